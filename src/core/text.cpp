@@ -1,0 +1,130 @@
+#include "core/text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace quembra::core {
+
+std::string quoted(std::string_view text) {
+  const bool has_single = text.find('\'') != std::string_view::npos;
+  const bool has_double = text.find('"') != std::string_view::npos;
+  const char quote = (has_single && !has_double) ? '"' : '\'';
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += quote;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (ch == '\\' || ch == quote) {
+      out += '\\';
+      out += ch;
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\r') {
+      out += "\\r";
+    } else if (ch == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", byte);
+      out += buffer;
+    } else {
+      out += ch;
+    }
+  }
+  out += quote;
+  return out;
+}
+
+std::string quoted_list(std::span<const std::string> items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += quoted(items[i]);
+  }
+  return out + "]";
+}
+
+std::string quoted_list(std::initializer_list<std::string_view> items) {
+  std::vector<std::string> copy(items.begin(), items.end());
+  return quoted_list(std::span<const std::string>(copy));
+}
+
+std::string shape_text(std::span<const std::size_t> dims) {
+  std::string out = "(";
+  for (std::size_t i = 0; i < dims.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += std::to_string(dims[i]);
+  }
+  if (dims.size() == 1) out += ",";
+  return out + ")";
+}
+
+std::string shape_text(std::initializer_list<std::size_t> dims) {
+  return shape_text(std::span<const std::size_t>(dims.begin(), dims.size()));
+}
+
+namespace {
+
+std::string non_finite(double value) {
+  if (std::isnan(value)) return "nan";
+  return value < 0 ? "-inf" : "inf";
+}
+
+}  // namespace
+
+std::string general(double value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
+  return buffer;
+}
+
+std::string real_text(double value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  char buffer[64];
+  // Scientific first: its exponent decides which form is wanted.
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string sci(buffer, end);
+  const auto e_at = sci.find('e');
+  const int exponent = std::atoi(sci.c_str() + e_at + 1);
+  if (exponent < -4 || exponent >= 16) {
+    // to_chars writes at least two exponent digits, as the general form does.
+    return sci;
+  }
+  auto [fend, fec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string text(buffer, fend);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return non_finite(value);
+  // glibc's printf converts the exact binary value and rounds ties to even.
+  // A double has at most 309 integer digits; the decimals are capped to keep the buffer fixed.
+  const int places = decimals < 0 ? 0 : (decimals > 340 ? 340 : decimals);
+  char buffer[720];
+  const int size = std::snprintf(buffer, sizeof buffer, "%.*f", places, value);
+  return std::string(buffer, static_cast<std::size_t>(size));
+}
+
+double round_to(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  if (decimals == 0) return std::nearbyint(value);
+  return std::strtod(fixed(value, decimals).c_str(), nullptr);
+}
+
+std::string percent(double share, int decimals) { return fixed(share * 100.0, decimals) + "%"; }
+
+std::string join(std::span<const std::string> items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += separator;
+    out += items[i];
+  }
+  return out;
+}
+
+}  // namespace quembra::core

@@ -1,0 +1,49 @@
+// The forms values take in messages and result files. Every message the system
+// builds goes through these, so a test reads a message exactly as a user sees it.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quembra::core {
+
+// A value written as a quoted literal: single quotes, or double quotes when the
+// text holds a single quote and no double quote. Backslashes, the chosen quote and
+// control characters are escaped with a backslash.
+std::string quoted(std::string_view text);
+
+// "[", the quoted items joined by ", ", then "]"; an empty list is "[]".
+std::string quoted_list(std::span<const std::string> items);
+std::string quoted_list(std::initializer_list<std::string_view> items);
+
+// An array's dimensions: "(4, 2)", a single dimension keeping its comma "(4,)".
+std::string shape_text(std::span<const std::size_t> dims);
+std::string shape_text(std::initializer_list<std::size_t> dims);
+
+// General format with six significant digits, no trailing zeros or point:
+// 120, 1.5, 0.25, 1e-05.
+std::string general(double value);
+
+// The shortest text that reads back to the same double, keeping ".0" on a whole
+// value and using an exponent below 1e-4 or from 1e16: -91.0, 0.05, 1e-05, 1e+16.
+std::string real_text(double value);
+
+// Exactly `decimals` decimals, rounded to nearest with ties to even on the exact
+// binary value (so 0.125 -> "0.12" and 2.675 -> "2.67", as 2.675 is below the tie).
+std::string fixed(double value, int decimals);
+
+// The double nearest to `value` rounded to `decimals` decimals (ties to even on
+// the exact binary value); decimals == 0 rounds to a whole number.
+double round_to(double value, int decimals = 0);
+
+// A share as a percentage: share * 100 rounded to `decimals`, then "%".
+std::string percent(double share, int decimals);
+
+// Items joined by a separator.
+std::string join(std::span<const std::string> items, std::string_view separator);
+
+}  // namespace quembra::core
