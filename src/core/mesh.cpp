@@ -1,0 +1,66 @@
+#include "core/mesh.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "core/text.hpp"
+
+namespace quembra::core {
+
+namespace {
+
+void check_faces(const std::vector<Face>& faces, std::size_t vertex_count) {
+  if (faces.empty()) return;
+  std::int64_t largest = faces.front()[0];
+  std::int64_t smallest = largest;
+  for (const Face& f : faces) {
+    for (const std::int64_t index : f) {
+      largest = std::max(largest, index);
+      smallest = std::min(smallest, index);
+    }
+  }
+  if (largest >= static_cast<std::int64_t>(vertex_count)) {
+    throw std::invalid_argument("face references vertex " + std::to_string(largest) + " but there are only " +
+                                std::to_string(vertex_count) + " vertices");
+  }
+  if (smallest < 0) throw std::invalid_argument("faces must not contain negative indices");
+}
+
+}  // namespace
+
+TriangleMesh::TriangleMesh(std::vector<Point3> vertices, std::vector<Face> faces)
+    : vertices_(std::move(vertices)), faces_(std::move(faces)) {
+  check_faces(faces_, vertices_.size());
+}
+
+TriangleMesh TriangleMesh::from_arrays(std::span<const double> vertex_data, std::span<const std::size_t> vertex_shape,
+                                       std::span<const std::int64_t> face_data,
+                                       std::span<const std::size_t> face_shape) {
+  if (vertex_shape.size() != 2 || vertex_shape[1] != 3 || vertex_data.size() != vertex_shape[0] * 3) {
+    throw std::invalid_argument("vertices must have shape (n, 3), got " + shape_text(vertex_shape));
+  }
+  if (face_shape.size() != 2 || face_shape[1] != 3 || face_data.size() != face_shape[0] * 3) {
+    throw std::invalid_argument("faces must have shape (m, 3), got " + shape_text(face_shape));
+  }
+  std::vector<Point3> vertices(vertex_shape[0]);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    vertices[i] = {vertex_data[3 * i], vertex_data[3 * i + 1], vertex_data[3 * i + 2]};
+  }
+  std::vector<Face> faces(face_shape[0]);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    faces[i] = {face_data[3 * i], face_data[3 * i + 1], face_data[3 * i + 2]};
+  }
+  return TriangleMesh(std::move(vertices), std::move(faces));
+}
+
+std::vector<std::array<Point3, 3>> TriangleMesh::triangles() const {
+  std::vector<std::array<Point3, 3>> out(faces_.size());
+  for (std::size_t i = 0; i < faces_.size(); ++i) {
+    const Face& f = faces_[i];
+    out[i] = {vertices_[f[0]], vertices_[f[1]], vertices_[f[2]]};
+  }
+  return out;
+}
+
+}  // namespace quembra::core
