@@ -1,6 +1,8 @@
 #include "core/mesh.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +30,13 @@ void check_faces(const std::vector<Face>& faces, std::size_t vertex_count) {
 }
 
 }  // namespace
+
+Matrix3 rotation_about_z(double degrees) {
+  const double a = degrees * std::numbers::pi / 180.0;
+  const double c = std::cos(a);
+  const double s = std::sin(a);
+  return {{{c, -s, 0.0}, {s, c, 0.0}, {0.0, 0.0, 1.0}}};
+}
 
 TriangleMesh::TriangleMesh(std::vector<Point3> vertices, std::vector<Face> faces)
     : vertices_(std::move(vertices)), faces_(std::move(faces)) {

@@ -12,6 +12,12 @@ namespace quembra::core {
 
 using Point3 = std::array<double, 3>;
 using Face = std::array<std::int64_t, 3>;
+using Point2 = std::array<double, 2>;
+// Row-major: m[row][column].
+using Matrix3 = std::array<std::array<double, 3>, 3>;
+
+// The right-handed rotation about +Z, anticlockwise seen from above.
+Matrix3 rotation_about_z(double degrees);
 
 class TriangleMesh {
  public:
