@@ -116,6 +116,10 @@ core::TriangleMesh IfcModel::occluder_mesh(const OccluderOptions& options) const
   return core::TriangleMesh(std::move(vertices), std::move(faces));
 }
 
+core::SiteOrientation IfcModel::orientation(std::string timezone) const {
+  return core::SiteOrientation(latitude_deg_, longitude_deg_, std::move(timezone), true_north_bearing_deg_);
+}
+
 std::string IfcModel::describe(std::string_view timezone) const {
   std::string text = path_.filename().string() + " [" + schema_ + "] unit scale " + core::general(length_unit_scale_) +
                      " -> m, site elevation " + core::fixed(site_elevation_m_, 3) + " m\n  ";
@@ -126,7 +130,7 @@ std::string IfcModel::describe(std::string_view timezone) const {
     text += "lat " + core::fixed(latitude_deg_, 6) + " lon " + core::fixed(longitude_deg_, 6) +
             " true north bearing of model +Y " + core::fixed(bearing, 3) + " deg (timezone not yet supplied)";
   } else {
-    text += "tz " + std::string(timezone);  // replaced by the site orientation's line
+    text += orientation(std::string(timezone)).describe();
   }
   std::map<std::string, std::size_t> counts;
   for (const IfcElement& e : elements_) ++counts[e.ifc_class()];

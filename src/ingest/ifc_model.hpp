@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/mesh.hpp"
+#include "core/orientation.hpp"
 
 namespace quembra::ingest {
 
@@ -87,6 +88,10 @@ class IfcModel {
   // What the reader could not carry over whole (such as products it could not tessellate).
   const std::vector<std::string>& warnings() const { return warnings_; }
 
+  // The site from the model's latitude, longitude and north with the caller's zone;
+  // the model carries no zone of its own.
+  core::SiteOrientation orientation(std::string timezone) const;
+
   // Elements whose class is one of the names, in model order.
   std::vector<const IfcElement*> of_class(std::span<const std::string> classes) const;
   std::vector<const IfcElement*> of_class(std::initializer_list<std::string_view> classes) const;
@@ -97,7 +102,8 @@ class IfcModel {
   // The meshes of `occluders` merged into one, vertices not welded.
   core::TriangleMesh occluder_mesh(const OccluderOptions& options = {}) const;
 
-  // The three-line summary (a line more per warning), lines joined by "\n".
+  // The three-line summary (a line more per warning), lines joined by "\n"; with a
+  // zone the second line is the site orientation's own.
   std::string describe(std::string_view timezone = {}) const;
 
  private:

@@ -82,6 +82,16 @@ TEST(IfcModelDescribe, ThreeLinesWithoutATimezone) {
   EXPECT_NE(small_model(720.0).describe().find("bearing of model +Y 0.000 deg"), std::string::npos);
 }
 
+TEST(IfcModelDescribe, WithATimezoneTheSecondLineIsTheSiteLine) {
+  const IfcModel model = small_model();
+  EXPECT_EQ(model.orientation("Australia/Sydney").normalised_bearing_deg(), 330.0);
+  const std::string text = model.describe("Australia/Sydney");
+  EXPECT_NE(text.find("\n  lat 33.900000S lon 151.100000E tz Australia/Sydney true north bearing of model +Y 330.000 deg "
+                      "(southern hemisphere)\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(IfcModelDescribe, WarningsFollowTheSummary) {
   const IfcModel model("m.ifc", "IFC2X3", 1, 2, 0, 0, 1, {}, {}, 0, {"2 products could not be tessellated: #5, #9"});
   EXPECT_EQ(model.describe(),
