@@ -1,0 +1,391 @@
+#include "core/edges.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace quembra::core {
+
+namespace {
+
+// Directed segments of each marching-squares case as (from side, to side), the
+// shaded side on the left. Sides: 0 bottom, 1 right, 2 top, 3 left.
+struct CaseSegments {
+  int count;
+  std::array<std::array<int, 2>, 2> segments;
+};
+
+constexpr std::array<CaseSegments, 16> CASES = {{
+    {0, {}},
+    {1, {{{0, 3}}}},
+    {1, {{{1, 0}}}},
+    {1, {{{1, 3}}}},
+    {1, {{{2, 1}}}},
+    {2, {{{2, 3}, {0, 1}}}},  // saddle: shaded corners joined through the cell
+    {1, {{{2, 0}}}},
+    {1, {{{2, 3}}}},
+    {1, {{{3, 2}}}},
+    {1, {{{0, 2}}}},
+    {2, {{{3, 0}, {1, 2}}}},  // saddle
+    {1, {{{1, 2}}}},
+    {1, {{{3, 1}}}},
+    {1, {{{0, 1}}}},
+    {1, {{{3, 0}}}},
+    {0, {}},
+}};
+
+double distance3(const Point3& a, const Point3& b) {
+  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+Point3 midpoint(const Point3& a, const Point3& b) {
+  return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
+}
+
+// The padded lattice: one ring of unshaded nodes around the real samples, so a
+// region touching the grid's edge still closes.
+struct Padded {
+  std::size_t columns;
+  std::size_t rows;
+  std::vector<Point3> nodes;
+  std::vector<bool> shaded;
+  std::size_t at(std::size_t i, std::size_t j) const { return i * rows + j; }
+};
+
+Padded padded_lattice(std::span<const Point3> positions, const std::vector<bool>& shaded, LatticeShape shape) {
+  const std::size_t c = shape.columns;
+  const std::size_t r = shape.rows;
+  Padded p{c + 2, r + 2, std::vector<Point3>((c + 2) * (r + 2)), std::vector<bool>((c + 2) * (r + 2), false)};
+  const double step_x = positions[r][0] - positions[0][0];
+  const double step_y = positions[1][1] - positions[0][1];
+  for (std::size_t i = 0; i < c; ++i) {
+    for (std::size_t j = 0; j < r; ++j) {
+      p.nodes[p.at(i + 1, j + 1)] = positions[i * r + j];
+      p.shaded[p.at(i + 1, j + 1)] = shaded[i * r + j];
+    }
+  }
+  for (std::size_t j = 1; j <= r; ++j) {
+    Point3 first = p.nodes[p.at(1, j)];
+    first[0] -= step_x;
+    p.nodes[p.at(0, j)] = first;
+    Point3 last = p.nodes[p.at(c, j)];
+    last[0] += step_x;
+    p.nodes[p.at(c + 1, j)] = last;
+  }
+  for (std::size_t i = 0; i < c + 2; ++i) {
+    Point3 bottom = p.nodes[p.at(i, 1)];
+    bottom[1] -= step_y;
+    p.nodes[p.at(i, 0)] = bottom;
+    Point3 top = p.nodes[p.at(i, r)];
+    top[1] += step_y;
+    p.nodes[p.at(i, r + 1)] = top;
+  }
+  return p;
+}
+
+// The caller's test, answered unshaded beyond the real samples without asking:
+// nothing was measured there.
+class BoundedTest {
+ public:
+  BoundedTest(std::span<const Point3> positions, const InsideTest& test) : test_(test) {
+    for (const Point3& q : positions) {
+      min_x_ = std::min(min_x_, q[0]);
+      max_x_ = std::max(max_x_, q[0]);
+      min_y_ = std::min(min_y_, q[1]);
+      max_y_ = std::max(max_y_, q[1]);
+    }
+  }
+
+  std::vector<bool> operator()(const std::vector<Point3>& points) const {
+    std::vector<bool> answer(points.size(), false);
+    std::vector<Point3> asked;
+    std::vector<std::size_t> where;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const Point3& q = points[k];
+      if (q[0] < min_x_ || q[0] > max_x_ || q[1] < min_y_ || q[1] > max_y_) continue;
+      asked.push_back(q);
+      where.push_back(k);
+    }
+    if (asked.empty()) return answer;
+    const std::vector<bool> inside = test_(asked);
+    if (inside.size() != asked.size()) {
+      throw std::invalid_argument("the inside test answered " + std::to_string(inside.size()) + " flags for " +
+                                  std::to_string(asked.size()) + " points");
+    }
+    for (std::size_t k = 0; k < asked.size(); ++k) answer[where[k]] = inside[k];
+    return answer;
+  }
+
+ private:
+  const InsideTest& test_;
+  double min_x_ = std::numeric_limits<double>::infinity();
+  double max_x_ = -std::numeric_limits<double>::infinity();
+  double min_y_ = std::numeric_limits<double>::infinity();
+  double max_y_ = -std::numeric_limits<double>::infinity();
+};
+
+struct Crossings {
+  std::vector<Point3> lower;  // shaded end of each bracket
+  std::vector<Point3> upper;  // lit end
+  std::vector<std::pair<std::int32_t, std::int32_t>> segments;
+};
+
+Crossings march(const Padded& p) {
+  Crossings out;
+  // One vertex per lattice edge, found by the edge's own slot.
+  std::vector<std::int32_t> horizontal((p.columns - 1) * p.rows, -1);
+  std::vector<std::int32_t> vertical(p.columns * (p.rows - 1), -1);
+  for (std::size_t i = 0; i + 1 < p.columns; ++i) {
+    for (std::size_t j = 0; j + 1 < p.rows; ++j) {
+      const std::array<std::size_t, 4> corner = {p.at(i, j), p.at(i + 1, j), p.at(i + 1, j + 1), p.at(i, j + 1)};
+      int code = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (p.shaded[corner[k]]) code |= 1 << k;
+      }
+      const CaseSegments& cs = CASES[code];
+      if (cs.count == 0) continue;
+      auto vertex = [&](int side) {
+        std::int32_t* slot = nullptr;
+        std::size_t a = 0;
+        std::size_t b = 0;
+        switch (side) {
+          case 0: slot = &horizontal[i * p.rows + j]; a = corner[0]; b = corner[1]; break;
+          case 1: slot = &vertical[(i + 1) * (p.rows - 1) + j]; a = corner[1]; b = corner[2]; break;
+          case 2: slot = &horizontal[i * p.rows + j + 1]; a = corner[3]; b = corner[2]; break;
+          default: slot = &vertical[i * (p.rows - 1) + j]; a = corner[0]; b = corner[3]; break;
+        }
+        if (*slot < 0) {
+          *slot = static_cast<std::int32_t>(out.lower.size());
+          if (!p.shaded[a]) std::swap(a, b);
+          out.lower.push_back(p.nodes[a]);
+          out.upper.push_back(p.nodes[b]);
+        }
+        return *slot;
+      };
+      for (int s = 0; s < cs.count; ++s) {
+        const std::int32_t from = vertex(cs.segments[s][0]);
+        const std::int32_t to = vertex(cs.segments[s][1]);
+        out.segments.emplace_back(from, to);
+      }
+    }
+  }
+  return out;
+}
+
+// Every bracket halved together, one batch per halving.
+std::vector<Point3> bisect(Crossings& c, const BoundedTest& test, double tolerance_m) {
+  double span = 0.0;
+  for (std::size_t k = 0; k < c.lower.size(); ++k) span = std::max(span, distance3(c.lower[k], c.upper[k]));
+  std::vector<Point3> mids(c.lower.size());
+  for (int halvings = 0; span > tolerance_m && halvings < 32; ++halvings) {
+    for (std::size_t k = 0; k < mids.size(); ++k) mids[k] = midpoint(c.lower[k], c.upper[k]);
+    const std::vector<bool> inside = test(mids);
+    for (std::size_t k = 0; k < mids.size(); ++k) (inside[k] ? c.lower[k] : c.upper[k]) = mids[k];
+    span /= 2.0;
+  }
+  for (std::size_t k = 0; k < mids.size(); ++k) mids[k] = midpoint(c.lower[k], c.upper[k]);
+  return mids;
+}
+
+std::vector<std::vector<std::int32_t>> chain(const std::vector<std::pair<std::int32_t, std::int32_t>>& segments,
+                                             std::size_t vertex_count) {
+  std::vector<std::vector<std::int32_t>> departures(vertex_count);
+  std::vector<std::int32_t> starts;
+  for (const auto& [from, to] : segments) {
+    if (departures[from].empty()) starts.push_back(from);
+    departures[from].push_back(to);
+  }
+  std::vector<std::vector<std::int32_t>> walks;
+  for (const std::int32_t start : starts) {
+    while (!departures[start].empty()) {
+      std::vector<std::int32_t> walk = {start};
+      std::int32_t at = start;
+      std::size_t steps = 0;
+      while (true) {
+        if (departures[at].empty()) break;
+        const std::int32_t next = departures[at].back();
+        departures[at].pop_back();
+        ++steps;
+        if (next == start) {
+          if (walk.size() >= 3) walks.push_back(std::move(walk));
+          break;
+        }
+        if (steps >= segments.size()) break;
+        walk.push_back(next);
+        at = next;
+      }
+    }
+  }
+  return walks;
+}
+
+double chord_distance(const PlanPoint& p, const PlanPoint& a, const PlanPoint& b) {
+  const double dx = b[0] - a[0];
+  const double dy = b[1] - a[1];
+  const double length = std::hypot(dx, dy);
+  if (length == 0.0) return std::hypot(p[0] - a[0], p[1] - a[1]);
+  return std::abs(dx * (p[1] - a[1]) - dy * (p[0] - a[0])) / length;
+}
+
+}  // namespace
+
+std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::vector<bool>& shaded,
+                                LatticeShape shape, const InsideTest& shaded_at, double tolerance_m) {
+  if (shape.columns < 2 || shape.rows < 2) return {};
+  if (positions.size() != shape.columns * shape.rows || shaded.size() != positions.size()) {
+    throw std::invalid_argument(std::to_string(positions.size()) + " positions and " +
+                                std::to_string(shaded.size()) + " flags do not fill a lattice of " +
+                                std::to_string(shape.columns) + " x " + std::to_string(shape.rows));
+  }
+  const Padded padded = padded_lattice(positions, shaded, shape);
+  const BoundedTest test(positions, shaded_at);
+  Crossings crossings = march(padded);
+  if (crossings.segments.empty()) return {};
+  const std::vector<Point3> vertices = bisect(crossings, test, tolerance_m);
+  std::vector<Ring> rings;
+  for (const auto& walk : chain(crossings.segments, vertices.size())) {
+    Ring ring;
+    ring.reserve(walk.size());
+    for (const std::int32_t v : walk) ring.push_back({vertices[v][0], vertices[v][1]});
+    rings.push_back(straighten(ring, tolerance_m));
+  }
+  return rings;
+}
+
+double signed_area(const Ring& ring) {
+  double twice = 0.0;
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    const PlanPoint& a = ring[k];
+    const PlanPoint& b = ring[(k + 1) % ring.size()];
+    twice += a[0] * b[1] - b[0] * a[1];
+  }
+  return twice / 2.0;
+}
+
+std::vector<PlanPoint> simplify(std::span<const PlanPoint> chain, double tolerance_m) {
+  if (chain.size() < 3) return {chain.begin(), chain.end()};
+  std::vector<bool> keep(chain.size(), false);
+  keep.front() = keep.back() = true;
+  std::vector<std::pair<std::size_t, std::size_t>> pending = {{0, chain.size() - 1}};
+  while (!pending.empty()) {
+    const auto [a, b] = pending.back();
+    pending.pop_back();
+    if (b - a < 2) continue;
+    std::size_t furthest = a + 1;
+    double distance = -1.0;
+    for (std::size_t k = a + 1; k < b; ++k) {
+      const double d = chord_distance(chain[k], chain[a], chain[b]);
+      if (d > distance) {
+        distance = d;
+        furthest = k;
+      }
+    }
+    if (distance <= tolerance_m) continue;
+    keep[furthest] = true;
+    pending.emplace_back(furthest, b);
+    pending.emplace_back(a, furthest);
+  }
+  std::vector<PlanPoint> out;
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    if (keep[k]) out.push_back(chain[k]);
+  }
+  return out;
+}
+
+Ring straighten(const Ring& ring, double tolerance_m) {
+  if (ring.size() < 4) return ring;
+  std::size_t far = 0;
+  double distance = 0.0;
+  for (std::size_t k = 1; k < ring.size(); ++k) {
+    const double d = std::hypot(ring[k][0] - ring[0][0], ring[k][1] - ring[0][1]);
+    if (d > distance) {
+      distance = d;
+      far = k;
+    }
+  }
+  if (far == 0) return ring;
+  std::vector<PlanPoint> back(ring.begin() + static_cast<std::ptrdiff_t>(far), ring.end());
+  back.push_back(ring[0]);
+  const std::vector<PlanPoint> first = simplify(std::span(ring).first(far + 1), tolerance_m);
+  const std::vector<PlanPoint> second = simplify(back, tolerance_m);
+  Ring out(first.begin(), first.end() - 1);
+  out.insert(out.end(), second.begin(), second.end() - 1);
+  if (out.size() < 3) return ring;
+  return out;
+}
+
+std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::vector<bool>& mask, double spacing) {
+  if (positions.size() < 4 || !(spacing > 0.0) || mask.size() != positions.size()) return std::nullopt;
+  double origin_x = std::numeric_limits<double>::infinity();
+  double origin_y = std::numeric_limits<double>::infinity();
+  for (const Point3& q : positions) {
+    origin_x = std::min(origin_x, q[0]);
+    origin_y = std::min(origin_y, q[1]);
+  }
+  // Off-node tolerance is a millionth of the spacing alone: a term relative to
+  // the coordinate would be tens of metres at a map grid's northings.
+  const double tolerance = spacing * 1e-6;
+  const double limit = static_cast<double>(LATTICE_NODE_LIMIT);
+  std::vector<std::pair<std::size_t, std::size_t>> node(positions.size());
+  std::size_t columns = 0;
+  std::size_t rows = 0;
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const double col = std::nearbyint((positions[k][0] - origin_x) / spacing);
+    const double row = std::nearbyint((positions[k][1] - origin_y) / spacing);
+    if (!(col <= limit) || !(row <= limit)) return std::nullopt;
+    if (std::abs(positions[k][0] - (origin_x + col * spacing)) > tolerance ||
+        std::abs(positions[k][1] - (origin_y + row * spacing)) > tolerance) {
+      return std::nullopt;
+    }
+    node[k] = {static_cast<std::size_t>(col), static_cast<std::size_t>(row)};
+    columns = std::max(columns, node[k].first + 1);
+    rows = std::max(rows, node[k].second + 1);
+  }
+  if (columns < 2 || rows < 2 || columns * rows > LATTICE_NODE_LIMIT) return std::nullopt;
+
+  Lattice out{std::vector<Point3>(columns * rows), std::vector<bool>(columns * rows, false), {columns, rows}};
+  std::vector<bool> sampled(columns * rows, false);
+  for (std::size_t i = 0; i < columns; ++i) {
+    for (std::size_t j = 0; j < rows; ++j) {
+      out.positions[i * rows + j] = {origin_x + static_cast<double>(i) * spacing,
+                                     origin_y + static_cast<double>(j) * spacing, 0.0};
+    }
+  }
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const std::size_t at = node[k].first * rows + node[k].second;
+    out.positions[at][2] = positions[k][2];
+    out.mask[at] = mask[k];
+    sampled[at] = true;
+  }
+  // Filled-in heights follow their column, held flat beyond its sampled rows.
+  for (std::size_t i = 0; i < columns; ++i) {
+    const std::size_t base = i * rows;
+    std::optional<std::size_t> previous;
+    for (std::size_t j = 0; j < rows; ++j) {
+      if (!sampled[base + j]) continue;
+      const double z = out.positions[base + j][2];
+      if (!previous) {
+        for (std::size_t m = 0; m < j; ++m) out.positions[base + m][2] = z;
+      } else {
+        const std::size_t p = *previous;
+        const double z0 = out.positions[base + p][2];
+        for (std::size_t m = p + 1; m < j; ++m) {
+          const double t = static_cast<double>(m - p) / static_cast<double>(j - p);
+          out.positions[base + m][2] = z0 + t * (z - z0);
+        }
+      }
+      previous = j;
+    }
+    if (previous) {
+      for (std::size_t m = *previous + 1; m < rows; ++m) out.positions[base + m][2] = out.positions[base + *previous][2];
+    }
+  }
+  return out;
+}
+
+}  // namespace quembra::core
