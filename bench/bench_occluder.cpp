@@ -1,0 +1,245 @@
+// The occluder against Intel Embree on a synthetic city of boxes, one thread.
+// Every ray set is first checked against a test of every triangle, so speed never
+// hides a wrong answer. After the runs a table gives ours/Embree per ray set.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <random>
+#include <string>
+
+#include "core/occluder.hpp"
+#include "core/ray_triangle.hpp"
+#include "embree_caster.hpp"
+
+namespace {
+
+using quembra::bench::EmbreeCaster;
+using quembra::core::Face;
+using quembra::core::Occluder;
+using quembra::core::Point3;
+using quembra::core::TriangleMesh;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+void add_box(std::vector<Point3>& v, std::vector<Face>& f, Point3 lo, Point3 hi) {
+  const auto b = static_cast<std::int64_t>(v.size());
+  for (int i = 0; i < 8; ++i) v.push_back({i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2]});
+  const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                            {2, 6, 7}, {2, 7, 3}, {1, 3, 7}, {1, 7, 5}, {0, 4, 6}, {0, 6, 2}};
+  for (const auto& t : faces) f.push_back({b + t[0], b + t[1], b + t[2]});
+}
+
+// Blocks on a 40 m street grid, each a box of 12 triangles, 8 to 30 m across and 4
+// to 90 m high.
+struct City {
+  TriangleMesh mesh;
+  double extent = 0;
+};
+
+City make_city(std::size_t triangles) {
+  const std::size_t boxes = triangles / 12;
+  const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(boxes))));
+  std::mt19937_64 rng(boxes);
+  std::uniform_real_distribution<double> width(8.0, 30.0), jitter(0.0, 1.0), height(4.0, 90.0);
+  std::vector<Point3> v;
+  std::vector<Face> f;
+  for (std::size_t i = 0; i < boxes; ++i) {
+    const double cx = 40.0 * static_cast<double>(i % side) + 20.0, cy = 40.0 * static_cast<double>(i / side) + 20.0;
+    const double w = width(rng), d = width(rng);
+    const double x0 = cx - w / 2 + (35 - w) * (jitter(rng) - 0.5) / 2, y0 = cy - d / 2;
+    add_box(v, f, {x0, y0, 0.0}, {x0 + w, y0 + d, height(rng)});
+  }
+  City c;
+  c.extent = 40.0 * static_cast<double>(side);
+  c.mesh = TriangleMesh(std::move(v), std::move(f));
+  return c;
+}
+
+enum class RaySet { low_sun, high_sun, vertical };
+const char* name_of(RaySet s) {
+  return s == RaySet::low_sun ? "low sun" : s == RaySet::high_sun ? "high sun" : "vertical";
+}
+
+struct Rays {
+  std::vector<Point3> origins;
+  std::vector<Point3> directions;
+};
+
+Point3 sun(double azimuth_deg, double elevation_deg) {
+  const double a = azimuth_deg * std::numbers::pi / 180, e = elevation_deg * std::numbers::pi / 180;
+  return {std::sin(a) * std::cos(e), std::cos(a) * std::cos(e), std::sin(e)};
+}
+
+// Half the origins on the ground between buildings, half just off random facades
+// at random heights, as window and open-space samples would be.
+Rays make_rays(const City& city, RaySet set, std::size_t n) {
+  std::mt19937_64 rng(static_cast<unsigned>(set) + 17);
+  std::uniform_real_distribution<double> where(0.0, city.extent), unit(0.0, 1.0);
+  const auto& vertices = city.mesh.vertices();
+  const std::size_t boxes = vertices.size() / 8;
+  std::uniform_int_distribution<std::size_t> pick(0, boxes - 1);
+  const Point3 d = set == RaySet::low_sun ? sun(20.0, 12.0) : set == RaySet::high_sun ? sun(0.0, 75.0) : Point3{0, 0, 1};
+  Rays r;
+  r.origins.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 2 == 0) {
+      r.origins.push_back({where(rng), where(rng), 0.05});
+    } else {
+      const std::size_t b = pick(rng);
+      const Point3& l = vertices[8 * b];
+      const Point3& h = vertices[8 * b + 7];
+      const double s = unit(rng), z = l[2] + unit(rng) * (h[2] - l[2]);
+      // The facade facing the sun's side (north or east), 0.05 m out.
+      if (i % 4 == 1) {
+        r.origins.push_back({l[0] + s * (h[0] - l[0]), h[1] + 0.05, z});
+      } else {
+        r.origins.push_back({h[0] + 0.05, l[1] + s * (h[1] - l[1]), z});
+      }
+    }
+  }
+  r.directions.assign(n, d);
+  return r;
+}
+
+constexpr std::size_t RAYS = 1 << 17;
+
+struct Fixture {
+  City city;
+  std::unique_ptr<Occluder> ours;
+  std::unique_ptr<EmbreeCaster> embree;
+  std::map<RaySet, Rays> rays;
+  std::map<RaySet, bool> checked;
+};
+
+Fixture& fixture(std::size_t triangles) {
+  static std::map<std::size_t, Fixture> all;
+  Fixture& f = all[triangles];
+  if (!f.ours) {
+    f.city = make_city(triangles);
+    f.ours = std::make_unique<Occluder>(f.city.mesh);
+    f.embree = std::make_unique<EmbreeCaster>(f.city.mesh);
+    for (RaySet s : {RaySet::low_sun, RaySet::high_sun, RaySet::vertical}) f.rays[s] = make_rays(f.city, s, RAYS);
+  }
+  return f;
+}
+
+// A subset of the rays against every triangle; "" when all agree.
+std::string check(Fixture& f, RaySet set) {
+  if (f.checked[set]) return "";
+  const auto tris = f.city.mesh.triangles();
+  const Rays& r = f.rays[set];
+  const std::size_t stride = r.origins.size() / 64;
+  for (std::size_t i = 0; i < r.origins.size(); i += stride) {
+    bool expected = false;
+    for (const auto& t : tris) {
+      if (quembra::core::ray_hits_triangle(r.origins[i], r.directions[i], t[0], t[1], t[2], inf)) {
+        expected = true;
+        break;
+      }
+    }
+    if (f.ours->any_hit(r.origins[i], r.directions[i]) != expected) return "ray " + std::to_string(i) + " is wrong";
+  }
+  f.checked[set] = true;
+  return "";
+}
+
+std::map<std::string, double> rate;  // rays per second (or builds per second) by label
+
+template <class Cast>
+void run_rays(benchmark::State& state, Fixture& f, RaySet set, const std::string& label, Cast cast) {
+  if (const std::string wrong = check(f, set); !wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
+  const Rays& r = f.rays[set];
+  std::size_t hits = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    hits = 0;
+    for (std::size_t i = 0; i < r.origins.size(); ++i) hits += cast(r.origins[i], r.directions[i]);
+    benchmark::DoNotOptimize(hits);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double rays = static_cast<double>(r.origins.size()) * static_cast<double>(state.iterations());
+  rate[label] = rays / seconds;
+  state.counters["rays/s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
+  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(r.origins.size());
+}
+
+std::string key(std::size_t triangles, RaySet set, const char* who) {
+  return std::to_string(triangles) + " triangles, " + name_of(set) + ": " + who;
+}
+
+void BM_rays_ours(benchmark::State& state) {
+  const auto triangles = static_cast<std::size_t>(state.range(0));
+  const auto set = static_cast<RaySet>(state.range(1));
+  Fixture& f = fixture(triangles);
+  run_rays(state, f, set, key(triangles, set, "ours"),
+           [&](const Point3& o, const Point3& d) { return f.ours->any_hit(o, d); });
+}
+
+void BM_rays_embree(benchmark::State& state) {
+  const auto triangles = static_cast<std::size_t>(state.range(0));
+  const auto set = static_cast<RaySet>(state.range(1));
+  Fixture& f = fixture(triangles);
+  run_rays(state, f, set, key(triangles, set, "embree"),
+           [&](const Point3& o, const Point3& d) { return f.embree->any_hit(o, d, inf); });
+}
+
+template <class Build>
+void run_build(benchmark::State& state, const std::string& label, Build build) {
+  const auto triangles = static_cast<std::size_t>(state.range(0));
+  const City& city = fixture(triangles).city;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) build(city.mesh);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  rate[std::to_string(triangles) + " triangles, build: " + label] =
+      static_cast<double>(state.iterations()) / seconds;
+}
+
+void BM_build_ours(benchmark::State& state) {
+  run_build(state, "ours", [](const TriangleMesh& m) { benchmark::DoNotOptimize(Occluder(m).node_count()); });
+}
+
+void BM_build_embree(benchmark::State& state) {
+  run_build(state, "embree", [](const TriangleMesh& m) { EmbreeCaster e(m); benchmark::DoNotOptimize(&e); });
+}
+
+void ray_args(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : {100'000, 1'000'000}) {
+    for (const int s : {0, 1, 2}) b->Args({n, s});
+  }
+  b->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}
+
+BENCHMARK(BM_rays_ours)->Apply(ray_args);
+BENCHMARK(BM_rays_embree)->Apply(ray_args);
+BENCHMARK(BM_build_ours)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_build_embree)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void print_ratios() {
+  std::printf("\nours / Embree (throughput; for builds, Embree's build time over ours):\n");
+  for (const auto& [label, ours] : rate) {
+    const auto colon = label.rfind(": ours");
+    if (colon == std::string::npos) continue;
+    const auto theirs = rate.find(label.substr(0, colon) + ": embree");
+    if (theirs == rate.end()) continue;
+    std::printf("  %-40s %.2f\n", label.substr(0, colon).c_str(), ours / theirs->second);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

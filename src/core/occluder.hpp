@@ -1,0 +1,87 @@
+// The engine's ray caster. Shadowing only asks whether anything is in the way, so
+// every query is any-hit: a ray is done at its first intersection.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/mesh.hpp"
+
+namespace quembra::core {
+
+using Triangle = std::array<Point3, 3>;
+
+namespace detail {
+struct OccluderTraversal;
+}
+
+class Occluder {
+ public:
+  static constexpr std::int64_t DEFAULT_MAX_LEAF_TRIANGLES = 32;
+
+  // Builds the hierarchy at once; refuses a leaf size below 1.
+  explicit Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles = DEFAULT_MAX_LEAF_TRIANGLES);
+
+  std::size_t triangle_count() const { return triangles_.size(); }
+  std::size_t node_count() const { return left_.size(); }
+  std::int64_t max_leaf_triangles() const { return max_leaf_; }
+
+  // Corner positions in mesh face order.
+  const std::vector<Triangle>& triangles() const { return triangles_; }
+  // The permutation of face indices that leaves index into.
+  const std::vector<std::int64_t>& triangle_order() const { return order_; }
+
+  // The hierarchy as parallel node arrays, root at 0, numbered in pre-order.
+  // left/right are -1 in a leaf; start/count are -1 in an inner node.
+  const std::vector<Point3>& bounds_min() const { return bounds_min_; }
+  const std::vector<Point3>& bounds_max() const { return bounds_max_; }
+  const std::vector<std::int64_t>& left() const { return left_; }
+  const std::vector<std::int64_t>& right() const { return right_; }
+  const std::vector<std::int64_t>& start() const { return start_; }
+  const std::vector<std::int64_t>& count() const { return count_; }
+
+  // One ray: does o + t d hit any triangle at 1e-9 < t < max_distance? t is in
+  // lengths of d, so d need not be a unit vector.
+  bool any_hit(const Point3& origin, const Point3& direction,
+               double max_distance = std::numeric_limits<double>::infinity()) const;
+
+  // Batches: each ray walks the tree alone with a fixed stack, so working memory
+  // is flat whatever the batch's size. One answer per ray, without a limit, with one limit for all, or one each.
+  std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions) const;
+  std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
+                            double max_distance) const;
+  std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
+                            std::span<const double> max_distances) const;
+
+  // Flat row-major rays with explicit shapes, as an array library hands them over;
+  // refuses shapes other than (n, 3) or that differ. An empty max_distances means
+  // no limit, one value applies to all, otherwise one per ray.
+  std::vector<bool> any_hit_arrays(std::span<const double> origin_data, std::span<const std::size_t> origin_shape,
+                                   std::span<const double> direction_data,
+                                   std::span<const std::size_t> direction_shape,
+                                   std::span<const double> max_distances = {}) const;
+
+ private:
+  template <class Limit>
+  std::vector<bool> cast(std::span<const Point3> origins, std::span<const Point3> directions, Limit limit) const;
+
+  std::int64_t max_leaf_;
+  std::vector<Triangle> triangles_;
+  std::vector<std::int64_t> order_;
+  std::vector<Point3> bounds_min_;
+  std::vector<Point3> bounds_max_;
+  std::vector<std::int64_t> left_;
+  std::vector<std::int64_t> right_;
+  std::vector<std::int64_t> start_;
+  std::vector<std::int64_t> count_;
+
+  // The walk's own layout, shared by copies since nothing changes after building.
+  std::shared_ptr<const detail::OccluderTraversal> traversal_;
+};
+
+}  // namespace quembra::core

@@ -1,0 +1,37 @@
+// The occluder's walk layout: the binary hierarchy collapsed four-wide, its leaves
+// cut into packets of up to four triangles held as structure of arrays with the
+// edges precomputed, so one SIMD step tests four boxes or four triangles.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/mesh.hpp"
+
+namespace quembra::core::detail {
+
+inline constexpr int WIDTH = 4;
+
+struct alignas(32) WideNode {
+  double lo[3][WIDTH];  // per axis, per child; padded outward (see the builder)
+  double hi[3][WIDTH];
+  std::int32_t child[WIDTH];  // >= 0 a wide node; < 0 the packet ~child
+  std::int32_t child_count;
+};
+
+// Unused lanes hold a triangle with zero edges, whose determinant is 0: it never hits.
+struct alignas(32) Packet {
+  double a[3][WIDTH];
+  double e1[3][WIDTH];
+  double e2[3][WIDTH];
+};
+
+struct OccluderTraversal {
+  std::vector<WideNode> nodes;  // root at 0 unless empty
+  std::vector<Packet> packets;
+};
+
+// Any hit of o + t d at 1e-9 < t < max_t.
+bool walk_ray(const OccluderTraversal& traversal, const Point3& o, const Point3& d, double max_t);
+
+}  // namespace quembra::core::detail

@@ -1,0 +1,138 @@
+// The hot loop: one ray down the four-wide tree with a fixed stack, returning at
+// the first hit. Four boxes or four triangles per step, in GCC vector types so the
+// same code is SSE2 by default and AVX2 where the processor has it.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/occluder_layout.hpp"
+#include "core/ray_triangle.hpp"
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define QUEMBRA_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QUEMBRA_CLONES
+#endif
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace quembra::core::detail {
+
+namespace {
+
+using v4d = double __attribute__((vector_size(32)));
+using v4m = long __attribute__((vector_size(32)));
+
+// A median-split hierarchy is balanced, so its depth is about log2 of the triangle
+// count; each four-wide step pushes at most three more entries than it pops.
+constexpr int STACK_DEPTH = 256;
+
+#define QUEMBRA_INLINE inline __attribute__((always_inline))
+
+QUEMBRA_INLINE v4d load(const double* p) {
+  v4d v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+QUEMBRA_INLINE v4d splat(double x) { return v4d{x, x, x, x}; }
+QUEMBRA_INLINE v4d vmin(v4d a, v4d b) { return a < b ? a : b; }
+QUEMBRA_INLINE v4d vmax(v4d a, v4d b) { return a > b ? a : b; }
+QUEMBRA_INLINE v4d vabs(v4d a) { return a < 0.0 ? -a : a; }
+
+QUEMBRA_INLINE unsigned lanes(v4m m) {
+  return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+}
+
+struct Ray {
+  v4d o[3];
+  v4d d[3];
+  v4d inv[3];
+  v4d max_t;
+};
+
+// Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
+QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
+  const v4d e1x = load(p.e1[0]), e1y = load(p.e1[1]), e1z = load(p.e1[2]);
+  const v4d e2x = load(p.e2[0]), e2y = load(p.e2[1]), e2z = load(p.e2[2]);
+  const v4d px = r.d[1] * e2z - r.d[2] * e2y;
+  const v4d py = r.d[2] * e2x - r.d[0] * e2z;
+  const v4d pz = r.d[0] * e2y - r.d[1] * e2x;
+  const v4d det = e1x * px + e1y * py + e1z * pz;
+  const v4d sx = r.o[0] - load(p.a[0]), sy = r.o[1] - load(p.a[1]), sz = r.o[2] - load(p.a[2]);
+  const v4d u = (sx * px + sy * py + sz * pz) / det;
+  v4m ok = (vabs(det) >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE);
+  if (lanes(ok) == 0) return false;
+  const v4d qx = sy * e1z - sz * e1y;
+  const v4d qy = sz * e1x - sx * e1z;
+  const v4d qz = sx * e1y - sy * e1x;
+  const v4d v = (r.d[0] * qx + r.d[1] * qy + r.d[2] * qz) / det;
+  const v4d t = (e2x * qx + e2y * qy + e2z * qz) / det;
+  ok &= (v >= -BARYCENTRIC_TOLERANCE) & (u + v <= 1.0 + BARYCENTRIC_TOLERANCE) & (t > SELF_HIT_EPSILON) &
+        (t < r.max_t);
+  return lanes(ok) != 0;
+}
+
+// Slab test of four boxes. With a zero direction component, (plane - o) x inf is
+// 0 x inf = NaN when the origin lies on a plane: that counts as -inf for the lower
+// plane and +inf for the upper, so a ray parallel to a slab passes it exactly when
+// its origin lies between the planes. Only rays with an infinite inverse pay for it.
+template <bool HasInfinity>
+QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  v4d entry = splat(0.0);
+  v4d exit = splat(inf);
+  for (int axis = 0; axis < 3; ++axis) {
+    v4d t0 = (load(n.lo[axis]) - r.o[axis]) * r.inv[axis];
+    v4d t1 = (load(n.hi[axis]) - r.o[axis]) * r.inv[axis];
+    if constexpr (HasInfinity) {
+      t0 = t0 == t0 ? t0 : splat(-inf);
+      t1 = t1 == t1 ? t1 : splat(inf);
+    }
+    entry = vmax(entry, vmin(t0, t1));
+    exit = vmin(exit, vmax(t0, t1));
+  }
+  return lanes((entry <= exit) & (entry < r.max_t));
+}
+
+template <bool HasInfinity>
+QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
+  std::int32_t stack[STACK_DEPTH];
+  int top = 0;
+  std::int32_t current = 0;
+  for (;;) {
+    const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
+    unsigned hit = boxes_hit<HasInfinity>(n, r) & ((1u << n.child_count) - 1u);
+    while (hit != 0) {
+      const int k = __builtin_ctz(hit);
+      hit &= hit - 1;
+      const std::int32_t c = n.child[k];
+      if (c < 0) {
+        if (packet_hit(tr.packets[static_cast<std::size_t>(~c)], r)) return true;
+      } else {
+        stack[top++] = c;
+      }
+    }
+    if (top == 0) return false;
+    current = stack[--top];
+  }
+}
+
+}  // namespace
+
+QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
+  if (tr.nodes.empty()) return false;
+  Ray r;
+  bool has_infinity = false;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double inv = 1.0 / d[axis];  // a zero gives an infinity of the zero's sign
+    has_infinity |= std::isinf(inv);
+    r.o[axis] = splat(o[axis]);
+    r.d[axis] = splat(d[axis]);
+    r.inv[axis] = splat(inv);
+  }
+  r.max_t = splat(max_t);
+  return has_infinity ? walk<true>(tr, r) : walk<false>(tr, r);
+}
+
+}  // namespace quembra::core::detail

@@ -1,0 +1,41 @@
+// The one ray-triangle test every caster answers to: Moller-Trumbore, double-sided.
+// The occluder's SIMD leaves evaluate exactly these expressions in exactly this
+// order, so a brute-force loop over this function gives bit-identical answers.
+#pragma once
+
+#include <cmath>
+
+#include "core/mesh.hpp"
+
+namespace quembra::core {
+
+// Below this |det| the ray runs in the triangle's plane and misses it.
+inline constexpr double PARALLEL_DET_EPSILON = 1e-12;
+// Barycentric slack so a ray through an edge shared by two triangles hits one of them.
+inline constexpr double BARYCENTRIC_TOLERANCE = 1e-9;
+// A ray never hits the surface it starts on: t must exceed this.
+inline constexpr double SELF_HIT_EPSILON = 1e-9;
+
+// True when the ray o + t d hits triangle (a, b, c) at SELF_HIT_EPSILON < t < max_t.
+// Both windings block: IFC geometry is not reliably wound.
+inline bool ray_hits_triangle(const Point3& o, const Point3& d, const Point3& a, const Point3& b, const Point3& c,
+                              double max_t) {
+  const double e1x = b[0] - a[0], e1y = b[1] - a[1], e1z = b[2] - a[2];
+  const double e2x = c[0] - a[0], e2y = c[1] - a[1], e2z = c[2] - a[2];
+  const double px = d[1] * e2z - d[2] * e2y;
+  const double py = d[2] * e2x - d[0] * e2z;
+  const double pz = d[0] * e2y - d[1] * e2x;
+  const double det = e1x * px + e1y * py + e1z * pz;
+  if (std::fabs(det) < PARALLEL_DET_EPSILON) return false;
+  const double sx = o[0] - a[0], sy = o[1] - a[1], sz = o[2] - a[2];
+  const double u = (sx * px + sy * py + sz * pz) / det;
+  const double qx = sy * e1z - sz * e1y;
+  const double qy = sz * e1x - sx * e1z;
+  const double qz = sx * e1y - sy * e1x;
+  const double v = (d[0] * qx + d[1] * qy + d[2] * qz) / det;
+  const double t = (e2x * qx + e2y * qy + e2z * qz) / det;
+  return u >= -BARYCENTRIC_TOLERANCE && v >= -BARYCENTRIC_TOLERANCE && u + v <= 1.0 + BARYCENTRIC_TOLERANCE &&
+         t > SELF_HIT_EPSILON && t < max_t;
+}
+
+}  // namespace quembra::core

@@ -1,0 +1,269 @@
+#include "core/occluder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <stdexcept>
+
+#include "core/ray_triangle.hpp"
+
+namespace quembra::core {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ThrowsMessage;
+using ::testing::HasSubstr;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TriangleMesh square_panel(double x0, double y0, double x1, double y1, double z) {
+  return TriangleMesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {{0, 1, 2}, {0, 2, 3}});
+}
+
+TriangleMesh closed_box(Point3 lo, Point3 hi) {
+  std::vector<Point3> v = {{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]},
+                           {lo[0], hi[1], lo[2]}, {lo[0], lo[1], hi[2]}, {hi[0], lo[1], hi[2]},
+                           {hi[0], hi[1], hi[2]}, {lo[0], hi[1], hi[2]}};
+  std::vector<Face> f = {{0, 3, 2}, {0, 2, 1}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                         {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}, {3, 0, 4}, {3, 4, 7}};
+  return TriangleMesh(std::move(v), std::move(f));
+}
+
+TriangleMesh soup(std::size_t count, std::mt19937_64& rng, double extent, double size) {
+  std::uniform_real_distribution<double> where(0.0, extent), offset(-size, size);
+  std::vector<Point3> v;
+  std::vector<Face> f;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Point3 c = {where(rng), where(rng), where(rng)};
+    for (int k = 0; k < 3; ++k) v.push_back({c[0] + offset(rng), c[1] + offset(rng), c[2] + offset(rng)});
+    const auto b = static_cast<std::int64_t>(3 * i);
+    f.push_back({b, b + 1, b + 2});
+  }
+  return TriangleMesh(std::move(v), std::move(f));
+}
+
+bool brute_force(const TriangleMesh& mesh, const Point3& o, const Point3& d, double max_t) {
+  for (const Triangle& t : mesh.triangles()) {
+    if (ray_hits_triangle(o, d, t[0], t[1], t[2], max_t)) return true;
+  }
+  return false;
+}
+
+TEST(OccluderBuild, NodeCountsFollowTheMedianSplit) {
+  std::mt19937_64 rng(7);
+  const struct {
+    std::size_t triangles;
+    std::int64_t leaf;
+    std::size_t nodes;
+  } cases[] = {{0, 32, 0}, {1, 32, 1}, {32, 32, 1}, {33, 32, 3}, {1000, 32, 63}, {33, 1, 65}, {5, 1, 9}};
+  for (const auto& c : cases) {
+    const Occluder occ(soup(c.triangles, rng, 10.0, 1.0), c.leaf);
+    EXPECT_EQ(occ.node_count(), c.nodes) << c.triangles << " triangles, leaf " << c.leaf;
+    EXPECT_EQ(occ.triangle_count(), c.triangles);
+  }
+}
+
+// Pre-order: a parent before its children, the left subtree before the right;
+// every leaf within the size limit; leaves tile the triangle order; boxes are the
+// corner extremes of their triangles.
+TEST(OccluderBuild, NodeArraysArePreOrderAndConsistent) {
+  std::mt19937_64 rng(11);
+  const TriangleMesh mesh = soup(1000, rng, 50.0, 2.0);
+  const Occluder occ(mesh);
+  const auto& left = occ.left();
+  const auto& right = occ.right();
+  const auto& start = occ.start();
+  const auto& count = occ.count();
+  std::vector<int> covered(1000, 0);
+  for (std::size_t i = 0; i < occ.node_count(); ++i) {
+    if (left[i] < 0) {
+      EXPECT_EQ(right[i], -1);
+      ASSERT_GT(count[i], 0);
+      EXPECT_LE(count[i], 32);
+      for (std::int64_t p = start[i]; p < start[i] + count[i]; ++p) {
+        ++covered[p];
+        const Triangle& t = occ.triangles()[occ.triangle_order()[p]];
+        for (const Point3& corner : t) {
+          for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(corner[k], occ.bounds_min()[i][k]);
+            EXPECT_LE(corner[k], occ.bounds_max()[i][k]);
+          }
+        }
+      }
+    } else {
+      EXPECT_EQ(left[i], static_cast<std::int64_t>(i) + 1);
+      EXPECT_GT(right[i], left[i]);
+      EXPECT_EQ(start[i], -1);
+      EXPECT_EQ(count[i], -1);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(occ.bounds_min()[i][k], std::min(occ.bounds_min()[left[i]][k], occ.bounds_min()[right[i]][k]));
+        EXPECT_EQ(occ.bounds_max()[i][k], std::max(occ.bounds_max()[left[i]][k], occ.bounds_max()[right[i]][k]));
+      }
+    }
+  }
+  for (int c : covered) EXPECT_EQ(c, 1);
+  // 33 triangles: leaves of 16 and 17.
+  const Occluder small(soup(33, rng, 10.0, 1.0));
+  EXPECT_THAT(small.count(), ElementsAre(-1, 16, 17));
+  EXPECT_THAT(small.left(), ElementsAre(1, -1, -1));
+  EXPECT_THAT(small.right(), ElementsAre(2, -1, -1));
+}
+
+TEST(OccluderBuild, SplitsOnTheWidestCentroidSpread) {
+  // 64 small triangles on a line along y: the root's halves separate in y.
+  std::vector<Point3> v;
+  std::vector<Face> f;
+  for (int i = 0; i < 64; ++i) {
+    const double y = 0.5 * (i * 37 % 64);
+    v.push_back({0.0, y, 0.0});
+    v.push_back({0.1, y, 0.0});
+    v.push_back({0.0, y + 0.1, 0.1});
+    f.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+  }
+  const Occluder occ(TriangleMesh(v, f));
+  ASSERT_EQ(occ.node_count(), 3u);
+  EXPECT_LT(occ.bounds_max()[1][1], occ.bounds_min()[2][1]);
+}
+
+TEST(OccluderBuild, RefusesALeafSizeBelowOne) {
+  EXPECT_THAT([] { Occluder(TriangleMesh{}, 0); },
+              ThrowsMessage<std::invalid_argument>("max_leaf_triangles must be >= 1, got 0"));
+}
+
+TEST(OccluderCast, EdgeCases) {
+  const Occluder panel(square_panel(0, 0, 1, 1, 2.0));
+  const Point3 up = {0, 0, 1};
+  const struct {
+    const char* what;
+    Point3 origin;
+    Point3 direction;
+    double max_t;
+    bool hit;
+  } cases[] = {
+      {"vertical ray below the panel", {0.5, 0.5, 0.0}, up, inf, true},
+      {"vertical ray beside the panel", {1.5, 0.5, 0.0}, up, inf, false},
+      {"limit shorter than the gap", {0.5, 0.5, 0.0}, up, 1.5, false},
+      {"panel exactly at the limit", {0.5, 0.5, 0.0}, up, 2.0, false},
+      {"panel just inside the limit", {0.5, 0.5, 0.0}, up, 2.0 + 1e-9, true},
+      {"unnormalised direction, limit in its units", {0.5, 0.5, 0.0}, {0, 0, 4}, 0.6, true},
+      {"starting on the panel", {0.5, 0.5, 2.0}, up, inf, false},
+      {"panel just beyond 1e-9", {0.5, 0.5, 2.0 - 1e-8}, up, inf, true},
+      {"panel within 1e-9", {0.5, 0.5, 2.0 - 1e-10}, up, inf, false},
+      {"ray in the panel's plane", {-1.0, 0.5, 2.0}, {1, 0, 0}, inf, false},
+      {"through the shared diagonal", {0.5, 0.5, 0.0}, up, inf, true},
+      {"through a corner", {1.0, 1.0, 0.0}, up, inf, true},
+      {"along the outline's edge", {1.0, 0.5, 0.0}, up, inf, true},
+      {"from above, back face", {0.25, 0.75, 5.0}, {0, 0, -1}, inf, true},
+      {"pointing away", {0.5, 0.5, 0.0}, {0, 0, -1}, inf, false},
+      {"slanted through", {-1.0, 0.5, 0.0}, {0.75, 0, 1}, inf, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(panel.any_hit(c.origin, c.direction, c.max_t), c.hit) << c.what;
+  }
+}
+
+TEST(OccluderCast, FromInsideAClosedBoxEveryDirectionHits) {
+  const Occluder box(closed_box({0, 0, 0}, {2, 3, 4}));
+  std::mt19937_64 rng(3);
+  std::normal_distribution<double> g;
+  for (int i = 0; i < 500; ++i) {
+    const Point3 d = {g(rng), g(rng), g(rng)};
+    EXPECT_TRUE(box.any_hit({1.0, 1.5, 2.0}, d)) << d[0] << " " << d[1] << " " << d[2];
+  }
+  for (const Point3 d : {Point3{1, 0, 0}, Point3{-1, 0, 0}, Point3{0, 1, 0}, Point3{0, -1, 0}, Point3{0, 0, 1},
+                         Point3{0, 0, -1}}) {
+    EXPECT_TRUE(box.any_hit({1.0, 1.5, 2.0}, d));
+  }
+}
+
+TEST(OccluderCast, BatchesAndLimits) {
+  const Occluder panel(square_panel(0, 0, 1, 1, 2.0));
+  const std::vector<Point3> origins = {{0.5, 0.5, 0.0}, {0.5, 0.5, 1.0}, {3.0, 0.5, 0.0}};
+  const std::vector<Point3> directions(3, Point3{0, 0, 1});
+  EXPECT_THAT(panel.any_hit(origins, directions), ElementsAre(true, true, false));
+  EXPECT_THAT(panel.any_hit(origins, directions, 1.5), ElementsAre(false, true, false));
+  const std::vector<double> limits = {2.5, 0.5, 9.0};
+  EXPECT_THAT(panel.any_hit(origins, directions, limits), ElementsAre(true, false, false));
+  EXPECT_TRUE(panel.any_hit(std::vector<Point3>{}, std::vector<Point3>{}).empty());
+  const Occluder nothing(TriangleMesh{});
+  EXPECT_EQ(nothing.node_count(), 0u);
+  EXPECT_THAT(nothing.any_hit(origins, directions), ElementsAre(false, false, false));
+}
+
+TEST(OccluderCast, RefusesMismatchedShapes) {
+  const Occluder panel(square_panel(0, 0, 1, 1, 2.0));
+  const std::vector<Point3> two(2, Point3{0, 0, 1});
+  const std::vector<Point3> three(3, Point3{0, 0, 1});
+  EXPECT_THAT([&] { panel.any_hit(two, three); },
+              ThrowsMessage<std::invalid_argument>("origins (2, 3) and directions (3, 3) must match"));
+  EXPECT_THAT([&] { panel.any_hit(two, two, std::vector<double>{1.0}); },
+              ThrowsMessage<std::invalid_argument>("max_distance has 1 values for 2 rays"));
+  const std::vector<double> flat(8, 0.0);
+  const std::vector<std::size_t> four_by_two = {4, 2};
+  const std::vector<std::size_t> two_by_four = {2, 4};
+  EXPECT_THAT([&] { panel.any_hit_arrays(flat, four_by_two, flat, four_by_two); },
+              ThrowsMessage<std::invalid_argument>("origins must have shape (n, 3), got (4, 2)"));
+  EXPECT_THAT([&] { panel.any_hit_arrays(flat, four_by_two, flat, two_by_four); },
+              ThrowsMessage<std::invalid_argument>("origins (4, 2) and directions (2, 4) must match"));
+  const std::vector<double> ray = {0.5, 0.5, 0.0, 0.0, 0.0, 1.0};
+  const std::vector<std::size_t> one = {1, 3};
+  EXPECT_THAT(panel.any_hit_arrays(std::span(ray).first(3), one, std::span(ray).last(3), one), ElementsAre(true));
+}
+
+// The walk must answer exactly what testing every triangle answers: random rays,
+// axis-parallel rays, rays aimed at corners and edge points, short limits.
+TEST(OccluderCast, EqualsBruteForceOnRandomSoups) {
+  std::mt19937_64 rng(20240621);
+  for (const std::int64_t leaf : {32, 5, 1}) {
+    const TriangleMesh mesh = soup(700, rng, 20.0, 1.5);
+    const auto tris = mesh.triangles();
+    const Occluder occ(mesh, leaf);
+    std::uniform_real_distribution<double> where(-2.0, 22.0), unit(0.0, 1.0);
+    std::normal_distribution<double> g;
+    std::uniform_int_distribution<std::size_t> pick(0, tris.size() - 1);
+    int hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+      Point3 o = {where(rng), where(rng), where(rng)};
+      Point3 d = {g(rng), g(rng), g(rng)};
+      const int kind = i % 4;
+      if (kind == 1) {  // axis-parallel, either sign
+        const int axis = i / 4 % 3;
+        d = {0, 0, 0};
+        d[axis] = (i / 12) % 2 ? 1.0 : -1.0;
+        if (i % 3 == 0) {  // lined up with a vertex so the ray grazes it
+          const Point3& corner = tris[pick(rng)][i % 3];
+          for (int k = 0; k < 3; ++k) {
+            if (k != axis) o[k] = corner[k];
+          }
+        }
+      } else if (kind == 2 || kind == 3) {  // aimed at a corner or a point on an edge
+        const Triangle& t = tris[pick(rng)];
+        const double s = kind == 2 ? 0.0 : unit(rng);
+        Point3 target;
+        for (int k = 0; k < 3; ++k) target[k] = t[0][k] + s * (t[1][k] - t[0][k]);
+        for (int k = 0; k < 3; ++k) d[k] = target[k] - o[k];
+      }
+      const double max_t = i % 5 == 0 ? unit(rng) : inf;
+      const bool expected = brute_force(mesh, o, d, max_t);
+      hits += expected;
+      ASSERT_EQ(occ.any_hit(o, d, max_t), expected)
+          << "leaf " << leaf << " ray " << i << " o " << o[0] << "," << o[1] << "," << o[2] << " d " << d[0] << ","
+          << d[1] << "," << d[2];
+    }
+    EXPECT_GT(hits, 400);
+    EXPECT_LT(hits, 3600);
+  }
+}
+
+TEST(OccluderCast, CopiesAnswerAlike) {
+  const Occluder panel(square_panel(0, 0, 1, 1, 2.0));
+  const Occluder copy = panel;
+  EXPECT_TRUE(copy.any_hit({0.5, 0.5, 0.0}, {0, 0, 1}));
+  EXPECT_EQ(copy.node_count(), 1u);
+}
+
+}  // namespace
+}  // namespace quembra::core
