@@ -38,6 +38,12 @@ Matrix3 rotation_about_z(double degrees) {
   return {{{c, -s, 0.0}, {s, c, 0.0}, {0.0, 0.0, 1.0}}};
 }
 
+std::vector<Point2> plan_of(std::span<const Point3> points) {
+  std::vector<Point2> out(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) out[i] = {points[i][0], points[i][1]};
+  return out;
+}
+
 TriangleMesh::TriangleMesh(std::vector<Point3> vertices, std::vector<Face> faces)
     : vertices_(std::move(vertices)), faces_(std::move(faces)) {
   check_faces(faces_, vertices_.size());
@@ -70,6 +76,50 @@ std::vector<std::array<Point3, 3>> TriangleMesh::triangles() const {
     out[i] = {vertices_[f[0]], vertices_[f[1]], vertices_[f[2]]};
   }
   return out;
+}
+
+TriangleMesh TriangleMesh::transformed(const Matrix3& m) const {
+  std::vector<Point3> out(vertices_.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = multiply(m, vertices_[i]);
+  return TriangleMesh(std::move(out), faces_, Trusted{});
+}
+
+TriangleMesh TriangleMesh::rotated_about_z(double degrees) const { return transformed(rotation_about_z(degrees)); }
+
+TriangleMesh TriangleMesh::translated(const Point3& shift) const {
+  std::vector<Point3> out(vertices_.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = {vertices_[i][0] + shift[0], vertices_[i][1] + shift[1], vertices_[i][2] + shift[2]};
+  }
+  return TriangleMesh(std::move(out), faces_, Trusted{});
+}
+
+TriangleMesh TriangleMesh::concatenate(std::span<const TriangleMesh* const> meshes) {
+  std::size_t vertex_total = 0;
+  std::size_t face_total = 0;
+  for (const TriangleMesh* mesh : meshes) {
+    if (mesh == nullptr || mesh->faces_.empty()) continue;
+    vertex_total += mesh->vertices_.size();
+    face_total += mesh->faces_.size();
+  }
+  std::vector<Point3> vertices;
+  std::vector<Face> faces;
+  vertices.reserve(vertex_total);
+  faces.reserve(face_total);
+  for (const TriangleMesh* mesh : meshes) {
+    if (mesh == nullptr || mesh->faces_.empty()) continue;
+    const auto base = static_cast<std::int64_t>(vertices.size());
+    vertices.insert(vertices.end(), mesh->vertices_.begin(), mesh->vertices_.end());
+    for (const Face& f : mesh->faces_) faces.push_back({f[0] + base, f[1] + base, f[2] + base});
+  }
+  return TriangleMesh(std::move(vertices), std::move(faces), Trusted{});
+}
+
+TriangleMesh TriangleMesh::concatenate(std::span<const TriangleMesh> meshes) {
+  std::vector<const TriangleMesh*> pointers;
+  pointers.reserve(meshes.size());
+  for (const TriangleMesh& mesh : meshes) pointers.push_back(&mesh);
+  return concatenate(std::span<const TriangleMesh* const>(pointers));
 }
 
 }  // namespace quembra::core

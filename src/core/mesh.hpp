@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quembra::core {
@@ -18,6 +19,15 @@ using Matrix3 = std::array<std::array<double, 3>, 3>;
 
 // The right-handed rotation about +Z, anticlockwise seen from above.
 Matrix3 rotation_about_z(double degrees);
+
+// m v
+inline Point3 multiply(const Matrix3& m, const Point3& v) {
+  return {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
+          m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
+}
+
+// The x and y of each point.
+std::vector<Point2> plan_of(std::span<const Point3> points);
 
 class TriangleMesh {
  public:
@@ -42,7 +52,23 @@ class TriangleMesh {
   // Corner positions of each face, m-by-3-by-3.
   std::vector<std::array<Point3, 3>> triangles() const;
 
+  // Every vertex v becomes m v; faces unchanged.
+  TriangleMesh transformed(const Matrix3& m) const;
+  TriangleMesh rotated_about_z(double degrees) const;
+  TriangleMesh translated(const Point3& shift) const;
+
+  // All meshes in order, each kept mesh's faces offset by the vertices before it.
+  // Meshes without faces are skipped even when they have vertices; vertices are
+  // not welded. Nothing kept gives the empty mesh.
+  static TriangleMesh concatenate(std::span<const TriangleMesh> meshes);
+  static TriangleMesh concatenate(std::span<const TriangleMesh* const> meshes);
+
  private:
+  struct Trusted {};
+  // For operations whose faces are valid by construction.
+  TriangleMesh(std::vector<Point3> vertices, std::vector<Face> faces, Trusted)
+      : vertices_(std::move(vertices)), faces_(std::move(faces)) {}
+
   std::vector<Point3> vertices_;
   std::vector<Face> faces_;
 };

@@ -13,10 +13,7 @@ std::vector<Point3> sun_vectors_in_model_frame(const SolarPosition& position, do
                                                bool apparent) {
   const Matrix3 m = enu_to_model_matrix(true_north_bearing_deg);
   std::vector<Point3> out = position.unit_vectors_enu(apparent);
-  for (Point3& v : out) {
-    v = {m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-         m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-  }
+  for (Point3& v : out) v = multiply(m, v);
   return out;
 }
 

@@ -100,6 +100,15 @@ std::string real_text(double value) {
   return text;
 }
 
+std::string real_tuple(std::span<const double> values) {
+  std::string out = "(";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += real_text(values[i]);
+  }
+  return out + ")";
+}
+
 std::string fixed(double value, int decimals) {
   if (!std::isfinite(value)) return non_finite(value);
   // glibc's printf converts the exact binary value and rounds ties to even.

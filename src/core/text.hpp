@@ -32,6 +32,9 @@ std::string general(double value);
 // value and using an exponent below 1e-4 or from 1e16: -91.0, 0.05, 1e-05, 1e+16.
 std::string real_text(double value);
 
+// Reals in the shortest round-trip form, in parentheses: "(0.0, 1.5, -2.0)".
+std::string real_tuple(std::span<const double> values);
+
 // Exactly `decimals` decimals, rounded to nearest with ties to even on the exact
 // binary value (so 0.125 -> "0.12" and 2.675 -> "2.67", as 2.675 is below the tie).
 std::string fixed(double value, int decimals);

@@ -34,10 +34,7 @@ TEST(SunVectorsInModelFrame, BearingZeroKeepsEnu) {
 TEST(SunVectorsInModelFrame, BearingNinetyTurnsTheCompass) {
   // Model +Y points east: east lies along +Y, north along -X, west along -Y.
   const Matrix3 m = enu_to_model_matrix(90.0);
-  const auto apply = [&](const Point3& v) {
-    return Point3{m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
-                  m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-  };
+  const auto apply = [&](const Point3& v) { return multiply(m, v); };
   expect_near(apply({1, 0, 0.5}), {0, 1, 0.5});
   expect_near(apply({0, 1, 0.5}), {-1, 0, 0.5});
   expect_near(apply({-1, 0, 0.5}), {0, -1, 0.5});
