@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/text.hpp"
+#include "ingest/class_family.hpp"
 
 namespace quembra::ingest {
 
@@ -62,9 +63,11 @@ IfcModel::IfcModel(std::filesystem::path path, std::string schema, double latitu
 
 namespace {
 
+// By family, so an IFC4 "...StandardCase" subtype counts as its parent class: an
+// IfcOpeningStandardCase is a void like any opening, not a plug in its own hole.
 template <typename Names>
 bool named(const Names& names, const std::string& cls) {
-  return std::any_of(std::begin(names), std::end(names), [&](const auto& n) { return n == cls; });
+  return std::any_of(std::begin(names), std::end(names), [&](const auto& n) { return is_class(cls, n); });
 }
 
 }  // namespace

@@ -4,17 +4,18 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "ingest/errors.hpp"
 
 namespace quembra::ingest {
 
 // A setting this model cannot satisfy: a request that does not fit the model, not a
 // damaged file. The message lists what the model does contain.
-class SceneConfigError : public std::runtime_error {
+class SceneConfigError : public IngestError {
  public:
-  using std::runtime_error::runtime_error;
+  using IngestError::IngestError;
 };
 
 struct SceneConfig {

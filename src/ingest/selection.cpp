@@ -7,6 +7,44 @@
 
 namespace quembra::ingest {
 
+bool on_layer(const IfcElement& element, const NameFilter& layers) {
+  return !layers.empty() && layers.matches(element.layer());
+}
+
+bool on_layer(const IfcElement& element, std::span<const std::string> layers) {
+  return on_layer(element, NameFilter(layers));
+}
+
+bool named_one_of(const IfcElement& element, const NameFilter& names) {
+  if (names.empty()) return true;
+  return (!element.name().empty() && names.matches(element.name())) ||
+         (!element.long_name().empty() && names.matches(element.long_name()));
+}
+
+bool named_one_of(const IfcElement& element, std::span<const std::string> names) {
+  return named_one_of(element, NameFilter(names));
+}
+
+bool on_storey(const IfcElement& element, const NameFilter& storeys) {
+  return storeys.empty() || storeys.matches(element.storey().value_or(""));
+}
+
+bool on_storey(const IfcElement& element, std::span<const std::string> storeys) {
+  return on_storey(element, NameFilter(storeys));
+}
+
+HeightCut cut_above(const IfcModel& model, std::optional<double> ceiling, std::optional<double> floor) {
+  if (!ceiling && !floor) return {model, 0};
+  std::vector<IfcElement> kept;
+  for (const IfcElement& element : model.elements())
+    if (within_band(element.mesh(), ceiling, floor)) kept.push_back(element);
+  const std::size_t dropped = model.elements().size() - kept.size();
+  return {IfcModel(model.path(), model.schema(), model.latitude_deg(), model.longitude_deg(),
+                   model.true_north_bearing_deg(), model.site_elevation_m(), model.length_unit_scale(),
+                   std::move(kept), model.space_boundaries(), model.site_rotation_deg(), model.warnings()),
+          dropped};
+}
+
 double distance_to_box(const core::Point3& point, const core::Point3& low, const core::Point3& high) {
   double sum = 0.0;
   for (int axis = 0; axis < 3; ++axis) {

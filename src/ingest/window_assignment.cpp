@@ -1,0 +1,95 @@
+#include "ingest/window_assignment.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "ingest/selection.hpp"
+
+namespace quembra::ingest {
+
+namespace {
+
+struct Nearest {
+  const IfcElement* room = nullptr;
+  double distance = std::numeric_limits<double>::infinity();
+};
+
+// The room whose box is nearest, the first on a tie; rooms without geometry never are.
+Nearest nearest_room(const core::Point3& point, std::span<const IfcElement* const> rooms) {
+  Nearest nearest;
+  for (const IfcElement* room : rooms) {
+    const auto distance = box_distance(point, *room);
+    if (distance && *distance < nearest.distance) nearest = {room, *distance};
+  }
+  return nearest;
+}
+
+const IfcElement* find_by_id(std::span<const IfcElement* const> rooms, const std::string& id) {
+  const auto found = std::find_if(rooms.begin(), rooms.end(), [&](const IfcElement* e) { return e->global_id() == id; });
+  return found == rooms.end() ? nullptr : *found;
+}
+
+}  // namespace
+
+std::optional<double> box_distance(const core::Point3& point, const IfcElement& element) {
+  const auto box = element.bounds();
+  if (!box) return std::nullopt;
+  return distance_to_box(point, box->first, box->second);
+}
+
+std::vector<WindowAssignment> assign_windows(std::span<const IfcElement* const> candidates,
+                                             std::span<const IfcElement* const> apartments,
+                                             const std::map<std::string, std::string>& space_boundaries) {
+  std::vector<WindowAssignment> out;
+  out.reserve(candidates.size());
+  for (const IfcElement* opening : candidates) {
+    WindowAssignment assignment{opening->global_id(), opening->name(), std::nullopt, std::nullopt, "unresolved"};
+    const IfcElement* apartment = nullptr;
+    if (const auto bounded = space_boundaries.find(opening->global_id()); bounded != space_boundaries.end())
+      apartment = find_by_id(apartments, bounded->second);
+    if (apartment) {
+      assignment.method = "space-boundary";
+    } else if (const auto centroid = opening->centroid(); centroid && !apartments.empty()) {
+      // The limit keeps stairwell windows and communal terraces from going to
+      // whichever apartment happens to be nearest.
+      const Nearest nearest = nearest_room(*centroid, apartments);
+      if (nearest.room && nearest.distance <= WINDOW_MAX_DISTANCE_M) {
+        apartment = nearest.room;
+        assignment.method = "geometric";
+      }
+    }
+    if (apartment) {
+      assignment.space_id = apartment->global_id();
+      assignment.space_name = apartment->name();
+    }
+    out.push_back(std::move(assignment));
+  }
+  return out;
+}
+
+std::vector<WindowAssignment> drop_other_rooms_windows(std::vector<WindowAssignment> assignments,
+                                                       const IfcModel& model,
+                                                       std::span<const IfcElement* const> apartments,
+                                                       std::span<const IfcElement* const> unassessed) {
+  if (unassessed.empty()) return assignments;
+  const auto belongs_elsewhere = [&](const WindowAssignment& assignment) {
+    if (!assignment.space_id) return false;
+    const IfcElement* opening = model.by_id(assignment.window_id);
+    if (!opening) return false;
+    if (const auto bounded = model.space_boundaries().find(assignment.window_id);
+        bounded != model.space_boundaries().end() && find_by_id(unassessed, bounded->second))
+      return true;
+    // Clearly nearer rather than merely nearer: a living-room slider sits in the
+    // wall between its unit's Zone and its balcony's Zone, nearly equidistant.
+    const auto centroid = opening->centroid();
+    const IfcElement* own = find_by_id(apartments, *assignment.space_id);
+    if (!centroid || !own) return false;
+    const auto own_distance = box_distance(*centroid, *own);
+    const Nearest other = nearest_room(*centroid, unassessed);
+    return own_distance && other.room && other.distance + UNASSESSED_OWNER_MARGIN_M < *own_distance;
+  };
+  std::erase_if(assignments, belongs_elsewhere);
+  return assignments;
+}
+
+}  // namespace quembra::ingest
