@@ -1,0 +1,77 @@
+// Every workbook we write, recalculated by LibreOffice in one run (it is slow
+// to start): each formula must give the value it was written with.
+#include <gtest/gtest.h>
+
+#include "report/cos_table.hpp"
+#include "report/xlsx.hpp"
+#include "workbook_readers.hpp"
+
+namespace quembra::report {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::recalculate;
+using testing::ScratchFolder;
+
+Sheet formulas_sheet() {
+  Sheet sheet("Checks & <sums>", {20, 12});
+  const Format share{.number = "0.0%", .boxed = true};
+  sheet.text(1, 1, "a < b & \"c\" — m²");
+  sheet.number(2, 1, 1234.5);
+  sheet.number(3, 1, 0.1);
+  sheet.number(4, 1, 1e-05);
+  sheet.formula(5, 1, "SUM(A2:A4)", 1234.5 + 0.1 + 1e-05);
+  sheet.formula(6, 1, "A2*0.75*0.85", 1234.5 * 0.75 * 0.85);
+  sheet.formula(7, 1, "IF(A2>1E6,A2,\"\")", std::string{});
+  sheet.formula(8, 1, "A3/A2", 0.1 / 1234.5, share);
+  sheet.formula(9, 1, "INT(A2/75+1E-9)", 16.0);
+  sheet.formula(10, 1, "IF(A3>0,\"yes\",\"no\")", std::string("yes"));
+  return sheet;
+}
+
+std::vector<ZoneTable> cos_tables() {
+  const std::vector<std::string> ids{"a", "a", "b", "c", "c"};
+  const std::vector<double> areas{10.04, 20.07, 33.3, 0.0, 0.0};
+  const std::vector<double> heights{3, 3, 6, 9, 9};
+  const std::vector<double> minutes{150, 60, 300, 0, 0};
+  const auto* zone = date::locate_zone("Australia/Sydney");
+  std::vector<date::zoned_seconds> instants;
+  for (std::chrono::minutes at = 9h; at <= 15h; at += 30min) {
+    instants.emplace_back(zone, date::local_seconds{date::local_days{date::year{2025} / 6 / 21} + at});
+  }
+  return zone_tables(ids, areas, heights, [](std::size_t s, std::size_t i) { return (s + i) % 3 != 0; }, instants,
+                     {{"a", "LEVEL 1"}, {"b", "LEVEL 2"}}, {}, std::span<const double>(minutes), 2.0);
+}
+
+TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
+  ScratchFolder folder("recalc");
+  const auto sheet = write(folder / "sheet.xlsx", formulas_sheet());
+  const auto tables = cos_tables();
+  const std::vector<std::string> notes{"Areas in m² & shares of each Zone"};
+  const auto cos = write_workbook(folder / "cos.xlsx", tables, "COS SOLAR ACCESS", notes);
+  // The proof that the check can fail: one formula cached with a wrong value.
+  Sheet wrong_sheet("Wrong");
+  wrong_sheet.number(1, 1, 21.0);
+  wrong_sheet.formula(1, 2, "A1*2", 42.0);
+  wrong_sheet.formula(2, 2, "A1*3", 64.0);
+  const auto wrong = write(folder / "wrong.xlsx", wrong_sheet);
+
+  const auto result = recalculate(folder.path(), {sheet, wrong}, {cos});
+
+  const auto& checked_sheet = result.at(sheet.string());
+  EXPECT_EQ(checked_sheet.value("formulas", 0), 6) << checked_sheet.dump();
+  EXPECT_EQ(checked_sheet["mismatches"], nlohmann::json::array()) << checked_sheet.dump();
+
+  const auto& checked_cos = result.at(cos.string());
+  EXPECT_EQ(checked_cos.value("formulas", 0), 3 * (7 + 2)) << checked_cos.dump();
+  EXPECT_EQ(checked_cos["mismatches"], nlohmann::json::array()) << checked_cos.dump();
+
+  const auto& checked_wrong = result.at(wrong.string());
+  ASSERT_EQ(checked_wrong["mismatches"].size(), 1u) << checked_wrong.dump();
+  EXPECT_EQ(checked_wrong["mismatches"][0]["cell"], "B2");
+  EXPECT_EQ(checked_wrong["mismatches"][0]["cached"], 64.0);
+  EXPECT_EQ(checked_wrong["mismatches"][0]["recalculated"], 63);
+}
+
+}  // namespace
+}  // namespace quembra::report
