@@ -1,0 +1,84 @@
+// The bodies the command line runs itself, and the interim bodies of the
+// commands whose work is not in this build yet: those read their whole option
+// set and make the checks this frame owns, then say so and end with code 2.
+#include <string>
+
+#include "archicad/naming.hpp"
+#include "commands.hpp"
+#include "frame.hpp"
+#include "options.hpp"
+#include "printer.hpp"
+
+namespace quembra {
+
+namespace {
+
+[[noreturn]] void not_built(const ParsedCommand& parsed) {
+  printer().error("The " + parsed.command().name + " command is not built into this orvant yet.");
+  throw ExitRequest{EXIT_BAD_INPUT};
+}
+
+void with_banner(const ParsedCommand& parsed) {
+  banner();
+  not_built(parsed);
+}
+
+void prefixed(const ParsedCommand& parsed, std::string_view default_prefix) {
+  banner();
+  apply_layer_prefix(parsed, default_prefix);
+  not_built(parsed);
+}
+
+void rulesets_body(const ParsedCommand& parsed) { with_banner(parsed); }
+
+void massing_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SOLAR_PREFIX); }
+
+void archicad_run_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SOLAR_PREFIX); }
+
+void archicad_selftest_body(const ParsedCommand& parsed) {
+  banner();
+  read_pen_overrides(parsed.list("--pen"));
+  not_built(parsed);
+}
+
+void shadows_body(const ParsedCommand& parsed) {
+  apply_layer_prefix(parsed, archicad::SHADOW_PREFIX);
+  const std::string route = parsed.text("--export").value_or("");
+  if (route != "auto" && route != "ifc" && route != "native")
+    throw UsageError{"--export", "takes auto, ifc or native"};
+  read_legend_rows(parsed.list("--shadow-source"), parsed.list("--shadow-scenario"));
+  not_built(parsed);
+}
+
+void sun_views_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SUN_VIEW_PREFIX); }
+
+void shadow_plans_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SHADOW_PREFIX); }
+
+void site_body(const ParsedCommand& parsed) {
+  banner();
+  check_site_options(parsed);
+  not_built(parsed);
+}
+
+void yield_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::YIELD_PREFIX); }
+
+// Standard output carries the protocol here: nothing of this command's own goes there.
+void mcp_body(const ParsedCommand& parsed) { not_built(parsed); }
+
+}  // namespace
+
+CommandBody body_for(std::string_view command_name) {
+  if (command_name == "rulesets") return rulesets_body;
+  if (command_name == "massing") return massing_body;
+  if (command_name == "archicad-run") return archicad_run_body;
+  if (command_name == "archicad-selftest") return archicad_selftest_body;
+  if (command_name == "shadows") return shadows_body;
+  if (command_name == "sun-views") return sun_views_body;
+  if (command_name == "shadow-plans") return shadow_plans_body;
+  if (command_name == "site") return site_body;
+  if (command_name == "yield") return yield_body;
+  if (command_name == "mcp") return mcp_body;
+  return with_banner;
+}
+
+}  // namespace quembra

@@ -1,0 +1,52 @@
+// Runs the built orvant as a child process, the way the window and the agent do,
+// with its standard output and error on pipes or on a terminal.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace quembra::testing {
+
+struct Finished {
+  int code = -1;        // exit code, or -1 when ended by a signal
+  int signal = 0;       // the signal that ended it, if any
+  std::string out;      // standard output (on a terminal: everything)
+  std::string err;      // standard error (empty on a terminal)
+};
+
+// The test process's environment with these entries changed; an entry whose
+// value is nullopt is removed.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges& env = {});
+
+// On a pseudo-terminal: standard output and error both go to it.
+Finished run_orvant_on_terminal(const std::vector<std::string>& arguments, const EnvChanges& env = {});
+
+// A running child whose standard output pipe holds only one page, so that a
+// long help text blocks it mid-write until the test drains the pipe.
+class HeldChild {
+ public:
+  HeldChild(const std::vector<std::string>& arguments, const EnvChanges& env);
+  ~HeldChild();
+  pid_t pid() const { return pid_; }
+  // Thread names of the child, read from /proc.
+  std::vector<std::string> thread_names() const;
+  // Closes the test's end of the child's standard output, as a reader that went away.
+  void close_output();
+  // Drains both pipes until the child ends and reaps it.
+  Finished finish();
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  bool reaped_ = false;
+};
+
+}  // namespace quembra::testing

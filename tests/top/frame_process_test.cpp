@@ -1,0 +1,194 @@
+// The command line as a process: exit codes, streams, colour, banner and stops.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <signal.h>
+
+#include "child_process.hpp"
+
+namespace quembra::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace std::chrono_literals;
+
+const std::string BANNER_LINE = "orvant 0.0.1  --  PROTOTYPE -- NOT VALIDATED FOR SUBMISSION";
+
+struct UsageCase {
+  const char* what;
+  std::vector<std::string> arguments;
+};
+
+TEST(CommandLineProcess, UsageErrorsExitTwoAndPrintNothingOnStandardOutput) {
+  const UsageCase cases[] = {
+      {"unknown command", {"sunshine"}},
+      {"unknown top-level option", {"--colour"}},
+      {"unknown option", {"rulesets", "--verbose"}},
+      {"missing argument", {"run", "-z", "Australia/Sydney"}},
+      {"missing required option", {"run", "model.ifc"}},
+      {"word for a whole number", {"archicad-info", "--port", "abc"}},
+      {"word for a real number", {"sun-views", "--timeout", "soon"}},
+      {"option without its value", {"run", "model.ifc", "-z"}},
+      {"extra argument", {"info", "a.ifc", "b.ifc"}},
+      {"value given to a flag", {"init-properties", "--recreate=yes"}},
+      {"shadows refuses a bad number too", {"shadows", "--shadow-grid", "fine"}},
+  };
+  for (const UsageCase& usage : cases) {
+    const Finished run = run_orvant(usage.arguments);
+    EXPECT_EQ(run.code, 2) << usage.what;
+    EXPECT_EQ(run.out, "") << usage.what;
+    EXPECT_THAT(run.err, HasSubstr("Error: ")) << usage.what;
+  }
+}
+
+TEST(CommandLineProcess, NamesTheOptionWhoseValueIsRefused) {
+  const Finished run = run_orvant({"archicad-info", "--port", "abc"});
+  EXPECT_THAT(run.err, HasSubstr("Invalid value for '--port': 'abc' is not a whole number."));
+}
+
+TEST(CommandLineProcess, NoCommandPrintsTheHelp) {
+  const Finished run = run_orvant({});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_THAT(run.out, HasSubstr("Commands:"));
+  EXPECT_THAT(run.out, HasSubstr("PROTOTYPE -- NOT VALIDATED FOR SUBMISSION"));
+}
+
+TEST(CommandLineProcess, HiddenAliasesRunTheirCommandAndStayOutOfTheHelp) {
+  const Finished help = run_orvant({"--help"});
+  for (const char* alias : {"sun-eyes", "site-analysis", "area-yield"})
+    EXPECT_THAT(help.out, Not(HasSubstr(alias)));
+  const std::pair<const char*, const char*> aliases[] = {
+      {"sun-eyes", "sun-views"}, {"site-analysis", "site"}, {"area-yield", "yield"}};
+  for (const auto& [alias, name] : aliases) {
+    EXPECT_EQ(run_orvant({alias, "--help"}).out, run_orvant({name, "--help"}).out) << alias;
+    const Finished refused = run_orvant({alias, "--layer-prefix", " "});
+    EXPECT_THAT(refused.err, HasSubstr("The layer prefix cannot be empty")) << alias;
+  }
+}
+
+TEST(CommandLineProcess, EveryCommandButShadowsAndMcpOpensWithTheBanner) {
+  const Finished rulesets = run_orvant({"rulesets"});
+  EXPECT_EQ(rulesets.out.substr(0, rulesets.out.find("\n\n") + 2),
+            BANNER_LINE +
+                "\nThis tool is for design-stage iteration only. It has not yet been validated "
+                "against a reference implementation on a real project, and its output must not be "
+                "used as a compliance figure in a DA submission. A DA submission rests on a "
+                "consultant's report. See docs/validation.md.\n\n");
+  const Finished shadows = run_orvant({"shadows"});
+  EXPECT_THAT(shadows.out, Not(HasSubstr("orvant 0.0.1")));
+  const Finished mcp = run_orvant({"mcp"}, {{"ORVANT_RUN_CLI", std::nullopt}});
+  EXPECT_EQ(mcp.out, "");
+  EXPECT_EQ(mcp.code, 2);
+  EXPECT_THAT(mcp.err, HasSubstr("mcp"));
+}
+
+TEST(CommandLineProcess, ACommandNotBuiltYetSaysSoAndExitsTwo) {
+  const Finished run = run_orvant({"archicad-ports"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_THAT(run.out, HasSubstr(BANNER_LINE));
+  EXPECT_THAT(run.err, HasSubstr("archicad-ports command is not built"));
+}
+
+bool has_escape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
+
+TEST(CommandLineProcess, ColourOnlyOnATerminalAndNeverWhenRefused) {
+  // archicad-ports prints the yellow banner and a red line on standard error.
+  const Finished piped = run_orvant({"archicad-ports"});
+  EXPECT_FALSE(has_escape(piped.out));
+  EXPECT_FALSE(has_escape(piped.err));
+
+  const Finished terminal = run_orvant_on_terminal({"archicad-ports"});
+  EXPECT_THAT(terminal.out, HasSubstr("\x1b[1m\x1b[33m" + BANNER_LINE + "\x1b[0m"));
+  EXPECT_THAT(terminal.out, HasSubstr("\x1b[31m"));
+
+  const EnvChanges plain[] = {{{"NO_COLOR", "1"}}, {{"TERM", "dumb"}}};
+  for (const EnvChanges& env : plain) {
+    const Finished run = run_orvant_on_terminal({"archicad-ports"}, env);
+    EXPECT_THAT(run.out, HasSubstr(BANNER_LINE));
+    EXPECT_FALSE(has_escape(run.out));
+  }
+}
+
+class StopFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("orvant-stop-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path stop_path() const { return folder_ / "stop"; }
+  void write_stop() const { std::ofstream{stop_path()} << "stop"; }
+
+  std::filesystem::path folder_;
+};
+
+// massing's help is several pages: on a one-page pipe the child blocks mid-run.
+const std::vector<std::string> LONG_RUN{"massing", "--help"};
+
+TEST_F(StopFile, AlreadyThereStopsTheCommandBeforeItStarts) {
+  write_stop();
+  const Finished run = run_orvant({"rulesets"}, {{"ORVANT_STOP_FILE", stop_path().string()}});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_THAT(run.err, HasSubstr("aborted"));
+  EXPECT_THAT(run.out, Not(HasSubstr("orvant 0.0.1")));
+}
+
+TEST_F(StopFile, AppearingMidRunEndsItWithCodeOneWithinASecond) {
+  HeldChild child{LONG_RUN, {{"ORVANT_STOP_FILE", stop_path().string()}}};
+  std::this_thread::sleep_for(300ms);
+  const auto asked = std::chrono::steady_clock::now();
+  write_stop();
+  std::this_thread::sleep_for(400ms);  // more than one poll of the watcher
+  const Finished run = child.finish();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_THAT(run.err, HasSubstr("aborted"));
+}
+
+TEST_F(StopFile, WatcherThreadRunsOnlyWhenTheVariableIsSet) {
+  {
+    HeldChild child{LONG_RUN, {{"ORVANT_STOP_FILE", stop_path().string()}}};
+    std::this_thread::sleep_for(300ms);
+    EXPECT_THAT(child.thread_names(), ::testing::Contains("orvant-stop"));
+    EXPECT_EQ(child.finish().code, 0);
+  }
+  for (const EnvChanges& env : {EnvChanges{}, EnvChanges{{"ORVANT_STOP_FILE", ""}}}) {
+    HeldChild child{LONG_RUN, env};
+    std::this_thread::sleep_for(300ms);
+    EXPECT_THAT(child.thread_names(), Not(::testing::Contains("orvant-stop")));
+    EXPECT_EQ(child.finish().code, 0);
+  }
+}
+
+TEST(CommandLineProcess, SigtermEndsARunWithCodeOneNot143) {
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    HeldChild child{LONG_RUN, {}};
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(::kill(child.pid(), signal_number), 0);
+    const Finished run = child.finish();
+    EXPECT_EQ(run.signal, 0) << signal_number;
+    EXPECT_EQ(run.code, 1) << signal_number;
+    EXPECT_THAT(run.err, HasSubstr("aborted")) << signal_number;
+  }
+}
+
+TEST(CommandLineProcess, AClosedReaderDoesNotKillTheRun) {
+  // SIGPIPE is ignored: writing into a closed pipe fails quietly instead.
+  HeldChild child{LONG_RUN, {}};
+  std::this_thread::sleep_for(200ms);
+  child.close_output();
+  const Finished run = child.finish();
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.code, 0);
+}
+
+}  // namespace
+}  // namespace quembra::testing
