@@ -12,13 +12,6 @@ namespace quembra {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 std::string option_names(const OptionSpec& spec) {
   std::string names = core::quoted(spec.name);
   for (const std::string& other : spec.aliases) names += " / " + core::quoted(other);
@@ -55,6 +48,13 @@ OptionValue converted(const OptionSpec& spec, std::string_view written, const st
 }
 
 }  // namespace
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
 
 std::optional<std::int64_t> read_whole(std::string_view text) {
   std::string_view digits = trimmed(text);
