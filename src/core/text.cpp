@@ -119,6 +119,16 @@ std::string fixed(double value, int decimals) {
   return std::string(buffer, static_cast<std::size_t>(size));
 }
 
+std::string grouped(double value, int decimals) {
+  std::string text = fixed(value, decimals);
+  if (!std::isfinite(value)) return text;
+  const std::size_t digits_from = (text[0] == '-') ? 1 : 0;
+  std::size_t point = text.find('.');
+  if (point == std::string::npos) point = text.size();
+  for (std::size_t at = point; at > digits_from + 3; at -= 3) text.insert(at - 3, 1, ',');
+  return text;
+}
+
 double round_to(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   if (decimals == 0) return std::nearbyint(value);

@@ -39,6 +39,9 @@ std::string real_tuple(std::span<const double> values);
 // binary value (so 0.125 -> "0.12" and 2.675 -> "2.67", as 2.675 is below the tie).
 std::string fixed(double value, int decimals);
 
+// `fixed` with a comma between thousands: 1536.0 -> "1,536", -1234567.5 at 1 -> "-1,234,567.5".
+std::string grouped(double value, int decimals);
+
 // The double nearest to `value` rounded to `decimals` decimals (ties to even on
 // the exact binary value); decimals == 0 rounds to a whole number.
 double round_to(double value, int decimals = 0);

@@ -93,5 +93,19 @@ TEST(Rounding, Percent) {
   EXPECT_EQ(percent(0.005, 0), "0%");
 }
 
+TEST(NumberForms, GroupedThousandsAndTuples) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {0.0, 0, "0"}, {999.0, 0, "999"}, {1536.0, 0, "1,536"}, {-1234567.25, 2, "-1,234,567.25"},
+      {100000.0, 1, "100,000.0"}, {-999.5, 0, "-1,000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(grouped(c.value, c.decimals), c.text) << c.value;
+  const double xyz[] = {1.0, 0.0, -2.5};
+  EXPECT_EQ(real_tuple(xyz), "(1.0, 0.0, -2.5)");
+}
+
 }  // namespace
 }  // namespace quembra::core
