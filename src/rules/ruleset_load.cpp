@@ -226,6 +226,14 @@ std::optional<Keyed<T>> read_keyed(const Node* node, const std::string& path, Re
   return out;
 }
 
+// False, and reported, when a number that was read is not above 0.
+template <class Number>
+bool above_zero(const Record& r, std::string_view key, const std::optional<Number>& value) {
+  if (!value || *value > 0) return true;
+  r.report().fail(r.at(key), "must be above 0, not " + r.get(key)->source);
+  return false;
+}
+
 std::optional<Source> read_source(const Node* node, const std::string& path, Report& report) {
   Record r(node, path, {"document", "publisher", "objective", "technical_note", "url", "retrieved"}, report);
   if (!r.valid()) return std::nullopt;
@@ -247,10 +255,7 @@ std::optional<Assessment> read_assessment(const Node* node, const std::string& p
   const auto start = read_text(r.required("window_start"), r.at("window_start"), report);
   const auto end = read_text(r.required("window_end"), r.at("window_end"), report);
   const auto step = read_whole(r.required("timestep_minutes"), r.at("timestep_minutes"), report);
-  const bool step_above_zero = step.value_or(1) > 0;
-  if (!step_above_zero) {
-    report.fail(r.at("timestep_minutes"), "must be above 0, not " + r.get("timestep_minutes")->source);
-  }
+  const bool step_above_zero = above_zero(r, "timestep_minutes", step);
   const auto citation = read_citation(r.required("citation"), r.at("citation"), report);
   std::optional<Continuity> continuity = Continuity::CUMULATIVE;
   if (const Node* n = r.get("continuity")) {
@@ -271,12 +276,9 @@ std::optional<AreaVariant> read_area(const Node* node, const std::string& path, 
   if (!r.valid()) return std::nullopt;
   const auto label = read_text(r.required("label"), r.at("label"), report);
   const auto minutes = read_number(r.required("minimum_sunlight_minutes"), r.at("minimum_sunlight_minutes"), report);
-  const bool above_zero = minutes.value_or(1.0) > 0.0;
-  if (!above_zero) {
-    report.fail(r.at("minimum_sunlight_minutes"), "must be above 0, not " + r.get("minimum_sunlight_minutes")->source);
-  }
+  const bool minutes_above_zero = above_zero(r, "minimum_sunlight_minutes", minutes);
   const auto citation = read_citation(r.required("citation"), r.at("citation"), report);
-  if (!label || !minutes || !above_zero || !citation) return std::nullopt;
+  if (!label || !minutes || !minutes_above_zero || !citation) return std::nullopt;
   return AreaVariant(*label, minutes.value_or(0.0), *citation);
 }
 

@@ -127,38 +127,21 @@ TEST(LoadRuleset, BuiltInNswAdg) {
 
 TEST(LoadRuleset, UnknownAreaAndCriterionListTheKeys) {
   const Ruleset r = load_ruleset("nsw_adg");
-  EXPECT_THROW(
-      {
-        try {
-          r.area("Sydney");
-        } catch (const RulesetError& e) {
-          EXPECT_STREQ(e.what(), "Unknown area 'Sydney' for ruleset nsw_adg@1.0. Available: other, sydney_metro.");
-          throw;
-        }
-      },
-      RulesetError);
-  EXPECT_THROW(
-      {
-        try {
-          r.describe("it's");
-        } catch (const RulesetError& e) {
-          EXPECT_STREQ(e.what(), "Unknown area \"it's\" for ruleset nsw_adg@1.0. Available: other, sydney_metro.");
-          throw;
-        }
-      },
-      RulesetError);
-  EXPECT_THROW(
-      {
-        try {
-          r.criterion("share");
-        } catch (const RulesetError& e) {
-          EXPECT_STREQ(e.what(),
-                       "Ruleset nsw_adg@1.0 has no criterion 'share'. Available: maximum_no_sunlight_share, "
-                       "minimum_compliant_share.");
-          throw;
-        }
-      },
-      RulesetError);
+  auto error_of = [](auto&& call) -> std::string {
+    try {
+      call();
+    } catch (const RulesetError& e) {
+      return e.what();
+    }
+    return "(no error)";
+  };
+  EXPECT_EQ(error_of([&] { r.area("Sydney"); }),
+            "Unknown area 'Sydney' for ruleset nsw_adg@1.0. Available: other, sydney_metro.");
+  EXPECT_EQ(error_of([&] { r.describe("it's"); }),
+            "Unknown area \"it's\" for ruleset nsw_adg@1.0. Available: other, sydney_metro.");
+  EXPECT_EQ(error_of([&] { r.criterion("share"); }),
+            "Ruleset nsw_adg@1.0 has no criterion 'share'. Available: maximum_no_sunlight_share, "
+            "minimum_compliant_share.");
 }
 
 TEST(LoadRuleset, NamesAndPaths) {
