@@ -31,7 +31,16 @@ void prefixed(const ParsedCommand& parsed, std::string_view default_prefix) {
 
 void rulesets_body(const ParsedCommand& parsed) { with_banner(parsed); }
 
-void massing_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SOLAR_PREFIX); }
+void massing_body(const ParsedCommand& parsed) {
+  banner();
+  apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
+  // Given as an empty default so the refusal can name the fix, not the parser's words.
+  if (parsed.text("--timezone").value_or("").empty()) {
+    printer().error("--timezone is required, e.g. --timezone Australia/Sydney.");
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+  not_built(parsed);
+}
 
 void archicad_run_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SOLAR_PREFIX); }
 

@@ -13,11 +13,19 @@
 #include "printer.hpp"
 #include "stop_listener.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quembra {
 
 namespace {
 
 void prepare_streams() {
+#ifdef _WIN32
+  // Every text is UTF-8 inside; a console on another code page would garble it.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
   // Line by line, so a parent reading a pipe sees each line as it is printed.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   std::setvbuf(stderr, nullptr, _IONBF, 0);

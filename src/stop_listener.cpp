@@ -9,7 +9,9 @@
 
 #include "package.hpp"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #endif
 
@@ -17,15 +19,18 @@ namespace quembra {
 
 namespace {
 
-// 0: no request; a signal's number; or STOP_FILE_REQUEST. Written from signal
-// handlers, so only a lock-free atomic will do.
+// The latest request's reason (a signal's number, or STOP_FILE_REQUEST) and how
+// many requests came and how many were delivered. Written from signal handlers,
+// so only lock-free atomics will do.
 constexpr int STOP_FILE_REQUEST = -1;
 std::atomic<int> stop_reason{0};
+std::atomic<int> requests{0};
+std::atomic<int> delivered{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void record(int reason) {
-  int expected = 0;
-  stop_reason.compare_exchange_strong(expected, reason);
+  stop_reason.store(reason);
+  requests.fetch_add(1);
 }
 
 extern "C" void on_stop_signal(int number) { record(number); }
@@ -52,6 +57,8 @@ bool file_there(const std::filesystem::path& path) {
 void watch(std::filesystem::path path) {
 #if defined(__linux__)
   pthread_setname_np(pthread_self(), STOP_THREAD_NAME);
+#elif defined(_WIN32)
+  SetThreadDescription(GetCurrentThread(), L"orvant-stop");
 #endif
   const auto pause = std::chrono::duration<double>(STOP_POLL_SECONDS);
   while (!file_there(path)) std::this_thread::sleep_for(pause);
@@ -80,11 +87,15 @@ void listen_for_stop() {
   std::thread{watch, std::move(path)}.detach();
 }
 
-bool stop_requested() { return stop_reason.load() != 0; }
+bool stop_requested() { return requests.load() != 0; }
 
 void check_stop() {
+  // Each request is delivered once: the clean-ups on the way out call this too,
+  // and must run to the end unless someone asks again.
+  const int asked = requests.load();
+  if (asked == delivered.load()) return;
+  delivered.store(asked);
   const int reason = stop_reason.load();
-  if (reason == 0) return;
   if (reason == STOP_FILE_REQUEST) throw Interrupted{"stopped by the stop file"};
   throw Interrupted{"stopped by signal " + std::to_string(reason)};
 }

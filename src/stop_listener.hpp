@@ -25,8 +25,8 @@ void listen_for_stop();
 
 bool stop_requested();
 
-// Throws Interrupted when a stop was requested. Call between steps, from
-// progress callbacks and inside long loops.
+// Throws Interrupted once per stop request, at the first call after it. Call
+// between steps, from progress callbacks and inside long loops.
 void check_stop();
 
 // Asks for a stop as the watcher does; for code that learns of a stop some

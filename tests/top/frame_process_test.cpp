@@ -95,6 +95,13 @@ TEST(CommandLineProcess, ACommandNotBuiltYetSaysSoAndExitsTwo) {
   EXPECT_THAT(run.err, HasSubstr("archicad-ports command is not built"));
 }
 
+TEST(CommandLineProcess, MassingWithoutATimeZoneStopsAfterTheBanner) {
+  const Finished run = run_orvant({"massing", "model.ifc"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_THAT(run.out, ::testing::StartsWith(BANNER_LINE));
+  EXPECT_EQ(run.err, "--timezone is required, e.g. --timezone Australia/Sydney.\n");
+}
+
 bool has_escape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
 
 TEST(CommandLineProcess, ColourOnlyOnATerminalAndNeverWhenRefused) {
