@@ -93,8 +93,8 @@ std::string formula_text_cell(std::string_view ref, std::size_t style, std::stri
 
 std::string empty_cell(std::string_view ref, std::size_t style) {
   std::string out = cell_open(ref, style, "");
-  out.insert(out.size() - 1, "/");
-  return out;
+  out.pop_back();  // the element closes itself
+  return out += "/>";
 }
 
 std::string font_element(int size, bool bold, bool italic, bool grey) {

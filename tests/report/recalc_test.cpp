@@ -2,6 +2,8 @@
 // to start): each formula must give the value it was written with.
 #include <gtest/gtest.h>
 
+#include "area_fixtures.hpp"
+#include "report/area_table.hpp"
 #include "report/cos_table.hpp"
 #include "report/xlsx.hpp"
 #include "workbook_readers.hpp"
@@ -56,7 +58,14 @@ TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
   wrong_sheet.formula(2, 2, "A1*3", 64.0);
   const auto wrong = write(folder / "wrong.xlsx", wrong_sheet);
 
-  const auto result = recalculate(folder.path(), {sheet, wrong}, {cos});
+  const auto area = write_workbook(folder / "area.xlsx", testing::default_schedule(), "GBA : 3 slabs");
+  const auto sparse = write_workbook(folder / "sparse.xlsx", testing::sparse_schedule());
+  const auto empty = write_workbook(folder / "empty.xlsx", testing::empty_schedule());
+
+  // What-ifs typed into copies: a new mix, and a site area and target FSR where there were none.
+  const nlohmann::json what_if{{area.string(), {{"B15", 0.1}, {"B16", 0.6}, {"B17", 0.3}}},
+                               {sparse.string(), {{"B5", 2000}, {"B6", 0.5}}}};
+  const auto result = recalculate(folder.path(), {sheet, wrong, area, sparse, empty}, {cos}, what_if);
 
   const auto& checked_sheet = result.at(sheet.string());
   EXPECT_EQ(checked_sheet.value("formulas", 0), 6) << checked_sheet.dump();
@@ -65,6 +74,32 @@ TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
   const auto& checked_cos = result.at(cos.string());
   EXPECT_EQ(checked_cos.value("formulas", 0), 3 * (7 + 2)) << checked_cos.dump();
   EXPECT_EQ(checked_cos["mismatches"], nlohmann::json::array()) << checked_cos.dump();
+
+  for (const auto& file : {area, sparse, empty}) {
+    const auto& checked = result.at(file.string());
+    EXPECT_GT(checked.value("formulas", 0), 30) << checked.dump();
+    EXPECT_EQ(checked["mismatches"], nlohmann::json::array()) << file << " " << checked.dump();
+  }
+  // The default mix with 112 units splits 17/78/17 in the workbook's own formulas.
+  const auto& split = result.at(area.string())["values"];
+  EXPECT_EQ(split["B35"], 112);
+  EXPECT_EQ(split["B36"], 17);
+  EXPECT_EQ(split["B37"], 78);
+  EXPECT_EQ(split["B38"], 17);
+
+  // After an edit the spreadsheet says what the program would have said.
+  const std::vector<rules::UnitType> mix{{"1 Bedroom", 0.1, 55.0}, {"2 Bedroom", 0.6, 75.0}, {"3 Bedroom", 0.3, 95.0}};
+  const auto homes = rules::homes_for(testing::default_schedule().residential().nsa_m2(), mix);
+  const auto& edited = result.at(area.string() + " edited")["values"];
+  EXPECT_EQ(edited["B35"], homes.units());
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(edited[std::string("B").append(std::to_string(36 + i))], homes.counts()[i].count()) << mix[i].name();
+  }
+  EXPECT_NEAR(edited["B18"].get<double>(), homes.average_m2(), 1e-9);
+  const auto& sited = result.at(sparse.string() + " edited")["values"];
+  EXPECT_NEAR(sited["B29"].get<double>(), 750.0 / 2000.0, 1e-12);  // total FSR
+  EXPECT_NEAR(sited["C23"].get<double>(), 1000.0, 1e-9);            // target GFA
+  EXPECT_NEAR(sited["C29"].get<double>(), 0.5, 1e-12);
 
   const auto& checked_wrong = result.at(wrong.string());
   ASSERT_EQ(checked_wrong["mismatches"].size(), 1u) << checked_wrong.dump();

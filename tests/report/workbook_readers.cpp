@@ -72,11 +72,13 @@ nlohmann::json read_workbook(const std::filesystem::path& file) {
 }
 
 nlohmann::json recalculate(const std::filesystem::path& workdir, const std::vector<std::filesystem::path>& exact,
-                           const std::vector<std::filesystem::path>& six_digits) {
+                           const std::vector<std::filesystem::path>& six_digits, const nlohmann::json& what_if) {
   std::vector<std::string> args{workdir.string(), "--exact"};
   for (const auto& file : exact) args.push_back(file.string());
   args.push_back("--six-digits");
   for (const auto& file : six_digits) args.push_back(file.string());
+  args.push_back("--what-if");
+  args.push_back(what_if.dump());
   return run_json(command_line("recalc.py", args));
 }
 

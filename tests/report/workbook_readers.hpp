@@ -28,10 +28,14 @@ class ScratchFolder {
 nlohmann::json read_workbook(const std::filesystem::path& file);
 
 // One LibreOffice run over all files (distinct file names), recalculating each;
-// per file (keyed by its path text) the formulas checked and the mismatches.
+// per file (keyed by its path text) the formulas checked, the mismatches and
+// every formula's recalculated value.
 // `exact` files must recalculate to their cached values, `six_digits` files
 // (which cache six significant digits) to the same six digits.
+// `what_if` maps files to cell edits typed into a copy ({"file": {"B15": 0.1}});
+// the copy's recalculated formula values come keyed by the file and " edited".
 nlohmann::json recalculate(const std::filesystem::path& workdir, const std::vector<std::filesystem::path>& exact,
-                           const std::vector<std::filesystem::path>& six_digits = {});
+                           const std::vector<std::filesystem::path>& six_digits = {},
+                           const nlohmann::json& what_if = nlohmann::json::object());
 
 }  // namespace quembra::report::testing

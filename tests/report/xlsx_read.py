@@ -40,15 +40,13 @@ def read(path):
     cached = openpyxl.load_workbook(path, data_only=True)
     ws, wv = formulas.worksheets[0], cached.worksheets[0]
     cells = {}
-    for row in ws.iter_rows():
-        for cell in row:
-            if cell.value is None and cell.style_id == 0:
-                continue
-            entry = {"value": wv[cell.coordinate].value, "type": cell.data_type}
-            if cell.data_type == "f":
-                entry["formula"] = cell.value
-            entry.update(look(cell))
-            cells[cell.coordinate] = entry
+    # The cells the file holds: iterating rows would make up the empty ones.
+    for (row, col), cell in sorted(ws._cells.items()):
+        entry = {"value": wv.cell(row, col).value, "type": cell.data_type}
+        if cell.data_type == "f":
+            entry["formula"] = cell.value
+        entry.update(look(cell))
+        cells[cell.coordinate] = entry
     widths = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
     return {
         "sheets": formulas.sheetnames,
