@@ -19,3 +19,13 @@ add_library(date_tz INTERFACE)
 target_include_directories(date_tz SYSTEM INTERFACE ${DATE_INCLUDE_DIR})
 target_link_libraries(date_tz INTERFACE ${DATE_TZ_LIBRARY})
 target_compile_definitions(date_tz INTERFACE USE_OS_TZDB=1)
+
+# IFC++ (Debian's libifcplusplus-dev): STEP reader and the Carve geometry converter.
+# Its libraries live outside the linker's default path; its headers need Boost's.
+find_package(Boost REQUIRED)
+find_path(IFCPP_INCLUDE_DIR ifcpp/model/BuildingModel.h REQUIRED)
+find_library(IFCPP_LIBRARY NAMES IfcPlusPlus PATHS /usr/lib/ifcplusplus REQUIRED)
+find_library(CARVE_LIBRARY NAMES carve PATHS /usr/lib/ifcplusplus REQUIRED)
+add_library(ifcpp INTERFACE)
+target_include_directories(ifcpp SYSTEM INTERFACE ${IFCPP_INCLUDE_DIR})
+target_link_libraries(ifcpp INTERFACE ${IFCPP_LIBRARY} ${CARVE_LIBRARY} Boost::headers)

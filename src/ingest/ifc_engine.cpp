@@ -1,0 +1,421 @@
+#include "ingest/ifc_engine.hpp"
+
+#include <ifcpp/geometry/Carve/GeometryConverter.h>
+#include <ifcpp/model/BuildingModel.h>
+#include <ifcpp/model/UnitConverter.h>
+#include <ifcpp/reader/ReaderSTEP.h>
+#include <ifcpp/IFC4/include/IfcAxis2Placement3D.h>
+#include <ifcpp/IFC4/include/IfcBuildingStorey.h>
+#include <ifcpp/IFC4/include/IfcCompoundPlaneAngleMeasure.h>
+#include <ifcpp/IFC4/include/IfcDirection.h>
+#include <ifcpp/IFC4/include/IfcDoor.h>
+#include <ifcpp/IFC4/include/IfcElement.h>
+#include <ifcpp/IFC4/include/IfcGeometricRepresentationContext.h>
+#include <ifcpp/IFC4/include/IfcGeometricRepresentationSubContext.h>
+#include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
+#include <ifcpp/IFC4/include/IfcLabel.h>
+#include <ifcpp/IFC4/include/IfcLengthMeasure.h>
+#include <ifcpp/IFC4/include/IfcLocalPlacement.h>
+#include <ifcpp/IFC4/include/IfcOpeningElement.h>
+#include <ifcpp/IFC4/include/IfcPresentationLayerAssignment.h>
+#include <ifcpp/IFC4/include/IfcProduct.h>
+#include <ifcpp/IFC4/include/IfcProductRepresentation.h>
+#include <ifcpp/IFC4/include/IfcReal.h>
+#include <ifcpp/IFC4/include/IfcRelAggregates.h>
+#include <ifcpp/IFC4/include/IfcRelContainedInSpatialStructure.h>
+#include <ifcpp/IFC4/include/IfcRelSpaceBoundary.h>
+#include <ifcpp/IFC4/include/IfcRepresentation.h>
+#include <ifcpp/IFC4/include/IfcRepresentationContext.h>
+#include <ifcpp/IFC4/include/IfcSite.h>
+#include <ifcpp/IFC4/include/IfcSpace.h>
+#include <ifcpp/IFC4/include/IfcSpatialElement.h>
+#include <ifcpp/IFC4/include/IfcWindow.h>
+#include <carve/triangulator.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include "core/utf8.hpp"
+#include "ingest/errors.hpp"
+
+namespace quembra::ingest {
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) core::append_utf8(out, static_cast<char32_t>(c));
+  return out;
+}
+
+template <typename T>
+std::string label(const shared_ptr<T>& value) {
+  return value ? utf8(value->m_value) : std::string{};
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::optional<std::vector<double>> ratios(const shared_ptr<IfcDirection>& direction) {
+  if (!direction) return std::nullopt;
+  std::vector<double> out;
+  for (const auto& r : direction->m_DirectionRatios) out.push_back(r ? r->m_value : 0.0);
+  return out;
+}
+
+// An attribute read by name, for the few that live on many classes (LongName,
+// PredefinedType) and so have no common base to read them through.
+shared_ptr<BuildingObject> attribute(const shared_ptr<BuildingEntity>& entity, std::string_view name) {
+  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+  entity->getAttributes(attributes);
+  for (auto& [key, value] : attributes) {
+    if (key == name) return value;
+  }
+  return nullptr;
+}
+
+std::string enumeration_text(const shared_ptr<BuildingObject>& value) {
+  if (!value) return {};
+  std::stringstream step;
+  value->getStepParameter(step);
+  std::string text = step.str();
+  if (text.size() >= 2 && text.front() == '.' && text.back() == '.') return text.substr(1, text.size() - 2);
+  return text == "$" ? std::string{} : text;
+}
+
+using TypeTest = std::function<bool(const shared_ptr<BuildingEntity>&)>;
+
+template <typename T>
+TypeTest test_for() {
+  return [](const shared_ptr<BuildingEntity>& e) { return dynamic_cast<const T*>(e.get()) != nullptr; };
+}
+
+// The classes asked for with their subtypes; others match by exact name only.
+const std::map<std::string, TypeTest, std::less<>>& subtype_tests() {
+  static const std::map<std::string, TypeTest, std::less<>> tests = {
+      {"IFCPRODUCT", test_for<IfcProduct>()},
+      {"IFCELEMENT", test_for<IfcElement>()},
+      {"IFCWINDOW", test_for<IfcWindow>()},
+      {"IFCDOOR", test_for<IfcDoor>()},
+      {"IFCSPACE", test_for<IfcSpace>()},
+      {"IFCSITE", test_for<IfcSite>()},
+      {"IFCBUILDINGSTOREY", test_for<IfcBuildingStorey>()},
+      {"IFCSPATIALELEMENT", test_for<IfcSpatialElement>()},
+      {"IFCOPENINGELEMENT", test_for<IfcOpeningElement>()},
+      {"IFCGEOMETRICREPRESENTATIONCONTEXT", test_for<IfcGeometricRepresentationContext>()},
+  };
+  return tests;
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A Body of the 3D model context: plans, annotations, boxes, footprints and axes are not bodies.
+bool is_model_body(const shared_ptr<IfcRepresentation>& representation) {
+  if (!representation || !same_name(label(representation->m_RepresentationIdentifier), "Body")) return false;
+  const shared_ptr<IfcRepresentationContext>& context = representation->m_ContextOfItems;
+  if (!context) return false;
+  if (same_name(label(context->m_ContextType), "Model")) return true;
+  const auto sub = dynamic_pointer_cast<IfcGeometricRepresentationSubContext>(context);
+  return sub && sub->m_ParentContext && same_name(label(sub->m_ParentContext->m_ContextType), "Model");
+}
+
+void collect_message(void* target, shared_ptr<StatusCallback::Message> message) {
+  if (message && message->m_message_type == StatusCallback::MESSAGE_TYPE_ERROR) {
+    static_cast<std::vector<std::string>*>(target)->push_back(utf8(message->m_message_text));
+  }
+}
+
+// Carve polygons into triangles over shared vertices, each vertex moved into the world.
+void append_meshset(const carve::mesh::MeshSet<3>& meshset, const carve::math::Matrix& to_world,
+                    std::vector<core::Point3>& vertices, std::vector<core::Face>& faces) {
+  const auto base = static_cast<std::int64_t>(vertices.size());
+  const auto* first = meshset.vertex_storage.data();
+  for (const auto& v : meshset.vertex_storage) {
+    const carve::geom::vector<3> p = to_world * v.v;
+    vertices.push_back({p.x, p.y, p.z});
+  }
+  std::vector<const carve::mesh::Vertex<3>*> loop;
+  std::vector<carve::geom2d::P2> plane;
+  std::vector<carve::triangulate::tri_idx> triangles;
+  for (const auto* mesh : meshset.meshes) {
+    for (const auto* face : mesh->faces) {
+      loop.clear();
+      const auto* edge = face->edge;
+      if (!edge) continue;
+      do {
+        loop.push_back(edge->vert);
+        edge = edge->next;
+      } while (edge != face->edge && loop.size() <= face->n_edges);
+      if (loop.size() < 3) continue;
+      auto index = [&](std::size_t k) { return base + static_cast<std::int64_t>(loop[k] - first); };
+      if (loop.size() == 3) {
+        faces.push_back({index(0), index(1), index(2)});
+        continue;
+      }
+      plane.clear();
+      for (const auto* v : loop) plane.push_back(face->project(v->v));
+      triangles.clear();
+      carve::triangulate::triangulate(plane, triangles);
+      for (const auto& t : triangles) faces.push_back({index(t.a), index(t.b), index(t.c)});
+    }
+  }
+}
+
+}  // namespace
+
+struct IfcEngine::Impl {
+  shared_ptr<BuildingModel> model;
+  std::vector<shared_ptr<BuildingEntity>> ordered;  // file order
+  std::unordered_map<std::string, int> by_guid;
+  std::unordered_map<int, int> container;
+  std::unordered_map<int, std::vector<int>> wholes;
+  std::vector<std::string> messages;
+
+  shared_ptr<BuildingEntity> entity(int id) const {
+    const auto& map = model->getMapIfcEntities();
+    const auto it = map.find(id);
+    return it == map.end() ? nullptr : it->second;
+  }
+};
+
+IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& shown) : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.model = std::make_shared<BuildingModel>();
+  d.model->setMessageCallBack(&d.messages, collect_message);
+  ReaderSTEP reader;
+  reader.setMessageCallBack(&d.messages, collect_message);
+  try {
+    reader.loadModelFromString(text, d.model);
+  } catch (const std::exception& e) {
+    throw IfcFileError(shown + " cannot be read: " + e.what());
+  }
+  const auto& map = d.model->getMapIfcEntities();
+  if (map.size() != scan.instances.size()) {
+    std::string missing;
+    int shown_count = 0;
+    for (const StepInstance& instance : scan.instances) {
+      if (map.count(instance.id) == 0 && shown_count < 5) {
+        missing += (missing.empty() ? "#" : ", #") + std::to_string(instance.id) + " (" + instance.type + ")";
+        ++shown_count;
+      }
+    }
+    throw IfcFileError(shown + " cannot be read whole: the IFC library read " + std::to_string(map.size()) +
+                       " of its " + std::to_string(scan.instances.size()) + " instances" +
+                       (missing.empty() ? std::string{} : "; not read: " + missing) + ".");
+  }
+  d.ordered.reserve(scan.instances.size());
+  for (const StepInstance& instance : scan.instances) d.ordered.push_back(map.at(instance.id));
+  for (const auto& e : d.ordered) {
+    if (const auto root = dynamic_pointer_cast<IfcRoot>(e); root && root->m_GlobalId) {
+      d.by_guid.emplace(utf8(root->m_GlobalId->m_value), e->m_entity_id);
+    }
+    if (const auto rel = dynamic_pointer_cast<IfcRelContainedInSpatialStructure>(e); rel && rel->m_RelatingStructure) {
+      for (const auto& product : rel->m_RelatedElements) {
+        if (product) d.container.emplace(product->m_entity_id, rel->m_RelatingStructure->m_entity_id);
+      }
+    }
+    if (const auto rel = dynamic_pointer_cast<IfcRelAggregates>(e); rel && rel->m_RelatingObject) {
+      for (const auto& part : rel->m_RelatedObjects) {
+        if (part) d.wholes[part->m_entity_id].push_back(rel->m_RelatingObject->m_entity_id);
+      }
+    }
+  }
+}
+
+IfcEngine::~IfcEngine() = default;
+IfcEngine::IfcEngine(IfcEngine&&) noexcept = default;
+IfcEngine& IfcEngine::operator=(IfcEngine&&) noexcept = default;
+
+double IfcEngine::length_unit_scale() const {
+  const auto& converter = impl_->model->getUnitConverter();
+  return converter ? converter->getLengthInMeterFactor() : 1.0;
+}
+
+std::vector<int> IfcEngine::instances_of(std::string_view ifc_class, bool include_subtypes) const {
+  const std::string wanted = upper(ifc_class);
+  const auto& tests = subtype_tests();
+  const auto test = include_subtypes ? tests.find(wanted) : tests.end();
+  std::vector<int> out;
+  for (const auto& e : impl_->ordered) {
+    const bool match = test != tests.end() ? test->second(e) : upper(e->className()) == wanted;
+    if (match) out.push_back(e->m_entity_id);
+  }
+  return out;
+}
+
+std::optional<int> IfcEngine::by_global_id(std::string_view global_id) const {
+  const auto it = impl_->by_guid.find(std::string(global_id));
+  if (it == impl_->by_guid.end()) return std::nullopt;
+  return it->second;
+}
+
+bool IfcEngine::is_a(int entity, std::string_view ifc_class) const {
+  const auto e = impl_->entity(entity);
+  if (!e) return false;
+  const std::string wanted = upper(ifc_class);
+  const auto& tests = subtype_tests();
+  const auto test = tests.find(wanted);
+  return test != tests.end() ? test->second(e) : upper(e->className()) == wanted;
+}
+
+std::string IfcEngine::name_of(int entity) const {
+  const auto root = dynamic_pointer_cast<IfcRoot>(impl_->entity(entity));
+  return root ? label(root->m_Name) : std::string{};
+}
+
+std::vector<ContextRecord> IfcEngine::representation_contexts() const {
+  std::vector<ContextRecord> out;
+  for (const int id : instances_of("IfcGeometricRepresentationContext", false)) {
+    const auto context = dynamic_pointer_cast<IfcGeometricRepresentationContext>(impl_->entity(id));
+    out.push_back({id, ratios(context->m_TrueNorth)});
+  }
+  return out;
+}
+
+std::vector<SiteRecord> IfcEngine::sites() const {
+  std::vector<SiteRecord> out;
+  for (const int id : instances_of("IfcSite", true)) {
+    const auto site = dynamic_pointer_cast<IfcSite>(impl_->entity(id));
+    SiteRecord record{id, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    if (site->m_RefLatitude) record.ref_latitude = site->m_RefLatitude->m_vec;
+    if (site->m_RefLongitude) record.ref_longitude = site->m_RefLongitude->m_vec;
+    if (site->m_RefElevation) record.ref_elevation = site->m_RefElevation->m_value;
+    if (const auto local = dynamic_pointer_cast<IfcLocalPlacement>(site->m_ObjectPlacement)) {
+      if (const auto axes = dynamic_pointer_cast<IfcAxis2Placement3D>(local->m_RelativePlacement)) {
+        record.ref_direction = ratios(axes->m_RefDirection);
+      }
+    }
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+std::vector<LayerRecord> IfcEngine::layer_assignments() const {
+  std::vector<LayerRecord> out;
+  for (const auto& e : impl_->ordered) {
+    const auto layer = dynamic_pointer_cast<IfcPresentationLayerAssignment>(e);
+    if (!layer) continue;
+    LayerRecord record{label(layer->m_Name), {}};
+    for (const auto& item : layer->m_AssignedItems) {
+      if (const auto target = dynamic_pointer_cast<BuildingEntity>(item)) record.items.push_back(target->m_entity_id);
+    }
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+std::vector<ProductRecord> IfcEngine::products() const {
+  std::vector<ProductRecord> out;
+  for (const auto& e : impl_->ordered) {
+    const auto product = dynamic_pointer_cast<IfcProduct>(e);
+    if (!product) continue;
+    ProductRecord record;
+    record.entity = e->m_entity_id;
+    record.global_id = product->m_GlobalId ? utf8(product->m_GlobalId->m_value) : std::string{};
+    record.ifc_class = e->className();
+    record.name = label(product->m_Name);
+    record.long_name = label(dynamic_pointer_cast<IfcLabel>(attribute(e, "LongName")));
+    record.predefined_type = enumeration_text(attribute(e, "PredefinedType"));
+    if (product->m_Representation) {
+      for (const auto& r : product->m_Representation->m_Representations) {
+        if (r) record.representations.push_back(r->m_entity_id);
+      }
+    }
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+std::optional<int> IfcEngine::spatial_container(int product) const {
+  const auto it = impl_->container.find(product);
+  if (it == impl_->container.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<int> IfcEngine::aggregated_into(int product) const {
+  const auto it = impl_->wholes.find(product);
+  return it == impl_->wholes.end() ? std::vector<int>{} : it->second;
+}
+
+std::vector<std::pair<int, int>> IfcEngine::space_boundaries() const {
+  std::vector<std::pair<int, int>> out;
+  for (const auto& e : impl_->ordered) {
+    const auto rel = dynamic_pointer_cast<IfcRelSpaceBoundary>(e);
+    if (!rel || !rel->m_RelatedBuildingElement) continue;
+    const auto space = dynamic_pointer_cast<BuildingEntity>(rel->m_RelatingSpace);
+    if (space) out.emplace_back(rel->m_RelatedBuildingElement->m_entity_id, space->m_entity_id);
+  }
+  return out;
+}
+
+Tessellation IfcEngine::tessellate(const std::vector<std::string>& include) const {
+  Impl& d = *impl_;
+  Tessellation out;
+  GeometryConverter converter(d.model);
+  converter.setMessageCallBack(&d.messages, collect_message);
+  RepresentationConverter& representations = *converter.getRepresentationConverter();
+  for (const auto& e : d.ordered) {
+    const auto product = dynamic_pointer_cast<IfcProduct>(e);
+    if (!product || !product->m_Representation) continue;
+    if (!include.empty() &&
+        std::none_of(include.begin(), include.end(), [&](const std::string& c) { return is_a(e->m_entity_id, c); })) {
+      continue;
+    }
+    std::vector<shared_ptr<IfcRepresentation>> bodies;
+    for (const auto& r : product->m_Representation->m_Representations) {
+      if (is_model_body(r)) bodies.push_back(r);
+    }
+    if (bodies.empty()) continue;
+    std::vector<core::Point3> vertices;
+    std::vector<core::Face> faces;
+    try {
+      auto shape = std::make_shared<ProductShapeData>(e->m_entity_id);
+      shape->m_ifc_object_definition = product;
+      for (const auto& body : bodies) {
+        auto data = std::make_shared<RepresentationData>();
+        representations.convertIfcRepresentation(body, data);
+        shape->m_vec_representations.push_back(data);
+      }
+      if (product->m_ObjectPlacement) {
+        std::unordered_set<IfcObjectPlacement*> applied;
+        representations.getPlacementConverter()->convertIfcObjectPlacement(product->m_ObjectPlacement, shape, applied,
+                                                                           false);
+      }
+      if (const auto element = dynamic_pointer_cast<IfcElement>(product)) representations.subtractOpenings(element, shape);
+      const carve::math::Matrix to_world = shape->getTransform();
+      for (const auto& representation : shape->m_vec_representations) {
+        for (const auto& item : representation->m_vec_item_data) {
+          for (const auto& meshset : item->m_meshsets) append_meshset(*meshset, to_world, vertices, faces);
+          for (const auto& meshset : item->m_meshsets_open) append_meshset(*meshset, to_world, vertices, faces);
+        }
+      }
+    } catch (const std::exception& error) {
+      d.messages.push_back(error.what());
+      faces.clear();
+    } catch (const carve::exception& error) {
+      d.messages.push_back(error.str());
+      faces.clear();
+    }
+    if (faces.empty()) {
+      out.failed.push_back(e->m_entity_id);
+      continue;
+    }
+    out.shapes.push_back({e->m_entity_id, core::TriangleMesh(std::move(vertices), std::move(faces))});
+  }
+  representations.clearCache();
+  return out;
+}
+
+}  // namespace quembra::ingest

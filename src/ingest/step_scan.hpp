@@ -1,0 +1,39 @@
+// A check of a STEP physical file's structure before any IFC library sees it.
+// IFC libraries are lenient: a file cut in half, or with one string left open,
+// reads as a smaller model without a word. This scan refuses such files and
+// names what is wrong, so a damaged export is never assessed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quembra::ingest {
+
+// Deepest list nesting accepted inside one instance; real exports stay below 10.
+inline constexpr int MAX_LIST_NESTING = 64;
+// Longest chain of references accepted; real exports stay below 40, and the
+// geometry library follows chains by recursion.
+inline constexpr int MAX_REFERENCE_DEPTH = 500;
+
+struct StepInstance {
+  int id = 0;
+  std::string type;  // upper case, as written ("IFCWALL"); empty for a complex instance
+  std::size_t line = 0;
+};
+
+struct StepScan {
+  std::string schema;                    // the first name in FILE_SCHEMA, such as "IFC4"
+  std::vector<StepInstance> instances;   // in file order
+  std::unordered_map<int, std::size_t> index_of;  // instance id -> position in `instances`
+};
+
+// Throws IfcFileError naming `shown` and what is wrong: empty, not STEP, cut short
+// (no END-ISO-10303-21;), a syntax error with its line, an instance defined twice,
+// a reference to an instance that is not in the file, a loop of references (a
+// placement chain that loops is named as such), nesting or chains too deep.
+StepScan scan_step(std::string_view text, const std::string& shown);
+
+}  // namespace quembra::ingest
