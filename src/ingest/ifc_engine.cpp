@@ -173,6 +173,78 @@ void append_meshset(const carve::mesh::MeshSet<3>& meshset, const carve::math::M
   }
 }
 
+bool boxes_overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b) {
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::abs(a.pos.v[axis] - b.pos.v[axis]) > a.extent.v[axis] + b.extent.v[axis]) return false;
+  }
+  return true;
+}
+
+// Subtracts the element's openings (their bodies only) from its meshes, in the
+// element's own frame. The library's own loop gives up silently when an opening
+// is made of items that touch face to face (a window recess and the hole beyond
+// it): the second cut meets the first's coincident face and the wall is left
+// whole. Such a cut is retried with the item grown by a millimetre about its
+// centre, which removes the coincidence. Answers how many items stayed uncut.
+int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
+                 RepresentationConverter& representations) {
+  if (element->m_HasOpenings_inverse.empty()) return 0;
+  carve::math::Matrix to_element;
+  GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
+  int uncut = 0;
+  for (const auto& weak : element->m_HasOpenings_inverse) {
+    const auto voids = weak.lock();
+    if (!voids || !voids->m_RelatedOpeningElement || !voids->m_RelatedOpeningElement->m_Representation) continue;
+    const auto& opening = voids->m_RelatedOpeningElement;
+    auto opening_shape = std::make_shared<ProductShapeData>(opening->m_entity_id);
+    if (opening->m_ObjectPlacement) {
+      std::unordered_set<IfcObjectPlacement*> applied;
+      representations.getPlacementConverter()->convertIfcObjectPlacement(opening->m_ObjectPlacement, opening_shape,
+                                                                         applied, false);
+    }
+    const carve::math::Matrix relative = to_element * opening_shape->getTransform();
+    for (const auto& body : opening->m_Representation->m_Representations) {
+      if (!is_model_body(body)) continue;
+      auto data = std::make_shared<RepresentationData>();
+      representations.convertIfcRepresentation(body, data);
+      for (const auto& opening_item : data->m_vec_item_data) {
+        for (auto& cutter : opening_item->m_meshsets) {
+          GeomUtils::applyTransform(cutter, relative);
+          for (const auto& representation : shape->m_vec_representations) {
+            for (const auto& item : representation->m_vec_item_data) {
+              for (auto& target : item->m_meshsets) {
+                if (!target || !boxes_overlap(target->getAABB(), cutter->getAABB())) continue;
+                shared_ptr<carve::mesh::MeshSet<3>> result;
+                CSG_Adapter::computeCSG(target, cutter, carve::csg::CSG::A_MINUS_B, result, &representations,
+                                        element.get());
+                if (!result || result == target) {
+                  shared_ptr<carve::mesh::MeshSet<3>> grown(cutter->clone());
+                  const carve::geom::vector<3> centre = grown->getAABB().pos;
+                  const carve::geom::vector<3> size = grown->getAABB().extent;
+                  auto factor = [](double half) { return half > 0 ? 1.0 + 0.001 / half : 1.0; };
+                  GeomUtils::applyTransform(grown, carve::math::Matrix::TRANS(centre) *
+                                                       carve::math::Matrix::SCALE(factor(size.x), factor(size.y),
+                                                                                  factor(size.z)) *
+                                                       carve::math::Matrix::TRANS(-centre));
+                  result.reset();
+                  CSG_Adapter::computeCSG(target, grown, carve::csg::CSG::A_MINUS_B, result, &representations,
+                                          element.get());
+                }
+                if (!result || result == target) {
+                  ++uncut;
+                } else {
+                  target = result;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  return uncut;
+}
+
 }  // namespace
 
 struct IfcEngine::Impl {
@@ -393,7 +465,9 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include) cons
         representations.getPlacementConverter()->convertIfcObjectPlacement(product->m_ObjectPlacement, shape, applied,
                                                                            false);
       }
-      if (const auto element = dynamic_pointer_cast<IfcElement>(product)) representations.subtractOpenings(element, shape);
+      if (const auto element = dynamic_pointer_cast<IfcElement>(product)) {
+        if (cut_openings(element, shape, representations) > 0) out.uncut.push_back(e->m_entity_id);
+      }
       const carve::math::Matrix to_world = shape->getTransform();
       for (const auto& representation : shape->m_vec_representations) {
         for (const auto& item : representation->m_vec_item_data) {

@@ -51,6 +51,7 @@ struct ShapeRecord {
 struct Tessellation {
   std::vector<ShapeRecord> shapes;  // in file order of the products
   std::vector<int> failed;          // products with a body that gave no triangles
+  std::vector<int> uncut;           // products with an opening the kernel could not cut
 };
 
 class IfcEngine {

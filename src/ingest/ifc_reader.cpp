@@ -206,6 +206,13 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
   }
   std::vector<std::string> warnings;
   if (!tessellation.failed.empty()) warnings.push_back(untessellated_warning(tessellation.failed, product_of));
+  if (!tessellation.uncut.empty()) {
+    std::vector<std::string> named;
+    for (const int id : tessellation.uncut) named.push_back(product_of.at(id)->ifc_class + " #" + std::to_string(id));
+    warnings.push_back(std::to_string(named.size()) + (named.size() == 1 ? " product keeps" : " products keep") +
+                       " an opening the geometry kernel could not cut, so it casts shadow there: " +
+                       core::join(named, ", "));
+  }
 
   return IfcModel(path, scan.schema, location.latitude_deg, location.longitude_deg, bearing, location.elevation_m,
                   scale, std::move(elements), read_space_boundaries(engine, guid_of), resolve_site_rotation(sites),
