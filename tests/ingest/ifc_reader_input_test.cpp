@@ -1,0 +1,174 @@
+// The reader's refusals, each raised by a shared sample with one line changed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ifc_fixtures.hpp"
+#include "ingest/errors.hpp"
+#include "ingest/ifc_reader.hpp"
+#include "native_writer.hpp"
+#include "test_support.hpp"
+
+namespace quembra::ingest {
+namespace {
+
+using quembra::testing::ifc_sample;
+using quembra::testing::replaced;
+using quembra::testing::ScratchDir;
+using quembra::testing::slurp;
+using quembra::testing::write_copy;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const char* const HOUSE = "AC20-FZK-Haus.ifc";
+const std::string MODEL_CONTEXT = "#62= IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.00000000000E-5,#59,#60);";
+const std::string PLAN_CONTEXT = "#374= IFCGEOMETRICREPRESENTATIONCONTEXT($,'Plan',3,1.00000000000E-5,#371,#372);";
+const std::string NORTH = "#60= IFCDIRECTION((0.766044443119,0.642787609687));";
+const std::string SITE =
+    "#389= IFCSITE('0KMpiAlnb52RgQuM1CwVfd',#12,'Gelaende','Ebenes Gelaende','LandUse',#115,#383,$,.ELEMENT.,(49,6,1,"
+    "566000),(8,26,11,540400),110.,$,$);";
+
+class EditedHouse : public ::testing::Test {
+ protected:
+  void SetUp() override { QUEMBRA_NEED_SAMPLE(ifc_sample(HOUSE)); }
+  std::filesystem::path edited(const std::vector<std::pair<std::string, std::string>>& edits) {
+    return write_copy(dir_, "house-" + std::to_string(++count_) + ".ifc", replaced(slurp(ifc_sample(HOUSE)), edits));
+  }
+  ScratchDir dir_;
+  int count_ = 0;
+};
+
+TEST_F(EditedHouse, EachGeoreferencingFaultStopsTheReadWithItsMessage) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{NORTH, "#60= IFCDIRECTION((0.766044443119));"}},
+       "IfcGeometricRepresentationContext TrueNorth has 1 direction ratios; two are needed to define a bearing."},
+      {{{MODEL_CONTEXT, "#62= IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.00000000000E-5,#59,$);"},
+        {PLAN_CONTEXT, "#374= IFCGEOMETRICREPRESENTATIONCONTEXT($,'Plan',3,1.00000000000E-5,#371,$);"}},
+       "No TrueNorth on any IfcGeometricRepresentationContext. Set the North Direction in Archicad (Options > Project "
+       "Preferences > Project Location) and re-export. Assuming the project Y axis points north would silently rotate "
+       "every result."},
+      {{{SITE, "#389= IFCBUILDING('0KMpiAlnb52RgQuM1CwVfd',#12,'Gelaende',$,$,#115,#383,$,.ELEMENT.,$,$,$);"}},
+       "No IfcSite in the file, so the project has no location. Set the Project Location in Archicad and re-export."},
+      {{{"(49,6,1,566000),(8,26,11,540400)", "$,$"}},
+       "IfcSite present (1 of them) but none carries RefLatitude and RefLongitude. Set the Project Location in "
+       "Archicad (Options > Project Preferences > Project Location) and re-export. Sun position cannot be computed "
+       "without a latitude, and guessing one is not acceptable."},
+      {{{"#434= IFCBUILDING('2hQBAVPOr5VxhS3Jl0O47h',#12,'FZK-Haus','FZK-Haus create by KHH / IAI / FZK','Wohnhaus',"
+         "#432,$,$,.ELEMENT.,$,$,$);",
+         "#434= IFCSITE('2hQBAVPOr5VxhS3Jl0O47h',#12,'FZK-Haus',$,$,#432,$,$,.ELEMENT.,(49,6,1,566000),(8,26,11,"
+         "540400),110.,$,$);"}},
+       "2 IfcSite entities carry a location. Which one governs is ambiguous, so the run is stopped rather than "
+       "picking one."},
+  };
+  for (const Case& c : cases) {
+    const auto path = edited(c.edits);
+    try {
+      read_ifc(path);
+      ADD_FAILURE() << "read: " << c.message;
+    } catch (const GeoreferencingError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST_F(EditedHouse, TrueNorthGivesTheBearingOfModelY) {
+  struct Case {
+    const char* ratios;
+    double bearing;
+  };
+  const Case cases[] = {{"(0.,1.)", 0.0}, {"(1.,0.)", 270.0}, {"(-1.,0.)", 90.0}, {"(0.,-1.)", 180.0}};
+  for (const Case& c : cases) {
+    const IfcModel model =
+        read_ifc(edited({{NORTH, std::string("#60= IFCDIRECTION(") + c.ratios + ");"}}), {"IfcSite"});
+    EXPECT_NEAR(std::fmod(model.true_north_bearing_deg() + 360.0, 360.0), c.bearing, 1e-9) << c.ratios;
+  }
+}
+
+TEST_F(EditedHouse, SitePlacementDirectionGivesTheSiteRotation) {
+  const IfcModel model = read_ifc(edited({{"#108= IFCDIRECTION((1.,0.,0.));", "#108= IFCDIRECTION((0.,1.,0.));"}}),
+                                  {"IfcSite"});
+  EXPECT_NEAR(model.site_rotation_deg(), 90.0, 1e-9);
+}
+
+TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
+  const std::string text = slurp(ifc_sample(HOUSE));
+  std::string deep = "#999999= IFCCARTESIANPOINTLIST3D(";
+  for (int i = 0; i < 100; ++i) deep += "(";
+  for (int i = 0; i < 100; ++i) deep += ")";
+  deep += ");\r\n";
+  std::string chain;
+  for (int i = 0; i < 600; ++i) {
+    chain += "#" + std::to_string(900000 + i) + "= IFCLOCALPLACEMENT(" +
+             (i == 0 ? std::string("$") : "#" + std::to_string(900000 + i - 1)) + ",#114);\r\n";
+  }
+  // A line added before the closing ENDSEC of the data.
+  const auto with_line = [&](const std::string& line) {
+    std::string edited = text;
+    edited.insert(edited.rfind("ENDSEC;"), line);
+    return edited;
+  };
+  struct Case {
+    std::string name;
+    std::string contents;
+    std::string message;  // after the path
+    std::string detail = {};
+  };
+  const Case cases[] = {
+      {"empty", "", " is empty. Export the model again."},
+      {"not-step", "\x89PNG\r\n\x1a\n", " is not an IFC file: a STEP file starts with ISO-10303-21;"},
+      {"half", text.substr(0, text.size() / 2), " is cut short: it does not end with END-ISO-10303-21;"},
+      {"open-string", replaced(text, {{"'Gelaende','Ebenes Gelaende'", "'Gelaende,'Ebenes Gelaende'"}}),
+       " cannot be read whole: line "},
+      {"dangling", replaced(text, {{"'LandUse',#115,#383", "'LandUse',#999999,#383"}}),
+       " cannot be read whole: #389 (line 213) refers to #999999, which is not in the file."},
+      {"twice", replaced(text, {{"#114= IFCAXIS2PLACEMENT3D(", "#112= IFCAXIS2PLACEMENT3D("}}),
+       " cannot be read whole: #112 is defined twice (lines 64 and 65)."},
+      {"loop", replaced(text, {{"#115= IFCLOCALPLACEMENT($,#114);", "#115= IFCLOCALPLACEMENT(#432,#114);"}}),
+       " cannot be read whole: the placement chain loops: #115 -> #432 -> #115."},
+      {"nested", with_line(deep), " cannot be read whole: line ", "lists are nested more than 64 levels deep."},
+      {"chain", with_line(chain),
+       " cannot be read safely: references from #900", "nest more than 500 levels deep."},
+      {"unknown", with_line("#999999= IFCNOSUCHTHING(1.);\r\n"),
+       " cannot be read whole: the IFC library read 44249 of its 44250 instances; not read: #999999 "
+       "(IFCNOSUCHTHING)."},
+  };
+  for (const Case& c : cases) {
+    const auto path = write_copy(dir_, c.name + ".ifc", c.contents);
+    try {
+      read_ifc(path);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const IfcFileError& e) {
+      EXPECT_THAT(e.what(), StartsWith(path.string() + c.message)) << c.name;
+      EXPECT_THAT(e.what(), HasSubstr(c.detail)) << c.name;
+    }
+  }
+}
+
+TEST(ReadModel, FirstEightBytesChooseTheReader) {
+  ScratchDir dir;
+  const auto native = dir / "looks-like.ifc";
+  quembra::testing::write_native_model(native, {}, {});
+  EXPECT_EQ(read_model(native).schema(), "QUEMBRA");
+
+  const auto house = ifc_sample(HOUSE);
+  if (std::filesystem::exists(house)) {
+    const auto renamed = dir / "export.qm";
+    std::filesystem::copy_file(house, renamed);
+    EXPECT_EQ(read_model(renamed).schema(), "IFC4");
+  }
+  EXPECT_THROW(read_model(dir / "missing.ifc"), ModelFileNotFound);
+  try {
+    read_ifc(dir / "missing.ifc");
+    ADD_FAILURE();
+  } catch (const ModelFileNotFound& e) {
+    EXPECT_EQ(e.what(), "No IFC file at " + (dir / "missing.ifc").string());
+  }
+}
+
+}  // namespace
+}  // namespace quembra::ingest
