@@ -22,118 +22,166 @@ struct Ref {
   std::int64_t triangle;
 };
 
-// One node of the binary tree, split on past the hierarchy's leaves down to packet
-// size: the hierarchy proper is the top of this tree, since both use one split rule.
-struct BinaryNode {
+struct Box {
   Point3 lo;
   Point3 hi;
-  std::int32_t left = -1;
-  std::int32_t right = -1;
-  std::int64_t start = 0;
-  std::int64_t count = 0;
 };
 
-double surface_area(const BinaryNode& n) {
-  const double x = n.hi[0] - n.lo[0], y = n.hi[1] - n.lo[1], z = n.hi[2] - n.lo[2];
-  return x * y + y * z + z * x;
+Box unite(const Box& a, const Box& b) {
+  Box u;
+  for (int k = 0; k < 3; ++k) {
+    u.lo[k] = std::min(a.lo[k], b.lo[k]);
+    u.hi[k] = std::max(a.hi[k], b.hi[k]);
+  }
+  return u;
 }
 
+// One child of a four-wide node: its box and its reference (>= 0 a wide node,
+// < 0 the packet ~ref).
+struct Child {
+  Box box;
+  std::int32_t ref;
+};
+
+struct Children {
+  Child child[WIDTH];
+  int count = 0;
+  void add(const Box& box, std::int32_t ref) { child[count++] = {box, ref}; }
+};
+
+// The hierarchy's median splits, carried on past its leaves down to packets of up
+// to four triangles for the walk; the hierarchy is the top of that one tree, since
+// both use the same split rule. Every second level of the tree becomes a four-wide
+// node whose children are its grandchildren.
 class Builder {
  public:
-  Builder(const std::vector<Triangle>& triangles, std::int64_t max_leaf)
-      : triangles_(triangles), max_leaf_(max_leaf), packet_size_(std::min<std::int64_t>(WIDTH, max_leaf)) {
-    refs_.resize(triangles.size());
-    for (std::size_t i = 0; i < triangles.size(); ++i) {
-      const Triangle& t = triangles[i];
-      for (int k = 0; k < 3; ++k) refs_[i].centroid[k] = (t[0][k] + t[1][k] + t[2][k]) / 3.0;
+  Builder(const TriangleMesh& mesh, std::int64_t max_leaf, OccluderTraversal& traversal)
+      : vertices_(mesh.vertices()),
+        faces_(mesh.faces()),
+        max_leaf_(max_leaf),
+        packet_size_(std::min<std::int64_t>(WIDTH, max_leaf)),
+        traversal_(traversal) {
+    refs_.resize(faces_.size());
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+      const Face& f = faces_[i];
+      for (int k = 0; k < 3; ++k) {
+        refs_[i].centroid[k] = (vertices_[f[0]][k] + vertices_[f[1]][k] + vertices_[f[2]][k]) / 3.0;
+      }
       refs_[i].triangle = static_cast<std::int64_t>(i);
     }
   }
 
-  void build(std::vector<std::int64_t>& order, std::vector<Point3>& bounds_min, std::vector<Point3>& bounds_max,
-             std::vector<std::int64_t>& left, std::vector<std::int64_t>& right, std::vector<std::int64_t>& start,
-             std::vector<std::int64_t>& count, OccluderTraversal& traversal) {
-    if (refs_.empty()) return;
-    out_ = {&bounds_min, &bounds_max, &left, &right, &start, &count};
-    split(0, static_cast<std::int64_t>(refs_.size()), true);
-    order.resize(refs_.size());
-    for (std::size_t i = 0; i < refs_.size(); ++i) order[i] = refs_[i].triangle;
-    make_wide(0, traversal);
+  struct Hierarchy {
+    std::vector<std::int64_t> order;
+    std::vector<Point3> bounds_min, bounds_max;
+    std::vector<std::int64_t> left, right, start, count;
+  };
+
+  Hierarchy build() {
+    if (refs_.empty()) return std::move(out_);
+    // Median splits leave leaves of at least half the limit, so these bounds hold
+    // and no array grows while the tree is built.
+    const auto m = static_cast<std::int64_t>(refs_.size());
+    const auto nodes_within = [m](std::int64_t leaf) {
+      return static_cast<std::size_t>(std::min(2 * m, 4 * (m / leaf + 1)));
+    };
+    for (auto* a : {&out_.left, &out_.right, &out_.start, &out_.count}) a->reserve(nodes_within(max_leaf_));
+    out_.bounds_min.reserve(nodes_within(max_leaf_));
+    out_.bounds_max.reserve(nodes_within(max_leaf_));
+    traversal_.packets.reserve(nodes_within(packet_size_) / 2);
+    traversal_.packet_start.reserve(nodes_within(packet_size_) / 2);
+    traversal_.nodes.reserve(nodes_within(packet_size_) / 4);
+
+    traversal_.nodes.emplace_back();  // the root, whatever the tree below it
+    Children top;
+    visit(0, m, true, false, top);
+    if (top.child[0].ref < 0) {  // the whole mesh fits one packet
+      traversal_.nodes[0] = wide_node(top);
+    }
+    out_.order.resize(refs_.size());
+    for (std::size_t i = 0; i < refs_.size(); ++i) out_.order[i] = refs_[i].triangle;
+    return std::move(out_);
   }
 
  private:
-  struct Output {
-    std::vector<Point3>* bounds_min;
-    std::vector<Point3>* bounds_max;
-    std::vector<std::int64_t>* left;
-    std::vector<std::int64_t>* right;
-    std::vector<std::int64_t>* start;
-    std::vector<std::int64_t>* count;
-  };
-
   std::int64_t add_hierarchy_node() {
-    const auto index = static_cast<std::int64_t>(out_.left->size());
-    out_.bounds_min->emplace_back();
-    out_.bounds_max->emplace_back();
-    out_.left->push_back(-1);
-    out_.right->push_back(-1);
-    out_.start->push_back(-1);
-    out_.count->push_back(-1);
+    const auto index = static_cast<std::int64_t>(out_.left.size());
+    out_.bounds_min.emplace_back();
+    out_.bounds_max.emplace_back();
+    out_.left.push_back(-1);
+    out_.right.push_back(-1);
+    out_.start.push_back(-1);
+    out_.count.push_back(-1);
     return index;
   }
 
-  // Builds [lo, hi) and returns its binary node. in_hierarchy: this node is one of
-  // the hierarchy's, numbered in pre-order as it is reached.
-  std::int32_t split(std::int64_t lo, std::int64_t hi, bool in_hierarchy) {
-    const auto self = static_cast<std::int32_t>(nodes_.size());
-    nodes_.emplace_back();
+  // Visits the binary node over [lo, hi) in pre-order and returns its box, which is
+  // exactly the extremes of its triangles' corners. A packet-sized span becomes a
+  // packet; a folded node hands its two halves to the wide node above as children;
+  // any other node becomes a wide node of its own. in_hierarchy: the node is one of
+  // the hierarchy's, numbered as it is reached.
+  Box visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, bool folded, Children& parent) {
     const std::int64_t h = in_hierarchy ? add_hierarchy_node() : -1;
     const std::int64_t n = hi - lo;
     const bool hierarchy_leaf = in_hierarchy && n <= max_leaf_;
-    BinaryNode node;
-    node.start = lo;
-    node.count = n;
+    Box box;
     if (n <= packet_size_) {
-      node.lo = node.hi = triangles_[refs_[lo].triangle][0];
-      for (std::int64_t i = lo; i < hi; ++i) {
-        for (const Point3& p : triangles_[refs_[i].triangle]) {
-          for (int k = 0; k < 3; ++k) {
-            node.lo[k] = std::min(node.lo[k], p[k]);
-            node.hi[k] = std::max(node.hi[k], p[k]);
-          }
-        }
-      }
+      box = packet(lo, hi, parent);
     } else {
       const int axis = widest_axis(lo, hi);
       const std::int64_t middle = lo + n / 2;
-      std::nth_element(refs_.begin() + lo, refs_.begin() + middle, refs_.begin() + hi,
-                       [axis](const Ref& a, const Ref& b) { return a.centroid[axis] < b.centroid[axis]; });
-      const bool children_in_hierarchy = in_hierarchy && !hierarchy_leaf;
-      const std::int32_t l = split(lo, middle, children_in_hierarchy);
-      const std::int64_t right_index = static_cast<std::int64_t>(out_.left->size());
-      const std::int32_t r = split(middle, hi, children_in_hierarchy);
-      node.left = l;
-      node.right = r;
-      // The union of the children's corner extremes is exactly the span's.
-      for (int k = 0; k < 3; ++k) {
-        node.lo[k] = std::min(nodes_[l].lo[k], nodes_[r].lo[k]);
-        node.hi[k] = std::max(nodes_[l].hi[k], nodes_[r].hi[k]);
-      }
-      if (children_in_hierarchy) {
-        (*out_.left)[h] = h + 1;
-        (*out_.right)[h] = right_index;
+      select(lo, middle, hi, axis);
+      const bool below = in_hierarchy && !hierarchy_leaf;
+      if (folded) {
+        const Box l = visit(lo, middle, below, false, parent);
+        const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
+        box = unite(l, visit(middle, hi, below, false, parent));
+        link(h, below, right_index);
+      } else {
+        std::int32_t self = 0;
+        if (h != 0) {  // the root's wide node is already in place
+          self = static_cast<std::int32_t>(traversal_.nodes.size());
+          traversal_.nodes.emplace_back();
+        }
+        Children mine;
+        const Box l = visit(lo, middle, below, true, mine);
+        const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
+        box = unite(l, visit(middle, hi, below, true, mine));
+        link(h, below, right_index);
+        traversal_.nodes[static_cast<std::size_t>(self)] = wide_node(mine);
+        parent.add(box, self);
       }
     }
     if (in_hierarchy) {
-      (*out_.bounds_min)[h] = node.lo;
-      (*out_.bounds_max)[h] = node.hi;
+      out_.bounds_min[h] = box.lo;
+      out_.bounds_max[h] = box.hi;
       if (hierarchy_leaf) {
-        (*out_.start)[h] = lo;
-        (*out_.count)[h] = n;
+        out_.start[h] = lo;
+        out_.count[h] = n;
       }
     }
-    nodes_[self] = node;
-    return self;
+    return box;
+  }
+
+  void link(std::int64_t h, bool children_in_hierarchy, std::int64_t right_index) {
+    if (!children_in_hierarchy) return;
+    out_.left[h] = h + 1;
+    out_.right[h] = right_index;
+  }
+
+  // Linear-time selection: the lower half on the axis comes first.
+  void select(std::int64_t lo, std::int64_t middle, std::int64_t hi, int axis) {
+    const auto first = refs_.begin() + lo, nth = refs_.begin() + middle, last = refs_.begin() + hi;
+    switch (axis) {
+      case 0:
+        std::nth_element(first, nth, last, [](const Ref& a, const Ref& b) { return a.centroid[0] < b.centroid[0]; });
+        break;
+      case 1:
+        std::nth_element(first, nth, last, [](const Ref& a, const Ref& b) { return a.centroid[1] < b.centroid[1]; });
+        break;
+      default:
+        std::nth_element(first, nth, last, [](const Ref& a, const Ref& b) { return a.centroid[2] < b.centroid[2]; });
+    }
   }
 
   // The axis of widest centroid spread; the first of equal spreads, x before y before z.
@@ -153,85 +201,101 @@ class Builder {
     return axis;
   }
 
-  std::int32_t add_packet(const BinaryNode& leaf, OccluderTraversal& tr) const {
-    Packet p{};
-    for (std::int64_t lane = 0; lane < leaf.count; ++lane) {
-      const Triangle& t = triangles_[refs_[leaf.start + lane].triangle];
-      for (int k = 0; k < 3; ++k) {
-        p.a[k][lane] = t[0][k];
-        p.e1[k][lane] = t[1][k] - t[0][k];
-        p.e2[k][lane] = t[2][k] - t[0][k];
-      }
-    }
-    tr.packets.push_back(p);
-    return ~static_cast<std::int32_t>(tr.packets.size() - 1);
+  const Point3& corner(std::int64_t position, int which) const {
+    return vertices_[faces_[refs_[position].triangle][which]];
   }
 
-  // Collapses the binary tree four-wide: a node's children are opened, largest
-  // surface first, until there are four or only packets are left.
-  std::int32_t make_wide(std::int32_t binary, OccluderTraversal& tr) const {
-    const auto self = static_cast<std::int32_t>(tr.nodes.size());
-    tr.nodes.emplace_back();
-    std::vector<std::int32_t> open;
-    if (nodes_[binary].left < 0) {
-      open.push_back(binary);
-    } else {
-      open = {nodes_[binary].left, nodes_[binary].right};
-    }
-    while (open.size() < WIDTH) {
-      int best = -1;
-      for (int i = 0; i < static_cast<int>(open.size()); ++i) {
-        const BinaryNode& c = nodes_[open[i]];
-        if (c.left >= 0 && (best < 0 || surface_area(c) > surface_area(nodes_[open[best]]))) best = i;
+  Box packet(std::int64_t lo, std::int64_t hi, Children& parent) {
+    Packet p{};
+    Box box{corner(lo, 0), corner(lo, 0)};
+    for (std::int64_t i = lo; i < hi; ++i) {
+      const Point3 &a = corner(i, 0), &b = corner(i, 1), &c = corner(i, 2);
+      const auto lane = i - lo;
+      for (int k = 0; k < 3; ++k) {
+        box.lo[k] = std::min({box.lo[k], a[k], b[k], c[k]});
+        box.hi[k] = std::max({box.hi[k], a[k], b[k], c[k]});
+        p.a[k][lane] = a[k];
+        p.b[k][lane] = b[k];
+        p.c[k][lane] = c[k];
       }
-      if (best < 0) break;
-      const BinaryNode& c = nodes_[open[best]];
-      open[best] = c.left;
-      open.push_back(c.right);
     }
+    traversal_.packets.push_back(p);
+    traversal_.packet_start.push_back(lo);
+    parent.add(box, ~static_cast<std::int32_t>(traversal_.packets.size() - 1));
+    return box;
+  }
+
+  static WideNode wide_node(const Children& children) {
     WideNode w{};
-    w.child_count = static_cast<std::int32_t>(open.size());
-    for (int i = 0; i < static_cast<int>(open.size()); ++i) {
-      const BinaryNode& c = nodes_[open[i]];
-      // Boxes are grown a hair so the walk never culls a hit the triangle test's
-      // barycentric slack or the slab test's rounding would otherwise lose: the walk
-      // answers exactly what a test of every triangle answers.
+    w.child_count = children.count;
+    for (int i = 0; i < children.count; ++i) {
+      const Box& b = children.child[i].box;
+      // Boxes are grown a hair so the walk never culls a hit that the triangle
+      // test's barycentric slack or the slab test's rounding would otherwise lose:
+      // the walk answers exactly what a test of every triangle answers.
       double extent = 0.0, magnitude = 0.0;
       for (int k = 0; k < 3; ++k) {
-        extent = std::max(extent, c.hi[k] - c.lo[k]);
-        magnitude = std::max({magnitude, std::fabs(c.lo[k]), std::fabs(c.hi[k])});
+        extent = std::max(extent, b.hi[k] - b.lo[k]);
+        magnitude = std::max({magnitude, std::fabs(b.lo[k]), std::fabs(b.hi[k])});
       }
       const double pad = 1e-8 * extent + 1e-12 * (1.0 + magnitude);
       for (int k = 0; k < 3; ++k) {
-        w.lo[k][i] = c.lo[k] - pad;
-        w.hi[k][i] = c.hi[k] + pad;
+        w.lo[k][i] = b.lo[k] - pad;
+        w.hi[k][i] = b.hi[k] + pad;
       }
-      w.child[i] = c.left < 0 ? add_packet(c, tr) : make_wide(open[i], tr);
+      w.child[i] = children.child[i].ref;
     }
-    tr.nodes[static_cast<std::size_t>(self)] = w;
-    return self;
+    return w;
   }
 
-  const std::vector<Triangle>& triangles_;
+  const std::vector<Point3>& vertices_;
+  const std::vector<Face>& faces_;
   std::int64_t max_leaf_;
   std::int64_t packet_size_;
+  OccluderTraversal& traversal_;
   std::vector<Ref> refs_;
-  std::vector<BinaryNode> nodes_;
-  Output out_{};
+  Hierarchy out_;
 };
 
 std::string shape_of(std::size_t rows) { return shape_text({rows, 3}); }
 
 }  // namespace
 
-Occluder::Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles) : max_leaf_(max_leaf_triangles) {
+Occluder::Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles)
+    : max_leaf_(max_leaf_triangles), triangle_count_(mesh.triangle_count()) {
   if (max_leaf_triangles < 1) {
     throw std::invalid_argument("max_leaf_triangles must be >= 1, got " + std::to_string(max_leaf_triangles));
   }
-  triangles_ = mesh.triangles();
   auto traversal = std::make_shared<OccluderTraversal>();
-  Builder(triangles_, max_leaf_).build(order_, bounds_min_, bounds_max_, left_, right_, start_, count_, *traversal);
+  Builder::Hierarchy h = Builder(mesh, max_leaf_, *traversal).build();
+  order_ = std::move(h.order);
+  bounds_min_ = std::move(h.bounds_min);
+  bounds_max_ = std::move(h.bounds_max);
+  left_ = std::move(h.left);
+  right_ = std::move(h.right);
+  start_ = std::move(h.start);
+  count_ = std::move(h.count);
   traversal_ = std::move(traversal);
+}
+
+std::vector<Triangle> Occluder::triangles() const {
+  std::vector<Triangle> out(triangle_count_);
+  const OccluderTraversal& tr = *traversal_;
+  for (std::size_t i = 0; i < tr.packets.size(); ++i) {
+    const Packet& p = tr.packets[i];
+    const std::int64_t first = tr.packet_start[i];
+    const std::int64_t last = i + 1 < tr.packets.size() ? tr.packet_start[i + 1] : static_cast<std::int64_t>(out.size());
+    for (std::int64_t position = first; position < last; ++position) {
+      const auto lane = position - first;
+      Triangle& t = out[order_[position]];
+      for (int k = 0; k < 3; ++k) {
+        t[0][k] = p.a[k][lane];
+        t[1][k] = p.b[k][lane];
+        t[2][k] = p.c[k][lane];
+      }
+    }
+  }
+  return out;
 }
 
 bool Occluder::any_hit(const Point3& origin, const Point3& direction, double max_distance) const {

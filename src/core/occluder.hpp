@@ -27,12 +27,13 @@ class Occluder {
   // Builds the hierarchy at once; refuses a leaf size below 1.
   explicit Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles = DEFAULT_MAX_LEAF_TRIANGLES);
 
-  std::size_t triangle_count() const { return triangles_.size(); }
+  std::size_t triangle_count() const { return triangle_count_; }
   std::size_t node_count() const { return left_.size(); }
   std::int64_t max_leaf_triangles() const { return max_leaf_; }
 
-  // Corner positions in mesh face order.
-  const std::vector<Triangle>& triangles() const { return triangles_; }
+  // Corner positions in mesh face order, m-by-3-by-3 (read back from the walk's
+  // own copy, which is the only one kept).
+  std::vector<Triangle> triangles() const;
   // The permutation of face indices that leaves index into.
   const std::vector<std::int64_t>& triangle_order() const { return order_; }
 
@@ -71,7 +72,7 @@ class Occluder {
   std::vector<bool> cast(std::span<const Point3> origins, std::span<const Point3> directions, Limit limit) const;
 
   std::int64_t max_leaf_;
-  std::vector<Triangle> triangles_;
+  std::size_t triangle_count_;
   std::vector<std::int64_t> order_;
   std::vector<Point3> bounds_min_;
   std::vector<Point3> bounds_max_;

@@ -19,16 +19,20 @@ struct alignas(32) WideNode {
   std::int32_t child_count;
 };
 
-// Unused lanes hold a triangle with zero edges, whose determinant is 0: it never hits.
+// The corners themselves, so the occluder needs no other copy of its triangles.
+// Unused lanes hold a triangle of three equal corners, whose determinant is 0: it
+// never hits.
 struct alignas(32) Packet {
   double a[3][WIDTH];
-  double e1[3][WIDTH];
-  double e2[3][WIDTH];
+  double b[3][WIDTH];
+  double c[3][WIDTH];
 };
 
+// Packets cover the triangle order in sequence: packet i starts at packet_start[i].
 struct OccluderTraversal {
   std::vector<WideNode> nodes;  // root at 0 unless empty
   std::vector<Packet> packets;
+  std::vector<std::int64_t> packet_start;
 };
 
 // Any hit of o + t d at 1e-9 < t < max_t.

@@ -49,17 +49,19 @@ struct Ray {
   v4d d[3];
   v4d inv[3];
   v4d max_t;
+  bool parallel[3];  // the inverse direction is infinite on this axis
 };
 
 // Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
 QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
-  const v4d e1x = load(p.e1[0]), e1y = load(p.e1[1]), e1z = load(p.e1[2]);
-  const v4d e2x = load(p.e2[0]), e2y = load(p.e2[1]), e2z = load(p.e2[2]);
+  const v4d ax = load(p.a[0]), ay = load(p.a[1]), az = load(p.a[2]);
+  const v4d e1x = load(p.b[0]) - ax, e1y = load(p.b[1]) - ay, e1z = load(p.b[2]) - az;
+  const v4d e2x = load(p.c[0]) - ax, e2y = load(p.c[1]) - ay, e2z = load(p.c[2]) - az;
   const v4d px = r.d[1] * e2z - r.d[2] * e2y;
   const v4d py = r.d[2] * e2x - r.d[0] * e2z;
   const v4d pz = r.d[0] * e2y - r.d[1] * e2x;
   const v4d det = e1x * px + e1y * py + e1z * pz;
-  const v4d sx = r.o[0] - load(p.a[0]), sy = r.o[1] - load(p.a[1]), sz = r.o[2] - load(p.a[2]);
+  const v4d sx = r.o[0] - ax, sy = r.o[1] - ay, sz = r.o[2] - az;
   const v4d u = (sx * px + sy * py + sz * pz) / det;
   v4m ok = (vabs(det) >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE);
   if (lanes(ok) == 0) return false;
@@ -73,44 +75,71 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   return lanes(ok) != 0;
 }
 
-// Slab test of four boxes. With a zero direction component, (plane - o) x inf is
+// Slab test of four boxes, giving the entry distance of each box it passes.
+// A zero direction component has an infinite inverse, and (plane - o) x inf is
 // 0 x inf = NaN when the origin lies on a plane: that counts as -inf for the lower
 // plane and +inf for the upper, so a ray parallel to a slab passes it exactly when
-// its origin lies between the planes. Only rays with an infinite inverse pay for it.
-template <bool HasInfinity>
-QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r) {
+// its origin lies between the planes. That is tested directly on such an axis.
+QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r, v4d& entry) {
   constexpr double inf = std::numeric_limits<double>::infinity();
-  v4d entry = splat(0.0);
+  entry = splat(0.0);
   v4d exit = splat(inf);
+  v4m inside = {-1, -1, -1, -1};
   for (int axis = 0; axis < 3; ++axis) {
-    v4d t0 = (load(n.lo[axis]) - r.o[axis]) * r.inv[axis];
-    v4d t1 = (load(n.hi[axis]) - r.o[axis]) * r.inv[axis];
-    if constexpr (HasInfinity) {
-      t0 = t0 == t0 ? t0 : splat(-inf);
-      t1 = t1 == t1 ? t1 : splat(inf);
+    const v4d lo = load(n.lo[axis]), hi = load(n.hi[axis]);
+    if (r.parallel[axis]) {
+      inside &= (lo <= r.o[axis]) & (r.o[axis] <= hi);
+    } else {
+      const v4d t0 = (lo - r.o[axis]) * r.inv[axis];
+      const v4d t1 = (hi - r.o[axis]) * r.inv[axis];
+      entry = vmax(entry, vmin(t0, t1));
+      exit = vmin(exit, vmax(t0, t1));
     }
-    entry = vmax(entry, vmin(t0, t1));
-    exit = vmin(exit, vmax(t0, t1));
   }
-  return lanes((entry <= exit) & (entry < r.max_t));
+  return lanes(inside & (entry <= exit) & (entry < r.max_t)) & ((1u << n.child_count) - 1u);
 }
 
-template <bool HasInfinity>
+// Children are pushed farthest first, so the nearest box is opened next: a shadow
+// ray usually stops at something close to where it starts.
 QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
   std::int32_t stack[STACK_DEPTH];
   int top = 0;
   std::int32_t current = 0;
   for (;;) {
-    const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
-    unsigned hit = boxes_hit<HasInfinity>(n, r) & ((1u << n.child_count) - 1u);
-    while (hit != 0) {
-      const int k = __builtin_ctz(hit);
-      hit &= hit - 1;
-      const std::int32_t c = n.child[k];
-      if (c < 0) {
-        if (packet_hit(tr.packets[static_cast<std::size_t>(~c)], r)) return true;
-      } else {
-        stack[top++] = c;
+    if (current < 0) {
+      if (packet_hit(tr.packets[static_cast<std::size_t>(~current)], r)) return true;
+    } else {
+      const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
+      v4d entry;
+      unsigned hit = boxes_hit(n, r, entry);
+      if (hit != 0) {
+        // Insertion into a small sorted list, nearest last.
+        double near[WIDTH];
+        std::int32_t child[WIDTH];
+        int count = 0;
+        while (hit != 0) {
+          const int k = __builtin_ctz(hit);
+          hit &= hit - 1;
+          int j = count++;
+          while (j > 0 && near[j - 1] < entry[k]) {
+            near[j] = near[j - 1];
+            child[j] = child[j - 1];
+            --j;
+          }
+          near[j] = entry[k];
+          child[j] = n.child[k];
+        }
+        for (int j = 0; j < count; ++j) {
+          // The walk is bound by memory latency: start fetching every box or
+          // packet that will be opened while the nearest is being tested.
+          const char* at = child[j] < 0 ? reinterpret_cast<const char*>(&tr.packets[static_cast<std::size_t>(~child[j])])
+                                        : reinterpret_cast<const char*>(&tr.nodes[static_cast<std::size_t>(child[j])]);
+          __builtin_prefetch(at);
+          __builtin_prefetch(at + 64);
+          __builtin_prefetch(at + 128);
+          __builtin_prefetch(at + 192);
+          stack[top++] = child[j];
+        }
       }
     }
     if (top == 0) return false;
@@ -123,16 +152,15 @@ QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
 QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
   if (tr.nodes.empty()) return false;
   Ray r;
-  bool has_infinity = false;
   for (int axis = 0; axis < 3; ++axis) {
     const double inv = 1.0 / d[axis];  // a zero gives an infinity of the zero's sign
-    has_infinity |= std::isinf(inv);
+    r.parallel[axis] = std::isinf(inv);
     r.o[axis] = splat(o[axis]);
     r.d[axis] = splat(d[axis]);
     r.inv[axis] = splat(inv);
   }
   r.max_t = splat(max_t);
-  return has_infinity ? walk<true>(tr, r) : walk<false>(tr, r);
+  return walk(tr, r);
 }
 
 }  // namespace quembra::core::detail

@@ -77,6 +77,7 @@ TEST(OccluderBuild, NodeArraysArePreOrderAndConsistent) {
   const auto& right = occ.right();
   const auto& start = occ.start();
   const auto& count = occ.count();
+  const auto triangles = occ.triangles();
   std::vector<int> covered(1000, 0);
   for (std::size_t i = 0; i < occ.node_count(); ++i) {
     if (left[i] < 0) {
@@ -85,7 +86,7 @@ TEST(OccluderBuild, NodeArraysArePreOrderAndConsistent) {
       EXPECT_LE(count[i], 32);
       for (std::int64_t p = start[i]; p < start[i] + count[i]; ++p) {
         ++covered[p];
-        const Triangle& t = occ.triangles()[occ.triangle_order()[p]];
+        const Triangle& t = triangles[occ.triangle_order()[p]];
         for (const Point3& corner : t) {
           for (int k = 0; k < 3; ++k) {
             EXPECT_GE(corner[k], occ.bounds_min()[i][k]);
