@@ -69,7 +69,7 @@ TriangleMesh TriangleMesh::from_arrays(std::span<const double> vertex_data, std:
   return TriangleMesh(std::move(vertices), std::move(faces));
 }
 
-std::vector<std::array<Point3, 3>> TriangleMesh::triangles() const {
+std::vector<Triangle> TriangleMesh::triangles() const {
   std::vector<std::array<Point3, 3>> out(faces_.size());
   for (std::size_t i = 0; i < faces_.size(); ++i) {
     const Face& f = faces_[i];

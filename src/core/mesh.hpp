@@ -13,6 +13,8 @@ namespace quembra::core {
 
 using Point3 = std::array<double, 3>;
 using Face = std::array<std::int64_t, 3>;
+// One triangle's corner positions.
+using Triangle = std::array<Point3, 3>;
 using Point2 = std::array<double, 2>;
 // Row-major: m[row][column].
 using Matrix3 = std::array<std::array<double, 3>, 3>;
@@ -50,7 +52,7 @@ class TriangleMesh {
   const std::vector<Face>& faces() const { return faces_; }
 
   // Corner positions of each face, m-by-3-by-3.
-  std::vector<std::array<Point3, 3>> triangles() const;
+  std::vector<Triangle> triangles() const;
 
   // Every vertex v becomes m v; faces unchanged.
   TriangleMesh transformed(const Matrix3& m) const;

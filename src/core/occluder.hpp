@@ -14,8 +14,6 @@
 
 namespace quembra::core {
 
-using Triangle = std::array<Point3, 3>;
-
 namespace detail {
 struct OccluderTraversal;
 }

@@ -36,11 +36,10 @@ QUEMBRA_INLINE v4d load(const double* p) {
 }
 
 QUEMBRA_INLINE v4d splat(double x) { return v4d{x, x, x, x}; }
-QUEMBRA_INLINE v4d vmin(v4d a, v4d b) { return a < b ? a : b; }
-QUEMBRA_INLINE v4d vmax(v4d a, v4d b) { return a > b ? a : b; }
-QUEMBRA_INLINE v4d vabs(v4d a) { return a < 0.0 ? -a : a; }
+QUEMBRA_INLINE v4d vmin(const v4d& a, const v4d& b) { return a < b ? a : b; }
+QUEMBRA_INLINE v4d vmax(const v4d& a, const v4d& b) { return a > b ? a : b; }
 
-QUEMBRA_INLINE unsigned lanes(v4m m) {
+QUEMBRA_INLINE unsigned lanes(const v4m& m) {
   return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
 }
 
@@ -63,7 +62,8 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   const v4d det = e1x * px + e1y * py + e1z * pz;
   const v4d sx = r.o[0] - ax, sy = r.o[1] - ay, sz = r.o[2] - az;
   const v4d u = (sx * px + sy * py + sz * pz) / det;
-  v4m ok = (vabs(det) >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE);
+  const v4d magnitude = det < 0.0 ? -det : det;
+  v4m ok = (magnitude >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE);
   if (lanes(ok) == 0) return false;
   const v4d qx = sy * e1z - sz * e1y;
   const v4d qy = sz * e1x - sx * e1z;
