@@ -1,6 +1,7 @@
 #include "report/cos_table.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <regex>
@@ -106,6 +107,11 @@ std::string styles() {
 
 double share_of(double part, double total) { return total == 0.0 ? 0.0 : part / total; }
 
+// An area rounded to 0.1 and then as the sheet writes it (six significant
+// digits), so cached shares are those a spreadsheet computes from the cells even
+// where six digits drop the decimal (123456.7 is written 123457).
+double as_written(double area_m2) { return std::strtod(core::general(core::round_to(area_m2, 1)).c_str(), nullptr); }
+
 // Writes one schedule from its title row; returns the last row written.
 int write_table(CosSheet& out, const ZoneTable& table, int r) {
   out.text(r, 1, table.title, TABLE_TITLE);
@@ -117,12 +123,12 @@ int write_table(CosSheet& out, const ZoneTable& table, int r) {
   out.text(r + 1, 3, "PERCENTAGE", COLUMN_HEADING);
   const int total_row = r + 2 + static_cast<int>(table.hours.size());
   const auto t = std::to_string(total_row);
-  // Shares come from the rounded figures, so a recalculated share matches the cached one.
-  const double total = core::round_to(table.area_m2, 1);
+  // Shares come from the figures as written, so a recalculated share matches the cached one.
+  const double total = as_written(table.area_m2);
   const auto share_formula = [&](int row) { return "IF($B$" + t + "=0,0,B" + std::to_string(row) + "/$B$" + t + ")"; };
   int row = r + 2;
   for (const auto& hour : table.hours) {
-    const double area = core::round_to(hour.area_m2, 1);
+    const double area = as_written(hour.area_m2);
     out.text(row, 1, clock_label(hour.at), HOUR_LABEL);
     out.number(row, 2, area, HOUR_AREA);
     out.formula(row, 3, share_formula(row), share_of(area, total), HOUR_SHARE);
@@ -133,7 +139,7 @@ int write_table(CosSheet& out, const ZoneTable& table, int r) {
   out.formula(total_row, 3, "IF(B" + t + "=0,0,1)", total == 0.0 ? 0.0 : 1.0, TOTAL_SHARE);
   if (!table.threshold_hours || !table.achieved_m2) return total_row;
   row = total_row + 1;
-  const double achieved = core::round_to(*table.achieved_m2, 1);
+  const double achieved = as_written(*table.achieved_m2);
   out.text(row, 1, core::general(*table.threshold_hours) + " HRS OR MORE", TOTAL_LABEL);
   out.number(row, 2, achieved, TOTAL_AREA);
   out.formula(row, 3, share_formula(row), share_of(achieved, total), TOTAL_SHARE);

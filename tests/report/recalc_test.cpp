@@ -32,10 +32,11 @@ Sheet formulas_sheet() {
 }
 
 std::vector<ZoneTable> cos_tables() {
-  const std::vector<std::string> ids{"a", "a", "b", "c", "c"};
-  const std::vector<double> areas{10.04, 20.07, 33.3, 0.0, 0.0};
-  const std::vector<double> heights{3, 3, 6, 9, 9};
-  const std::vector<double> minutes{150, 60, 300, 0, 0};
+  // Zone "d" is large enough that six digits drop its decimal: 123456.7 is written 123457.
+  const std::vector<std::string> ids{"a", "a", "b", "c", "c", "d", "d"};
+  const std::vector<double> areas{10.04, 20.07, 33.3, 0.0, 0.0, 100000.04, 23456.66};
+  const std::vector<double> heights{3, 3, 6, 9, 9, 12, 12};
+  const std::vector<double> minutes{150, 60, 300, 0, 0, 200, 10};
   const auto* zone = date::locate_zone("Australia/Sydney");
   std::vector<date::zoned_seconds> instants;
   for (std::chrono::minutes at = 9h; at <= 15h; at += 30min) {
@@ -72,7 +73,7 @@ TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
   EXPECT_EQ(checked_sheet["mismatches"], nlohmann::json::array()) << checked_sheet.dump();
 
   const auto& checked_cos = result.at(cos.string());
-  EXPECT_EQ(checked_cos.value("formulas", 0), 3 * (7 + 2)) << checked_cos.dump();
+  EXPECT_EQ(checked_cos.value("formulas", 0), 4 * (7 + 2)) << checked_cos.dump();
   EXPECT_EQ(checked_cos["mismatches"], nlohmann::json::array()) << checked_cos.dump();
 
   for (const auto& file : {area, sparse, empty}) {
