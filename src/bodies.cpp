@@ -4,10 +4,12 @@
 #include <string>
 
 #include "archicad/naming.hpp"
+#include "core/text.hpp"
 #include "commands.hpp"
 #include "frame.hpp"
 #include "options.hpp"
 #include "printer.hpp"
+#include "rules/ruleset.hpp"
 
 namespace quembra {
 
@@ -29,7 +31,22 @@ void prefixed(const ParsedCommand& parsed, std::string_view default_prefix) {
   not_built(parsed);
 }
 
-void rulesets_body(const ParsedCommand& parsed) { with_banner(parsed); }
+// A built-in ruleset that fails to load is a fault of this build: left uncaught (code 1).
+void rulesets_body(const ParsedCommand&) {
+  banner();
+  Printer& out = printer();
+  for (const std::string_view name : rules::BUILTIN_RULESETS) {
+    const rules::Ruleset ruleset = rules::load_ruleset(name);
+    out.heading(ruleset.identifier() + "  " + ruleset.title());
+    const rules::Source& source = ruleset.source();
+    out.line("  source: " + source.document() + " (" + source.publisher() + ")");
+    if (source.url()) out.line("  url:    " + *source.url());
+    for (const auto& [key, area] : ruleset.areas())
+      out.line("  area " + key + ": " + core::general(area.minimum_sunlight_minutes()) + " min -- " +
+               area.label());
+    out.line("");
+  }
+}
 
 void massing_body(const ParsedCommand& parsed) {
   banner();

@@ -88,6 +88,18 @@ TEST(CommandLineProcess, EveryCommandButShadowsAndMcpOpensWithTheBanner) {
   EXPECT_THAT(mcp.err, HasSubstr("mcp"));
 }
 
+TEST(CommandLineProcess, RulesetsListsTheBuiltInRulesetsAndTheirThresholds) {
+  const Finished run = run_orvant({"rulesets"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string listing = run.out.substr(run.out.find("\n\n") + 2);
+  EXPECT_THAT(listing, ::testing::StartsWith("nsw_adg@1.0  "));
+  EXPECT_THAT(listing, ::testing::ContainsRegex("\n  source: [^\n]+ \\([^\n]+\\)\n  url:    https://"));
+  EXPECT_THAT(listing, HasSubstr("\n  area sydney_metro: 120 min -- "));
+  EXPECT_THAT(listing, HasSubstr("\n  area other: 180 min -- "));
+  EXPECT_THAT(listing, ::testing::EndsWith("\n\n"));
+}
+
 TEST(CommandLineProcess, ACommandNotBuiltYetSaysSoAndExitsTwo) {
   const Finished run = run_orvant({"archicad-ports"});
   EXPECT_EQ(run.code, 2);
