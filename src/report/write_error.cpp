@@ -6,9 +6,20 @@
 
 namespace quembra::report {
 
+namespace {
+
+std::string message(const std::filesystem::path& path, std::string_view reason) {
+  std::string text = "cannot write ";
+  text += core::quoted(path.string());
+  text += ": ";
+  text += reason;
+  return text;
+}
+
+}  // namespace
+
 WriteError::WriteError(const std::filesystem::path& path, std::string_view reason)
-    : std::runtime_error("cannot write " + core::quoted(path.string()) + ": " + std::string(reason)),
-      path_(path) {}
+    : std::runtime_error(message(path, reason)), path_(path) {}
 
 void make_parent_folder(const std::filesystem::path& destination) {
   const auto folder = destination.parent_path();
