@@ -107,16 +107,9 @@ std::vector<const IfcElement*> IfcModel::occluders(const OccluderOptions& option
 }
 
 core::TriangleMesh IfcModel::occluder_mesh(const OccluderOptions& options) const {
-  std::vector<core::Point3> vertices;
-  std::vector<core::Face> faces;
-  for (const IfcElement* e : occluders(options)) {
-    const core::TriangleMesh& mesh = e->mesh();
-    if (mesh.triangle_count() == 0) continue;
-    const auto offset = static_cast<std::int64_t>(vertices.size());
-    vertices.insert(vertices.end(), mesh.vertices().begin(), mesh.vertices().end());
-    for (const core::Face& f : mesh.faces()) faces.push_back({f[0] + offset, f[1] + offset, f[2] + offset});
-  }
-  return core::TriangleMesh(std::move(vertices), std::move(faces));
+  std::vector<const core::TriangleMesh*> meshes;
+  for (const IfcElement* e : occluders(options)) meshes.push_back(&e->mesh());
+  return core::TriangleMesh::concatenate(meshes);
 }
 
 core::SiteOrientation IfcModel::orientation(std::string timezone) const {
