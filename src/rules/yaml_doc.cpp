@@ -643,6 +643,8 @@ NodePtr parse(std::string_view text) {
     yaml_parser_t* p;
     ~ParserGuard() { yaml_parser_delete(p); }
   } parser_guard{&parser};
+  // With the encoding set, libyaml would read a byte-order mark as content.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   yaml_parser_set_encoding(&parser, YAML_UTF8_ENCODING);
 

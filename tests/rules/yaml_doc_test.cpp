@@ -148,6 +148,8 @@ TEST(YamlDocument, EmptyStreamHasNoDocument) {
   EXPECT_EQ(parse(""), nullptr);
   EXPECT_EQ(parse("# only a comment\n"), nullptr);
   EXPECT_EQ(parse("---\n")->type, Type::NUL);
+  // A byte-order mark is no content; CR LF line ends are line ends.
+  EXPECT_EQ(parse("\xEF\xBB\xBF" "a: 1\r\nb: 2\r\n")->entries.size(), 2u);
 }
 
 }  // namespace
