@@ -177,7 +177,7 @@ std::string clock_label(std::chrono::minutes time_of_day) {
 }
 
 std::vector<ZoneTable> zone_tables(std::span<const std::string> parent_ids, std::span<const double> areas,
-                                   std::span<const double> heights, const SunlitLookup& sunlit,
+                                   std::span<const double> heights, const core::SunlitMatrix& sunlit,
                                    std::span<const date::zoned_seconds> instants,
                                    const std::map<std::string, std::optional<std::string>>& storeys,
                                    const std::map<std::string, std::string>& names,
@@ -189,6 +189,11 @@ std::vector<ZoneTable> zone_tables(std::span<const std::string> parent_ids, std:
                                 std::to_string(samples) + " parent ids, " + std::to_string(areas.size()) +
                                 " areas, " + std::to_string(heights.size()) + " heights" +
                                 (minutes ? ", " + std::to_string(minutes->size()) + " minute counts" : ""));
+  }
+  if (sunlit.rows() != samples || sunlit.cols() != instants.size()) {
+    throw std::invalid_argument("the sunlit matrix has to be samples by instants, (" + std::to_string(samples) +
+                                ", " + std::to_string(instants.size()) + "), got " +
+                                core::shape_text({sunlit.rows(), sunlit.cols()}));
   }
   std::vector<std::size_t> tabled;
   std::vector<std::chrono::minutes> clocks;
@@ -238,7 +243,7 @@ std::vector<ZoneTable> zone_tables(std::span<const std::string> parent_ids, std:
     for (std::size_t k = 0; k < tabled.size(); ++k) {
       double lit = 0.0;
       for (const auto s : zone.samples) {
-        if (sunlit(s, tabled[k])) lit += areas[s];
+        if (sunlit(s, tabled[k]) != 0) lit += areas[s];
       }
       table.hours.push_back({clocks[k], lit});
     }

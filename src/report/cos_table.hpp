@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include <date/tz.h>
+
+#include "core/analysis.hpp"
 
 namespace quembra::report {
 
@@ -42,15 +43,12 @@ std::string storey_label(const std::optional<std::string>& storey);
 // The hour as a schedule writes it: 9AM, 12PM, 9:30AM.
 std::string clock_label(std::chrono::minutes time_of_day);
 
-// Whether sample `sample` saw the sun at instant `instant`.
-using SunlitLookup = std::function<bool(std::size_t sample, std::size_t instant)>;
-
 // One table per Zone, lowest Zone first. Per sample: its Zone id, represented
-// area and height; `sunlit` covers samples by instants. A Zone id missing from
+// area and height; `sunlit` is samples by instants. A Zone id missing from
 // `storeys` has no storey, one missing from `names` an empty name. With minutes
 // per sample and a threshold in hours, each table also gets its achieved area.
 std::vector<ZoneTable> zone_tables(std::span<const std::string> parent_ids, std::span<const double> areas,
-                                   std::span<const double> heights, const SunlitLookup& sunlit,
+                                   std::span<const double> heights, const core::SunlitMatrix& sunlit,
                                    std::span<const date::zoned_seconds> instants,
                                    const std::map<std::string, std::optional<std::string>>& storeys,
                                    const std::map<std::string, std::string>& names,

@@ -44,13 +44,19 @@ struct Fixture {
   std::map<std::string, std::optional<std::string>> storeys{
       {"top", "LEVEL 11"}, {"low", "Level 02"}, {"mid", "LEVEL 02"}, {"twin", "LEVEL 02"}};
   std::map<std::string, std::string> names{{"mid", "North Court "}, {"twin", "South"}, {"top", "Roof"}};
-  SunlitLookup sunlit = [](std::size_t s, std::size_t i) { return (s + i) % 2 == 0; };
+  core::SunlitMatrix lit(std::size_t instants) const {
+    core::SunlitMatrix out(ids.size(), instants);
+    for (std::size_t s = 0; s < ids.size(); ++s) {
+      for (std::size_t i = 0; i < instants; ++i) out(s, i) = (s + i) % 2 == 0;
+    }
+    return out;
+  }
 };
 
 TEST(ZoneTables, ZonesByLowestHeightWithCrowdedStoreysNamed) {
   const Fixture f;
   const auto instants = window(9h, 15h, 10min);
-  const auto tables = zone_tables(f.ids, f.areas, f.heights, f.sunlit, instants, f.storeys, f.names);
+  const auto tables = zone_tables(f.ids, f.areas, f.heights, f.lit(instants.size()), instants, f.storeys, f.names);
   std::vector<std::string> titles;
   for (const auto& table : tables) titles.push_back(table.title);
   // "mid" and "twin" both lie at 6 m; first appearance decides.
@@ -77,7 +83,7 @@ TEST(ZoneTables, ZonesWithoutStoreysAreCrowdedToo) {
   const std::vector<double> areas{1.0, 1.0};
   const std::vector<double> heights{0.0, 1.0};
   const auto tables =
-      zone_tables(ids, areas, heights, [](std::size_t, std::size_t) { return true; }, window(9h, 9h, 10min), {},
+      zone_tables(ids, areas, heights, core::SunlitMatrix(2, 1, 1), window(9h, 9h, 10min), {},
                   {{"a", "East"}, {"b", "West"}});
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[0].title, "COS East COS SOLAR ANALYSIS");
@@ -89,11 +95,12 @@ TEST(ZoneTables, OnlyWholeHoursTheStudySampled) {
   const std::tuple<std::chrono::minutes, std::chrono::minutes, std::chrono::minutes, std::size_t> cases[] = {
       {9h, 15h, 15min, 7}, {8h + 30min, 9h + 30min, 10min, 1}, {9h + 10min, 9h + 50min, 20min, 0}};
   for (const auto& [start, end, step, rows] : cases) {
-    const auto tables = zone_tables(f.ids, f.areas, f.heights, f.sunlit, window(start, end, step), f.storeys, f.names);
+    const auto instants = window(start, end, step);
+    const auto tables = zone_tables(f.ids, f.areas, f.heights, f.lit(instants.size()), instants, f.storeys, f.names);
     EXPECT_EQ(tables[0].hours.size(), rows) << start.count() << " to " << end.count();
   }
-  const auto one = zone_tables(f.ids, f.areas, f.heights, f.sunlit, window(8h + 30min, 9h + 30min, 10min),
-                               f.storeys, f.names);
+  const auto half_past = window(8h + 30min, 9h + 30min, 10min);
+  const auto one = zone_tables(f.ids, f.areas, f.heights, f.lit(half_past.size()), half_past, f.storeys, f.names);
   EXPECT_EQ(one[0].hours[0].at, 9h);
 }
 
@@ -101,16 +108,28 @@ TEST(ZoneTables, AchievedAreaNeedsMinutesAndThreshold) {
   const Fixture f;
   const std::vector<double> minutes{200.0, 60.0, 120.0, 119.9, 0.0, 500.0};
   const auto instants = window(9h, 15h, 10min);
-  const auto tables = zone_tables(f.ids, f.areas, f.heights, f.sunlit, instants, f.storeys, f.names,
+  const auto sunlit = f.lit(instants.size());
+  const auto tables = zone_tables(f.ids, f.areas, f.heights, sunlit, instants, f.storeys, f.names,
                                   std::span<const double>(minutes), 2.0);
   EXPECT_EQ(tables[1].threshold_hours, 2.0);
   EXPECT_EQ(tables[1].achieved_m2, 3.0);  // 120 counts, 119.9 does not
   EXPECT_EQ(tables[0].achieved_m2, 0.0);
-  const auto without = zone_tables(f.ids, f.areas, f.heights, f.sunlit, instants, f.storeys, f.names,
+  const auto without = zone_tables(f.ids, f.areas, f.heights, sunlit, instants, f.storeys, f.names,
                                    std::span<const double>(minutes));
   EXPECT_FALSE(without[1].achieved_m2);
-  EXPECT_THROW(zone_tables(f.ids, std::span(f.areas).first(3), f.heights, f.sunlit, instants, f.storeys, f.names),
+}
+
+TEST(ZoneTables, RefusesInputsOfTheWrongLength) {
+  const Fixture f;
+  const auto instants = window(9h, 15h, 10min);
+  EXPECT_THROW(zone_tables(f.ids, std::span(f.areas).first(3), f.heights, f.lit(37), instants, f.storeys, f.names),
                std::invalid_argument);
+  try {
+    zone_tables(f.ids, f.areas, f.heights, f.lit(36), instants, f.storeys, f.names);
+    FAIL() << "expected a refusal";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "the sunlit matrix has to be samples by instants, (6, 37), got (6, 36)");
+  }
 }
 
 std::vector<HourArea> hours(std::initializer_list<double> areas) {

@@ -42,7 +42,11 @@ std::vector<ZoneTable> cos_tables() {
   for (std::chrono::minutes at = 9h; at <= 15h; at += 30min) {
     instants.emplace_back(zone, date::local_seconds{date::local_days{date::year{2025} / 6 / 21} + at});
   }
-  return zone_tables(ids, areas, heights, [](std::size_t s, std::size_t i) { return (s + i) % 3 != 0; }, instants,
+  core::SunlitMatrix sunlit(ids.size(), instants.size());
+  for (std::size_t s = 0; s < ids.size(); ++s) {
+    for (std::size_t i = 0; i < instants.size(); ++i) sunlit(s, i) = (s + i) % 3 != 0;
+  }
+  return zone_tables(ids, areas, heights, sunlit, instants,
                      {{"a", "LEVEL 1"}, {"b", "LEVEL 2"}}, {}, std::span<const double>(minutes), 2.0);
 }
 
