@@ -12,8 +12,13 @@
 #include <random>
 #include <string>
 
+#include "core/analysis.hpp"
 #include "core/occluder.hpp"
+#include "core/orientation.hpp"
 #include "core/ray_triangle.hpp"
+#include "core/sampling.hpp"
+#include "core/solar.hpp"
+#include "core/vector3.hpp"
 #include "embree_caster.hpp"
 
 namespace {
@@ -210,6 +215,84 @@ void BM_build_embree(benchmark::State& state) {
   run_build(state, "embree", [](const TriangleMesh& m) { EmbreeCaster e(m); benchmark::DoNotOptimize(&e); });
 }
 
+// Linux keeps the process's peak resident set in VmHWM; writing 5 to clear_refs
+// resets it, so one stage's peak can be read on its own.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peak_memory_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
+}
+
+// Ground samples between the buildings and window samples on their north faces,
+// as an assessment lays them; the winter solstice's 37 instants over Sydney.
+void BM_sunlit_matrix(benchmark::State& state) {
+  using namespace quembra::core;
+  const auto triangles = static_cast<std::size_t>(state.range(0));
+  const std::size_t wanted = static_cast<std::size_t>(state.range(1));
+  const City city = make_city(triangles);
+  std::vector<SamplePoints> parts;
+  const double ground_side = std::sqrt(static_cast<double>(wanted / 2)) * 0.5;
+  parts.push_back(horizontal_grid({city.extent / 2 - ground_side / 2, city.extent / 2 - ground_side / 2, 0.0},
+                                  ground_side, ground_side, "ground", 0.0, 0.5));
+  std::size_t have = parts.back().size();
+  const auto& v = city.mesh.vertices();
+  for (std::size_t b = 0; have < wanted && 8 * b < v.size(); ++b) {
+    const Point3& lo = v[8 * b];
+    const Point3& hi = v[8 * b + 7];
+    // Up then east: u x v faces north, towards the winter sun.
+    parts.push_back(grid_on_rectangle({lo[0], hi[1], lo[2]}, {0, 0, hi[2] - lo[2]}, {hi[0] - lo[0], 0, 0},
+                                      "facade " + std::to_string(b), 0.5));
+    have += parts.back().size();
+  }
+  const SamplePoints samples = SamplePoints::concatenate(parts);
+  const auto instants = assessment_times(std::chrono::year{2024} / 6 / 21, "Australia/Sydney", ClockTime(9, 0),
+                                         ClockTime(15, 0), 10);
+  const std::vector<Point3> suns = sun_vectors_in_model_frame(solar_position(instants, -33.87, 151.21), 0.0);
+  const Occluder occluder(city.mesh);
+
+  // A few samples at every instant against every triangle first.
+  const auto tris = city.mesh.triangles();
+  const auto check_rows = [&](const SunlitMatrix& m) {
+    for (std::size_t i = 0; i < samples.size(); i += samples.size() / 40) {
+      for (std::size_t j = 0; j < suns.size(); ++j) {
+        bool blocked = false;
+        for (const auto& t : tris) {
+          if (quembra::core::ray_hits_triangle(samples.positions()[i], suns[j], t[0], t[1], t[2], inf)) {
+            blocked = true;
+            break;
+          }
+        }
+        const bool lit = suns[j][2] > 0 && dot(samples.normals()[i], suns[j]) > 0 && !blocked;
+        if (lit != (m(i, j) != 0)) return false;
+      }
+    }
+    return true;
+  };
+
+  double peak = 0.0;
+  std::size_t rays = candidate_rays(samples, suns);
+  for (auto _ : state) {
+    reset_peak_memory();
+    const SunlitMatrix m = sunlit_matrix(samples, occluder, suns);
+    peak = peak_memory_mb();
+    state.PauseTiming();
+    if (!check_rows(m)) {
+      state.SkipWithError("the sunlit matrix disagrees with a test of every triangle");
+      return;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["samples"] = static_cast<double>(samples.size());
+  state.counters["rays"] = static_cast<double>(rays);
+  state.counters["rays/s"] =
+      benchmark::Counter(static_cast<double>(rays) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak RSS MB"] = peak;
+}
+
 void ray_args(benchmark::internal::Benchmark* b) {
   for (const std::int64_t n : {100'000, 1'000'000}) {
     for (const int s : {0, 1, 2}) b->Args({n, s});
@@ -221,6 +304,7 @@ BENCHMARK(BM_rays_ours)->Apply(ray_args);
 BENCHMARK(BM_rays_embree)->Apply(ray_args);
 BENCHMARK(BM_build_ours)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_build_embree)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_sunlit_matrix)->Args({200'000, 1'000'000})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void print_ratios() {
   std::printf("\nours / Embree (throughput; for builds, Embree's build time over ours):\n");
