@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,18 @@ using detail::OccluderTraversal;
 using detail::Packet;
 using detail::WideNode;
 using detail::WIDTH;
+
+// The nearest float at or below (above) x, so a rounded box still holds its contents.
+float float_below(double x) {
+  float f = static_cast<float>(x);
+  if (static_cast<double>(f) > x) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+float float_above(double x) {
+  float f = static_cast<float>(x);
+  if (static_cast<double>(f) < x) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
 
 struct Ref {
   double centroid[3];
@@ -240,8 +253,8 @@ class Builder {
       }
       const double pad = 1e-8 * extent + 1e-12 * (1.0 + magnitude);
       for (int k = 0; k < 3; ++k) {
-        w.lo[k][i] = b.lo[k] - pad;
-        w.hi[k][i] = b.hi[k] + pad;
+        w.lo[k][i] = float_below(b.lo[k] - pad);
+        w.hi[k][i] = float_above(b.hi[k] + pad);
       }
       w.child[i] = children.child[i].ref;
     }

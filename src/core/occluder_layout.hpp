@@ -12,9 +12,12 @@ namespace quembra::core::detail {
 
 inline constexpr int WIDTH = 4;
 
-struct alignas(32) WideNode {
-  double lo[3][WIDTH];  // per axis, per child; padded outward (see the builder)
-  double hi[3][WIDTH];
+// Boxes in single precision, rounded outward, so a node is two cache lines: the
+// walk is bound by memory latency. The slab test allows for the rounding, so it
+// never culls a box the exact test would pass.
+struct alignas(64) WideNode {
+  float lo[3][WIDTH];  // per axis, per child; padded outward (see the builder)
+  float hi[3][WIDTH];
   std::int32_t child[WIDTH];  // >= 0 a wide node; < 0 the packet ~child
   std::int32_t child_count;
 };

@@ -22,10 +22,19 @@ namespace {
 
 using v4d = double __attribute__((vector_size(32)));
 using v4m = long __attribute__((vector_size(32)));
+using v4f = float __attribute__((vector_size(16)));
+using v4i = int __attribute__((vector_size(16)));
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr float inf_f = std::numeric_limits<float>::infinity();
 
 // A median-split hierarchy is balanced, so its depth is about log2 of the triangle
 // count; each four-wide step pushes at most three more entries than it pops.
 constexpr int STACK_DEPTH = 256;
+
+// Relative slack of the single-precision slab test: a few roundings of 2^-24 each,
+// generously over-counted.
+constexpr float SLAB_RELATIVE_SLACK = 16.0f / 16777216.0f;
 
 #define QUEMBRA_INLINE inline __attribute__((always_inline))
 
@@ -35,11 +44,23 @@ QUEMBRA_INLINE v4d load(const double* p) {
   return v;
 }
 
+QUEMBRA_INLINE v4f load(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 QUEMBRA_INLINE v4d splat(double x) { return v4d{x, x, x, x}; }
+QUEMBRA_INLINE v4f splat_f(float x) { return v4f{x, x, x, x}; }
 QUEMBRA_INLINE v4d vmin(const v4d& a, const v4d& b) { return a < b ? a : b; }
 QUEMBRA_INLINE v4d vmax(const v4d& a, const v4d& b) { return a > b ? a : b; }
+QUEMBRA_INLINE v4f vmin(const v4f& a, const v4f& b) { return a < b ? a : b; }
+QUEMBRA_INLINE v4f vmax(const v4f& a, const v4f& b) { return a > b ? a : b; }
 
 QUEMBRA_INLINE unsigned lanes(const v4m& m) {
+  return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+}
+QUEMBRA_INLINE unsigned lanes(const v4i& m) {
   return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
 }
 
@@ -49,6 +70,11 @@ struct Ray {
   v4d inv[3];
   v4d max_t;
   bool parallel[3];  // the inverse direction is infinite on this axis
+  // The same ray in single precision for the slab test.
+  v4f o_f[3];
+  v4f inv_f[3];
+  v4f max_t_f;   // rounded up
+  v4f offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
 };
 
 // Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
@@ -75,18 +101,43 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   return lanes(ok) != 0;
 }
 
-// Slab test of four boxes, giving the entry distance of each box it passes.
-// A zero direction component has an infinite inverse, and (plane - o) x inf is
-// 0 x inf = NaN when the origin lies on a plane: that counts as -inf for the lower
+// On an axis where the inverse direction is infinite, (plane - o) x inf is
+// 0 x inf = NaN when the origin lies on a plane; that counts as -inf for the lower
 // plane and +inf for the upper, so a ray parallel to a slab passes it exactly when
-// its origin lies between the planes. That is tested directly on such an axis.
-QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r, v4d& entry) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  entry = splat(0.0);
+// its origin lies between the planes. Both tests below check that directly.
+
+// The slab test in single precision, widened by the slack its roundings need.
+// Gives each passing box's entry distance.
+QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r, float* entry_out) {
+  v4f entry = splat_f(0.0f);
+  v4f exit = splat_f(inf_f);
+  v4i inside = {-1, -1, -1, -1};
+  for (int axis = 0; axis < 3; ++axis) {
+    const v4f lo = load(n.lo[axis]), hi = load(n.hi[axis]);
+    if (r.parallel[axis]) {
+      inside &= (lo <= r.o_f[axis]) & (r.o_f[axis] <= hi);
+    } else {
+      const v4f t0 = (lo - r.o_f[axis]) * r.inv_f[axis];
+      const v4f t1 = (hi - r.o_f[axis]) * r.inv_f[axis];
+      entry = vmax(entry, vmin(t0, t1));
+      exit = vmin(exit, vmax(t0, t1));
+    }
+  }
+  const v4f near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
+  const v4f far = exit + (exit < 0.0f ? -exit : exit) * SLAB_RELATIVE_SLACK + r.offset_f;
+  std::memcpy(entry_out, &entry, sizeof entry);
+  return lanes(inside & (near <= far) & (near < r.max_t_f)) & ((1u << n.child_count) - 1u);
+}
+
+// The same test in double precision on the stored boxes, for the rare ray whose
+// inverse direction or origin a float cannot hold.
+QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* entry_out) {
+  v4d entry = splat(0.0);
   v4d exit = splat(inf);
   v4m inside = {-1, -1, -1, -1};
   for (int axis = 0; axis < 3; ++axis) {
-    const v4d lo = load(n.lo[axis]), hi = load(n.hi[axis]);
+    const v4d lo = __builtin_convertvector(load(n.lo[axis]), v4d);
+    const v4d hi = __builtin_convertvector(load(n.hi[axis]), v4d);
     if (r.parallel[axis]) {
       inside &= (lo <= r.o[axis]) & (r.o[axis] <= hi);
     } else {
@@ -96,11 +147,14 @@ QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r, v4d& entry) {
       exit = vmin(exit, vmax(t0, t1));
     }
   }
+  const v4f entry_f = __builtin_convertvector(entry, v4f);
+  std::memcpy(entry_out, &entry_f, sizeof entry_f);
   return lanes(inside & (entry <= exit) & (entry < r.max_t)) & ((1u << n.child_count) - 1u);
 }
 
 // Children are pushed farthest first, so the nearest box is opened next: a shadow
 // ray usually stops at something close to where it starts.
+template <bool Exact>
 QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
   std::int32_t stack[STACK_DEPTH];
   int top = 0;
@@ -110,36 +164,37 @@ QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
       if (packet_hit(tr.packets[static_cast<std::size_t>(~current)], r)) return true;
     } else {
       const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
-      v4d entry;
-      unsigned hit = boxes_hit(n, r, entry);
-      if (hit != 0) {
-        // Insertion into a small sorted list, nearest last.
-        double near[WIDTH];
-        std::int32_t child[WIDTH];
-        int count = 0;
-        while (hit != 0) {
-          const int k = __builtin_ctz(hit);
-          hit &= hit - 1;
-          int j = count++;
-          while (j > 0 && near[j - 1] < entry[k]) {
-            near[j] = near[j - 1];
-            child[j] = child[j - 1];
-            --j;
-          }
-          near[j] = entry[k];
-          child[j] = n.child[k];
+      float entry[WIDTH];
+      unsigned hit = Exact ? boxes_hit_exact(n, r, entry) : boxes_hit(n, r, entry);
+      // Insertion into a small sorted list, nearest last.
+      float near[WIDTH];
+      std::int32_t child[WIDTH];
+      int count = 0;
+      while (hit != 0) {
+        const int k = __builtin_ctz(hit);
+        hit &= hit - 1;
+        int j = count++;
+        while (j > 0 && near[j - 1] < entry[k]) {
+          near[j] = near[j - 1];
+          child[j] = child[j - 1];
+          --j;
         }
-        for (int j = 0; j < count; ++j) {
-          // The walk is bound by memory latency: start fetching every box or
-          // packet that will be opened while the nearest is being tested.
-          const char* at = child[j] < 0 ? reinterpret_cast<const char*>(&tr.packets[static_cast<std::size_t>(~child[j])])
-                                        : reinterpret_cast<const char*>(&tr.nodes[static_cast<std::size_t>(child[j])]);
-          __builtin_prefetch(at);
-          __builtin_prefetch(at + 64);
+        near[j] = entry[k];
+        child[j] = n.child[k];
+      }
+      for (int j = 0; j < count; ++j) {
+        // The walk is bound by memory latency: start fetching every box or packet
+        // that will be opened while the nearest is being tested.
+        const char* at = child[j] < 0 ? reinterpret_cast<const char*>(&tr.packets[static_cast<std::size_t>(~child[j])])
+                                      : reinterpret_cast<const char*>(&tr.nodes[static_cast<std::size_t>(child[j])]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        if (child[j] < 0) {
           __builtin_prefetch(at + 128);
           __builtin_prefetch(at + 192);
-          stack[top++] = child[j];
+          __builtin_prefetch(at + 256);
         }
+        stack[top++] = child[j];
       }
     }
     if (top == 0) return false;
@@ -147,20 +202,40 @@ QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
   }
 }
 
+// A float at or above x.
+float float_above(double x) {
+  float f = static_cast<float>(x);
+  if (static_cast<double>(f) < x) f = std::nextafter(f, inf_f);
+  return f;
+}
+
 }  // namespace
 
 QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
   if (tr.nodes.empty()) return false;
   Ray r;
+  bool exact = false;
+  double offset = 0.0;
   for (int axis = 0; axis < 3; ++axis) {
     const double inv = 1.0 / d[axis];  // a zero gives an infinity of the zero's sign
     r.parallel[axis] = std::isinf(inv);
     r.o[axis] = splat(o[axis]);
     r.d[axis] = splat(d[axis]);
     r.inv[axis] = splat(inv);
+    const auto o_f = static_cast<float>(o[axis]);
+    r.o_f[axis] = splat_f(o_f);
+    r.inv_f[axis] = splat_f(static_cast<float>(inv));
+    if (!std::isfinite(o[axis]) || std::fabs(o[axis]) > 1e30 || (!r.parallel[axis] && !(std::fabs(inv) < 1e30))) {
+      exact = true;
+    } else if (!r.parallel[axis]) {
+      offset += std::fabs(o[axis] - static_cast<double>(o_f)) * std::fabs(inv);
+    }
   }
   r.max_t = splat(max_t);
-  return walk(tr, r);
+  r.max_t_f = splat_f(max_t > 3e38 ? inf_f : float_above(max_t));
+  // Entry and exit may each come from any axis, so both can be off by the sum.
+  r.offset_f = splat_f(float_above(2.0 * offset * (1.0 + 1e-6)));
+  return exact ? walk<true>(tr, r) : walk<false>(tr, r);
 }
 
 }  // namespace quembra::core::detail
