@@ -16,6 +16,7 @@ namespace {
 using detail::OccluderTraversal;
 using detail::Packet;
 using detail::WideNode;
+using detail::NODE_WIDTH;
 using detail::WIDTH;
 
 // The nearest float at or below (above) x, so a rounded box still holds its contents.
@@ -49,7 +50,7 @@ Box unite(const Box& a, const Box& b) {
   return u;
 }
 
-// One child of a four-wide node: its box and its reference (>= 0 a wide node,
+// One child of a wide node: its box and its reference (>= 0 a wide node,
 // < 0 the packet ~ref).
 struct Child {
   Box box;
@@ -57,15 +58,15 @@ struct Child {
 };
 
 struct Children {
-  Child child[WIDTH];
+  Child child[NODE_WIDTH];
   int count = 0;
   void add(const Box& box, std::int32_t ref) { child[count++] = {box, ref}; }
 };
 
 // The hierarchy's median splits, carried on past its leaves down to packets of up
 // to four triangles for the walk; the hierarchy is the top of that one tree, since
-// both use the same split rule. Every second level of the tree becomes a four-wide
-// node whose children are its grandchildren.
+// both use the same split rule. Every third level of the tree becomes an eight-wide
+// node whose children are its great-grandchildren.
 class Builder {
  public:
   Builder(const TriangleMesh& mesh, std::int64_t max_leaf, OccluderTraversal& traversal)
@@ -107,7 +108,7 @@ class Builder {
 
     traversal_.nodes.emplace_back();  // the root, whatever the tree below it
     Children top;
-    visit(0, m, true, false, top);
+    visit(0, m, true, 0, top);
     if (top.child[0].ref < 0) {  // the whole mesh fits one packet
       traversal_.nodes[0] = wide_node(top);
     }
@@ -128,12 +129,15 @@ class Builder {
     return index;
   }
 
+  // Below a wide node, this many binary levels fold into it: eight children.
+  static constexpr int FOLDED_LEVELS = 2;
+
   // Visits the binary node over [lo, hi) in pre-order and returns its box, which is
   // exactly the extremes of its triangles' corners. A packet-sized span becomes a
-  // packet; a folded node hands its two halves to the wide node above as children;
-  // any other node becomes a wide node of its own. in_hierarchy: the node is one of
+  // packet; a folded node hands its halves (or theirs, `folded` levels down) to the
+  // wide node above as children; any other node becomes a wide node of its own. in_hierarchy: the node is one of
   // the hierarchy's, numbered as it is reached.
-  Box visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, bool folded, Children& parent) {
+  Box visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, int folded, Children& parent) {
     const std::int64_t h = in_hierarchy ? add_hierarchy_node() : -1;
     const std::int64_t n = hi - lo;
     const bool hierarchy_leaf = in_hierarchy && n <= max_leaf_;
@@ -145,10 +149,10 @@ class Builder {
       const std::int64_t middle = lo + n / 2;
       select(lo, middle, hi, axis);
       const bool below = in_hierarchy && !hierarchy_leaf;
-      if (folded) {
-        const Box l = visit(lo, middle, below, false, parent);
+      if (folded > 0) {
+        const Box l = visit(lo, middle, below, folded - 1, parent);
         const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
-        box = unite(l, visit(middle, hi, below, false, parent));
+        box = unite(l, visit(middle, hi, below, folded - 1, parent));
         link(h, below, right_index);
       } else {
         std::int32_t self = 0;
@@ -157,9 +161,9 @@ class Builder {
           traversal_.nodes.emplace_back();
         }
         Children mine;
-        const Box l = visit(lo, middle, below, true, mine);
+        const Box l = visit(lo, middle, below, FOLDED_LEVELS, mine);
         const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
-        box = unite(l, visit(middle, hi, below, true, mine));
+        box = unite(l, visit(middle, hi, below, FOLDED_LEVELS, mine));
         link(h, below, right_index);
         traversal_.nodes[static_cast<std::size_t>(self)] = wide_node(mine);
         parent.add(box, self);

@@ -1,4 +1,4 @@
-// The occluder's walk layout: the binary hierarchy collapsed four-wide, its leaves
+// The occluder's walk layout: the binary hierarchy collapsed eight-wide, its leaves
 // cut into packets of up to four triangles held as structure of arrays with the
 // edges precomputed, so one SIMD step tests four boxes or four triangles.
 #pragma once
@@ -10,15 +10,16 @@
 
 namespace quembra::core::detail {
 
-inline constexpr int WIDTH = 4;
+inline constexpr int WIDTH = 4;       // triangles in a packet
+inline constexpr int NODE_WIDTH = 8;  // children of a node: three binary levels
 
-// Boxes in single precision, rounded outward, so a node is two cache lines: the
+// Boxes in single precision, rounded outward, so an eight-wide node is four cache lines: the
 // walk is bound by memory latency. The slab test allows for the rounding, so it
 // never culls a box the exact test would pass.
 struct alignas(64) WideNode {
-  float lo[3][WIDTH];  // per axis, per child; padded outward (see the builder)
-  float hi[3][WIDTH];
-  std::int32_t child[WIDTH];  // >= 0 a wide node; < 0 the packet ~child
+  float lo[3][NODE_WIDTH];  // per axis, per child; padded outward (see the builder)
+  float hi[3][NODE_WIDTH];
+  std::int32_t child[NODE_WIDTH];  // >= 0 a wide node; < 0 the packet ~child
   std::int32_t child_count;
 };
 

@@ -1,5 +1,5 @@
-// The hot loop: one ray down the four-wide tree with a fixed stack, returning at
-// the first hit. Four boxes or four triangles per step, in GCC vector types so the
+// The hot loop: one ray down the eight-wide tree with a fixed stack, returning at
+// the first hit. Eight boxes or four triangles per step, in GCC vector types so the
 // same code is SSE2 by default and AVX2 where the processor has it.
 #include <cmath>
 #include <cstring>
@@ -22,14 +22,14 @@ namespace {
 
 using v4d = double __attribute__((vector_size(32)));
 using v4m = long __attribute__((vector_size(32)));
-using v4f = float __attribute__((vector_size(16)));
-using v4i = int __attribute__((vector_size(16)));
+using v8f = float __attribute__((vector_size(32)));
+using v8i = int __attribute__((vector_size(32)));
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr float inf_f = std::numeric_limits<float>::infinity();
 
 // A median-split hierarchy is balanced, so its depth is about log2 of the triangle
-// count; each four-wide step pushes at most three more entries than it pops.
+// count; each eight-wide step pushes at most seven more entries than it pops.
 constexpr int STACK_DEPTH = 256;
 
 // Relative slack of the single-precision slab test: a few roundings of 2^-24 each,
@@ -44,24 +44,25 @@ QUEMBRA_INLINE v4d load(const double* p) {
   return v;
 }
 
-QUEMBRA_INLINE v4f load(const float* p) {
-  v4f v;
+QUEMBRA_INLINE v8f load(const float* p) {
+  v8f v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 QUEMBRA_INLINE v4d splat(double x) { return v4d{x, x, x, x}; }
-QUEMBRA_INLINE v4f splat_f(float x) { return v4f{x, x, x, x}; }
+QUEMBRA_INLINE v8f splat_f(float x) { return v8f{x, x, x, x, x, x, x, x}; }
 QUEMBRA_INLINE v4d vmin(const v4d& a, const v4d& b) { return a < b ? a : b; }
 QUEMBRA_INLINE v4d vmax(const v4d& a, const v4d& b) { return a > b ? a : b; }
-QUEMBRA_INLINE v4f vmin(const v4f& a, const v4f& b) { return a < b ? a : b; }
-QUEMBRA_INLINE v4f vmax(const v4f& a, const v4f& b) { return a > b ? a : b; }
+QUEMBRA_INLINE v8f vmin(const v8f& a, const v8f& b) { return a < b ? a : b; }
+QUEMBRA_INLINE v8f vmax(const v8f& a, const v8f& b) { return a > b ? a : b; }
 
 QUEMBRA_INLINE unsigned lanes(const v4m& m) {
   return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
 }
-QUEMBRA_INLINE unsigned lanes(const v4i& m) {
-  return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+QUEMBRA_INLINE unsigned lanes(const v8i& m) {
+  return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8) | (m[4] & 16) | (m[5] & 32) |
+                               (m[6] & 64) | (m[7] & 128));
 }
 
 struct Ray {
@@ -71,10 +72,10 @@ struct Ray {
   v4d max_t;
   bool parallel[3];  // the inverse direction is infinite on this axis
   // The same ray in single precision for the slab test.
-  v4f o_f[3];
-  v4f inv_f[3];
-  v4f max_t_f;   // rounded up
-  v4f offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
+  v8f o_f[3];
+  v8f inv_f[3];
+  v8f max_t_f;   // rounded up
+  v8f offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
 };
 
 // Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
@@ -109,22 +110,22 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
 // The slab test in single precision, widened by the slack its roundings need.
 // Gives each passing box's entry distance.
 QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r, float* entry_out) {
-  v4f entry = splat_f(0.0f);
-  v4f exit = splat_f(inf_f);
-  v4i inside = {-1, -1, -1, -1};
+  v8f entry = splat_f(0.0f);
+  v8f exit = splat_f(inf_f);
+  v8i inside = {-1, -1, -1, -1, -1, -1, -1, -1};
   for (int axis = 0; axis < 3; ++axis) {
-    const v4f lo = load(n.lo[axis]), hi = load(n.hi[axis]);
+    const v8f lo = load(n.lo[axis]), hi = load(n.hi[axis]);
     if (r.parallel[axis]) {
       inside &= (lo <= r.o_f[axis]) & (r.o_f[axis] <= hi);
     } else {
-      const v4f t0 = (lo - r.o_f[axis]) * r.inv_f[axis];
-      const v4f t1 = (hi - r.o_f[axis]) * r.inv_f[axis];
+      const v8f t0 = (lo - r.o_f[axis]) * r.inv_f[axis];
+      const v8f t1 = (hi - r.o_f[axis]) * r.inv_f[axis];
       entry = vmax(entry, vmin(t0, t1));
       exit = vmin(exit, vmax(t0, t1));
     }
   }
-  const v4f near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
-  const v4f far = exit + (exit < 0.0f ? -exit : exit) * SLAB_RELATIVE_SLACK + r.offset_f;
+  const v8f near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
+  const v8f far = exit + (exit < 0.0f ? -exit : exit) * SLAB_RELATIVE_SLACK + r.offset_f;
   std::memcpy(entry_out, &entry, sizeof entry);
   return lanes(inside & (near <= far) & (near < r.max_t_f)) & ((1u << n.child_count) - 1u);
 }
@@ -132,24 +133,27 @@ QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r, float* entry_
 // The same test in double precision on the stored boxes, for the rare ray whose
 // inverse direction or origin a float cannot hold.
 QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* entry_out) {
-  v4d entry = splat(0.0);
-  v4d exit = splat(inf);
-  v4m inside = {-1, -1, -1, -1};
-  for (int axis = 0; axis < 3; ++axis) {
-    const v4d lo = __builtin_convertvector(load(n.lo[axis]), v4d);
-    const v4d hi = __builtin_convertvector(load(n.hi[axis]), v4d);
-    if (r.parallel[axis]) {
-      inside &= (lo <= r.o[axis]) & (r.o[axis] <= hi);
-    } else {
-      const v4d t0 = (lo - r.o[axis]) * r.inv[axis];
-      const v4d t1 = (hi - r.o[axis]) * r.inv[axis];
-      entry = vmax(entry, vmin(t0, t1));
-      exit = vmin(exit, vmax(t0, t1));
+  unsigned hit = 0;
+  for (int half = 0; half < NODE_WIDTH; half += 4) {
+    v4d entry = splat(0.0);
+    v4d exit = splat(inf);
+    v4m inside = {-1, -1, -1, -1};
+    for (int axis = 0; axis < 3; ++axis) {
+      const v4d lo = {n.lo[axis][half], n.lo[axis][half + 1], n.lo[axis][half + 2], n.lo[axis][half + 3]};
+      const v4d hi = {n.hi[axis][half], n.hi[axis][half + 1], n.hi[axis][half + 2], n.hi[axis][half + 3]};
+      if (r.parallel[axis]) {
+        inside &= (lo <= r.o[axis]) & (r.o[axis] <= hi);
+      } else {
+        const v4d t0 = (lo - r.o[axis]) * r.inv[axis];
+        const v4d t1 = (hi - r.o[axis]) * r.inv[axis];
+        entry = vmax(entry, vmin(t0, t1));
+        exit = vmin(exit, vmax(t0, t1));
+      }
     }
+    for (int k = 0; k < 4; ++k) entry_out[half + k] = static_cast<float>(entry[k]);
+    hit |= lanes(inside & (entry <= exit) & (entry < r.max_t)) << half;
   }
-  const v4f entry_f = __builtin_convertvector(entry, v4f);
-  std::memcpy(entry_out, &entry_f, sizeof entry_f);
-  return lanes(inside & (entry <= exit) & (entry < r.max_t)) & ((1u << n.child_count) - 1u);
+  return hit & ((1u << n.child_count) - 1u);
 }
 
 // Children are pushed farthest first, so the nearest box is opened next: a shadow
@@ -164,11 +168,11 @@ QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
       if (packet_hit(tr.packets[static_cast<std::size_t>(~current)], r)) return true;
     } else {
       const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
-      float entry[WIDTH];
+      float entry[NODE_WIDTH];
       unsigned hit = Exact ? boxes_hit_exact(n, r, entry) : boxes_hit(n, r, entry);
       // Insertion into a small sorted list, nearest last.
-      float near[WIDTH];
-      std::int32_t child[WIDTH];
+      float near[NODE_WIDTH];
+      std::int32_t child[NODE_WIDTH];
       int count = 0;
       while (hit != 0) {
         const int k = __builtin_ctz(hit);
@@ -189,11 +193,9 @@ QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
                                       : reinterpret_cast<const char*>(&tr.nodes[static_cast<std::size_t>(child[j])]);
         __builtin_prefetch(at);
         __builtin_prefetch(at + 64);
-        if (child[j] < 0) {
-          __builtin_prefetch(at + 128);
-          __builtin_prefetch(at + 192);
-          __builtin_prefetch(at + 256);
-        }
+        __builtin_prefetch(at + 128);
+        __builtin_prefetch(at + 192);
+        if (child[j] < 0) __builtin_prefetch(at + 256);
         stack[top++] = child[j];
       }
     }

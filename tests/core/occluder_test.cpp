@@ -215,7 +215,8 @@ TEST(OccluderCast, RefusesMismatchedShapes) {
 }
 
 // The walk must answer exactly what testing every triangle answers: random rays,
-// axis-parallel rays, rays aimed at corners and edge points, short limits.
+// axis-parallel and nearly parallel rays, rays aimed at corners and edge points,
+// short limits.
 TEST(OccluderCast, EqualsBruteForceOnRandomSoups) {
   std::mt19937_64 rng(20240621);
   for (const std::int64_t leaf : {32, 5, 1}) {
@@ -247,6 +248,7 @@ TEST(OccluderCast, EqualsBruteForceOnRandomSoups) {
         for (int k = 0; k < 3; ++k) target[k] = t[0][k] + s * (t[1][k] - t[0][k]);
         for (int k = 0; k < 3; ++k) d[k] = target[k] - o[k];
       }
+      if (i % 7 == 0) d[i / 7 % 3] = i % 2 ? 1e-35 : -1e-35;  // nearly parallel to a slab
       const double max_t = i % 5 == 0 ? unit(rng) : inf;
       const bool expected = brute_force(mesh, o, d, max_t);
       hits += expected;
