@@ -33,20 +33,7 @@ std::string context_name(std::string_view part) {
 
 }  // namespace
 
-std::string collapse_whitespace(std::string_view text) {
-  std::string result;
-  bool blank = false;
-  for (const char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c)) != 0) {
-      blank = !result.empty();
-      continue;
-    }
-    if (blank) result += ' ';
-    blank = false;
-    result += c;
-  }
-  return result;
-}
+std::string collapse_whitespace(std::string_view text) { return core::collapse_whitespace(text); }
 
 std::string set_day(const std::optional<std::string>& tag) {
   if (tag) state().day = collapse_whitespace(*tag);

@@ -1,5 +1,6 @@
 #include "core/text.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -136,6 +137,21 @@ double round_to(double value, int decimals) {
 }
 
 std::string percent(double share, int decimals) { return fixed(share * 100.0, decimals) + "%"; }
+
+std::string collapse_whitespace(std::string_view text) {
+  std::string result;
+  bool blank = false;
+  for (const char c : text) {
+    if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+      blank = !result.empty();
+      continue;
+    }
+    if (blank) result += ' ';
+    blank = false;
+    result += c;
+  }
+  return result;
+}
 
 std::string join(std::span<const std::string> items, std::string_view separator) {
   std::string out;

@@ -49,6 +49,9 @@ double round_to(double value, int decimals = 0);
 // A share as a percentage: share * 100 rounded to `decimals`, then "%".
 std::string percent(double share, int decimals);
 
+// Leading and trailing whitespace removed, inner runs (line ends included) made one blank.
+std::string collapse_whitespace(std::string_view text);
+
 // Items joined by a separator.
 std::string join(std::span<const std::string> items, std::string_view separator);
 

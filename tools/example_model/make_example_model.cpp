@@ -131,7 +131,8 @@ class Model {
                                 "," + real(b.z1 - b.z0) + ")");
     const int shape = file_.add("IFCSHAPEREPRESENTATION(" + ref(body_) + ",'Body','SweptSolid',(" + ref(solid) + "))");
     const int definition = file_.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(shape) + "))");
-    const int id = file_.add(head + ",$,$," + ref(at) + "," + ref(definition) + tail);
+    // head ends with the Description; the ObjectType follows, then the placement.
+    const int id = file_.add(head + ",$," + ref(at) + "," + ref(definition) + tail);
     layers_[layer].push_back(shape);
     if (s >= 0) members_[static_cast<std::size_t>(s)].push_back(id);
     return id;
