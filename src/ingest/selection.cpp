@@ -33,6 +33,13 @@ bool on_storey(const IfcElement& element, std::span<const std::string> storeys) 
   return on_storey(element, NameFilter(storeys));
 }
 
+core::TriangleMesh merged_mesh(std::span<const IfcElement* const> elements) {
+  std::vector<const core::TriangleMesh*> meshes;
+  meshes.reserve(elements.size());
+  for (const IfcElement* element : elements) meshes.push_back(&element->mesh());
+  return core::TriangleMesh::concatenate(std::span<const core::TriangleMesh* const>(meshes));
+}
+
 HeightCut cut_above(const IfcModel& model, std::optional<double> ceiling, std::optional<double> floor) {
   if (!ceiling && !floor) return {model, 0};
   std::vector<IfcElement> kept;

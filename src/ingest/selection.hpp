@@ -30,6 +30,9 @@ bool named_one_of(const IfcElement& element, std::span<const std::string> names)
 bool on_storey(const IfcElement& element, const NameFilter& storeys);
 bool on_storey(const IfcElement& element, std::span<const std::string> storeys);
 
+// The elements' meshes merged in order, vertices not welded.
+core::TriangleMesh merged_mesh(std::span<const IfcElement* const> elements);
+
 // A model with the height band applied, and how many elements the band dropped.
 struct HeightCut {
   IfcModel model;

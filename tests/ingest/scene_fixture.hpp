@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "core/mesh.hpp"
+#include "core/primitives.hpp"
 #include "ingest/ifc_model.hpp"
+#include "native_writer.hpp"
 
 namespace quembra::testing {
 
-// An axis-aligned box of 12 outward-wound triangles.
-inline core::TriangleMesh box_mesh(const core::Point3& lo, const core::Point3& hi) {
-  std::vector<core::Point3> v{{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]},
-                              {lo[0], hi[1], lo[2]}, {lo[0], lo[1], hi[2]}, {hi[0], lo[1], hi[2]},
-                              {hi[0], hi[1], hi[2]}, {lo[0], hi[1], hi[2]}};
-  std::vector<core::Face> f{{0, 3, 2}, {0, 2, 1}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                            {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}, {3, 0, 4}, {3, 4, 7}};
-  return core::TriangleMesh(std::move(v), std::move(f));
-}
+inline core::TriangleMesh box_mesh(const core::Point3& lo, const core::Point3& hi) { return core::box(lo, hi); }
 
 struct ElementSpec {
   std::string id;
@@ -50,5 +44,17 @@ class ModelBuilder {
   std::vector<ingest::IfcElement> elements_;
   std::map<std::string, std::string> boundaries_;
 };
+
+// The model as the add-on would write it (corners narrowed to f32, no space boundaries).
+inline void write_as_native(const ingest::IfcModel& model, const std::filesystem::path& path) {
+  std::vector<NativeElementSpec> specs;
+  for (const auto& e : model.elements())
+    specs.push_back({e.global_id(), e.layer(), e.ifc_class(), e.name(), e.long_name(), e.storey().value_or(""),
+                     triangles_of(e.mesh())});
+  write_native_model(path,
+                     {.latitude_deg = model.latitude_deg(), .longitude_deg = model.longitude_deg(),
+                      .true_north_bearing_deg = model.true_north_bearing_deg(), .site_elevation_m = model.site_elevation_m()},
+                     specs);
+}
 
 }  // namespace quembra::testing
