@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace quembra::core {
 namespace {
@@ -132,6 +133,41 @@ TEST(TracedRegions, AnnulusBecomesSingleContoursOfTheRightArea) {
   ASSERT_FALSE(contours->empty());
   for (const Ring& c : *contours) EXPECT_FALSE(self_intersects(c));
   EXPECT_NEAR(total_area(*contours), M_PI * (4.6 * 4.6 - 1.9 * 1.9), 1.0);
+}
+
+// Blobs of overlapping discs with ponds in them: whatever the shape, every
+// contour drawn is single and never crosses itself.
+TEST(TracedRegions, RandomBlobsNeverCrossThemselves) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> where(2.0, 28.0);
+  std::uniform_real_distribution<double> size(1.0, 5.0);
+  std::vector<Point3> grid;
+  for (int i = 0; i < 31; ++i) {
+    for (int j = 0; j < 31; ++j) grid.push_back({i * 1.0, j * 1.0, 0.0});
+  }
+  for (int trial = 0; trial < 30; ++trial) {
+    struct Disc {
+      double x, y, r;
+    };
+    std::vector<Disc> discs(6);
+    std::vector<Disc> ponds(2);
+    for (Disc& d : discs) d = {where(random), where(random), size(random)};
+    for (Disc& d : ponds) d = {where(random), where(random), size(random) / 2.0};
+    const InsideTest blob = [&](std::span<const Point3> q) {
+      std::vector<bool> out;
+      for (const Point3& p : q) {
+        auto in = [&](const Disc& d) { return std::hypot(p[0] - d.x, p[1] - d.y) < d.r; };
+        out.push_back(std::any_of(discs.begin(), discs.end(), in) && std::none_of(ponds.begin(), ponds.end(), in));
+      }
+      return out;
+    };
+    const auto contours = traced_regions(grid, blob(grid), {31, 31}, blob);
+    ASSERT_TRUE(contours) << trial;
+    for (const Ring& c : *contours) {
+      EXPECT_FALSE(self_intersects(c)) << trial;
+      EXPECT_GT(signed_area(c), 0.0) << trial;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,371 @@
+#include "core/shadow.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "core/analysis.hpp"
+#include "core/contours.hpp"
+#include "core/occluder.hpp"
+#include "core/patches.hpp"
+#include "core/resources.hpp"
+#include "core/text.hpp"
+
+namespace quembra::core {
+
+namespace {
+
+const std::vector<Ring> NO_RINGS;
+
+// Samples by instants, row-major by sample.
+struct ShadeMatrix {
+  std::size_t instants = 0;
+  std::vector<bool> cells;
+  bool at(std::size_t sample, std::size_t instant) const { return cells[sample * instants + instant]; }
+};
+
+using Say = std::function<void(const std::string&)>;
+
+// The ground the occluder shades: the negation of the sunlit matrix, with the
+// console lines of one cast.
+ShadeMatrix shaded_matrix(const SamplePoints& grid, const Occluder& occluder, std::span<const Point3> suns,
+                     const std::string& name, const Say& say) {
+  Progress progress;
+  const auto began = std::chrono::steady_clock::now();
+  auto last = began;
+  if (say) {
+    const std::string what = name.empty() ? "the cast" : name;
+    progress = [&, what](std::size_t done, std::size_t total) {
+      const auto now = std::chrono::steady_clock::now();
+      if (done >= total || std::chrono::duration<double>(now - last).count() < PROGRESS_SECONDS) return;
+      last = now;
+      const double share = static_cast<double>(done) / static_cast<double>(total);
+      say("    " + percent(share, 0) + " of " + what + ", " +
+          duration_text(std::chrono::duration<double>(now - began).count()));
+    };
+    auto count = [](std::size_t n) { return grouped(static_cast<double>(n), 0); };
+    say("  casting " + (name.empty() ? std::string("the shadow") : name) + ": " + count(grid.size()) +
+        " samples x " + count(suns.size()) + " instants against " + count(occluder.triangle_count()) +
+        " triangles");
+  }
+  const SunlitMatrix lit = sunlit_matrix(grid, occluder, suns, progress);
+  ShadeMatrix out{suns.size(), std::vector<bool>(grid.size() * suns.size())};
+  for (std::size_t s = 0; s < grid.size(); ++s) {
+    for (std::size_t t = 0; t < suns.size(); ++t) out.cells[s * suns.size() + t] = lit(s, t) == 0;
+  }
+  return out;
+}
+
+ShadeMatrix all_false(std::size_t samples, std::size_t instants) { return {instants, std::vector<bool>(samples * instants)}; }
+
+ShadeMatrix and_not(const ShadeMatrix& a, const ShadeMatrix& b) {
+  ShadeMatrix out = a;
+  for (std::size_t k = 0; k < out.cells.size(); ++k) out.cells[k] = a.cells[k] && !b.cells[k];
+  return out;
+}
+
+std::string name_of(const ShadowSource& s) { return s.label.empty() ? s.key : s.label; }
+
+// The grid as a full lattice: its shape and its real steps, which are the
+// rectangle's size over the cell count and differ slightly from the spacing.
+struct LatticeFrame {
+  LatticeShape shape;
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double step_x = 0.0;
+  double step_y = 0.0;
+};
+
+std::optional<LatticeFrame> full_lattice(std::span<const Point3> positions) {
+  if (positions.empty()) return std::nullopt;
+  std::set<double> xs;
+  std::set<double> ys;
+  for (const Point3& p : positions) {
+    xs.insert(p[0]);
+    ys.insert(p[1]);
+  }
+  if (xs.size() < 2 || ys.size() < 2 || xs.size() * ys.size() != positions.size()) return std::nullopt;
+  LatticeFrame f;
+  f.shape = {xs.size(), ys.size()};
+  f.x0 = *xs.begin();
+  f.y0 = *ys.begin();
+  f.step_x = (*xs.rbegin() - f.x0) / static_cast<double>(xs.size() - 1);
+  f.step_y = (*ys.rbegin() - f.y0) / static_cast<double>(ys.size() - 1);
+  return f;
+}
+
+// Cell-edge shapes drawn on the grid's real steps: the grid is measured in
+// cells, traced at unit spacing and scaled back, so outlines sit on the samples
+// even where the x and y steps differ from the nominal spacing and each other.
+class CellEdges {
+ public:
+  CellEdges(std::span<const Point3> positions, const std::optional<LatticeFrame>& frame, double spacing_m)
+      : x0_(frame ? frame->x0 : 0.0),
+        y0_(frame ? frame->y0 : 0.0),
+        step_x_(frame ? frame->step_x : spacing_m),
+        step_y_(frame ? frame->step_y : spacing_m) {
+    cells_.reserve(positions.size());
+    for (const Point3& p : positions) cells_.push_back({(p[0] - x0_) / step_x_, (p[1] - y0_) / step_y_, p[2]});
+  }
+
+  std::vector<Ring> contours(const std::vector<bool>& mask) const {
+    return placed(drawable_contours(cells_, mask, 1.0));
+  }
+
+  std::vector<Ring> outlines(const std::vector<bool>& mask) const {
+    std::vector<Ring> out;
+    for (const CellRegion& r : trace_lit_regions(cells_, mask, 1.0)) {
+      out.push_back(r.outer);
+      out.insert(out.end(), r.holes.begin(), r.holes.end());
+    }
+    return placed(std::move(out));
+  }
+
+ private:
+  std::vector<Ring> placed(std::vector<Ring> rings) const {
+    for (Ring& ring : rings) {
+      for (PlanPoint& p : ring) p = {x0_ + p[0] * step_x_, y0_ + p[1] * step_y_};
+    }
+    return rings;
+  }
+
+  double x0_, y0_, step_x_, step_y_;
+  std::vector<Point3> cells_;
+};
+
+struct Cast {
+  ShadeMatrix mask;
+  std::shared_ptr<const Occluder> darkening;
+  std::shared_ptr<const Occluder> already_dark;
+};
+
+void check(std::span<const ShadowSource> sources, std::size_t vectors, std::size_t moments, std::size_t labels,
+           std::size_t samples, const CastOptions& options) {
+  if (moments != labels) {
+    throw std::invalid_argument(std::to_string(moments) + " moments but " + std::to_string(labels) + " labels");
+  }
+  if (vectors != moments) {
+    throw std::invalid_argument(std::to_string(vectors) + " sun vectors for " + std::to_string(moments) +
+                                " moments");
+  }
+  if (sources.empty()) throw std::invalid_argument("No shadow sources, so there is nothing to draw.");
+  std::vector<std::string> keys;
+  for (const ShadowSource& s : sources) keys.push_back(s.key);
+  std::sort(keys.begin(), keys.end());
+  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) {
+    throw std::invalid_argument("Two shadow sources share a key: " + quoted_list(keys));
+  }
+  std::set<std::string> unknown;
+  for (const ShadowSource& s : sources) {
+    if (s.role != BASELINE && s.role != SCENARIO) unknown.insert(s.role);
+  }
+  if (!unknown.empty()) {
+    const std::vector<std::string> roles(unknown.begin(), unknown.end());
+    throw std::invalid_argument("Unknown source role(s) " + quoted_list(roles));
+  }
+  if (options.receiving && options.receiving->size() != samples) {
+    throw std::invalid_argument(std::to_string(options.receiving->size()) + " receiving flags for " +
+                                std::to_string(samples) + " samples");
+  }
+}
+
+}  // namespace
+
+std::string ShadowInstant::caption() const {
+  static const char* const MONTHS[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                       "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(moment.local())};
+  const unsigned d = static_cast<unsigned>(day.day());
+  return std::string(MONTHS[static_cast<unsigned>(day.month()) - 1]) + " " + (d < 10 ? "0" : "") +
+         std::to_string(d) + " -" + label;
+}
+
+const std::vector<Ring>& ShadowInstant::regions_of(const std::string& key) const {
+  for (const auto& [k, rings] : regions) {
+    if (k == key) return rings;
+  }
+  return NO_RINGS;
+}
+
+double ShadowInstant::area_of(const std::string& key) const {
+  for (const auto& [k, area] : areas_m2) {
+    if (k == key) return area;
+  }
+  return 0.0;
+}
+
+std::string ShadowSeries::describe() const {
+  return std::to_string(instants.size()) + " instants on a " + general(spacing_m) + " m grid at " +
+         general(datum_m) + " m, " + std::to_string(sample_count) + " samples, " +
+         percent(permanently_dark_share, 0) + " always dark";
+}
+
+std::vector<ShadowSource> default_sources(const TriangleMesh& context, const TriangleMesh& proposal,
+                                          const std::optional<TriangleMesh>& envelope) {
+  std::vector<ShadowSource> out;
+  out.push_back({EXISTING, "Shadow cast by existing buildings", context, BASELINE});
+  if (envelope && envelope->triangle_count() > 0) {
+    out.push_back({ENVELOPE, "Shadow cast by the planning envelope", *envelope, SCENARIO});
+  }
+  out.push_back({ADDITIONAL, "Additional shadow cast by proposed building", proposal, SCENARIO});
+  return out;
+}
+
+ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource> sources,
+                          std::span<const double> sun_vector_data, std::span<const std::size_t> sun_vector_shape,
+                          std::span<const Instant> moments, std::span<const std::string> labels, double spacing_m,
+                          const CastOptions& options) {
+  if (moments.size() != labels.size()) {
+    throw std::invalid_argument(std::to_string(moments.size()) + " moments but " + std::to_string(labels.size()) +
+                                " labels");
+  }
+  if (sun_vector_shape.size() != 2 || sun_vector_shape[1] != 3 ||
+      sun_vector_data.size() != sun_vector_shape[0] * 3) {
+    throw std::invalid_argument("sun_vectors must have shape (n, 3), got " + shape_text(sun_vector_shape));
+  }
+  std::vector<Point3> suns(sun_vector_shape[0]);
+  for (std::size_t k = 0; k < suns.size(); ++k) {
+    suns[k] = {sun_vector_data[3 * k], sun_vector_data[3 * k + 1], sun_vector_data[3 * k + 2]};
+  }
+  return cast_shadows(grid, sources, suns, moments, labels, spacing_m, options);
+}
+
+ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource> sources,
+                          std::span<const Point3> sun_vectors, std::span<const Instant> moments,
+                          std::span<const std::string> labels, double spacing_m, const CastOptions& options) {
+  const std::size_t n = grid.size();
+  const std::size_t m = moments.size();
+  check(sources, sun_vectors.size(), m, labels.size(), n, options);
+  const std::vector<bool> receiving = options.receiving.value_or(std::vector<bool>(n, true));
+  const std::span<const Point3> positions = grid.positions();
+
+  std::vector<Cast> casts(sources.size());
+  // Baselines tile: each is charged for what the ones before it left lit.
+  std::vector<const TriangleMesh*> standing;
+  ShadeMatrix before = all_false(n, m);
+  std::shared_ptr<const Occluder> before_occluder;
+  std::size_t standing_triangles = 0;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    if (sources[k].role != BASELINE) continue;
+    standing.push_back(&sources[k].mesh);
+    standing_triangles += sources[k].mesh.triangle_count();
+    ShadeMatrix shaded = all_false(n, m);
+    std::shared_ptr<const Occluder> occluder;
+    if (standing_triangles > 0) {
+      occluder = std::make_shared<const Occluder>(TriangleMesh::concatenate(standing));
+      shaded = shaded_matrix(grid, *occluder, sun_vectors, name_of(sources[k]), options.say);
+    }
+    casts[k] = {and_not(shaded, before), occluder, before_occluder};
+    before = std::move(shaded);
+    before_occluder = occluder;
+  }
+  const ShadeMatrix& baselines = before;
+  const TriangleMesh baseline_mesh = TriangleMesh::concatenate(standing);
+  // Scenarios are measured against all that stands and against nothing else.
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    if (sources[k].role != SCENARIO) continue;
+    if (sources[k].mesh.triangle_count() == 0) {
+      casts[k] = {all_false(n, m), nullptr, before_occluder};
+      continue;
+    }
+    const std::vector<const TriangleMesh*> joined = {&baseline_mesh, &sources[k].mesh};
+    auto occluder = std::make_shared<const Occluder>(TriangleMesh::concatenate(joined));
+    const ShadeMatrix shaded = shaded_matrix(grid, *occluder, sun_vectors, name_of(sources[k]), options.say);
+    casts[k] = {and_not(shaded, baselines), occluder, before_occluder};
+  }
+
+  std::optional<ShadeMatrix> alone;
+  if (options.outline) {
+    const auto found = std::find_if(sources.begin(), sources.end(),
+                                    [&](const ShadowSource& s) { return s.key == *options.outline; });
+    if (found == sources.end()) {
+      std::vector<std::string> keys;
+      for (const ShadowSource& s : sources) keys.push_back(s.key);
+      throw std::invalid_argument("No shadow source " + quoted(*options.outline) + " to outline; the sources are " +
+                                  quoted_list(keys));
+    }
+    alone = all_false(n, m);
+    if (found->mesh.triangle_count() > 0) {
+      const Occluder occluder(found->mesh);
+      alone = shaded_matrix(grid, occluder, sun_vectors, name_of(*found) + " alone, for the every-hour drawing",
+                            options.say);
+    }
+  }
+
+  const std::optional<LatticeFrame> frame = full_lattice(positions);
+  const CellEdges cell_edges(positions, frame, spacing_m);
+  auto column = [&](const ShadeMatrix& mask, std::size_t t, bool up) {
+    std::vector<bool> out(n, false);
+    if (!up) return out;
+    for (std::size_t s = 0; s < n; ++s) out[s] = receiving[s] && mask.at(s, t);
+    return out;
+  };
+
+  ShadowSeries series;
+  for (std::size_t t = 0; t < m; ++t) {
+    const Point3& sun = sun_vectors[t];
+    const bool up = sun[2] > 0.0;
+    ShadowInstant instant{moments[t], labels[t], {}, {}, !up, {}};
+    if (alone) instant.outlines.emplace_back(*options.outline, cell_edges.outlines(column(*alone, t, up)));
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      const std::vector<bool> mask = column(casts[k].mask, t, up);
+      const auto lit = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
+      std::optional<std::vector<Ring>> rings;
+      if (options.edge_tolerance_m && frame && lit > 0) {
+        const Cast& cast = casts[k];
+        const LatticeFrame& f = *frame;
+        // In this source's own shadow: darkened by it, not already dark, and
+        // over receiving ground (answered from the nearest node).
+        const InsideTest in_shadow = [&](std::span<const Point3> points) {
+          std::vector<bool> answer(points.size(), false);
+          if (!cast.darkening) return answer;
+          const std::vector<Point3> directions(points.size(), sun);
+          answer = cast.darkening->any_hit(points, directions);
+          if (cast.already_dark) {
+            const std::vector<bool> dark = cast.already_dark->any_hit(points, directions);
+            for (std::size_t q = 0; q < points.size(); ++q) answer[q] = answer[q] && !dark[q];
+          }
+          for (std::size_t q = 0; q < points.size(); ++q) {
+            if (!answer[q]) continue;
+            const double col = std::clamp(std::nearbyint((points[q][0] - f.x0) / f.step_x), 0.0,
+                                          static_cast<double>(f.shape.columns - 1));
+            const double row = std::clamp(std::nearbyint((points[q][1] - f.y0) / f.step_y), 0.0,
+                                          static_cast<double>(f.shape.rows - 1));
+            answer[q] = receiving[static_cast<std::size_t>(col) * f.shape.rows + static_cast<std::size_t>(row)];
+          }
+          return answer;
+        };
+        rings = traced_regions(positions, mask, f.shape, in_shadow, *options.edge_tolerance_m);
+      }
+      if (!rings || rings->empty()) rings = cell_edges.contours(mask);
+      instant.regions.emplace_back(sources[k].key, std::move(*rings));
+      instant.areas_m2.emplace_back(sources[k].key, static_cast<double>(lit) * spacing_m * spacing_m);
+    }
+    series.instants.push_back(std::move(instant));
+  }
+
+  std::size_t receivers = 0;
+  std::size_t never_lit = 0;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (!receiving[s]) continue;
+    ++receivers;
+    bool lit = false;
+    for (std::size_t t = 0; t < m && !lit; ++t) lit = !baselines.at(s, t);
+    if (!lit) ++never_lit;
+  }
+  for (const ShadowSource& s : sources) series.sources.push_back(s.spec());
+  series.spacing_m = spacing_m;
+  series.sample_count = n;
+  if (n > 0) {
+    series.datum_m = positions[0][2];
+    for (const Point3& p : positions) series.datum_m = std::min(series.datum_m, p[2]);
+  }
+  series.permanently_dark_share =
+      receivers == 0 ? 0.0 : static_cast<double>(never_lit) / static_cast<double>(receivers);
+  return series;
+}
+
+}  // namespace quembra::core

@@ -1,0 +1,265 @@
+#include "core/shadow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/contours.hpp"
+#include "core/occluder.hpp"
+#include "core/patches.hpp"
+#include "core/orientation.hpp"
+#include "core/primitives.hpp"
+#include "core/shadow_plane.hpp"
+#include "core/solar.hpp"
+
+namespace quembra::core {
+namespace {
+
+using namespace std::chrono_literals;
+
+Instant sydney(std::chrono::year_month_day day, int hour) {
+  return Instant::from_local(day, ClockTime(hour, 0), resolve_timezone("Australia/Sydney"));
+}
+
+const std::chrono::year_month_day JUNE_21{std::chrono::year(2024), std::chrono::June, std::chrono::day(21)};
+
+double ring_area(const std::vector<Ring>& rings) {
+  double sum = 0.0;
+  for (const Ring& r : rings) sum += signed_area(r);
+  return sum;
+}
+
+// Synthetic suns: low in the north, so a box throws a long shadow south.
+const std::vector<Point3> NORTH_SUN = {{0.0, 0.6, 0.8}};
+
+struct Study {
+  SamplePoints grid;
+  std::vector<Instant> moments;
+  std::vector<std::string> labels;
+};
+
+Study study(const std::pair<Point3, Point3>& bounds, double spacing, double margin, std::size_t instants = 1) {
+  Study s{ground_plane_grid(bounds, 0.0, spacing, margin), {}, {}};
+  for (std::size_t k = 0; k < instants; ++k) {
+    s.moments.push_back(sydney(JUNE_21, 9 + static_cast<int>(k)));
+    s.labels.push_back(std::to_string(9 + k) + "AM");
+  }
+  return s;
+}
+
+TEST(CastShadows, BoxAtSydneyNoonMatchesTheAnalyticShadow) {
+  const SiteOrientation site(-33.8688, 151.2093, "Australia/Sydney", 0.0);
+  const std::vector<Instant> noon = {sydney(JUNE_21, 12)};
+  const std::vector<Point3> sun = site.sun_vectors(solar_position(noon, site.latitude_deg(), site.longitude_deg()));
+  const double height = 30.0;
+  const double sx = -height * sun[0][0] / sun[0][2];
+  const double sy = -height * sun[0][1] / sun[0][2];
+  EXPECT_NEAR(sx, 0.667, 0.01);
+  EXPECT_NEAR(sy, -46.701, 0.01);
+
+  const double spacing = 0.5;
+  const SamplePoints grid = ground_plane_grid({{0, 0, 0}, {20, 10, height}}, 0.0, spacing, 55.0);
+  const std::vector<ShadowSource> legend = default_sources(box({0, 0, 0}, {20, 10, height}), TriangleMesh());
+  const std::vector<std::string> labels = {"12PM"};
+  for (const std::optional<double> edge : {std::optional<double>(), std::optional<double>(0.001)}) {
+    const ShadowSeries series =
+        cast_shadows(grid, legend, sun, noon, labels, spacing, {.edge_tolerance_m = edge, .outline = EXISTING});
+    const ShadowInstant& at = series.instants.at(0);
+    const double analytic = 200.0 + std::abs(sx) * 10.0 + std::abs(sy) * 20.0;
+    const double perimeter = 2.0 * (20.0 + 10.0) + 2.0 * std::hypot(sx, sy);
+    EXPECT_NEAR(at.area_of(EXISTING), analytic, spacing * perimeter);
+    const auto& rings = at.regions_of(EXISTING);
+    ASSERT_FALSE(rings.empty());
+    for (const Ring& r : rings) EXPECT_FALSE(self_intersects(r));
+    EXPECT_NEAR(ring_area(rings), analytic, spacing * perimeter);
+    if (!edge) {
+      EXPECT_DOUBLE_EQ(ring_area(rings), at.area_of(EXISTING));  // cell edges on a 0.5 m step
+    }
+    ASSERT_EQ(at.outlines.size(), 1u);
+    EXPECT_NEAR(ring_area(at.outlines[0].second), at.area_of(EXISTING), 1e-6);
+    EXPECT_TRUE(at.regions_of(ADDITIONAL).empty());
+    EXPECT_EQ(at.area_of(ADDITIONAL), 0.0);
+  }
+}
+
+TEST(CastShadows, BaselinesTileAndScenariosStandOnTopOfThem) {
+  const Study s = study({{0, 0, 0}, {30, 20, 20}}, 1.0, 30.0);
+  const TriangleMesh a = box({0, 0, 0}, {10, 10, 20});
+  const TriangleMesh b = box({6, 0, 0}, {18, 8, 12});  // overlapping a's shadow
+  const TriangleMesh c = box({20, 0, 0}, {30, 20, 15});
+  const std::vector<ShadowSource> legend = {
+      {"a", "A", a, BASELINE}, {"b", "B", b, BASELINE}, {"c", "C", c, SCENARIO}, {"c2", "C again", c, SCENARIO}};
+  const ShadowSeries split = cast_shadows(s.grid, legend, NORTH_SUN, s.moments, s.labels, 1.0);
+
+  const std::vector<const TriangleMesh*> ab_parts = {&a, &b};
+  const std::vector<const TriangleMesh*> all_parts = {&a, &b, &c};
+  const std::vector<ShadowSource> together = {{"ab", "", TriangleMesh::concatenate(ab_parts)},
+                                              {"abc", "", TriangleMesh::concatenate(all_parts)}};
+  const ShadowSeries whole = cast_shadows(s.grid, together, NORTH_SUN, s.moments, s.labels, 1.0);
+
+  const ShadowInstant& i = split.instants[0];
+  const ShadowInstant& w = whole.instants[0];
+  EXPECT_GT(i.area_of("b"), 0.0);
+  // The baselines' areas add up to the shadow of both standing together.
+  EXPECT_DOUBLE_EQ(i.area_of("a") + i.area_of("b"), w.area_of("ab"));
+  // A scenario is only what it adds to all that stands: never overlapping it.
+  EXPECT_DOUBLE_EQ(i.area_of("c") + w.area_of("ab"), w.area_of("ab") + w.area_of("abc"));
+  // Two scenarios shading the same ground are both charged for it.
+  EXPECT_DOUBLE_EQ(i.area_of("c2"), i.area_of("c"));
+  EXPECT_EQ(split.sources.size(), 4u);
+  EXPECT_EQ(split.sources[2], (SourceSpec{"c", "C", SCENARIO}));
+  for (std::size_t k = 0; k < legend.size(); ++k) EXPECT_EQ(i.regions[k].first, legend[k].key);
+}
+
+TEST(CastShadows, SunDownEmptyScenarioAndDeafGroundCastNothing) {
+  Study s = study({{0, 0, 0}, {10, 10, 10}}, 1.0, 15.0, 2);
+  const std::vector<Point3> suns = {{0.0, 0.6, 0.8}, {0.0, 0.6, -0.1}};
+  const std::vector<ShadowSource> legend = {{"x", "X", box({0, 0, 0}, {10, 10, 10})}, {"e", "Empty", {}, SCENARIO}};
+  std::vector<bool> deaf(s.grid.size(), true);
+  std::size_t deaf_count = 0;
+  for (std::size_t k = 0; k < s.grid.size(); ++k) {
+    if (s.grid.positions()[k][1] < 0.0) {  // the ground south of the box hears nothing
+      deaf[k] = false;
+      ++deaf_count;
+    }
+  }
+  const ShadowSeries series = cast_shadows(s.grid, legend, suns, s.moments, s.labels, 1.0,
+                                           {.receiving = deaf, .edge_tolerance_m = 0.001, .outline = "x"});
+  const ShadowInstant& up = series.instants[0];
+  EXPECT_FALSE(up.below_horizon);
+  EXPECT_DOUBLE_EQ(up.area_of("x"), 100.0);  // only the footprint: the shadow falls on deaf ground
+  EXPECT_TRUE(up.regions_of("e").empty());
+  const ShadowInstant& down = series.instants[1];
+  EXPECT_TRUE(down.below_horizon);
+  for (const auto& [key, rings] : down.regions) EXPECT_TRUE(rings.empty()) << key;
+  for (const auto& [key, area] : down.areas_m2) EXPECT_EQ(area, 0.0) << key;
+  ASSERT_EQ(down.outlines.size(), 1u);
+  EXPECT_TRUE(down.outlines[0].second.empty());
+  // The sun-down instant is dark for every sample under a standing baseline.
+  EXPECT_NEAR(series.permanently_dark_share, 100.0 / static_cast<double>(s.grid.size() - deaf_count), 1e-12);
+}
+
+TEST(CastShadows, CellEdgesSitOnTheSamplesAtTheGridsRealStep) {
+  // 60.49 m over 60 cells and 50.49 m over 50: the real steps are not the 1 m asked for.
+  const SamplePoints grid = ground_plane_grid({{0, 0, 0}, {20.49, 10.49, 10}}, 0.0, 1.0, 20.0);
+  const double step_x = 60.49 / 60.0;
+  const double step_y = 50.49 / 50.0;
+  const std::vector<Instant> moments = {sydney(JUNE_21, 12)};
+  const std::vector<std::string> labels = {"12PM"};
+  const std::vector<ShadowSource> legend = {{"x", "X", box({25, 2, 0}, {33, 9, 10})}};
+  const Occluder occluder(legend[0].mesh);
+  std::vector<bool> mask(grid.size());
+  double lo_x = 1e9, hi_x = -1e9, lo_y = 1e9, hi_y = -1e9;
+  for (std::size_t k = 0; k < grid.size(); ++k) {
+    const Point3& p = grid.positions()[k];
+    mask[k] = occluder.any_hit(p, NORTH_SUN[0]);
+    if (!mask[k]) continue;
+    lo_x = std::min(lo_x, p[0]), hi_x = std::max(hi_x, p[0]), lo_y = std::min(lo_y, p[1]), hi_y = std::max(hi_y, p[1]);
+  }
+  const auto lit = static_cast<double>(std::count(mask.begin(), mask.end(), true));
+
+  const ShadowSeries cells = cast_shadows(grid, legend, NORTH_SUN, moments, labels, 1.0, {.outline = "x"});
+  for (const auto* rings : {&cells.instants[0].regions_of("x"), &cells.instants[0].outlines[0].second}) {
+    ASSERT_EQ(rings->size(), 1u);
+    EXPECT_NEAR(ring_area(*rings), lit * step_x * step_y, 1e-6);
+    double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
+    for (const PlanPoint& q : rings->front()) {
+      min_x = std::min(min_x, q[0]), max_x = std::max(max_x, q[0]), min_y = std::min(min_y, q[1]),
+      max_y = std::max(max_y, q[1]);
+    }
+    EXPECT_NEAR(min_x, lo_x - step_x / 2, 1e-9);
+    EXPECT_NEAR(max_x, hi_x + step_x / 2, 1e-9);
+    EXPECT_NEAR(min_y, lo_y - step_y / 2, 1e-9);
+    EXPECT_NEAR(max_y, hi_y + step_y / 2, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(cells.instants[0].area_of("x"), lit);  // counted at the nominal cell
+
+  // The traced route agrees with the cell edges to within the cells it crosses.
+  const ShadowSeries traced = cast_shadows(grid, legend, NORTH_SUN, moments, labels, 1.0, {.edge_tolerance_m = 0.001});
+  EXPECT_NEAR(ring_area(traced.instants[0].regions_of("x")), lit * step_x * step_y, 2.0 * (8 + 7 + 7.5 + 7.5));
+
+  // A grid that is no full lattice falls back to cell edges even with a tolerance.
+  std::vector<Point3> holed = grid.positions();
+  holed.erase(holed.begin());
+  const std::size_t n = holed.size();
+  const SamplePoints partial(holed, std::vector<Point3>(n, {0, 0, 1}), std::vector<std::string>(n, "p"));
+  const ShadowSeries fallback =
+      cast_shadows(partial, legend, NORTH_SUN, moments, labels, 1.0, {.edge_tolerance_m = 0.001});
+  const std::vector<bool> partial_mask(mask.begin() + 1, mask.end());
+  EXPECT_EQ(fallback.instants[0].regions_of("x"), drawable_contours(holed, partial_mask, 1.0));
+}
+
+TEST(CastShadows, RefusesBadArgumentsInOrder) {
+  const Study s = study({{0, 0, 0}, {1, 1, 1}}, 1.0, 1.0);
+  const TriangleMesh m = box({0, 0, 0}, {1, 1, 1});
+  const std::vector<std::string> two_labels = {"9AM", "10AM"};
+  const std::vector<Point3> two_suns = {{0, 0, 1}, {0, 0, 1}};
+  const std::vector<ShadowSource> ok = {{"a", "A", m}};
+  const std::vector<ShadowSource> repeated = {{"a", "", m}, {"b", "", m}, {"a", "", m}};
+  const std::vector<ShadowSource> roles = {{"a", "", m, "standing"}, {"b", "", m, "maybe"}, {"c", "", m, "maybe"}};
+  const struct {
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {[&] { cast_shadows(s.grid, ok, NORTH_SUN, s.moments, two_labels, 1.0); }, "1 moments but 2 labels"},
+      {[&] { cast_shadows(s.grid, ok, two_suns, s.moments, s.labels, 1.0); }, "2 sun vectors for 1 moments"},
+      {[&] { cast_shadows(s.grid, {}, NORTH_SUN, s.moments, s.labels, 1.0); },
+       "No shadow sources, so there is nothing to draw."},
+      {[&] { cast_shadows(s.grid, repeated, NORTH_SUN, s.moments, s.labels, 1.0); },
+       "Two shadow sources share a key: ['a', 'a', 'b']"},
+      {[&] { cast_shadows(s.grid, roles, NORTH_SUN, s.moments, s.labels, 1.0); },
+       "Unknown source role(s) ['maybe', 'standing']"},
+      {[&] { cast_shadows(s.grid, ok, NORTH_SUN, s.moments, s.labels, 1.0, {.receiving = std::vector<bool>(3)}); },
+       "3 receiving flags for 9 samples"},
+      {[&] { cast_shadows(s.grid, ok, NORTH_SUN, s.moments, s.labels, 1.0, {.outline = "b"}); },
+       "No shadow source 'b' to outline; the sources are ['a']"},
+      {[&] {
+         const std::vector<double> data = {0, 0, 1, 0};
+         const std::vector<std::size_t> shape = {2, 2};
+         cast_shadows(s.grid, ok, data, shape, s.moments, s.labels, 1.0);
+       },
+       "sun_vectors must have shape (n, 3), got (2, 2)"},
+      {[&] {
+         const std::vector<double> data = {0, 0, 1};
+         const std::vector<std::size_t> shape = {1, 3};
+         cast_shadows(s.grid, ok, data, shape, s.moments, two_labels, 1.0);
+       },
+       "1 moments but 2 labels"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(ShadowSeries, CaptionDescribeAndConsoleLines) {
+  const std::chrono::year_month_day september_1{std::chrono::year(2024), std::chrono::September, std::chrono::day(1)};
+  EXPECT_EQ((ShadowInstant{sydney(JUNE_21, 9), "9AM"}).caption(), "JUNE 21 -9AM");
+  EXPECT_EQ((ShadowInstant{sydney(september_1, 12), "12PM"}).caption(), "SEPTEMBER 01 -12PM");
+
+  const Study s = study({{0, 0, 0}, {100, 100, 10}}, 1.0, 50.0);
+  std::vector<std::string> lines;
+  const std::vector<ShadowSource> legend = default_sources(TriangleMesh(), box({0, 0, 0}, {4, 4, 4}));
+  const ShadowSeries series = cast_shadows(s.grid, legend, NORTH_SUN, s.moments, s.labels, 1.0,
+                                           {.say = [&](const std::string& line) { lines.push_back(line); }});
+  EXPECT_EQ(series.permanently_dark_share, 0.0);  // no baseline, one instant
+  EXPECT_EQ(series.describe(), "1 instants on a 1 m grid at 0.05 m, 40000 samples, 0% always dark");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "  casting Additional shadow cast by proposed building: 40,000 samples x 1 instants against 12 triangles");
+
+  const std::vector<ShadowSource> with_envelope =
+      default_sources(TriangleMesh(), TriangleMesh(), box({0, 0, 0}, {1, 1, 1}));
+  ASSERT_EQ(with_envelope.size(), 3u);
+  EXPECT_EQ(with_envelope[1].spec(), (SourceSpec{ENVELOPE, "Shadow cast by the planning envelope", SCENARIO}));
+  EXPECT_EQ(default_sources(TriangleMesh(), TriangleMesh(), TriangleMesh()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace quembra::core
