@@ -20,6 +20,11 @@ namespace {
   throw ExitRequest{EXIT_BAD_INPUT};
 }
 
+[[noreturn]] void no_instants() {
+  printer().error("No instants to draw.");
+  throw ExitRequest{EXIT_BAD_INPUT};
+}
+
 void with_banner(const ParsedCommand& parsed) {
   banner();
   not_built(parsed);
@@ -51,6 +56,7 @@ void rulesets_body(const ParsedCommand&) {
 void massing_body(const ParsedCommand& parsed) {
   banner();
   apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
+  read_study_day(parsed);
   // Given as an empty default so the refusal can name the fix, not the parser's words.
   if (parsed.text("--timezone").value_or("").empty()) {
     printer().error("--timezone is required, e.g. --timezone Australia/Sydney.");
@@ -59,7 +65,18 @@ void massing_body(const ParsedCommand& parsed) {
   not_built(parsed);
 }
 
-void archicad_run_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SOLAR_PREFIX); }
+void archicad_run_body(const ParsedCommand& parsed) {
+  banner();
+  apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
+  read_study_day(parsed);
+  not_built(parsed);
+}
+
+void run_body(const ParsedCommand& parsed) {
+  banner();
+  read_study_day(parsed);
+  not_built(parsed);
+}
 
 void archicad_selftest_body(const ParsedCommand& parsed) {
   banner();
@@ -72,13 +89,26 @@ void shadows_body(const ParsedCommand& parsed) {
   const std::string route = parsed.text("--export").value_or("");
   if (route != "auto" && route != "ifc" && route != "native")
     throw UsageError{"--export", "takes auto, ifc or native"};
+  if (read_shadow_instants(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour")).empty())
+    no_instants();
   read_legend_rows(parsed.list("--shadow-source"), parsed.list("--shadow-scenario"));
   not_built(parsed);
 }
 
-void sun_views_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SUN_VIEW_PREFIX); }
+void sun_views_body(const ParsedCommand& parsed) {
+  banner();
+  apply_layer_prefix(parsed, archicad::SUN_VIEW_PREFIX);
+  read_study_day(parsed);
+  not_built(parsed);
+}
 
-void shadow_plans_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::SHADOW_PREFIX); }
+void shadow_plans_body(const ParsedCommand& parsed) {
+  banner();
+  apply_layer_prefix(parsed, archicad::SHADOW_PREFIX);
+  if (read_shadow_instants(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour")).empty())
+    no_instants();
+  not_built(parsed);
+}
 
 void site_body(const ParsedCommand& parsed) {
   banner();
@@ -95,6 +125,7 @@ void mcp_body(const ParsedCommand& parsed) { not_built(parsed); }
 
 CommandBody body_for(std::string_view command_name) {
   if (command_name == "rulesets") return rulesets_body;
+  if (command_name == "run") return run_body;
   if (command_name == "massing") return massing_body;
   if (command_name == "archicad-run") return archicad_run_body;
   if (command_name == "archicad-selftest") return archicad_selftest_body;

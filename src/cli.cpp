@@ -57,7 +57,7 @@ int usage_failure(const CommandSpec* command, const UsageError& error) {
   return EXIT_BAD_INPUT;
 }
 
-int run_body(const ParsedCommand& parsed) {
+int run_dispatched(const ParsedCommand& parsed) {
   Printer& out = printer();
   try {
     check_stop();
@@ -119,7 +119,7 @@ int dispatch(std::span<const std::string> arguments) {
       print_help(command_help(*command, help_columns()));
       return EXIT_DONE;
     }
-    return run_body(parsed);
+    return run_dispatched(parsed);
   } catch (const UsageError& error) {
     return usage_failure(command, error);
   }

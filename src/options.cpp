@@ -8,6 +8,7 @@
 #include "archicad/naming.hpp"
 #include "core/text.hpp"
 #include "frame.hpp"
+#include "rules/days.hpp"
 
 namespace quembra {
 
@@ -47,6 +48,47 @@ std::vector<std::string> list_pieces(std::string_view text) {
     start = comma + 1;
   }
   return pieces;
+}
+
+std::string hour_label(int hour) {
+  if (hour < 12) return std::to_string(hour) + "AM";
+  return std::to_string(hour == 12 ? 12 : hour - 12) + "PM";
+}
+
+std::vector<ClockInstant> read_shadow_instants(std::string_view dates, std::string_view hours) {
+  std::vector<std::string> days;
+  for (const std::string& piece : list_pieces(dates)) {
+    try {
+      days.push_back(rules::parse_day(piece));
+    } catch (const std::invalid_argument&) {
+      throw UsageError{"--shadow-date",
+                       "--shadow-date takes winter, equinox, summer or MM-DD, comma separated. " +
+                           core::quoted(piece) + " is none of those."};
+    }
+  }
+  std::vector<int> whole_hours;
+  for (const std::string& piece : list_pieces(hours)) {
+    const auto hour = read_whole(piece);
+    // An hour past 23 would silently roll the instant into the next day.
+    if (!hour || *hour < 0 || *hour > 23)
+      throw UsageError{"--shadow-hour", "--shadow-hour takes whole hours, comma separated. " +
+                                            core::quoted(piece) + " is not one."};
+    whole_hours.push_back(static_cast<int>(*hour));
+  }
+  std::vector<ClockInstant> instants;
+  for (const std::string& day : days)
+    for (const int hour : whole_hours) instants.push_back(ClockInstant{day, hour, hour_label(hour)});
+  return instants;
+}
+
+std::optional<std::string> read_study_day(const ParsedCommand& parsed) {
+  const std::optional<std::string> text = parsed.text("--date");
+  if (!text || text->empty()) return std::nullopt;
+  try {
+    return rules::parse_day(*text);
+  } catch (const std::invalid_argument& refusal) {
+    throw UsageError{"--date", refusal.what()};
+  }
 }
 
 std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,

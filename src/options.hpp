@@ -17,6 +17,26 @@ namespace quembra {
 // The pieces of a comma-separated list, blanks trimmed, empty pieces skipped.
 std::vector<std::string> list_pieces(std::string_view text);
 
+// One instant of a shadow study before its time zone is applied: the day
+// ("MM-DD"), the whole hour and the label ("9AM", "12PM", "3PM").
+struct ClockInstant {
+  std::string day;
+  int hour = 0;
+  std::string label;
+};
+
+// The hour on a twelve-hour clock with AM before noon and PM from noon on.
+std::string hour_label(int hour);
+
+// --shadow-date and --shadow-hour read together: day by day in the order given,
+// the hours in their order within each day. A piece that is no day or no whole
+// hour is a UsageError on its option. No instant at all gives an empty list.
+std::vector<ClockInstant> read_shadow_instants(std::string_view dates, std::string_view hours);
+
+// --date read as a study day ("MM-DD"), none when not given; a text that is no
+// day is a UsageError on --date.
+std::optional<std::string> read_study_day(const ParsedCommand& parsed);
+
 // One legend row of a shadow study: a key (the trimmed label), its label and the
 // selectors that claim geometry (whole layer names or Element ID prefixes).
 struct LegendRow {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "frame.hpp"
+#include "rules/days.hpp"
 
 namespace quembra {
 
@@ -23,11 +24,6 @@ constexpr double DOCUMENT_SCALE = 500.0;
 constexpr double PLAN_SCALE = 1000.0;
 constexpr const char* SHADOW_COMBINATION = "04 | Shadow Diagrams";
 constexpr const char* DEFAULT_FUTURE_ZONES = "R1,R3,R4,B1,B2,B3,B4,E1,E2,MU1";
-
-constexpr const char* DAY_HELP =
-    "The day to study: winter (21 June, the ruleset's own), equinox (21 September) or summer "
-    "(21 December), or any MM-DD. Every name, layer and property a run other than the ruleset's "
-    "day makes carries the day, so the two do not overwrite each other.";
 
 constexpr const char* SHEETS_HELP =
     "How the drawings are dealt onto layouts: 'one' puts them all on one sheet, 'two' splits them "
@@ -142,7 +138,9 @@ OptionSpec ruleset(std::string help = "A built-in ruleset's name, or the path of
 OptionSpec year(std::string help = "Which year's study day is used; fixed so a run is repeatable.") {
   return whole("--year", 2024, std::move(help));
 }
-OptionSpec date() { return alias(text_none("--date", DAY_HELP, "the ruleset's own day"), "--day"); }
+OptionSpec date() {
+  return alias(text_none("--date", std::string{rules::DAY_HELP}, "the ruleset's own day"), "--day");
+}
 OptionSpec layer_prefix(std::string note) {
   return text_none("--layer-prefix",
                    "Leads every name the run creates; runs of whitespace collapse to one blank and "

@@ -38,6 +38,8 @@ TEST(CommandLineProcess, UsageErrorsExitTwoAndPrintNothingOnStandardOutput) {
       {"extra argument", {"info", "a.ifc", "b.ifc"}},
       {"value given to a flag", {"init-properties", "--recreate=yes"}},
       {"shadows refuses a bad number too", {"shadows", "--shadow-grid", "fine"}},
+      {"route words are case sensitive", {"shadows", "--export", "IFC"}},
+      {"a shadow hour that is not whole", {"shadows", "--shadow-hour", "9,9.5"}},
   };
   for (const UsageCase& usage : cases) {
     const Finished run = run_orvant(usage.arguments);
