@@ -1,6 +1,7 @@
 // The bodies the command line runs itself, and the interim bodies of the
 // commands whose work is not in this build yet: those read their whole option
 // set and make the checks this frame owns, then say so and end with code 2.
+#include <optional>
 #include <string>
 
 #include "archicad/naming.hpp"
@@ -30,10 +31,17 @@ void with_banner(const ParsedCommand& parsed) {
   not_built(parsed);
 }
 
-void prefixed(const ParsedCommand& parsed, std::string_view default_prefix) {
+// The banner, then the prefix a naming command files its work under (none for
+// the commands that create nothing), then the study day when it takes one.
+void opening(const ParsedCommand& parsed, std::optional<std::string_view> default_prefix) {
   banner();
-  apply_layer_prefix(parsed, default_prefix);
-  not_built(parsed);
+  if (default_prefix) apply_layer_prefix(parsed, *default_prefix);
+  if (parsed.command().option("--date") != nullptr) read_study_day(parsed);
+}
+
+void shadow_instants(const ParsedCommand& parsed) {
+  if (read_shadow_instants(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour")).empty())
+    no_instants();
 }
 
 // A built-in ruleset that fails to load is a fault of this build: left uncaught (code 1).
@@ -54,9 +62,7 @@ void rulesets_body(const ParsedCommand&) {
 }
 
 void massing_body(const ParsedCommand& parsed) {
-  banner();
-  apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
-  read_study_day(parsed);
+  opening(parsed, archicad::SOLAR_PREFIX);
   // Given as an empty default so the refusal can name the fix, not the parser's words.
   if (parsed.text("--timezone").value_or("").empty()) {
     printer().error("--timezone is required, e.g. --timezone Australia/Sydney.");
@@ -66,15 +72,12 @@ void massing_body(const ParsedCommand& parsed) {
 }
 
 void archicad_run_body(const ParsedCommand& parsed) {
-  banner();
-  apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
-  read_study_day(parsed);
+  opening(parsed, archicad::SOLAR_PREFIX);
   not_built(parsed);
 }
 
 void run_body(const ParsedCommand& parsed) {
-  banner();
-  read_study_day(parsed);
+  opening(parsed, std::nullopt);
   not_built(parsed);
 }
 
@@ -89,24 +92,19 @@ void shadows_body(const ParsedCommand& parsed) {
   const std::string route = parsed.text("--export").value_or("");
   if (route != "auto" && route != "ifc" && route != "native")
     throw UsageError{"--export", "takes auto, ifc or native"};
-  if (read_shadow_instants(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour")).empty())
-    no_instants();
+  shadow_instants(parsed);
   read_legend_rows(parsed.list("--shadow-source"), parsed.list("--shadow-scenario"));
   not_built(parsed);
 }
 
 void sun_views_body(const ParsedCommand& parsed) {
-  banner();
-  apply_layer_prefix(parsed, archicad::SUN_VIEW_PREFIX);
-  read_study_day(parsed);
+  opening(parsed, archicad::SUN_VIEW_PREFIX);
   not_built(parsed);
 }
 
 void shadow_plans_body(const ParsedCommand& parsed) {
-  banner();
-  apply_layer_prefix(parsed, archicad::SHADOW_PREFIX);
-  if (read_shadow_instants(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour")).empty())
-    no_instants();
+  opening(parsed, archicad::SHADOW_PREFIX);
+  shadow_instants(parsed);
   not_built(parsed);
 }
 
@@ -116,7 +114,10 @@ void site_body(const ParsedCommand& parsed) {
   not_built(parsed);
 }
 
-void yield_body(const ParsedCommand& parsed) { prefixed(parsed, archicad::YIELD_PREFIX); }
+void yield_body(const ParsedCommand& parsed) {
+  opening(parsed, archicad::YIELD_PREFIX);
+  not_built(parsed);
+}
 
 // Standard output carries the protocol here: nothing of this command's own goes there.
 void mcp_body(const ParsedCommand& parsed) { not_built(parsed); }
