@@ -16,26 +16,14 @@ std::filesystem::path sample(const std::string& name) {
   return std::filesystem::path("/work/shared/samples/ifc") / name;
 }
 
-// The process's peak resident set, kB (Linux). Run one sample per process
-// (--benchmark_filter) for a clean figure: freed heap stays resident.
-long peak_kb() {
+// A figure of /proc/self/status in kB (Linux): "VmHWM:" the peak resident set,
+// "VmRSS:" the current one. Run one sample per process (--benchmark_filter) for a
+// clean peak: freed heap stays resident.
+long status_kb(const std::string& wanted) {
   std::ifstream status("/proc/self/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmHWM:") {
-      long kb = 0;
-      status >> kb;
-      return kb;
-    }
-  }
-  return 0;
-}
-
-long resident_kb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
+    if (key == wanted) {
       long kb = 0;
       status >> kb;
       return kb;
@@ -51,7 +39,8 @@ void BM_ReadIfc(benchmark::State& state, const std::string& name) {
     return;
   }
   double triangles_bytes = 0;
-  const long before = resident_kb();
+  // Taken at the first call: the harness calls again with more iterations.
+  static const long before = status_kb("VmRSS:");
   for (auto _ : state) {
     const auto model = quembra::ingest::read_ifc(path);
     triangles_bytes = 0;
@@ -61,7 +50,7 @@ void BM_ReadIfc(benchmark::State& state, const std::string& name) {
     }
     benchmark::DoNotOptimize(model);
   }
-  const double added_kb = static_cast<double>(peak_kb() - before);
+  const double added_kb = static_cast<double>(status_kb("VmHWM:") - before);
   state.counters["peak_added_MB"] = added_kb / 1024.0;
   state.counters["triangle_data_MB"] = triangles_bytes / (1024.0 * 1024.0);
   state.counters["peak_over_triangles"] = added_kb * 1024.0 / triangles_bytes;

@@ -435,6 +435,8 @@ std::vector<std::pair<int, int>> IfcEngine::space_boundaries() const {
 Tessellation IfcEngine::tessellate(const std::vector<std::string>& include) const {
   Impl& d = *impl_;
   Tessellation out;
+  // Carve's tolerance is process-wide; set it as the library's own driver does.
+  carve::setEpsilon(1.5e-05 * length_unit_scale());
   GeometryConverter converter(d.model);
   converter.setMessageCallBack(&d.messages, collect_message);
   RepresentationConverter& representations = *converter.getRepresentationConverter();

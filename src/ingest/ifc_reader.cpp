@@ -31,7 +31,8 @@ std::string read_text(const std::filesystem::path& path, const std::string& show
     const auto memory = static_cast<std::uintmax_t>(pages) * static_cast<std::uintmax_t>(page);
     if (size > memory / LIBRARY_BYTES_PER_FILE_BYTE) {
       constexpr double MB = 1024.0 * 1024.0;
-      throw IfcFileError(shown + " is too large to read on this machine: " + core::fixed(static_cast<double>(size) / MB, 0) +
+      throw IfcFileError(shown + " is too large to read on this machine: " +
+                         core::fixed(static_cast<double>(size) / MB, 0) +
                          " MB of STEP text needs about " +
                          core::fixed(static_cast<double>(size * LIBRARY_BYTES_PER_FILE_BYTE) / MB / 1024.0, 1) +
                          " GB of memory and there is " + core::fixed(static_cast<double>(memory) / MB / 1024.0, 1) +

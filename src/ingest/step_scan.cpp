@@ -187,7 +187,8 @@ class Scanner {
         skip_blank();
       } else if (std::isspace(static_cast<unsigned char>(c))) {
         advance();
-      } else if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view(",.$*+-_").find(c) != std::string_view::npos) {
+      } else if (std::isalnum(static_cast<unsigned char>(c)) ||
+                 std::string_view(",.$*+-_").find(c) != std::string_view::npos) {
         ++at_;
       } else {
         syntax("unexpected character " + core::quoted(std::string(1, c)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 
 #include "ifc_fixtures.hpp"
 #include "ingest/errors.hpp"
@@ -95,16 +96,37 @@ TEST_F(EditedHouse, SitePlacementDirectionGivesTheSiteRotation) {
   EXPECT_NEAR(model.site_rotation_deg(), 90.0, 1e-9);
 }
 
+TEST_F(EditedHouse, StoreysLayersAndBoundariesFollowTheRelations) {
+  // Ground-floor elements contained in the building itself carry the building's name.
+  const IfcModel in_building = read_ifc(
+      edited({{",#479);\r\n#14521= IFCMATERIAL(", ",#434);\r\n#14521= IFCMATERIAL("}}),
+      {"IfcWallStandardCase"});
+  ASSERT_NE(in_building.by_id("2XPyKWY018sA1ygZKgQPtU"), nullptr);
+  EXPECT_EQ(in_building.by_id("2XPyKWY018sA1ygZKgQPtU")->storey(), "FZK-Haus");
+
+  // Two boundaries for one window: the later one decides.
+  const IfcModel bounded = read_ifc(
+      edited({{"'2a',#76214,#60012,#79077", "'2a',#76214,#74280,#79077"},
+              {"'2a',#76214,#67536,#79106", "'2a',#20909,#74280,#79106"}}),
+      {"IfcWindow"});
+  EXPECT_EQ(bounded.space_boundaries().at("2ACmFFQhT1Ouf0x4YRUh9m"), "347jFE2yX7IhCEIALmupEH");
+
+  // Assignments without a name map nothing, so no element has a layer.
+  const std::string unnamed = std::regex_replace(slurp(ifc_sample(HOUSE)),
+                                                 std::regex("IFCPRESENTATIONLAYERASSIGNMENT\\('[^']*'"),
+                                                 "IFCPRESENTATIONLAYERASSIGNMENT(''");
+  const IfcModel no_layers = read_ifc(write_copy(dir_, "unnamed.ifc", unnamed), {"IfcWallStandardCase", "IfcSpace"});
+  ASSERT_FALSE(no_layers.elements().empty());
+  for (const IfcElement& e : no_layers.elements()) EXPECT_EQ(e.layer(), "") << e.name();
+}
+
 TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
   const std::string text = slurp(ifc_sample(HOUSE));
-  std::string deep = "#999999= IFCCARTESIANPOINTLIST3D(";
-  for (int i = 0; i < 100; ++i) deep += "(";
-  for (int i = 0; i < 100; ++i) deep += ")";
-  deep += ");\r\n";
-  std::string chain;
-  for (int i = 0; i < 600; ++i) {
-    chain += "#" + std::to_string(900000 + i) + "= IFCLOCALPLACEMENT(" +
-             (i == 0 ? std::string("$") : "#" + std::to_string(900000 + i - 1)) + ",#114);\r\n";
+  const std::string deep = "#999999= IFCCARTESIANPOINTLIST3D(" + std::string(100, '(') + std::string(100, ')') + ");\r\n";
+  std::string chain = "#900000= IFCLOCALPLACEMENT($,#114);\r\n";
+  for (int i = 1; i < 600; ++i) {
+    chain.append("#").append(std::to_string(900000 + i)).append("= IFCLOCALPLACEMENT(#");
+    chain.append(std::to_string(900000 + i - 1)).append(",#114);\r\n");
   }
   // A line added before the closing ENDSEC of the data.
   const auto with_line = [&](const std::string& line) {
