@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/shadow_plane.hpp"
 #include "frame.hpp"
+#include "ingest/massing_config.hpp"
 #include "rules/days.hpp"
 
 namespace quembra {
@@ -16,9 +18,7 @@ constexpr double DEFAULT_TIMEOUT_SECONDS = 1800.0;
 constexpr double TITLE_BLOCK_MM = 100.0;
 constexpr double MAX_FIT_RESIDUAL_M = 0.5;
 constexpr double DEFAULT_TOLERANCE_M = 0.5;
-constexpr double DEFAULT_MASSING_SPACING_M = 1.0;
 constexpr double DEFAULT_LAYOUT_SCALE = 200.0;
-constexpr double DEFAULT_MARGIN_M = 150.0;
 constexpr double DEFAULT_REACH_M = 100.0;
 constexpr double DOCUMENT_SCALE = 500.0;
 constexpr double PLAN_SCALE = 1000.0;
@@ -284,8 +284,8 @@ CommandSpec massing_command() {
           ruleset(),
           year(),
           date(),
-          real("--facade-grid", DEFAULT_MASSING_SPACING_M, "Sample spacing on the facades, in metres."),
-          real("--ground-grid", DEFAULT_MASSING_SPACING_M, "Sample spacing on the open ground, in metres."),
+          real("--facade-grid", ingest::DEFAULT_MASSING_SPACING_M, "Sample spacing on the facades, in metres."),
+          real("--ground-grid", ingest::DEFAULT_MASSING_SPACING_M, "Sample spacing on the open ground, in metres."),
           many("--context",
                "An element-name prefix that marks context: it shades the subject but stays out of "
                "the measured area.",
@@ -608,7 +608,7 @@ CommandSpec shadows_command() {
           exclude_below_storey(),
           real_none("--shadow-datum", "The level the shadows land on.", "project zero"),
           real("--shadow-grid", 1.0, "Sample spacing on the shadow plane, in metres."),
-          real("--shadow-margin", DEFAULT_MARGIN_M, "Metres gridded beyond everything drawn."),
+          real("--shadow-margin", core::DEFAULT_MARGIN_M, "Metres gridded beyond everything drawn."),
           layer_prefix("15 |"),
           pair("--draw", "--no-draw", false, "Draw the fills into the project."),
           pair("--sheet", "--no-sheet", false,
