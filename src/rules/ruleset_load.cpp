@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <initializer_list>
 #include <limits>
-#include <sstream>
 
 #include "core/text.hpp"
 #include "rules/ruleset.hpp"
@@ -426,12 +425,17 @@ std::size_t utf8_fault(std::string_view text) {
 }
 
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw RulesetError(path + " cannot be read: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw RulesetError(path + " cannot be read: " + std::strerror(errno));
-  std::string bytes = std::move(text).str();
+  // stdio rather than a stream: a stream reports a failed read as the end of the file.
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw RulesetError(path + " cannot be read: " + std::strerror(errno));
+  std::string bytes;
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) throw RulesetError(path + " cannot be read: " + std::strerror(error));
   if (const std::size_t at = utf8_fault(bytes); at != std::string::npos) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(bytes[at]));

@@ -166,12 +166,21 @@ TEST(LoadRuleset, NamesAndPaths) {
 }
 
 TEST(LoadRuleset, UnreadableFileIsARulesetError) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, so a file without read permission is still readable";
-  const auto path = std::filesystem::temp_directory_path() / ("quembra-unreadable-" + std::to_string(getpid()) + ".yaml");
-  std::ofstream(path) << "name: x\n";
-  std::filesystem::permissions(path, std::filesystem::perms::none);
-  EXPECT_EQ(failure_of(path.string()), path.string() + " cannot be read: Permission denied");
-  std::filesystem::remove(path);
+  const auto folder = std::filesystem::temp_directory_path() / ("quembra-rules-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  // A file whose read fails even for root: this process's memory, read at address 0.
+  if (std::filesystem::exists("/proc/self/mem")) {
+    const auto memory = folder / "memory.yaml";
+    std::filesystem::create_symlink("/proc/self/mem", memory);
+    EXPECT_EQ(failure_of(memory.string()), memory.string() + " cannot be read: Input/output error");
+  }
+  if (geteuid() != 0) {
+    const auto locked = folder / "locked.yaml";
+    std::ofstream(locked) << "name: x\n";
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    EXPECT_EQ(failure_of(locked.string()), locked.string() + " cannot be read: Permission denied");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Assessment, ClockTimesAndWindow) {
