@@ -63,18 +63,39 @@ std::string surface_text(bool measured, const char* what, const core::SamplePoin
 
 }  // namespace
 
+namespace {
+
+// The context rule with its names folded once for the whole model.
+class ContextRule {
+ public:
+  explicit ContextRule(const MassingConfig& config)
+      : context_layers_(config.context_layers), subject_layers_(config.subject_layers) {
+    for (const std::string& prefix : config.context_name_prefixes) prefixes_.push_back(case_fold(prefix));
+  }
+
+  bool operator()(const IfcElement& solid) const {
+    if (on_layer(solid, context_layers_)) return true;
+    const std::string name = case_fold(solid.name());
+    for (const std::string& prefix : prefixes_)
+      if (name.starts_with(prefix)) return true;
+    return !subject_layers_.empty() && !on_layer(solid, subject_layers_);
+  }
+
+ private:
+  NameFilter context_layers_;
+  NameFilter subject_layers_;
+  std::vector<std::string> prefixes_;
+};
+
+}  // namespace
+
 MassingSubject::MassingSubject(IfcModel reduced, std::size_t dropped, const MassingConfig& config)
     : model(std::move(reduced)), elements_above_cut(dropped), solids(model.occluders()) {
-  for (const IfcElement* solid : solids) (is_context(*solid, config) ? context : subject).push_back(solid);
+  const ContextRule rule(config);
+  for (const IfcElement* solid : solids) (rule(*solid) ? context : subject).push_back(solid);
 }
 
-bool is_context(const IfcElement& solid, const MassingConfig& config) {
-  if (on_layer(solid, config.context_layers)) return true;
-  const std::string name = case_fold(solid.name());
-  for (const std::string& prefix : config.context_name_prefixes)
-    if (name.starts_with(case_fold(prefix))) return true;
-  return !config.subject_layers.empty() && !on_layer(solid, config.subject_layers);
-}
+bool is_context(const IfcElement& solid, const MassingConfig& config) { return ContextRule(config)(solid); }
 
 MassingSubject massing_subject(const IfcModel& model, const MassingConfig& config) {
   HeightCut cut = cut_above(model, config.exclude_above_m, config.exclude_below_m);

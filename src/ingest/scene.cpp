@@ -220,19 +220,15 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
   if (config.context_radius_m) occluder_elements = clip_to_radius(occluder_elements, zones, *config.context_radius_m);
   core::TriangleMesh occluders = merged_mesh(occluder_elements);
 
-  std::map<std::string, const IfcElement*> apartment_by_id;
-  for (const IfcElement* apartment : apartments) apartment_by_id.emplace(apartment->global_id(), apartment);
+  const ElementIndex element_index(model);
+  const ElementIndex apartment_index(apartments);
 
   std::vector<core::SamplePoints> window_grids;
   std::size_t windows_assessed = 0;
   std::size_t windows_skipped = 0;
   for (const WindowAssignment& assignment : assignments) {
-    const IfcElement* opening = model.by_id(assignment.window_id);
-    const IfcElement* apartment = nullptr;
-    if (assignment.space_id) {
-      const auto found = apartment_by_id.find(*assignment.space_id);
-      if (found != apartment_by_id.end()) apartment = found->second;
-    }
+    const IfcElement* opening = element_index.find(assignment.window_id);
+    const IfcElement* apartment = assignment.space_id ? apartment_index.find(*assignment.space_id) : nullptr;
     if (!opening || !apartment || !living_ids.count(apartment->global_id())) {
       ++windows_skipped;
       continue;

@@ -33,6 +33,19 @@ bool on_storey(const IfcElement& element, std::span<const std::string> storeys) 
   return on_storey(element, NameFilter(storeys));
 }
 
+ElementIndex::ElementIndex(std::span<const IfcElement* const> elements) {
+  for (const IfcElement* element : elements) by_id_.try_emplace(element->global_id(), element);
+}
+
+ElementIndex::ElementIndex(const IfcModel& model) {
+  for (const IfcElement& element : model.elements()) by_id_.try_emplace(element.global_id(), &element);
+}
+
+const IfcElement* ElementIndex::find(std::string_view global_id) const {
+  const auto found = by_id_.find(global_id);
+  return found == by_id_.end() ? nullptr : found->second;
+}
+
 core::TriangleMesh merged_mesh(std::span<const IfcElement* const> elements) {
   std::vector<const core::TriangleMesh*> meshes;
   meshes.reserve(elements.size());

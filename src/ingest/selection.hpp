@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/mesh.hpp"
 #include "ingest/ifc_model.hpp"
@@ -29,6 +31,19 @@ bool named_one_of(const IfcElement& element, std::span<const std::string> names)
 // matches everything.
 bool on_storey(const IfcElement& element, const NameFilter& storeys);
 bool on_storey(const IfcElement& element, std::span<const std::string> storeys);
+
+// Elements by GlobalId, the first of each id winning (as `IfcModel::by_id` does),
+// for lookups in loops over a whole model. Refers to the elements; they must outlive it.
+class ElementIndex {
+ public:
+  explicit ElementIndex(std::span<const IfcElement* const> elements);
+  explicit ElementIndex(const IfcModel& model);
+  // Null when no element has that id.
+  const IfcElement* find(std::string_view global_id) const;
+
+ private:
+  std::unordered_map<std::string_view, const IfcElement*> by_id_;
+};
 
 // The elements' meshes merged in order, vertices not welded.
 core::TriangleMesh merged_mesh(std::span<const IfcElement* const> elements);

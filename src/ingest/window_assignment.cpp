@@ -24,11 +24,6 @@ Nearest nearest_room(const core::Point3& point, std::span<const IfcElement* cons
   return nearest;
 }
 
-const IfcElement* find_by_id(std::span<const IfcElement* const> rooms, const std::string& id) {
-  const auto found = std::find_if(rooms.begin(), rooms.end(), [&](const IfcElement* e) { return e->global_id() == id; });
-  return found == rooms.end() ? nullptr : *found;
-}
-
 }  // namespace
 
 std::optional<double> box_distance(const core::Point3& point, const IfcElement& element) {
@@ -40,13 +35,14 @@ std::optional<double> box_distance(const core::Point3& point, const IfcElement& 
 std::vector<WindowAssignment> assign_windows(std::span<const IfcElement* const> candidates,
                                              std::span<const IfcElement* const> apartments,
                                              const std::map<std::string, std::string>& space_boundaries) {
+  const ElementIndex apartment_index(apartments);
   std::vector<WindowAssignment> out;
   out.reserve(candidates.size());
   for (const IfcElement* opening : candidates) {
     WindowAssignment assignment{opening->global_id(), opening->name(), std::nullopt, std::nullopt, "unresolved"};
     const IfcElement* apartment = nullptr;
     if (const auto bounded = space_boundaries.find(opening->global_id()); bounded != space_boundaries.end())
-      apartment = find_by_id(apartments, bounded->second);
+      apartment = apartment_index.find(bounded->second);
     if (apartment) {
       assignment.method = "space-boundary";
     } else if (const auto centroid = opening->centroid(); centroid && !apartments.empty()) {
@@ -72,17 +68,20 @@ std::vector<WindowAssignment> drop_other_rooms_windows(std::vector<WindowAssignm
                                                        std::span<const IfcElement* const> apartments,
                                                        std::span<const IfcElement* const> unassessed) {
   if (unassessed.empty()) return assignments;
+  const ElementIndex elements(model);
+  const ElementIndex apartment_index(apartments);
+  const ElementIndex unassessed_index(unassessed);
   const auto belongs_elsewhere = [&](const WindowAssignment& assignment) {
     if (!assignment.space_id) return false;
-    const IfcElement* opening = model.by_id(assignment.window_id);
+    const IfcElement* opening = elements.find(assignment.window_id);
     if (!opening) return false;
     if (const auto bounded = model.space_boundaries().find(assignment.window_id);
-        bounded != model.space_boundaries().end() && find_by_id(unassessed, bounded->second))
+        bounded != model.space_boundaries().end() && unassessed_index.find(bounded->second))
       return true;
     // Clearly nearer rather than merely nearer: a living-room slider sits in the
     // wall between its unit's Zone and its balcony's Zone, nearly equidistant.
     const auto centroid = opening->centroid();
-    const IfcElement* own = find_by_id(apartments, *assignment.space_id);
+    const IfcElement* own = apartment_index.find(*assignment.space_id);
     if (!centroid || !own) return false;
     const auto own_distance = box_distance(*centroid, *own);
     const Nearest other = nearest_room(*centroid, unassessed);
