@@ -293,18 +293,22 @@ void BM_sunlit_matrix(benchmark::State& state) {
   state.counters["peak RSS MB"] = peak;
 }
 
-void ray_args(benchmark::internal::Benchmark* b) {
+// Ours and Embree's alternate, so both meet the same load on a shared machine.
+void register_all() {
   for (const std::int64_t n : {100'000, 1'000'000}) {
-    for (const int s : {0, 1, 2}) b->Args({n, s});
+    for (const int set : {0, 1, 2}) {
+      benchmark::RegisterBenchmark("BM_rays_ours", BM_rays_ours)->Args({n, set})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)->Args({n, set})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+    }
+    benchmark::RegisterBenchmark("BM_build_ours", BM_build_ours)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_build_embree", BM_build_embree)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
   }
-  b->Unit(benchmark::kMillisecond)->MinTime(0.3);
+  benchmark::RegisterBenchmark("BM_sunlit_matrix", BM_sunlit_matrix)
+      ->Args({200'000, 1'000'000})
+      ->Unit(benchmark::kSecond)
+      ->Iterations(1)
+      ->UseRealTime();
 }
-
-BENCHMARK(BM_rays_ours)->Apply(ray_args);
-BENCHMARK(BM_rays_embree)->Apply(ray_args);
-BENCHMARK(BM_build_ours)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_build_embree)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_sunlit_matrix)->Args({200'000, 1'000'000})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void print_ratios() {
   std::printf("\nours / Embree (throughput; for builds, Embree's build time over ours):\n");
@@ -320,6 +324,7 @@ void print_ratios() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  register_all();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
