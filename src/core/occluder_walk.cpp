@@ -79,6 +79,9 @@ struct Ray {
 };
 
 // Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
+// The three divisions are put off until a division-free screen, looser than the
+// test by a margin far above its rounding, lets some triangle through: most
+// packets a ray reaches it misses.
 QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   const v4d ax = load(p.a[0]), ay = load(p.a[1]), az = load(p.a[2]);
   const v4d e1x = load(p.b[0]) - ax, e1y = load(p.b[1]) - ay, e1z = load(p.b[2]) - az;
@@ -88,17 +91,30 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   const v4d pz = r.d[0] * e2y - r.d[1] * e2x;
   const v4d det = e1x * px + e1y * py + e1z * pz;
   const v4d sx = r.o[0] - ax, sy = r.o[1] - ay, sz = r.o[2] - az;
-  const v4d u = (sx * px + sy * py + sz * pz) / det;
-  const v4d magnitude = det < 0.0 ? -det : det;
-  v4m ok = (magnitude >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE);
-  if (lanes(ok) == 0) return false;
+  const v4d u_det = sx * px + sy * py + sz * pz;
   const v4d qx = sy * e1z - sz * e1y;
   const v4d qy = sz * e1x - sx * e1z;
   const v4d qz = sx * e1y - sy * e1x;
-  const v4d v = (r.d[0] * qx + r.d[1] * qy + r.d[2] * qz) / det;
-  const v4d t = (e2x * qx + e2y * qy + e2z * qz) / det;
-  ok &= (v >= -BARYCENTRIC_TOLERANCE) & (u + v <= 1.0 + BARYCENTRIC_TOLERANCE) & (t > SELF_HIT_EPSILON) &
-        (t < r.max_t);
+  const v4d v_det = r.d[0] * qx + r.d[1] * qy + r.d[2] * qz;
+  const v4d t_det = e2x * qx + e2y * qy + e2z * qz;
+
+  // The screen: u, v, u + v and t times |det|, against twice the tolerances.
+  const v4m negative = det < 0.0;
+  const v4d magnitude = negative ? -det : det;
+  const v4d u_s = negative ? -u_det : u_det;
+  const v4d v_s = negative ? -v_det : v_det;
+  const v4d t_s = negative ? -t_det : t_det;
+  const v4d slack = magnitude * (2.0 * BARYCENTRIC_TOLERANCE);
+  const v4m maybe = (magnitude >= PARALLEL_DET_EPSILON) & (u_s >= -slack) & (v_s >= -slack) &
+                    (u_s + v_s <= magnitude + slack) & (t_s > 0.0) & (t_s <= r.max_t * magnitude * (1.0 + 1e-12));
+  if (lanes(maybe) == 0) return false;
+
+  const v4d u = u_det / det;
+  const v4d v = v_det / det;
+  const v4d t = t_det / det;
+  const v4m ok = (magnitude >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE) &
+                 (v >= -BARYCENTRIC_TOLERANCE) & (u + v <= 1.0 + BARYCENTRIC_TOLERANCE) & (t > SELF_HIT_EPSILON) &
+                 (t < r.max_t);
   return lanes(ok) != 0;
 }
 
