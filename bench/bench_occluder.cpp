@@ -3,6 +3,7 @@
 // hides a wrong answer. After the runs a table gives ours/Embree per ray set.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -180,11 +181,36 @@ std::string key(std::size_t triangles, RaySet set, const char* who) {
   return std::to_string(triangles) + " triangles, " + name_of(set) + ": " + who;
 }
 
+// The batch form, as the sunlit matrix casts: rays walk side by side.
 void BM_rays_ours(benchmark::State& state) {
   const auto triangles = static_cast<std::size_t>(state.range(0));
   const auto set = static_cast<RaySet>(state.range(1));
   Fixture& f = fixture(triangles);
-  run_rays(state, f, set, key(triangles, set, "ours"),
+  if (const std::string wrong = check(f, set); !wrong.empty()) {
+    state.SkipWithError(wrong.c_str());
+    return;
+  }
+  const Rays& r = f.rays[set];
+  std::size_t hits = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const std::vector<bool> answers = f.ours->any_hit(r.origins, r.directions);
+    hits = static_cast<std::size_t>(std::count(answers.begin(), answers.end(), true));
+    benchmark::DoNotOptimize(hits);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double rays = static_cast<double>(r.origins.size()) * static_cast<double>(state.iterations());
+  rate[key(triangles, set, "ours")] = rays / seconds;
+  state.counters["rays/s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
+  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(r.origins.size());
+}
+
+// One call per ray, for comparison with the batch.
+void BM_rays_ours_single(benchmark::State& state) {
+  const auto triangles = static_cast<std::size_t>(state.range(0));
+  const auto set = static_cast<RaySet>(state.range(1));
+  Fixture& f = fixture(triangles);
+  run_rays(state, f, set, key(triangles, set, "ours one by one"),
            [&](const Point3& o, const Point3& d) { return f.ours->any_hit(o, d); });
 }
 
@@ -298,6 +324,10 @@ void register_all() {
   for (const std::int64_t n : {100'000, 1'000'000}) {
     for (const int set : {0, 1, 2}) {
       benchmark::RegisterBenchmark("BM_rays_ours", BM_rays_ours)->Args({n, set})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_ours_single", BM_rays_ours_single)
+          ->Args({n, set})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
       benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)->Args({n, set})->Unit(benchmark::kMillisecond)->MinTime(0.3);
     }
     benchmark::RegisterBenchmark("BM_build_ours", BM_build_ours)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -317,7 +347,7 @@ void print_ratios() {
     if (colon == std::string::npos) continue;
     const auto theirs = rate.find(label.substr(0, colon) + ": embree");
     if (theirs == rate.end()) continue;
-    std::printf("  %-40s %.2f\n", label.substr(0, colon).c_str(), ours / theirs->second);
+    std::printf("  %-56s %.2f\n", label.c_str(), ours / theirs->second);
   }
 }
 

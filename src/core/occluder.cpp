@@ -319,28 +319,24 @@ bool Occluder::any_hit(const Point3& origin, const Point3& direction, double max
   return detail::walk_ray(*traversal_, origin, direction, max_distance);
 }
 
-template <class Limit>
 std::vector<bool> Occluder::cast(std::span<const Point3> origins, std::span<const Point3> directions,
-                                 Limit limit) const {
+                                 const double* max_t, std::size_t max_t_stride) const {
   if (origins.size() != directions.size()) {
     throw std::invalid_argument("origins " + shape_of(origins.size()) + " and directions " +
                                 shape_of(directions.size()) + " must match");
   }
-  std::vector<bool> hits(origins.size(), false);
-  if (traversal_->nodes.empty()) return hits;
-  for (std::size_t i = 0; i < origins.size(); ++i) {
-    hits[i] = detail::walk_ray(*traversal_, origins[i], directions[i], limit(i));
-  }
-  return hits;
+  std::vector<std::uint8_t> flags(origins.size(), 0);
+  detail::walk_rays(*traversal_, origins, directions, max_t, max_t_stride, flags.data());
+  return std::vector<bool>(flags.begin(), flags.end());
 }
 
 std::vector<bool> Occluder::any_hit(std::span<const Point3> origins, std::span<const Point3> directions) const {
-  return cast(origins, directions, [](std::size_t) { return std::numeric_limits<double>::infinity(); });
+  return any_hit(origins, directions, std::numeric_limits<double>::infinity());
 }
 
 std::vector<bool> Occluder::any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
                                     double max_distance) const {
-  return cast(origins, directions, [max_distance](std::size_t) { return max_distance; });
+  return cast(origins, directions, &max_distance, 0);
 }
 
 std::vector<bool> Occluder::any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
@@ -349,7 +345,7 @@ std::vector<bool> Occluder::any_hit(std::span<const Point3> origins, std::span<c
     throw std::invalid_argument("max_distance has " + std::to_string(max_distances.size()) + " values for " +
                                 std::to_string(origins.size()) + " rays");
   }
-  return cast(origins, directions, [max_distances](std::size_t i) { return max_distances[i]; });
+  return cast(origins, directions, max_distances.data(), 1);
 }
 
 std::vector<bool> Occluder::any_hit_arrays(std::span<const double> origin_data,

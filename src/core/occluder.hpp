@@ -49,8 +49,8 @@ class Occluder {
   bool any_hit(const Point3& origin, const Point3& direction,
                double max_distance = std::numeric_limits<double>::infinity()) const;
 
-  // Batches: each ray walks the tree alone with a fixed stack, so working memory
-  // is flat whatever the batch's size. One answer per ray, without a limit, with one limit for all, or one each.
+  // Batches: a few rays walk the tree side by side, each with a fixed stack, so
+  // working memory is flat whatever the batch's size. One answer per ray, without a limit, with one limit for all, or one each.
   std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions) const;
   std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
                             double max_distance) const;
@@ -66,8 +66,8 @@ class Occluder {
                                    std::span<const double> max_distances = {}) const;
 
  private:
-  template <class Limit>
-  std::vector<bool> cast(std::span<const Point3> origins, std::span<const Point3> directions, Limit limit) const;
+  std::vector<bool> cast(std::span<const Point3> origins, std::span<const Point3> directions, const double* max_t,
+                         std::size_t max_t_stride) const;
 
   std::int64_t max_leaf_;
   std::size_t triangle_count_;

@@ -3,7 +3,9 @@
 // edges precomputed, so one SIMD step tests four boxes or four triangles.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/mesh.hpp"
@@ -41,5 +43,10 @@ struct OccluderTraversal {
 
 // Any hit of o + t d at 1e-9 < t < max_t.
 bool walk_ray(const OccluderTraversal& traversal, const Point3& o, const Point3& d, double max_t);
+
+// The same for many rays, walked side by side; ray i's limit is max_t[i * stride].
+void walk_rays(const OccluderTraversal& traversal, std::span<const Point3> origins,
+               std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride,
+               std::uint8_t* hits);
 
 }  // namespace quembra::core::detail

@@ -1,6 +1,7 @@
 // The hot loop: one ray down the eight-wide tree with a fixed stack, returning at
 // the first hit. Eight boxes or four triangles per step, in GCC vector types so the
 // same code is SSE2 by default and AVX2 where the processor has it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -172,52 +173,67 @@ QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* 
   return hit & ((1u << n.child_count) - 1u);
 }
 
-// Children are pushed farthest first, so the nearest box is opened next: a shadow
-// ray usually stops at something close to where it starts.
-template <bool Exact>
-QUEMBRA_INLINE bool walk(const OccluderTraversal& tr, const Ray& r) {
-  std::int32_t stack[STACK_DEPTH];
+// One ray's walk in progress: the node or packet to open next and the stack.
+struct Walk {
+  Ray r;
+  bool exact = false;
   int top = 0;
   std::int32_t current = 0;
-  for (;;) {
-    if (current < 0) {
-      if (packet_hit(tr.packets[static_cast<std::size_t>(~current)], r)) return true;
-    } else {
-      const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
-      float entry[NODE_WIDTH];
-      unsigned hit = Exact ? boxes_hit_exact(n, r, entry) : boxes_hit(n, r, entry);
-      // Insertion into a small sorted list, nearest last.
-      float near[NODE_WIDTH];
-      std::int32_t child[NODE_WIDTH];
-      int count = 0;
-      while (hit != 0) {
-        const int k = __builtin_ctz(hit);
-        hit &= hit - 1;
-        int j = count++;
-        while (j > 0 && near[j - 1] < entry[k]) {
-          near[j] = near[j - 1];
-          child[j] = child[j - 1];
-          --j;
-        }
-        near[j] = entry[k];
-        child[j] = n.child[k];
+  std::int32_t stack[STACK_DEPTH];
+};
+
+enum class Step { more, hit, miss };
+
+QUEMBRA_INLINE void prefetch(const OccluderTraversal& tr, std::int32_t ref) {
+  const char* at = ref < 0 ? reinterpret_cast<const char*>(&tr.packets[static_cast<std::size_t>(~ref)])
+                           : reinterpret_cast<const char*>(&tr.nodes[static_cast<std::size_t>(ref)]);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 128);
+  __builtin_prefetch(at + 192);
+  if (ref < 0) __builtin_prefetch(at + 256);
+}
+
+// Opens the current node or packet and moves on to the next. Children are pushed
+// farthest first, so the nearest box is opened next: a shadow ray usually stops
+// at something close to where it starts. The walk is bound by memory latency, so
+// every child is fetched as it is pushed.
+template <bool Exact>
+QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
+  if (w.current < 0) {
+    if (packet_hit(tr.packets[static_cast<std::size_t>(~w.current)], w.r)) return Step::hit;
+  } else {
+    const WideNode& n = tr.nodes[static_cast<std::size_t>(w.current)];
+    float entry[NODE_WIDTH];
+    unsigned hit = Exact ? boxes_hit_exact(n, w.r, entry) : boxes_hit(n, w.r, entry);
+    // Insertion into a small sorted list, nearest last.
+    float near[NODE_WIDTH];
+    std::int32_t child[NODE_WIDTH];
+    int count = 0;
+    while (hit != 0) {
+      const int k = __builtin_ctz(hit);
+      hit &= hit - 1;
+      int j = count++;
+      while (j > 0 && near[j - 1] < entry[k]) {
+        near[j] = near[j - 1];
+        child[j] = child[j - 1];
+        --j;
       }
-      for (int j = 0; j < count; ++j) {
-        // The walk is bound by memory latency: start fetching every box or packet
-        // that will be opened while the nearest is being tested.
-        const char* at = child[j] < 0 ? reinterpret_cast<const char*>(&tr.packets[static_cast<std::size_t>(~child[j])])
-                                      : reinterpret_cast<const char*>(&tr.nodes[static_cast<std::size_t>(child[j])]);
-        __builtin_prefetch(at);
-        __builtin_prefetch(at + 64);
-        __builtin_prefetch(at + 128);
-        __builtin_prefetch(at + 192);
-        if (child[j] < 0) __builtin_prefetch(at + 256);
-        stack[top++] = child[j];
-      }
+      near[j] = entry[k];
+      child[j] = n.child[k];
     }
-    if (top == 0) return false;
-    current = stack[--top];
+    for (int j = 0; j < count; ++j) {
+      prefetch(tr, child[j]);
+      w.stack[w.top++] = child[j];
+    }
   }
+  if (w.top == 0) return Step::miss;
+  w.current = w.stack[--w.top];
+  return Step::more;
+}
+
+QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
+  return w.exact ? step<true>(tr, w) : step<false>(tr, w);
 }
 
 // A float at or above x.
@@ -227,12 +243,11 @@ float float_above(double x) {
   return f;
 }
 
-}  // namespace
-
-QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
-  if (tr.nodes.empty()) return false;
-  Ray r;
-  bool exact = false;
+QUEMBRA_INLINE void start(Walk& w, const Point3& o, const Point3& d, double max_t) {
+  Ray& r = w.r;
+  w.exact = false;
+  w.top = 0;
+  w.current = 0;
   double offset = 0.0;
   for (int axis = 0; axis < 3; ++axis) {
     const double inv = 1.0 / d[axis];  // a zero gives an infinity of the zero's sign
@@ -244,7 +259,7 @@ QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const
     r.o_f[axis] = splat_f(o_f);
     r.inv_f[axis] = splat_f(static_cast<float>(inv));
     if (!std::isfinite(o[axis]) || std::fabs(o[axis]) > 1e30 || (!r.parallel[axis] && !(std::fabs(inv) < 1e30))) {
-      exact = true;
+      w.exact = true;
     } else if (!r.parallel[axis]) {
       offset += std::fabs(o[axis] - static_cast<double>(o_f)) * std::fabs(inv);
     }
@@ -253,7 +268,61 @@ QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const
   r.max_t_f = splat_f(max_t > 3e38 ? inf_f : float_above(max_t));
   // Entry and exit may each come from any axis, so both can be off by the sum.
   r.offset_f = splat_f(float_above(2.0 * offset * (1.0 + 1e-6)));
-  return exact ? walk<true>(tr, r) : walk<false>(tr, r);
+}
+
+// Rays walked side by side, a step of each in turn, so one ray's fetches arrive
+// while the others compute.
+constexpr std::size_t LANES = 8;
+
+}  // namespace
+
+QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
+  if (tr.nodes.empty()) return false;
+  Walk w;
+  start(w, o, d, max_t);
+  for (;;) {
+    const Step s = step(tr, w);
+    if (s != Step::more) return s == Step::hit;
+  }
+}
+
+QUEMBRA_CLONES void walk_rays(const OccluderTraversal& tr, std::span<const Point3> origins,
+                              std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride,
+                              std::uint8_t* hits) {
+  const std::size_t n = origins.size();
+  if (tr.nodes.empty()) {
+    std::fill(hits, hits + n, std::uint8_t{0});
+    return;
+  }
+  Walk walks[LANES];
+  std::size_t ray_of[LANES];
+  std::size_t next = 0;
+  std::size_t active = 0;
+  for (; active < LANES && next < n; ++active, ++next) {
+    start(walks[active], origins[next], directions[next], max_t[next * max_t_stride]);
+    ray_of[active] = next;
+  }
+  while (active > 0) {
+    for (std::size_t k = 0; k < active;) {
+      const Step s = step(tr, walks[k]);
+      if (s == Step::more) {
+        ++k;
+        continue;
+      }
+      hits[ray_of[k]] = s == Step::hit;
+      if (next < n) {  // the lane takes the next ray
+        start(walks[k], origins[next], directions[next], max_t[next * max_t_stride]);
+        ray_of[k] = next++;
+        ++k;
+      } else {  // the last lane moves into this one
+        --active;
+        if (k != active) {
+          walks[k] = walks[active];
+          ray_of[k] = ray_of[active];
+        }
+      }
+    }
+  }
 }
 
 }  // namespace quembra::core::detail

@@ -227,6 +227,9 @@ TEST(OccluderCast, EqualsBruteForceOnRandomSoups) {
     std::normal_distribution<double> g;
     std::uniform_int_distribution<std::size_t> pick(0, tris.size() - 1);
     int hits = 0;
+    std::vector<Point3> origins, directions;
+    std::vector<double> limits;
+    std::vector<bool> expected_all;
     for (int i = 0; i < 4000; ++i) {
       Point3 o = {where(rng), where(rng), where(rng)};
       Point3 d = {g(rng), g(rng), g(rng)};
@@ -252,10 +255,16 @@ TEST(OccluderCast, EqualsBruteForceOnRandomSoups) {
       const double max_t = i % 5 == 0 ? unit(rng) : inf;
       const bool expected = brute_force(mesh, o, d, max_t);
       hits += expected;
+      origins.push_back(o);
+      directions.push_back(d);
+      limits.push_back(max_t);
+      expected_all.push_back(expected);
       ASSERT_EQ(occ.any_hit(o, d, max_t), expected)
           << "leaf " << leaf << " ray " << i << " o " << o[0] << "," << o[1] << "," << o[2] << " d " << d[0] << ","
           << d[1] << "," << d[2];
     }
+    // The batch walks several rays side by side; it must answer the same.
+    EXPECT_EQ(occ.any_hit(origins, directions, limits), expected_all) << "leaf " << leaf;
     EXPECT_GT(hits, 400);
     EXPECT_LT(hits, 3600);
   }
