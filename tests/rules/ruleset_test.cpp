@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,6 +81,12 @@ TEST(LoadRuleset, FixturesAndTheirMessages) {
        "column 1"},
       {"not_utf8", " is not UTF-8 text: the byte 0xe8 at offset 42 is not valid UTF-8. Save the file as UTF-8."},
   };
+  // Every fixture in the folder has its expectation here.
+  for (const auto& entry : std::filesystem::directory_iterator(FIXTURES)) {
+    const std::string stem = entry.path().stem().string();
+    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const auto& c) { return c.fixture == stem; }))
+        << stem << " has no expected message";
+  }
   for (const auto& c : cases) {
     const std::string path = FIXTURES + c.fixture + ".yaml";
     const std::string expected = std::string(c.after_path) == "(loads)" ? "(loads)" : path + c.after_path;
