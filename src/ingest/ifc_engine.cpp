@@ -1,6 +1,7 @@
 #include "ingest/ifc_engine.hpp"
 
 #include <ifcpp/geometry/Carve/GeometryConverter.h>
+#include <ifcpp/model/AttributeObject.h>
 #include <ifcpp/model/BuildingModel.h>
 #include <ifcpp/model/UnitConverter.h>
 #include <ifcpp/reader/ReaderSTEP.h>
@@ -39,6 +40,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "core/text.hpp"
 #include "core/utf8.hpp"
 #include "ingest/errors.hpp"
 
@@ -131,9 +133,30 @@ bool is_model_body(const shared_ptr<IfcRepresentation>& representation) {
   return sub && sub->m_ParentContext && same_name(label(sub->m_ParentContext->m_ContextType), "Model");
 }
 
+std::size_t references_in(const shared_ptr<BuildingObject>& value) {
+  if (!value) return 0;
+  if (dynamic_cast<const BuildingEntity*>(value.get())) return 1;
+  const auto* list = dynamic_cast<const AttributeObjectVector*>(value.get());
+  if (!list) return 0;
+  std::size_t n = 0;
+  for (const auto& item : list->m_vec) n += references_in(item);
+  return n;
+}
+
+// The references the library holds for an instance, to compare with those written.
+std::size_t references_held(const shared_ptr<BuildingEntity>& entity) {
+  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+  entity->getAttributes(attributes);
+  std::size_t n = 0;
+  for (const auto& [name, value] : attributes) n += references_in(value);
+  return n;
+}
+
 void collect_message(void* target, shared_ptr<StatusCallback::Message> message) {
   if (message && message->m_message_type == StatusCallback::MESSAGE_TYPE_ERROR) {
-    static_cast<std::vector<std::string>*>(target)->push_back(utf8(message->m_message_text));
+    std::string text = utf8(message->m_message_text);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    static_cast<std::vector<std::string>*>(target)->push_back(std::move(text));
   }
 }
 
@@ -287,8 +310,27 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
                        " of its " + std::to_string(scan.instances.size()) + " instances" +
                        (missing.empty() ? std::string{} : "; not read: " + missing) + ".");
   }
+  if (!d.messages.empty()) {
+    throw IfcFileError(shown + " cannot be read whole: the IFC library reports " + d.messages.front() +
+                       (d.messages.size() > 1 ? " (and " + std::to_string(d.messages.size() - 1) + " more)" : "") +
+                       ". The file is damaged; export the model again.");
+  }
   d.ordered.reserve(scan.instances.size());
-  for (const StepInstance& instance : scan.instances) d.ordered.push_back(map.at(instance.id));
+  std::vector<std::string> dropped;
+  for (const StepInstance& instance : scan.instances) {
+    const auto& e = map.at(instance.id);
+    d.ordered.push_back(e);
+    // A reference of the wrong type for its attribute is set to null without a word.
+    const std::size_t kept = references_held(e);
+    if (kept < instance.references && dropped.size() < 5) {
+      dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
+                        std::to_string(kept) + " of its " + std::to_string(instance.references));
+    }
+  }
+  if (!dropped.empty()) {
+    throw IfcFileError(shown + " cannot be read whole: references of the wrong kind were left out: " +
+                       core::join(dropped, ", ") + ". The file is damaged; export the model again.");
+  }
   for (const auto& e : d.ordered) {
     if (const auto root = dynamic_pointer_cast<IfcRoot>(e); root && root->m_GlobalId) {
       d.by_guid.emplace(utf8(root->m_GlobalId->m_value), e->m_entity_id);

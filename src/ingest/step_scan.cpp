@@ -239,6 +239,7 @@ class Scanner {
         skip_blank();
         read_arguments(references);
       }
+      instance.references = references.size();
       skip_blank();
       if (peek() != ';') syntax("expected ';' to end #" + std::to_string(instance.id));
       ++at_;

@@ -30,6 +30,10 @@ const std::string SITE =
     "#389= IFCSITE('0KMpiAlnb52RgQuM1CwVfd',#12,'Gelaende','Ebenes Gelaende','LandUse',#115,#383,$,.ELEMENT.,(49,6,1,"
     "566000),(8,26,11,540400),110.,$,$);";
 
+const std::string SLAB =
+    "#34509= IFCSLAB('1pPHnf7cXCpPsNEnQf8_6B',#12,'Bodenplatte',$,$,#34464,#34505,'E4D9CD4B-CA43-4735-94-BD-"
+    "1FD4376BD455',.BASESLAB.);";
+
 class EditedHouse : public ::testing::Test {
  protected:
   void SetUp() override { QUEMBRA_NEED_SAMPLE(ifc_sample(HOUSE)); }
@@ -155,6 +159,11 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
       {"nested", with_line(deep), " cannot be read whole: line ", "lists are nested more than 64 levels deep."},
       {"chain", with_line(chain),
        " cannot be read safely: references from #900", "nest more than 500 levels deep."},
+      {"arguments", replaced(text, {{SLAB, "#34509= IFCSLAB('1pPHnf7cXCpPsNEnQf8_6B',#12,'Bodenplatte');"}}),
+       " cannot be read whole: the IFC library reports ", "expecting 9, having 3"},
+      {"wrong-kind",
+       replaced(text, {{"'Bodenplatte',$,$,#34464,#34505,", "'Bodenplatte',$,$,#34505,#34464,"}}),
+       " cannot be read whole: references of the wrong kind were left out: #34509 (line 19656) keeps 1 of its 3."},
       {"unknown", with_line("#999999= IFCNOSUCHTHING(1.);\r\n"),
        " cannot be read whole: the IFC library read 44249 of its 44250 instances; not read: #999999 "
        "(IFCNOSUCHTHING)."},
