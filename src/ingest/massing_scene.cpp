@@ -44,7 +44,7 @@ ZoneSurface zone_surface(const IfcModel& model, const MassingConfig& config) {
   std::vector<core::SamplePoints> grids;
   std::vector<std::string> zone_names;
   for (const IfcElement* zone : chosen) {
-    if (auto grid = zone_surface_grid(zone->mesh(), zone->global_id(), config.zone_spacing_used_m(), config.zone_height_m))
+    if (auto grid = zone_surface_grid(*zone, zone->global_id(), config.zone_spacing_used_m(), config.zone_height_m))
       grids.push_back(std::move(*grid));
     zone_names.push_back(!zone->name().empty() ? zone->name()
                                                : !zone->long_name().empty() ? zone->long_name() : zone->global_id());

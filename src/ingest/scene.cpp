@@ -86,7 +86,7 @@ std::optional<core::SamplePoints> floor_grid(const IfcElement& element, const st
                                              const SceneConfig& config) {
   const double spacing = *config.floor_patch_spacing_m;
   if (is_class(element.ifc_class(), "IfcSpace"))
-    return zone_floor_grid(element.mesh(), parent, spacing, config.floor_patch_height_m, true);
+    return zone_floor_grid(element, parent, spacing, config.floor_patch_height_m, true);
   return planar_face_grid(element.mesh(), parent, {0.0, 0.0, 1.0},
                           {.spacing_m = spacing, .surface_offset_m = config.floor_patch_height_m, .clip_to_face = true});
 }
@@ -95,7 +95,7 @@ std::optional<core::SamplePoints> floor_grid(const IfcElement& element, const st
 std::optional<core::SamplePoints> open_space_grid(const IfcElement& element, const std::string& parent,
                                                   const SceneConfig& config) {
   if (is_class(element.ifc_class(), "IfcSpace"))
-    return zone_floor_grid(element.mesh(), parent, config.grid_spacing_m, config.open_space_height_m, false);
+    return zone_floor_grid(element, parent, config.grid_spacing_m, config.open_space_height_m, false);
   return planar_face_grid(element.mesh(), parent, {0.0, 0.0, 1.0},
                           {.spacing_m = config.grid_spacing_m, .surface_offset_m = config.open_space_height_m});
 }

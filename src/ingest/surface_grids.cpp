@@ -248,4 +248,14 @@ std::optional<core::SamplePoints> zone_surface_grid(const core::TriangleMesh& zo
   return core::SamplePoints(std::move(positions), std::move(normals), std::move(parents), std::move(areas), height);
 }
 
+std::optional<core::SamplePoints> zone_floor_grid(const IfcElement& zone, const std::string& parent_id,
+                                                  double spacing_m, double height_m, bool clip_to_face) {
+  return zone_floor_grid(zone.mesh(), parent_id, spacing_m, height_m, clip_to_face);
+}
+
+std::optional<core::SamplePoints> zone_surface_grid(const IfcElement& zone, const std::string& parent_id,
+                                                    double spacing_m, double height_m) {
+  return zone_surface_grid(zone.mesh(), parent_id, spacing_m, height_m);
+}
+
 }  // namespace quembra::ingest

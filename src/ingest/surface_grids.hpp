@@ -10,6 +10,7 @@
 
 #include "core/mesh.hpp"
 #include "core/sampling.hpp"
+#include "ingest/ifc_model.hpp"
 
 namespace quembra::ingest {
 
@@ -41,10 +42,16 @@ std::optional<core::SamplePoints> planar_face_grid(const core::TriangleMesh& mes
 std::optional<core::SamplePoints> zone_floor_grid(const core::TriangleMesh& zone_mesh, const std::string& parent_id,
                                                   double spacing_m, double height_m, bool clip_to_face = true);
 
+std::optional<core::SamplePoints> zone_floor_grid(const IfcElement& zone, const std::string& parent_id,
+                                                  double spacing_m, double height_m, bool clip_to_face = true);
+
 // A plan lattice draped over a Zone's underside (a floor that steps or slopes),
 // each sample `height_m` (at least MINIMUM_GROUND_CLEARANCE_M) above the highest
 // underside below or above it and carrying its plan cell area.
 std::optional<core::SamplePoints> zone_surface_grid(const core::TriangleMesh& zone_mesh, const std::string& parent_id,
+                                                    double spacing_m, double height_m);
+
+std::optional<core::SamplePoints> zone_surface_grid(const IfcElement& zone, const std::string& parent_id,
                                                     double spacing_m, double height_m);
 
 }  // namespace quembra::ingest

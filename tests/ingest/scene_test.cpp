@@ -165,6 +165,20 @@ TEST(AssessmentScene, SpaceBoundariesAndContextRadius) {
   EXPECT_EQ(build_scene(builder.build(), SceneConfig{.timezone = TZ}).occluders.triangle_count(), 60u);
 }
 
+TEST(AssessmentScene, OpenSpaceRoutes) {
+  // A balcony 4 m from every room, and one at the floor of a room outside the run.
+  auto builder = two_flats();
+  builder.add({"far", "IfcSlab", box({0, -6.2, -0.2}, {5, -4.2, 0}), "BALCONY 2"})
+      .add({"store", "IfcSpace", box({12, 0, 0}, {15, 8, 3}), "S01", "Store"})
+      .add({"side", "IfcSlab", box({15, 0, -0.2}, {17, 8, 0}), "Balcony 3"});
+  const Scene scene = build_scene(builder.build(), SceneConfig{.timezone = TZ, .apartment_zone_names = {"A01", "A02"}});
+  EXPECT_EQ(find(scene.provenance, "open_space_resolution")->as<Provenance>(),
+            (Provenance{{"level-matched", 1}, {"unresolved", 1}, {"another-room", 1}}));
+  EXPECT_EQ(count_of(scene, "open_space_unattached"), 1);
+  EXPECT_EQ(count_of(scene, "balconies_matched"), 1);
+  EXPECT_EQ(scene.open_space_owners.size(), 1u);
+}
+
 TEST(AssessmentScene, SameSceneFromTheAddOnsModelFile) {
   const IfcModel model = two_flats().build("two-flats.qmb");
   const testing::ScratchDir dir;
