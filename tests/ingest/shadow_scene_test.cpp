@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/contours.hpp"
+#include "core/shadow_plane.hpp"
+#include "core/solar.hpp"
 #include "core/text.hpp"
+#include "ingest/ifc_reader.hpp"
 #include "ingest/scene_config.hpp"
 #include "native_writer.hpp"
 #include "scene_fixture.hpp"
@@ -222,6 +226,38 @@ TEST_F(PublishedViews, RefusesWhatWouldDrawBlank) {
   EXPECT_EQ(error_of([&] { build_shadow_scene_from_files({{"a", "A", {house.string()}}}, {empty}, config); }),
             "The terrain file(s) ['" + empty.string() +
                 "'] carry no geometry, so the shadows would land on a flat datum while the run says otherwise.");
+}
+
+// The whole road on a real export: scene, ground plane, cast, traced outlines.
+TEST(ShadowStudy, RealHouseCastsItsShadowOnTheGround) {
+  const auto path = testing::ifc_sample("AC20-FZK-Haus.ifc");
+  QUEMBRA_NEED_SAMPLE(path);
+  const IfcModel model = read_model(path);
+  const ShadowScene scene = build_shadow_scene(model, MassingConfig{.timezone = "Europe/Berlin"});
+  ASSERT_EQ(scene.sources.size(), 2u);
+  EXPECT_GT(scene.sources[1].mesh.triangle_count(), 100u);
+  EXPECT_FALSE(scene.frame_samples.empty());
+
+  const core::SamplePoints grid = core::ground_plane_grid(scene.bounds, scene.bounds.first[2], 0.5, 20.0);
+  const auto day = std::chrono::year_month_day{std::chrono::year(2024), std::chrono::June, std::chrono::day(21)};
+  const std::vector<core::Instant> moments = {
+      core::Instant::from_local(day, core::ClockTime(10, 0), core::resolve_timezone("Europe/Berlin"))};
+  const auto& o = scene.orientation;
+  const auto suns = o.sun_vectors(core::solar_position(moments, o.latitude_deg(), o.longitude_deg()));
+  const std::vector<std::string> labels = {"10AM"};
+  const auto series = core::cast_shadows(grid, scene.sources, suns, moments, labels, 0.5,
+                                         {.edge_tolerance_m = 0.001, .outline = core::ADDITIONAL});
+  const core::ShadowInstant& at = series.instants.at(0);
+  const double footprint = (scene.bounds.second[0] - scene.bounds.first[0]) *
+                           (scene.bounds.second[1] - scene.bounds.first[1]);
+  EXPECT_GT(at.area_of(core::ADDITIONAL), 0.5 * footprint);
+  EXPECT_EQ(at.area_of(core::EXISTING), 0.0);
+  double drawn = 0.0;
+  for (const core::Ring& r : at.regions_of(core::ADDITIONAL)) {
+    EXPECT_FALSE(core::self_intersects(r));
+    drawn += core::signed_area(r);
+  }
+  EXPECT_NEAR(drawn, at.area_of(core::ADDITIONAL), 0.1 * at.area_of(core::ADDITIONAL));
 }
 
 }  // namespace
