@@ -156,8 +156,9 @@ std::string check(Fixture& f, RaySet set) {
 
 std::map<std::string, double> rate;  // rays per second (or builds per second) by label
 
-template <class Cast>
-void run_rays(benchmark::State& state, Fixture& f, RaySet set, const std::string& label, Cast cast) {
+// cast_all(rays) answers the whole set and returns how many hit.
+template <class CastAll>
+void run_rays(benchmark::State& state, Fixture& f, RaySet set, const std::string& label, CastAll cast_all) {
   if (const std::string wrong = check(f, set); !wrong.empty()) {
     state.SkipWithError(wrong.c_str());
     return;
@@ -166,8 +167,7 @@ void run_rays(benchmark::State& state, Fixture& f, RaySet set, const std::string
   std::size_t hits = 0;
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    hits = 0;
-    for (std::size_t i = 0; i < r.origins.size(); ++i) hits += cast(r.origins[i], r.directions[i]);
+    hits = cast_all(r);
     benchmark::DoNotOptimize(hits);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -175,6 +175,13 @@ void run_rays(benchmark::State& state, Fixture& f, RaySet set, const std::string
   rate[label] = rays / seconds;
   state.counters["rays/s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
   state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(r.origins.size());
+}
+
+template <class Cast>
+std::size_t one_by_one(const Rays& r, Cast cast) {
+  std::size_t hits = 0;
+  for (std::size_t i = 0; i < r.origins.size(); ++i) hits += cast(r.origins[i], r.directions[i]);
+  return hits;
 }
 
 std::string key(std::size_t triangles, RaySet set, const char* who) {
@@ -186,23 +193,10 @@ void BM_rays_ours(benchmark::State& state) {
   const auto triangles = static_cast<std::size_t>(state.range(0));
   const auto set = static_cast<RaySet>(state.range(1));
   Fixture& f = fixture(triangles);
-  if (const std::string wrong = check(f, set); !wrong.empty()) {
-    state.SkipWithError(wrong.c_str());
-    return;
-  }
-  const Rays& r = f.rays[set];
-  std::size_t hits = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  run_rays(state, f, set, key(triangles, set, "ours"), [&](const Rays& r) {
     const std::vector<bool> answers = f.ours->any_hit(r.origins, r.directions);
-    hits = static_cast<std::size_t>(std::count(answers.begin(), answers.end(), true));
-    benchmark::DoNotOptimize(hits);
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double rays = static_cast<double>(r.origins.size()) * static_cast<double>(state.iterations());
-  rate[key(triangles, set, "ours")] = rays / seconds;
-  state.counters["rays/s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
-  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(r.origins.size());
+    return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), true));
+  });
 }
 
 // One call per ray, for comparison with the batch.
@@ -210,16 +204,18 @@ void BM_rays_ours_single(benchmark::State& state) {
   const auto triangles = static_cast<std::size_t>(state.range(0));
   const auto set = static_cast<RaySet>(state.range(1));
   Fixture& f = fixture(triangles);
-  run_rays(state, f, set, key(triangles, set, "ours one by one"),
-           [&](const Point3& o, const Point3& d) { return f.ours->any_hit(o, d); });
+  run_rays(state, f, set, key(triangles, set, "ours one by one"), [&](const Rays& r) {
+    return one_by_one(r, [&](const Point3& o, const Point3& d) { return f.ours->any_hit(o, d); });
+  });
 }
 
 void BM_rays_embree(benchmark::State& state) {
   const auto triangles = static_cast<std::size_t>(state.range(0));
   const auto set = static_cast<RaySet>(state.range(1));
   Fixture& f = fixture(triangles);
-  run_rays(state, f, set, key(triangles, set, "embree"),
-           [&](const Point3& o, const Point3& d) { return f.embree->any_hit(o, d, inf); });
+  run_rays(state, f, set, key(triangles, set, "embree"), [&](const Rays& r) {
+    return one_by_one(r, [&](const Point3& o, const Point3& d) { return f.embree->any_hit(o, d, inf); });
+  });
 }
 
 template <class Build>
@@ -244,11 +240,11 @@ void BM_build_embree(benchmark::State& state) {
 // Linux keeps the process's peak resident set in VmHWM; writing 5 to clear_refs
 // resets it, so one stage's peak can be read on its own.
 void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double peak_memory_mb() {
+double status_mb(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
   }
   return 0.0;
 }
@@ -299,12 +295,13 @@ void BM_sunlit_matrix(benchmark::State& state) {
     return true;
   };
 
-  double peak = 0.0;
+  double peak = 0.0, before = 0.0;
   std::size_t rays = candidate_rays(samples, suns);
   for (auto _ : state) {
     reset_peak_memory();
+    before = status_mb("VmRSS:");
     const SunlitMatrix m = sunlit_matrix(samples, occluder, suns);
-    peak = peak_memory_mb();
+    peak = status_mb("VmHWM:");
     state.PauseTiming();
     if (!check_rows(m)) {
       state.SkipWithError("the sunlit matrix disagrees with a test of every triangle");
@@ -316,7 +313,9 @@ void BM_sunlit_matrix(benchmark::State& state) {
   state.counters["rays"] = static_cast<double>(rays);
   state.counters["rays/s"] =
       benchmark::Counter(static_cast<double>(rays) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // Run it alone (--benchmark_filter=sunlit) for a peak free of the other fixtures.
   state.counters["peak RSS MB"] = peak;
+  state.counters["RSS before MB"] = before;
 }
 
 // Ours and Embree's alternate, so both meet the same load on a shared machine.

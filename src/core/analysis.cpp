@@ -78,32 +78,22 @@ SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder
   const std::size_t n = samples.size();
   const std::size_t k = sun_vectors.size();
   SunlitMatrix lit(n, k, 0);
-  if (n == 0 || k == 0) return lit;
+  if (n == 0) return lit;
   const std::vector<std::uint8_t> up = suns_up(sun_vectors);
   const auto& positions = samples.positions();
   const auto& normals = samples.normals();
-  // The rays of one block and one instant: at most a block's worth, reused.
-  std::vector<std::size_t> candidates;
-  std::vector<Point3> origins, directions;
-  candidates.reserve(std::min(n, SAMPLE_BLOCK));
   for (std::size_t begin = 0; begin < n; begin += SAMPLE_BLOCK) {
     const std::size_t end = std::min(n, begin + SAMPLE_BLOCK);
     // Instant by instant within the block: neighbouring samples send parallel rays
-    // down the same part of the tree one after another.
+    // down the same part of the tree one after another, so each ray finds the
+    // last one's path in cache. That is faster walked ray by ray than as a batch,
+    // whose side-by-side walk pays off only for rays that scatter.
     for (std::size_t j = 0; j < k; ++j) {
       if (!up[j]) continue;
       const Point3& sun = sun_vectors[j];
-      candidates.clear();
-      origins.clear();
       for (std::size_t i = begin; i < end; ++i) {
-        if (faces(normals[i], sun)) {
-          candidates.push_back(i);
-          origins.push_back(positions[i]);
-        }
+        if (faces(normals[i], sun)) lit(i, j) = !occluder.any_hit(positions[i], sun);
       }
-      directions.assign(origins.size(), sun);
-      const std::vector<bool> blocked = occluder.any_hit(origins, directions);
-      for (std::size_t c = 0; c < candidates.size(); ++c) lit(candidates[c], j) = !blocked[c];
     }
     if (progress) progress(end, n);
   }

@@ -110,6 +110,10 @@ TEST(SunlitMatrix, ReportsProgressPerBlockAndUnwindsAThrow) {
       sunlit_matrix(some, nothing, suns, [&](std::size_t done, std::size_t all) { calls.emplace_back(done, all); });
   EXPECT_THAT(calls, ElementsAre(Pair(65536u, 100000u), Pair(100000u, 100000u)));
   EXPECT_EQ(m(99999, 0), 1);
+  calls.clear();
+  sunlit_matrix(some, nothing, std::vector<Point3>{},
+                [&](std::size_t done, std::size_t all) { calls.emplace_back(done, all); });
+  EXPECT_THAT(calls, ElementsAre(Pair(65536u, 100000u), Pair(100000u, 100000u)));
 
   struct Stop {};
   int blocks = 0;
