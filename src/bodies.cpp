@@ -9,6 +9,7 @@
 #include "commands.hpp"
 #include "frame.hpp"
 #include "options.hpp"
+#include "own_commands.hpp"
 #include "printer.hpp"
 #include "rules/ruleset.hpp"
 
@@ -76,11 +77,6 @@ void archicad_run_body(const ParsedCommand& parsed) {
   not_built(parsed);
 }
 
-void run_body(const ParsedCommand& parsed) {
-  opening(parsed, std::nullopt);
-  not_built(parsed);
-}
-
 void archicad_selftest_body(const ParsedCommand& parsed) {
   banner();
   read_pen_overrides(parsed.list("--pen"));
@@ -119,14 +115,12 @@ void yield_body(const ParsedCommand& parsed) {
   not_built(parsed);
 }
 
-// Standard output carries the protocol here: nothing of this command's own goes there.
-void mcp_body(const ParsedCommand& parsed) { not_built(parsed); }
-
 }  // namespace
 
 CommandBody body_for(std::string_view command_name) {
-  if (command_name == "rulesets") return rulesets_body;
+  if (command_name == "info") return info_body;
   if (command_name == "run") return run_body;
+  if (command_name == "rulesets") return rulesets_body;
   if (command_name == "massing") return massing_body;
   if (command_name == "archicad-run") return archicad_run_body;
   if (command_name == "archicad-selftest") return archicad_selftest_body;

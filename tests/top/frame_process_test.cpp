@@ -86,8 +86,7 @@ TEST(CommandLineProcess, EveryCommandButShadowsAndMcpOpensWithTheBanner) {
   EXPECT_THAT(shadows.out, Not(HasSubstr("orvant 0.0.1")));
   const Finished mcp = run_orvant({"mcp"}, {{"ORVANT_RUN_CLI", std::nullopt}});
   EXPECT_EQ(mcp.out, "");
-  EXPECT_EQ(mcp.code, 2);
-  EXPECT_THAT(mcp.err, HasSubstr("mcp"));
+  EXPECT_EQ(mcp.code, 0);
 }
 
 TEST(CommandLineProcess, RulesetsListsTheBuiltInRulesetsAndTheirThresholds) {
