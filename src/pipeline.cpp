@@ -39,6 +39,14 @@ void check_zone(const std::string& given, const std::string& setting, std::strin
   throw std::invalid_argument(message);
 }
 
+// Reading is one step: a stop asked for during it ends the run right after.
+ingest::IfcModel model_read(const std::filesystem::path& model_file) {
+  check_stop();
+  ingest::IfcModel model = ingest::read_model(model_file);
+  check_stop();
+  return model;
+}
+
 std::chrono::year_month_day study_date(const rules::Ruleset& ruleset, int year) {
   const date::year_month_day day = ruleset.assessment().date_in(year);
   return std::chrono::year_month_day{std::chrono::year{static_cast<int>(day.year())},
@@ -129,9 +137,7 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
                                                           : ingest::SceneConfig{.timezone = request.timezone};
   check_zone(request.timezone, config.timezone, "scene_config");
 
-  check_stop();
-  ingest::IfcModel model = ingest::read_model(model_file);
-  check_stop();
+  ingest::IfcModel model = model_read(model_file);
   ingest::Scene scene = ingest::build_scene(model, config);
   check_stop();
 
@@ -188,9 +194,7 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
                                                               : ingest::MassingConfig{.timezone = request.timezone};
   check_zone(request.timezone, config.timezone, "massing_config");
 
-  check_stop();
-  ingest::IfcModel model = ingest::read_model(model_file);
-  check_stop();
+  ingest::IfcModel model = model_read(model_file);
   ingest::MassingScene scene = ingest::build_massing_scene(model, config);
   check_stop();
 
