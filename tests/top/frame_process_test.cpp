@@ -188,10 +188,27 @@ TEST_F(StopFile, WatcherThreadRunsOnlyWhenTheVariableIsSet) {
   }
 }
 
+// Until the child catches the signal, a signal would end it the default way; on a
+// loaded machine start-up can take longer than any fixed wait.
+void wait_until_caught(pid_t pid, int signal_number) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (!line.starts_with("SigCgt:")) continue;
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      if ((caught >> (signal_number - 1)) & 1ULL) return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 TEST(CommandLineProcess, SigtermEndsARunWithCodeOneNot143) {
   for (const int signal_number : {SIGTERM, SIGINT}) {
     HeldChild child{LONG_RUN, {}};
-    std::this_thread::sleep_for(300ms);
+    wait_until_caught(child.pid(), signal_number);
+    std::this_thread::sleep_for(100ms);
     ASSERT_EQ(::kill(child.pid(), signal_number), 0);
     const Finished run = child.finish();
     EXPECT_EQ(run.signal, 0) << signal_number;
