@@ -111,7 +111,9 @@ void inputs(Sheet& sheet, const rules::AreaSchedule& schedule, const Layout& at)
     sheet.number(row++, 3, unit.size_m2(), look::INPUT);
   }
   sheet.text(at.average, 1, "Average unit (m² NSA)", look::TOTAL_LABEL);
-  sheet.formula(at.average, 2, fmt::format("SUMPRODUCT(B15:B{0},C15:C{0})", at.last_mix),
+  // Divided by the shares' sum: a mix may come to a little off 100%, and the
+  // program splits with the shares scaled to 1.
+  sheet.formula(at.average, 2, fmt::format("SUMPRODUCT(B15:B{0},C15:C{0})/SUM(B15:B{0})", at.last_mix),
                 schedule.homes().average_m2(), look::TOTAL_AREA);
 }
 
@@ -184,9 +186,12 @@ void yield(Sheet& sheet, const rules::AreaSchedule& schedule, const Layout& at) 
                 look::UNITS);
 
   const auto& counts = homes.counts();
+  double share_sum = 0.0;
+  for (const auto& count : counts) share_sum += count.unit().share();
+  const double share_scale = share_sum > 0.0 ? 1.0 / share_sum : 1.0;
   std::vector<double> remainders;
   for (const auto& count : counts) {
-    const double quota = units_count * count.unit().share();
+    const double quota = units_count * count.unit().share() * share_scale;
     remainders.push_back(quota - std::floor(quota + 1e-9));
   }
   const int p = at.first_type;
@@ -195,7 +200,7 @@ void yield(Sheet& sheet, const rules::AreaSchedule& schedule, const Layout& at) 
     const int r = at.first_type + static_cast<int>(i);
     const int m = Layout::FIRST_MIX + static_cast<int>(i);
     const auto& unit = counts[i].unit();
-    const double quota = units_count * unit.share();
+    const double quota = units_count * unit.share() * share_scale;
     // Place by remainder, largest first, earlier rows first among equals.
     double rank = 1.0;
     for (std::size_t j = 0; j < counts.size(); ++j) {
@@ -206,7 +211,8 @@ void yield(Sheet& sheet, const rules::AreaSchedule& schedule, const Layout& at) 
                   static_cast<double>(counts[i].count()), look::UNITS);
     sheet.formula(r, 3, fmt::format("IF($B${1}>0,B{0}/$B${1},0)", r, u), homes.share(counts[i]), look::SHARE);
     sheet.formula(r, 4, fmt::format("B{}", m), unit.share(), look::SHARE);
-    sheet.formula(r, 5, fmt::format("$B${}*B{}", u, m), quota, look::WORK);
+    sheet.formula(r, 5, fmt::format("$B${}*B{}/SUM($B${}:$B${})", u, m, Layout::FIRST_MIX, at.last_mix), quota,
+                  look::WORK);
     sheet.formula(r, 6, fmt::format("INT(E{}+1E-9)", r), std::floor(quota + 1e-9), look::WORK);
     sheet.formula(r, 7, fmt::format("E{0}-F{0}", r), remainders[i], look::WORK);
     // Equal remainders are told apart by how many earlier rows share them.

@@ -28,6 +28,14 @@ inline rules::AreaSchedule sparse_schedule() {
   return rules::schedule(floors, options);
 }
 
+// A mix whose shares come to 100.4%, inside the slack a mix is allowed.
+inline rules::AreaSchedule off_hundred_schedule() {
+  const std::vector<rules::Floor> floors{{"LEVEL 1", rules::Use::RESIDENTIAL, 47000.0, 0.0}};
+  rules::ScheduleOptions options;
+  options.mix = {{"1 Bed", 0.502, 50.0}, {"2 Bed", 0.502, 80.0}};
+  return rules::schedule(floors, options);
+}
+
 // Nothing measured at all.
 inline rules::AreaSchedule empty_schedule() { return rules::schedule({}); }
 

@@ -66,11 +66,12 @@ TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
   const auto area = write_workbook(folder / "area.xlsx", testing::default_schedule(), "GBA : 3 slabs");
   const auto sparse = write_workbook(folder / "sparse.xlsx", testing::sparse_schedule());
   const auto empty = write_workbook(folder / "empty.xlsx", testing::empty_schedule());
+  const auto off_hundred = write_workbook(folder / "off.xlsx", testing::off_hundred_schedule());
 
   // What-ifs typed into copies: a new mix, and a site area and target FSR where there were none.
   const nlohmann::json what_if{{area.string(), {{"B15", 0.1}, {"B16", 0.6}, {"B17", 0.3}}},
                                {sparse.string(), {{"B5", 2000}, {"B6", 0.5}}}};
-  const auto result = recalculate(folder.path(), {sheet, wrong, area, sparse, empty}, {cos}, what_if);
+  const auto result = recalculate(folder.path(), {sheet, wrong, area, sparse, empty, off_hundred}, {cos}, what_if);
 
   const auto& checked_sheet = result.at(sheet.string());
   EXPECT_EQ(checked_sheet.value("formulas", 0), 6) << checked_sheet.dump();
@@ -80,7 +81,7 @@ TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
   EXPECT_EQ(checked_cos.value("formulas", 0), 4 * (7 + 2)) << checked_cos.dump();
   EXPECT_EQ(checked_cos["mismatches"], nlohmann::json::array()) << checked_cos.dump();
 
-  for (const auto& file : {area, sparse, empty}) {
+  for (const auto& file : {area, sparse, empty, off_hundred}) {
     const auto& checked = result.at(file.string());
     EXPECT_GT(checked.value("formulas", 0), 30) << checked.dump();
     EXPECT_EQ(checked["mismatches"], nlohmann::json::array()) << file << " " << checked.dump();
@@ -91,6 +92,12 @@ TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
   EXPECT_EQ(split["B36"], 17);
   EXPECT_EQ(split["B37"], 78);
   EXPECT_EQ(split["B38"], 17);
+
+  // Shares a little off 100% still split into counts that add back to the units.
+  const auto off_homes = testing::off_hundred_schedule().homes();
+  const auto& off = result.at(off_hundred.string())["values"];
+  EXPECT_EQ(off["B34"], off_homes.units());
+  EXPECT_EQ(off["B35"].get<std::int64_t>() + off["B36"].get<std::int64_t>(), off_homes.units()) << off.dump();
 
   // After an edit the spreadsheet says what the program would have said.
   const std::vector<rules::UnitType> mix{{"1 Bedroom", 0.1, 55.0}, {"2 Bedroom", 0.6, 75.0}, {"3 Bedroom", 0.3, 95.0}};
