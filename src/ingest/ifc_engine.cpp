@@ -39,6 +39,7 @@
 #include <map>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/text.hpp"
 #include "core/utf8.hpp"
@@ -150,6 +151,23 @@ std::size_t references_held(const shared_ptr<BuildingEntity>& entity) {
   std::size_t n = 0;
   for (const auto& [name, value] : attributes) n += references_in(value);
   return n;
+}
+
+// Entities of IFC2X3 that IFC4 dropped and that carry no geometry (material and
+// profile property sets, services data, drafting annotation, old date records).
+// The library reads IFC2X3 through its IFC4 classes and cannot create these.
+const std::unordered_set<std::string>& ifc2x3_only_kinds() {
+  static const std::unordered_set<std::string> kinds = {
+      "IFCTHERMALMATERIALPROPERTIES", "IFCGENERALMATERIALPROPERTIES", "IFCHYGROSCOPICMATERIALPROPERTIES",
+      "IFCMECHANICALMATERIALPROPERTIES", "IFCMECHANICALCONCRETEMATERIALPROPERTIES",
+      "IFCMECHANICALSTEELMATERIALPROPERTIES", "IFCOPTICALMATERIALPROPERTIES", "IFCWATERPROPERTIES",
+      "IFCPRODUCTSOFCOMBUSTIONPROPERTIES", "IFCFUELPROPERTIES", "IFCEXTENDEDMATERIALPROPERTIES",
+      "IFCGENERALPROFILEPROPERTIES", "IFCSTRUCTURALPROFILEPROPERTIES", "IFCSTRUCTURALSTEELPROFILEPROPERTIES",
+      "IFCRIBPLATEPROFILEPROPERTIES", "IFCRELASSOCIATESPROFILEPROPERTIES", "IFCELECTRICALBASEPROPERTIES",
+      "IFCENERGYPROPERTIES", "IFCFLUIDFLOWPROPERTIES", "IFCSOUNDPROPERTIES", "IFCSOUNDVALUE",
+      "IFCSPACETHERMALLOADPROPERTIES", "IFCSERVICELIFE", "IFCSERVICELIFEFACTOR", "IFCCALENDARDATE",
+      "IFCLOCALTIME", "IFCDATEANDTIME", "IFCCOORDINATEDUNIVERSALTIMEOFFSET"};
+  return kinds;
 }
 
 void collect_message(void* target, shared_ptr<StatusCallback::Message> message) {
@@ -277,6 +295,7 @@ struct IfcEngine::Impl {
   std::unordered_map<int, int> container;
   std::unordered_map<int, std::vector<int>> wholes;
   std::vector<std::string> messages;
+  std::vector<std::string> notes;
 
   shared_ptr<BuildingEntity> entity(int id) const {
     const auto& map = model->getMapIfcEntities();
@@ -297,34 +316,61 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
     throw IfcFileError(shown + " cannot be read: " + e.what());
   }
   const auto& map = d.model->getMapIfcEntities();
-  if (map.size() != scan.instances.size()) {
-    std::string missing;
-    int shown_count = 0;
-    for (const StepInstance& instance : scan.instances) {
-      if (map.count(instance.id) == 0 && shown_count < 5) {
-        missing += (missing.empty() ? "#" : ", #") + std::to_string(instance.id) + " (" + instance.type + ")";
-        ++shown_count;
-      }
+  // Instances the library did not create: tolerated only for the IFC2X3 kinds its
+  // IFC4 schema lacks and no geometry needs; anything else means a partial read.
+  const bool ifc2x3 = scan.schema == "IFC2X3";
+  std::unordered_set<int> left_out;
+  std::map<std::string, std::size_t> left_out_kinds;
+  std::vector<std::string> missing;
+  for (const StepInstance& instance : scan.instances) {
+    if (map.count(instance.id) != 0) continue;
+    if (ifc2x3 && ifc2x3_only_kinds().count(instance.type) != 0) {
+      left_out.insert(instance.id);
+      ++left_out_kinds[instance.type];
+    } else {
+      missing.push_back("#" + std::to_string(instance.id) + " (" + instance.type + ")");
     }
-    throw IfcFileError(shown + " cannot be read whole: the IFC library read " + std::to_string(map.size()) +
-                       " of its " + std::to_string(scan.instances.size()) + " instances" +
-                       (missing.empty() ? std::string{} : "; not read: " + missing) + ".");
   }
+  if (!missing.empty()) {
+    const std::size_t total = missing.size();
+    if (total > 5) missing.resize(5);
+    throw IfcFileError(shown + " cannot be read whole: the IFC library read " +
+                       std::to_string(scan.instances.size() - total) + " of its " +
+                       std::to_string(scan.instances.size()) + " instances; not read: " + core::join(missing, ", ") +
+                       (total > 5 ? " and " + std::to_string(total - 5) + " more" : "") + ".");
+  }
+  // The library's complaints about the kinds tolerated above are answered by the note below.
+  std::erase_if(d.messages, [&](const std::string& m) {
+    return std::any_of(left_out_kinds.begin(), left_out_kinds.end(), [&](const auto& kind) {
+      return m.find("unknown IFC entity: " + kind.first) != std::string::npos;
+    });
+  });
   if (!d.messages.empty()) {
     throw IfcFileError(shown + " cannot be read whole: the IFC library reports " + d.messages.front() +
                        (d.messages.size() > 1 ? " (and " + std::to_string(d.messages.size() - 1) + " more)" : "") +
                        ". The file is damaged; export the model again.");
   }
-  d.ordered.reserve(scan.instances.size());
+  if (!left_out.empty()) {
+    std::vector<std::string> kinds;
+    for (const auto& [kind, n] : left_out_kinds) kinds.push_back(kind + " " + std::to_string(n));
+    d.notes.push_back(std::to_string(left_out.size()) +
+                      " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
+                      core::join(kinds, ", "));
+  }
+  d.ordered.reserve(scan.instances.size() - left_out.size());
   std::vector<std::string> dropped;
   for (const StepInstance& instance : scan.instances) {
-    const auto& e = map.at(instance.id);
+    const auto found = map.find(instance.id);
+    if (found == map.end()) continue;
+    const auto& e = found->second;
     d.ordered.push_back(e);
     // A reference of the wrong type for its attribute is set to null without a word.
+    const auto written = static_cast<std::size_t>(std::count_if(
+        instance.references.begin(), instance.references.end(), [&](int ref) { return left_out.count(ref) == 0; }));
     const std::size_t kept = references_held(e);
-    if (kept < instance.references && dropped.size() < 5) {
+    if (kept < written && dropped.size() < 5) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
-                        std::to_string(kept) + " of its " + std::to_string(instance.references));
+                        std::to_string(kept) + " of its " + std::to_string(written));
     }
   }
   if (!dropped.empty()) {
@@ -351,6 +397,8 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
 IfcEngine::~IfcEngine() = default;
 IfcEngine::IfcEngine(IfcEngine&&) noexcept = default;
 IfcEngine& IfcEngine::operator=(IfcEngine&&) noexcept = default;
+
+const std::vector<std::string>& IfcEngine::notes() const { return impl_->notes; }
 
 double IfcEngine::length_unit_scale() const {
   const auto& converter = impl_->model->getUnitConverter();

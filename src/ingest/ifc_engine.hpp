@@ -63,6 +63,9 @@ class IfcEngine {
   IfcEngine(IfcEngine&&) noexcept;
   IfcEngine& operator=(IfcEngine&&) noexcept;
 
+  // What the load left out that the model should say (IFC2X3 kinds without geometry).
+  const std::vector<std::string>& notes() const;
+
   // Factor from the project's length unit to metres.
   double length_unit_scale() const;
 

@@ -205,7 +205,7 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
                           storey_name(engine, p.entity), std::move(shape.mesh),
                           layer == layers.end() ? std::string{} : layer->second);
   }
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings = engine.notes();
   if (!tessellation.failed.empty()) warnings.push_back(untessellated_warning(tessellation.failed, product_of));
   if (!tessellation.uncut.empty()) {
     std::vector<std::string> named;

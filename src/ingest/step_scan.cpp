@@ -239,7 +239,7 @@ class Scanner {
         skip_blank();
         read_arguments(references);
       }
-      instance.references = references.size();
+      instance.references = std::move(references);
       skip_blank();
       if (peek() != ';') syntax("expected ';' to end #" + std::to_string(instance.id));
       ++at_;
@@ -250,7 +250,6 @@ class Scanner {
              "). The file is damaged; export the model again.");
       }
       scan_.instances.push_back(std::move(instance));
-      edges_.push_back(std::move(references));
     }
   }
 
@@ -266,7 +265,7 @@ class Scanner {
     const std::size_t n = scan_.instances.size();
     std::vector<std::vector<std::size_t>> targets(n);
     for (std::size_t i = 0; i < n; ++i) {
-      for (const int ref : edges_[i]) {
+      for (const int ref : scan_.instances[i].references) {
         const auto it = scan_.index_of.find(ref);
         if (it == scan_.index_of.end()) {
           fail("cannot be read whole: #" + std::to_string(scan_.instances[i].id) + " (line " +
@@ -276,7 +275,6 @@ class Scanner {
         targets[i].push_back(it->second);
       }
     }
-    edges_.clear();
     enum : unsigned char { NEW, OPEN, DONE };
     std::vector<unsigned char> state(n, NEW);
     std::vector<int> depth(n, 0);
@@ -338,7 +336,6 @@ class Scanner {
   std::size_t at_ = 0;
   std::size_t line_ = 1;
   StepScan scan_;
-  std::vector<std::vector<int>> edges_;
 };
 
 }  // namespace

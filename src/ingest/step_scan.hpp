@@ -22,7 +22,7 @@ struct StepInstance {
   int id = 0;
   std::string type;  // upper case, as written ("IFCWALL"); empty for a complex instance
   std::size_t line = 0;
-  std::size_t references = 0;  // instance references written in its arguments
+  std::vector<int> references;  // instance numbers its arguments name, in order
 };
 
 struct StepScan {

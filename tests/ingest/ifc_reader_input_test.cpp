@@ -180,6 +180,28 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
   }
 }
 
+TEST(IfcReaderSchemas, Ifc2x3KindsWithoutGeometryAreLeftOutWithAWarningAndOnlyThere) {
+  const auto path = ifc_sample("tested_sample_project.ifc");
+  QUEMBRA_NEED_SAMPLE(path);
+  ScratchDir dir;
+  const std::string line = "#999999= IFCTHERMALMATERIALPROPERTIES(#195,$,$,$,$);\r\n";
+  std::string text = slurp(path);
+  text.insert(text.rfind("ENDSEC;"), line);
+  const IfcModel model = read_ifc(write_copy(dir, "thermal.ifc", text), {"IfcWindow"});
+  ASSERT_EQ(model.warnings().size(), 1u);
+  EXPECT_EQ(model.warnings()[0],
+            "1 IFC2X3 instances of kinds without geometry that this reader does not hold were left out: "
+            "IFCTHERMALMATERIALPROPERTIES 1");
+  EXPECT_THAT(model.describe(), HasSubstr("\n  1 IFC2X3 instances"));
+
+  // The same kind in an IFC4 file is not IFC4, so the file is not read.
+  const auto house = ifc_sample(HOUSE);
+  QUEMBRA_NEED_SAMPLE(house);
+  std::string house_text = slurp(house);
+  house_text.insert(house_text.rfind("ENDSEC;"), line);
+  EXPECT_THROW(read_ifc(write_copy(dir, "thermal4.ifc", house_text)), IfcFileError);
+}
+
 TEST(ReadModel, FirstEightBytesChooseTheReader) {
   ScratchDir dir;
   const auto native = dir / "looks-like.ifc";
