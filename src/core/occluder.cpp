@@ -146,9 +146,13 @@ class Builder {
       box = packet(lo, hi, parent);
     } else {
       const int axis = widest_axis(lo, hi);
-      const std::int64_t middle = lo + n / 2;
-      select(lo, middle, hi, axis);
       const bool below = in_hierarchy && !hierarchy_leaf;
+      // The hierarchy splits at the median. Within its leaves the split is the
+      // walk's own: at a whole number of packets, so packets come out full.
+      const std::int64_t half =
+          below ? n / 2 : std::min(n - 1, (n / 2 + packet_size_ - 1) / packet_size_ * packet_size_);
+      const std::int64_t middle = lo + half;
+      select(lo, middle, hi, axis);
       if (folded > 0) {
         const Box l = visit(lo, middle, below, folded - 1, parent);
         const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
