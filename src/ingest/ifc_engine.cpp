@@ -49,10 +49,55 @@ namespace quembra::ingest {
 
 namespace {
 
+// The library's wide text as UTF-8, finishing what its STEP decoding leaves: it
+// keeps a written '' as two apostrophes, leaves \X4\ (UCS-4) groups undecoded and
+// hands \X2\ surrogate pairs over as two halves.
 std::string utf8(const std::wstring& text) {
+  std::u32string points;
+  points.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<char32_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      const auto low = static_cast<char32_t>(text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        points.push_back(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    points.push_back(c);
+  }
   std::string out;
-  out.reserve(text.size());
-  for (const wchar_t c : text) core::append_utf8(out, static_cast<char32_t>(c));
+  out.reserve(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points[i] == U'\'' && i + 1 < points.size() && points[i + 1] == U'\'') {
+      out += '\'';
+      ++i;
+      continue;
+    }
+    if (points.compare(i, 4, U"\\X4\\") == 0) {
+      // Groups of eight hex digits; the library may already have eaten the closing \X0\.
+      auto digit = [](char32_t d) {
+        return d >= U'0' && d <= U'9' ? static_cast<int>(d - U'0')
+               : d >= U'A' && d <= U'F' ? static_cast<int>(d - U'A' + 10)
+                                      : -1;
+      };
+      std::size_t end = i + 4;
+      while (end < points.size() && digit(points[end]) >= 0) ++end;
+      const std::size_t length = end - i - 4;
+      if (length > 0 && length % 8 == 0) {
+        for (std::size_t g = i + 4; g < end; g += 8) {
+          char32_t cp = 0;
+          for (std::size_t k = 0; k < 8; ++k) cp = cp * 16 + static_cast<char32_t>(digit(points[g + k]));
+          core::append_utf8(out, cp);
+        }
+        i = end - 1;
+        if (points.compare(end, 4, U"\\X0\\") == 0) i = end + 3;
+        continue;
+      }
+    }
+    core::append_utf8(out, points[i]);
+  }
   return out;
 }
 

@@ -115,6 +115,16 @@ TEST_F(EditedHouse, StoreysLayersAndBoundariesFollowTheRelations) {
       {"IfcWindow"});
   EXPECT_EQ(bounded.space_boundaries().at("2ACmFFQhT1Ouf0x4YRUh9m"), "347jFE2yX7IhCEIALmupEH");
 
+  // Every STEP string escape reaches the name decoded.
+  const IfcModel escaped = read_ifc(
+      edited({{"#20362= IFCPRESENTATIONLAYERASSIGNMENT('Unterzuege'",
+               "#20362= IFCPRESENTATIONLAYERASSIGNMENT('Unterz\\X\\FCge \\S\\d it''s \\X2\\D83DDE00\\X0\\ "
+               "\\X4\\0001F600\\X0\\'"}}),
+      {"IfcBeam"});
+  ASSERT_NE(escaped.by_id("3tCgZT92j6fw8fXgwCL3Jm"), nullptr);
+  EXPECT_EQ(escaped.by_id("3tCgZT92j6fw8fXgwCL3Jm")->layer(),
+            "Unterz\xC3\xBCge \xC3\xA4 it's \xF0\x9F\x98\x80 \xF0\x9F\x98\x80");
+
   // Assignments without a name map nothing, so no element has a layer.
   const std::string unnamed = std::regex_replace(slurp(ifc_sample(HOUSE)),
                                                  std::regex("IFCPRESENTATIONLAYERASSIGNMENT\\('[^']*'"),
