@@ -14,7 +14,11 @@
 namespace quembra {
 
 core::Weighting engine_weighting(rules::Weighting weighting) {
-  return weighting == rules::Weighting::UNIFORM ? core::Weighting::UNIFORM : core::Weighting::TRAPEZOIDAL;
+  for (const auto& [rules_word, engine_word] : WEIGHTING_BY_RULESET)
+    if (rules_word == weighting) return engine_word;
+  std::string message = "no engine weighting for the ruleset's weighting ";
+  message += rules::word(weighting);
+  throw std::invalid_argument(message);
 }
 
 namespace {

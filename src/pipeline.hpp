@@ -3,6 +3,7 @@
 // prints nothing; stops are honoured between stages and while rays are cast.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -31,6 +32,10 @@ namespace quembra {
 std::string iso_date(const std::chrono::year_month_day& day);
 
 // The ruleset's weighting in the engine's terms.
+inline constexpr std::array<std::pair<rules::Weighting, core::Weighting>, 2> WEIGHTING_BY_RULESET{{
+    {rules::Weighting::TRAPEZOIDAL, core::Weighting::TRAPEZOIDAL},
+    {rules::Weighting::UNIFORM, core::Weighting::UNIFORM},
+}};
 core::Weighting engine_weighting(rules::Weighting weighting);
 
 // When each apartment was in sun, rather than for how long; what the drawings of
