@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "core/primitives.hpp"
 #include "core/ray_triangle.hpp"
 
 namespace quembra::core {
@@ -20,16 +21,7 @@ using ::testing::HasSubstr;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 TriangleMesh square_panel(double x0, double y0, double x1, double y1, double z) {
-  return TriangleMesh({{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}, {{0, 1, 2}, {0, 2, 3}});
-}
-
-TriangleMesh closed_box(Point3 lo, Point3 hi) {
-  std::vector<Point3> v = {{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]},
-                           {lo[0], hi[1], lo[2]}, {lo[0], lo[1], hi[2]}, {hi[0], lo[1], hi[2]},
-                           {hi[0], hi[1], hi[2]}, {lo[0], hi[1], hi[2]}};
-  std::vector<Face> f = {{0, 3, 2}, {0, 2, 1}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                         {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}, {3, 0, 4}, {3, 4, 7}};
-  return TriangleMesh(std::move(v), std::move(f));
+  return rectangle({x0, y0, z}, {x1 - x0, 0, 0}, {0, y1 - y0, 0});
 }
 
 TriangleMesh soup(std::size_t count, std::mt19937_64& rng, double extent, double size) {
@@ -167,7 +159,7 @@ TEST(OccluderCast, EdgeCases) {
 }
 
 TEST(OccluderCast, FromInsideAClosedBoxEveryDirectionHits) {
-  const Occluder box(closed_box({0, 0, 0}, {2, 3, 4}));
+  const Occluder box(core::box({0, 0, 0}, {2, 3, 4}));
   std::mt19937_64 rng(3);
   std::normal_distribution<double> g;
   for (int i = 0; i < 500; ++i) {
