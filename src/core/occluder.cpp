@@ -108,9 +108,9 @@ class Builder {
 
     traversal_.nodes.emplace_back();  // the root, whatever the tree below it
     Children top;
-    visit(0, m, true, 0, top);
+    visit(0, m, true, 0, centroid_box(0, m), top);
     if (top.child[0].ref < 0) {  // the whole mesh fits one packet
-      traversal_.nodes[0] = wide_node(top);
+      fill_wide_node(traversal_.nodes[0], top);
     }
     out_.order.resize(refs_.size());
     for (std::size_t i = 0; i < refs_.size(); ++i) out_.order[i] = refs_[i].triangle;
@@ -137,7 +137,9 @@ class Builder {
   // packet; a folded node hands its halves (or theirs, `folded` levels down) to the
   // wide node above as children; any other node becomes a wide node of its own. in_hierarchy: the node is one of
   // the hierarchy's, numbered as it is reached.
-  Box visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, int folded, Children& parent) {
+  // centroids: the extremes of the span's centroids, found by the parent's pass.
+  Box visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, int folded, const Box& centroids,
+            Children& parent) {
     const std::int64_t h = in_hierarchy ? add_hierarchy_node() : -1;
     const std::int64_t n = hi - lo;
     const bool hierarchy_leaf = in_hierarchy && n <= max_leaf_;
@@ -145,7 +147,7 @@ class Builder {
     if (n <= packet_size_) {
       box = packet(lo, hi, parent);
     } else {
-      const int axis = widest_axis(lo, hi);
+      const int axis = widest_axis(centroids);
       const bool below = in_hierarchy && !hierarchy_leaf;
       // The hierarchy splits at the median. Within its leaves the split is the
       // walk's own: at a whole number of packets, so packets come out full.
@@ -153,10 +155,12 @@ class Builder {
           below ? n / 2 : std::min(n - 1, (n / 2 + packet_size_ - 1) / packet_size_ * packet_size_);
       const std::int64_t middle = lo + half;
       select(lo, middle, hi, axis);
+      // Both halves' centroid extremes in one sweep, while the span is in cache.
+      const Box left_centroids = centroid_box(lo, middle), right_centroids = centroid_box(middle, hi);
       if (folded > 0) {
-        const Box l = visit(lo, middle, below, folded - 1, parent);
+        const Box l = visit(lo, middle, below, folded - 1, left_centroids, parent);
         const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
-        box = unite(l, visit(middle, hi, below, folded - 1, parent));
+        box = unite(l, visit(middle, hi, below, folded - 1, right_centroids, parent));
         link(h, below, right_index);
       } else {
         std::int32_t self = 0;
@@ -165,11 +169,11 @@ class Builder {
           traversal_.nodes.emplace_back();
         }
         Children mine;
-        const Box l = visit(lo, middle, below, FOLDED_LEVELS, mine);
+        const Box l = visit(lo, middle, below, FOLDED_LEVELS, left_centroids, mine);
         const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
-        box = unite(l, visit(middle, hi, below, FOLDED_LEVELS, mine));
+        box = unite(l, visit(middle, hi, below, FOLDED_LEVELS, right_centroids, mine));
         link(h, below, right_index);
-        traversal_.nodes[static_cast<std::size_t>(self)] = wide_node(mine);
+        fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], mine);
         parent.add(box, self);
       }
     }
@@ -206,20 +210,24 @@ class Builder {
   }
 
   // The axis of widest centroid spread; the first of equal spreads, x before y before z.
-  int widest_axis(std::int64_t lo, std::int64_t hi) const {
-    double mn[3], mx[3];
-    for (int k = 0; k < 3; ++k) mn[k] = mx[k] = refs_[lo].centroid[k];
-    for (std::int64_t i = lo + 1; i < hi; ++i) {
-      for (int k = 0; k < 3; ++k) {
-        mn[k] = std::min(mn[k], refs_[i].centroid[k]);
-        mx[k] = std::max(mx[k], refs_[i].centroid[k]);
-      }
-    }
+  static int widest_axis(const Box& centroids) {
     int axis = 0;
     for (int k = 1; k < 3; ++k) {
-      if (mx[k] - mn[k] > mx[axis] - mn[axis]) axis = k;
+      if (centroids.hi[k] - centroids.lo[k] > centroids.hi[axis] - centroids.lo[axis]) axis = k;
     }
     return axis;
+  }
+
+  Box centroid_box(std::int64_t lo, std::int64_t hi) const {
+    Box b;
+    for (int k = 0; k < 3; ++k) b.lo[k] = b.hi[k] = refs_[lo].centroid[k];
+    for (std::int64_t i = lo + 1; i < hi; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        b.lo[k] = std::min(b.lo[k], refs_[i].centroid[k]);
+        b.hi[k] = std::max(b.hi[k], refs_[i].centroid[k]);
+      }
+    }
+    return b;
   }
 
   const Point3& corner(std::int64_t position, int which) const {
@@ -227,7 +235,7 @@ class Builder {
   }
 
   Box packet(std::int64_t lo, std::int64_t hi, Children& parent) {
-    Packet p{};
+    Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
     Box box{corner(lo, 0), corner(lo, 0)};
     for (std::int64_t i = lo; i < hi; ++i) {
       const Point3 &a = corner(i, 0), &b = corner(i, 1), &c = corner(i, 2);
@@ -240,14 +248,12 @@ class Builder {
         p.c[k][lane] = c[k];
       }
     }
-    traversal_.packets.push_back(p);
     traversal_.packet_start.push_back(lo);
     parent.add(box, ~static_cast<std::int32_t>(traversal_.packets.size() - 1));
     return box;
   }
 
-  static WideNode wide_node(const Children& children) {
-    WideNode w{};
+  static void fill_wide_node(WideNode& w, const Children& children) {
     w.child_count = children.count;
     for (int i = 0; i < children.count; ++i) {
       const Box& b = children.child[i].box;
@@ -266,7 +272,6 @@ class Builder {
       }
       w.child[i] = children.child[i].ref;
     }
-    return w;
   }
 
   const std::vector<Point3>& vertices_;
