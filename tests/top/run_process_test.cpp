@@ -147,6 +147,17 @@ TEST_F(RunProcess, AMissingModelFileEndsWithCodeOneAfterTheBanner) {
   }
 }
 
+TEST_F(RunProcess, AModelWithoutNorthIsAGeoreferencingError) {
+  const auto unplaced = scratch_ / "no_north.ifc";
+  std::ofstream(unplaced, std::ios::binary) << replaced(file_text(EXAMPLE), "1.E-05,#4,#5)", "1.E-05,#4,$)");
+  for (const char* command : {"run", "info"}) {
+    const Finished run = run_orvant({command, unplaced.string(), "-z", "Australia/Sydney"});
+    EXPECT_EQ(run.code, 2) << command;
+    EXPECT_THAT(run.err, StartsWith("Georeferencing error: No TrueNorth on any IfcGeometricRepresentationContext."))
+        << command;
+  }
+}
+
 TEST_F(RunProcess, InfoDescribesTheModelWithOrWithoutAZone) {
   const Finished plain = run_orvant({"info", model().string()});
   ASSERT_EQ(plain.code, 0) << plain.err;
