@@ -331,6 +331,78 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
   return uncut;
 }
 
+// The library's instances in file order, once the load is known to be whole: every
+// instance created (bar the tolerated IFC2X3 kinds), no error reported, and every
+// reference kept. Throws IfcFileError otherwise.
+std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, const StepScan& scan,
+                                                      const std::string& shown, std::vector<std::string>& messages,
+                                                      std::vector<std::string>& notes) {
+  std::vector<shared_ptr<BuildingEntity>> ordered;
+  const auto& map = model.getMapIfcEntities();
+  // Instances the library did not create: tolerated only for the IFC2X3 kinds its
+  // IFC4 schema lacks and no geometry needs; anything else means a partial read.
+  const bool ifc2x3 = scan.schema == "IFC2X3";
+  std::unordered_set<int> left_out;
+  std::map<std::string, std::size_t> left_out_kinds;
+  std::vector<std::string> missing;
+  for (const StepInstance& instance : scan.instances) {
+    if (map.count(instance.id) != 0) continue;
+    if (ifc2x3 && ifc2x3_only_kinds().count(instance.type) != 0) {
+      left_out.insert(instance.id);
+      ++left_out_kinds[instance.type];
+    } else {
+      missing.push_back("#" + std::to_string(instance.id) + " (" + instance.type + ")");
+    }
+  }
+  if (!missing.empty()) {
+    const std::size_t total = missing.size();
+    if (total > 5) missing.resize(5);
+    throw IfcFileError(shown + " cannot be read whole: the IFC library read " +
+                       std::to_string(scan.instances.size() - total) + " of its " +
+                       std::to_string(scan.instances.size()) + " instances; not read: " + core::join(missing, ", ") +
+                       (total > 5 ? " and " + std::to_string(total - 5) + " more" : "") + ".");
+  }
+  // The library's complaints about the kinds tolerated above are answered by the note below.
+  std::erase_if(messages, [&](const std::string& m) {
+    return std::any_of(left_out_kinds.begin(), left_out_kinds.end(), [&](const auto& kind) {
+      return m.find("unknown IFC entity: " + kind.first) != std::string::npos;
+    });
+  });
+  if (!messages.empty()) {
+    throw IfcFileError(shown + " cannot be read whole: the IFC library reports " + messages.front() +
+                       (messages.size() > 1 ? " (and " + std::to_string(messages.size() - 1) + " more)" : "") +
+                       ". The file is damaged; export the model again.");
+  }
+  if (!left_out.empty()) {
+    std::vector<std::string> kinds;
+    for (const auto& [kind, n] : left_out_kinds) kinds.push_back(kind + " " + std::to_string(n));
+    notes.push_back(std::to_string(left_out.size()) +
+                      " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
+                      core::join(kinds, ", "));
+  }
+  ordered.reserve(scan.instances.size() - left_out.size());
+  std::vector<std::string> dropped;
+  for (const StepInstance& instance : scan.instances) {
+    const auto found = map.find(instance.id);
+    if (found == map.end()) continue;
+    const auto& e = found->second;
+    ordered.push_back(e);
+    // A reference of the wrong type for its attribute is set to null without a word.
+    const auto written = static_cast<std::size_t>(std::count_if(
+        instance.references.begin(), instance.references.end(), [&](int ref) { return left_out.count(ref) == 0; }));
+    const std::size_t kept = references_held(e);
+    if (kept < written && dropped.size() < 5) {
+      dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
+                        std::to_string(kept) + " of its " + std::to_string(written));
+    }
+  }
+  if (!dropped.empty()) {
+    throw IfcFileError(shown + " cannot be read whole: references of the wrong kind were left out: " +
+                       core::join(dropped, ", ") + ". The file is damaged; export the model again.");
+  }
+  return ordered;
+}
+
 }  // namespace
 
 struct IfcEngine::Impl {
@@ -360,68 +432,7 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
   } catch (const std::exception& e) {
     throw IfcFileError(shown + " cannot be read: " + e.what());
   }
-  const auto& map = d.model->getMapIfcEntities();
-  // Instances the library did not create: tolerated only for the IFC2X3 kinds its
-  // IFC4 schema lacks and no geometry needs; anything else means a partial read.
-  const bool ifc2x3 = scan.schema == "IFC2X3";
-  std::unordered_set<int> left_out;
-  std::map<std::string, std::size_t> left_out_kinds;
-  std::vector<std::string> missing;
-  for (const StepInstance& instance : scan.instances) {
-    if (map.count(instance.id) != 0) continue;
-    if (ifc2x3 && ifc2x3_only_kinds().count(instance.type) != 0) {
-      left_out.insert(instance.id);
-      ++left_out_kinds[instance.type];
-    } else {
-      missing.push_back("#" + std::to_string(instance.id) + " (" + instance.type + ")");
-    }
-  }
-  if (!missing.empty()) {
-    const std::size_t total = missing.size();
-    if (total > 5) missing.resize(5);
-    throw IfcFileError(shown + " cannot be read whole: the IFC library read " +
-                       std::to_string(scan.instances.size() - total) + " of its " +
-                       std::to_string(scan.instances.size()) + " instances; not read: " + core::join(missing, ", ") +
-                       (total > 5 ? " and " + std::to_string(total - 5) + " more" : "") + ".");
-  }
-  // The library's complaints about the kinds tolerated above are answered by the note below.
-  std::erase_if(d.messages, [&](const std::string& m) {
-    return std::any_of(left_out_kinds.begin(), left_out_kinds.end(), [&](const auto& kind) {
-      return m.find("unknown IFC entity: " + kind.first) != std::string::npos;
-    });
-  });
-  if (!d.messages.empty()) {
-    throw IfcFileError(shown + " cannot be read whole: the IFC library reports " + d.messages.front() +
-                       (d.messages.size() > 1 ? " (and " + std::to_string(d.messages.size() - 1) + " more)" : "") +
-                       ". The file is damaged; export the model again.");
-  }
-  if (!left_out.empty()) {
-    std::vector<std::string> kinds;
-    for (const auto& [kind, n] : left_out_kinds) kinds.push_back(kind + " " + std::to_string(n));
-    d.notes.push_back(std::to_string(left_out.size()) +
-                      " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
-                      core::join(kinds, ", "));
-  }
-  d.ordered.reserve(scan.instances.size() - left_out.size());
-  std::vector<std::string> dropped;
-  for (const StepInstance& instance : scan.instances) {
-    const auto found = map.find(instance.id);
-    if (found == map.end()) continue;
-    const auto& e = found->second;
-    d.ordered.push_back(e);
-    // A reference of the wrong type for its attribute is set to null without a word.
-    const auto written = static_cast<std::size_t>(std::count_if(
-        instance.references.begin(), instance.references.end(), [&](int ref) { return left_out.count(ref) == 0; }));
-    const std::size_t kept = references_held(e);
-    if (kept < written && dropped.size() < 5) {
-      dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
-                        std::to_string(kept) + " of its " + std::to_string(written));
-    }
-  }
-  if (!dropped.empty()) {
-    throw IfcFileError(shown + " cannot be read whole: references of the wrong kind were left out: " +
-                       core::join(dropped, ", ") + ". The file is damaged; export the model again.");
-  }
+  d.ordered = complete_read(*d.model, scan, shown, d.messages, d.notes);
   for (const auto& e : d.ordered) {
     if (const auto root = dynamic_pointer_cast<IfcRoot>(e); root && root->m_GlobalId) {
       d.by_guid.emplace(utf8(root->m_GlobalId->m_value), e->m_entity_id);
