@@ -50,7 +50,8 @@ TEST(OccluderBuild, NodeCountsFollowTheMedianSplit) {
     std::size_t triangles;
     std::int64_t leaf;
     std::size_t nodes;
-  } cases[] = {{0, 32, 0}, {1, 32, 1}, {32, 32, 1}, {33, 32, 3}, {1000, 32, 63}, {33, 1, 65}, {5, 1, 9}};
+  } cases[] = {{0, 32, 0},  {1, 32, 1}, {32, 32, 1}, {33, 32, 3}, {1000, 32, 63},
+               {33, 1, 65}, {5, 1, 9},  {1000000, 32, 65535}};
   for (const auto& c : cases) {
     const Occluder occ(soup(c.triangles, rng, 10.0, 1.0), c.leaf);
     EXPECT_EQ(occ.node_count(), c.nodes) << c.triangles << " triangles, leaf " << c.leaf;
