@@ -12,6 +12,10 @@
 namespace quembra {
 
 ingest::SceneConfig scene_config(const SceneOptions& options) {
+  // A grid of no spacing would lay infinitely many samples: refuse it before any work.
+  if (!(options.grid > 0.0)) {
+    throw UsageError{"--grid", "takes a spacing in metres above 0, got " + core::general(options.grid)};
+  }
   const auto or_default = [](const std::vector<std::string>& given, const char* fallback) {
     return given.empty() ? std::vector<std::string>{fallback} : given;
   };

@@ -127,6 +127,7 @@ TEST_F(RunProcess, FailuresEndWithTheirCodeAndPrefix) {
        "Scene setting error: apartment zone layers ['Nope'] matched nothing"},
       {"unknown time zone", {"-z", "Mars/Olympus_Mons"}, 1, "Mars/Olympus_Mons"},
       {"no day", {"--date", "someday"}, 2, "Invalid value for '--date'"},
+      {"grid of no spacing", {"--grid", "0"}, 2, "Invalid value for '--grid': takes a spacing in metres above 0"},
   };
   for (const Failure& failure : cases) {
     std::vector<std::string> arguments{"run", model().string(), "-z", "Australia/Sydney"};
