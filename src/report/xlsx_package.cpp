@@ -65,13 +65,30 @@ std::string relationships(std::initializer_list<std::pair<std::string_view, std:
   return out + "</Relationships>\n";
 }
 
+// XML cannot carry most control characters at all, and readers disagree on
+// decoding the _xHHHH_ escape in inline strings, so each becomes U+FFFD: the
+// workbook stays readable and the reader sees that a character was there.
+std::string cell_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if ((byte < 0x20 && ch != '\t' && ch != '\n' && ch != '\r')) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string xml_text(std::string_view text) { return escaped(text, false); }
 std::string xml_attribute(std::string_view text) { return escaped(text, true); }
 
 std::string text_cell(std::string_view ref, std::size_t style, std::string_view text) {
-  return cell_open(ref, style, "inlineStr") + "<is><t xml:space=\"preserve\">" + xml_text(text) +
+  return cell_open(ref, style, "inlineStr") + "<is><t xml:space=\"preserve\">" + xml_text(cell_string(text)) +
          "</t></is></c>";
 }
 
@@ -87,7 +104,7 @@ std::string formula_cell(std::string_view ref, std::size_t style, std::string_vi
 
 std::string formula_text_cell(std::string_view ref, std::size_t style, std::string_view formula,
                               std::string_view text) {
-  return cell_open(ref, style, "str") + "<f>" + xml_text(formula) + "</f><v>" + xml_text(text) +
+  return cell_open(ref, style, "str") + "<f>" + xml_text(formula) + "</f><v>" + xml_text(cell_string(text)) +
          "</v></c>";
 }
 

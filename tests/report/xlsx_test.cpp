@@ -141,6 +141,16 @@ TEST(Write, OpenpyxlReadsBackEveryPart) {
   EXPECT_EQ(cells["B5"]["formula"], "=IF(B3>1E6,1,\"\")");
 }
 
+TEST(Write, ControlCharactersXmlCannotCarryKeepTheWorkbookReadable) {
+  ScratchFolder folder("xlsx-control");
+  Sheet sheet("s");
+  sheet.text(1, 1, "bell\x07 and form\x0c feed");
+  sheet.text(2, 1, "tab\tand\nline");
+  const auto cells = read_workbook(write(folder / "c.xlsx", sheet))["cells"];
+  EXPECT_EQ(cells["A1"]["value"], "bell\uFFFD and form\uFFFD feed");
+  EXPECT_EQ(cells["A2"]["value"], "tab\tand\nline");
+}
+
 TEST(Write, SheetNameKeepsWholeCharacters) {
   ScratchFolder folder("xlsx-name");
   // 30 ASCII letters and then two-byte letters: the cut falls after the first "é".
