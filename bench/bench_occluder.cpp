@@ -209,6 +209,29 @@ void BM_rays_ours_single(benchmark::State& state) {
   });
 }
 
+// Rays of one direction in one call, the route the sunlit matrix takes.
+void BM_rays_ours_towards(benchmark::State& state) {
+  const auto triangles = static_cast<std::size_t>(state.range(0));
+  const auto set = static_cast<RaySet>(state.range(1));
+  Fixture& f = fixture(triangles);
+  std::vector<std::uint8_t> answers;
+  // Every ray against the one-by-one walk, which the subset check ties to every triangle.
+  const Rays& all = f.rays[set];
+  answers.resize(all.origins.size());
+  f.ours->any_hit_towards(all.origins, all.directions[0], inf, answers);
+  for (std::size_t i = 0; i < all.origins.size(); ++i) {
+    if ((answers[i] != 0) != f.ours->any_hit(all.origins[i], all.directions[i])) {
+      state.SkipWithError(("ray " + std::to_string(i) + " is wrong towards one sun").c_str());
+      return;
+    }
+  }
+  run_rays(state, f, set, key(triangles, set, "ours towards one sun"), [&](const Rays& r) {
+    answers.resize(r.origins.size());
+    f.ours->any_hit_towards(r.origins, r.directions[0], inf, answers);
+    return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
+  });
+}
+
 void BM_rays_embree(benchmark::State& state) {
   const auto triangles = static_cast<std::size_t>(state.range(0));
   const auto set = static_cast<RaySet>(state.range(1));
@@ -324,6 +347,10 @@ void register_all() {
     for (const int set : {0, 1, 2}) {
       benchmark::RegisterBenchmark("BM_rays_ours", BM_rays_ours)->Args({n, set})->Unit(benchmark::kMillisecond)->MinTime(0.3);
       benchmark::RegisterBenchmark("BM_rays_ours_single", BM_rays_ours_single)
+          ->Args({n, set})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_ours_towards", BM_rays_ours_towards)
           ->Args({n, set})
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);

@@ -82,18 +82,29 @@ SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder
   const std::vector<std::uint8_t> up = suns_up(sun_vectors);
   const auto& positions = samples.positions();
   const auto& normals = samples.normals();
+  // One block's facing samples at one instant: flat, whatever the sample count.
+  std::vector<Point3> origins;
+  std::vector<std::size_t> sample_of;
+  std::vector<std::uint8_t> blocked;
+  origins.reserve(std::min(n, SAMPLE_BLOCK));
+  sample_of.reserve(std::min(n, SAMPLE_BLOCK));
   for (std::size_t begin = 0; begin < n; begin += SAMPLE_BLOCK) {
     const std::size_t end = std::min(n, begin + SAMPLE_BLOCK);
-    // Instant by instant within the block: neighbouring samples send parallel rays
-    // down the same part of the tree one after another, so each ray finds the
-    // last one's path in cache. That is faster walked ray by ray than as a batch,
-    // whose side-by-side walk pays off only for rays that scatter.
+    // Instant by instant within the block: all rays share the sun's direction, so
+    // the occluder sets the direction up once and walks them in spatial order.
     for (std::size_t j = 0; j < k; ++j) {
       if (!up[j]) continue;
       const Point3& sun = sun_vectors[j];
+      origins.clear();
+      sample_of.clear();
       for (std::size_t i = begin; i < end; ++i) {
-        if (faces(normals[i], sun)) lit(i, j) = !occluder.any_hit(positions[i], sun);
+        if (!faces(normals[i], sun)) continue;
+        origins.push_back(positions[i]);
+        sample_of.push_back(i);
       }
+      blocked.resize(origins.size());
+      occluder.any_hit_towards(origins, sun, std::numeric_limits<double>::infinity(), blocked);
+      for (std::size_t r = 0; r < origins.size(); ++r) lit(sample_of[r], j) = !blocked[r];
     }
     if (progress) progress(end, n);
   }

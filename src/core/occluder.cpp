@@ -339,6 +339,22 @@ std::vector<bool> Occluder::cast(std::span<const Point3> origins, std::span<cons
   return std::vector<bool>(flags.begin(), flags.end());
 }
 
+void Occluder::any_hit_towards(std::span<const Point3> origins, const Point3& direction, double max_distance,
+                               std::span<std::uint8_t> hits) const {
+  if (hits.size() != origins.size()) {
+    throw std::invalid_argument(std::to_string(hits.size()) + " hit flags for " + std::to_string(origins.size()) +
+                                " rays");
+  }
+  detail::walk_parallel_rays(*traversal_, origins, direction, max_distance, hits.data());
+}
+
+std::vector<bool> Occluder::any_hit_towards(std::span<const Point3> origins, const Point3& direction,
+                                            double max_distance) const {
+  std::vector<std::uint8_t> flags(origins.size(), 0);
+  any_hit_towards(origins, direction, max_distance, flags);
+  return std::vector<bool>(flags.begin(), flags.end());
+}
+
 std::vector<bool> Occluder::any_hit(std::span<const Point3> origins, std::span<const Point3> directions) const {
   return any_hit(origins, directions, std::numeric_limits<double>::infinity());
 }

@@ -60,6 +60,15 @@ class Occluder {
   std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
                             std::span<const double> max_distances) const;
 
+  // Many origins in one direction, as a grid of samples towards one sun: the
+  // direction's set-up is done once and the rays are walked in an order that keeps
+  // neighbouring lines together, so each finds the last one's path in cache.
+  // hits[i] is origin i's answer; hits must hold one flag per origin.
+  void any_hit_towards(std::span<const Point3> origins, const Point3& direction, double max_distance,
+                       std::span<std::uint8_t> hits) const;
+  std::vector<bool> any_hit_towards(std::span<const Point3> origins, const Point3& direction,
+                                    double max_distance = std::numeric_limits<double>::infinity()) const;
+
   // Flat row-major rays with explicit shapes, as an array library hands them over;
   // refuses shapes other than (n, 3) or that differ. An empty max_distances means
   // no limit, one value applies to all, otherwise one per ray.

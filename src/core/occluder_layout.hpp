@@ -44,6 +44,10 @@ struct OccluderTraversal {
 // Any hit of o + t d at 1e-9 < t < max_t.
 bool walk_ray(const OccluderTraversal& traversal, const Point3& o, const Point3& d, double max_t);
 
+// Many origins along one direction d, walked in spatial order; hit i is origin i's.
+void walk_parallel_rays(const OccluderTraversal& traversal, std::span<const Point3> origins, const Point3& d,
+                        double max_t, std::uint8_t* hits);
+
 // The same for many rays, walked side by side; ray i's limit is max_t[i * stride].
 void walk_rays(const OccluderTraversal& traversal, std::span<const Point3> origins,
                std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride,

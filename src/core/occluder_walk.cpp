@@ -194,6 +194,31 @@ QUEMBRA_INLINE void prefetch(const OccluderTraversal& tr, std::int32_t ref) {
   if (ref < 0) __builtin_prefetch(at + 256);
 }
 
+// Pushes the boxes that passed, farthest first, fetching each as it goes.
+QUEMBRA_INLINE void push_nearest_last(const OccluderTraversal& tr, const WideNode& n, unsigned hit,
+                                      const float* entry, std::int32_t* stack, int& top) {
+  // Insertion into a small sorted list, nearest last.
+  float near[NODE_WIDTH];
+  std::int32_t child[NODE_WIDTH];
+  int count = 0;
+  while (hit != 0) {
+    const int k = __builtin_ctz(hit);
+    hit &= hit - 1;
+    int j = count++;
+    while (j > 0 && near[j - 1] < entry[k]) {
+      near[j] = near[j - 1];
+      child[j] = child[j - 1];
+      --j;
+    }
+    near[j] = entry[k];
+    child[j] = n.child[k];
+  }
+  for (int j = 0; j < count; ++j) {
+    prefetch(tr, child[j]);
+    stack[top++] = child[j];
+  }
+}
+
 // Opens the current node or packet and moves on to the next. Children are pushed
 // farthest first, so the nearest box is opened next: a shadow ray usually stops
 // at something close to where it starts. The walk is bound by memory latency, so
@@ -205,27 +230,8 @@ QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   } else {
     const WideNode& n = tr.nodes[static_cast<std::size_t>(w.current)];
     float entry[NODE_WIDTH];
-    unsigned hit = Exact ? boxes_hit_exact(n, w.r, entry) : boxes_hit(n, w.r, entry);
-    // Insertion into a small sorted list, nearest last.
-    float near[NODE_WIDTH];
-    std::int32_t child[NODE_WIDTH];
-    int count = 0;
-    while (hit != 0) {
-      const int k = __builtin_ctz(hit);
-      hit &= hit - 1;
-      int j = count++;
-      while (j > 0 && near[j - 1] < entry[k]) {
-        near[j] = near[j - 1];
-        child[j] = child[j - 1];
-        --j;
-      }
-      near[j] = entry[k];
-      child[j] = n.child[k];
-    }
-    for (int j = 0; j < count; ++j) {
-      prefetch(tr, child[j]);
-      w.stack[w.top++] = child[j];
-    }
+    const unsigned hit = Exact ? boxes_hit_exact(n, w.r, entry) : boxes_hit(n, w.r, entry);
+    push_nearest_last(tr, n, hit, entry, w.stack, w.top);
   }
   if (w.top == 0) return Step::miss;
   w.current = w.stack[--w.top];
@@ -274,6 +280,124 @@ QUEMBRA_INLINE void start(Walk& w, const Point3& o, const Point3& d, double max_
 // while the others compute.
 constexpr std::size_t LANES = 8;
 
+// Rays sharing one direction: their inverse direction's signs fix, per axis, which
+// plane of every box is the near one, so the slab test needs no min or max.
+struct Octant {
+  bool near_is_hi[3];  // the direction is negative on this axis
+};
+
+QUEMBRA_INLINE unsigned boxes_hit_oriented(const WideNode& n, const Ray& r, const Octant& oc, float* entry_out) {
+  v8f entry = splat_f(0.0f);
+  v8f exit = splat_f(inf_f);
+  v8i inside = {-1, -1, -1, -1, -1, -1, -1, -1};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (r.parallel[axis]) {
+      inside &= (load(n.lo[axis]) <= r.o_f[axis]) & (r.o_f[axis] <= load(n.hi[axis]));
+    } else {
+      const bool flip = oc.near_is_hi[axis];
+      entry = vmax(entry, (load(flip ? n.hi[axis] : n.lo[axis]) - r.o_f[axis]) * r.inv_f[axis]);
+      exit = vmin(exit, (load(flip ? n.lo[axis] : n.hi[axis]) - r.o_f[axis]) * r.inv_f[axis]);
+    }
+  }
+  const v8f near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
+  const v8f far = exit + (exit < 0.0f ? -exit : exit) * SLAB_RELATIVE_SLACK + r.offset_f;
+  std::memcpy(entry_out, &entry, sizeof entry);
+  return lanes(inside & (near <= far) & (near < r.max_t_f)) & ((1u << n.child_count) - 1u);
+}
+
+// One ray of a shared direction, to its first hit. The packet the previous ray hit
+// is tried first: neighbouring parallel rays mostly stop at the same wall.
+template <bool Exact>
+QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, const Octant& oc,
+                                  std::int32_t& last_hit) {
+  if (last_hit >= 0 && packet_hit(tr.packets[static_cast<std::size_t>(last_hit)], r)) return true;
+  std::int32_t stack[STACK_DEPTH];
+  int top = 0;
+  std::int32_t current = 0;
+  for (;;) {
+    if (current < 0) {
+      if (packet_hit(tr.packets[static_cast<std::size_t>(~current)], r)) {
+        last_hit = ~current;
+        return true;
+      }
+    } else {
+      const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
+      float entry[NODE_WIDTH];
+      const unsigned hit = Exact ? boxes_hit_exact(n, r, entry) : boxes_hit_oriented(n, r, oc, entry);
+      push_nearest_last(tr, n, hit, entry, stack, top);
+    }
+    if (top == 0) return false;
+    current = stack[--top];
+  }
+}
+
+// Spatial order for rays of one direction: a Morton code of each origin projected
+// on the plane across the direction, so rays along neighbouring lines, which meet
+// the same boxes, are walked one after another. Sorted a chunk at a time, so the
+// working memory stays flat.
+constexpr std::size_t CHUNK = 1u << 16;
+constexpr int CELL_BITS = 12;  // per axis of the projection plane
+
+std::uint32_t spread_bits(std::uint32_t x) {
+  x &= 0xFFF;
+  x = (x | (x << 8)) & 0x00FF00FFu;
+  x = (x | (x << 4)) & 0x0F0F0F0Fu;
+  x = (x | (x << 2)) & 0x33333333u;
+  x = (x | (x << 1)) & 0x55555555u;
+  return x;
+}
+
+// Chunk positions in walking order: each entry is (key << 16) | position.
+void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<std::uint64_t>& keys,
+                 std::vector<std::uint64_t>& scratch) {
+  // Two directions across d: d crossed with the axis it leans on least, then d
+  // crossed with that. Neither need be of unit length.
+  int least = 0;
+  for (int k = 1; k < 3; ++k) {
+    if (std::fabs(d[k]) < std::fabs(d[least])) least = k;
+  }
+  Point3 axis = {0, 0, 0};
+  axis[least] = 1.0;
+  const Point3 u = {d[1] * axis[2] - d[2] * axis[1], d[2] * axis[0] - d[0] * axis[2], d[0] * axis[1] - d[1] * axis[0]};
+  const Point3 v = {d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
+  const std::size_t n = origins.size();
+  keys.resize(n);
+  scratch.resize(n);
+  double lo[2] = {inf, inf}, hi[2] = {-inf, -inf};
+  for (const Point3& o : origins) {
+    const double p[2] = {o[0] * u[0] + o[1] * u[1] + o[2] * u[2], o[0] * v[0] + o[1] * v[1] + o[2] * v[2]};
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  double scale[2];
+  for (int k = 0; k < 2; ++k) {
+    const double span = hi[k] - lo[k];
+    scale[k] = span > 0.0 && std::isfinite(span) ? ((1 << CELL_BITS) - 1) / span : 0.0;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point3& o = origins[i];
+    const double p[2] = {o[0] * u[0] + o[1] * u[1] + o[2] * u[2], o[0] * v[0] + o[1] * v[1] + o[2] * v[2]};
+    std::uint32_t cell[2];
+    for (int k = 0; k < 2; ++k) {
+      const double x = (p[k] - lo[k]) * scale[k];
+      // NaN and anything out of range (a non-finite origin) go to a corner.
+      cell[k] = x >= 0.0 && x <= (1 << CELL_BITS) - 1 ? static_cast<std::uint32_t>(x) : 0u;
+    }
+    const std::uint64_t key = spread_bits(cell[0]) | (spread_bits(cell[1]) << 1);
+    keys[i] = (key << 16) | i;
+  }
+  // Least significant digit first, a byte at a time over the key's 24 bits.
+  for (int shift = 16; shift < 16 + 2 * CELL_BITS; shift += 8) {
+    std::size_t count[257] = {};
+    for (const std::uint64_t k : keys) ++count[((k >> shift) & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (const std::uint64_t k : keys) scratch[count[(k >> shift) & 0xFF]++] = k;
+    keys.swap(scratch);
+  }
+}
+
 }  // namespace
 
 QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
@@ -283,6 +407,46 @@ QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const
   for (;;) {
     const Step s = step(tr, w);
     if (s != Step::more) return s == Step::hit;
+  }
+}
+
+QUEMBRA_CLONES void walk_parallel_rays(const OccluderTraversal& tr, std::span<const Point3> origins,
+                                       const Point3& d, double max_t, std::uint8_t* hits) {
+  const std::size_t n = origins.size();
+  if (tr.nodes.empty()) {
+    std::fill(hits, hits + n, std::uint8_t{0});
+    return;
+  }
+  // The direction's share of the set-up, once.
+  Walk w;
+  start(w, {0.0, 0.0, 0.0}, d, max_t);
+  const bool direction_exact = w.exact;
+  Ray& r = w.r;
+  Octant oc;
+  for (int axis = 0; axis < 3; ++axis) oc.near_is_hi[axis] = r.inv[axis][0] < 0.0;
+  std::vector<std::uint64_t> keys, scratch;
+  std::int32_t last_hit = -1;
+  for (std::size_t begin = 0; begin < n; begin += CHUNK) {
+    const std::span<const Point3> chunk = origins.subspan(begin, std::min(CHUNK, n - begin));
+    order_chunk(chunk, d, keys, scratch);
+    for (const std::uint64_t key : keys) {
+      const std::size_t i = begin + (key & 0xFFFF);
+      const Point3& o = origins[i];
+      bool exact = direction_exact;
+      double offset = 0.0;
+      for (int axis = 0; axis < 3; ++axis) {
+        r.o[axis] = splat(o[axis]);
+        const auto o_f = static_cast<float>(o[axis]);
+        r.o_f[axis] = splat_f(o_f);
+        if (!std::isfinite(o[axis]) || std::fabs(o[axis]) > 1e30) {
+          exact = true;
+        } else if (!r.parallel[axis]) {
+          offset += std::fabs(o[axis] - static_cast<double>(o_f)) * std::fabs(r.inv[axis][0]);
+        }
+      }
+      r.offset_f = splat_f(float_above(2.0 * offset * (1.0 + 1e-6)));
+      hits[i] = exact ? walk_oriented<true>(tr, r, oc, last_hit) : walk_oriented<false>(tr, r, oc, last_hit);
+    }
   }
 }
 

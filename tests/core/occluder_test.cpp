@@ -263,6 +263,82 @@ TEST(OccluderCast, EqualsBruteForceOnRandomSoups) {
   }
 }
 
+bool brute_force(const std::vector<Triangle>& tris, const Point3& o, const Point3& d, double max_t) {
+  for (const Triangle& t : tris) {
+    if (ray_hits_triangle(o, d, t[0], t[1], t[2], max_t)) return true;
+  }
+  return false;
+}
+
+// Many origins in one direction, walked in the route's own order with the last hit
+// tried first, must answer as every triangle does: random, coherent grid, corner-
+// and edge-aimed and far-off origins, under axis-parallel and nearly parallel
+// directions of either sign.
+TEST(OccluderCast, TowardsOneDirectionEqualsBruteForce) {
+  std::mt19937_64 rng(20260621);
+  const Point3 directions[] = {{0.3, -0.5, 0.8},  {-0.7, 0.2, -0.1}, {0, 0, 1},     {0, 0, -1},   {1, 0, 0},
+                               {0, -2, 0},        {1e-35, 0.4, 0.9}, {-1e-35, 0, 1}, {0.2, 0.3, 5}};
+  for (const std::int64_t leaf : {32, 5, 1}) {
+    const TriangleMesh mesh = soup(700, rng, 20.0, 1.5);
+    const auto tris = mesh.triangles();
+    const Occluder occ(mesh, leaf);
+    std::uniform_real_distribution<double> where(-2.0, 22.0), unit(0.0, 1.0);
+    std::uniform_int_distribution<std::size_t> pick(0, tris.size() - 1);
+    for (const Point3& d : directions) {
+      std::vector<Point3> origins;
+      for (int i = 0; i < 1200; ++i) {
+        const int kind = i % 4;
+        if (kind == 0) {
+          origins.push_back({where(rng), where(rng), where(rng)});
+        } else if (kind == 1) {  // a grid, neighbours in turn
+          origins.push_back({0.1 * (i / 4 % 20) + 5.0, 0.1 * (i / 80) + 5.0, 2.0});
+        } else {  // through a corner or a point on an edge, from a random distance back
+          const Triangle& t = tris[pick(rng)];
+          const double s = kind == 2 ? 0.0 : unit(rng), back = 0.5 + 10.0 * unit(rng);
+          Point3 o;
+          for (int k = 0; k < 3; ++k) o[k] = t[0][k] + s * (t[1][k] - t[0][k]) - back * d[k];
+          origins.push_back(o);
+        }
+      }
+      origins.push_back({1e31, 5.0, 5.0});  // beyond a float: the double-precision walk
+      origins.push_back({5.0, 5.0, -1e31});
+      for (const double max_t : {inf, 3.0}) {
+        std::vector<bool> expected;
+        for (const Point3& o : origins) expected.push_back(brute_force(tris, o, d, max_t));
+        const auto hits = std::count(expected.begin(), expected.end(), true);
+        EXPECT_EQ(occ.any_hit_towards(origins, d, max_t), expected)
+            << "leaf " << leaf << " d " << d[0] << "," << d[1] << "," << d[2] << " max_t " << max_t;
+        if (max_t == inf) {
+          EXPECT_GT(hits, 200) << "d " << d[0] << "," << d[1] << "," << d[2];
+        }
+      }
+    }
+  }
+}
+
+// Past one sorting chunk of origins, and the degenerate calls.
+TEST(OccluderCast, TowardsOneDirectionAcrossChunksAndEmpty) {
+  std::mt19937_64 rng(5);
+  const TriangleMesh mesh = soup(60, rng, 10.0, 2.0);
+  const auto tris = mesh.triangles();
+  const Occluder occ(mesh);
+  std::uniform_real_distribution<double> where(0.0, 10.0);
+  std::vector<Point3> origins(70000);
+  for (Point3& o : origins) o = {where(rng), where(rng), -1.0};
+  const Point3 d = {0.1, 0.05, 1.0};
+  std::vector<bool> expected;
+  for (const Point3& o : origins) expected.push_back(brute_force(tris, o, d, inf));
+  EXPECT_EQ(occ.any_hit_towards(origins, d), expected);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), true), 1000);
+
+  EXPECT_TRUE(occ.any_hit_towards({}, d).empty());
+  const Occluder nothing(TriangleMesh({}, {}));
+  EXPECT_THAT(nothing.any_hit_towards(std::span(origins).first(3), d), ElementsAre(false, false, false));
+  std::vector<std::uint8_t> two(2);
+  EXPECT_THAT([&] { occ.any_hit_towards(std::span(origins).first(3), d, inf, two); },
+              ThrowsMessage<std::invalid_argument>("2 hit flags for 3 rays"));
+}
+
 TEST(OccluderCast, CopiesAnswerAlike) {
   const Occluder panel(square_panel(0, 0, 1, 1, 2.0));
   const Occluder copy = panel;
