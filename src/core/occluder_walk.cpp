@@ -429,8 +429,15 @@ QUEMBRA_CLONES void walk_parallel_rays(const OccluderTraversal& tr, std::span<co
   for (std::size_t begin = 0; begin < n; begin += CHUNK) {
     const std::span<const Point3> chunk = origins.subspan(begin, std::min(CHUNK, n - begin));
     order_chunk(chunk, d, keys, scratch);
-    for (const std::uint64_t key : keys) {
-      const std::size_t i = begin + (key & 0xFFFF);
+    // Sorted order reads the origins out of order; each is fetched a few rays ahead.
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t s = 0; s < keys.size(); ++s) {
+      if (s + AHEAD < keys.size()) {
+        const std::size_t ahead = begin + (keys[s + AHEAD] & 0xFFFF);
+        __builtin_prefetch(&origins[ahead]);
+        __builtin_prefetch(hits + ahead, 1);
+      }
+      const std::size_t i = begin + (keys[s] & 0xFFFF);
       const Point3& o = origins[i];
       bool exact = direction_exact;
       double offset = 0.0;
