@@ -120,7 +120,35 @@ struct Fixture {
   std::unique_ptr<EmbreeCaster> embree;
   std::map<RaySet, Rays> rays;
   std::map<RaySet, bool> checked;
+  std::map<RaySet, Rays> ordered;  // the same rays in spatial order
 };
+
+// The rays sorted along a Morton curve of their origins projected across the
+// direction, a metre a cell: the order a grid of samples already has, so Embree
+// meets rays as coherent as the sunlit matrix's.
+Rays spatial_order(const Rays& r) {
+  const Point3& d = r.directions[0];
+  const Point3 u = quembra::core::normalised(quembra::core::cross(d, std::fabs(d[2]) < 0.9 ? Point3{0, 0, 1} : Point3{1, 0, 0}));
+  const Point3 v = quembra::core::cross(d, u);
+  const auto spread = [](std::uint64_t x) {
+    std::uint64_t out = 0;
+    for (int b = 0; b < 24; ++b) out |= ((x >> b) & 1u) << (2 * b);
+    return out;
+  };
+  std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
+  for (std::size_t i = 0; i < r.origins.size(); ++i) {
+    const auto cu = static_cast<std::uint64_t>(quembra::core::dot(r.origins[i], u) + 1e6);
+    const auto cv = static_cast<std::uint64_t>(quembra::core::dot(r.origins[i], v) + 1e6);
+    keyed.emplace_back(spread(cu) | (spread(cv) << 1), i);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  Rays out;
+  for (const auto& [key, i] : keyed) {
+    out.origins.push_back(r.origins[i]);
+    out.directions.push_back(r.directions[i]);
+  }
+  return out;
+}
 
 Fixture& fixture(std::size_t triangles) {
   static std::map<std::size_t, Fixture> all;
@@ -158,12 +186,14 @@ std::map<std::string, double> rate;  // rays per second (or builds per second) b
 
 // cast_all(rays) answers the whole set and returns how many hit.
 template <class CastAll>
-void run_rays(benchmark::State& state, Fixture& f, RaySet set, const std::string& label, CastAll cast_all) {
+void run_rays(benchmark::State& state, Fixture& f, RaySet set, const std::string& label, CastAll cast_all,
+              bool ordered = false) {
   if (const std::string wrong = check(f, set); !wrong.empty()) {
     state.SkipWithError(wrong.c_str());
     return;
   }
-  const Rays& r = f.rays[set];
+  if (ordered && !f.ordered.contains(set)) f.ordered[set] = spatial_order(f.rays[set]);
+  const Rays& r = ordered ? f.ordered[set] : f.rays[set];
   std::size_t hits = 0;
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -184,8 +214,9 @@ std::size_t one_by_one(const Rays& r, Cast cast) {
   return hits;
 }
 
-std::string key(std::size_t triangles, RaySet set, const char* who) {
-  return std::to_string(triangles) + " triangles, " + name_of(set) + ": " + who;
+std::string key(std::size_t triangles, RaySet set, const char* who, bool ordered = false) {
+  return std::to_string(triangles) + " triangles, " + name_of(set) + (ordered ? " in spatial order" : "") + ": " +
+         who;
 }
 
 // The batch form, as the sunlit matrix casts: rays walk side by side.
@@ -209,10 +240,12 @@ void BM_rays_ours_single(benchmark::State& state) {
   });
 }
 
-// Rays of one direction in one call, the route the sunlit matrix takes.
+// Rays of one direction in one call, the route the sunlit matrix takes. Third
+// argument 1: the rays in spatial order, as a grid of samples comes.
 void BM_rays_ours_towards(benchmark::State& state) {
   const auto triangles = static_cast<std::size_t>(state.range(0));
   const auto set = static_cast<RaySet>(state.range(1));
+  const bool ordered = state.range(2) != 0;
   Fixture& f = fixture(triangles);
   std::vector<std::uint8_t> answers;
   // Every ray against the one-by-one walk, which the subset check ties to every triangle.
@@ -225,20 +258,27 @@ void BM_rays_ours_towards(benchmark::State& state) {
       return;
     }
   }
-  run_rays(state, f, set, key(triangles, set, "ours towards one sun"), [&](const Rays& r) {
-    answers.resize(r.origins.size());
-    f.ours->any_hit_towards(r.origins, r.directions[0], inf, answers);
-    return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
-  });
+  run_rays(
+      state, f, set, key(triangles, set, "ours towards one sun", ordered),
+      [&](const Rays& r) {
+        answers.resize(r.origins.size());
+        f.ours->any_hit_towards(r.origins, r.directions[0], inf, answers);
+        return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
+      },
+      ordered);
 }
 
 void BM_rays_embree(benchmark::State& state) {
   const auto triangles = static_cast<std::size_t>(state.range(0));
   const auto set = static_cast<RaySet>(state.range(1));
+  const bool ordered = state.range(2) != 0;
   Fixture& f = fixture(triangles);
-  run_rays(state, f, set, key(triangles, set, "embree"), [&](const Rays& r) {
-    return one_by_one(r, [&](const Point3& o, const Point3& d) { return f.embree->any_hit(o, d, inf); });
-  });
+  run_rays(
+      state, f, set, key(triangles, set, "embree", ordered),
+      [&](const Rays& r) {
+        return one_by_one(r, [&](const Point3& o, const Point3& d) { return f.embree->any_hit(o, d, inf); });
+      },
+      ordered);
 }
 
 template <class Build>
@@ -351,10 +391,15 @@ void register_all() {
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
       benchmark::RegisterBenchmark("BM_rays_ours_towards", BM_rays_ours_towards)
-          ->Args({n, set})
+          ->Args({n, set, 0})
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
-      benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)->Args({n, set})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)->Args({n, set, 0})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_ours_towards", BM_rays_ours_towards)
+          ->Args({n, set, 1})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)->Args({n, set, 1})->Unit(benchmark::kMillisecond)->MinTime(0.3);
     }
     benchmark::RegisterBenchmark("BM_build_ours", BM_build_ours)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("BM_build_embree", BM_build_embree)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
