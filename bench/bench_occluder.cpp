@@ -358,12 +358,14 @@ void BM_sunlit_matrix(benchmark::State& state) {
     return true;
   };
 
-  double peak = 0.0, before = 0.0;
+  double peak = 0.0, before = 0.0, ours_seconds = 0.0;
   std::size_t rays = candidate_rays(samples, suns);
   for (auto _ : state) {
     reset_peak_memory();
     before = status_mb("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
     const SunlitMatrix m = sunlit_matrix(samples, occluder, suns);
+    ours_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peak = status_mb("VmHWM:");
     state.PauseTiming();
     if (!check_rows(m)) {
@@ -372,6 +374,33 @@ void BM_sunlit_matrix(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
+  // The same rays through Embree, and through our one-ray call, in the order the
+  // engine used to cast them (sample by sample within each block and instant): the
+  // ratio for the engine's own workload.
+  const EmbreeCaster embree(city.mesh);
+  const auto rays_per_second = [&](auto any_hit) {
+    std::size_t cast = 0, lit = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t begin = 0; begin < samples.size(); begin += SAMPLE_BLOCK) {
+      const std::size_t end = std::min(samples.size(), begin + SAMPLE_BLOCK);
+      for (const Point3& s : suns) {
+        if (s[2] <= 0.0) continue;
+        for (std::size_t i = begin; i < end; ++i) {
+          if (dot(samples.normals()[i], s) <= 0.0) continue;
+          ++cast;
+          lit += !any_hit(samples.positions()[i], s);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(lit);
+    return static_cast<double>(cast) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const std::string label = std::to_string(triangles) + " triangles, sunlit matrix";
+  rate[label + ": embree"] = rays_per_second([&](const Point3& o, const Point3& d) { return embree.any_hit(o, d, inf); });
+  rate[label + ": ours one by one"] =
+      rays_per_second([&](const Point3& o, const Point3& d) { return occluder.any_hit(o, d); });
+  rate[label + ": ours"] =
+      static_cast<double>(rays) * static_cast<double>(state.iterations()) / ours_seconds;
   state.counters["samples"] = static_cast<double>(samples.size());
   state.counters["rays"] = static_cast<double>(rays);
   state.counters["rays/s"] =
