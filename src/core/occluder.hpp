@@ -51,8 +51,8 @@ class Occluder {
 
   // Batches: a few rays walk the tree side by side, each with a fixed stack, so
   // one ray's memory fetches overlap another's work and working memory is flat
-  // whatever the batch's size. That pays for rays that scatter; rays that follow
-  // each other down one path (a grid's, towards one sun) are quicker one by one.
+  // whatever the batch's size. That pays for rays that scatter; rays of one
+  // direction (a grid's, towards one sun) are quicker through any_hit_towards.
   // One answer per ray, without a limit, with one limit for all, or one each.
   std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions) const;
   std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,

@@ -194,9 +194,10 @@ QUEMBRA_INLINE void prefetch(const OccluderTraversal& tr, std::int32_t ref) {
   if (ref < 0) __builtin_prefetch(at + 256);
 }
 
-// Pushes the boxes that passed, farthest first, fetching each as it goes.
+// Pushes the boxes that passed, farthest first, fetching each as it goes unless
+// the walk's rays are coherent enough to find them in cache.
 QUEMBRA_INLINE void push_nearest_last(const OccluderTraversal& tr, const WideNode& n, unsigned hit,
-                                      const float* entry, std::int32_t* stack, int& top) {
+                                      const float* entry, std::int32_t* stack, int& top, bool fetch = true) {
   // Insertion into a small sorted list, nearest last.
   float near[NODE_WIDTH];
   std::int32_t child[NODE_WIDTH];
@@ -214,7 +215,7 @@ QUEMBRA_INLINE void push_nearest_last(const OccluderTraversal& tr, const WideNod
     child[j] = n.child[k];
   }
   for (int j = 0; j < count; ++j) {
-    prefetch(tr, child[j]);
+    if (fetch) prefetch(tr, child[j]);
     stack[top++] = child[j];
   }
 }
@@ -324,7 +325,8 @@ QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, con
       const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
       float entry[NODE_WIDTH];
       const unsigned hit = Exact ? boxes_hit_exact(n, r, entry) : boxes_hit_oriented(n, r, oc, entry);
-      push_nearest_last(tr, n, hit, entry, stack, top);
+      // The previous ray, along a neighbouring line, has just brought these in.
+      push_nearest_last(tr, n, hit, entry, stack, top, false);
     }
     if (top == 0) return false;
     current = stack[--top];
