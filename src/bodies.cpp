@@ -107,6 +107,7 @@ void shadow_plans_body(const ParsedCommand& parsed) {
 void site_body(const ParsedCommand& parsed) {
   banner();
   check_site_options(parsed);
+  check_site_drawing_options(parsed);
   not_built(parsed);
 }
 

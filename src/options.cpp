@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "archicad/datum.hpp"
 #include "archicad/naming.hpp"
 #include "core/text.hpp"
 #include "frame.hpp"
@@ -165,6 +166,11 @@ void check_site_drawing_options(const ParsedCommand& parsed) {
   const std::string placement = parsed.text("--aerial-as").value_or("");
   if (placement != "figure" && placement != "drawing")
     throw UsageError{"--aerial-as", "--aerial-as takes 'figure' or 'drawing'."};
+  try {
+    archicad::parse_datum(parsed.text("--datum"));
+  } catch (const std::invalid_argument& refusal) {
+    throw UsageError{"--datum", refusal.what()};
+  }
 }
 
 }  // namespace quembra

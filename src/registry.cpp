@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "archicad/datum.hpp"
 #include "core/shadow_plane.hpp"
 #include "frame.hpp"
 #include "ingest/massing_config.hpp"
@@ -29,11 +30,6 @@ constexpr const char* SHEETS_HELP =
     "How the drawings are dealt onto layouts: 'one' puts them all on one sheet, 'two' splits them "
     "across two sheets on the same grid (seven is four and three), 'each' makes a sheet per "
     "drawing.";
-
-constexpr const char* DATUM_HELP =
-    "What project zero stands for, which is what the model is placed against: 'project' reads "
-    "Project Location's altitude (the site's ground), 'sea' places at true AHD levels, or give "
-    "the metres yourself.";
 
 // ---- option builders ------------------------------------------------------
 
@@ -751,7 +747,7 @@ CommandSpec site_command() {
           real("--future-reach", DEFAULT_REACH_M,
                "Metres from the site's boundary within which a building is still its future "
                "context."),
-          text("--datum", "project", DATUM_HELP),
+          text("--datum", "project", std::string{archicad::DATUM_HELP}),
           text("--aerial-as", "figure",
                "How the orthophoto is placed: figure (a picture on the sheet) or drawing (a "
                "drawing with a frame)."),
