@@ -35,6 +35,19 @@ std::string context_name(std::string_view part) {
 
 std::string collapse_whitespace(std::string_view text) { return core::collapse_whitespace(text); }
 
+namespace {
+
+// A prefix with its whitespace collapsed, kept in `slot`; empty is refused, since an
+// empty prefix would match every item in the project.
+std::string stored(std::string& slot, std::string_view text, const std::string& refusal) {
+  std::string chosen = collapse_whitespace(text);
+  if (chosen.empty()) throw std::invalid_argument{refusal};
+  slot = chosen;
+  return chosen;
+}
+
+}  // namespace
+
 std::string set_day(const std::optional<std::string>& tag) {
   if (tag) state().day = collapse_whitespace(*tag);
   return state().day;
@@ -45,30 +58,22 @@ std::string day() { return state().day; }
 std::string set_prefix(const std::optional<std::string>& value,
                        const std::optional<std::string>& default_prefix) {
   if (!value && !default_prefix) return state().prefix;
-  const std::string chosen = collapse_whitespace(value ? *value : *default_prefix);
-  if (chosen.empty())
-    throw std::invalid_argument{
-        "The layer prefix cannot be empty: it is how a rerun finds its own views and layouts to "
-        "delete, and an empty one matches every item in the project. Use something short and "
-        "unmistakably this tool's, such as " +
-        core::quoted(DEFAULT_PREFIX) + "."};
-  state().prefix = chosen;
-  return chosen;
+  return stored(state().prefix, value ? *value : *default_prefix,
+                "The layer prefix cannot be empty: it is how a rerun finds its own views and layouts to "
+                "delete, and an empty one matches every item in the project. Use something short and "
+                "unmistakably this tool's, such as " +
+                    core::quoted(DEFAULT_PREFIX) + ".");
 }
 
 std::string prefix() { return state().prefix; }
 
 std::string set_context_prefix(const std::optional<std::string>& value) {
   if (!value) return state().context_prefix;
-  const std::string chosen = collapse_whitespace(*value);
-  if (chosen.empty())
-    throw std::invalid_argument{
-        "The context prefix cannot be empty: it is the office's own site group, the number in "
-        "front of 'Site Context.Buildings'. Use the group the template keeps the neighbours in, "
-        "such as " +
-        core::quoted(CONTEXT_PREFIX) + "."};
-  state().context_prefix = chosen;
-  return chosen;
+  return stored(state().context_prefix, *value,
+                "The context prefix cannot be empty: it is the office's own site group, the number in "
+                "front of 'Site Context.Buildings'. Use the group the template keeps the neighbours in, "
+                "such as " +
+                    core::quoted(CONTEXT_PREFIX) + ".");
 }
 
 std::string context_prefix() { return state().context_prefix; }
