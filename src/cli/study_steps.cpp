@@ -75,13 +75,14 @@ void reporting_input_errors(const std::function<void()>& step) {
   }
 }
 
-rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_text, std::string_view window_start,
-                           std::string_view window_end) {
+ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_text, std::string_view window_start,
+                        std::string_view window_end) {
   std::optional<rules::Ruleset> loaded;
   reporting_input_errors([&] { loaded.emplace(rules::load_ruleset(name_or_path)); });
   rules::Ruleset ruleset = *loaded;
   // A run on the ruleset's own day names nothing with a day.
-  archicad::set_day(std::string{});
+  std::string tag;
+  std::vector<std::string> notices;
 
   if (!date_text.empty()) {
     std::string day;
@@ -93,8 +94,7 @@ rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_
     const std::string own = ruleset.assessment().date();
     if (day != own) {
       ruleset = rules::with_day(ruleset, day);
-      const std::string tag = rules::day_tag(day);
-      archicad::set_day(tag);
+      tag = rules::day_tag(day);
       std::string notice = "  assessed on ";
       notice += rules::day_title(day);
       notice += "; ";
@@ -104,7 +104,7 @@ rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_
       notice += ". These figures are not that ruleset's criterion, and every name this run makes says ";
       notice += core::quoted(tag);
       notice += ".";
-      printer().notice(notice);
+      notices.push_back(std::move(notice));
     }
   }
 
@@ -133,10 +133,15 @@ rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_
     notice += "-";
     notice += own_end;
     notice += ". These figures are not that ruleset's criterion.";
-    printer().notice(notice);
+    notices.push_back(std::move(notice));
     ruleset = std::move(changed);
   }
-  return ruleset;
+  return ChosenRules{std::move(ruleset), std::move(tag), std::move(notices)};
+}
+
+void set_day_and_print_notices(const ChosenRules& chosen) {
+  archicad::set_day(chosen.day_tag);
+  for (const std::string& notice : chosen.notices) printer().notice(notice);
 }
 
 void print_lines(std::string_view text, const Style& style) {

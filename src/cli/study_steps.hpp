@@ -37,11 +37,20 @@ struct SceneOptions {
 
 ingest::SceneConfig scene_config(const SceneOptions& options);
 
+// The rules a run decided on, and what the run has to say about them.
+struct ChosenRules {
+  rules::Ruleset ruleset;
+  std::string day_tag;                // "21 Dec"; empty on the ruleset's own day
+  std::vector<std::string> notices;  // each a line saying the figures are not the ruleset's criterion
+};
+
 // The rules of a run: loaded (a RulesetError ends the command with code 2), on the
-// day asked for, with the window asked for. Sets the run's day tag, and says so in
-// bold yellow whenever the figures stop being the ruleset's own criterion.
-rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_text = {},
-                           std::string_view window_start = {}, std::string_view window_end = {});
+// day asked for, with the window asked for. Prints nothing and sets nothing.
+ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_text = {},
+                        std::string_view window_start = {}, std::string_view window_end = {});
+
+// Sets the run's day tag (none on the ruleset's own day) and prints the notices in bold yellow.
+void set_day_and_print_notices(const ChosenRules& chosen);
 
 // std::invalid_argument when the window has no length.
 void check_window(const rules::Ruleset& ruleset);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/mesh.hpp"
+#include "core/stop_probe.hpp"
 #include "ingest/step_scan.hpp"
 
 namespace quembra::ingest {
@@ -88,7 +89,8 @@ class IfcEngine {
 
   // Bodies of the model context, openings cut, in world coordinates and metres;
   // `include` restricts to those classes (subtypes included); empty means all.
-  Tessellation tessellate(const std::vector<std::string>& include = {}) const;
+  // The stop probe is polled before each product.
+  Tessellation tessellate(const std::vector<std::string>& include = {}, const core::StopProbe& stop = {}) const;
 
  private:
   struct Impl;

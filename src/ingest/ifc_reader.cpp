@@ -174,13 +174,16 @@ std::string untessellated_warning(const std::vector<int>& failed,
 
 }  // namespace
 
-IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::string>& include) {
+IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::string>& include,
+                  const core::StopProbe& stop) {
   const std::string shown = path.string();
   if (!std::filesystem::is_regular_file(path)) throw ModelFileNotFound("No IFC file at " + shown);
 
   std::string text = read_text(path, shown);
   const StepScan scan = scan_step(text, shown);
+  core::poll(stop);
   const IfcEngine engine(std::move(text), scan, shown);
+  core::poll(stop);
   const double scale = engine.length_unit_scale();
   const double bearing = resolve_true_north(engine);
   const std::vector<SiteRecord> sites = engine.sites();
@@ -195,7 +198,7 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
     guid_of.emplace(p.entity, p.global_id);
   }
 
-  Tessellation tessellation = engine.tessellate(include);
+  Tessellation tessellation = engine.tessellate(include, stop);
   std::vector<IfcElement> elements;
   elements.reserve(tessellation.shapes.size());
   for (ShapeRecord& shape : tessellation.shapes) {
@@ -220,15 +223,15 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
                   std::move(warnings));
 }
 
-IfcModel read_model(const std::filesystem::path& path) {
+IfcModel read_model(const std::filesystem::path& path, const core::StopProbe& stop) {
   std::ifstream in(path, std::ios::binary);
   if (!in || !std::filesystem::is_regular_file(path)) {
     throw ModelFileNotFound("No such file or directory: " + core::quoted(path.string()));
   }
   char head[8] = {};
   in.read(head, sizeof head);
-  if (in.gcount() == 8 && std::string_view(head, 8) == MAGIC) return read_native_model(path);
-  return read_ifc(path);
+  if (in.gcount() == 8 && std::string_view(head, 8) == MAGIC) return read_native_model(path, {}, stop);
+  return read_ifc(path, {}, stop);
 }
 
 }  // namespace quembra::ingest

@@ -82,7 +82,8 @@ std::string read_all(const std::filesystem::path& path) {
 
 }  // namespace
 
-IfcModel read_native_model(const std::filesystem::path& path, std::string_view /*timezone_hint*/) {
+IfcModel read_native_model(const std::filesystem::path& path, std::string_view /*timezone_hint*/,
+                           const core::StopProbe& stop) {
   const std::string shown = path.string();
   const std::string bytes = read_all(path);
   if (bytes.size() < 24 || std::string_view(bytes).substr(0, 8) != MAGIC) {
@@ -106,6 +107,7 @@ IfcModel read_native_model(const std::filesystem::path& path, std::string_view /
 
   std::vector<IfcElement> elements;
   for (std::uint32_t k = 0; k < count; ++k) {
+    core::poll(stop);
     const std::string where = "element " + std::to_string(k + 1) + " of " + std::to_string(count);
     std::string guid = cursor.text("the guid of " + where);
     std::string layer = cursor.text("the layer of " + where);

@@ -142,7 +142,7 @@ std::optional<Overhead> geometry_overhead(const Elements& apartments, const Elem
 
 }  // namespace
 
-Scene build_scene(const IfcModel& source, const SceneConfig& config) {
+Scene build_scene(const IfcModel& source, const SceneConfig& config, const core::StopProbe& stop) {
   core::SiteOrientation orientation = source.orientation(config.timezone);
   // Without a band the source serves as it is, rather than as a copy.
   std::optional<HeightCut> cut;
@@ -227,6 +227,7 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
   std::size_t windows_assessed = 0;
   std::size_t windows_skipped = 0;
   for (const WindowAssignment& assignment : assignments) {
+    core::poll(stop);
     const IfcElement* opening = element_index.find(assignment.window_id);
     const IfcElement* apartment = assignment.space_id ? apartment_index.find(*assignment.space_id) : nullptr;
     if (!opening || !apartment || !living_ids.count(apartment->global_id())) {
@@ -262,6 +263,7 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
   Tally routes;
   std::size_t unattached = 0;
   for (const IfcElement* element : open_elements) {
+    core::poll(stop);
     const OpenSpaceOwner found =
         open_space_owner(*element, rooms, config.open_space_max_distance_m, config.open_space_level_tolerance_m);
     if (found.owner && !contains(apartments, found.owner)) {
@@ -284,6 +286,7 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
     std::vector<core::SamplePoints> floors;
     std::vector<bool> on_open_space;
     const auto add = [&](std::optional<core::SamplePoints> grid, bool open_space) {
+      core::poll(stop);
       if (!grid) return;
       on_open_space.insert(on_open_space.end(), grid->size(), open_space);
       floors.push_back(std::move(*grid));

@@ -57,13 +57,14 @@ void body(const ParsedCommand& parsed) {
       .context_radius = parsed.real("--context-radius"),
       .exclude_above = parsed.real("--exclude-above"),
   });
-  const rules::Ruleset ruleset =
+  const ChosenRules rules =
       ruleset_for(parsed.text("--ruleset").value_or("nsw_adg"), parsed.text("--date").value_or(""));
+  set_day_and_print_notices(rules);
   std::optional<PipelineResult> result;
   reporting_input_errors([&] {
     result.emplace(run_assessment(*parsed.text("IFC"),
                                   AssessmentRequest{.timezone = timezone,
-                                                    .ruleset = ruleset,
+                                                    .ruleset = rules.ruleset,
                                                     .area_key = area_key,
                                                     .year = static_cast<int>(parsed.whole("--year").value_or(2024)),
                                                     .scene_config = config,
