@@ -5,15 +5,15 @@
 #include <ctime>
 
 #include "core/text.hpp"
-#include "disclaimer.hpp"
-#include "package.hpp"
+#include "package/disclaimer.hpp"
+#include "package/package.hpp"
 #include "report/write_error.hpp"
 
 namespace quembra::report {
 
 std::string tool_text() {
   std::string text = "orvant ";
-  text += VERSION;
+  text += package::VERSION;
   return text;
 }
 
@@ -142,8 +142,8 @@ Header build_header(const rules::BuildingAssessment& assessment, const rules::Ru
   interpretation["note"] = std::string(INTERPRETATION_NOTE);
 
   Header header = Document::object();
-  header["status"] = std::string(STATUS);
-  header["disclaimer"] = std::string(DISCLAIMER);
+  header["status"] = std::string(package::STATUS);
+  header["disclaimer"] = std::string(package::DISCLAIMER);
   header["tool"] = tool_text();
   header["generated_at"] = std::string(generated_at);
   header["site"] = std::string(site_description);
