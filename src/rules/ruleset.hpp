@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,10 @@ inline constexpr std::array<std::string_view, 2> REQUIRED_CRITERIA{"minimum_comp
 // looked up by name as {name}.yaml. The build and the installation put the
 // built-in files there.
 std::string rulesets_folder();
+
+// The file `load_ruleset` reads for a name or path: {name}.yaml in the rulesets
+// folder for a name without a suffix, else the path itself.
+std::filesystem::path ruleset_file(std::string_view name_or_path);
 
 // The text of a built-in ruleset's file as compiled in, or empty when `name` is
 // not built in; it stands in for a built-in file missing from the folder.

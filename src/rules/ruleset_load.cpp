@@ -460,6 +460,11 @@ Ruleset parse_ruleset(std::string_view text, std::string_view path) {
   return validated(*root, path);
 }
 
+std::filesystem::path ruleset_file(std::string_view name_or_path) {
+  if (has_suffix(name_or_path)) return std::filesystem::path(name_or_path);
+  return std::filesystem::path(rulesets_folder()) / (std::string(name_or_path) + ".yaml");
+}
+
 Ruleset load_ruleset(std::string_view name_or_path) {
   std::error_code ec;
   if (!has_suffix(name_or_path)) {
