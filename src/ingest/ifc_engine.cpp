@@ -599,7 +599,10 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
     for (const auto& r : product->m_Representation->m_Representations) {
       if (is_model_body(r)) bodies.push_back(r);
     }
-    if (bodies.empty()) continue;
+    if (bodies.empty()) {
+      if (!product->m_Representation->m_Representations.empty()) out.bodiless.push_back(e->m_entity_id);
+      continue;
+    }
     std::vector<core::Point3> vertices;
     std::vector<core::Face> faces;
     try {

@@ -53,6 +53,7 @@ struct Tessellation {
   std::vector<ShapeRecord> shapes;  // in file order of the products
   std::vector<int> failed;          // products with a body that gave no triangles
   std::vector<int> uncut;           // products with an opening the kernel could not cut
+  std::vector<int> bodiless;        // products with representations, none a Body of the model
 };
 
 class IfcEngine {
