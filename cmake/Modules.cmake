@@ -12,9 +12,11 @@ function(quembra_module name dir)
   endif()
 endfunction()
 
-# quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of every .cpp under DIR.
+# quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of every .cpp under DIR,
+# except DIR/programs, which holds programs the tests start.
 function(quembra_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/${dir}/programs/")
   if(NOT sources)
     return()
   endif()
