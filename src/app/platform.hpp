@@ -63,9 +63,10 @@ std::filesystem::path make_scratch_folder(const std::string& prefix);
 // (they inherit the setting), before they restore what they changed.
 void ignore_broken_pipes();
 
-// Starts `program` (looked up on PATH) with `args` and does not wait for it; it
-// is reaped in the background. False when it could not be started.
-bool start_detached(const std::string& program, const std::vector<std::string>& args);
+// Hands the file to the system's default application ("xdg-open" on PATH, "open"
+// on macOS) without waiting; the opener is reaped in the background. False when
+// it could not be started.
+bool open_with_default_application(const std::filesystem::path& file);
 
 // The calendar fields of `when` in the local time zone.
 std::tm local_time(std::chrono::system_clock::time_point when);

@@ -160,11 +160,14 @@ void ignore_broken_pipes() {
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
-bool start_detached(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
+bool open_with_default_application(const std::filesystem::path& file) {
+#if defined(__APPLE__)
+  const std::string opener{"open"};
+#else
+  const std::string opener{"xdg-open"};
+#endif
   pid_t pid = -1;
-  if (spawn(pid, program, std::move(argv), current_environment(), -1, true) != 0) return false;
+  if (spawn(pid, opener, {opener, file.string()}, current_environment(), -1, true) != 0) return false;
   std::thread{[pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
