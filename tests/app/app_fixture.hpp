@@ -7,13 +7,19 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "app/line_splitter.hpp"
 
 namespace quembra::testing {
 
@@ -23,6 +29,66 @@ inline const std::filesystem::path SOURCE{QUEMBRA_SOURCE_DIR};
 
 // Generous: the suite runs in parallel on a loaded machine.
 inline constexpr std::chrono::seconds PATIENCE{120};
+
+inline std::vector<std::string> lines_of_text(const std::string& text) {
+  std::vector<std::string> lines;
+  app::LineSplitter splitter;
+  const app::LineSplitter::Emit emit = [&](const std::string& line) { lines.push_back(line); };
+  splitter.feed(text, emit);
+  splitter.finish(emit);
+  return lines;
+}
+
+inline std::string text_of(const std::filesystem::path& path) {
+  std::ifstream file{path, std::ios::binary};
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The lines orvant prints into a pipe with colour off.
+inline std::vector<std::string> orvant_lines(const std::string& command) {
+  const std::string shell = "ORVANT_RUN_CLI=1 NO_COLOR=1 " + ORVANT.string() + " " + command + " 2>&1";
+  std::FILE* pipe = ::popen(shell.c_str(), "r");
+  std::string text;
+  char buffer[4096];
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, got);
+  ::pclose(pipe);
+  return lines_of_text(text);
+}
+
+// The processes whose parent is this one, each as its id and its state letter
+// ("Z" for an exited child nobody reaped).
+inline std::vector<std::pair<std::string, std::string>> children_of_this_process() {
+  std::vector<std::pair<std::string, std::string>> children;
+  const std::string parent = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator{"/proc"}) {
+    std::ifstream stat{entry.path() / "stat"};
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    // pid (name) state ppid ...: the name may hold blanks, so read after its ')'.
+    std::istringstream rest{text.substr(text.rfind(')') + 1)};
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (ppid == parent) children.emplace_back(entry.path().filename().string(), state);
+  }
+  return children;
+}
+
+// An xdg-open in `bin` that writes the path it was given to `said`, whole.
+inline void fake_opener(const std::filesystem::path& bin, const std::filesystem::path& said) {
+  std::filesystem::create_directories(bin);
+  std::ofstream{bin / "xdg-open"} << "#!/bin/sh\nprintf '%s' \"$1\" > '" << said.string() << ".part'\nmv '"
+                                  << said.string() << ".part' '" << said.string() << "'\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+}
+
+// Waits for a file to appear.
+inline bool wait_for_file(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  return std::filesystem::exists(path);
+}
 
 // Sets environment variables for one test and puts them back after it.
 class ScratchEnvironment : public ::testing::Test {

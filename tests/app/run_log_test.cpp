@@ -34,12 +34,7 @@ class RunLogTest : public testing::ScratchEnvironment {
     return sys_days{year{2026} / 12 / 15} + hours{13} + minutes{4} + std::chrono::seconds{5 + seconds};
   }
 
-  static std::string text_of(const std::filesystem::path& path) {
-    std::ifstream file{path, std::ios::binary};
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  static std::string text_of(const std::filesystem::path& path) { return testing::text_of(path); }
 
   // Old transcripts, one a minute, named as a run would name them.
   void old_transcripts(int count) {
@@ -202,15 +197,11 @@ TEST_F(RunLogTest, AFolderOrFileThatWillNotTakeTheTranscriptGivesNone) {
 TEST_F(RunLogTest, OpeningAFileStartsTheDesktopsOpenerWithoutWaiting) {
   const auto bin = root() / "bin";
   const auto said = root() / "opened";
-  std::filesystem::create_directories(bin);
-  std::ofstream{bin / "xdg-open"} << "#!/bin/sh\nprintf '%s' \"$1\" > '" << said.string() << ".part'\nmv '"
-                                  << said.string() << ".part' '" << said.string() << "'\n";
-  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  testing::fake_opener(bin, said);
   set("PATH", bin.string() + ":/usr/bin:/bin");
   const auto file = root() / "a transcript.log";
   EXPECT_TRUE(open_file(file));
-  const auto deadline = steady_clock::now() + testing::PATIENCE;
-  while (!std::filesystem::exists(said) && steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(testing::wait_for_file(said));
   EXPECT_EQ(text_of(said), file.string());
   set("PATH", (root() / "empty").string());
   EXPECT_FALSE(open_file(file));

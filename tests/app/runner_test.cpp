@@ -285,20 +285,9 @@ std::size_t open_descriptors() {
                                                 std::filesystem::directory_iterator{}));
 }
 
-// Children of this process that have exited and were never reaped.
 int zombies() {
   int count = 0;
-  const std::string parent = std::to_string(::getpid());
-  for (const auto& entry : std::filesystem::directory_iterator{"/proc"}) {
-    std::ifstream stat{entry.path() / "stat"};
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    // pid (comm) state ppid ...: the name may hold spaces, so read after its ')'.
-    std::istringstream rest{text.substr(text.rfind(')') + 1)};
-    std::string state, ppid;
-    rest >> state >> ppid;
-    count += state == "Z" && ppid == parent ? 1 : 0;
-  }
+  for (const auto& [pid, state] : testing::children_of_this_process()) count += state == "Z" ? 1 : 0;
   return count;
 }
 
@@ -348,22 +337,6 @@ TEST_F(RunTest, ACallbackMayDestroyItsOwnRun) {
   EXPECT_EQ(said.codes(), std::vector<int>{0});
 }
 
-// The lines orvant prints when its output is a pipe and colour is off.
-Lines direct_lines(const std::string& command) {
-  const std::string shell = "ORVANT_RUN_CLI=1 NO_COLOR=1 " + testing::ORVANT.string() + " " + command + " 2>&1";
-  std::FILE* pipe = ::popen(shell.c_str(), "r");
-  std::string text;
-  char buffer[4096];
-  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, got);
-  ::pclose(pipe);
-  Lines lines;
-  LineSplitter splitter;
-  const LineSplitter::Emit emit = [&](const std::string& line) { lines.push_back(line); };
-  splitter.feed(text, emit);
-  splitter.finish(emit);
-  return lines;
-}
-
 TEST_F(RunTest, OrvantThroughARunSaysWhatItSaysDirectly) {
   Collector said;
   app::Run run{Lines{"rulesets"}, [&](const std::string& line) { said.line(line); }, [&](int code) { said.done(code); },
@@ -371,7 +344,7 @@ TEST_F(RunTest, OrvantThroughARunSaysWhatItSaysDirectly) {
   run.start();
   ASSERT_TRUE(said.wait_done());
   EXPECT_EQ(said.codes(), std::vector<int>{0});
-  EXPECT_EQ(said.lines(), direct_lines("rulesets"));
+  EXPECT_EQ(said.lines(), testing::orvant_lines("rulesets"));
   EXPECT_FALSE(said.lines().empty());
 }
 
