@@ -132,6 +132,7 @@ TEST_F(RunTest, OutputIsCutAtEveryLineEndAndRepairedAcrossReads) {
             (Lines{"1", "2", "3", "4", "5"}));
 }
 
+// Also: nothing to read, and a reader that goes away cannot kill it.
 TEST_F(RunTest, TheChildGetsTheParentsEnvironmentWithTheRunsOwnSettings) {
   set("TERM", "xterm");
   set("NO_COLOR", "0");
@@ -140,7 +141,7 @@ TEST_F(RunTest, TheChildGetsTheParentsEnvironmentWithTheRunsOwnSettings) {
   set("ORVANT_STOP_FILE", "/somewhere/else");
   set("QUEMBRA_KEPT", "kept as it was");
   Collector said;
-  auto run = scripted({"env", "stdin"}, said);
+  auto run = scripted({"env", "stdin", "sigpipe"}, said);
   const std::string stop_file = run->stop_file().string();
   run->start();
   ASSERT_TRUE(said.wait_done());
@@ -156,7 +157,7 @@ TEST_F(RunTest, TheChildGetsTheParentsEnvironmentWithTheRunsOwnSettings) {
     EXPECT_EQ(entries, 1) << name;
     EXPECT_NE(std::find(lines.begin(), lines.end(), name + "=" + value), lines.end()) << name;
   }
-  EXPECT_EQ(lines.back(), "stdin at end");
+  EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"stdin at end", "SIGPIPE ignored"}));
 }
 
 TEST_F(RunTest, NoDescriptorOfTheParentReachesTheChild) {

@@ -5,6 +5,7 @@
 //   stdin                 say whether standard input is at its end at once
 //   fds                   print the open descriptors above 2
 //   pid                   print "pid N"
+//   sigpipe               say whether SIGPIPE is ignored
 //   ignore-stop           "hold" does not look at the stop file
 //   ignore-term           SIGTERM is ignored
 //   term-exit:N           SIGTERM exits with N
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
       }
     } else if (word == "pid") {
       put(1, "pid " + std::to_string(getpid()) + "\n");
+    } else if (word == "sigpipe") {
+      struct sigaction current{};
+      sigaction(SIGPIPE, nullptr, &current);
+      put(1, current.sa_handler == SIG_IGN ? "SIGPIPE ignored\n" : "SIGPIPE not ignored\n");
     } else if (word == "ignore-stop") watch_stop = false;
     else if (word == "ignore-term") std::signal(SIGTERM, SIG_IGN);
     else if (word == "term-exit") {
