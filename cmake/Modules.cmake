@@ -18,9 +18,11 @@ function(quembra_module name dir)
 endfunction()
 
 # quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of every .cpp
-# under DIR, its subfolders included.
+# under DIR, its subfolders included, except DIR/programs, which holds programs
+# the tests start.
 function(quembra_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/${dir}/programs/")
   if(NOT sources)
     return()
   endif()
