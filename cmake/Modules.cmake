@@ -1,6 +1,18 @@
-# quembra_module(NAME DIR [DEPS ...]): one static library of every .cpp directly under DIR.
-function(quembra_module name dir)
+# Sources under DIR, leaving out sub-folders that hold a CMakeLists.txt of their own
+# (they build a target apart, such as a Qt adapter).
+function(quembra_sources out dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
+    get_filename_component(own_dir ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${own_dir}/")
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# quembra_module(NAME DIR [DEPS ...]): one static library of every .cpp under DIR.
+function(quembra_module name dir)
+  quembra_sources(sources ${dir})
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -14,7 +26,7 @@ endfunction()
 
 # quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of every .cpp under DIR.
 function(quembra_tests name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  quembra_sources(sources ${dir})
   if(NOT sources)
     return()
   endif()
