@@ -88,6 +88,14 @@ bool is_label(std::string_view style) {
   return kind != nullptr && kind->name == "TLabel";
 }
 
+// Buttons and ticks show keyboard focus with a ring inside their face; tabs and
+// tiles show what is open or on instead.
+bool has_focus_ring(std::string_view style) {
+  const auto* kind = kind_of(style);
+  if (kind == nullptr || (kind->name != "TButton" && kind->name != "TCheckbutton")) return false;
+  return !style.starts_with("Tab") && !style.starts_with("Tile");
+}
+
 struct Wearing {
   const FaceElement* face = nullptr;     // the face worn, or none
   std::optional<Colour> ground;          // what a faced style stands on
@@ -135,6 +143,8 @@ void emit_style(std::string& sheet, const SheetInputs& inputs, const NamedStyle&
   if (wearing.face != nullptr)
     for (const auto& state : wearing.face->states)
       rule(sheet, join_selectors(style.name, state.state), fmt::format(" {}", border_image(inputs, state.picture, wearing.face->slices)));
+  if (has_focus_ring(style.name))
+    rule(sheet, join_selectors(style.name, ":focus"), fmt::format(" outline: 1px dotted {};", BLUE.hex()));
 }
 
 bool has_all(const std::set<std::string>& loaded, const FaceElement& face) {

@@ -104,6 +104,12 @@ TEST(StyleSheet, FacedStatesNamePicturesAndStandOnTheirGround) {
   const auto fold = rule_of(sheet, "QPushButton[look=\"Fold.TButton\"], QToolButton[look=\"Fold.TButton\"]");
   EXPECT_NE(fold.find("border-image: none; border: 1px solid #F0F0F0"), std::string::npos) << fold;
   EXPECT_NE(sheet.find("QScrollBar::handle:vertical { background-color: transparent; border-image: url("), std::string::npos);
+  // Keyboard focus rings a button's text; tabs and tiles show their own marks instead.
+  EXPECT_NE(rule_of(sheet, "QPushButton[look=\"Run.TButton\"]:focus, QToolButton[look=\"Run.TButton\"]:focus")
+                .find("outline: 1px dotted #1E63C8"),
+            std::string::npos);
+  EXPECT_EQ(sheet.find("[look=\"Tab.TButton\"]:focus"), std::string::npos);
+  EXPECT_EQ(sheet.find("[look=\"Tile.TButton\"]:focus"), std::string::npos);
 }
 
 TEST(StyleSheet, PlainControlsKeepFlatEdgesAndColourStates) {

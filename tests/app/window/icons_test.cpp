@@ -1,10 +1,12 @@
 #include "app/window/icons.hpp"
 
+#include <QCoreApplication>
 #include <fstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "app/window/resources.hpp"
 #include "window_fixture.hpp"
 
 namespace quembra::app::window {
@@ -114,6 +116,26 @@ TEST(Icons, NothingWithoutAGuiApplication) {
   Icons from(source_root(), counter.reader());
   EXPECT_FALSE(from.named("run", 16));
   EXPECT_EQ(counter.reads, 0);
+}
+
+}  // namespace
+}  // namespace quembra::app::window
+
+namespace quembra::app::window {
+namespace {
+
+TEST(ResourceRoot, AssetsBesideTheExecutableElseTheSourceTree) {
+  auto app = make_app();
+  const std::filesystem::path beside = QCoreApplication::applicationDirPath().toStdString();
+  std::error_code ignored;
+  if (!std::filesystem::exists(beside / "assets")) {
+    EXPECT_EQ(resource_root(), source_root());
+  }
+  std::filesystem::create_directories(beside / "assets" / "icons");
+  EXPECT_EQ(resource_root(), beside);
+  EXPECT_EQ(icons_folder(resource_root()), beside / "assets" / "icons");
+  std::filesystem::remove_all(beside / "assets", ignored);
+  EXPECT_EQ(resource_root(), source_root());
 }
 
 }  // namespace
