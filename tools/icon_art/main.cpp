@@ -6,10 +6,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include "app/icon_tables.hpp"
 #include "art.hpp"
+#include "io/result_file.hpp"
 #include "faces.hpp"
 #include "ico.hpp"
 
@@ -25,14 +25,14 @@ QByteArray png_of(const QImage& image) {
   return png;
 }
 
-// Written beside its place and renamed into it, so a failed run leaves the old file.
 bool save(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    std::fprintf(stderr, "icon_art: cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+  try {
+    io::write_result_file(path.toStdU16String(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return true;
+  } catch (const io::WriteFailure& failure) {
+    std::fprintf(stderr, "icon_art: cannot write %s: %s\n", qPrintable(path), failure.reason().c_str());
     return false;
   }
-  return true;
 }
 
 QImage blank(int width, int height) {

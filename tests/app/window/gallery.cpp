@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -33,6 +32,7 @@
 #include "app/window/picture_label.hpp"
 #include "app/window/run_progress.hpp"
 #include "app/window/theme.hpp"
+#include "io/result_file.hpp"
 
 namespace {
 
@@ -132,15 +132,17 @@ std::vector<std::string_view> every_style() {
 }
 
 bool save(const QImage& image, const QString& path) {
-  QSaveFile file(path);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG") || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-    std::fprintf(stderr, "theme_gallery: cannot write %s\n", qPrintable(path));
+  try {
+    if (!image.save(&buffer, "PNG")) throw std::runtime_error("the picture would not encode");
+    quembra::io::write_result_file(path.toStdU16String(), std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    return true;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "theme_gallery: cannot write %s: %s\n", qPrintable(path), failure.what());
     return false;
   }
-  return true;
 }
 
 struct Checks {
