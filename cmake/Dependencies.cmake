@@ -33,3 +33,6 @@ find_library(CARVE_LIBRARY NAMES carve PATHS /usr/lib/ifcplusplus REQUIRED)
 add_library(ifcpp INTERFACE)
 target_include_directories(ifcpp SYSTEM INTERFACE ${IFCPP_INCLUDE_DIR})
 target_link_libraries(ifcpp INTERFACE ${IFCPP_LIBRARY} ${CARVE_LIBRARY} Boost::headers)
+
+# Qt 6 for the window: widgets, and Qt Test for driving them in tests.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
