@@ -1,6 +1,7 @@
 #include "site/get_json.hpp"
 
 #include "core/text.hpp"
+#include "site/characters.hpp"
 #include "site/fetch_error.hpp"
 
 namespace quembra::site {
@@ -8,16 +9,6 @@ namespace {
 
 constexpr std::size_t SHOWN_BODY_BYTES = 60;
 constexpr std::size_t SHOWN_ERROR_CHARS = 300;
-
-// The first `count` characters (code points) of UTF-8 text.
-std::string first_characters(const std::string& text, std::size_t count) {
-  std::size_t at = 0;
-  for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  return text.substr(0, at);
-}
 
 }  // namespace
 

@@ -97,7 +97,7 @@ TEST(Fetch, NetworkFaultsAndTransientStatusesAreRetriedUntilAnAnswer) {
 TEST(Fetch, SpentAttemptsNameTheLastNetworkFailure) {
   Fixture fixture({});
   fixture.always("/t/", {{"reset", true}});
-  const Http http(settings_for(fixture), {}, RecordedWaits{}.sleeper());
+  const Http http(settings_for(fixture), {}, skip_waits());
   const std::string message = failure_of([&] { fetch(http, fixture.url("/t/r"), {.attempts = 2, .label = "isochrones"}); });
   EXPECT_THAT(message, StartsWith("isochrones -> "));
   EXPECT_THAT(message, Not(HasSubstr("HTTP")));

@@ -97,7 +97,7 @@ TEST(FixtureProcess, ServesAScriptedSequenceOnLoopbackOnly) {
   EXPECT_EQ(environment.size(), 9u);
 
   const auto settings = ServiceSettings::from_variables(environment);
-  const Http http(settings, {}, RecordedWaits{}.sleeper());
+  const Http http(settings, {}, skip_waits());
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   try {
     fetch(http, base + "/t/sequence", {.label = "scripted"});

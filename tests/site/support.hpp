@@ -30,6 +30,11 @@ struct RecordedWaits {
   }
 };
 
+// A sleeper that returns at once, for tests that do not look at the waits.
+inline Sleeper skip_waits() {
+  return [](double) {};
+}
+
 inline ServiceSettings settings_for(const Fixture& fixture) {
   return ServiceSettings::from_variables(fixture.environment());
 }
