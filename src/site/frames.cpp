@@ -2,11 +2,8 @@
 
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
 
-#include <fmt/format.h>
-
-#include "core/text.hpp"
+#include "site/dict.hpp"
 
 namespace quembra::site {
 namespace {
@@ -49,18 +46,8 @@ nlohmann::ordered_json Extent::as_dict() const {
 }
 
 Extent Extent::from_dict(const nlohmann::ordered_json& object) {
-  double values[4] = {};
-  const char* names[4] = {"xmin", "ymin", "xmax", "ymax"};
-  for (int i = 0; i < 4; ++i) {
-    const auto it = object.is_object() ? object.find(names[i]) : object.end();
-    if (it == object.end() || !it->is_number()) {
-      throw std::invalid_argument(fmt::format(
-          "An extent needs the number {}; the saved extent lacks it. Fetch the site again.",
-          core::quoted(names[i])));
-    }
-    values[i] = it->get<double>();
-  }
-  return Extent(values[0], values[1], values[2], values[3]);
+  return Extent(required_number(object, "xmin", "extent"), required_number(object, "ymin", "extent"),
+                required_number(object, "xmax", "extent"), required_number(object, "ymax", "extent"));
 }
 
 Extent extent_for(const Point2& centre, double width_mm, double height_mm, double scale) {
