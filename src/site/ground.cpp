@@ -29,6 +29,18 @@ void require_positive(double value, const char* name) {
   }
 }
 
+// The signed distance along the unit direction d from the point to a segment
+// starting s away from it and running e; infinite when the line misses it, runs
+// along it, or meets it beyond the reach.
+double crossing(double dx, double dy, double sx, double sy, double ex, double ey, double reach) {
+  const double den = dx * ey - dy * ex;
+  if (std::abs(den) < 1e-12) return INF;
+  const double t = (sx * ey - sy * ex) / den;
+  const double u = (sx * dy - sy * dx) / den;
+  if (u < 0.0 || u > 1.0 || std::abs(t) > reach) return INF;
+  return t;
+}
+
 }  // namespace
 
 std::int64_t Ground::key(std::int64_t cx, std::int64_t cy) {
@@ -65,6 +77,8 @@ Ground::Ground(std::span<const LevelLine> contours, double interval_m, double re
     const auto cx1 = static_cast<std::int64_t>(std::floor(std::max(x1_[i], x2_[i]) / cell_m_));
     const auto cy0 = static_cast<std::int64_t>(std::floor(std::min(y1_[i], y2_[i]) / cell_m_));
     const auto cy1 = static_cast<std::int64_t>(std::floor(std::max(y1_[i], y2_[i]) / cell_m_));
+    cx0_.push_back(cx0);
+    cy0_.push_back(cy0);
     for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
       for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
         auto [slot, added] = cells_.try_emplace(key(cx, cy));
@@ -80,22 +94,27 @@ std::vector<std::size_t> Ground::within(double xmin, double ymin, double xmax, d
   const double fx0 = std::floor(xmin / cell_m_), fx1 = std::floor(xmax / cell_m_);
   const double fy0 = std::floor(ymin / cell_m_), fy1 = std::floor(ymax / cell_m_);
   const double range = (fx1 - fx0 + 1.0) * (fy1 - fy0 + 1.0);
-  auto take = [&](const std::vector<std::uint32_t>& cell) { out.insert(out.end(), cell.begin(), cell.end()); };
+  const auto lx = static_cast<std::int64_t>(fx0), ly = static_cast<std::int64_t>(fy0);
+  // A segment in several cells of the range is taken from the first of them only,
+  // so no sort is needed to remove repeats; callers break ties by number.
+  auto take = [&](std::int64_t cx, std::int64_t cy, const std::vector<std::uint32_t>& cell) {
+    for (std::uint32_t i : cell) {
+      if (std::max(cx0_[i], lx) == cx && std::max(cy0_[i], ly) == cy) out.push_back(i);
+    }
+  };
   if (range > 4.0 * static_cast<double>(occupied_.size())) {
     for (const auto& [cx, cy] : occupied_) {
       const auto x = static_cast<double>(cx), y = static_cast<double>(cy);
-      if (x >= fx0 && x <= fx1 && y >= fy0 && y <= fy1) take(cells_.at(key(cx, cy)));
+      if (x >= fx0 && x <= fx1 && y >= fy0 && y <= fy1) take(cx, cy, cells_.at(key(cx, cy)));
     }
   } else {
-    for (auto cx = static_cast<std::int64_t>(fx0); cx <= static_cast<std::int64_t>(fx1); ++cx) {
-      for (auto cy = static_cast<std::int64_t>(fy0); cy <= static_cast<std::int64_t>(fy1); ++cy) {
+    for (auto cx = lx; cx <= static_cast<std::int64_t>(fx1); ++cx) {
+      for (auto cy = ly; cy <= static_cast<std::int64_t>(fy1); ++cy) {
         const auto found = cells_.find(key(cx, cy));
-        if (found != cells_.end()) take(found->second);
+        if (found != cells_.end()) take(cx, cy, found->second);
       }
     }
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
@@ -106,15 +125,22 @@ Ground::Nearest Ground::nearest(const Point2& p) const {
                         p[1] + radius >= ymax_;
     if (!candidates.empty()) {
       Nearest best{0.0, INF, p};
+      double best2 = INF;
+      std::size_t best_i = 0;
       for (std::size_t i : candidates) {
         const double ex = x2_[i] - x1_[i], ey = y2_[i] - y1_[i];
         const double length2 = ex * ex + ey * ey;
         double t = 0.0;
         if (length2 > 0.0) t = std::clamp(((p[0] - x1_[i]) * ex + (p[1] - y1_[i]) * ey) / length2, 0.0, 1.0);
         const Point2 q{x1_[i] + t * ex, y1_[i] + t * ey};
-        const double d = std::hypot(p[0] - q[0], p[1] - q[1]);
-        if (d < best.distance) best = {level_[i], d, q};
+        const double d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]);
+        if (d2 < best2 || (d2 == best2 && i < best_i)) {
+          best2 = d2;
+          best_i = i;
+          best = {level_[i], 0.0, q};
+        }
       }
+      best.distance = std::hypot(p[0] - best.point[0], p[1] - best.point[1]);
       if (best.distance <= radius || covers) return best;
     } else if (covers) {
       return {0.0, INF, p};
@@ -123,33 +149,47 @@ Ground::Nearest Ground::nearest(const Point2& p) const {
 }
 
 double Ground::hit(const Point2& p, double dx, double dy, std::size_t i, double reach) const {
-  const double sx = x1_[i] - p[0], sy = y1_[i] - p[1];
-  const double ex = x2_[i] - x1_[i], ey = y2_[i] - y1_[i];
-  const double den = dx * ey - dy * ex;
-  if (std::abs(den) < 1e-12) return INF;
-  const double t = (sx * ey - sy * ex) / den;
-  const double u = (sx * dy - sy * dx) / den;
-  if (u < 0.0 || u > 1.0 || std::abs(t) > reach) return INF;
-  return t;
+  return crossing(dx, dy, x1_[i] - p[0], y1_[i] - p[1], x2_[i] - x1_[i], y2_[i] - y1_[i], reach);
 }
 
 std::optional<Ground::Across> Ground::across(const Point2& p, double reach) const {
-  const std::vector<std::size_t> candidates = within(p[0] - reach, p[1] - reach, p[0] + reach, p[1] + reach);
+  // A crossing within the reach lies in the square of the reach, so segments
+  // whose boxes miss the square are left out before the twelve directions.
+  std::vector<double> sx, sy, ex, ey, level;
+  std::vector<std::size_t> number;
+  for (std::size_t i : within(p[0] - reach, p[1] - reach, p[0] + reach, p[1] + reach)) {
+    if (std::max(x1_[i], x2_[i]) < p[0] - reach || std::min(x1_[i], x2_[i]) > p[0] + reach ||
+        std::max(y1_[i], y2_[i]) < p[1] - reach || std::min(y1_[i], y2_[i]) > p[1] + reach) {
+      continue;
+    }
+    sx.push_back(x1_[i] - p[0]);
+    sy.push_back(y1_[i] - p[1]);
+    ex.push_back(x2_[i] - x1_[i]);
+    ey.push_back(y2_[i] - y1_[i]);
+    level.push_back(level_[i]);
+    number.push_back(i);
+  }
   std::optional<Across> best;
   for (int k = 0; k < DIRECTIONS; ++k) {
     const double angle = std::numbers::pi * k / DIRECTIONS;
     const double dx = std::cos(angle), dy = std::sin(angle);
     double ahead = INF, behind = INF;
     double ahead_level = 0.0, behind_level = 0.0;
-    for (std::size_t i : candidates) {
-      const double t = hit(p, dx, dy, i, reach);
-      if (!std::isfinite(t)) continue;
-      if (t > AHEAD_M && t < ahead) {
-        ahead = t;
-        ahead_level = level_[i];
-      } else if (t < -AHEAD_M && -t < behind) {
-        behind = -t;
-        behind_level = level_[i];
+    std::size_t ahead_i = 0, behind_i = 0;
+    for (std::size_t c = 0; c < level.size(); ++c) {
+      const double t = crossing(dx, dy, sx[c], sy[c], ex[c], ey[c], reach);
+      if (t > AHEAD_M) {
+        if (t < ahead || (t == ahead && number[c] < ahead_i)) {
+          ahead = t;
+          ahead_level = level[c];
+          ahead_i = number[c];
+        }
+      } else if (t < -AHEAD_M) {
+        if (-t < behind || (-t == behind && number[c] < behind_i)) {
+          behind = -t;
+          behind_level = level[c];
+          behind_i = number[c];
+        }
       }
     }
     if (!std::isfinite(ahead) || !std::isfinite(behind) || ahead_level == behind_level) continue;
@@ -171,11 +211,11 @@ double Ground::beyond(const Point2& p, const Nearest& near) const {
     const double reach = 3.0 * reach_m_;
     for (std::size_t i : within(p[0] - reach, p[1] - reach, p[0] + reach, p[1] + reach)) {
       const double t = hit(p, dx, dy, i, reach);
-      if (std::isfinite(t) && t > AHEAD_M) hits.push_back({t, level_[i]});
+      if (std::isfinite(t) && t > AHEAD_M) hits.push_back({t, level_[i], i});
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.t < b.t; });
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.t < b.t || (a.t == b.t && a.number < b.number); });
   }
-  const Hit first = hits.empty() ? Hit{near.distance, near.level} : hits.front();
+  const Hit first = hits.empty() ? Hit{near.distance, near.level, 0} : hits.front();
   const auto other = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.level != first.level; });
   if (other == hits.end()) return first.level;
   const double slope = (first.level - other->level) / std::max(LEAST_GAP_M, other->t - first.t);

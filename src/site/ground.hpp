@@ -47,8 +47,10 @@ class Ground {
   struct Hit {
     double t;
     double level;
+    std::size_t number;
   };
 
+  // Segment numbers in the cells of a box, each once, in no particular order.
   std::vector<std::size_t> within(double xmin, double ymin, double xmax, double ymax) const;
   Nearest nearest(const Point2& p) const;
   std::optional<Across> across(const Point2& p, double reach) const;
@@ -61,6 +63,8 @@ class Ground {
   double reach_m_;
   double cell_m_;
   std::vector<double> x1_, y1_, x2_, y2_, level_;
+  // The lower-left cell of each segment's box.
+  std::vector<std::int64_t> cx0_, cy0_;
   std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells_;
   std::vector<std::pair<std::int64_t, std::int64_t>> occupied_;
   double xmin_ = 0.0, ymin_ = 0.0, xmax_ = 0.0, ymax_ = 0.0;
