@@ -12,6 +12,12 @@ pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 
+# libcurl is the one HTTP client of the site data; libcrypto gives its cache names;
+# cpp-httplib (built with its own pkg-config flags) serves the stand-in services.
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
 # Howard Hinnant's date/tz, compiled against the system tzdata.
 find_library(DATE_TZ_LIBRARY NAMES date-tz REQUIRED)
 find_path(DATE_INCLUDE_DIR date/tz.h REQUIRED)

@@ -9,7 +9,9 @@
 
 namespace quembra::core {
 
-std::string quoted(std::string_view text) {
+namespace {
+
+std::string quoted_text(std::string_view text, bool escape_high_bytes) {
   const bool has_single = text.find('\'') != std::string_view::npos;
   const bool has_double = text.find('"') != std::string_view::npos;
   const char quote = (has_single && !has_double) ? '"' : '\'';
@@ -27,7 +29,7 @@ std::string quoted(std::string_view text) {
       out += "\\r";
     } else if (ch == '\t') {
       out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
+    } else if (byte < 0x20 || byte == 0x7f || (escape_high_bytes && byte >= 0x80)) {
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "\\x%02x", byte);
       out += buffer;
@@ -38,6 +40,12 @@ std::string quoted(std::string_view text) {
   out += quote;
   return out;
 }
+
+}  // namespace
+
+std::string quoted(std::string_view text) { return quoted_text(text, false); }
+
+std::string quoted_bytes(std::string_view bytes) { return quoted_text(bytes, true); }
 
 std::string quoted_list(std::span<const std::string> items) {
   std::string out = "[";

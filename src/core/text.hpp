@@ -16,6 +16,10 @@ namespace quembra::core {
 // control characters are escaped with a backslash.
 std::string quoted(std::string_view text);
 
+// Raw bytes quoted the same way, with every byte outside printable ASCII as
+// \xNN, so a cut through a multi-byte character shows what was received.
+std::string quoted_bytes(std::string_view bytes);
+
 // "[", the quoted items joined by ", ", then "]"; an empty list is "[]".
 std::string quoted_list(std::span<const std::string> items);
 std::string quoted_list(std::initializer_list<std::string_view> items);

@@ -82,9 +82,23 @@ Ring convex_hull(std::span<const Point2> points) {
   return lower;
 }
 
+namespace {
+
+// The shoelace sums are taken about the first vertex: the same value exactly in
+// theory, but at longitudes near 151 a lot's square-degree area is lost to
+// cancellation otherwise (a park's centroid came out metres off).
+Ring about_first(const Ring& ring) {
+  Ring out;
+  out.reserve(ring.size());
+  for (const Point2& p : ring) out.push_back({p[0] - ring[0][0], p[1] - ring[0][1]});
+  return out;
+}
+
+}  // namespace
+
 double ring_area(const Ring& ring) {
   if (ring.size() < 3) return 0.0;
-  return core::signed_area(ring);
+  return core::signed_area(about_first(ring));
 }
 
 Point2 ring_centroid(const Ring& ring) {
@@ -99,15 +113,16 @@ Point2 ring_centroid(const Ring& ring) {
     const auto count = static_cast<double>(ring.size());
     return {sum[0] / count, sum[1] / count};
   }
+  const Ring local = about_first(ring);
   double cx = 0.0, cy = 0.0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Point2& a = ring[i];
-    const Point2& b = ring[(i + 1) % ring.size()];
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    const Point2& a = local[i];
+    const Point2& b = local[(i + 1) % local.size()];
     const double f = a[0] * b[1] - b[0] * a[1];
     cx += (a[0] + b[0]) * f;
     cy += (a[1] + b[1]) * f;
   }
-  return {cx / (6.0 * area), cy / (6.0 * area)};
+  return {ring[0][0] + cx / (6.0 * area), ring[0][1] + cy / (6.0 * area)};
 }
 
 bool point_in_ring(double x, double y, const Ring& ring) {

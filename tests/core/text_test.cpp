@@ -25,6 +25,11 @@ TEST(Quoted, PicksTheQuoteAndEscapes) {
   for (const auto& c : cases) EXPECT_EQ(quoted(c.in), c.out) << c.in;
 }
 
+TEST(Quoted, BytesShowEverythingOutsidePrintableAscii) {
+  EXPECT_EQ(quoted_bytes("<p>\xc3\xa9\r\n\x7f'"), "\"<p>\\xc3\\xa9\\r\\n\\x7f'\"");
+  EXPECT_EQ(quoted_bytes("plain"), "'plain'");
+}
+
 TEST(Quoted, Lists) {
   EXPECT_EQ(quoted_list({}), "[]");
   EXPECT_EQ(quoted_list({"a", "it's"}), "['a', \"it's\"]");

@@ -56,6 +56,13 @@ TEST(RingMeasures, AreaCentroidAndLength) {
   EXPECT_EQ(ring_centroid(line), (Point2{2.0, 2.0}));
   EXPECT_EQ(ring_centroid({}), (Point2{0.0, 0.0}));
 
+  // A park of 0.0006 degrees a side near Sydney: raw shoelace sums lose it.
+  const Ring park = {{151.2062, -33.8915}, {151.2068, -33.8915}, {151.2068, -33.8909}, {151.2062, -33.8909}};
+  const Point2 middle = ring_centroid(park);
+  EXPECT_NEAR(middle[0], 151.2065, 1e-10);
+  EXPECT_NEAR(middle[1], -33.8912, 1e-10);
+  EXPECT_NEAR(ring_area(park), 0.0006 * 0.0006, 1e-15);
+
   EXPECT_DOUBLE_EQ(polyline_length(std::vector<Point2>{{0, 0}, {3, 4}, {3, 10}}), 11.0);
   EXPECT_DOUBLE_EQ(polyline_length(std::vector<Point2>{{1, 1}}), 0.0);
 }

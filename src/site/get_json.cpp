@@ -1,0 +1,64 @@
+#include "site/get_json.hpp"
+
+#include "core/text.hpp"
+#include "site/fetch_error.hpp"
+
+namespace quembra::site {
+namespace {
+
+constexpr std::size_t SHOWN_BODY_BYTES = 60;
+constexpr std::size_t SHOWN_ERROR_CHARS = 300;
+
+// The first `count` characters (code points) of UTF-8 text.
+std::string first_characters(const std::string& text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
+}  // namespace
+
+bool is_empty_value(const nlohmann::json& value) {
+  if (value.is_null()) return true;
+  if (value.is_boolean()) return !value.get<bool>();
+  if (value.is_number()) return value == 0;
+  if (value.is_string()) return value.get_ref<const std::string&>().empty();
+  if (value.is_array() || value.is_object()) return value.empty();
+  return false;
+}
+
+nlohmann::json get_json(const Http& http, std::string_view url, const Params& params, const JsonOptions& options) {
+  const std::string label = options.label.empty() ? std::string{url} : options.label;
+  std::string full{url};
+  if (!params.empty()) {
+    full += '?';
+    full += form_encode(params);
+  }
+  const std::string body = fetch(http, full,
+                                 {.data = {},
+                                  .headers = options.headers,
+                                  .attempts = options.attempts,
+                                  .timeout = options.timeout,
+                                  .base_delay = FetchOptions{}.base_delay,
+                                  .label = label});
+  nlohmann::json value;
+  try {
+    // The parser refuses ill-formed UTF-8 inside strings; outside them any
+    // byte that is not JSON fails anyway.
+    value = nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception&) {
+    throw FetchError(label, "not JSON (" + core::quoted_bytes(std::string_view(body).substr(0, SHOWN_BODY_BYTES)) + ")");
+  }
+  if (value.is_object()) {
+    const auto error = value.find("error");
+    if (error != value.end() && !is_empty_value(*error))
+      throw FetchError(label, first_characters(error->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                               SHOWN_ERROR_CHARS));
+  }
+  return value;
+}
+
+}  // namespace quembra::site
