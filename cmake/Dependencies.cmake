@@ -29,3 +29,6 @@ find_library(CARVE_LIBRARY NAMES carve PATHS /usr/lib/ifcplusplus REQUIRED)
 add_library(ifcpp INTERFACE)
 target_include_directories(ifcpp SYSTEM INTERFACE ${IFCPP_INCLUDE_DIR})
 target_link_libraries(ifcpp INTERFACE ${IFCPP_LIBRARY} ${CARVE_LIBRARY} Boost::headers)
+
+# cpp-httplib (Debian's libcpp-httplib-dev, a compiled library): the stand-in servers.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)

@@ -52,7 +52,7 @@ std::string compound_angle(double degrees) {
 }
 
 // Deterministic 22-character GlobalIds in the IFC base-64 alphabet.
-std::string serial_global_id(int serial) {
+std::string serial_global_id(const std::string& stem, int serial) {
   static const char* alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
   std::string tail(7, '0');
   auto value = static_cast<unsigned>(serial);
@@ -60,7 +60,7 @@ std::string serial_global_id(int serial) {
     tail[static_cast<std::size_t>(i)] = alphabet[value % 64];
     value /= 64;
   }
-  return "2QuembraExample" + tail;
+  return stem + tail;
 }
 
 }  // namespace
@@ -262,7 +262,7 @@ std::string IfcWriter::finish(const std::string& file_name) {
   return file_.text(file_name, site_.originating_system);
 }
 
-std::string IfcWriter::next_id() { return serial_global_id(++serial_); }
+std::string IfcWriter::next_id() { return serial_global_id(site_.id_stem, ++serial_); }
 
 int IfcWriter::placement(int parent, double x, double y, double z) {
   const int point = file_.add("IFCCARTESIANPOINT((" + real(x) + "," + real(y) + "," + real(z) + "))");

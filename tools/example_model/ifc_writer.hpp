@@ -22,6 +22,7 @@ struct SiteSpec {
   double longitude_deg = 151.0 + 12.0 / 60 + 36.0 / 3600;
   double elevation_m = 25.0;
   double true_north_bearing_deg = 20.0;  // of model +Y, clockwise from true north
+  std::string id_stem = "2QuembraExample";  // 15 characters; serial GlobalIds are this and 7 more
 };
 
 // What was written for one product, for callers that describe the model elsewhere.
