@@ -79,13 +79,14 @@ Json Project::delete_navigator_items(const Json& p) {
       results.push_back(failed(BAD_ID, "There is no navigator item " + guid + "."));
       continue;
     }
-    if (n->value("database", "") == f_["window"]["current"].get<std::string>()) {
-      ended_ = true;
-      return Json::object();
-    }
     if (any_drawing_shows(f_["navigator"]["LayoutBook"], guid)) {
       results.push_back(ok());
       continue;
+    }
+    const bool view = find_in(f_["navigator"]["PublicViewMap"], guid, nullptr) != nullptr;
+    if (!view && n->value("database", "") == f_["window"]["current"].get<std::string>()) {
+      ended_ = true;
+      return Json::object();
     }
     const std::string db = n->value("database", "");
     const bool owns_database = n->value("type", "") == "LayoutItem" || n->value("type", "") == "WorksheetDrawingItem";

@@ -144,7 +144,11 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
     out.answer = outer_error(BUSY_CODE, "The command could not be executed, because Archicad is busy (a modal dialog is open).");
     return out;
   }
-  if (name == "API.ExecuteAddOnCommand") return run_add_on(request, parameters);
+  if (name == "API.ExecuteAddOnCommand") {
+    Outcome add_on = run_add_on(request, parameters);
+    add_on.delay_seconds = out.delay_seconds;
+    return add_on;
+  }
   const Project::Handler* handler = project_->archicad(name);
   if (!handler) {
     out.answer = outer_error(UNKNOWN_COMMAND_CODE, "Unknown command: " + name + ".");
