@@ -1,3 +1,3 @@
-#include "cli.hpp"
+#include "cli/entry.hpp"
 
-int main(int argc, char** argv) { return quembra::main_entry(argc, argv); }
+int main(int argc, char** argv) { return quembra::cli::main_entry(argc, argv); }

@@ -9,7 +9,6 @@
 #include "core/solar.hpp"
 #include "core/text.hpp"
 #include "ingest/ifc_reader.hpp"
-#include "stop_listener.hpp"
 
 namespace quembra {
 
@@ -23,8 +22,14 @@ core::Weighting engine_weighting(rules::Weighting weighting) {
 
 namespace {
 
+void check(const StopProbe& probe) {
+  if (probe) probe();
+}
+
 // A long cast ends at the next block once a stop is asked for.
-void stop_between_blocks(std::size_t, std::size_t) { check_stop(); }
+core::Progress between_blocks(const StopProbe& probe) {
+  return [&probe](std::size_t, std::size_t) { check(probe); };
+}
 
 rules::Ruleset chosen_rules(const RulesetChoice& choice) {
   if (const auto* loaded = std::get_if<rules::Ruleset>(&choice)) return *loaded;
@@ -44,10 +49,10 @@ void check_zone(const std::string& given, const std::string& setting, std::strin
 }
 
 // Reading is one step: a stop asked for during it ends the run right after.
-ingest::IfcModel model_read(const std::filesystem::path& model_file) {
-  check_stop();
+ingest::IfcModel model_read(const std::filesystem::path& model_file, const StopProbe& probe) {
+  check(probe);
   ingest::IfcModel model = ingest::read_model(model_file);
-  check_stop();
+  check(probe);
   return model;
 }
 
@@ -89,7 +94,8 @@ struct Durations {
   core::Matrix<double> lit_share;
 };
 
-Durations durations_of(const core::SamplePoints& samples, const core::Occluder& occluder, const Sky& sky) {
+Durations durations_of(const core::SamplePoints& samples, const core::Occluder& occluder, const Sky& sky,
+                       const StopProbe& probe) {
   if (samples.size() == 0) {
     core::SunlightResult none;
     none.timestep_minutes = sky.timestep_minutes;
@@ -97,7 +103,7 @@ Durations durations_of(const core::SamplePoints& samples, const core::Occluder& 
     none.instant_count = static_cast<std::int64_t>(sky.times.size());
     return Durations{std::move(none), core::Matrix<double>(0, sky.times.size())};
   }
-  const core::SunlitMatrix sunlit = core::sunlit_matrix(samples, occluder, sky.sun_vectors, stop_between_blocks);
+  const core::SunlitMatrix sunlit = core::sunlit_matrix(samples, occluder, sky.sun_vectors, between_blocks(probe));
   return Durations{core::summarise_by_parent(samples, sunlit, sky.timestep_minutes, sky.weighting, "mean"),
                    core::lit_share_per_instant(samples, sunlit)};
 }
@@ -141,15 +147,15 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
                                                           : ingest::SceneConfig{.timezone = request.timezone};
   check_zone(request.timezone, config.timezone, "scene_config");
 
-  ingest::IfcModel model = model_read(model_file);
+  ingest::IfcModel model = model_read(model_file, request.check_stop);
   ingest::Scene scene = ingest::build_scene(model, config);
-  check_stop();
+  check(request.check_stop);
 
   const std::chrono::year_month_day day = study_date(ruleset, request.year);
   Sky sky = sky_for(ruleset, day, request.timezone, model, scene.orientation);
   const core::Occluder occluder(scene.occluders);
-  const Durations living = durations_of(scene.window_samples, occluder, sky);
-  const Durations open_space = durations_of(scene.open_space_samples, occluder, sky);
+  const Durations living = durations_of(scene.window_samples, occluder, sky, request.check_stop);
+  const Durations open_space = durations_of(scene.open_space_samples, occluder, sky, request.check_stop);
   const auto reached = core::reached_by_sun(scene.window_samples, sky.sun_vectors);
 
   std::optional<core::Occluder> floor_occluder;
@@ -157,10 +163,10 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
   std::optional<std::vector<double>> floor_minutes;
   if (scene.floor_samples && scene.glazed_occluders) {
     floor_occluder.emplace(*scene.glazed_occluders);
-    floor_sunlit = core::sunlit_matrix(*scene.floor_samples, *floor_occluder, sky.sun_vectors, stop_between_blocks);
+    floor_sunlit = core::sunlit_matrix(*scene.floor_samples, *floor_occluder, sky.sun_vectors, between_blocks(request.check_stop));
     floor_minutes = core::cumulative_minutes(*floor_sunlit, sky.weights);
   }
-  check_stop();
+  check(request.check_stop);
 
   const std::vector<rules::ApartmentMeasurement> measurements = measurements_of(model, living, open_space, reached);
   rules::BuildingAssessment assessment = rules::assess_building(measurements, ruleset, request.area_key);
@@ -198,9 +204,9 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
                                                               : ingest::MassingConfig{.timezone = request.timezone};
   check_zone(request.timezone, config.timezone, "massing_config");
 
-  ingest::IfcModel model = model_read(model_file);
+  ingest::IfcModel model = model_read(model_file, request.check_stop);
   ingest::MassingScene scene = ingest::build_massing_scene(model, config);
-  check_stop();
+  check(request.check_stop);
 
   const std::chrono::year_month_day day = study_date(ruleset, request.year);
   const Sky sky = sky_for(ruleset, day, request.timezone, model, scene.orientation);
@@ -212,7 +218,7 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
   const auto banded = [&](const core::SamplePoints& samples) {
     std::vector<double> minutes;
     if (samples.size() > 0) {
-      const core::SunlitMatrix sunlit = core::sunlit_matrix(samples, occluder, sky.sun_vectors, stop_between_blocks);
+      const core::SunlitMatrix sunlit = core::sunlit_matrix(samples, occluder, sky.sun_vectors, between_blocks(request.check_stop));
       minutes = core::cumulative_minutes(sunlit, sky.weights);
     }
     return core::band_by_area(samples, minutes, edges, threshold);
@@ -222,7 +228,7 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
   std::optional<std::vector<double>> zone_minutes;
   std::optional<core::SunlitMatrix> zone_sunlit;
   if (scene.zone_samples.size() > 0) {
-    zone_sunlit = core::sunlit_matrix(scene.zone_samples, occluder, sky.sun_vectors, stop_between_blocks);
+    zone_sunlit = core::sunlit_matrix(scene.zone_samples, occluder, sky.sun_vectors, between_blocks(request.check_stop));
     zone_minutes = core::cumulative_minutes(*zone_sunlit, sky.weights);
     zone = core::band_by_area(scene.zone_samples, *zone_minutes, edges, threshold);
   }
@@ -230,7 +236,7 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
   if (config.measures_facade()) facade = banded(scene.facade_samples);
   std::optional<core::BandedResult> ground;
   if (config.measures_ground()) ground = banded(scene.ground_samples);
-  check_stop();
+  check(request.check_stop);
 
   const auto instant_count = static_cast<std::int64_t>(sky.times.size());
   return MassingResult{.model = std::move(model),

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -99,6 +100,10 @@ struct MassingResult {
   std::string summary() const;
 };
 
+// Called between stages and while rays are cast; it honours a stop by throwing,
+// and the exception passes through unchanged.
+using StopProbe = std::function<void()>;
+
 // A built-in ruleset's name, a ruleset file's path, or rules already loaded.
 using RulesetChoice = std::variant<std::string, rules::Ruleset>;
 
@@ -109,6 +114,7 @@ struct AssessmentRequest {
   int year = 2024;
   // None: the default setting with only the time zone.
   std::optional<ingest::SceneConfig> scene_config{};
+  StopProbe check_stop{};
 };
 
 struct MassingRequest {
@@ -117,6 +123,7 @@ struct MassingRequest {
   std::string area_key = "sydney_metro";
   int year = 2024;
   std::optional<ingest::MassingConfig> massing_config{};
+  StopProbe check_stop{};
 };
 
 // The model, scene, rules and reader errors pass through unchanged; a time zone

@@ -1,7 +1,7 @@
 #include "report/band_files.hpp"
 
 #include "core/text.hpp"
-#include "disclaimer.hpp"
+#include "package/disclaimer.hpp"
 
 namespace quembra::report {
 
@@ -25,8 +25,8 @@ Header build_massing_header(const rules::Ruleset& ruleset, std::string_view area
   metric["note"] = std::string(METRIC_NOTE);
 
   Header header = Document::object();
-  header["status"] = std::string(STATUS);
-  header["disclaimer"] = std::string(DISCLAIMER);
+  header["status"] = std::string(package::STATUS);
+  header["disclaimer"] = std::string(package::DISCLAIMER);
   header["tool"] = tool_text();
   header["mode"] = "massing";
   header["generated_at"] = std::string(generated_at);

@@ -1,22 +1,19 @@
 #include "report/header.hpp"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 #include "core/text.hpp"
-#include "disclaimer.hpp"
-#include "package.hpp"
+#include "package/disclaimer.hpp"
+#include "package/package.hpp"
 #include "report/write_error.hpp"
 
 namespace quembra::report {
 
 std::string tool_text() {
   std::string text = "orvant ";
-  text += VERSION;
+  text += package::VERSION;
   return text;
 }
 
@@ -145,8 +142,8 @@ Header build_header(const rules::BuildingAssessment& assessment, const rules::Ru
   interpretation["note"] = std::string(INTERPRETATION_NOTE);
 
   Header header = Document::object();
-  header["status"] = std::string(STATUS);
-  header["disclaimer"] = std::string(DISCLAIMER);
+  header["status"] = std::string(package::STATUS);
+  header["disclaimer"] = std::string(package::DISCLAIMER);
   header["tool"] = tool_text();
   header["generated_at"] = std::string(generated_at);
   header["site"] = std::string(site_description);
@@ -188,16 +185,20 @@ std::string csv_row(const std::vector<std::string>& fields) {
 
 std::filesystem::path write_text(const std::filesystem::path& destination, std::string_view text,
                                  bool platform_line_ends) {
-  make_parent_folder(destination);
-  const auto mode = platform_line_ends ? std::ios::out | std::ios::trunc
-                                       : std::ios::out | std::ios::trunc | std::ios::binary;
-  errno = 0;
-  std::ofstream file(destination, mode);
-  if (!file) throw WriteError(destination, errno != 0 ? std::strerror(errno) : "it could not be opened");
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file) throw WriteError(destination, errno != 0 ? std::strerror(errno) : "it could not be written whole");
-  return destination;
+#ifdef _WIN32
+  if (platform_line_ends) {
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    return write_result_bytes(destination, crlf);
+  }
+#else
+  (void)platform_line_ends;
+#endif
+  return write_result_bytes(destination, text);
 }
 
 }  // namespace quembra::report

@@ -138,6 +138,7 @@ class Project {
 
   std::vector<const Json*> exported_elements(bool stale, bool selection_only);
   std::optional<std::filesystem::path> inside_sandbox(const std::string& path) const;
+  void write_export(const std::filesystem::path& path, const std::string& bytes);
   void note_file(const std::filesystem::path& path);
 
   Json f_;

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 
 #include "example_building.hpp"
 #include "ifc_writer.hpp"
+#include "io/result_file.hpp"
 #include "native_writer.hpp"
 #include "project.hpp"
 #include "project_support.hpp"
@@ -39,20 +39,6 @@ const char* const GENERAL_PARAMETERS[] = {
     "Uncut Line Type",   "Overhead Line Type", "Cover Fill Type",   "Building Material",   "Surface Override",
     "Show Projection",   "Floor Plan Display", "Cut Surfaces",      "Outlines",            "Model Attributes"};
 
-void write_atomically(const fs::path& path, const std::string& bytes) {
-  const fs::path temporary = path.string() + ".writing";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw CommandRefusal{COMMAND_FAILED, "Could not write " + path.string() + "."};
-    }
-  }
-  fs::rename(temporary, path);
-}
-
 }  // namespace
 
 std::optional<fs::path> Project::inside_sandbox(const std::string& text) const {
@@ -68,6 +54,16 @@ std::optional<fs::path> Project::inside_sandbox(const std::string& text) const {
     if (p == resolved.end() || *p != *r) return std::nullopt;
   if (p == resolved.end()) return std::nullopt;  // the sandbox itself is no file
   return resolved;
+}
+
+// Written whole beside the destination and renamed into place.
+void Project::write_export(const fs::path& path, const std::string& bytes) {
+  try {
+    io::write_result_file(path, bytes);
+  } catch (const io::WriteFailure& e) {
+    throw CommandRefusal{COMMAND_FAILED, "Could not write " + path.string() + ": " + e.reason() + "."};
+  }
+  note_file(path);
 }
 
 void Project::note_file(const fs::path& path) {
@@ -133,8 +129,7 @@ Json Project::ifc_file_operation(const Json& p) {
       writer.property_set(entity, "AC_Pset_Identification", props);
     }
   }
-  write_atomically(*path, writer.finish(path->filename().string()));
-  note_file(*path);
+  write_export(*path, writer.finish(path->filename().string()));
   return ok();
 }
 
@@ -179,8 +174,7 @@ Json Project::export_model(const Json& p) {
     }
     elements.push_back(spec);
   }
-  write_atomically(*path, testing::native_model_bytes(header, elements));
-  note_file(*path);
+  write_export(*path, testing::native_model_bytes(header, elements));
   return ok();
 }
 

@@ -1,0 +1,25 @@
+// The archicad-ports command: its signature and its body.
+
+#include "cli/commands/interim.hpp"
+#include "cli/commands/table.hpp"
+#include "cli/option_groups.hpp"
+#include "cli/printer.hpp"
+
+namespace quembra::cli::commands {
+
+namespace {
+
+CommandSpec signature() {
+  return command("archicad-ports", "List the Archicads answering on this machine.", {}, {});
+}
+
+void body(const ParsedCommand& parsed) {
+  banner();
+  not_built(parsed);
+}
+
+}  // namespace
+
+Command archicad_ports_command() { return {signature(), body}; }
+
+}  // namespace quembra::cli::commands

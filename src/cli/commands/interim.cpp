@@ -1,0 +1,29 @@
+#include "cli/commands/interim.hpp"
+
+#include <string>
+
+#include "cli/frame.hpp"
+#include "cli/options.hpp"
+#include "cli/printer.hpp"
+
+namespace quembra::cli::commands {
+
+void not_built(const ParsedCommand& parsed) {
+  printer().error("The " + parsed.command().name + " command is not built into this orvant yet.");
+  throw ExitRequest{EXIT_BAD_INPUT};
+}
+
+void opening(const ParsedCommand& parsed, std::optional<std::string_view> default_prefix) {
+  banner();
+  if (default_prefix) apply_layer_prefix(parsed, *default_prefix);
+  if (parsed.command().option("--date") != nullptr) read_study_day(parsed);
+}
+
+void shadow_instants(const ParsedCommand& parsed) {
+  if (read_shadow_instants(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour")).empty()) {
+    printer().error("No instants to draw.");
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+}
+
+}  // namespace quembra::cli::commands

@@ -1,0 +1,80 @@
+// The run command: its signature and its body.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/commands/table.hpp"
+#include "cli/option_groups.hpp"
+#include "cli/printer.hpp"
+#include "cli/stop_listener.hpp"
+#include "cli/study_steps.hpp"
+#include "pipeline.hpp"
+#include "rules/ruleset.hpp"
+
+namespace quembra::cli::commands {
+
+namespace {
+
+CommandSpec signature() {
+  return command(
+      "run",
+      "Assess every apartment of a model file against a ruleset and write the per-apartment files.",
+      {argument("IFC", OptionKind::path, true, MODEL_FILE_HELP)},
+      {timezone_required(), area(), ruleset(), year("The year of the study day."), date(),
+       living_room(), livable_suffix(), balcony(), apartment_zone_layer(), apartment_zone_name(),
+       open_space_zone_layer(), open_space_zone_name(), grid(), offset(),
+       real_none("--context-radius", "Drop occluders beyond this many metres.", "unlimited"),
+       exclude_above(),
+       csv("Write the per-apartment CSV here; its name carries the study day when that is not the "
+           "ruleset's."),
+       json("Write the per-apartment JSON here; its name carries the study day when that is not "
+            "the ruleset's.")});
+}
+
+std::optional<std::filesystem::path> path_option(const ParsedCommand& parsed, std::string_view name) {
+  const auto text = parsed.text(name);
+  if (!text || text->empty()) return std::nullopt;
+  return std::filesystem::path(*text);
+}
+
+void body(const ParsedCommand& parsed) {
+  banner();
+  const std::string timezone = *parsed.text("--timezone");
+  const std::string area_key = parsed.text("--area").value_or("sydney_metro");
+  const ingest::SceneConfig config = scene_config(SceneOptions{
+      .timezone = timezone,
+      .living_room_names = parsed.list("--living-room"),
+      .livable_suffix = parsed.text("--livable-suffix"),
+      .balcony_prefixes = parsed.list("--balcony"),
+      .apartment_zone_layers = parsed.list("--apartment-zone-layer"),
+      .apartment_zone_names = parsed.list("--apartment-zone-name"),
+      .open_space_zone_layers = parsed.list("--open-space-zone-layer"),
+      .open_space_zone_names = parsed.list("--open-space-zone-name"),
+      .grid = parsed.real("--grid").value_or(0.2),
+      .offset = parsed.real("--offset").value_or(0.05),
+      .context_radius = parsed.real("--context-radius"),
+      .exclude_above = parsed.real("--exclude-above"),
+  });
+  const rules::Ruleset ruleset =
+      ruleset_for(parsed.text("--ruleset").value_or("nsw_adg"), parsed.text("--date").value_or(""));
+  std::optional<PipelineResult> result;
+  reporting_input_errors([&] {
+    result.emplace(run_assessment(*parsed.text("IFC"),
+                                  AssessmentRequest{.timezone = timezone,
+                                                    .ruleset = ruleset,
+                                                    .area_key = area_key,
+                                                    .year = static_cast<int>(parsed.whole("--year").value_or(2024)),
+                                                    .scene_config = config,
+                                                    .check_stop = check_stop}));
+  });
+  report_assessment(*result, timezone, area_key, path_option(parsed, "--csv"), path_option(parsed, "--json"));
+  closing_disclaimer();
+}
+
+}  // namespace
+
+Command run_command() { return {signature(), body}; }
+
+}  // namespace quembra::cli::commands

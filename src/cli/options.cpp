@@ -1,0 +1,176 @@
+#include "cli/options.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <stdexcept>
+
+#include "archicad/datum.hpp"
+#include "archicad/naming.hpp"
+#include "core/text.hpp"
+#include "cli/frame.hpp"
+#include "rules/days.hpp"
+
+namespace quembra::cli {
+
+namespace {
+
+std::string folded(std::string_view text) {
+  std::string result{text};
+  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return result;
+}
+
+LegendRow legend_row(const std::string& value, std::string_view role, std::string_view option) {
+  const auto equals = value.find('=');
+  const std::string label{trimmed(equals == std::string::npos ? std::string_view{value} : std::string_view{value}.substr(0, equals))};
+  const std::string selector_part = equals == std::string::npos ? value : value.substr(equals + 1);
+  std::vector<std::string> selectors = list_pieces(selector_part);
+  if (label.empty() || selectors.empty())
+    throw UsageError{std::string{option},
+                     core::quoted(value) +
+                         " is not a legend row. Write LABEL=SELECTOR, the selectors being layer "
+                         "names or Element ID prefixes separated by commas, such as "
+                         "'PROPOSED=Massing.Tower,Massing.Podium'."};
+  return LegendRow{label, label, std::move(selectors), std::string{role}};
+}
+
+}  // namespace
+
+std::vector<std::string> list_pieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto comma = text.find(',', start);
+    const auto end = comma == std::string_view::npos ? text.size() : comma;
+    std::string piece{trimmed(text.substr(start, end - start))};
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return pieces;
+}
+
+std::string hour_label(int hour) {
+  if (hour < 12) return std::to_string(hour) + "AM";
+  return std::to_string(hour == 12 ? 12 : hour - 12) + "PM";
+}
+
+std::vector<ClockInstant> read_shadow_instants(std::string_view dates, std::string_view hours) {
+  std::vector<std::string> days;
+  for (const std::string& piece : list_pieces(dates)) {
+    try {
+      days.push_back(rules::parse_day(piece));
+    } catch (const std::invalid_argument&) {
+      throw UsageError{"--shadow-date",
+                       "--shadow-date takes winter, equinox, summer or MM-DD, comma separated. " +
+                           core::quoted(piece) + " is none of those."};
+    }
+  }
+  std::vector<int> whole_hours;
+  for (const std::string& piece : list_pieces(hours)) {
+    const auto hour = read_whole(piece);
+    // An hour past 23 would silently roll the instant into the next day.
+    if (!hour || *hour < 0 || *hour > 23)
+      throw UsageError{"--shadow-hour", "--shadow-hour takes whole hours, comma separated. " +
+                                            core::quoted(piece) + " is not one."};
+    whole_hours.push_back(static_cast<int>(*hour));
+  }
+  std::vector<ClockInstant> instants;
+  for (const std::string& day : days)
+    for (const int hour : whole_hours) instants.push_back(ClockInstant{day, hour, hour_label(hour)});
+  return instants;
+}
+
+std::optional<std::string> read_study_day(const ParsedCommand& parsed) {
+  const std::optional<std::string> text = parsed.text("--date");
+  if (!text || text->empty()) return std::nullopt;
+  try {
+    return rules::parse_day(*text);
+  } catch (const std::invalid_argument& refusal) {
+    throw UsageError{"--date", refusal.what()};
+  }
+}
+
+std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
+                                        const std::vector<std::string>& scenarios) {
+  std::vector<LegendRow> rows;
+  for (const std::string& value : sources) rows.push_back(legend_row(value, "baseline", "--shadow-source"));
+  for (const std::string& value : scenarios)
+    rows.push_back(legend_row(value, "scenario", "--shadow-scenario"));
+
+  std::set<std::string> seen;
+  std::set<std::string> twice;
+  for (const LegendRow& row : rows)
+    if (!seen.insert(folded(row.key)).second) twice.insert(folded(row.key));
+  if (!twice.empty()) {
+    const std::vector<std::string> keys{twice.begin(), twice.end()};
+    throw UsageError{"--shadow-source",
+                     "Two shadow sources are called " + core::quoted_list(keys) +
+                         ". The name is the layer fragment and the Element ID segment, so it has "
+                         "to be unique."};
+  }
+  return rows;
+}
+
+std::vector<std::pair<std::string, int>> read_pen_overrides(const std::vector<std::string>& values) {
+  std::vector<std::pair<std::string, int>> overrides;
+  for (const std::string& value : values) {
+    const auto equals = value.rfind('=');
+    const std::string label{equals == std::string::npos ? std::string_view{} : trimmed(std::string_view{value}.substr(0, equals))};
+    const auto index = equals == std::string::npos ? std::nullopt : read_whole(value.substr(equals + 1));
+    const bool known = std::ranges::find(BAND_LABELS, std::string_view{label}) != std::end(BAND_LABELS);
+    if (!known || !index)
+      throw UsageError{"--pen", core::quoted(value) +
+                                    " is not label=index. The label is one of " +
+                                    core::quoted_list({BAND_LABELS[0], BAND_LABELS[1], BAND_LABELS[2],
+                                                       BAND_LABELS[3], BAND_LABELS[4], BAND_LABELS[5],
+                                                       BAND_LABELS[6]}) +
+                                    " and the index a whole number, such as '2-3 hrs=21'."};
+    overrides.emplace_back(label, static_cast<int>(*index));
+  }
+  return overrides;
+}
+
+std::string apply_layer_prefix(const ParsedCommand& parsed, std::string_view default_prefix) {
+  try {
+    return archicad::set_prefix(parsed.text("--layer-prefix"), std::string{default_prefix});
+  } catch (const std::invalid_argument& refusal) {
+    throw UsageError{"--layer-prefix", refusal.what()};
+  }
+}
+
+void check_site_options(const ParsedCommand& parsed, Printer& out) {
+  apply_layer_prefix(parsed, archicad::SITE_PREFIX);
+  try {
+    archicad::set_context_prefix(parsed.text("--context-prefix"));
+  } catch (const std::invalid_argument& refusal) {
+    throw UsageError{"--context-prefix", refusal.what()};
+  }
+  const auto refuse = [&out](std::string_view message) {
+    out.error(message);
+    throw ExitRequest{EXIT_BAD_INPUT};
+  };
+  const std::string north = parsed.text("--north").value_or("");
+  if (north != "true" && north != "grid") refuse("  --north takes 'true' or 'grid'.");
+  const std::string anchor = parsed.text("--anchor").value_or("");
+  if (anchor != "location" && anchor != "site") refuse("  --anchor takes 'location' or 'site'.");
+  const std::string address{trimmed(parsed.text("ADDRESS").value_or(""))};
+  if (address.empty() && !parsed.text("--from")) refuse("  Give an address, or --from a folder of saved bundles.");
+  if (!parsed.flag("--context") && !parsed.flag("--site") && !parsed.flag("--summary") &&
+      !parsed.flag("--model") && !parsed.flag("--future"))
+    refuse("  Nothing to do: every sheet, the model and the future context are switched off.");
+}
+
+void check_site_drawing_options(const ParsedCommand& parsed) {
+  const std::string placement = parsed.text("--aerial-as").value_or("");
+  if (placement != "figure" && placement != "drawing")
+    throw UsageError{"--aerial-as", "--aerial-as takes 'figure' or 'drawing'."};
+  try {
+    archicad::parse_datum(parsed.text("--datum"));
+  } catch (const std::invalid_argument& refusal) {
+    throw UsageError{"--datum", refusal.what()};
+  }
+}
+
+}  // namespace quembra::cli

@@ -1,0 +1,73 @@
+// Readers and checks of option values that need more than the parser's kinds:
+// list options, LABEL=SELECTOR legend rows, pen overrides, and the site command's
+// checks in their fixed order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/parser.hpp"
+#include "cli/printer.hpp"
+
+namespace quembra::cli {
+
+// The pieces of a comma-separated list, blanks trimmed, empty pieces skipped.
+std::vector<std::string> list_pieces(std::string_view text);
+
+// One instant of a shadow study before its time zone is applied: the day
+// ("MM-DD"), the whole hour and the label ("9AM", "12PM", "3PM").
+struct ClockInstant {
+  std::string day;
+  int hour = 0;
+  std::string label;
+};
+
+// The hour on a twelve-hour clock with AM before noon and PM from noon on.
+std::string hour_label(int hour);
+
+// --shadow-date and --shadow-hour read together: day by day in the order given,
+// the hours in their order within each day. A piece that is no day or no whole
+// hour is a UsageError on its option. No instant at all gives an empty list.
+std::vector<ClockInstant> read_shadow_instants(std::string_view dates, std::string_view hours);
+
+// --date read as a study day ("MM-DD"), none when not given; a text that is no
+// day is a UsageError on --date.
+std::optional<std::string> read_study_day(const ParsedCommand& parsed);
+
+// One legend row of a shadow study: a key (the trimmed label), its label and the
+// selectors that claim geometry (whole layer names or Element ID prefixes).
+struct LegendRow {
+  std::string key;
+  std::string label;
+  std::vector<std::string> selectors;
+  std::string role;  // "baseline" for a source, "scenario" for a scenario
+};
+
+// Sources first, then scenarios, each in the order given. A blank label or
+// selector part, or two keys equal when case folded, is a UsageError.
+std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
+                                        const std::vector<std::string>& scenarios);
+
+// The labels of the default sunlight bands, the keys of every --pen override.
+inline constexpr std::string_view BAND_LABELS[] = {"0 hrs",   "0-1 hrs", "1-2 hrs", "2-3 hrs",
+                                                   "3-4 hrs", "4-5 hrs", "5+ hrs"};
+
+// --pen values written label=index; anything else is a UsageError on --pen.
+std::vector<std::pair<std::string, int>> read_pen_overrides(const std::vector<std::string>& values);
+
+// The prefix of a run from --layer-prefix and the command's default; an empty
+// one is a UsageError on --layer-prefix.
+std::string apply_layer_prefix(const ParsedCommand& parsed, std::string_view default_prefix);
+
+// The site command's checks before any fetch or Archicad call, in their order:
+// the two prefixes (usage errors), then --north, --anchor, the address and
+// something to do, each a red line and exit code 2.
+void check_site_options(const ParsedCommand& parsed, Printer& out = printer());
+
+// The site command's check before drawing: --aerial-as is figure or drawing.
+void check_site_drawing_options(const ParsedCommand& parsed);
+
+}  // namespace quembra::cli

@@ -1,0 +1,135 @@
+#include "cli/printer.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "package/disclaimer.hpp"
+#include "package/package.hpp"
+
+#ifdef _WIN32
+#include <io.h>
+#define QUEMBRA_ISATTY _isatty
+#else
+#include <unistd.h>
+#define QUEMBRA_ISATTY isatty
+#endif
+
+namespace quembra::cli {
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at text[i], or 0 when it is not one.
+std::size_t utf8_length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned min_second = 0x80;
+  unsigned max_second = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) min_second = 0xA0;  // overlong
+    if (lead == 0xED) max_second = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) min_second = 0x90;
+    if (lead == 0xF4) max_second = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  if (byte(i + 1) < min_second || byte(i + 1) > max_second) return 0;
+  for (std::size_t k = 2; k < length; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+std::string styled(std::string_view text, const Style& style, bool colour) {
+  std::string result = printable(text);
+  if (!colour) return result;
+  std::string codes;
+  if (style.bold) codes += "\x1b[1m";
+  if (style.dim) codes += "\x1b[2m";
+  switch (style.colour) {
+    case Colour::red: codes += "\x1b[31m"; break;
+    case Colour::yellow: codes += "\x1b[33m"; break;
+    case Colour::green: codes += "\x1b[32m"; break;
+    case Colour::none: break;
+  }
+  if (codes.empty() || result.empty()) return result;
+  return codes + result + "\x1b[0m";
+}
+
+}  // namespace
+
+bool colour_wanted(int fd) {
+  if (QUEMBRA_ISATTY(fd) == 0) return false;
+  if (std::getenv("NO_COLOR") != nullptr) return false;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
+
+std::string printable(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = utf8_length(text, i);
+    if (length == 0) {
+      result += '?';
+      ++i;
+    } else {
+      result.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return result;
+}
+
+Printer::Printer(std::ostream& out, std::ostream& err, bool colour_out, bool colour_err)
+    : out_(out), err_(err), colour_out_(colour_out), colour_err_(colour_err) {}
+
+void Printer::line(std::string_view text, const Style& style) {
+  std::ostream& stream = style.to_stderr ? err_ : out_;
+  stream << styled(text, style, style.to_stderr ? colour_err_ : colour_out_) << '\n';
+  stream.flush();
+}
+
+void Printer::error(std::string_view text) { line(text, {.colour = Colour::red, .to_stderr = true}); }
+void Printer::warning(std::string_view text) { line(text, {.colour = Colour::yellow}); }
+void Printer::notice(std::string_view text) { line(text, {.colour = Colour::yellow, .bold = true}); }
+void Printer::success(std::string_view text) { line(text, {.colour = Colour::green}); }
+void Printer::heading(std::string_view text) { line(text, {.bold = true}); }
+
+void Printer::say_once(std::string_view message) {
+  if (already_said_.contains(message)) {
+    error(REPEATED_REFUSAL);
+    return;
+  }
+  already_said_.emplace(message);
+  error(message);
+}
+
+Printer& printer() {
+  static Printer instance{std::cout, std::cerr, colour_wanted(1), colour_wanted(2)};
+  return instance;
+}
+
+void banner(Printer& to) {
+  std::string status_line = "orvant ";
+  status_line += package::VERSION;
+  status_line += "  --  ";
+  status_line += package::STATUS;
+  to.notice(status_line);
+  to.warning(package::DISCLAIMER);
+  to.line("");
+}
+
+void closing_disclaimer(Printer& to) {
+  to.line("");
+  to.warning(package::DISCLAIMER);
+}
+
+}  // namespace quembra::cli

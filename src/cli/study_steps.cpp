@@ -1,0 +1,227 @@
+#include "cli/study_steps.hpp"
+
+#include "archicad/naming.hpp"
+#include "core/text.hpp"
+#include "cli/frame.hpp"
+#include "ingest/errors.hpp"
+#include "cli/printer.hpp"
+#include "report/apartment_files.hpp"
+#include "report/header.hpp"
+#include "rules/days.hpp"
+
+namespace quembra::cli {
+
+ingest::SceneConfig scene_config(const SceneOptions& options) {
+  // A grid of no spacing would lay infinitely many samples: refuse it before any work.
+  if (!(options.grid > 0.0)) {
+    throw UsageError{"--grid", "takes a spacing in metres above 0, got " + core::general(options.grid)};
+  }
+  const auto or_default = [](const std::vector<std::string>& given, const char* fallback) {
+    return given.empty() ? std::vector<std::string>{fallback} : given;
+  };
+  return ingest::SceneConfig{
+      .timezone = options.timezone,
+      .living_room_space_names = or_default(options.living_room_names, "Living Room"),
+      .livable_opening_suffix = options.livable_suffix,
+      .balcony_name_prefixes = or_default(options.balcony_prefixes, "Balcony"),
+      .apartment_zone_layers = options.apartment_zone_layers,
+      .apartment_zone_names = options.apartment_zone_names,
+      .apartment_storeys = options.apartment_storeys,
+      .open_space_zone_layers = options.open_space_zone_layers,
+      .open_space_zone_names = options.open_space_zone_names,
+      .floor_patch_spacing_m = options.patch_grid,
+      .exclude_below_m = options.exclude_below,
+      .exclude_above_m = options.exclude_above,
+      .grid_spacing_m = options.grid,
+      .surface_offset_m = options.offset,
+      .context_radius_m = options.context_radius,
+  };
+}
+
+void check_window(const rules::Ruleset& ruleset) {
+  const rules::Assessment& day = ruleset.assessment();
+  const int minutes = day.window_minutes();
+  if (minutes > 0) return;
+  std::string message = "the window ";
+  message += day.window_start();
+  message += " to ";
+  message += day.window_end();
+  message += " is ";
+  message += core::general(minutes);
+  message += " minutes long. Every area would report no sun at all.";
+  throw std::invalid_argument(message);
+}
+
+namespace {
+
+[[noreturn]] void input_error(std::string_view prefix, const std::exception& error) {
+  std::string text(prefix);
+  text += error.what();
+  printer().error(text);
+  throw ExitRequest{EXIT_BAD_INPUT};
+}
+
+}  // namespace
+
+void reporting_input_errors(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ingest::GeoreferencingError& error) {
+    input_error(GEOREFERENCING_PREFIX, error);
+  } catch (const ingest::SceneConfigError& error) {
+    input_error(SCENE_SETTING_PREFIX, error);
+  } catch (const rules::RulesetError& error) {
+    input_error(RULESET_PREFIX, error);
+  }
+}
+
+rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_text, std::string_view window_start,
+                           std::string_view window_end) {
+  std::optional<rules::Ruleset> loaded;
+  reporting_input_errors([&] { loaded.emplace(rules::load_ruleset(name_or_path)); });
+  rules::Ruleset ruleset = *loaded;
+  // A run on the ruleset's own day names nothing with a day.
+  archicad::set_day(std::string{});
+
+  if (!date_text.empty()) {
+    std::string day;
+    try {
+      day = rules::parse_day(date_text);
+    } catch (const std::invalid_argument& error) {
+      throw UsageError{"--date", error.what()};
+    }
+    const std::string own = ruleset.assessment().date();
+    if (day != own) {
+      ruleset = rules::with_day(ruleset, day);
+      const std::string tag = rules::day_tag(day);
+      archicad::set_day(tag);
+      std::string notice = "  assessed on ";
+      notice += rules::day_title(day);
+      notice += "; ";
+      notice += ruleset.name();
+      notice += " itself says ";
+      notice += rules::day_title(own);
+      notice += ". These figures are not that ruleset's criterion, and every name this run makes says ";
+      notice += core::quoted(tag);
+      notice += ".";
+      printer().notice(notice);
+    }
+  }
+
+  if (!window_start.empty() || !window_end.empty()) {
+    const rules::Assessment& own = ruleset.assessment();
+    const std::string own_start = own.window_start();
+    const std::string own_end = own.window_end();
+    rules::Ruleset changed = ruleset.with_assessment(
+        own.with_window(window_start.empty() ? own_start : std::string(window_start),
+                        window_end.empty() ? own_end : std::string(window_end)));
+    try {
+      (void)changed.assessment().start_time();
+      (void)changed.assessment().end_time();
+      check_window(changed);
+    } catch (const std::invalid_argument& error) {
+      throw UsageError{"--window-start", error.what()};
+    }
+    std::string notice = "  assessment window overridden to ";
+    notice += changed.assessment().window_start();
+    notice += "-";
+    notice += changed.assessment().window_end();
+    notice += "; ";
+    notice += ruleset.name();
+    notice += " itself says ";
+    notice += own_start;
+    notice += "-";
+    notice += own_end;
+    notice += ". These figures are not that ruleset's criterion.";
+    printer().notice(notice);
+    ruleset = std::move(changed);
+  }
+  return ruleset;
+}
+
+void print_lines(std::string_view text, const Style& style) {
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', at);
+    printer().line(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at), style);
+    if (end == std::string_view::npos) return;
+    at = end + 1;
+  }
+}
+
+std::filesystem::path day_tagged(const std::filesystem::path& path) {
+  const std::string tag = archicad::day();
+  const std::string stem = path.stem().string();
+  if (tag.empty() || stem.find(tag) != std::string::npos) return path;
+  std::string name = stem;
+  name += ' ';
+  name += tag;
+  name += path.extension().string();
+  return path.parent_path() / name;
+}
+
+namespace {
+
+// Characters, not bytes: a name with accents lines up like any other.
+std::size_t display_width(std::string_view text) {
+  std::size_t width = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xc0u) != 0x80u) ++width;
+  return width;
+}
+
+std::string right_aligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string apartment_line(const rules::ApartmentResult& apartment) {
+  std::string line = "  ";
+  line += apartment.apartment_name();
+  const std::size_t width = display_width(apartment.apartment_name());
+  if (width < 24) line.append(24 - width, ' ');
+  line += " living ";
+  line += right_aligned(core::fixed(apartment.living_room_minutes(), 1), 7);
+  line += " min | open space ";
+  const auto open_space = apartment.open_space_minutes();
+  line += open_space ? right_aligned(core::fixed(*open_space, 1), 7) : std::string("     --");
+  line += " min | ";
+  line += apartment.meets_minimum() ? "PASS" : "fail";
+  return line;
+}
+
+}  // namespace
+
+void report_assessment(const PipelineResult& result, std::string_view timezone, std::string_view area_key,
+                       const std::optional<std::filesystem::path>& csv_path,
+                       const std::optional<std::filesystem::path>& json_path) {
+  Printer& out = printer();
+  print_lines(result.model.describe(timezone));
+  out.line("");
+  print_lines(result.scene.describe());
+  out.line("");
+  print_lines(result.ruleset.describe(area_key));
+  out.line("");
+  out.line("  " + std::to_string(result.sun_position_count) + " sun positions on " + iso_date(result.assessment_date));
+  out.line("");
+  for (const rules::ApartmentResult& apartment : result.assessment.apartments()) out.line(apartment_line(apartment));
+  out.line("");
+  const bool complies = result.assessment.complies();
+  print_lines(result.assessment.summary(), {.colour = complies ? Colour::green : Colour::red, .bold = true});
+
+  if (!csv_path && !json_path) return;
+  // One header for both files, so their generated_at agree.
+  const report::Header header =
+      report::build_header(result.assessment, result.ruleset, result.scene.orientation.describe(),
+                           result.scene.provenance, result.scene.config.describe(), report::generation_time());
+  out.line("");
+  if (csv_path) {
+    const auto written = report::write_csv(day_tagged(*csv_path), result.assessment, header);
+    out.line("  wrote " + written.string());
+  }
+  if (json_path) {
+    const auto written = report::write_json(day_tagged(*json_path), result.assessment, header);
+    out.line("  wrote " + written.string());
+  }
+}
+
+}  // namespace quembra::cli

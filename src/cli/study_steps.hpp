@@ -1,0 +1,66 @@
+// The steps `run` shares with the study commands, so a result computed from a
+// live project is set up and reported in the same words and order as one from a file.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ingest/scene_config.hpp"
+#include "pipeline.hpp"
+#include "cli/printer.hpp"
+#include "rules/ruleset.hpp"
+
+namespace quembra::cli {
+
+// The scene options as the commands take them; empty lists take the defaults.
+struct SceneOptions {
+  std::string timezone;
+  std::vector<std::string> living_room_names{};
+  std::optional<std::string> livable_suffix{};
+  std::vector<std::string> balcony_prefixes{};
+  std::vector<std::string> apartment_zone_layers{};
+  std::vector<std::string> apartment_zone_names{};
+  std::vector<std::string> apartment_storeys{};
+  std::vector<std::string> open_space_zone_layers{};
+  std::vector<std::string> open_space_zone_names{};
+  double grid = 0.2;
+  double offset = 0.05;
+  std::optional<double> context_radius{};
+  std::optional<double> exclude_above{};
+  std::optional<double> exclude_below{};
+  std::optional<double> patch_grid{};
+};
+
+ingest::SceneConfig scene_config(const SceneOptions& options);
+
+// The rules of a run: loaded (a RulesetError ends the command with code 2), on the
+// day asked for, with the window asked for. Sets the run's day tag, and says so in
+// bold yellow whenever the figures stop being the ruleset's own criterion.
+rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_text = {},
+                           std::string_view window_start = {}, std::string_view window_end = {});
+
+// std::invalid_argument when the window has no length.
+void check_window(const rules::Ruleset& ruleset);
+
+// The model, scene, ruleset and sun lines, one line per apartment, the verdict,
+// then the per-apartment files asked for, under one header, at day-tagged paths.
+void report_assessment(const PipelineResult& result, std::string_view timezone, std::string_view area_key,
+                       const std::optional<std::filesystem::path>& csv_path,
+                       const std::optional<std::filesystem::path>& json_path);
+
+// results.csv becomes "results 21 Dec.csv" while the day tag is "21 Dec", unless
+// the stem already holds it.
+std::filesystem::path day_tagged(const std::filesystem::path& path);
+
+// One printed line per line of the text, each in the style.
+void print_lines(std::string_view text, const Style& style = {});
+
+// Runs the step; a georeferencing, scene-setting or ruleset error is printed in red
+// after its fixed prefix and ends the command with code 2.
+void reporting_input_errors(const std::function<void()>& step);
+
+}  // namespace quembra::cli

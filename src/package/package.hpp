@@ -1,0 +1,18 @@
+// What the program says about itself: version, name, and where a user's own
+// files live.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace quembra::package {
+
+inline constexpr std::string_view VERSION = "0.0.1";
+inline constexpr std::string_view PRODUCT = "Quembra";
+inline constexpr std::string_view STOP_FILE_VAR = "ORVANT_STOP_FILE";
+
+// %APPDATA%\Quembra when APPDATA is set and not empty, else ~/.quembra.
+// Only computed: never created or checked.
+std::filesystem::path user_folder();
+
+}  // namespace quembra::package

@@ -1,0 +1,70 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/frame.hpp"
+#include "cli/parser.hpp"
+#include "cli/registry.hpp"
+
+namespace quembra::cli {
+namespace {
+
+ParsedCommand parsed(const char* command, std::vector<std::string> words) {
+  return parse_command(find_command(command)->spec, words);
+}
+
+TEST(Parser, FillsDefaultsAndKeepsNoneApartFromEmpty) {
+  const ParsedCommand massing = parsed("massing", {});
+  EXPECT_EQ(massing.text("--timezone"), std::string{});     // empty text
+  EXPECT_EQ(massing.text("--layer-prefix"), std::nullopt);  // none
+  EXPECT_EQ(massing.text("IFC"), std::nullopt);
+  EXPECT_EQ(massing.whole("--port"), 19723);
+  EXPECT_EQ(massing.real("--zone-height"), 1.0);
+  EXPECT_FALSE(massing.flag("--zone-draw"));
+  EXPECT_TRUE(massing.flag("--zone-bands"));
+  EXPECT_TRUE(massing.list("--context").empty());
+  EXPECT_EQ(parsed("site", {"x"}).choice("--set-location"), std::nullopt);
+}
+
+TEST(Parser, RepeatableValuesKeepTheirOrder) {
+  const ParsedCommand run =
+      parsed("run", {"--living-room", "Lounge", "m.ifc", "-z", "Australia/Sydney", "--living-room",
+                     "Living", "--living-room=Family"});
+  EXPECT_THAT(run.list("--living-room"), ::testing::ElementsAre("Lounge", "Living", "Family"));
+  EXPECT_EQ(run.text("IFC"), "m.ifc");
+  EXPECT_EQ(run.text("--timezone"), "Australia/Sydney");
+}
+
+TEST(Parser, DayAndDateAreOneOption) {
+  EXPECT_EQ(parsed("run", {"m.ifc", "-z", "UTC", "--day", "equinox"}).text("--date"), "equinox");
+  EXPECT_EQ(parsed("run", {"m.ifc", "-z", "UTC", "--date", "equinox"}).text("--date"), "equinox");
+}
+
+TEST(Parser, FlagPairsAndTheirNegatives) {
+  EXPECT_FALSE(parsed("archicad-run", {"-z", "UTC", "--on-plan"}).flag("--on-sheet"));
+  EXPECT_TRUE(parsed("archicad-run", {"-z", "UTC", "--no-draw", "--draw"}).flag("--draw"));
+  EXPECT_EQ(parsed("site", {"x", "--keep-location"}).choice("--set-location"), false);
+  EXPECT_EQ(parsed("yield", {"--any-renovation-status"}).flag("--renovation-filter"), false);
+}
+
+TEST(Parser, NumbersReadAsTheirKindOnly) {
+  EXPECT_EQ(parsed("run", {"m.ifc", "-z", "UTC", "--exclude-above", "-2.5"}).real("--exclude-above"),
+            -2.5);
+  EXPECT_EQ(parsed("archicad-info", {"--zone-names", "0"}).whole("--zone-names"), 0);
+  const std::pair<const char*, std::vector<std::string>> refused[] = {
+      {"archicad-info", {"--zone-names", "2.5"}},
+      {"archicad-info", {"--port", "19723x"}},
+      {"archicad-info", {"--timeout", "nan"}},
+      {"archicad-info", {"--timeout", "inf"}},
+      {"archicad-info", {"--timeout", ""}},
+  };
+  for (const auto& [command, words] : refused)
+    EXPECT_THROW(parsed(command, words), UsageError) << words[0] << " " << words[1];
+}
+
+TEST(Parser, HelpAnywhereWins) {
+  EXPECT_TRUE(parsed("run", {"--port", "abc", "--help"}).help_requested());
+  EXPECT_THROW(parsed("run", {"--", "--help"}), UsageError);  // after "--" it is an argument
+}
+
+}  // namespace
+}  // namespace quembra::cli

@@ -1,0 +1,221 @@
+// info and run as processes: the console contract line by line, the result files
+// byte for byte (the generation time masked), day-tagged names and the exit codes
+// of every failure a run can meet.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "child_process.hpp"
+#include "../top/run_fixture.hpp"
+
+namespace quembra::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+const std::string BANNER_LINE = "orvant 0.0.1  --  PROTOTYPE -- NOT VALIDATED FOR SUBMISSION";
+const std::filesystem::path SOURCE = QUEMBRA_SOURCE_DIR;
+const std::filesystem::path GOLDEN = SOURCE / "tests" / "cli" / "golden";
+const std::string EXAMPLE = (SOURCE / "examples" / "apartments.ifc").string();
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string masked_time(const std::string& text) {
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00)");
+  return std::regex_replace(text, stamp, "<generated_at>");
+}
+
+std::vector<std::string> generated_stamps(const std::string& text) {
+  static const std::regex stamp(R"(generated_at"?: "?(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00))");
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), stamp); it != std::sregex_iterator(); ++it)
+    found.push_back((*it)[1]);
+  return found;
+}
+
+// Set QUEMBRA_UPDATE_GOLDEN=1 to rewrite a golden file from what the run gave.
+void expect_golden(const std::string& actual, const std::string& name) {
+  if (std::getenv("QUEMBRA_UPDATE_GOLDEN") != nullptr) std::ofstream(GOLDEN / name, std::ios::binary) << actual;
+  EXPECT_EQ(actual, file_text(GOLDEN / name)) << name;
+}
+
+class RunProcess : public ::testing::Test {
+ protected:
+  RunProcess() : scratch_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    write_two_flats(model());
+  }
+  std::filesystem::path model() const { return scratch_ / "two_flats.qmb"; }
+  const Scratch scratch_;
+};
+
+TEST_F(RunProcess, ConsoleAndFilesOfATwoFlatRun) {
+  const auto out = scratch_ / "out";
+  const Finished run = run_orvant({"run", model().string(), "-z", "Australia/Sydney", "--csv",
+                                   (out / "results.csv").string(), "--json", (out / "results.json").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  expect_golden(replaced(run.out, scratch_.folder().string(), "<scratch>"), "two_flats.out");
+  const std::string csv = file_text(out / "results.csv");
+  const std::string json = file_text(out / "results.json");
+  expect_golden(masked_time(csv), "two_flats.csv");
+  expect_golden(masked_time(json), "two_flats.json");
+  // One header serves both files.
+  const auto in_csv = generated_stamps(csv);
+  const auto in_json = generated_stamps(json);
+  ASSERT_EQ(in_csv.size(), 1u);
+  EXPECT_EQ(in_csv, in_json);
+}
+
+TEST_F(RunProcess, ApartmentLinesKeepLongNamesWholeAndMarkMissingOpenSpace) {
+  const Finished run = run_orvant({"run", model().string(), "-z", "Australia/Sydney"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("\n  A01                      living   360.0 min | open space   360.0 min | PASS\n"));
+  EXPECT_THAT(run.out, HasSubstr(std::string("\n  ") + LONG_NAME +
+                                 " living     0.0 min | open space      -- min | fail\n"));
+  // Without files asked for, no "wrote" lines.
+  EXPECT_THAT(run.out, Not(HasSubstr("wrote")));
+}
+
+TEST_F(RunProcess, AnotherDayTagsTheFileNamesAndSaysSo) {
+  const auto out = scratch_ / "out";
+  const Finished summer = run_orvant({"run", model().string(), "-z", "Australia/Sydney", "--date", "summer", "--csv",
+                                      (out / "results.csv").string(), "--json",
+                                      (out / "r 21 Dec.json").string()});
+  ASSERT_EQ(summer.code, 0) << summer.err;
+  EXPECT_THAT(summer.out,
+              HasSubstr("\n\n  assessed on Summer solstice, 21 December; nsw_adg itself says Winter solstice, 21 June. "
+                        "These figures are not that ruleset's criterion, and every name this run makes says "
+                        "'21 Dec'.\n"));
+  EXPECT_THAT(summer.out, HasSubstr("  37 sun positions on 2024-12-21\n"));
+  EXPECT_TRUE(std::filesystem::exists(out / "results 21 Dec.csv"));
+  EXPECT_TRUE(std::filesystem::exists(out / "r 21 Dec.json"));
+  EXPECT_FALSE(std::filesystem::exists(out / "results.csv"));
+  EXPECT_THAT(file_text(out / "results 21 Dec.csv"), HasSubstr("# ruleset.assessment_date: 12-21\r\n"));
+
+  const Finished winter = run_orvant({"run", model().string(), "-z", "Australia/Sydney", "--date", "winter", "--csv",
+                                      (out / "winter.csv").string()});
+  ASSERT_EQ(winter.code, 0) << winter.err;
+  EXPECT_THAT(winter.out, Not(HasSubstr("assessed on")));
+  EXPECT_TRUE(std::filesystem::exists(out / "winter.csv"));
+}
+
+struct Failure {
+  const char* what;
+  std::vector<std::string> extra;
+  int code;
+  const char* message;
+};
+
+TEST_F(RunProcess, FailuresEndWithTheirCodeAndPrefix) {
+  const Failure cases[] = {
+      {"unknown ruleset", {"--ruleset", "no_such_rules"}, 2, "Ruleset error: "},
+      {"unknown area", {"--area", "mars"}, 2, "Ruleset error: "},
+      {"layer filter matching nothing", {"--apartment-zone-layer", "Nope"}, 2,
+       "Scene setting error: apartment zone layers ['Nope'] matched nothing"},
+      {"unknown time zone", {"-z", "Mars/Olympus_Mons"}, 1, "Mars/Olympus_Mons"},
+      {"no day", {"--date", "someday"}, 2, "Invalid value for '--date'"},
+      {"grid of no spacing", {"--grid", "0"}, 2, "Invalid value for '--grid': takes a spacing in metres above 0"},
+  };
+  for (const Failure& failure : cases) {
+    std::vector<std::string> arguments{"run", model().string(), "-z", "Australia/Sydney"};
+    arguments.insert(arguments.end(), failure.extra.begin(), failure.extra.end());
+    const Finished run = run_orvant(arguments);
+    EXPECT_EQ(run.code, failure.code) << failure.what;
+    EXPECT_THAT(run.err, HasSubstr(failure.message)) << failure.what;
+    EXPECT_THAT(run.out, Not(HasSubstr("sun positions"))) << failure.what;
+  }
+}
+
+TEST_F(RunProcess, AMissingModelFileEndsWithCodeOneAfterTheBanner) {
+  for (const char* command : {"run", "info"}) {
+    const Finished run = run_orvant({command, (scratch_ / "absent.ifc").string(), "-z", "Australia/Sydney"});
+    EXPECT_EQ(run.code, 1) << command;
+    EXPECT_THAT(run.out, StartsWith(BANNER_LINE)) << command;
+    EXPECT_THAT(run.err, HasSubstr("absent.ifc")) << command;
+  }
+}
+
+TEST_F(RunProcess, AModelWithoutNorthIsAGeoreferencingError) {
+  const auto unplaced = scratch_ / "no_north.ifc";
+  std::ofstream(unplaced, std::ios::binary) << replaced(file_text(EXAMPLE), "1.E-05,#4,#5)", "1.E-05,#4,$)");
+  for (const char* command : {"run", "info"}) {
+    const Finished run = run_orvant({command, unplaced.string(), "-z", "Australia/Sydney"});
+    EXPECT_EQ(run.code, 2) << command;
+    EXPECT_THAT(run.err, StartsWith("Georeferencing error: No TrueNorth on any IfcGeometricRepresentationContext."))
+        << command;
+  }
+}
+
+TEST_F(RunProcess, InfoDescribesTheModelWithOrWithoutAZone) {
+  const Finished plain = run_orvant({"info", model().string()});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_THAT(plain.out, HasSubstr("\n\ntwo_flats.qmb [QUEMBRA] unit scale 1 -> m, site elevation 0.000 m\n"
+                                   "  lat -33.900000 lon 151.100000 true north bearing of model +Y 0.000 deg "
+                                   "(timezone not yet supplied)\n  IfcSlab 1, IfcSpace 2, IfcWall 2, IfcWindow 2\n"));
+  const Finished zoned = run_orvant({"info", model().string(), "-z", "Australia/Sydney"});
+  EXPECT_THAT(zoned.out, HasSubstr("\n  lat 33.900000S lon 151.100000E tz Australia/Sydney"));
+  EXPECT_THAT(zoned.out, Not(HasSubstr("sun positions")));
+}
+
+TEST_F(RunProcess, AStopFileMidRunEndsItWithCodeOne) {
+  const auto stop = scratch_ / "stop";
+  // A fine grid keeps the example casting for several seconds.
+  HeldChild child{{"run", EXAMPLE, "-z", "Australia/Sydney", "--grid", "0.01"}, {{"ORVANT_STOP_FILE", stop.string()}}};
+  std::this_thread::sleep_for(700ms);
+  std::ofstream(stop) << "stop";
+  const auto asked = std::chrono::steady_clock::now();
+  const Finished run = child.finish();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_THAT(run.err, HasSubstr("aborted"));
+  EXPECT_THAT(run.out, Not(HasSubstr("COMPLY")));
+}
+
+TEST(ExampleRun, MixOfPassAndFailWithHandCheckableFigures) {
+  const Scratch scratch("example");
+  const Finished run = run_orvant({"run", EXAMPLE, "-z", "Australia/Sydney", "--csv",
+                                   (scratch / "results.csv").string(), "--json", (scratch / "results.json").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  // Top floor, north over its own balcony, nothing in the way: the whole window.
+  EXPECT_THAT(run.out, HasSubstr("\n  A302                     living   360.0 min | open space   360.0 min | PASS\n"));
+  // South-facing flats never see the June sun.
+  for (const char* flat : {"A104", "A204", "A304"})
+    EXPECT_THAT(run.out, HasSubstr(std::string("\n  ") + flat + "                     living     0.0 min"));
+  EXPECT_THAT(run.out, HasSubstr("DOES NOT COMPLY: 6/12 apartments (50.0%)"));
+  EXPECT_TRUE(std::filesystem::exists(scratch / "results.csv"));
+  EXPECT_TRUE(std::filesystem::exists(scratch / "results.json"));
+}
+
+std::filesystem::path samples_folder() {
+  if (const char* env = std::getenv("QUEMBRA_SAMPLES")) return env;
+  if (std::filesystem::exists(QUEMBRA_SAMPLES_DIR)) return QUEMBRA_SAMPLES_DIR;
+  return "/work/shared/samples";
+}
+
+TEST(SampleRun, FzkHausWithItsGermanLivingRoom) {
+  const auto model = samples_folder() / "ifc" / "AC20-FZK-Haus.ifc";
+  if (!std::filesystem::exists(model)) GTEST_SKIP() << "sample model not found at " << model;
+  const Scratch scratch("fzk");
+  const Finished run = run_orvant({"run", model.string(), "-z", "Europe/Berlin", "--living-room", "Wohnen", "--csv",
+                                   (scratch / "fzk.csv").string(), "--json", (scratch / "fzk.json").string()});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("sun positions on 2024-06-21"));
+  EXPECT_THAT(file_text(scratch / "fzk.csv"), HasSubstr("\r\napartment_id,apartment_name,"));
+  EXPECT_THAT(file_text(scratch / "fzk.json"), HasSubstr("\"apartments\": ["));
+}
+
+}  // namespace
+}  // namespace quembra::testing
