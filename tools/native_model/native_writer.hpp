@@ -1,5 +1,5 @@
-// Writes the add-on's model file for test fixtures, byte for byte as the add-on
-// does. Header-only so any test folder can include it.
+// Writes the add-on's model file byte for byte as the add-on does: for test
+// fixtures and for the Archicad stand-in's model export. Header-only.
 #pragma once
 
 #include <array>
