@@ -76,6 +76,9 @@ void listen_for_stop() {
 #ifndef _WIN32
   // A reader that went away must not kill a run before it restores the project.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit then fails the write (EFBIG) and the result file's
+  // writer cleans up, instead of the process dying with a torn temporary.
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
   const char* stop_file = std::getenv(std::string{package::STOP_FILE_VAR}.c_str());

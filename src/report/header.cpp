@@ -1,11 +1,8 @@
 #include "report/header.hpp"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 
 #include "core/text.hpp"
 #include "package/disclaimer.hpp"
@@ -188,16 +185,20 @@ std::string csv_row(const std::vector<std::string>& fields) {
 
 std::filesystem::path write_text(const std::filesystem::path& destination, std::string_view text,
                                  bool platform_line_ends) {
-  make_parent_folder(destination);
-  const auto mode = platform_line_ends ? std::ios::out | std::ios::trunc
-                                       : std::ios::out | std::ios::trunc | std::ios::binary;
-  errno = 0;
-  std::ofstream file(destination, mode);
-  if (!file) throw WriteError(destination, errno != 0 ? std::strerror(errno) : "it could not be opened");
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file) throw WriteError(destination, errno != 0 ? std::strerror(errno) : "it could not be written whole");
-  return destination;
+#ifdef _WIN32
+  if (platform_line_ends) {
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    return write_result_bytes(destination, crlf);
+  }
+#else
+  (void)platform_line_ends;
+#endif
+  return write_result_bytes(destination, text);
 }
 
 }  // namespace quembra::report

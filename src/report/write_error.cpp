@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/text.hpp"
+#include "io/result_file.hpp"
 
 namespace quembra::report {
 
@@ -21,14 +22,13 @@ std::string message(const std::filesystem::path& path, std::string_view reason) 
 WriteError::WriteError(const std::filesystem::path& path, std::string_view reason)
     : std::runtime_error(message(path, reason)), path_(path) {}
 
-void make_parent_folder(const std::filesystem::path& destination) {
-  const auto folder = destination.parent_path();
-  if (folder.empty()) return;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    throw WriteError(destination, "its folder " + core::quoted(folder.string()) +
-                                      " could not be made (" + error.message() + ")");
+std::filesystem::path write_result_bytes(const std::filesystem::path& destination, std::string_view bytes) {
+  try {
+    return io::write_result_file(destination, bytes);
+  } catch (const io::WriteFailure& failure) {
+    if (failure.folder().empty()) throw WriteError(destination, failure.reason());
+    throw WriteError(destination, "its folder " + core::quoted(failure.folder().string()) +
+                                      " could not be made (" + failure.reason() + ")");
   }
 }
 

@@ -19,7 +19,9 @@ class WriteError : public std::runtime_error {
   std::filesystem::path path_;
 };
 
-// Creates the folder that will hold `destination` and its parents when missing.
-void make_parent_folder(const std::filesystem::path& destination);
+// The whole of `bytes` as the file `destination`, its folder made when missing,
+// replacing a file there only once the new one is complete (io::write_result_file).
+// Throws WriteError.
+std::filesystem::path write_result_bytes(const std::filesystem::path& destination, std::string_view bytes);
 
 }  // namespace quembra::report

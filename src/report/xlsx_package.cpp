@@ -190,27 +190,34 @@ std::string content_types() {
   return out;
 }
 
-void write_package(const std::filesystem::path& destination, std::span<const PackagePart> parts) {
-  make_parent_folder(destination);
-  int code = 0;
-  zip_t* raw = zip_open(destination.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (raw == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const std::string reason = zip_error_strerror(&error);
+namespace {
+
+// The archive as bytes: libzip writes it into a memory source kept past the close.
+std::string archive_bytes(const std::filesystem::path& destination, std::span<const PackagePart> parts) {
+  zip_error_t error;
+  zip_error_init(&error);
+  const auto error_text = [&]() {
+    std::string reason = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw WriteError(destination, reason);
-  }
-  // Discarding an archive that was never closed leaves the destination untouched.
+    return reason;
+  };
+  zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (memory == nullptr) throw WriteError(destination, error_text());
+  std::unique_ptr<zip_source_t, decltype(&zip_source_free)> source(memory, &zip_source_free);
+  zip_t* raw = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
+  if (raw == nullptr) throw WriteError(destination, error_text());
+  zip_error_fini(&error);
+  // The archive takes a reference to the source; ours keeps it after zip_close.
+  zip_source_keep(memory);
   std::unique_ptr<zip_t, decltype(&zip_discard)> archive(raw, &zip_discard);
   const auto fail = [&]() { throw WriteError(destination, zip_strerror(archive.get())); };
   for (const auto& part : parts) {
     // The buffers are read at zip_close; `parts` outlives it.
-    zip_source_t* source = zip_source_buffer(archive.get(), part.content.data(), part.content.size(), 0);
-    if (source == nullptr) fail();
-    const zip_int64_t index = zip_file_add(archive.get(), part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    zip_source_t* entry_source = zip_source_buffer(archive.get(), part.content.data(), part.content.size(), 0);
+    if (entry_source == nullptr) fail();
+    const zip_int64_t index = zip_file_add(archive.get(), part.name.c_str(), entry_source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-      zip_source_free(source);
+      zip_source_free(entry_source);
       fail();
     }
     const auto entry = static_cast<zip_uint64_t>(index);
@@ -220,6 +227,25 @@ void write_package(const std::filesystem::path& destination, std::span<const Pac
   }
   if (zip_close(archive.get()) != 0) fail();
   archive.release();
+
+  const auto source_fail = [&]() {
+    throw WriteError(destination, zip_error_strerror(zip_source_error(memory)));
+  };
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(memory, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) source_fail();
+  std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+  if (zip_source_open(memory) != 0) source_fail();
+  const zip_int64_t read = zip_source_read(memory, bytes.data(), stat.size);
+  zip_source_close(memory);
+  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) source_fail();
+  return bytes;
+}
+
+}  // namespace
+
+void write_package(const std::filesystem::path& destination, std::span<const PackagePart> parts) {
+  write_result_bytes(destination, archive_bytes(destination, parts));
 }
 
 }  // namespace quembra::report
