@@ -2,6 +2,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${QUEMBRA_BUILD_DIR:-$ROOT/build}"
+SANITIZED_BUILD="${QUEMBRA_SANITIZED_BUILD_DIR:-$ROOT/build-asan}"
 
 install_packages() {
   local wanted missing=()
@@ -20,4 +21,13 @@ install_packages() {
 build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$BUILD" --parallel "$(nproc)"
+}
+
+# The same tree under AddressSanitizer and UndefinedBehaviorSanitizer, without the
+# benchmarks; any finding ends the program that made it, so its test fails.
+build_sanitized() {
+  local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  cmake -S "$ROOT" -B "$SANITIZED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEMBRA_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" "$@"
+  cmake --build "$SANITIZED_BUILD" --parallel "$(nproc)"
 }

@@ -59,7 +59,8 @@ class Cursor {
     need(floats * 4, what);
     if (floats == 0) return {};
     std::vector<float> raw(floats);
-    std::memcpy(raw.data(), bytes_.data() + at_, floats * 4);
+    // An element without triangles has no buffer: memcpy may not be handed its null.
+    if (floats > 0) std::memcpy(raw.data(), bytes_.data() + at_, floats * 4);
     if constexpr (std::endian::native == std::endian::big) {
       for (float& f : raw) f = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<std::uint32_t>(f)));
     }
