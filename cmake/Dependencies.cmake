@@ -32,3 +32,6 @@ target_link_libraries(ifcpp INTERFACE ${IFCPP_LIBRARY} ${CARVE_LIBRARY} Boost::h
 
 # cpp-httplib (Debian's libcpp-httplib-dev, a compiled library): the stand-in servers.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# libcurl: every outgoing request (Archicad on the loopback address).
+find_package(CURL REQUIRED)
