@@ -1,0 +1,48 @@
+// The failures of talking to Archicad: one family, each message whole and ready
+// to print.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace quembra::archicad {
+
+class ArchicadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Nothing answers on the port.
+class ArchicadNotRunningError : public ArchicadError {
+ public:
+  using ArchicadError::ArchicadError;
+};
+
+// An add-on command answered without an add-on response, or the add-on is too old or unreadable.
+class TapirUnavailableError : public ArchicadError {
+ public:
+  using ArchicadError::ArchicadError;
+};
+
+// Archicad or the add-on received the request and refused it. `code` is the
+// error code as given (any JSON value), none when none was given.
+class CommandFailedError : public ArchicadError {
+ public:
+  CommandFailedError(const std::string& message, std::optional<nlohmann::ordered_json> code)
+      : ArchicadError(message), code_(std::move(code)) {}
+  const std::optional<nlohmann::ordered_json>& code() const { return code_; }
+
+ private:
+  std::optional<nlohmann::ordered_json> code_;
+};
+
+// The live project and its export disagree about the site.
+class GeoreferencingMismatchError : public ArchicadError {
+ public:
+  using ArchicadError::ArchicadError;
+};
+
+}  // namespace quembra::archicad

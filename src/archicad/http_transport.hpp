@@ -1,0 +1,41 @@
+// Archicad's JSON interface over HTTP on the loopback address: the one adapter
+// to libcurl.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "archicad/transport.hpp"
+
+namespace quembra::archicad {
+
+inline constexpr const char* DEFAULT_HOST = "127.0.0.1";
+inline constexpr int DEFAULT_PORT = 19723;
+inline constexpr double DEFAULT_TIMEOUT_SECONDS = 1800.0;
+
+class HttpTransport : public Transport {
+ public:
+  // `stop_requested`, when given, is polled while an answer is awaited; a true
+  // ends the wait within a second by throwing what `on_stop` throws.
+  HttpTransport(std::string host = DEFAULT_HOST, int port = DEFAULT_PORT, double timeout_seconds = DEFAULT_TIMEOUT_SECONDS);
+
+  const std::string& host() const { return host_; }
+  int port() const { return port_; }
+  double timeout_seconds() const { return timeout_seconds_; }
+  std::string url() const;
+
+  // Polled while waiting; when it returns true the request is abandoned and
+  // `on_stop` runs (it is expected to throw).
+  void watch_stop(std::function<bool()> stop_requested, std::function<void()> on_stop);
+
+  Json send(const Json& payload) override;
+
+ private:
+  std::string host_;
+  int port_;
+  double timeout_seconds_;
+  std::function<bool()> stop_requested_;
+  std::function<void()> on_stop_;
+};
+
+}  // namespace quembra::archicad

@@ -1,0 +1,107 @@
+// The HTTP carrier against archicad-sim processes: time-outs, HTTP errors, dead
+// ports and bodies that are not JSON, as the person reads them.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "archicad/connection.hpp"
+#include "archicad/http_transport.hpp"
+#include "sim_support.hpp"
+
+namespace quembra::testing {
+namespace {
+
+using archicad::HttpTransport;
+
+// A loopback port nothing listens on: bound once, then released.
+int dead_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+std::string failure(HttpTransport& transport) {
+  try {
+    transport.send({{"command", "API.IsAlive"}, {"parameters", Json::object()}});
+  } catch (const archicad::ArchicadError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+const std::string ENABLE_ADVICE =
+    "). Check that Archicad is running with a project open, and that the JSON interface is enabled in Options > Work "
+    "Environment > Model Compare and JSON Interface.";
+
+TEST(HttpToArchicad, ASlowAnswerIsATimeOutNamingTheWait) {
+  SimProcess sim;
+  sim.post(R"({"delay": {"seconds": 2}})", "/__sim/faults");
+  HttpTransport transport("127.0.0.1", sim.port(), 0.5);
+  EXPECT_EQ(failure(transport).rfind("Archicad did not answer within 0.5s. A large IFC export can legitimately take longer", 0), 0u)
+      << failure(transport);
+}
+
+TEST(HttpToArchicad, HttpErrorsAndDeadPortsAreNotReachable) {
+  SimProcess sim;
+  sim.post(R"({"http500": {}})", "/__sim/faults");
+  HttpTransport broken("127.0.0.1", sim.port(), 5);
+  EXPECT_EQ(failure(broken), "Could not reach Archicad's JSON API at 127.0.0.1:" + std::to_string(sim.port()) +
+                                 " (HTTP Error 500" + ENABLE_ADVICE);
+  const int port = dead_port();
+  HttpTransport dead("127.0.0.1", port, 5);
+  const std::string text = failure(dead);
+  EXPECT_EQ(text.rfind("Could not reach Archicad's JSON API at 127.0.0.1:" + std::to_string(port) + " (", 0), 0u) << text;
+  EXPECT_NE(text.find(ENABLE_ADVICE), std::string::npos) << text;
+}
+
+TEST(HttpToArchicad, ABodyThatIsNotJsonIsShownAsBytes) {
+  SimProcess sim;
+  sim.post(R"({"notJson": {}})", "/__sim/faults");
+  HttpTransport transport("127.0.0.1", sim.port(), 5);
+  EXPECT_EQ(failure(transport),
+            R"(Archicad returned something that is not JSON: b'<html>\tArchicad\'s \'server\' said "no"\n\xff</html>')");
+}
+
+TEST(HttpToArchicad, AStopEndsALongWait) {
+  SimProcess sim;
+  sim.post(R"({"delay": {"seconds": 30}})", "/__sim/faults");
+  HttpTransport transport("127.0.0.1", sim.port(), 60);
+  std::atomic<bool> stop = false;
+  transport.watch_stop([&] { return stop.load(); }, [] { throw std::runtime_error("stopped"); });
+  // Stop once the request is in the simulator's hands, i.e. while its answer is awaited.
+  std::thread later([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Json::parse(sim.get("/__sim/log").second)["entries"].empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    stop = true;
+  });
+  EXPECT_THROW(transport.send({{"command", "API.IsAlive"}, {"parameters", Json::object()}}), std::runtime_error);
+  later.join();
+}
+
+TEST(HttpToArchicad, TheScanFindsOnlyLiveInstancesWithTheirProjects) {
+  SimProcess sim;
+  std::vector<int> ports;
+  for (int i = 0; i < 20; ++i) ports.push_back(dead_port());
+  EXPECT_TRUE(archicad::find_instances("127.0.0.1", ports).empty());
+  ports.push_back(sim.port());
+  const auto found = archicad::find_instances("127.0.0.1", ports);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].describe(), "port " + std::to_string(sim.port()) + " -- Harbour Apartments");
+}
+
+}  // namespace
+}  // namespace quembra::testing
