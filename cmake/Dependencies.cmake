@@ -4,9 +4,13 @@ find_package(Threads REQUIRED)
 find_package(Eigen3 3.4 REQUIRED NO_MODULE)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
-find_package(CLI11 CONFIG REQUIRED)
-find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
+# Needed only by what is built: the tests and the benchmarks.
+if(QUEMBRA_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(QUEMBRA_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
 
 pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
@@ -35,3 +39,6 @@ find_library(CARVE_LIBRARY NAMES carve PATHS /usr/lib/ifcplusplus REQUIRED)
 add_library(ifcpp INTERFACE)
 target_include_directories(ifcpp SYSTEM INTERFACE ${IFCPP_INCLUDE_DIR})
 target_link_libraries(ifcpp INTERFACE ${IFCPP_LIBRARY} ${CARVE_LIBRARY} Boost::headers)
+
+# Qt 6 for the window: widgets, and Qt Test for driving them in tests.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)

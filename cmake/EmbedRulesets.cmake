@@ -2,8 +2,6 @@
 # Writes a C++ source holding every <name>.yaml of FOLDER as bytes, looked up by name.
 file(GLOB files ${FOLDER}/*.yaml)
 list(SORT files)
-string(REPLACE "\\" "\\\\" folder_text "${FOLDER}")
-string(REPLACE "\"" "\\\"" folder_text "${folder_text}")
 set(arrays "")
 set(lookups "")
 foreach(file ${files})
@@ -21,8 +19,6 @@ set(text "// Generated from the built-in ruleset files; do not edit.
 namespace quembra::rules {
 namespace {
 ${arrays}}  // namespace
-
-std::string rulesets_folder() { return \"${folder_text}\"; }
 
 std::string_view builtin_ruleset_text(std::string_view name) {
 ${lookups}  return {};

@@ -1,20 +1,39 @@
-# quembra_module(NAME DIR [DEPS ...]): one static library of every .cpp directly under DIR.
-function(quembra_module name dir)
+# Sources under DIR, its subfolders included, leaving out subfolders that hold a
+# CMakeLists.txt of their own (they build a target apart, such as a Qt adapter).
+function(quembra_sources out dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
+    get_filename_component(own_dir ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${own_dir}/")
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# quembra_module(NAME DIR [DEPS ...] [PRIVATE LIBS ...]): one static library of
+# the sources under DIR. DEPS are linked PUBLIC (our own modules, and third-party
+# libraries whose types the module's headers show); LIBS after PRIVATE are the
+# third-party libraries only the module's own sources include, so a dependent
+# that includes them fails to compile.
+function(quembra_module name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PRIVATE")
+  quembra_sources(sources ${dir})
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARGN})
+    target_link_libraries(${name} PUBLIC ${arg_UNPARSED_ARGUMENTS} PRIVATE ${arg_PRIVATE})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${arg_UNPARSED_ARGUMENTS} ${arg_PRIVATE})
   endif()
 endfunction()
 
-# quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of every .cpp under DIR.
+# quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of the sources
+# under DIR, except DIR/programs, which holds programs the tests start.
 function(quembra_tests name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  quembra_sources(sources ${dir})
+  list(FILTER sources EXCLUDE REGEX "/${dir}/programs/")
   if(NOT sources)
     return()
   endif()

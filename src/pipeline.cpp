@@ -22,14 +22,6 @@ core::Weighting engine_weighting(rules::Weighting weighting) {
 
 namespace {
 
-void check(const StopProbe& probe) {
-  if (probe) probe();
-}
-
-// A long cast ends at the next block once a stop is asked for.
-core::Progress between_blocks(const StopProbe& probe) {
-  return [&probe](std::size_t, std::size_t) { check(probe); };
-}
 
 rules::Ruleset chosen_rules(const RulesetChoice& choice) {
   if (const auto* loaded = std::get_if<rules::Ruleset>(&choice)) return *loaded;
@@ -48,11 +40,10 @@ void check_zone(const std::string& given, const std::string& setting, std::strin
   throw std::invalid_argument(message);
 }
 
-// Reading is one step: a stop asked for during it ends the run right after.
 ingest::IfcModel model_read(const std::filesystem::path& model_file, const StopProbe& probe) {
-  check(probe);
-  ingest::IfcModel model = ingest::read_model(model_file);
-  check(probe);
+  core::poll(probe);
+  ingest::IfcModel model = ingest::read_model(model_file, probe);
+  core::poll(probe);
   return model;
 }
 
@@ -103,7 +94,7 @@ Durations durations_of(const core::SamplePoints& samples, const core::Occluder& 
     none.instant_count = static_cast<std::int64_t>(sky.times.size());
     return Durations{std::move(none), core::Matrix<double>(0, sky.times.size())};
   }
-  const core::SunlitMatrix sunlit = core::sunlit_matrix(samples, occluder, sky.sun_vectors, between_blocks(probe));
+  const core::SunlitMatrix sunlit = core::sunlit_matrix(samples, occluder, sky.sun_vectors, {}, probe);
   return Durations{core::summarise_by_parent(samples, sunlit, sky.timestep_minutes, sky.weighting, "mean"),
                    core::lit_share_per_instant(samples, sunlit)};
 }
@@ -148,8 +139,8 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
   check_zone(request.timezone, config.timezone, "scene_config");
 
   ingest::IfcModel model = model_read(model_file, request.check_stop);
-  ingest::Scene scene = ingest::build_scene(model, config);
-  check(request.check_stop);
+  ingest::Scene scene = ingest::build_scene(model, config, request.check_stop);
+  core::poll(request.check_stop);
 
   const std::chrono::year_month_day day = study_date(ruleset, request.year);
   Sky sky = sky_for(ruleset, day, request.timezone, model, scene.orientation);
@@ -163,10 +154,10 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
   std::optional<std::vector<double>> floor_minutes;
   if (scene.floor_samples && scene.glazed_occluders) {
     floor_occluder.emplace(*scene.glazed_occluders);
-    floor_sunlit = core::sunlit_matrix(*scene.floor_samples, *floor_occluder, sky.sun_vectors, between_blocks(request.check_stop));
+    floor_sunlit = core::sunlit_matrix(*scene.floor_samples, *floor_occluder, sky.sun_vectors, {}, request.check_stop);
     floor_minutes = core::cumulative_minutes(*floor_sunlit, sky.weights);
   }
-  check(request.check_stop);
+  core::poll(request.check_stop);
 
   const std::vector<rules::ApartmentMeasurement> measurements = measurements_of(model, living, open_space, reached);
   rules::BuildingAssessment assessment = rules::assess_building(measurements, ruleset, request.area_key);
@@ -205,8 +196,8 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
   check_zone(request.timezone, config.timezone, "massing_config");
 
   ingest::IfcModel model = model_read(model_file, request.check_stop);
-  ingest::MassingScene scene = ingest::build_massing_scene(model, config);
-  check(request.check_stop);
+  ingest::MassingScene scene = ingest::build_massing_scene(model, config, request.check_stop);
+  core::poll(request.check_stop);
 
   const std::chrono::year_month_day day = study_date(ruleset, request.year);
   const Sky sky = sky_for(ruleset, day, request.timezone, model, scene.orientation);
@@ -218,7 +209,7 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
   const auto banded = [&](const core::SamplePoints& samples) {
     std::vector<double> minutes;
     if (samples.size() > 0) {
-      const core::SunlitMatrix sunlit = core::sunlit_matrix(samples, occluder, sky.sun_vectors, between_blocks(request.check_stop));
+      const core::SunlitMatrix sunlit = core::sunlit_matrix(samples, occluder, sky.sun_vectors, {}, request.check_stop);
       minutes = core::cumulative_minutes(sunlit, sky.weights);
     }
     return core::band_by_area(samples, minutes, edges, threshold);
@@ -228,7 +219,7 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
   std::optional<std::vector<double>> zone_minutes;
   std::optional<core::SunlitMatrix> zone_sunlit;
   if (scene.zone_samples.size() > 0) {
-    zone_sunlit = core::sunlit_matrix(scene.zone_samples, occluder, sky.sun_vectors, between_blocks(request.check_stop));
+    zone_sunlit = core::sunlit_matrix(scene.zone_samples, occluder, sky.sun_vectors, {}, request.check_stop);
     zone_minutes = core::cumulative_minutes(*zone_sunlit, sky.weights);
     zone = core::band_by_area(scene.zone_samples, *zone_minutes, edges, threshold);
   }
@@ -236,7 +227,7 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
   if (config.measures_facade()) facade = banded(scene.facade_samples);
   std::optional<core::BandedResult> ground;
   if (config.measures_ground()) ground = banded(scene.ground_samples);
-  check(request.check_stop);
+  core::poll(request.check_stop);
 
   const auto instant_count = static_cast<std::int64_t>(sky.times.size());
   return MassingResult{.model = std::move(model),

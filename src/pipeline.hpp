@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "core/instant.hpp"
 #include "core/occluder.hpp"
 #include "core/patches.hpp"
+#include "core/stop_probe.hpp"
 #include "ingest/ifc_model.hpp"
 #include "ingest/massing_config.hpp"
 #include "ingest/massing_scene.hpp"
@@ -100,9 +100,9 @@ struct MassingResult {
   std::string summary() const;
 };
 
-// Called between stages and while rays are cast; it honours a stop by throwing,
-// and the exception passes through unchanged.
-using StopProbe = std::function<void()>;
+// Polled between stages and within each (per product read, element sampled and
+// instant cast); it honours a stop by throwing, and the exception passes through.
+using StopProbe = core::StopProbe;
 
 // A built-in ruleset's name, a ruleset file's path, or rules already loaded.
 using RulesetChoice = std::variant<std::string, rules::Ruleset>;

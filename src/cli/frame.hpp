@@ -2,8 +2,6 @@
 // an exit request with its code, and a usage error raised against one option.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,18 +18,6 @@ inline constexpr int EXIT_PARTIAL = 3;      // archicad-run landed only in part
 inline constexpr std::string_view GEOREFERENCING_PREFIX = "Georeferencing error: ";
 inline constexpr std::string_view SCENE_SETTING_PREFIX = "Scene setting error: ";
 inline constexpr std::string_view RULESET_PREFIX = "Ruleset error: ";
-
-inline constexpr double DEFAULT_PATCH_GRID_M = 0.25;
-inline constexpr std::array<int, 3> SUN_YELLOW{255, 213, 79};
-inline constexpr std::string_view DEFAULT_SHADOW_DATES = "06-21,09-21,12-21";
-inline constexpr std::string_view DEFAULT_SHADOW_HOURS = "9,10,11,12,13,14,15";
-inline constexpr std::int64_t LARGE_GRID_SAMPLES = 5'000'000;
-
-// A clock time is one or two digits, a colon and two digits (09:00, 9:30). A
-// layer name holding one anywhere is an instant's; a sheet label that is wholly
-// one is an instant's.
-bool contains_clock_time(std::string_view text);
-bool is_clock_time(std::string_view text);
 
 // Ends the command with the given code; whatever had to be said is said already.
 class ExitRequest : public std::exception {

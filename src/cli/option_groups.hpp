@@ -36,6 +36,8 @@ CommandSpec command(std::string name, std::string description, std::vector<Argum
 // ---- shared groups ----------------------------------------------------------
 
 inline constexpr const char* SHADOW_COMBINATION = "04 | Shadow Diagrams";
+inline constexpr const char* DEFAULT_SHADOW_DATES = "06-21,09-21,12-21";
+inline constexpr const char* DEFAULT_SHADOW_HOURS = "9,10,11,12,13,14,15";
 
 extern const char* const MODEL_FILE_HELP;
 extern const char* const PEN_HELP;

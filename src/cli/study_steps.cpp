@@ -1,6 +1,9 @@
 #include "cli/study_steps.hpp"
 
 #include "archicad/naming.hpp"
+#include <cmath>
+
+#include "core/solar.hpp"
 #include "core/text.hpp"
 #include "cli/frame.hpp"
 #include "ingest/errors.hpp"
@@ -11,11 +14,42 @@
 
 namespace quembra::cli {
 
+namespace {
+
+// Samples are laid and reported in whole millimetres.
+bool rounds_to_no_millimetre(double metres) { return core::round_to(metres * 1000.0) < 1.0; }
+
+void check_names(std::string_view option, const std::vector<std::string>& names, std::string_view what) {
+  for (const std::string& name : names) {
+    if (!core::collapse_whitespace(name).empty()) continue;
+    throw UsageError{std::string(option), "takes " + std::string(what) + " and got " + core::quoted(name) +
+                                              ", which matches nothing; leave the option out for the default"};
+  }
+}
+
+}  // namespace
+
 ingest::SceneConfig scene_config(const SceneOptions& options) {
   // A grid of no spacing would lay infinitely many samples: refuse it before any work.
   if (!(options.grid > 0.0)) {
     throw UsageError{"--grid", "takes a spacing in metres above 0, got " + core::general(options.grid)};
   }
+  if (rounds_to_no_millimetre(options.grid)) {
+    throw UsageError{"--grid", "takes a spacing of at least 1 mm (0.001 m; the default is 0.2), got " +
+                                   core::general(options.grid) + ", which rounds to 0 mm"};
+  }
+  if (!(options.offset >= 0.0) || rounds_to_no_millimetre(options.offset)) {
+    throw UsageError{"--offset", "takes an outward offset from the glazing of at least 1 mm (0.001 m; the default "
+                                 "is 0.05), got " + core::general(options.offset) +
+                                     (options.offset < 0.0 ? ", which lies behind the glazing" : ", which rounds to 0 mm")};
+  }
+  if (options.context_radius && (*options.context_radius < 0.0 || std::signbit(*options.context_radius))) {
+    throw UsageError{"--context-radius", "takes a distance in metres of 0 or more, got " +
+                                             core::general(*options.context_radius) +
+                                             ", which would drop every occluder; leave the option out to keep them all"};
+  }
+  check_names("--living-room", options.living_room_names, "a zone name or category");
+  check_names("--balcony", options.balcony_prefixes, "an element-name prefix");
   const auto or_default = [](const std::vector<std::string>& given, const char* fallback) {
     return given.empty() ? std::vector<std::string>{fallback} : given;
   };
@@ -36,6 +70,59 @@ ingest::SceneConfig scene_config(const SceneOptions& options) {
       .surface_offset_m = options.offset,
       .context_radius_m = options.context_radius,
   };
+}
+
+void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath> outputs) {
+  namespace fs = std::filesystem;
+  // The same file, whatever route names it: links and ".." followed, hard links matched.
+  const auto same = [](const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
+    const fs::path ra = fs::weakly_canonical(fs::absolute(a, error), error);
+    const fs::path rb = fs::weakly_canonical(fs::absolute(b, error), error);
+    return !ra.empty() && ra == rb;
+  };
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const NamedPath& output = outputs[i];
+    if (!output.path) continue;
+    if (output.path->empty()) {
+      throw UsageError{output.name, "takes a file path and got an empty text; leave the option out to write no file"};
+    }
+    for (const NamedPath& input : inputs) {
+      if (!input.path || !same(*output.path, *input.path)) continue;
+      throw UsageError{output.name, core::quoted(output.path->string()) + " is " + input.name + " " +
+                                        core::quoted(input.path->string()) +
+                                        " of this run; writing there would destroy it. Give another file"};
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!outputs[j].path || !same(*output.path, *outputs[j].path)) continue;
+      throw UsageError{output.name, core::quoted(output.path->string()) + " is also the file of " + outputs[j].name +
+                                        "; one would overwrite the other. Give each its own file"};
+    }
+  }
+}
+
+int study_year(std::optional<std::int64_t> year) {
+  const std::int64_t value = year.value_or(2024);
+  if (value < core::FIRST_STATED_YEAR || value > core::LAST_STATED_YEAR) {
+    throw UsageError{"--year", std::to_string(value) + " is outside " + std::to_string(core::FIRST_STATED_YEAR) +
+                                   " to " + std::to_string(core::LAST_STATED_YEAR) +
+                                   ", the years the solar position algorithm is stated for"};
+  }
+  return static_cast<int>(value);
+}
+
+std::string study_date(const std::optional<std::string>& text) {
+  if (!text) return {};
+  if (core::collapse_whitespace(*text).empty()) {
+    // The study day's own refusal says what a day is.
+    try {
+      rules::parse_day(*text);
+    } catch (const std::invalid_argument& error) {
+      throw UsageError{"--date", error.what()};
+    }
+  }
+  return *text;
 }
 
 void check_window(const rules::Ruleset& ruleset) {
@@ -75,13 +162,14 @@ void reporting_input_errors(const std::function<void()>& step) {
   }
 }
 
-rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_text, std::string_view window_start,
-                           std::string_view window_end) {
+ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_text, std::string_view window_start,
+                        std::string_view window_end) {
   std::optional<rules::Ruleset> loaded;
   reporting_input_errors([&] { loaded.emplace(rules::load_ruleset(name_or_path)); });
   rules::Ruleset ruleset = *loaded;
   // A run on the ruleset's own day names nothing with a day.
-  archicad::set_day(std::string{});
+  std::string tag;
+  std::vector<std::string> notices;
 
   if (!date_text.empty()) {
     std::string day;
@@ -93,8 +181,7 @@ rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_
     const std::string own = ruleset.assessment().date();
     if (day != own) {
       ruleset = rules::with_day(ruleset, day);
-      const std::string tag = rules::day_tag(day);
-      archicad::set_day(tag);
+      tag = rules::day_tag(day);
       std::string notice = "  assessed on ";
       notice += rules::day_title(day);
       notice += "; ";
@@ -104,7 +191,7 @@ rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_
       notice += ". These figures are not that ruleset's criterion, and every name this run makes says ";
       notice += core::quoted(tag);
       notice += ".";
-      printer().notice(notice);
+      notices.push_back(std::move(notice));
     }
   }
 
@@ -133,10 +220,15 @@ rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_
     notice += "-";
     notice += own_end;
     notice += ". These figures are not that ruleset's criterion.";
-    printer().notice(notice);
+    notices.push_back(std::move(notice));
     ruleset = std::move(changed);
   }
-  return ruleset;
+  return ChosenRules{std::move(ruleset), std::move(tag), std::move(notices)};
+}
+
+void set_day_and_print_notices(const ChosenRules& chosen) {
+  archicad::set_day(chosen.day_tag);
+  for (const std::string& notice : chosen.notices) printer().notice(notice);
 }
 
 void print_lines(std::string_view text, const Style& style) {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,13 +37,41 @@ struct SceneOptions {
   std::optional<double> patch_grid{};
 };
 
+// Refuses, as a UsageError on the option, a grid or offset that rounds to 0 mm,
+// a negative offset or context radius, and an empty living-room or balcony name.
 ingest::SceneConfig scene_config(const SceneOptions& options);
 
+// The rules a run decided on, and what the run has to say about them.
+struct ChosenRules {
+  rules::Ruleset ruleset;
+  std::string day_tag;                // "21 Dec"; empty on the ruleset's own day
+  std::vector<std::string> notices;  // each a line saying the figures are not the ruleset's criterion
+};
+
+
+// A file a run reads or writes, named for messages ("the model file", "--csv").
+struct NamedPath {
+  std::string name;
+  std::optional<std::filesystem::path> path;
+};
+
+// Before anything is read: an output given as an empty text, naming an input of
+// the run, or naming an earlier output is a UsageError on that output's option.
+void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath> outputs);
+
+// The --year of a study (2024 when absent), refused outside the solar algorithm's years.
+int study_year(std::optional<std::int64_t> year);
+
+// The --date text, empty when absent; a given text that is empty is no day.
+std::string study_date(const std::optional<std::string>& text);
+
 // The rules of a run: loaded (a RulesetError ends the command with code 2), on the
-// day asked for, with the window asked for. Sets the run's day tag, and says so in
-// bold yellow whenever the figures stop being the ruleset's own criterion.
-rules::Ruleset ruleset_for(std::string_view name_or_path, std::string_view date_text = {},
-                           std::string_view window_start = {}, std::string_view window_end = {});
+// day asked for, with the window asked for. Prints nothing and sets nothing.
+ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_text = {},
+                        std::string_view window_start = {}, std::string_view window_end = {});
+
+// Sets the run's day tag (none on the ruleset's own day) and prints the notices in bold yellow.
+void set_day_and_print_notices(const ChosenRules& chosen);
 
 // std::invalid_argument when the window has no length.
 void check_window(const rules::Ruleset& ruleset);

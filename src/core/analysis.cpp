@@ -74,7 +74,7 @@ std::vector<double> instant_weights(std::int64_t instant_count, double timestep_
 }
 
 SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder, std::span<const Point3> sun_vectors,
-                           const Progress& progress) {
+                           const Progress& progress, const StopProbe& stop) {
   const std::size_t n = samples.size();
   const std::size_t k = sun_vectors.size();
   SunlitMatrix lit(n, k, 0);
@@ -94,6 +94,7 @@ SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder
     // the occluder sets the direction up once and walks them in spatial order.
     for (std::size_t j = 0; j < k; ++j) {
       if (!up[j]) continue;
+      poll(stop);
       const Point3& sun = sun_vectors[j];
       origins.clear();
       sample_of.clear();

@@ -1,20 +1,24 @@
 #include "core/plan_area.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
-#include <string>
-
-#include "core/text.hpp"
 
 namespace quembra::core::plan_area {
 
+namespace {
+
+bool turns_as_an_arc(double angle) { return std::isfinite(angle) && std::abs(angle) < 2.0 * std::numbers::pi; }
+
+bool well_formed(const Arc& arc, std::int64_t corners) {
+  return arc.start() >= 0 && arc.start() < corners && arc.end() >= 0 && arc.end() < corners &&
+         turns_as_an_arc(arc.angle());
+}
+
+}  // namespace
+
 double segment_area(double chord, double angle) {
-  if (!std::isfinite(angle) || std::abs(angle) >= 2.0 * std::numbers::pi) {
-    throw std::invalid_argument("An arc cannot turn through " + real_text(angle) +
-                                " radians: an arc between two corners turns through less than a full circle.");
-  }
-  if (std::abs(angle) < STRAIGHT || !(chord > 0.0)) return 0.0;
+  if (!turns_as_an_arc(angle) || std::abs(angle) < STRAIGHT || !(chord > 0.0)) return 0.0;
   const double half_sine = std::sin(angle / 2.0);
   const double radius_squared = chord * chord / (4.0 * half_sine * half_sine);
   return radius_squared / 2.0 * (angle - std::sin(angle));
@@ -32,12 +36,19 @@ double signed_area(const Ring& ring) {
   }
   double area = twice / 2.0;
   for (const Arc& arc : ring.arcs()) {
-    if (arc.start() < 0 || arc.start() >= n || arc.end() < 0 || arc.end() >= n) continue;
+    if (!well_formed(arc, n)) continue;
     const PlanPoint& a = p[static_cast<std::size_t>(arc.start())];
     const PlanPoint& b = p[static_cast<std::size_t>(arc.end())];
     area += segment_area(std::hypot(b[0] - a[0], b[1] - a[1]), arc.angle());
   }
   return area;
+}
+
+std::size_t malformed_arcs(const Ring& ring) {
+  if (ring.points().size() < 2) return 0;  // no area for any arc to change
+  const auto n = static_cast<std::int64_t>(ring.points().size());
+  return static_cast<std::size_t>(
+      std::count_if(ring.arcs().begin(), ring.arcs().end(), [&](const Arc& arc) { return !well_formed(arc, n); }));
 }
 
 double ring_area(const Ring& ring) { return std::abs(signed_area(ring)); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,14 +47,19 @@ class Ring {
 };
 
 // The signed area between a chord and a circular arc on it: positive for an
-// anticlockwise arc. Refuses (std::invalid_argument) an angle that is not finite
-// or of magnitude 2π or more: no circular arc between two points turns that far,
-// and the radius would divide by nearly zero.
+// anticlockwise arc. An angle that is not finite or of magnitude 2π or more is
+// no arc between two points (and its radius would divide by sin²(π)): such an
+// edge is straight and the segment 0.
 double segment_area(double chord, double angle);
 
-// The ring's area with its arcs, positive when it runs anticlockwise. Arcs whose
-// corners are not in the ring are left out; the chord under them still counts.
+// The ring's area with its arcs, positive when it runs anticlockwise. Malformed
+// arcs (corners not in the ring, or an angle segment_area takes as straight for
+// being no arc) are left out; the chord under them still counts.
 double signed_area(const Ring& ring);
+
+// How many of the ring's arcs signed_area leaves out as malformed, so a caller
+// with a console can say which outline lost them.
+std::size_t malformed_arcs(const Ring& ring);
 
 // The magnitude of signed_area.
 double ring_area(const Ring& ring);

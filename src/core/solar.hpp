@@ -18,6 +18,10 @@ namespace quembra::core {
 inline constexpr double GREGORIAN_THRESHOLD_JD = 2299160.0;
 inline constexpr double J2000_JD = 2451545.0;
 inline constexpr double DAYS_PER_JULIAN_CENTURY = 36525.0;
+// The years NOAA states its solar-calculation spreadsheet valid for; its series
+// are fitted about J2000.
+inline constexpr int FIRST_STATED_YEAR = 1901;
+inline constexpr int LAST_STATED_YEAR = 2099;
 
 // Sun positions at one site, every array parallel to times_utc.
 class SolarPosition {

@@ -578,7 +578,7 @@ std::vector<std::pair<int, int>> IfcEngine::space_boundaries() const {
   return out;
 }
 
-Tessellation IfcEngine::tessellate(const std::vector<std::string>& include) const {
+Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, const core::StopProbe& stop) const {
   Impl& d = *impl_;
   Tessellation out;
   // Carve's tolerance is process-wide; set it as the library's own driver does.
@@ -589,6 +589,8 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include) cons
   for (const auto& e : d.ordered) {
     const auto product = dynamic_pointer_cast<IfcProduct>(e);
     if (!product || !product->m_Representation) continue;
+    // Outside the try below, which keeps a failed body as a note: a stop must end the read.
+    core::poll(stop);
     if (!include.empty() &&
         std::none_of(include.begin(), include.end(), [&](const std::string& c) { return is_a(e->m_entity_id, c); })) {
       continue;
@@ -597,7 +599,10 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include) cons
     for (const auto& r : product->m_Representation->m_Representations) {
       if (is_model_body(r)) bodies.push_back(r);
     }
-    if (bodies.empty()) continue;
+    if (bodies.empty()) {
+      if (!product->m_Representation->m_Representations.empty()) out.bodiless.push_back(e->m_entity_id);
+      continue;
+    }
     std::vector<core::Point3> vertices;
     std::vector<core::Face> faces;
     try {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/mesh.hpp"
+#include "core/stop_probe.hpp"
 #include "ingest/step_scan.hpp"
 
 namespace quembra::ingest {
@@ -52,6 +53,7 @@ struct Tessellation {
   std::vector<ShapeRecord> shapes;  // in file order of the products
   std::vector<int> failed;          // products with a body that gave no triangles
   std::vector<int> uncut;           // products with an opening the kernel could not cut
+  std::vector<int> bodiless;        // products with representations, none a Body of the model
 };
 
 class IfcEngine {
@@ -88,7 +90,8 @@ class IfcEngine {
 
   // Bodies of the model context, openings cut, in world coordinates and metres;
   // `include` restricts to those classes (subtypes included); empty means all.
-  Tessellation tessellate(const std::vector<std::string>& include = {}) const;
+  // The stop probe is polled before each product.
+  Tessellation tessellate(const std::vector<std::string>& include = {}, const core::StopProbe& stop = {}) const;
 
  private:
   struct Impl;

@@ -9,8 +9,11 @@
 #include <unordered_map>
 
 #include "core/text.hpp"
+#include "ingest/class_family.hpp"
 #include "ingest/errors.hpp"
+#include "ingest/ifc2x3_arguments.hpp"
 #include "ingest/ifc_engine.hpp"
+#include "ingest/ifc_model.hpp"
 #include "ingest/native_model.hpp"
 #include "ingest/step_scan.hpp"
 
@@ -160,27 +163,41 @@ std::map<std::string, std::string> read_space_boundaries(const IfcEngine& engine
   return out;
 }
 
-std::string untessellated_warning(const std::vector<int>& failed,
-                                  const std::unordered_map<int, const ProductRecord*>& product_of) {
+// "{n} products {have what}: IfcWall #12, ..." naming the first ten.
+std::string products_warning(const std::vector<int>& ids, const std::unordered_map<int, const ProductRecord*>& product_of,
+                             std::string_view has_what_one, std::string_view has_what_many) {
   std::vector<std::string> named;
-  for (std::size_t i = 0; i < failed.size() && i < 10; ++i) {
-    named.push_back(product_of.at(failed[i])->ifc_class + " #" + std::to_string(failed[i]));
+  for (std::size_t i = 0; i < ids.size() && i < 10; ++i) {
+    named.push_back(product_of.at(ids[i])->ifc_class + " #" + std::to_string(ids[i]));
   }
-  if (failed.size() > 10) named.push_back("and " + std::to_string(failed.size() - 10) + " more");
-  return std::to_string(failed.size()) + (failed.size() == 1 ? " product has" : " products have") +
-         " a body that could not be tessellated and " + (failed.size() == 1 ? "is" : "are") +
-         " left out: " + core::join(named, ", ");
+  if (ids.size() > 10) named.push_back("and " + std::to_string(ids.size() - 10) + " more");
+  return std::to_string(ids.size()) + (ids.size() == 1 ? " product " : " products ") +
+         std::string(ids.size() == 1 ? has_what_one : has_what_many) + ": " + core::join(named, ", ");
+}
+
+// The classes the scenes read: without a Body such a product drops out of a study.
+bool studied_class(std::string_view ifc_class) {
+  static const std::vector<std::string> classes = [] {
+    std::vector<std::string> out = {"IfcWindow", "IfcDoor", "IfcSpace", "IfcSlab", "IfcWall"};
+    out.insert(out.end(), OCCLUDER_CLASSES.begin(), OCCLUDER_CLASSES.end());
+    return out;
+  }();
+  return is_one_of(ifc_class, classes);
 }
 
 }  // namespace
 
-IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::string>& include) {
+IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::string>& include,
+                  const core::StopProbe& stop) {
   const std::string shown = path.string();
   if (!std::filesystem::is_regular_file(path)) throw ModelFileNotFound("No IFC file at " + shown);
 
   std::string text = read_text(path, shown);
   const StepScan scan = scan_step(text, shown);
+  if (scan.schema == "IFC2X3") check_ifc2x3_arguments(scan, shown);
+  core::poll(stop);
   const IfcEngine engine(std::move(text), scan, shown);
+  core::poll(stop);
   const double scale = engine.length_unit_scale();
   const double bearing = resolve_true_north(engine);
   const std::vector<SiteRecord> sites = engine.sites();
@@ -195,7 +212,7 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
     guid_of.emplace(p.entity, p.global_id);
   }
 
-  Tessellation tessellation = engine.tessellate(include);
+  Tessellation tessellation = engine.tessellate(include, stop);
   std::vector<IfcElement> elements;
   elements.reserve(tessellation.shapes.size());
   for (ShapeRecord& shape : tessellation.shapes) {
@@ -206,13 +223,21 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
                           layer == layers.end() ? std::string{} : layer->second);
   }
   std::vector<std::string> warnings = engine.notes();
-  if (!tessellation.failed.empty()) warnings.push_back(untessellated_warning(tessellation.failed, product_of));
+  if (!tessellation.failed.empty()) {
+    warnings.push_back(products_warning(tessellation.failed, product_of,
+                                        "has a body that could not be tessellated and is left out",
+                                        "have a body that could not be tessellated and are left out"));
+  }
+  std::erase_if(tessellation.bodiless, [&](int id) { return !studied_class(product_of.at(id)->ifc_class); });
+  if (!tessellation.bodiless.empty()) {
+    warnings.push_back(products_warning(tessellation.bodiless, product_of,
+                                        "has representations but none named Body in the Model context and is left out",
+                                        "have representations but none named Body in the Model context and are left out"));
+  }
   if (!tessellation.uncut.empty()) {
-    std::vector<std::string> named;
-    for (const int id : tessellation.uncut) named.push_back(product_of.at(id)->ifc_class + " #" + std::to_string(id));
-    warnings.push_back(std::to_string(named.size()) + (named.size() == 1 ? " product keeps" : " products keep") +
-                       " an opening the geometry kernel could not cut, so it casts shadow there: " +
-                       core::join(named, ", "));
+    warnings.push_back(products_warning(tessellation.uncut, product_of,
+                                        "keeps an opening the geometry kernel could not cut, so it casts shadow there",
+                                        "keep an opening the geometry kernel could not cut, so they cast shadow there"));
   }
 
   return IfcModel(path, scan.schema, location.latitude_deg, location.longitude_deg, bearing, location.elevation_m,
@@ -220,15 +245,15 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
                   std::move(warnings));
 }
 
-IfcModel read_model(const std::filesystem::path& path) {
+IfcModel read_model(const std::filesystem::path& path, const core::StopProbe& stop) {
   std::ifstream in(path, std::ios::binary);
   if (!in || !std::filesystem::is_regular_file(path)) {
     throw ModelFileNotFound("No such file or directory: " + core::quoted(path.string()));
   }
   char head[8] = {};
   in.read(head, sizeof head);
-  if (in.gcount() == 8 && std::string_view(head, 8) == MAGIC) return read_native_model(path);
-  return read_ifc(path);
+  if (in.gcount() == 8 && std::string_view(head, 8) == MAGIC) return read_native_model(path, {}, stop);
+  return read_ifc(path, {}, stop);
 }
 
 }  // namespace quembra::ingest

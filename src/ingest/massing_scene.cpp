@@ -146,7 +146,8 @@ core::SamplePoints open_ground_grid(const std::vector<const IfcElement*>& subjec
   return keep_samples(grid, open);
 }
 
-MassingScene build_massing_scene(const IfcModel& source, const MassingConfig& config) {
+MassingScene build_massing_scene(const IfcModel& source, const MassingConfig& config,
+                                 const core::StopProbe& stop) {
   core::SiteOrientation orientation = source.orientation(config.timezone);
   const MassingSubject reduced = massing_subject(source, config);
   core::TriangleMesh occluders = merged_mesh(reduced.solids);
@@ -154,6 +155,7 @@ MassingScene build_massing_scene(const IfcModel& source, const MassingConfig& co
   std::vector<core::SamplePoints> facades;
   if (config.measures_facade()) {
     for (const IfcElement* element : reduced.subject) {
+      core::poll(stop);
       if (element->mesh().triangle_count() == 0) continue;
       const auto triangles = element->mesh().triangles();
       const std::vector<std::string> parents(triangles.size(), element->global_id());

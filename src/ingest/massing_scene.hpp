@@ -11,6 +11,7 @@
 #include "core/mesh.hpp"
 #include "core/orientation.hpp"
 #include "core/sampling.hpp"
+#include "core/stop_probe.hpp"
 #include "ingest/ifc_model.hpp"
 #include "ingest/massing_config.hpp"
 #include "ingest/provenance.hpp"
@@ -58,6 +59,8 @@ struct MassingScene {
 };
 
 // Throws SceneConfigError when the Zones named match nothing or none can be gridded.
-MassingScene build_massing_scene(const IfcModel& model, const MassingConfig& config);
+// The stop probe is polled before each element is sampled.
+MassingScene build_massing_scene(const IfcModel& model, const MassingConfig& config,
+                                 const core::StopProbe& stop = {});
 
 }  // namespace quembra::ingest

@@ -42,6 +42,18 @@ std::string normalise_name(std::string_view text) {
   return to_utf8(collapsed);
 }
 
+std::string letters_digits_and(std::string_view text, std::string_view also_kept) {
+  const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString kept;
+  for (int32_t i = 0; i < unicode.length(); i = unicode.moveIndex32(i, 1)) {
+    const UChar32 ch = unicode.char32At(i);
+    const bool word = (U_GET_GC_MASK(ch) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+    const bool listed = ch < 0x80 && also_kept.find(static_cast<char>(ch)) != std::string_view::npos;
+    if (word || listed) kept.append(ch);
+  }
+  return to_utf8(kept);
+}
+
 NameFilter::NameFilter(std::span<const std::string> names) {
   normalised_.reserve(names.size());
   for (const auto& name : names) normalised_.push_back(normalise_name(name));

@@ -18,6 +18,11 @@ std::string case_fold(std::string_view text);
 // then the text is case folded.
 std::string normalise_name(std::string_view text);
 
+// The text with every character that is neither a letter nor a number of any
+// script, nor one of the ASCII characters in `also_kept`, removed. Bytes that are
+// not valid UTF-8 are removed too.
+std::string letters_digits_and(std::string_view text, std::string_view also_kept);
+
 // A list of names as asked for, normalised once so that testing many elements
 // against it does not fold the list again for each.
 class NameFilter {

@@ -1,12 +1,14 @@
 #include "ingest/native_model.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/text.hpp"
 #include "core/utf8.hpp"
 #include "ingest/errors.hpp"
 
@@ -55,6 +57,7 @@ class Cursor {
   std::vector<core::Point3> corners(std::uint32_t triangles, const std::string& what) {
     const std::size_t floats = static_cast<std::size_t>(triangles) * 9;
     need(floats * 4, what);
+    if (floats == 0) return {};
     std::vector<float> raw(floats);
     std::memcpy(raw.data(), bytes_.data() + at_, floats * 4);
     if constexpr (std::endian::native == std::endian::big) {
@@ -74,6 +77,17 @@ class Cursor {
   std::size_t at_ = 0;
 };
 
+// A header value or corner that is NaN or infinite would read as a model with
+// no sun or no samples; the file is refused instead.
+[[noreturn]] void not_finite(const std::string& path, const std::string& what, double value) {
+  throw NativeModelError(path + " holds " + core::real_text(value) + " as " + what +
+                         ", which must be a finite number. Export the model again; no part of it was read.");
+}
+
+void check_finite(const std::string& path, const std::string& what, double value) {
+  if (!std::isfinite(value)) not_finite(path, what, value);
+}
+
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw NativeModelError(path.string() + " cannot be opened for reading.");
@@ -82,7 +96,8 @@ std::string read_all(const std::filesystem::path& path) {
 
 }  // namespace
 
-IfcModel read_native_model(const std::filesystem::path& path, std::string_view /*timezone_hint*/) {
+IfcModel read_native_model(const std::filesystem::path& path, std::string_view /*timezone_hint*/,
+                           const core::StopProbe& stop) {
   const std::string shown = path.string();
   const std::string bytes = read_all(path);
   if (bytes.size() < 24 || std::string_view(bytes).substr(0, 8) != MAGIC) {
@@ -103,9 +118,14 @@ IfcModel read_native_model(const std::filesystem::path& path, std::string_view /
   const double bearing = cursor.f64("the header");
   const double elevation = cursor.f64("the header");
   const std::uint32_t count = cursor.u32("the header");
+  check_finite(shown, "the latitude in its header", latitude);
+  check_finite(shown, "the longitude in its header", longitude);
+  check_finite(shown, "the true-north bearing in its header", bearing);
+  check_finite(shown, "the site elevation in its header", elevation);
 
   std::vector<IfcElement> elements;
   for (std::uint32_t k = 0; k < count; ++k) {
+    core::poll(stop);
     const std::string where = "element " + std::to_string(k + 1) + " of " + std::to_string(count);
     std::string guid = cursor.text("the guid of " + where);
     std::string layer = cursor.text("the layer of " + where);
@@ -115,6 +135,15 @@ IfcModel read_native_model(const std::filesystem::path& path, std::string_view /
     std::string storey = cursor.text("the storey of " + where);
     const std::uint32_t triangles = cursor.u32("the triangle count of " + where);
     std::vector<core::Point3> vertices = cursor.corners(triangles, "the triangles of " + where);
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (std::isfinite(vertices[v][axis])) continue;
+        not_finite(shown,
+                   std::string("the ") + "xyz"[axis] + " of corner " + std::to_string(v % 3 + 1) + " of triangle " +
+                       std::to_string(v / 3 + 1) + " of " + where + " (" + core::quoted(guid) + ")",
+                   vertices[v][axis]);
+      }
+    }
     std::vector<core::Face> faces(triangles);
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(triangles); ++i) {
       faces[static_cast<std::size_t>(i)] = {3 * i, 3 * i + 1, 3 * i + 2};

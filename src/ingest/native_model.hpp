@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/stop_probe.hpp"
 #include "ingest/ifc_model.hpp"
 
 namespace quembra::ingest {
@@ -18,6 +19,8 @@ inline constexpr std::size_t NATIVE_HEADER_BYTES = 48;
 // The model in the file, schema "QUEMBRA". `timezone_hint` is accepted so both
 // readers are called alike and is ignored: the zone is always supplied later.
 // Throws NativeModelError for another kind of file, another version, or a file cut short.
-IfcModel read_native_model(const std::filesystem::path& path, std::string_view timezone_hint = {});
+// The stop probe is polled before each element.
+IfcModel read_native_model(const std::filesystem::path& path, std::string_view timezone_hint = {},
+                           const core::StopProbe& stop = {});
 
 }  // namespace quembra::ingest

@@ -140,9 +140,38 @@ std::optional<Overhead> geometry_overhead(const Elements& apartments, const Elem
   return overhead;
 }
 
+// A grid or offset two orders of magnitude beyond the whole model cannot mean a
+// sample spacing or an offset from glazing (1e308 would print as "inf mm").
+void check_lengths_against(const IfcModel& model, const SceneConfig& config) {
+  constexpr double ORDERS = 100.0;
+  std::optional<std::pair<core::Point3, core::Point3>> box;
+  for (const IfcElement& element : model.elements()) {
+    const auto b = element.bounds();
+    if (!b) continue;
+    if (!box) box = *b;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      box->first[axis] = std::min(box->first[axis], b->first[axis]);
+      box->second[axis] = std::max(box->second[axis], b->second[axis]);
+    }
+  }
+  if (!box) return;
+  double extent = 0.0;
+  for (std::size_t axis = 0; axis < 3; ++axis) extent = std::max(extent, box->second[axis] - box->first[axis]);
+  const auto check = [&](const char* option, double value, const char* meaning, const char* default_value) {
+    if (!(value > ORDERS * extent)) return;
+    throw SceneConfigError(std::string(option) + " " + core::general(value) + " m is more than " +
+                           core::general(ORDERS) + " times the model's extent of " + core::fixed(extent, 1) +
+                           " m, so it cannot be " + meaning + ". Give a value of a few centimetres (the default is " +
+                           default_value + ").");
+  };
+  check("--grid", config.grid_spacing_m, "a spacing of samples on glazing", "0.2");
+  check("--offset", config.surface_offset_m, "an offset of samples from their glazing", "0.05");
+}
+
 }  // namespace
 
-Scene build_scene(const IfcModel& source, const SceneConfig& config) {
+Scene build_scene(const IfcModel& source, const SceneConfig& config, const core::StopProbe& stop) {
+  check_lengths_against(source, config);
   core::SiteOrientation orientation = source.orientation(config.timezone);
   // Without a band the source serves as it is, rather than as a copy.
   std::optional<HeightCut> cut;
@@ -193,6 +222,18 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
                            core::quoted_list(config.open_space_zone_names) +
                            ". Run 'orvant archicad-info' to see the zone names on each layer.");
 
+  if (apartments.empty()) {
+    const std::string band =
+        elements_above_cut > 0 ? " once the height band dropped " + std::to_string(elements_above_cut) + " elements" : "";
+    if (zones.empty()) {
+      throw SceneConfigError("The model holds no zones (IfcSpace)" + band +
+                             ", so there is no apartment to assess. Export the model with its Zones and run again.");
+    }
+    throw SceneConfigError("All " + std::to_string(zones.size()) + " zones of the model" + band +
+                           " are private open space, so there is no apartment to assess. Check "
+                           "--open-space-zone-layer and --open-space-zone-name.");
+  }
+
   Elements unassessed;
   for (const IfcElement* zone : zones)
     if (!contains(apartments, zone) && !contains(open_zones, zone)) unassessed.push_back(zone);
@@ -227,6 +268,7 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
   std::size_t windows_assessed = 0;
   std::size_t windows_skipped = 0;
   for (const WindowAssignment& assignment : assignments) {
+    core::poll(stop);
     const IfcElement* opening = element_index.find(assignment.window_id);
     const IfcElement* apartment = assignment.space_id ? apartment_index.find(*assignment.space_id) : nullptr;
     if (!opening || !apartment || !living_ids.count(apartment->global_id())) {
@@ -247,6 +289,10 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
     ++windows_assessed;
   }
 
+  if (std::none_of(window_grids.begin(), window_grids.end(), [](const core::SamplePoints& g) { return g.size() > 0; }))
+    throw SceneConfigError(no_window_samples(config, apartments.size(), living_ids.size(), candidates.size(),
+                                             elements_above_cut));
+
   Elements open_elements;
   if (!open_layers.empty()) {
     open_elements = open_zones;
@@ -262,6 +308,7 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
   Tally routes;
   std::size_t unattached = 0;
   for (const IfcElement* element : open_elements) {
+    core::poll(stop);
     const OpenSpaceOwner found =
         open_space_owner(*element, rooms, config.open_space_max_distance_m, config.open_space_level_tolerance_m);
     if (found.owner && !contains(apartments, found.owner)) {
@@ -284,6 +331,7 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config) {
     std::vector<core::SamplePoints> floors;
     std::vector<bool> on_open_space;
     const auto add = [&](std::optional<core::SamplePoints> grid, bool open_space) {
+      core::poll(stop);
       if (!grid) return;
       on_open_space.insert(on_open_space.end(), grid->size(), open_space);
       floors.push_back(std::move(*grid));

@@ -12,6 +12,7 @@
 #include "core/mesh.hpp"
 #include "core/orientation.hpp"
 #include "core/sampling.hpp"
+#include "core/stop_probe.hpp"
 #include "ingest/ifc_model.hpp"
 #include "ingest/provenance.hpp"
 #include "ingest/scene_config.hpp"
@@ -50,6 +51,7 @@ struct Scene {
 
 // Throws SceneConfigError for a setting the model cannot satisfy, and the site
 // orientation's refusal for a bad time zone.
-Scene build_scene(const IfcModel& model, const SceneConfig& config);
+// The stop probe is polled before each element is sampled.
+Scene build_scene(const IfcModel& model, const SceneConfig& config, const core::StopProbe& stop = {});
 
 }  // namespace quembra::ingest

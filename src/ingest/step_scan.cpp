@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "core/text.hpp"
 #include "ingest/errors.hpp"
@@ -157,12 +159,16 @@ class Scanner {
   }
 
   // A parenthesised argument list, with every reference it holds collected.
-  void read_arguments(std::vector<int>& references) {
+  // Answers how many arguments the outer list holds.
+  std::size_t read_arguments(std::vector<int>& references) {
     if (peek() != '(') syntax("expected '('");
     int depth = 0;
+    std::size_t commas = 0;
+    bool anything = false;
     while (true) {
       if (at_ >= text_.size()) syntax("the file ends inside an argument list");
       const char c = text_[at_];
+      if (depth == 1 && c != ')' && c != ',' && !std::isspace(static_cast<unsigned char>(c))) anything = true;
       if (c == '(') {
         if (++depth > MAX_LIST_NESTING) {
           syntax("lists are nested more than " + std::to_string(MAX_LIST_NESTING) + " levels deep");
@@ -170,7 +176,10 @@ class Scanner {
         ++at_;
       } else if (c == ')') {
         ++at_;
-        if (--depth == 0) return;
+        if (--depth == 0) return anything || commas > 0 ? commas + 1 : 0;
+      } else if (c == ',') {
+        if (depth == 1) ++commas;
+        ++at_;
       } else if (c == '\'') {
         read_string();
       } else if (c == '"') {
@@ -187,13 +196,81 @@ class Scanner {
         skip_blank();
       } else if (std::isspace(static_cast<unsigned char>(c))) {
         advance();
-      } else if (std::isalnum(static_cast<unsigned char>(c)) ||
-                 std::string_view(",.$*+-_").find(c) != std::string_view::npos) {
+      } else if (c == '$' || c == '*') {
         ++at_;
+      } else if (c == '.' && std::isalpha(static_cast<unsigned char>(next()))) {
+        read_enumeration();
+      } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') {
+        read_number();
+      } else if (std::isalpha(static_cast<unsigned char>(c))) {
+        read_typed_name();
       } else {
         syntax("unexpected character " + core::quoted(std::string(1, c)));
       }
     }
+  }
+
+  char next() const { return at_ + 1 < text_.size() ? text_[at_ + 1] : '\0'; }
+
+  void read_enumeration() {
+    const std::size_t close = text_.find('.', at_ + 1);
+    const std::size_t end = std::find_if(text_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, text_.end(),
+                                         [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; }) -
+                            text_.begin();
+    if (close == std::string_view::npos || close != static_cast<std::size_t>(end)) {
+      syntax("an enumeration such as .ELEMENT. is not closed with '.'");
+    }
+    at_ = close + 1;
+  }
+
+  // A number, refused unless it reads whole and, when real, is finite.
+  void read_number() {
+    const std::size_t begin = at_;
+    while (at_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[at_])) ||
+                                  std::string_view(".eE+-").find(text_[at_]) != std::string_view::npos)) {
+      ++at_;
+    }
+    if (at_ - begin == 1 && (text_[begin] == '+' || text_[begin] == '-') && std::isalpha(static_cast<unsigned char>(peek()))) {
+      read_word_value(begin);
+    }
+    const std::string token(text_.substr(begin, at_ - begin));
+    const bool real = token.find_first_of(".eE") != std::string::npos;
+    char* end = nullptr;
+    const double value = std::strtod(token.c_str(), &end);
+    if (end != token.c_str() + token.size() || (!real && token.find_first_of("0123456789") == std::string::npos)) {
+      syntax(core::quoted(token) + " is not a number");
+    }
+    if (real && !std::isfinite(value)) {
+      syntax("the real " + token + " is beyond the range of a real number");
+    }
+  }
+
+  // An unquoted word is only ever the type of a typed value, as IFCLABEL('x').
+  void read_typed_name() {
+    const std::size_t begin = at_;
+    word_at(begin);
+    skip_blank();
+    if (peek() != '(') read_word_value(begin);
+  }
+
+  std::string word_at(std::size_t begin) {
+    at_ = begin;
+    if (text_[at_] == '+' || text_[at_] == '-') ++at_;
+    while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_')) ++at_;
+    return std::string(text_.substr(begin, at_ - begin));
+  }
+
+  // A word where a value stands: a spelt-out non-finite real, or no value at all.
+  [[noreturn]] void read_word_value(std::size_t begin) {
+    const std::string word = word_at(begin);
+    std::string upper = word.front() == '+' || word.front() == '-' ? word.substr(1) : word;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper == "NAN" || upper == "INF" || upper == "INFINITY") {
+      syntax("the real " + word + " is not a finite number");
+    }
+    syntax(core::quoted(word) +
+           " is not a value (a value is a number, a string, a reference such as #12, an enumeration such as .T., "
+           "$ or *)");
   }
 
   void read_string() {
@@ -237,9 +314,17 @@ class Scanner {
         instance.type = identifier();
         if (instance.type.empty()) syntax("expected an entity name after #" + std::to_string(instance.id) + "=");
         skip_blank();
-        read_arguments(references);
+        instance.arguments = read_arguments(references);
       }
       instance.references = std::move(references);
+      if ((instance.type == "IFCPOLYLOOP" || instance.type == "IFCPOLYLINE") &&
+          instance.references.size() > MAX_OUTLINE_POINTS) {
+        fail("cannot be read safely: #" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) +
+             ") is an outline of " + core::grouped(static_cast<double>(instance.references.size()), 0) +
+             " points, and outlines of more than " + core::grouped(static_cast<double>(MAX_OUTLINE_POINTS), 0) +
+             " points take the geometry kernel too long to triangulate. Simplify that element's geometry and "
+             "export the model again.");
+      }
       skip_blank();
       if (peek() != ';') syntax("expected ';' to end #" + std::to_string(instance.id));
       ++at_;

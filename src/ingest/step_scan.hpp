@@ -18,10 +18,17 @@ inline constexpr int MAX_LIST_NESTING = 64;
 // geometry library follows chains by recursion.
 inline constexpr int MAX_REFERENCE_DEPTH = 500;
 
+// Most points accepted in one polygon outline (IFCPOLYLOOP, IFCPOLYLINE). The
+// geometry library triangulates outlines in time that grows with the square of
+// their points: 10,000 take about a second, 100,000 several minutes. Real
+// exports stay in the tens.
+inline constexpr std::size_t MAX_OUTLINE_POINTS = 10'000;
+
 struct StepInstance {
   int id = 0;
   std::string type;  // upper case, as written ("IFCWALL"); empty for a complex instance
   std::size_t line = 0;
+  std::size_t arguments = 0;    // of its outer list; 0 for a complex instance
   std::vector<int> references;  // instance numbers its arguments name, in order
 };
 
@@ -34,7 +41,8 @@ struct StepScan {
 // Throws IfcFileError naming `shown` and what is wrong: empty, not STEP, cut short
 // (no END-ISO-10303-21;), a syntax error with its line, an instance defined twice,
 // a reference to an instance that is not in the file, a loop of references (a
-// placement chain that loops is named as such), nesting or chains too deep.
+// placement chain that loops is named as such), nesting or chains too deep, a
+// real that is not finite, an outline of too many points.
 StepScan scan_step(std::string_view text, const std::string& shown);
 
 }  // namespace quembra::ingest

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,11 +44,17 @@ inline constexpr std::array<std::string_view, 1> BUILTIN_RULESETS{"nsw_adg"};
 inline constexpr std::array<std::string_view, 2> REQUIRED_CRITERIA{"minimum_compliant_share",
                                                                    "maximum_no_sunlight_share"};
 
-// Where the built-in ruleset files live in the source tree; they are compiled into
-// the program, so this names them in messages and is never read at run time.
+// The folder "rules/rulesets" beside the running program, where a ruleset is
+// looked up by name as {name}.yaml. The build and the installation put the
+// built-in files there.
 std::string rulesets_folder();
 
-// The text of a built-in ruleset's file, or empty when `name` is not built in.
+// The file `load_ruleset` reads for a name or path: {name}.yaml in the rulesets
+// folder for a name without a suffix, else the path itself.
+std::filesystem::path ruleset_file(std::string_view name_or_path);
+
+// The text of a built-in ruleset's file as compiled in, or empty when `name` is
+// not built in; it stands in for a built-in file missing from the folder.
 std::string_view builtin_ruleset_text(std::string_view name);
 
 // A clock time of day as ISO 8601 writes it: 09:00, 09:00:30, 09:00:30.5.

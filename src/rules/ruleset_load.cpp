@@ -460,22 +460,29 @@ Ruleset parse_ruleset(std::string_view text, std::string_view path) {
   return validated(*root, path);
 }
 
+std::filesystem::path ruleset_file(std::string_view name_or_path) {
+  if (has_suffix(name_or_path)) return std::filesystem::path(name_or_path);
+  return std::filesystem::path(rulesets_folder()) / (std::string(name_or_path) + ".yaml");
+}
+
 Ruleset load_ruleset(std::string_view name_or_path) {
+  std::error_code ec;
   if (!has_suffix(name_or_path)) {
-    // A built-in name: only a plain identifier, so no name can reach outside the folder.
+    // A name: only a plain identifier, so no name can reach outside the folder.
     if (!is_identifier(name_or_path)) {
-      throw RulesetError(core::quoted(name_or_path) +
-                         " is neither a built-in ruleset name (letters, digits and underscores) nor the path of a "
-                         "ruleset file ending in .yaml. Built-in rulesets: " +
+      throw RulesetError(core::quoted(name_or_path) + " is not a ruleset name (letters, digits and underscores, " +
+                         "looked up in " + rulesets_folder() +
+                         "), and a path is taken as a ruleset file only when the file's name has a suffix, such as "
+                         ".yaml. Built-in rulesets: " +
                          builtin_names() + ".");
     }
     const std::string path = rulesets_folder() + "/" + std::string(name_or_path) + ".yaml";
+    if (std::filesystem::is_regular_file(path, ec)) return parse_ruleset(read_file(path), path);
     const std::string_view text = builtin_ruleset_text(name_or_path);
     if (text.empty()) throw RulesetError("No ruleset at " + path + ". Built-in rulesets: " + builtin_names() + ".");
     return parse_ruleset(text, path);
   }
   const std::string path(name_or_path);
-  std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     throw RulesetError("No ruleset at " + path + ". Built-in rulesets: " + builtin_names() + ".");
   }

@@ -432,6 +432,7 @@ class Builder {
         }
         break;
       case YAML_SCALAR_EVENT: {
+        ++written_;
         NodePtr node = make_scalar(event);
         // An unquoted, untagged << is the merge key.
         const bool merge = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE && !event.data.scalar.tag &&
@@ -504,6 +505,7 @@ class Builder {
       throw YamlError("collections nest deeper than " + std::to_string(MAX_DEPTH) + " levels at " +
                       position(event.start_mark));
     }
+    ++written_;
     stack_.push_back(Frame{node, mapping, anchor ? reinterpret_cast<const char*>(anchor) : "", {}, 1, 1});
   }
 
@@ -557,11 +559,17 @@ class Builder {
     }
   }
 
+  // Without aliases the expanded count is the written one, so the message says
+  // which of the two is too large.
   void check_weight(std::size_t weight, const Node& at) const {
-    if (weight > MAX_EXPANDED_NODES) {
-      throw YamlError("the document expands to more than " + std::to_string(MAX_EXPANDED_NODES) +
-                      " nodes through its aliases (at " + position(at.line, at.column) + ")");
+    if (weight <= MAX_EXPANDED_NODES) return;
+    if (written_ > MAX_EXPANDED_NODES) {
+      throw YamlError("the document holds more than " + std::to_string(MAX_EXPANDED_NODES) +
+                      " nodes (values, lists and mappings; at " + position(at.line, at.column) +
+                      "), far more than any ruleset needs");
     }
+    throw YamlError("the document expands to more than " + std::to_string(MAX_EXPANDED_NODES) +
+                    " nodes through its aliases (at " + position(at.line, at.column) + ")");
   }
 
   void build_mapping(Node& node, const std::vector<NodePtr>& children) {
@@ -618,6 +626,7 @@ class Builder {
   std::map<std::string, NodePtr> anchors_;
   std::set<const Node*> merge_keys_;
   std::unordered_map<const Node*, std::size_t> weight_;
+  std::size_t written_ = 0;  // nodes as written, aliases not expanded
   std::unordered_map<const Node*, std::size_t> height_;
   std::vector<NodePtr> keep_;
   NodePtr root_;

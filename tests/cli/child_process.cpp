@@ -1,10 +1,12 @@
 #include "child_process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -171,6 +173,25 @@ HeldChild::~HeldChild() {
   }
   if (out_ >= 0) close(out_);
   if (err_ >= 0) close(err_);
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+bool HeldChild::has_thread(const std::string& name) const {
+  const std::vector<std::string> names = thread_names();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool HeldChild::wrote_output() const {
+  pollfd entry{out_, POLLIN, 0};
+  return poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 std::vector<std::string> HeldChild::thread_names() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,13 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges& env = {});
 
+// How long a test waits for a child to reach a state: generous, since a loaded
+// machine can take seconds to start a process; a wait ends as soon as the state holds.
+inline constexpr std::chrono::seconds PATIENCE{30};
+
+// Polls the condition until it holds or the patience runs out; says which.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience = PATIENCE);
+
 // On a pseudo-terminal: standard output and error both go to it.
 Finished run_orvant_on_terminal(const std::vector<std::string>& arguments, const EnvChanges& env = {});
 
@@ -37,6 +45,9 @@ class HeldChild {
   pid_t pid() const { return pid_; }
   // Thread names of the child, read from /proc.
   std::vector<std::string> thread_names() const;
+  bool has_thread(const std::string& name) const;
+  // True once the child has written something to standard output (not consumed).
+  bool wrote_output() const;
   // Closes the test's end of the child's standard output, as a reader that went away.
   void close_output();
   // Drains both pipes until the child ends and reaps it.

@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "cli/frame.hpp"
 #include "cli/printer.hpp"
 
 namespace quembra::cli {
@@ -46,16 +45,6 @@ TEST(Printer, ReplacesWhatIsNotUtf8) {
   EXPECT_EQ(printable("\xc0\xaf"), "??");          // overlong
   EXPECT_EQ(printable("\xed\xa0\x80"), "???");     // a surrogate
   EXPECT_EQ(printable("\xf0\x9f\x8c\x9e"), "\xf0\x9f\x8c\x9e");
-}
-
-TEST(Frame, ClockTimes) {
-  EXPECT_TRUE(contains_clock_time("14 | Solar Analysis.09:00 sun"));
-  EXPECT_TRUE(contains_clock_time("at 9:30"));
-  EXPECT_FALSE(contains_clock_time("Level 9: 3 units"));
-  EXPECT_TRUE(is_clock_time("9:30"));
-  EXPECT_TRUE(is_clock_time("12:00"));
-  EXPECT_FALSE(is_clock_time("12:00 PM"));
-  EXPECT_FALSE(is_clock_time("123:00"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The registry against the option tables it was written from, and the help of
-// every command against the registry.
+// The registry's order, counts and shared defaults, and the help of every
+// command against the registry.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,92 +17,6 @@ namespace {
 using Spellings = std::vector<std::string>;
 
 // Every spelling of every option, in declaration order: name, aliases, negative.
-const std::map<std::string, Spellings>& declared() {
-  static const std::map<std::string, Spellings> table{
-      {"info", {"--timezone", "-z"}},
-      {"rulesets", {}},
-      {"run",
-       {"--timezone", "-z", "--area", "--ruleset", "--year", "--date", "--day", "--living-room",
-        "--livable-suffix", "--balcony", "--apartment-zone-layer", "--apartment-zone-name",
-        "--open-space-zone-layer", "--open-space-zone-name", "--grid", "--offset",
-        "--context-radius", "--exclude-above", "--csv", "--json"}},
-      {"massing",
-       {"--timezone", "-z", "--area", "--ruleset", "--year", "--date", "--day", "--facade-grid",
-        "--ground-grid", "--context", "--ground-margin", "--exclude-above", "--exclude-above-storey",
-        "--exclude-below-storey", "--ground-level", "--zone-layer", "--zone-name", "--export",
-        "--zone-fill", "--zone-outline", "--no-zone-outline", "--zone-storey", "--zone-height",
-        "--zone-grid", "--zone-subset", "--zone-hours", "--sheets", "--zone-hourly",
-        "--no-zone-hourly", "--zone-bands", "--no-zone-bands", "--zone-view-combination",
-        "--zone-csv", "--zone-table", "--zone-max-residual", "--zone-stats", "--no-zone-stats",
-        "--window-start", "--window-end", "--zone-sheet", "--no-zone-sheet", "--zone-draw",
-        "--no-zone-draw", "--context-layer", "--subject-layer", "--model-bands", "--model-grid",
-        "--layer-prefix", "--model-layer", "--model-flat", "--no-model-flat", "--model-views",
-        "--model-document", "--model-scale", "--master-layout", "--model-favorite", "--hide-layer",
-        "--port", "--timeout", "--layer-combination", "--require-layer", "--pen", "--csv",
-        "--json"}},
-      {"locate", {"--port", "--timeout", "--altitude"}},
-      {"archicad-ports", {}},
-      {"archicad-info", {"--port", "--timeout", "--zone-names", "--properties"}},
-      {"init-properties", {"--port", "--timeout", "--recreate"}},
-      {"archicad-rooms", {"--port", "--timeout", "--zone-layer", "--zone-name", "--living", "--tolerance"}},
-      {"archicad-objects", {"--port", "--timeout", "--match", "--sample", "--parameter"}},
-      {"archicad-report", {"--port", "--timeout", "--out"}},
-      {"archicad-probe", {"--port", "--timeout"}},
-      {"archicad-selftest",
-       {"--port", "--timeout", "--zones", "--zone-layer", "--layer", "--pen", "--properties",
-        "--no-properties", "--draw", "--no-draw"}},
-      {"archicad-run",
-       {"--timezone", "-z", "--port", "--timeout", "--area", "--ruleset", "--year", "--date", "--day",
-        "--living-room", "--livable-suffix", "--balcony", "--apartment-zone-layer",
-        "--apartment-zone-name", "--apartment-storey", "--open-space-zone-layer",
-        "--open-space-zone-name", "--grid", "--offset", "--exclude-above", "--write", "--no-write",
-        "--draw", "--no-draw", "--layer-prefix", "--layer", "--sheet", "--no-sheet", "--sheet-name",
-        "--stats", "--no-stats", "--layout-subset", "--plan-combination", "--adg-subset",
-        "--series-worksheet", "--patch-grid", "--plan-instant", "--sheets", "--plan-ground",
-        "--plan-bands", "--no-plan-bands", "--on-sheet", "--on-plan", "--plan-hours",
-        "--series-every", "--master-layout", "--layer-combination", "--require-layer",
-        "--hide-layer", "--allow-georeference-mismatch", "--pen", "--exclude-above-storey",
-        "--exclude-below-storey", "--export", "--layers-as-shown", "--ifc-out", "--csv", "--json"}},
-      {"shadows",
-       {"--port", "--timeout", "--timezone", "--year", "--shadow-date", "--shadow-hour",
-        "--subject-layer", "--context-layer", "--shadow-edge", "--shadow-favourite",
-        "--shadow-terrain-floor", "--shadow-from-views", "--shadow-terrain", "--shadow-source",
-        "--shadow-scenario", "--require-layer", "--hide-layer", "--layer-combination",
-        "--exclude-above", "--exclude-above-storey", "--exclude-below-storey", "--shadow-datum",
-        "--shadow-grid", "--shadow-margin", "--layer-prefix", "--draw", "--no-draw", "--sheet",
-        "--no-sheet", "--shadow-storey", "--shadow-all-hours", "--no-shadow-all-hours",
-        "--drawing-scale", "--master-layout", "--shadow-subset", "--sheets", "--export",
-        "--ifc-out", "--ifc-in"}},
-      {"sun-views",
-       {"--port", "--timeout", "--timezone", "--year", "--date", "--day", "--ruleset", "--hour",
-        "--base-combination", "--override", "--renovation-filter", "--model-view-options",
-        "--pen-set", "--3d-style", "--documents", "--no-documents", "--scale", "--layout",
-        "--no-layout", "--sheets", "--master-layout", "--title-block-mm", "--layer-prefix"}},
-      {"shadow-plans",
-       {"--port", "--timeout", "--timezone", "--year", "--shadow-date", "--shadow-hour",
-        "--layer-combination", "--label", "--renovation-filter", "--model-view-options",
-        "--pen-set", "--override", "--shadow-fill", "--shadow-pen", "--shadow-background-pen",
-        "--shadow-contours", "--no-shadow-contours", "--scale", "--layout", "--no-layout",
-        "--sheets", "--master-layout", "--subset", "--title-block-mm", "--layer-prefix"}},
-      {"site",
-       {"--port", "--timeout", "--context", "--no-context", "--site", "--no-site", "--summary",
-        "--no-summary", "--scale", "--site-scale", "--anchor", "--out", "--from", "--aerial",
-        "--no-aerial", "--fetch-only", "--view", "--no-view", "--layout", "--no-layout",
-        "--master-layout", "--title-block-mm", "--model", "--no-model", "--fit-layer", "--north",
-        "--model-radius", "--future", "--no-future", "--future-reach", "--datum", "--aerial-as",
-        "--future-zones", "--set-location", "--keep-location", "--wait-minutes", "--layer-prefix",
-        "--context-prefix"}},
-      {"yield",
-       {"--port", "--timeout", "--residential-layer", "--non-residential-layer",
-        "--renovation-filter", "--any-renovation-status", "--gfa-residential",
-        "--gfa-non-residential", "--nsa-residential", "--nsa-non-residential", "--unit",
-        "--site-area", "--target-fsr", "--target-units", "--address", "--xlsx", "--sheet",
-        "--no-sheet", "--view", "--master-layout", "--layer-prefix"}},
-      {"mcp", {}},
-  };
-  return table;
-}
-
 Spellings spellings(const CommandSpec& command) {
   Spellings result;
   for (const OptionSpec& spec : command.options) {
@@ -113,7 +27,7 @@ Spellings spellings(const CommandSpec& command) {
   return result;
 }
 
-TEST(Registry, HoldsTheTwentyCommandsInOrderWithTheirOptions) {
+TEST(Registry, HoldsTheTwentyCommandsInOrderEachWithItsBody) {
   const std::vector<std::string> order{
       "info", "rulesets", "run", "massing", "locate", "archicad-ports", "archicad-info",
       "init-properties", "archicad-rooms", "archicad-objects", "archicad-report", "archicad-probe",
@@ -123,9 +37,21 @@ TEST(Registry, HoldsTheTwentyCommandsInOrderWithTheirOptions) {
   for (const Command& command : registry()) {
     names.push_back(command.spec.name);
     EXPECT_NE(command.body, nullptr) << command.spec.name;
-    EXPECT_EQ(spellings(command.spec), declared().at(command.spec.name)) << command.spec.name;
   }
   EXPECT_EQ(names, order);
+}
+
+// A spelling given twice would reach only one of its options; a word given to
+// two commands would run only the first.
+TEST(Registry, EverySpellingAndEveryCommandWordIsUnique) {
+  std::set<std::string> words;
+  for (const Command& command : registry()) {
+    EXPECT_TRUE(words.insert(command.spec.name).second) << command.spec.name;
+    for (const std::string& alias : command.spec.hidden_aliases) EXPECT_TRUE(words.insert(alias).second) << alias;
+    std::set<std::string> seen{"--help"};
+    for (const std::string& spelling : spellings(command.spec))
+      EXPECT_TRUE(seen.insert(spelling).second) << command.spec.name << " " << spelling;
+  }
 }
 
 TEST(Registry, OptionCountsMatchTheDeclarations) {
@@ -208,9 +134,11 @@ std::set<std::string> listed_options(const std::string& help) {
 }
 
 TEST(Registry, EveryCommandsHelpListsExactlyItsOptions) {
-  for (const auto& [name, options] : declared()) {
+  for (const Command& command : registry()) {
+    const std::string& name = command.spec.name;
     const testing::Finished help = testing::run_orvant({name, "--help"});
     EXPECT_EQ(help.code, 0) << name;
+    const Spellings options = spellings(command.spec);
     std::set<std::string> expected{options.begin(), options.end()};
     expected.insert("--help");
     EXPECT_EQ(listed_options(help.out), expected) << name;

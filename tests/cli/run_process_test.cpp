@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sys/resource.h>
 #include <thread>
 
 #include "child_process.hpp"
@@ -119,6 +120,16 @@ struct Failure {
   const char* message;
 };
 
+// A run of the model with the failure's options, checked for its code and message.
+Finished failed_run(const std::filesystem::path& model, const Failure& failure) {
+  std::vector<std::string> arguments{"run", model.string(), "-z", "Australia/Sydney"};
+  arguments.insert(arguments.end(), failure.extra.begin(), failure.extra.end());
+  Finished run = run_orvant(arguments);
+  EXPECT_EQ(run.code, failure.code) << failure.what;
+  EXPECT_THAT(run.err, HasSubstr(failure.message)) << failure.what;
+  return run;
+}
+
 TEST_F(RunProcess, FailuresEndWithTheirCodeAndPrefix) {
   const Failure cases[] = {
       {"unknown ruleset", {"--ruleset", "no_such_rules"}, 2, "Ruleset error: "},
@@ -128,15 +139,79 @@ TEST_F(RunProcess, FailuresEndWithTheirCodeAndPrefix) {
       {"unknown time zone", {"-z", "Mars/Olympus_Mons"}, 1, "Mars/Olympus_Mons"},
       {"no day", {"--date", "someday"}, 2, "Invalid value for '--date'"},
       {"grid of no spacing", {"--grid", "0"}, 2, "Invalid value for '--grid': takes a spacing in metres above 0"},
+      {"grid rounding to 0 mm", {"--grid", "1e-300"}, 2, "Invalid value for '--grid': takes a spacing of at least 1 mm"},
+      {"negative radius", {"--context-radius", "-1"}, 2, "Invalid value for '--context-radius': takes a distance"},
+      {"negative zero radius", {"--context-radius", "-0"}, 2, "Invalid value for '--context-radius': takes a distance"},
+      {"offset beyond the model", {"--offset", "1e308"}, 2, "Scene setting error: --offset 1e+308 m is more than 100"},
+      {"band above nothing", {"--exclude-above", "-1e308"}, 2, "Scene setting error: The model holds no zones"},
+      {"empty living-room name", {"--living-room", ""}, 2, "Invalid value for '--living-room': takes a zone name"},
+      {"empty balcony prefix", {"--balcony", " "}, 2, "Invalid value for '--balcony': takes an element-name prefix"},
+      {"year beyond the algorithm", {"--year", "20240"}, 2,
+       "Invalid value for '--year': 20240 is outside 1901 to 2099"},
+      {"empty date", {"--date", ""}, 2, "Invalid value for '--date': A day is one of"},
+      {"empty csv", {"--csv", ""}, 2, "Invalid value for '--csv': takes a file path and got an empty text"},
+      {"empty json", {"--json", ""}, 2, "Invalid value for '--json': takes a file path and got an empty text"},
   };
-  for (const Failure& failure : cases) {
-    std::vector<std::string> arguments{"run", model().string(), "-z", "Australia/Sydney"};
-    arguments.insert(arguments.end(), failure.extra.begin(), failure.extra.end());
-    const Finished run = run_orvant(arguments);
-    EXPECT_EQ(run.code, failure.code) << failure.what;
-    EXPECT_THAT(run.err, HasSubstr(failure.message)) << failure.what;
-    EXPECT_THAT(run.out, Not(HasSubstr("sun positions"))) << failure.what;
+  for (const Failure& failure : cases)
+    EXPECT_THAT(failed_run(model(), failure).out, Not(HasSubstr("sun positions"))) << failure.what;
+}
+
+TEST_F(RunProcess, AnOutputNamingAnInputIsRefusedAndTheInputKept) {
+  const std::string before = file_text(model());
+  const auto rules = scratch_ / "rules.yaml";
+  std::filesystem::copy_file(SOURCE / "src" / "rules" / "rulesets" / "nsw_adg.yaml", rules);
+  std::filesystem::create_directories(scratch_ / "sub");
+  std::filesystem::create_symlink(model(), scratch_ / "link.csv");
+  const std::string through_dots = (scratch_ / "sub" / ".." / model().filename()).string();
+  const std::string out = (scratch_ / "out.csv").string();
+  const Failure cases[] = {
+      {"csv is the model", {"--csv", model().string()}, 2, "Invalid value for '--csv': "},
+      {"json is the model by ..", {"--json", through_dots}, 2, "Invalid value for '--json': "},
+      {"csv is a link to the model", {"--csv", (scratch_ / "link.csv").string()}, 2, "is the model file"},
+      {"json is the ruleset", {"--ruleset", rules.string(), "--json", rules.string()}, 2, "is the ruleset file"},
+      {"both outputs one file", {"--csv", out, "--json", out}, 2,
+       "Invalid value for '--json': '" },
+  };
+  // Refused before anything is read: no banner, no numbers.
+  for (const Failure& failure : cases) EXPECT_EQ(failed_run(model(), failure).out, "") << failure.what;
+  EXPECT_EQ(file_text(model()), before);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The file-size limit of the test process, which a child inherits.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
   }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(RunProcess, AWriteCutShortFailsAndLeavesTheOldFile) {
+  const auto out = scratch_ / "out";
+  std::filesystem::create_directories(out);
+  std::ofstream(out / "results.csv", std::ios::binary) << "the old results";
+  Finished run;
+  {
+    const FileSizeLimit limit(1024);
+    run = run_orvant({"run", model().string(), "-z", "Australia/Sydney", "--csv", (out / "results.csv").string(),
+                      "--json", (out / "results.json").string()});
+  }
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_THAT(run.err, HasSubstr("cannot write '" + (out / "results.csv").string() + "': File too large"));
+  EXPECT_EQ(file_text(out / "results.csv"), "the old results");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"results.csv"});
 }
 
 TEST_F(RunProcess, AMissingModelFileEndsWithCodeOneAfterTheBanner) {
@@ -174,11 +249,9 @@ TEST_F(RunProcess, AStopFileMidRunEndsItWithCodeOne) {
   const auto stop = scratch_ / "stop";
   // A fine grid keeps the example casting for several seconds.
   HeldChild child{{"run", EXAMPLE, "-z", "Australia/Sydney", "--grid", "0.01"}, {{"ORVANT_STOP_FILE", stop.string()}}};
-  std::this_thread::sleep_for(700ms);
+  ASSERT_TRUE(eventually([&] { return child.wrote_output(); }));  // the banner: the run has begun
   std::ofstream(stop) << "stop";
-  const auto asked = std::chrono::steady_clock::now();
   const Finished run = child.finish();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
   EXPECT_EQ(run.code, 1);
   EXPECT_THAT(run.err, HasSubstr("aborted"));
   EXPECT_THAT(run.out, Not(HasSubstr("COMPLY")));

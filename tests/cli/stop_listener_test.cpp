@@ -7,9 +7,17 @@
 namespace quembra::cli {
 namespace {
 
-// The stop state is process-wide; ctest runs every test in a process of its own.
+// The stop state is process-wide and never cleared, so each test first takes
+// whatever request an earlier test in the same process left undelivered.
+void drain() {
+  try {
+    check_stop();
+  } catch (const Interrupted&) {
+  }
+}
+
 TEST(StopListener, EachRequestIsDeliveredOnceSoCleanUpsRunToTheEnd) {
-  EXPECT_FALSE(stop_requested());
+  drain();
   EXPECT_NO_THROW(check_stop());
   request_stop();
   EXPECT_TRUE(stop_requested());
@@ -20,6 +28,7 @@ TEST(StopListener, EachRequestIsDeliveredOnceSoCleanUpsRunToTheEnd) {
 }
 
 TEST(StopListener, ASignalBecomesAnInterruptNamingIt) {
+  drain();
   listen_for_stop();
   std::raise(SIGTERM);
   try {

@@ -25,14 +25,21 @@ TEST(DayTagged, TheStemCarriesTheDayOnce) {
 }
 
 TEST(RulesetFor, OwnDayChangesNothingAndAnotherDayTagsTheRun) {
-  const rules::Ruleset own = ruleset_for("nsw_adg", "winter");
-  EXPECT_EQ(own.assessment().date(), "06-21");
-  EXPECT_EQ(archicad::day(), "");
-  const rules::Ruleset summer = ruleset_for("nsw_adg", "12-21");
-  EXPECT_EQ(summer.assessment().date(), "12-21");
+  archicad::set_day(std::string{"earlier run"});
+  const ChosenRules own = ruleset_for("nsw_adg", "winter");
+  EXPECT_EQ(own.ruleset.assessment().date(), "06-21");
+  EXPECT_EQ(own.day_tag, "");
+  EXPECT_TRUE(own.notices.empty());
+  const ChosenRules summer = ruleset_for("nsw_adg", "12-21");
+  EXPECT_EQ(summer.ruleset.assessment().date(), "12-21");
+  EXPECT_EQ(summer.day_tag, "21 Dec");
+  ASSERT_EQ(summer.notices.size(), 1u);
+  EXPECT_TRUE(summer.notices[0].starts_with("  assessed on ")) << summer.notices[0];
+  EXPECT_EQ(archicad::day(), "earlier run") << "deciding sets nothing";
+  set_day_and_print_notices(summer);
   EXPECT_EQ(archicad::day(), "21 Dec");
   // The next run starts from no tag.
-  ruleset_for("nsw_adg");
+  set_day_and_print_notices(ruleset_for("nsw_adg"));
   EXPECT_EQ(archicad::day(), "");
 }
 
@@ -52,9 +59,13 @@ TEST(RulesetFor, AWindowOfNoLengthOrNoClockTimeIsAUsageErrorOnWindowStart) {
       }
     }
   }
-  const rules::Ruleset narrowed = ruleset_for("nsw_adg", "", "", "12:00");
-  EXPECT_EQ(narrowed.assessment().window_start(), "09:00");
-  EXPECT_EQ(narrowed.assessment().window_end(), "12:00");
+  const ChosenRules narrowed = ruleset_for("nsw_adg", "", "", "12:00");
+  EXPECT_EQ(narrowed.ruleset.assessment().window_start(), "09:00");
+  EXPECT_EQ(narrowed.ruleset.assessment().window_end(), "12:00");
+  ASSERT_EQ(narrowed.notices.size(), 1u);
+  EXPECT_EQ(narrowed.notices[0],
+            "  assessment window overridden to 09:00-12:00; nsw_adg itself says 09:00-15:00. These figures are not "
+            "that ruleset's criterion.");
 }
 
 TEST(SceneConfigFromOptions, EmptyListsTakeTheDefaults) {

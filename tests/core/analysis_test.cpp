@@ -125,6 +125,28 @@ TEST(SunlitMatrix, ReportsProgressPerBlockAndUnwindsAThrow) {
   EXPECT_EQ(blocks, 2);
 }
 
+TEST(SunlitMatrix, PollsTheStopProbeBeforeEachInstantsRaysWithinABlock) {
+  const SamplePoints ground = horizontal_grid({0, 0, 0}, 50.0, 25.0, "g", 0.0, 0.125);  // 400 x 200 samples
+  ASSERT_GT(ground.size(), SAMPLE_BLOCK);
+  const Occluder nothing{TriangleMesh{}};
+  // Three suns up and one below the horizon, over two blocks.
+  const std::vector<Point3> suns = {{0, 0, 1}, {0, 0, -1}, {0.6, 0, 0.8}, {0, 0.6, 0.8}};
+  int polls = 0;
+  (void)sunlit_matrix(ground, nothing, suns, {}, [&] { ++polls; });
+  EXPECT_EQ(polls, 2 * 3);
+
+  struct Stop {};
+  int blocks = 0;
+  polls = 0;
+  EXPECT_THROW(sunlit_matrix(
+                   ground, nothing, suns, [&](std::size_t, std::size_t) { ++blocks; },
+                   [&] {
+                     if (++polls == 2) throw Stop{};
+                   }),
+               Stop);
+  EXPECT_EQ(blocks, 0);  // stopped inside the first block
+}
+
 TEST(LitShare, WeighsByAreaNotSampleCount) {
   // Parent "a": one sample of 3 m2 lit, three of 1 m2 dark -> half its area lit.
   const SamplePoints s(std::vector<Point3>(5, Point3{0, 0, 0}), std::vector<Point3>(5, Point3{0, 0, 1}),

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <stdexcept>
 #include <vector>
 
 namespace quembra::core::plan_area {
@@ -53,14 +52,20 @@ TEST(PlanArea, FloorAreaLessHolesNeverBelowZero) {
   EXPECT_DOUBLE_EQ(floor_area(outline, big), 0.0);
 }
 
-TEST(PlanArea, RefusesArcsOfAFullTurnOrMore) {
+TEST(PlanArea, ArcsThatAreNoArcsAreLeftOutAndCounted) {
   const double inf = std::numeric_limits<double>::infinity();
-  for (const double angle : {2 * pi, -2 * pi, 7.0, std::nan(""), inf}) {
-    EXPECT_THROW(segment_area(1.0, angle), std::invalid_argument) << angle;
-    EXPECT_THROW(signed_area(Ring({{0, 0}, {1, 0}, {1, 1}}, {{0, 1, angle}})), std::invalid_argument) << angle;
+  const std::vector<PlanPoint> square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const double angle : {2 * pi, -2 * pi, 7.0, std::nan(""), inf, -inf}) {
+    EXPECT_EQ(segment_area(1.0, angle), 0.0) << angle;
+    const Ring ring(square, {{0, 1, angle}, {1, 2, pi}});
+    // The bad arc's edge counts straight; the good one still adds its half disc.
+    EXPECT_NEAR(signed_area(ring), 1.0 + pi / 8, 1e-12) << angle;
+    EXPECT_EQ(malformed_arcs(ring), 1u) << angle;
   }
   EXPECT_GT(segment_area(1.0, std::nextafter(2 * pi, 0.0)), 0.0);
   EXPECT_EQ(segment_area(0.0, pi), 0.0);
+  EXPECT_EQ(malformed_arcs(Ring(square, {{0, 1, pi / 2}, {3, 4, pi}, {-1, 0, pi}})), 2u);
+  EXPECT_EQ(malformed_arcs(Ring(square)), 0u);
 }
 
 }  // namespace

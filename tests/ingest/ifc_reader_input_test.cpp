@@ -30,6 +30,7 @@ const std::string SITE =
     "#389= IFCSITE('0KMpiAlnb52RgQuM1CwVfd',#12,'Gelaende','Ebenes Gelaende','LandUse',#115,#383,$,.ELEMENT.,(49,6,1,"
     "566000),(8,26,11,540400),110.,$,$);";
 
+const std::string POINT = "#120= IFCCARTESIANPOINT((-3.,13.,0.));";
 const std::string SLAB =
     "#34509= IFCSLAB('1pPHnf7cXCpPsNEnQf8_6B',#12,'Bodenplatte',$,$,#34464,#34505,'E4D9CD4B-CA43-4735-94-BD-"
     "1FD4376BD455',.BASESLAB.);";
@@ -142,6 +143,9 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
     chain.append("#").append(std::to_string(900000 + i)).append("= IFCLOCALPLACEMENT(#");
     chain.append(std::to_string(900000 + i - 1)).append(",#114);\r\n");
   }
+  std::string long_loop = "#126= IFCPOLYLOOP((#120";
+  for (int i = 1; i < 10'000; ++i) long_loop += ",#120";
+  long_loop += ",#122));";
   // A line added before the closing ENDSEC of the data.
   const auto with_line = [&](const std::string& line) {
     std::string edited = text;
@@ -174,6 +178,22 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
       {"wrong-kind",
        replaced(text, {{"'Bodenplatte',$,$,#34464,#34505,", "'Bodenplatte',$,$,#34505,#34464,"}}),
        " cannot be read whole: references of the wrong kind were left out: #34509 (line 19656) keeps 1 of its 3."},
+      {"nan", replaced(text, {{POINT, "#120= IFCCARTESIANPOINT((-3.,NAN,0.));"}}),
+       " cannot be read whole: line 68: the real NAN is not a finite number."},
+      {"inf", replaced(text, {{POINT, "#120= IFCCARTESIANPOINT((-3.,13.,-INF));"}}),
+       " cannot be read whole: line 68: the real -INF is not a finite number."},
+      {"overflow", replaced(text, {{POINT, "#120= IFCCARTESIANPOINT((-3.,1.E400,0.));"}}),
+       " cannot be read whole: line 68: the real 1.E400 is beyond the range of a real number."},
+      {"not-a-number", replaced(text, {{POINT, "#120= IFCCARTESIANPOINT((-3.,1.5.2,0.));"}}),
+       " cannot be read whole: line 68: '1.5.2' is not a number."},
+      {"bare-word", replaced(text, {{POINT, "#120= IFCCARTESIANPOINT((-3.,TRUE,0.));"}}),
+       " cannot be read whole: line 68: 'TRUE' is not a value"},
+      {"open-enumeration", replaced(text, {{SLAB, "#34509= IFCSLAB('1pPHnf7cXCpPsNEnQf8_6B',#12,'Bodenplatte',$,$,"
+                                                  "#34464,#34505,'E4D9CD4B-CA43-4735-94-BD-1FD4376BD455',.BASESLAB);"}}),
+       " cannot be read whole: line ", "an enumeration such as .ELEMENT. is not closed with '.'"},
+      {"long-outline", replaced(text, {{"#126= IFCPOLYLOOP((#120,#122,#124));", long_loop}}),
+       " cannot be read safely: #126 (line 71) is an outline of 10,001 points, and outlines of more than 10,000 "
+       "points take the geometry kernel too long to triangulate."},
       {"unknown", with_line("#999999= IFCNOSUCHTHING(1.);\r\n"),
        " cannot be read whole: the IFC library read 44249 of its 44250 instances; not read: #999999 "
        "(IFCNOSUCHTHING)."},
@@ -210,6 +230,59 @@ TEST(IfcReaderSchemas, Ifc2x3KindsWithoutGeometryAreLeftOutWithAWarningAndOnlyTh
   std::string house_text = slurp(house);
   house_text.insert(house_text.rfind("ENDSEC;"), line);
   EXPECT_THROW(read_ifc(write_copy(dir, "thermal4.ifc", house_text)), IfcFileError);
+}
+
+TEST_F(EditedHouse, AStudiedProductWithoutABodyIsNamedInTheWarnings) {
+  // The window's only 3D representation, its identifier misspelt.
+  const IfcModel model = read_ifc(edited({{"#23012= IFCSHAPEREPRESENTATION(#118,'Body',",
+                                           "#23012= IFCSHAPEREPRESENTATION(#118,'Bod',"},
+                                          {"#355= IFCSHAPEREPRESENTATION(#118,'Body',",
+                                           "#355= IFCSHAPEREPRESENTATION(#118,'Terrain',"}}),
+                                  {"IfcWindow", "IfcSite"});
+  EXPECT_EQ(model.of_class({"IfcWindow"}).size(), 10u);
+  // The site's terrain is no studied class: it drops out without a warning.
+  EXPECT_TRUE(model.of_class({"IfcSite"}).empty());
+  ASSERT_EQ(model.warnings().size(), 1u);
+  EXPECT_EQ(model.warnings()[0],
+            "1 product has representations but none named Body in the Model context and is left out: "
+            "IfcWindow #23024");
+}
+
+TEST(IfcReaderSchemas, Ifc2x3InstancesAreHeldToTheirArgumentCounts) {
+  const auto path = ifc_sample("tested_sample_project.ifc");
+  QUEMBRA_NEED_SAMPLE(path);
+  ScratchDir dir;
+  const std::string text = slurp(path);
+  const std::string SHAPE = "#182= IFCPRODUCTDEFINITIONSHAPE($,$,(#161,#179));";
+  struct Case {
+    std::string name;
+    std::string from;
+    std::string to;
+    std::string message;  // after the path
+  };
+  const Case cases[] = {
+      {"short", SHAPE, "#182= IFCPRODUCTDEFINITIONSHAPE($,$);",
+       " cannot be read whole: #182 (line 141): Wrong parameter count for entity IfcProductDefinitionShape, "
+       "expecting 3, having 2. The file is damaged; export the model again."},
+      {"long", SHAPE, "#182= IFCPRODUCTDEFINITIONSHAPE($,$,(#161,#179),$);",
+       " cannot be read whole: #182 (line 141): Wrong parameter count for entity IfcProductDefinitionShape, "
+       "expecting 3, having 4. The file is damaged; export the model again."},
+      // A window written with IFC4's three attributes more.
+      {"ifc4-window", "#24880,#6512,'164008',2.3,1.);", "#24880,#6512,'164008',2.3,1.,.WINDOW.,$,$);",
+       " cannot be read whole: #6518 (line 3793): Wrong parameter count for entity IfcWindow, expecting 10, "
+       "having 13. The file is damaged; export the model again."},
+  };
+  for (const Case& c : cases) {
+    const auto copy = write_copy(dir, c.name + ".ifc", replaced(text, {{c.from, c.to}}));
+    try {
+      read_ifc(copy, {"IfcWallStandardCase"});
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const IfcFileError& e) {
+      EXPECT_EQ(e.what(), copy.string() + c.message) << c.name;
+    }
+  }
+  // The sample itself, every instance at its IFC2X3 count, reads whole.
+  EXPECT_EQ(read_ifc(path, {"IfcWallStandardCase"}).of_class({"IfcWallStandardCase"}).size(), 3u);
 }
 
 TEST(ReadModel, FirstEightBytesChooseTheReader) {

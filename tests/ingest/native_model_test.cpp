@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ingest/errors.hpp"
 #include "native_writer.hpp"
 #include "test_support.hpp"
@@ -77,6 +79,16 @@ TEST(NativeModel, RefusesOtherFilesWithTheirMessages) {
   const std::string good = native_model_bytes({}, {living_room()});
   NativeHeaderSpec old_header;
   old_header.version = 2;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto header_with = [](double NativeHeaderSpec::*field, double value) {
+    NativeHeaderSpec header;
+    header.*field = value;
+    return header;
+  };
+  NativeElementSpec bad_corner = living_room();
+  bad_corner.triangles[1][8] = std::numeric_limits<float>::infinity();
+  const std::string not_finite = ", which must be a finite number. Export the model again; no part of it was read.";
   const std::string not_ours =
       " is not a Quembra model file: it does not start with b'QUEMBRAM'. If this was written by an older add-on, "
       "rebuild it; if it is an IFC, pass it as --ifc-in instead.";
@@ -103,6 +115,18 @@ TEST(NativeModel, RefusesOtherFilesWithTheirMessages) {
       {"in-triangles", good.substr(0, good.size() - 1),
        " is cut short: it ends at byte " + std::to_string(good.size() - 1) + " inside the triangles of element 1 of 1",
        false},
+      {"lat-nan", native_model_bytes(header_with(&NativeHeaderSpec::latitude_deg, nan), {}),
+       " holds nan as the latitude in its header" + not_finite, true},
+      {"lon-inf", native_model_bytes(header_with(&NativeHeaderSpec::longitude_deg, inf), {}),
+       " holds inf as the longitude in its header" + not_finite, true},
+      {"north-inf", native_model_bytes(header_with(&NativeHeaderSpec::true_north_bearing_deg, -inf), {}),
+       " holds -inf as the true-north bearing in its header" + not_finite, true},
+      {"elevation-nan", native_model_bytes(header_with(&NativeHeaderSpec::site_elevation_m, nan), {}),
+       " holds nan as the site elevation in its header" + not_finite, true},
+      {"corner-inf", native_model_bytes({}, {living_room(), bad_corner}),
+       " holds inf as the z of corner 3 of triangle 2 of element 2 of 2 ('1E453521-0000-4000-8000-000000000001')" +
+           not_finite,
+       true},
   };
   for (const Case& c : cases) {
     const auto path = dir / c.name;

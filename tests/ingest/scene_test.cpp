@@ -196,10 +196,18 @@ TEST(AssessmentScene, SameSceneFromTheAddOnsModelFile) {
 TEST(AssessmentScene, SettingsThatSelectNothing) {
   const IfcModel model = two_flats().build();
   const IfcModel no_layers = ModelBuilder().add({"Z", "IfcSpace", box({0, 0, 0}, {1, 1, 1}), "Z"}).build("bare.ifc");
+  const IfcModel no_zones = ModelBuilder().add({"w", "IfcWall", box({0, 0, 0}, {5, 0.2, 3}), "W"}).build();
+  const IfcModel no_windows =
+      ModelBuilder().add({"A", "IfcSpace", box({0, 0, 0}, {5, 8, 3}), "A01", "Living Room"}).build();
+  const IfcModel far_window = ModelBuilder()
+                                  .add({"A", "IfcSpace", box({0, 0, 0}, {5, 8, 3}), "A01", "Living Room"})
+                                  .add({"w", "IfcWindow", box({50, 0, 1}, {51, 0.2, 2}), "W1"})
+                                  .build();
+  const std::string no_sample = "None of the 2 apartments has a window sample, so there is nothing to assess: ";
   const struct {
     const IfcModel& model;
     SceneConfig config;
-    const char* message;
+    std::string message;
   } cases[] = {
       {model, SceneConfig{.timezone = TZ, .apartment_zone_layers = {"Zones|Units"}},
        "apartment zone layers ['Zones|Units'] matched nothing in fixture.qmb.\n  Layers present:\n    Slabs\n    "
@@ -220,6 +228,35 @@ TEST(AssessmentScene, SettingsThatSelectNothing) {
       {model, SceneConfig{.timezone = TZ, .open_space_zone_layers = {"Zones | Units"}, .open_space_zone_names = {"T1"}},
        "No zones on ['Zones | Units'] are named any of ['T1']. Run 'orvant archicad-info' to see the zone names on "
        "each layer."},
+      // Whatever the settings, an empty study is never assessed.
+      {no_zones, SceneConfig{.timezone = TZ},
+       "The model holds no zones (IfcSpace), so there is no apartment to assess. Export the model with its Zones "
+       "and run again."},
+      {model, SceneConfig{.timezone = TZ, .exclude_above_m = -1.0},
+       "The model holds no zones (IfcSpace) once the height band dropped 7 elements, so there is no apartment to "
+       "assess. Export the model with its Zones and run again."},
+      {model, SceneConfig{.timezone = TZ, .open_space_zone_layers = {"Zones | Units"}},
+       "All 2 zones of the model are private open space, so there is no apartment to assess. Check "
+       "--open-space-zone-layer and --open-space-zone-name."},
+      {model, SceneConfig{.timezone = TZ, .living_room_space_names = {"Wohnen"}},
+       (no_sample + "no apartment's zone is named any of ['Wohnen']. Pass --living-room with the zone name or "
+                    "category the project uses for living rooms.")},
+      {model, SceneConfig{.timezone = TZ, .livable_opening_suffix = "-L"},
+       (no_sample + "no opening's ID ends with '-L' within reach of an apartment. Check --livable-suffix against "
+                    "the opening IDs.")},
+      {no_windows, SceneConfig{.timezone = TZ},
+       "None of the 1 apartment has a window sample, so there is nothing to assess: the model holds no windows "
+       "(IfcWindow). Export the model with its windows and run again."},
+      {far_window, SceneConfig{.timezone = TZ},
+       "None of the 1 apartment has a window sample, so there is nothing to assess: 1 opening was found, but none "
+       "gave samples on the glazing of a living room (none within 2 m of one, or none with a face to sample; see "
+       "--grid)."},
+      {model, SceneConfig{.timezone = TZ, .grid_spacing_m = 1e6},
+       "--grid 1e+06 m is more than 100 times the model's extent of 10.0 m, so it cannot be a spacing of samples on "
+       "glazing. Give a value of a few centimetres (the default is 0.2)."},
+      {model, SceneConfig{.timezone = TZ, .surface_offset_m = 1e308},
+       "--offset 1e+308 m is more than 100 times the model's extent of 10.0 m, so it cannot be an offset of samples "
+       "from their glazing. Give a value of a few centimetres (the default is 0.05)."},
   };
   for (const auto& c : cases) {
     try {

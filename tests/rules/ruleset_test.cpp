@@ -1,5 +1,6 @@
 #include "rules/ruleset.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -163,13 +164,48 @@ TEST(LoadRuleset, NamesAndPaths) {
       {FIXTURES + "absent.yaml", "No ruleset at " + FIXTURES + "absent.yaml. Built-in rulesets: nsw_adg."},
       // Without a suffix only a plain identifier is looked up, so nothing leaves the folder.
       {"../x",
-       "'../x' is neither a built-in ruleset name (letters, digits and underscores) nor the path of a ruleset file "
-       "ending in .yaml. Built-in rulesets: nsw_adg."},
+       "'../x' is not a ruleset name (letters, digits and underscores, looked up in " + folder +
+           "), and a path is taken as a ruleset file only when the file's name has a suffix, such as .yaml. "
+           "Built-in rulesets: nsw_adg."},
       {"/etc/passwd",
-       "'/etc/passwd' is neither a built-in ruleset name (letters, digits and underscores) nor the path of a "
-       "ruleset file ending in .yaml. Built-in rulesets: nsw_adg."},
+       "'/etc/passwd' is not a ruleset name (letters, digits and underscores, looked up in " + folder +
+           "), and a path is taken as a ruleset file only when the file's name has a suffix, such as .yaml. "
+           "Built-in rulesets: nsw_adg."},
   };
   for (const auto& c : cases) EXPECT_EQ(failure_of(c.argument), c.message) << c.argument;
+}
+
+TEST(LoadRuleset, TheFolderIsBesideTheProgramAndItsFilesLoadByName) {
+  const auto program = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path folder = rulesets_folder();
+  EXPECT_EQ(folder, program.parent_path() / "rules" / "rulesets");
+  std::filesystem::create_directories(folder);
+  const auto placed = folder / ("placed_" + std::to_string(getpid()) + ".yaml");
+  std::filesystem::copy_file(FIXTURES + "valid_minimal.yaml", placed);
+  const std::string name = placed.stem().string();
+  EXPECT_EQ(load_ruleset(name).identifier(), "tiny@1");
+  std::filesystem::remove(placed);
+  // A built-in name still loads with its file absent.
+  EXPECT_EQ(load_ruleset("nsw_adg").identifier(), "nsw_adg@1.0");
+  EXPECT_EQ(failure_of(name), "No ruleset at " + placed.string() + ". Built-in rulesets: nsw_adg.");
+}
+
+TEST(LoadRuleset, APlainDocumentTooLargeIsNotCalledAnAliasProblem) {
+  const auto folder = std::filesystem::temp_directory_path() / ("quembra-rules-big-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "big.yaml";
+  {
+    std::ofstream out(path);
+    out << "name: big\nareas:\n";
+    for (int i = 0; i < 40000; ++i) {
+      out << "  a" << i << ": {label: A, minimum_sunlight_minutes: 120, citation: a citation of words}\n";
+    }
+  }
+  const std::string message = failure_of(path.string());
+  EXPECT_THAT(message, ::testing::StartsWith(path.string() + " is not valid YAML: the document holds more than 100000 "
+                                                             "nodes (values, lists and mappings; at line "));
+  EXPECT_THAT(message, ::testing::EndsWith("), far more than any ruleset needs"));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(LoadRuleset, UnreadableFileIsARulesetError) {

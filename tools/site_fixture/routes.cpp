@@ -1,5 +1,7 @@
 #include "routes.hpp"
 
+#include "arcgis_layers.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -61,6 +63,7 @@ DataSet::DataSet(const std::filesystem::path& folder) {
   if (!std::filesystem::is_directory(folder))
     throw std::invalid_argument("site fixture: no data set folder " + folder.string());
   if (std::filesystem::exists(folder / "overpass.json")) overpass_ = read_json(folder / "overpass.json").at("answers");
+  if (std::filesystem::exists(folder / "arcgis.json")) arcgis_ = read_json(folder / "arcgis.json").at("layers");
 }
 
 Pairs decode_form(std::string_view text) {
@@ -117,6 +120,7 @@ Answer answer(const Incoming& incoming, const DataSet& data) {
     echo["form"] = incoming.form;
     return {.status = 200, .body = echo.dump()};
   }
+  if (is_arcgis_query(incoming.path)) return arcgis_answer(incoming, data.arcgis());
   return {.status = 404, .body = R"({"error":{"code":404,"message":"no such service in the site fixture"}})"};
 }
 

@@ -34,9 +34,12 @@ class DataSet {
 
   // overpass.json: {"answers": [{"statements": [...], "answer": {...}}]}.
   const nlohmann::json& overpass() const { return overpass_; }
+  // arcgis.json: {"layers": {"<layer path>": {"features": [...]}}}.
+  const nlohmann::json& arcgis() const { return arcgis_; }
 
  private:
   nlohmann::json overpass_ = nlohmann::json::array();
+  nlohmann::json arcgis_ = nlohmann::json::object();
 };
 
 // Form or query text decoded in order ("+" as space, %XX as a byte).

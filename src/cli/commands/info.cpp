@@ -6,6 +6,7 @@
 #include "cli/commands/table.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/printer.hpp"
+#include "cli/stop_listener.hpp"
 #include "cli/study_steps.hpp"
 #include "ingest/ifc_reader.hpp"
 
@@ -26,7 +27,7 @@ void body(const ParsedCommand& parsed) {
   banner();
   const std::string timezone = parsed.text("--timezone").value_or("");
   std::optional<ingest::IfcModel> model;
-  reporting_input_errors([&] { model.emplace(ingest::read_model(*parsed.text("IFC"))); });
+  reporting_input_errors([&] { model.emplace(ingest::read_model(*parsed.text("IFC"), check_stop)); });
   print_lines(model->describe(timezone));
 }
 

@@ -35,11 +35,20 @@ CommandSpec signature() {
 
 std::optional<std::filesystem::path> path_option(const ParsedCommand& parsed, std::string_view name) {
   const auto text = parsed.text(name);
-  if (!text || text->empty()) return std::nullopt;
+  if (!text) return std::nullopt;
   return std::filesystem::path(*text);
 }
 
 void body(const ParsedCommand& parsed) {
+  const std::string ruleset_name = parsed.text("--ruleset").value_or("nsw_adg");
+  const auto csv_path = path_option(parsed, "--csv");
+  const auto json_path = path_option(parsed, "--json");
+  const NamedPath inputs[] = {{"the model file", path_option(parsed, "IFC")},
+                              {"the ruleset file", rules::ruleset_file(ruleset_name)}};
+  const NamedPath outputs[] = {{"--csv", csv_path}, {"--json", json_path}};
+  check_outputs(inputs, outputs);
+  const int year = study_year(parsed.whole("--year"));
+  const std::string date = study_date(parsed.text("--date"));
   banner();
   const std::string timezone = *parsed.text("--timezone");
   const std::string area_key = parsed.text("--area").value_or("sydney_metro");
@@ -57,19 +66,19 @@ void body(const ParsedCommand& parsed) {
       .context_radius = parsed.real("--context-radius"),
       .exclude_above = parsed.real("--exclude-above"),
   });
-  const rules::Ruleset ruleset =
-      ruleset_for(parsed.text("--ruleset").value_or("nsw_adg"), parsed.text("--date").value_or(""));
+  const ChosenRules rules = ruleset_for(ruleset_name, date);
+  set_day_and_print_notices(rules);
   std::optional<PipelineResult> result;
   reporting_input_errors([&] {
     result.emplace(run_assessment(*parsed.text("IFC"),
                                   AssessmentRequest{.timezone = timezone,
-                                                    .ruleset = ruleset,
+                                                    .ruleset = rules.ruleset,
                                                     .area_key = area_key,
-                                                    .year = static_cast<int>(parsed.whole("--year").value_or(2024)),
+                                                    .year = year,
                                                     .scene_config = config,
                                                     .check_stop = check_stop}));
   });
-  report_assessment(*result, timezone, area_key, path_option(parsed, "--csv"), path_option(parsed, "--json"));
+  report_assessment(*result, timezone, area_key, csv_path, json_path);
   closing_disclaimer();
 }
 

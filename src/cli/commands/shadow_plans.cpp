@@ -22,9 +22,9 @@ CommandSpec signature() {
           timeout(),
           timezone_sydney(),
           year("The year of the days."),
-          text("--shadow-date", std::string{DEFAULT_SHADOW_DATES},
+          text("--shadow-date", DEFAULT_SHADOW_DATES,
                "The days drawn, comma separated, each winter, equinox, summer or MM-DD."),
-          text("--shadow-hour", std::string{DEFAULT_SHADOW_HOURS},
+          text("--shadow-hour", DEFAULT_SHADOW_HOURS,
                "The whole hours drawn on each day, comma separated."),
           text("--layer-combination", SHADOW_COMBINATION,
                "What the plans show, and so what casts and catches the shadows; the ground must be "

@@ -1,0 +1,77 @@
+// Shared by the stand-in's tests: an in-process simulator on a scratch sandbox,
+// the default project's ids, and a running archicad-sim process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <sys/types.h>
+
+#include "simulator.hpp"
+
+namespace quembra::testing {
+
+using archicad_sim::Json;
+
+// Ids of the default project.
+std::string fixture_guid(int kind, int serial);
+inline std::string layer_guid(int n) { return fixture_guid(1, n); }
+inline std::string database_guid(int n) { return fixture_guid(7, n); }
+inline std::string item_guid(int n) { return fixture_guid(8, n); }
+inline std::string element_guid(int n) { return fixture_guid(9, n); }
+inline constexpr int WALLS = 2, ZONES = 4, CONTEXT = 7;  // layer numbers
+inline const std::string LEVEL_1 = "5A1E0007-0000-4000-8000-000000000001";
+inline const std::string WORKSHEET = "5A1E0007-0000-4000-8000-000000000020";
+inline const std::string LAYOUT = "5A1E0007-0000-4000-8000-000000000031";
+inline const std::string APARTMENT_ITEM = "5A1E0005-0000-4000-8000-000000000002";
+inline const std::string ZONE_A101 = "5A1E0009-0000-4000-8000-000000000009";
+inline const std::string WALL_NORTH = "5A1E0009-0000-4000-8000-000000000002";
+
+std::filesystem::path scratch_folder();
+
+class SimTest : public ::testing::Test {
+ protected:
+  SimTest();
+  ~SimTest() override;
+  void TearDown() override;
+
+  // The whole outer answer of a Tapir command under "QuembraTapir".
+  Json tapir(const std::string& command, const Json& parameters = Json::object());
+  // Its add-on response; fails the test when there is none.
+  Json response(const std::string& command, const Json& parameters = Json::object());
+  Json quembra(const std::string& command, const Json& parameters = Json::object());
+  Json official(const std::string& command, const Json& parameters = Json::object());
+  Json send(const Json& request);
+  void faults(const Json& f);
+  void act(const Json& a);
+  Json state();
+
+  std::filesystem::path sandbox_;
+  std::unique_ptr<archicad_sim::Simulator> sim_;
+  bool expect_clean_answers_ = true;
+};
+
+Json add_on_request(const std::string& ns, const std::string& command, const Json& parameters);
+Json elements_of(std::initializer_list<std::string> guids);
+
+// archicad-sim as a child process, stopped by pid when the test ends.
+class SimProcess {
+ public:
+  explicit SimProcess(int port = 0, const std::vector<std::string>& extra = {});
+  ~SimProcess();
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  // POST to "/" on the loopback address; returns status and body.
+  std::pair<int, std::string> post(const std::string& body, const std::string& path = "/") const;
+  std::pair<int, std::string> get(const std::string& path) const;
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::filesystem::path sandbox_;
+};
+
+}  // namespace quembra::testing

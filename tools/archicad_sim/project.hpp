@@ -1,0 +1,158 @@
+// The open project of the stand-in: the fixture as loaded, changed by the
+// commands, with Archicad's habits: reads and creation follow the current
+// database, layer state belongs to it, writes to hidden or locked layers do
+// nothing, and exports follow the visible window.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quembra::archicad_sim {
+
+using Json = nlohmann::ordered_json;
+
+// A refusal inside the add-on's response (or, for Archicad's own commands, the outer answer).
+struct CommandRefusal {
+  long long code;
+  std::string message;
+};
+
+// Archicad's codes, as the add-on reports them.
+inline constexpr long long NO_ACCESS_RIGHT = -2130312909;
+inline constexpr long long BAD_VALUE = -2130313104;
+inline constexpr long long BAD_PARAMETERS = -2130313112;
+inline constexpr long long BAD_DATABASE = -2130313110;
+inline constexpr long long COMMAND_FAILED = -2130312308;
+inline constexpr long long BAD_ID = -2130313111;
+
+class Project {
+ public:
+  Project(Json fixture, std::filesystem::path sandbox);
+
+  using Handler = std::function<Json(Project&, const Json&)>;
+  // The handler of a command of that family, or nothing when the add-on does not register it.
+  const Handler* tapir(const std::string& command) const;
+  const Handler* quembra(const std::string& command) const;
+  const Handler* archicad(const std::string& command) const;
+
+  const Json& state() const { return f_; }
+  Json files_written() const { return files_; }
+  std::string version() const { return f_["addOn"]["version"].get<std::string>(); }
+  std::vector<std::string> namespaces() const;
+  bool ended() const { return ended_; }
+
+  // Faults the commands consult.
+  void set_sticky_selection(bool on) { sticky_selection_ = on; }
+  void set_window_follows(bool on) { window_follows_ = on; }
+  void set_noop(std::set<std::string> commands) { noop_ = std::move(commands); }
+  void set_root_item_form(bool on) { root_item_form_ = on; }
+
+  // A person's acts.
+  void bring_to_front(const std::string& database);
+  void open_by_hand(const std::string& database);
+  Json save();
+
+ private:
+  // lookups
+  Json* database(const std::string& guid);
+  Json& current_database();
+  Json& visible_database();
+  Json* element(const std::string& guid);
+  Json* layer_by_index(long long index);
+  Json* layer_by_guid(const std::string& guid);
+  Json* node(const std::string& guid, Json** parent = nullptr);
+  Json* property(const std::string& guid);
+  bool holds_model(const Json& db) const;
+  bool element_here(const Json& e);
+  std::string element_database(const Json& e) const;
+  // layer state of the current database
+  Json layer_state(const Json& layer);
+  bool layer_blocks(long long index);
+  void enter(const std::string& database);
+  // One row per requested element: `row` for an element that exists, else a
+  // missing-element error as an error item, or as a failed execution result.
+  Json per_element(const Json& items, bool execution_results, const std::function<Json(Json&, const Json&)>& row);
+  std::string new_guid();
+
+  // commands
+  Json change_window(const Json& p);
+  Json current_window_type(const Json&);
+  Json elements_by_type(const Json& p);
+  Json details_of_elements(const Json& p);
+  Json set_details_of_elements(const Json& p);
+  Json create_elements(const Json& p, const std::string& list, const std::string& type);
+  Json delete_elements(const Json& p);
+  Json move_elements(const Json& p);
+  Json rotate_elements(const Json& p);
+  Json selection(const Json& p);
+  Json change_selection(const Json& p);
+  Json bounding_boxes(const Json& p);
+  Json elements_by_ifc_ids(const Json& p);
+  Json ifc_ids_of_elements(const Json& p);
+  Json gdl_parameters(const Json& p);
+  Json classifications_of_elements(const Json& p);
+  Json create_groups(const Json& p);
+  Json attributes_by_type(const Json& p);
+  Json layers(const Json& p);
+  Json create_layers(const Json& p);
+  Json layer_combinations(const Json& p);
+  Json create_layer_combinations(const Json& p);
+  Json delete_attributes(const Json& p);
+  Json create_plain_attributes(const Json& p, const std::string& list, const std::string& store);
+  Json pen_tables(const Json& p);
+  Json all_properties(const Json&);
+  Json create_property_groups(const Json& p);
+  Json create_property_definitions(const Json& p);
+  Json delete_property_definitions(const Json& p);
+  Json set_property_values(const Json& p);
+  Json navigator_tree(const Json& p);
+  Json database_of_items(const Json& p);
+  Json delete_navigator_items(const Json& p);
+  Json move_navigator_item(const Json& p);
+  Json create_worksheets(const Json& p);
+  Json create_layout(const Json& p);
+  Json layout_settings(const Json& p);
+  Json view_settings(const Json& p);
+  Json set_view_settings(const Json& p);
+  Json create_drawings(const Json& p);
+  Json clone_to_view_map(const Json& p);
+  Json create_views(const Json& p);
+  Json create_view_map_folder(const Json& p);
+  Json ifc_file_operation(const Json& p);
+  Json export_model(const Json& p);
+  Json current_database_info(const Json&);
+  Json set_current_database(const Json& p);
+  // Archicad's own
+  Json classification_systems(const Json&);
+  Json classifications_in_system(const Json& p);
+  Json property_group_ids(const Json& p);
+  Json property_groups(const Json& p);
+  Json details_of_properties(const Json& p);
+
+  std::vector<const Json*> exported_elements(bool stale, bool selection_only);
+  std::optional<std::filesystem::path> inside_sandbox(const std::string& path) const;
+  void write_export(const std::filesystem::path& path, const std::string& bytes);
+  void note_file(const std::filesystem::path& path);
+
+  Json f_;
+  std::filesystem::path sandbox_;
+  Json files_ = Json::array();
+  Json overlay_ = Json::object();     // layer guid -> state, while a sheet is current
+  Json rebuilt_ = Json::object();     // layer guid -> hidden, when the 3D model was last rebuilt
+  int serial_ = 0;
+  bool ended_ = false;
+  bool sticky_selection_ = false;
+  bool window_follows_ = false;
+  bool root_item_form_ = false;
+  std::set<std::string> noop_;
+  std::map<std::string, Handler> tapir_, quembra_, archicad_;
+};
+
+}  // namespace quembra::archicad_sim

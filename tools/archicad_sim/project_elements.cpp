@@ -1,0 +1,269 @@
+// Element commands: reads follow the current database, creation lands there
+// unless the layer is hidden or locked, and edits respect locks and hotlinks.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "project.hpp"
+#include "project_support.hpp"
+
+namespace quembra::archicad_sim {
+
+namespace {
+
+Json element_ref(const std::string& guid) { return {{"elementId", guid_ref(guid)}}; }
+
+// A compressed IFC GlobalId as the 8-4-4-4-12 upper-case GUID it stands for, or empty text.
+std::string expanded(const std::string& id) {
+  static const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+  if (id.size() != 22) return "";
+  std::array<unsigned char, 16> bytes{};
+  unsigned long long hi = 0, lo = 0;  // 128 bits: first char carries 2 bits, then 21 of 6
+  for (std::size_t i = 0; i < 22; ++i) {
+    const auto at = alphabet.find(id[i]);
+    if (at == std::string::npos || (i == 0 && at > 3)) return "";
+    hi = (hi << 6) | (lo >> 58);
+    lo = (lo << 6) | at;
+  }
+  for (int i = 0; i < 8; ++i) {
+    bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(hi >> (56 - 8 * i));
+    bytes[static_cast<std::size_t>(8 + i)] = static_cast<unsigned char>(lo >> (56 - 8 * i));
+  }
+  std::string out;
+  char buffer[4];
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    std::snprintf(buffer, sizeof buffer, "%02X", bytes[i]);
+    out += buffer;
+  }
+  return out;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// What a created element reads back as: the requested geometry where the type is one the reads use.
+Json created_details(const std::string& type, const Json& item) {
+  if (type == "Slab") {
+    Json holes = Json::array();
+    for (const auto& h : list_in(item, "holes")) holes.push_back({{"polygonOutline", list_in(h, "polygonCoordinates")}});
+    return {{"thickness", item.value("thickness", 0.3)},
+            {"level", item.value("level", 0.0)},
+            {"offsetFromTop", 0.0},
+            {"zCoordinate", item.value("zCoordinate", 0.0)},
+            {"polygonOutline", list_in(item, "polygonCoordinates")},
+            {"holes", holes}};
+  }
+  if (type == "PolyLine") return {{"coordinates", list_in(item, "coordinates")}, {"zCoordinate", 0.0}};
+  return {{"error", "Not yet supported element type: " + type}};
+}
+
+}  // namespace
+
+Json Project::elements_by_type(const Json& p) {
+  const std::string type = p["elementType"].get<std::string>();
+  bool by_layer = false;
+  for (const auto& filter : list_in(p, "filters")) by_layer = by_layer || filter == "IsVisibleByLayer";
+  Json out = Json::array();
+  for (const auto& e : f_["elements"]) {
+    if (e["type"] != type || !element_here(e)) continue;
+    if (by_layer && layer_state(*layer_by_index(e["layer"].get<long long>())).value("isHidden", false)) continue;
+    out.push_back(element_ref(e["guid"].get<std::string>()));
+  }
+  return {{"elements", out}};
+}
+
+Json Project::per_element(const Json& items, bool execution_results, const std::function<Json(Json&, const Json&)>& row) {
+  Json rows = Json::array();
+  for (const auto& item : items) {
+    Json* e = element(guid_in(item, "elementId"));
+    if (e) rows.push_back(row(*e, item));
+    else if (execution_results) rows.push_back(failed(BAD_ID, "The element does not exist."));
+    else rows.push_back(error_item(BAD_ID, "The element does not exist."));
+  }
+  return rows;
+}
+
+Json Project::details_of_elements(const Json& p) {
+  return {{"detailsOfElements", per_element(list_in(p, "elements"), false, [](Json& e, const Json&) {
+             return Json{{"type", e["type"]},     {"id", e.value("elementId", "")}, {"floorIndex", e["floor"]},
+                         {"layerIndex", e["layer"]}, {"drawIndex", e.value("drawIndex", 1)}, {"details", e["details"]}};
+           })}};
+}
+
+Json Project::set_details_of_elements(const Json& p) {
+  return {{"executionResults", per_element(list_in(p, "elementsWithDetails"), true, [this](Json& e, const Json& item) {
+             if (e.value("locked", false) || e.value("hotlinked", false) || layer_blocks(e["layer"].get<long long>())) {
+               return failed(NO_ACCESS_RIGHT, "No access right to the element.");
+             }
+             const Json& d = item["details"];
+             if (d.contains("floorIndex")) e["floor"] = d["floorIndex"];
+             if (d.contains("layerIndex")) e["layer"] = d["layerIndex"];
+             if (d.contains("drawIndex")) e["drawIndex"] = d["drawIndex"];
+             return ok();
+           })}};
+}
+
+// Creation answers an id for every request; on a hidden or locked layer the id
+// names nothing, as Archicad creates nothing there.
+Json Project::create_elements(const Json& p, const std::string& list, const std::string& type) {
+  Json ids = Json::array();
+  const Json& db = current_database();
+  for (const auto& item : list_in(p, list.c_str())) {
+    const std::string guid = new_guid();
+    ids.push_back(element_ref(guid));
+    const long long layer = item.contains("layerIndex") ? item["layerIndex"].get<long long>() : 1;
+    if (layer_blocks(layer) || !layer_by_index(layer)) continue;
+    long long floor = db.value("storey", 0LL);
+    for (const char* key : {"floorIndex", "floorInd"})
+      if (item.contains(key) && item[key].is_number()) floor = item[key].get<long long>();
+    Json e = {{"guid", guid}, {"type", type}, {"elementId", ""}, {"floor", floor}, {"layer", layer},
+              {"details", created_details(type, item)}, {"request", item}, {"classifications", Json::array()},
+              {"locked", false}, {"hotlinked", false}};
+    if (!holds_model(db)) e["database"] = db["guid"];
+    f_["elements"].push_back(e);
+  }
+  return {{"elements", ids}};
+}
+
+Json Project::delete_elements(const Json& p) {
+  for (const auto& item : list_in(p, "elements")) {
+    const std::string guid = guid_in(item, "elementId");
+    Json* e = element(guid);
+    if (!e || e->value("locked", false) || layer_blocks((*e)["layer"].get<long long>())) continue;
+    Json& all = f_["elements"];
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i]["guid"] == guid) all.erase(i);
+  }
+  return ok();
+}
+
+// Moves and turns on hidden or locked layers answer success and do nothing.
+Json Project::move_elements(const Json& p) {
+  return {{"executionResults", per_element(list_in(p, "elementsWithMoveVectors"), true, [this](Json& e, const Json& item) {
+             if (!layer_blocks(e["layer"].get<long long>()) && e.contains("geometry")) {
+               Json& box = e["geometry"]["box"];
+               const Json& v = item["moveVector"];
+               const double d[3] = {v.value("x", 0.0), v.value("y", 0.0), v.value("z", 0.0)};
+               for (std::size_t i = 0; i < 6; ++i) box[i] = box[i].get<double>() + d[i % 3];
+             }
+             return ok();
+           })}};
+}
+
+Json Project::rotate_elements(const Json& p) {
+  return {{"executionResults", per_element(list_in(p, "elementsWithRotations"), true, [this](Json& e, const Json& item) {
+             if (!layer_blocks(e["layer"].get<long long>())) e["rotation"] = item["rotation"];
+             return ok();
+           })}};
+}
+
+Json Project::selection(const Json&) {
+  Json out = Json::array();
+  for (const auto& g : f_["selection"]) out.push_back(element_ref(g.get<std::string>()));
+  return {{"elements", out}};
+}
+
+Json Project::change_selection(const Json& p) {
+  Json added = Json::array(), removed = Json::array();
+  Json& sel = f_["selection"];
+  for (const auto& item : list_in(p, "addElementsToSelection")) {
+    const std::string g = guid_in(item, "elementId");
+    if (!element(g)) {
+      added.push_back(failed(BAD_ID, "The element does not exist."));
+      continue;
+    }
+    if (std::find(sel.begin(), sel.end(), Json(g)) == sel.end()) sel.push_back(g);
+    added.push_back(ok());
+  }
+  for (const auto& item : list_in(p, "removeElementsFromSelection")) {
+    const std::string g = guid_in(item, "elementId");
+    if (!sticky_selection_) {
+      for (std::size_t i = 0; i < sel.size(); ++i)
+        if (sel[i] == g) sel.erase(i);
+    }
+    removed.push_back(ok());
+  }
+  return {{"executionResultsOfAddToSelection", added}, {"executionResultsOfRemoveFromSelection", removed}};
+}
+
+Json Project::bounding_boxes(const Json& p) {
+  return {{"boundingBoxes3D", per_element(list_in(p, "elements"), false, [](Json& e, const Json&) {
+             if (!e.contains("geometry")) return error_item(BAD_ID, "The element has no 3D body.");
+             const Json& b = e["geometry"]["box"];
+             return Json{{"boundingBox3D",
+                          {{"xMin", b[0]}, {"yMin", b[1]}, {"zMin", b[2]}, {"xMax", b[3]}, {"yMax", b[4]}, {"zMax", b[5]}}}};
+           })}};
+}
+
+// Archicad 26 matches an IFC id as given or in its plain GUID form.
+Json Project::elements_by_ifc_ids(const Json& p) {
+  Json rows = Json::array();
+  for (const auto& id : list_in(p, "ifcIds")) {
+    const std::string asked = id.get<std::string>();
+    Json found = Json::array();
+    for (const auto& e : f_["elements"]) {
+      const std::string own = e.value("globalId", "");
+      if (own.empty()) continue;
+      if (own == asked || upper(expanded(own)) == upper(asked)) found.push_back(element_ref(e["guid"].get<std::string>()));
+    }
+    rows.push_back({{"ifcId", asked}, {"elements", found}});
+  }
+  return {{"elementsByIFCIds", rows}};
+}
+
+Json Project::ifc_ids_of_elements(const Json& p) {
+  return {{"elementIFCIds", per_element(list_in(p, "elements"), false, [](Json& e, const Json&) {
+             if (e.value("globalId", "").empty()) return error_item(BAD_ID, "The element has no IFC id.");
+             return Json{{"elementId", guid_ref(e["guid"].get<std::string>())}, {"ifcId", e["globalId"]}, {"externalIFCId", e["globalId"]}};
+           })}};
+}
+
+Json Project::gdl_parameters(const Json& p) {
+  Json rows = Json::array();
+  for (const auto& item : list_in(p, "elements")) {
+    const Json* e = element(guid_in(item, "elementId"));
+    rows.push_back({{"parameters", e && e->contains("gdlParameters") ? (*e)["gdlParameters"] : Json::array()}});
+  }
+  return {{"gdlParametersOfElements", rows}};
+}
+
+// Answered unwrapped, as Archicad 26 does: one entry per system asked.
+Json Project::classifications_of_elements(const Json& p) {
+  return {{"elementClassifications", per_element(list_in(p, "elements"), false, [this, &p](Json& element, const Json&) {
+    const Json* e = &element;
+    Json ids = Json::array();
+    for (const auto& system_ref : list_in(p, "classificationSystemIds")) {
+      const std::string system = guid_in(system_ref, "classificationSystemId");
+      Json entry = {{"classificationSystemId", guid_ref(system)}};
+      for (const auto& s : f_["classificationSystems"]) {
+        if (s["guid"] != system) continue;
+        std::function<bool(const Json&, const std::string&)> holds = [&](const Json& items, const std::string& g) {
+          for (const auto& i : items)
+            if (i["guid"] == g || holds(i.value("children", Json::array()), g)) return true;
+          return false;
+        };
+        for (const auto& g : (*e)["classifications"])
+          if (holds(s["items"], g.get<std::string>())) entry["classificationItemId"] = guid_ref(g.get<std::string>());
+      }
+      ids.push_back(entry);
+    }
+    return Json{{"classificationIds", ids}};
+  })}};
+}
+
+Json Project::create_groups(const Json& p) {
+  Json ids = Json::array();
+  for (const auto& group : list_in(p, "elementGroups")) {
+    const std::string g = new_guid();
+    f_["groups"].push_back({{"guid", g}, {"elements", group["elements"]}});
+    ids.push_back({{"groupId", guid_ref(g)}});
+  }
+  return {{"groupGuids", ids}};
+}
+
+}  // namespace quembra::archicad_sim

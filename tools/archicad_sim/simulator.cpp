@@ -1,0 +1,337 @@
+#include "simulator.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "fixture.hpp"
+#include "project.hpp"
+#include "schema_book.hpp"
+
+namespace quembra::archicad_sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t MAX_BODY_BYTES = 64u << 20;
+constexpr long long BAD_REQUEST_CODE = 4002;
+constexpr long long UNKNOWN_COMMAND_CODE = 4003;
+constexpr long long BUSY_CODE = 4001;
+constexpr long long NOT_REGISTERED_CODE = 4010;
+
+Json outer_error(long long code, const std::string& message) {
+  return {{"succeeded", false}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+Json outer_result(const Json& result) { return {{"succeeded", true}, {"result", result}}; }
+
+Json inner_error(long long code, const std::string& message) {
+  return outer_result({{"addOnCommandResponse", {{"error", {{"code", code}, {"message", message}}}}}});
+}
+
+std::string not_registered(const std::string& ns, const std::string& command) {
+  return "Archicad does not have the registered command " + command + " in the namespace " + ns + ".";
+}
+
+bool aims_at(const Json& fault, const std::string& command) {
+  return !fault.is_object() || !fault.contains("command") || fault["command"] == command;
+}
+
+fs::path fresh_sandbox() {
+  std::string pattern = (fs::temp_directory_path() / "archicad-sim-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw SimulatorError("Cannot make a sandbox folder under " + fs::temp_directory_path().string() + ".");
+  return pattern;
+}
+
+}  // namespace
+
+fs::path default_fixture_path() { return ARCHICAD_SIM_DEFAULT_FIXTURE; }
+fs::path default_tapir_schemas() { return ARCHICAD_SIM_TAPIR_SCHEMAS; }
+fs::path default_own_schemas() { return ARCHICAD_SIM_OWN_SCHEMAS; }
+
+struct Simulator::Outcome {
+  int status = 200;
+  Json answer;          // when the body is JSON
+  std::string raw;      // otherwise
+  std::string command;  // as logged: the add-on command bare, or Archicad's own in full
+  Json findings = Json::array();
+  double delay_seconds = 0.0;
+};
+
+Simulator::Simulator(const SimulatorOptions& options) {
+  schemas_ = std::make_unique<SchemaBook>(options.tapir_schemas.empty() ? default_tapir_schemas() : options.tapir_schemas,
+                                          options.own_schemas.empty() ? default_own_schemas() : options.own_schemas);
+  sandbox_ = options.sandbox.empty() ? fresh_sandbox() : options.sandbox;
+  std::error_code ec;
+  if (!fs::is_directory(sandbox_, ec)) {
+    throw SimulatorError("The sandbox " + sandbox_.string() + " is not a folder. Create it, or leave out --sandbox.");
+  }
+  sandbox_ = fs::canonical(sandbox_);
+  project_ = std::make_unique<Project>(load_fixture(options.fixture.empty() ? default_fixture_path() : options.fixture), sandbox_);
+}
+
+Simulator::~Simulator() = default;
+
+bool Simulator::ended() const {
+  std::lock_guard lock(mutex_);
+  return ended_;
+}
+
+Reply Simulator::handle(std::string_view body) {
+  Outcome outcome;
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) return {0, ""};
+    Json request;
+    if (body.size() > MAX_BODY_BYTES) {
+      outcome.answer = outer_error(BAD_REQUEST_CODE, "The request is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes.");
+    } else {
+      try {
+        request = Json::parse(body);
+      } catch (const Json::parse_error&) {
+        outcome.answer = outer_error(BAD_REQUEST_CODE, "The request body is not valid JSON.");
+      }
+      if (outcome.answer.is_null()) {
+        if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
+          outcome.answer = outer_error(BAD_REQUEST_CODE, "The request is not an object naming a command.");
+        } else {
+          outcome = dispatch(request);
+        }
+      }
+    }
+    if (project_->ended()) ended_ = true;
+    record(request, outcome);
+    if (ended_) return {0, ""};
+  }
+  if (outcome.delay_seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(outcome.delay_seconds));
+  if (!outcome.raw.empty() || outcome.status != 200) return {outcome.status, outcome.raw};
+  return {200, outcome.answer.dump(-1, ' ', true)};
+}
+
+Simulator::Outcome Simulator::dispatch(const Json& request) {
+  Outcome out;
+  const std::string name = request["command"].get<std::string>();
+  const Json parameters = request.contains("parameters") ? request["parameters"] : Json::object();
+  out.command = name;
+  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId")) {
+    out.command = parameters["addOnCommandId"].value("commandName", "");
+  }
+  const Json& f = faults_;
+  project_->set_sticky_selection(f.value("stickySelection", false));
+  project_->set_window_follows(f.value("changeWindowMovesWindow", false));
+  project_->set_root_item_form(f.value("navigatorRootItem", false));
+  std::set<std::string> noop;
+  for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
+  project_->set_noop(noop);
+  if (f.contains("delay") && aims_at(f["delay"], out.command)) out.delay_seconds = f["delay"].value("seconds", 0.0);
+  if (f.contains("http500") && aims_at(f["http500"], out.command)) {
+    out.status = 500;
+    out.raw = "Internal Server Error";
+    return out;
+  }
+  if (f.contains("notJson") && aims_at(f["notJson"], out.command)) {
+    out.raw = "<html>\tArchicad's 'server' said \"no\"\n\xff</html>";
+    return out;
+  }
+  if (f.contains("busy") && aims_at(f["busy"], out.command)) {
+    Json& busy = faults_["busy"];
+    if (busy.contains("next")) {
+      const long long left = busy["next"].get<long long>();
+      if (left <= 1) faults_.erase("busy");
+      else busy["next"] = left - 1;
+    }
+    out.answer = outer_error(BUSY_CODE, "The command could not be executed, because Archicad is busy (a modal dialog is open).");
+    return out;
+  }
+  if (name == "API.ExecuteAddOnCommand") {
+    Outcome add_on = run_add_on(request, parameters);
+    add_on.delay_seconds = out.delay_seconds;
+    return add_on;
+  }
+  const Project::Handler* handler = project_->archicad(name);
+  if (!handler) {
+    out.answer = outer_error(UNKNOWN_COMMAND_CODE, "Unknown command: " + name + ".");
+    return out;
+  }
+  for (const auto& problem : schemas_->check_request(Family::Archicad, name, parameters)) {
+    out.findings.push_back({{"on", "request"}, {"problem", problem}});
+  }
+  if (!out.findings.empty()) {
+    out.answer = outer_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
+    return out;
+  }
+  Json result;
+  try {
+    result = (*handler)(*project_, parameters);
+  } catch (const CommandRefusal& r) {
+    out.answer = outer_error(r.code, r.message);
+    return out;
+  }
+  if (name != "API.ExecuteAddOnCommand") {
+    for (const auto& problem : schemas_->check_answer(Family::Archicad, name, result))
+      out.findings.push_back({{"on", "answer"}, {"problem", problem}});
+  }
+  out.answer = outer_result(result);
+  return out;
+}
+
+Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parameters) {
+  (void)request;
+  Outcome out;
+  for (const auto& problem : schemas_->check_request(Family::Archicad, "API.ExecuteAddOnCommand", parameters)) {
+    out.findings.push_back({{"on", "request"}, {"problem", problem}});
+  }
+  if (!out.findings.empty()) {
+    out.command = "API.ExecuteAddOnCommand";
+    out.answer = outer_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
+    return out;
+  }
+  const std::string ns = parameters["addOnCommandId"]["commandNamespace"].get<std::string>();
+  const std::string command = parameters["addOnCommandId"]["commandName"].get<std::string>();
+  out.command = command;
+  const Json inner = parameters.contains("addOnCommandParameters") ? parameters["addOnCommandParameters"] : Json::object();
+  const Json& f = faults_;
+
+  bool registered = false;
+  for (const auto& n : project_->namespaces()) registered = registered || n == ns;
+  const bool tapir = ns == "QuembraTapir" || ns == "TapirCommand";
+  const Project::Handler* handler = !registered ? nullptr : tapir ? project_->tapir(command) : ns == "Quembra" ? project_->quembra(command) : nullptr;
+  std::string form = "outer";
+  for (const auto& u : f.value("unregistered", Json::array())) {
+    if (u.value("namespace", ns) == ns && aims_at(u, command)) {
+      handler = nullptr;
+      form = u.value("form", "outer");
+    }
+  }
+  if (!handler) {
+    out.answer = form == "inner" ? inner_error(NOT_REGISTERED_CODE, not_registered(ns, command))
+                                 : outer_error(NOT_REGISTERED_CODE, not_registered(ns, command));
+    return out;
+  }
+  if (f.value("noProject", false)) {
+    out.answer = inner_error(BAD_DATABASE, "No project is open in Archicad.");
+    return out;
+  }
+  if (f.contains("noAddOnResponse") && aims_at(f["noAddOnResponse"], command)) {
+    out.answer = outer_result(Json::object());
+    return out;
+  }
+  if (f.contains("nullError") && aims_at(f["nullError"], command)) {
+    out.answer = outer_result({{"addOnCommandResponse", {{"error", nullptr}}}});
+    return out;
+  }
+  const Family family = tapir ? Family::Tapir : Family::Quembra;
+  for (const auto& problem : schemas_->check_request(family, command, inner)) {
+    out.findings.push_back({{"on", "request"}, {"problem", problem}});
+  }
+  if (!out.findings.empty()) {
+    // The add-on refuses parameters its schema does not take, naming where.
+    out.answer = inner_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
+    return out;
+  }
+  Json response;
+  try {
+    response = (*handler)(*project_, inner);
+  } catch (const CommandRefusal& r) {
+    out.answer = inner_error(r.code, r.message);
+    return out;
+  } catch (const Json::exception& e) {
+    out.answer = inner_error(BAD_PARAMETERS, std::string("Invalid parameters: ") + e.what());
+    return out;
+  }
+  if (project_->ended()) return out;
+  if (command == "GetAddOnVersion" && f.contains("version")) response["version"] = f["version"];
+  if (f.contains("dropRow") && aims_at(f["dropRow"], command)) {
+    for (auto& [key, value] : response.items()) {
+      (void)key;
+      if (value.is_array() && !value.empty()) {
+        value.erase(value.size() - 1);
+        break;
+      }
+    }
+  }
+  for (const auto& problem : schemas_->check_answer(family, command, response)) {
+    out.findings.push_back({{"on", "answer"}, {"problem", problem}});
+  }
+  out.answer = outer_result({{"addOnCommandResponse", response}});
+  return out;
+}
+
+void Simulator::record(const Json& request, const Outcome& outcome) {
+  Json entry = {{"seq", log_.size() + 1}, {"command", outcome.command}, {"request", request}, {"status", outcome.status}};
+  if (outcome.raw.empty()) entry["answer"] = outcome.answer;
+  else entry["raw"] = outcome.raw.size() > 200 ? outcome.raw.substr(0, 200) : outcome.raw;
+  entry["findings"] = outcome.findings;
+  log_.push_back(entry);
+}
+
+Json Simulator::log() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+std::vector<std::string> Simulator::findings() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& e : log_)
+    for (const auto& finding : e["findings"])
+      out.push_back(e["command"].get<std::string>() + " " + finding["on"].get<std::string>() + ": " +
+                    finding["problem"].get<std::string>());
+  return out;
+}
+
+std::vector<std::string> Simulator::answer_findings() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& e : log_)
+    for (const auto& finding : e["findings"])
+      if (finding["on"] == "answer")
+        out.push_back(e["command"].get<std::string>() + ": " + finding["problem"].get<std::string>());
+  return out;
+}
+
+Reply Simulator::hook(std::string_view method, std::string_view path, std::string_view body) {
+  std::lock_guard lock(mutex_);
+  auto reply = [](int status, const Json& j) { return Reply{status, j.dump(2, ' ', true)}; };
+  Json input = Json::object();
+  if (!body.empty()) {
+    try {
+      input = Json::parse(body);
+    } catch (const Json::parse_error& e) {
+      return reply(400, {{"error", std::string("The hook body is not JSON: ") + e.what()}});
+    }
+  }
+  if (path == "/__sim/faults") {
+    if (method == "DELETE") faults_ = Json::object();
+    else if (method == "POST") {
+      if (!input.is_object()) return reply(400, {{"error", "Faults are a JSON object; see the README."}});
+      if (input.value("clear", false)) faults_ = Json::object();
+      for (const auto& [k, v] : input.items())
+        if (k != "clear") faults_[k] = v;
+    }
+    return reply(200, {{"faults", faults_}});
+  }
+  if (path == "/__sim/state" && method == "GET") {
+    return reply(200, {{"project", project_->state()}, {"files", project_->files_written()}, {"sandbox", sandbox_.string()}});
+  }
+  if (path == "/__sim/log") {
+    if (method == "DELETE") log_ = Json::array();
+    return reply(200, {{"entries", log_}});
+  }
+  if (path == "/__sim/act" && method == "POST") {
+    const std::string act = input.value("act", "");
+    try {
+      if (act == "front") project_->bring_to_front(input.value("database", ""));
+      else if (act == "open") project_->open_by_hand(input.value("database", ""));
+      else if (act == "save") project_->save();
+      else return reply(400, {{"error", "Acts are front, open and save; got '" + act + "'."}});
+    } catch (const CommandRefusal& r) {
+      return reply(400, {{"error", r.message}});
+    }
+    return reply(200, {{"window", project_->state()["window"]}});
+  }
+  return reply(404, {{"error", "No hook " + std::string(method) + " " + std::string(path) + "."}});
+}
+
+}  // namespace quembra::archicad_sim
