@@ -11,6 +11,9 @@
 #include "cli/parser.hpp"
 #include "cli/printer.hpp"
 #include "cli/stop_listener.hpp"
+#include "site/curl_transfer.hpp"
+#include "site/fetch_error.hpp"
+#include "site/service_settings.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -58,6 +61,11 @@ int usage_failure(const CommandSpec* command, const UsageError& error) {
 
 int run_dispatched(const Command& command, const ParsedCommand& parsed) {
   Printer& out = printer();
+  const auto aborted = [&](const std::exception& stop) {
+    out.error(std::string{"aborted: "} + stop.what());
+    stop_reported = true;
+    return EXIT_STEP_FAILED;
+  };
   try {
     check_stop();
     command.body(parsed);
@@ -68,9 +76,13 @@ int run_dispatched(const Command& command, const ParsedCommand& parsed) {
   } catch (const UsageError& error) {
     return usage_failure(&parsed.command(), error);
   } catch (const Interrupted& stop) {
-    out.error(std::string{"aborted: "} + stop.what());
-    stop_reported = true;
-    return EXIT_STEP_FAILED;
+    return aborted(stop);
+  } catch (const site::Stopped& stop) {
+    // A stop that landed inside a site-data request, possibly on a fetch worker.
+    return aborted(stop);
+  } catch (const site::ServiceSettingError& error) {
+    out.error(std::string{"Error: "} + error.what());
+    return EXIT_BAD_INPUT;
   } catch (const std::bad_alloc&) {
     out.error("Out of memory. Use a coarser grid or a smaller part of the model, and run again.");
     return EXIT_BAD_INPUT;
@@ -133,6 +145,8 @@ int main_entry(int argc, char** argv) {
   // line, which is also what the window's own child runs ask for.
   (void)command_line_wanted(std::getenv("ORVANT_RUN_CLI"), arguments);
   prepare_streams();
+  // libcurl's global set-up belongs on the main thread, before any fetch worker.
+  site::init_network();
   listen_for_stop();
   return run_command_line(arguments);
 }

@@ -27,8 +27,8 @@ namespace {
 constexpr std::size_t SERVER_THREADS = 64;
 constexpr std::size_t NOT_LOGGED = static_cast<std::size_t>(-1);
 
-// The log entry of the request this server thread is answering; the logger,
-// called on the same thread once the answer is written, closes it.
+// The log entry of the request this server thread is answering, until a fault
+// or the handler's wrapper closes it.
 thread_local std::size_t current_entry = NOT_LOGGED;
 
 struct Route {
@@ -270,14 +270,16 @@ Fixture::Fixture(FixtureOptions options) : state_(std::make_unique<State>()) {
   }
   s.server->new_task_queue = [] { return new httplib::ThreadPool(SERVER_THREADS); };
   s.server->set_keep_alive_timeout(1);
-  const auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };
+  // The entry closes before the answer is written, so a client that has its
+  // answer always finds the request logged whole.
+  const auto handler = [&s](const httplib::Request& req, httplib::Response& res) {
+    s.handle(req, res);
+    if (current_entry == NOT_LOGGED) return;
+    s.log.end(current_entry, res.status == -1 ? 200 : res.status, res.body.size());
+    current_entry = NOT_LOGGED;
+  };
   s.server->Get(".*", handler);
   s.server->Post(".*", handler);
-  s.server->set_logger([&s](const httplib::Request&, const httplib::Response& res) {
-    if (current_entry == NOT_LOGGED) return;
-    s.log.end(current_entry, res.status, res.body.size());
-    current_entry = NOT_LOGGED;
-  });
   s.port = s.server->bind_to_any_port("127.0.0.1");
   if (s.port <= 0) throw std::runtime_error("site fixture: cannot listen on 127.0.0.1");
   s.listener = std::thread([&s] { s.server->listen_after_bind(); });
