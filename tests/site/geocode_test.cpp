@@ -162,6 +162,14 @@ TEST(GeocodeSteps, AnchorsOnlyTheFirstEightOutstandingNumbers) {
             21);
 }
 
+TEST(GeocodeSteps, AStopDuringTheHintIsNotSwallowed) {
+  const RegisterQuery register_ = [](const std::string&, const std::string& out_fields, int) -> FeatureCollection {
+    if (out_fields == "address") throw Stopped();
+    return empty();
+  };
+  EXPECT_THROW(geocode(register_, "20 Sample Street Otherton"), Stopped);
+}
+
 TEST_F(SamplevilleGeocoding, SuggestionsInTheirOrder) {
   EXPECT_EQ(suggest(http, "12 Example St Sampleville"),
             (Strings{"12 EXAMPLE STREET SAMPLEVILLE", "12-14 EXAMPLE STREET SAMPLEVILLE", "12 EXAMPLE STREET OTHERVILLE",

@@ -168,6 +168,13 @@ TEST_F(NswLayers, AFailingControlLeavesTheRest) {
   EXPECT_EQ(c.fsr(), 1.5);
 }
 
+TEST_F(NswLayers, AStopIsNotSwallowedAsAMissingControl) {
+  const StopProbe stop;
+  stop.request();
+  const Http stopped{settings_for(fixture), stop, waits.sleeper()};
+  EXPECT_THROW(site_controls(stopped, lonlat_to_mercator(151.2051, -33.8920)), Stopped);
+}
+
 TEST_F(NswLayers, OtherLayersFailWithTheirFetchError) {
   fixture.always(std::string(EPI) + "2", {{"status", 404}});
   EXPECT_THROW(zoning(http, site), FetchError);
