@@ -47,9 +47,12 @@ Line densified(const Line& line) {
 
 }  // namespace
 
+std::string terrain_contours(const ServiceSettings& settings) {
+  return settings.council_sydney() + "/Terrain_Contours/FeatureServer";
+}
+
 std::string ContourSource::layer(const ServiceSettings& settings) const {
-  const std::string root = host_ == ContourHost::nsw_spatial ? settings.portal() : settings.council_sydney();
-  return root + std::string(layer_path_);
+  return site::layer(root_(settings), layer_number_);
 }
 
 LonLatBox lonlat_box(const Extent& extent) {

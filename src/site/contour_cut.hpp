@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "site/frames.hpp"
+#include "site/nsw_layers.hpp"
 #include "site/records.hpp"
 #include "site/service_settings.hpp"
 
@@ -20,19 +21,19 @@ namespace quembra::site {
 // West, south, east, north in degrees.
 using LonLatBox = std::array<double, 4>;
 
-// Which server root of the settings a source's layer hangs from.
-enum class ContourHost { nsw_spatial, council_sydney };
+// A service root from the settings.
+using ServiceRoot = std::string (*)(const ServiceSettings& settings);
 
 class ContourSource {
  public:
-  constexpr ContourSource(std::string_view slug, std::string_view name, std::string_view legend, ContourHost host,
-                          std::string_view layer_path, std::string_view field, double interval_m,
+  constexpr ContourSource(std::string_view slug, std::string_view name, std::string_view legend, ServiceRoot root,
+                          int layer_number, std::string_view field, double interval_m,
                           std::optional<LonLatBox> bbox, std::optional<std::string_view> lga)
       : slug_(slug),
         name_(name),
         legend_(legend),
-        host_(host),
-        layer_path_(layer_path),
+        root_(root),
+        layer_number_(layer_number),
         field_(field),
         interval_m_(interval_m),
         bbox_(bbox),
@@ -56,19 +57,22 @@ class ContourSource {
   std::string_view slug_;
   std::string_view name_;
   std::string_view legend_;
-  ContourHost host_;
-  std::string_view layer_path_;
+  ServiceRoot root_;
+  int layer_number_;
   std::string_view field_;
   double interval_m_;
   std::optional<LonLatBox> bbox_;
   std::optional<std::string_view> lga_;
 };
 
+// The council's contour service on its ArcGIS Online organisation.
+std::string terrain_contours(const ServiceSettings& settings);
+
 inline constexpr ContourSource STATE_CONTOURS{"nsw-spatial",
                                               "NSW Spatial Services 2 m contours",
                                               "NSW SPATIAL SERVICES",
-                                              ContourHost::nsw_spatial,
-                                              "/NSW_Elevation_and_Depth_Theme/FeatureServer/2",
+                                              &elevation,
+                                              2,
                                               "elevation",
                                               2.0,
                                               std::nullopt,
@@ -76,7 +80,7 @@ inline constexpr ContourSource STATE_CONTOURS{"nsw-spatial",
 
 inline constexpr std::array<ContourSource, 1> COUNCIL_CONTOURS = {{
     {"cityofsydney", "City of Sydney 1 m contours, 2020 aerial survey", "CITY OF SYDNEY 2020 SURVEY",
-     ContourHost::council_sydney, "/Terrain_Contours/FeatureServer/0", "Contour", 1.0,
+     &terrain_contours, 0, "Contour", 1.0,
      LonLatBox{151.17, -33.93, 151.24, -33.85}, "SYDNEY"},
 }};
 
