@@ -83,7 +83,11 @@ void drain(int out, int err, Finished& finished) {
   int open_count = 0;
   for (const pollfd& entry : watched) open_count += entry.fd >= 0 ? 1 : 0;
   while (open_count > 0) {
-    if (poll(watched.data(), watched.size(), 10000) <= 0) break;
+    // No time limit: a loaded machine can keep a child silent for long, and
+    // ctest's own timeout ends a child that never finishes.
+    const int ready = poll(watched.data(), watched.size(), -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     for (std::size_t k = 0; k < watched.size(); ++k) {
       if (watched[k].fd < 0 || watched[k].revents == 0) continue;
       const ssize_t got = read(watched[k].fd, buffer, sizeof buffer);
