@@ -138,7 +138,8 @@ TEST_F(SimTest, PropertyDefinitionsAndGroupsAsArchicadMakesThem) {
   EXPECT_NE(first, second);  // a second group of the same name
   // Empty groups: listed by Archicad's group ids, missing from GetAllProperties.
   EXPECT_EQ(official("API.GetAllPropertyGroupIds", {{"propertyType", "UserDefined"}})["result"]["propertyGroupIds"].size(), 2u);
-  for (const auto& p : response("GetAllProperties")["properties"]) EXPECT_NE(p["propertyGroupName"], "Solar Analysis");
+  const Json all = response("GetAllProperties");
+  for (const auto& p : all["properties"]) EXPECT_NE(p["propertyGroupName"], "Solar Analysis");
   const Json no_default = response("CreatePropertyDefinitions",
                                    {{"propertyDefinitions", {{{"propertyDefinition",
                                                                {{"name", "OrvantProbeE"}, {"description", "probe"}, {"type", "string"},
