@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "core/utf8.hpp"
-#include "site/characters.hpp"
+#include "core/utf8.hpp"
 #include "site/fetch_error.hpp"
 #include "site/form.hpp"
 
@@ -97,7 +97,7 @@ nlohmann::json overpass(const Http& http, std::string_view query, const Overpass
           partial = answer;
           partial_count = count;
         }
-        log(fmt::format("  OSM answered only in part ({} elements): {}", count, first_characters(*remark, SHOWN_REMARK_CHARS)));
+        log(fmt::format("  OSM answered only in part ({} elements): {}", count, core::first_code_points(*remark, SHOWN_REMARK_CHARS)));
         continue;
       }
       write_cache_entry(cache, query, text);
