@@ -28,15 +28,6 @@ std::string builtin_names() {
   return core::join(names, ", ");
 }
 
-std::string trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  std::size_t from = 0;
-  std::size_t to = text.size();
-  while (from < to && blank(text[from])) ++from;
-  while (to > from && blank(text[to - 1])) --to;
-  return std::string(text.substr(from, to - from));
-}
-
 // How a value that has the wrong type reads, so the user sees why YAML typed it so.
 std::string found(const Node& node) {
   switch (node.type) {
@@ -291,7 +282,7 @@ std::optional<Criterion> read_criterion(const Node* node, const std::string& pat
   }
   auto citation = read_citation(r.required("citation"), r.at("citation"), report);
   if (citation) {
-    citation = trimmed(*citation);
+    citation = core::trimmed(*citation);
     if (citation->empty()) {
       report.fail(r.at("citation"), "citation must not be blank");
       citation.reset();
