@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "archicad/http_transport.hpp"
+#include "archicad/sheet_modes.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
 
@@ -12,11 +13,6 @@ namespace {
 
 // Defaults owned by the sheets.
 constexpr double TITLE_BLOCK_MM = 100.0;
-
-constexpr const char* SHEETS_HELP =
-    "How the drawings are dealt onto layouts: 'one' puts them all on one sheet, 'two' splits them "
-    "across two sheets on the same grid (seven is four and three), 'each' makes a sheet per "
-    "drawing.";
 
 constexpr const char* TIMEZONE_HELP =
     "The IANA time zone of every instant, such as Australia/Sydney; never inferred.";
@@ -146,7 +142,7 @@ OptionSpec layer_prefix(std::string note) {
                    "an empty prefix is refused.",
                    std::move(note));
 }
-OptionSpec sheets(std::string value) { return text("--sheets", std::move(value), SHEETS_HELP); }
+OptionSpec sheets(std::string value) { return text("--sheets", std::move(value), archicad::SHEETS_HELP); }
 OptionSpec master_layout(std::string help,
                          std::string note) {
   return text_none("--master-layout", std::move(help), std::move(note));
