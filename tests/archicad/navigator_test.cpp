@@ -25,11 +25,12 @@ TEST(NavigatorWalk, DepthFirstInChildOrderThroughUnnamedNodes) {
   const auto items = walk(tree);
   EXPECT_EQ(items[1].name(), "a1 name");
   EXPECT_EQ(items[1].kind(), "StoryItem");
-  // Fields absent read as empty text; children not wrapped as navigatorItem are not walked.
-  const auto bare = walk(Json{{"navigatorItemId", {{"guid", "x"}}}, {"children", Json::array({item("y", "", "")})}});
-  ASSERT_EQ(bare.size(), 1u);
+  // Fields absent read as empty text; bare children and a rootItem are walked too.
+  const auto bare = walk(Json{{"rootItem", {{"navigatorItemId", {{"guid", "x"}}}, {"children", Json::array({item("y", "", "")})}}}});
+  ASSERT_EQ(bare.size(), 2u);
   EXPECT_EQ(bare[0].name(), "");
   EXPECT_EQ(bare[0].prefix(), "");
+  EXPECT_EQ(bare[1].identifier(), "y");
 }
 
 TEST(NavigatorWalk, StopsBelowTheDepthBound) {
