@@ -24,9 +24,9 @@ QPointer<InfoBand>& shared_band() {
 }
 
 // A label that can never widen the band, and so never the window.
-QLabel* band_label(QWidget* parent, std::string_view style, bool wraps) {
+QLabel* band_label(QWidget* parent, std::string_view style, bool wraps, bool fills = false) {
   auto* label = new QLabel(parent);
-  label->setSizePolicy(QSizePolicy::Ignored, wraps ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+  label->setSizePolicy(QSizePolicy::Ignored, fills ? QSizePolicy::Ignored : QSizePolicy::Preferred);
   label->setWordWrap(wraps);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setTextFormat(Qt::PlainText);
@@ -67,7 +67,8 @@ InfoBand::InfoBand(QWidget* parent, Icons& from) : QFrame(parent), icons_(from) 
   state_ = band_label(this, "InfoState.TLabel", false);
   state_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   short_ = band_label(this, "Info.TLabel", true);
-  detail_ = band_label(this, "InfoHint.TLabel", true);
+  // The detail takes what the band has left and is cut there, never the band grown.
+  detail_ = band_label(this, "InfoHint.TLabel", true, true);
   grid->addWidget(picture_, 0, 0, 3, 1);
   grid->addWidget(title_, 0, 1);
   grid->addWidget(state_, 0, 2);
@@ -88,6 +89,8 @@ void InfoBand::show(const Explanation& shown, bool idle) {
   restyle(*title_, idle ? "InfoIdle.TLabel" : "InfoTitle.TLabel");
   title_->setText(qt_text(shown.title));
   short_->setText(qt_text(shown.short_line));
+  // An empty short line leaves its row to the detail.
+  short_->setVisible(!shown.short_line.empty());
   detail_->setText(qt_text(shown.detail));
   state_->setText(qt_text(shown.state));
 }
