@@ -122,12 +122,13 @@ std::string real_tuple(std::span<const double> values) {
 
 std::string fixed(double value, int decimals) {
   if (!std::isfinite(value)) return non_finite(value);
-  // glibc's printf converts the exact binary value and rounds ties to even.
+  // to_chars converts the exact binary value, rounds ties to even and, unlike
+  // printf, writes "." whatever the process locale.
   // A double has at most 309 integer digits; the decimals are capped to keep the buffer fixed.
   const int places = decimals < 0 ? 0 : (decimals > 340 ? 340 : decimals);
   char buffer[720];
-  const int size = std::snprintf(buffer, sizeof buffer, "%.*f", places, value);
-  return std::string(buffer, static_cast<std::size_t>(size));
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places);
+  return std::string(buffer, end);
 }
 
 std::string grouped(double value, int decimals) {
