@@ -1,7 +1,9 @@
 #include "archicad/write.hpp"
 
-#include <ctime>
+#include <chrono>
 #include <set>
+
+#include <date/date.h>
 
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
@@ -126,12 +128,7 @@ ApartmentMatch match_apartments(ArchicadConnection& connection, const rules::Bui
 }
 
 std::string run_stamp_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M UTC", &utc);
-  return buffer;
+  return date::format("%Y-%m-%d %H:%M UTC", std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now()));
 }
 
 WriteReport write_assessment(ArchicadConnection& connection, const rules::BuildingAssessment& assessment,

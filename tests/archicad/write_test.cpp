@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 
 #include "archicad/naming.hpp"
 #include "archicad/properties.hpp"
@@ -91,7 +92,8 @@ TEST_F(Write, ValuesLandAsDisplayStringsInOneRequest) {
   EXPECT_EQ(report.zones_written(), (std::vector<std::string>{A101.guid, A102.guid}));
   EXPECT_TRUE(report.complete());
   EXPECT_EQ(report.describe(), "wrote 17 property values across 2 zones, 1 left undefined");
-  EXPECT_EQ(archicad::run_stamp_now().size(), STAMP.size());
+  EXPECT_TRUE(std::regex_match(archicad::run_stamp_now(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d UTC)")))
+      << archicad::run_stamp_now();
 }
 
 TEST_F(Write, MissingPropertiesRaiseBeforeAnythingIsSent) {

@@ -1,13 +1,18 @@
 // Tiles, hour buttons, toggles and chips read and restore as text fields do.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "app/hours.hpp"
 #include "core/text.hpp"
 #include "app/window/chips.hpp"
+#include "app/window/info_band.hpp"
+#include "app/window/scroller.hpp"
 #include "app/window/tile_button.hpp"
 #include "app/window/text_fields.hpp"
 #include "app/window/ticks.hpp"
@@ -91,7 +96,7 @@ TEST(Ticks, ASpanRowLightsFromTheEarliestToTheLatest) {
   row.insert("08:00-15:00");
   EXPECT_EQ(row.get(), "08:00-15:00");
   Values span;
-  for (int h = 8; h <= 15; ++h) span.push_back((h < 10 ? "0" : "") + std::to_string(h) + ":00");
+  for (int h = 8; h <= 15; ++h) span.push_back(fmt::format("{:02}:00", h));
   EXPECT_EQ(row.lit_values(), span);
   EXPECT_EQ(changes, 0);
 
@@ -206,7 +211,7 @@ TEST(Chips, FlowIntoRowsWithinTheRoom) {
   Chips chips(nullptr, {});
   EXPECT_EQ(chips.room(), Chips::ROOM) << "no pane to measure";
   Values names;
-  for (int i = 0; i < 12; ++i) names.push_back("Layer name " + std::to_string(i));
+  for (int i = 0; i < 12; ++i) names.push_back(fmt::format("Layer name {}", i));
   chips.insert(core::join(names, ", "));
   int rows = 0;
   int last_y = -1;
@@ -216,6 +221,53 @@ TEST(Chips, FlowIntoRowsWithinTheRoom) {
   }
   EXPECT_GE(rows, 2);
   EXPECT_EQ(chips.heightForWidth(0), chips.pieces().back()->geometry().bottom() + 1 + 2);
+}
+
+// What the band says when the pointer comes onto a control.
+QString title_over(InfoBand& band, QWidget* control) {
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(control, &enter);
+  return band.shown_title();
+}
+
+TEST(Explained, TilesAndChipsTitleTheirBand) {
+  auto app = make_app();
+  InfoBand band;
+  Tooltip::set_band(&band);
+  Tiles tiles(nullptr, steps());
+  EXPECT_EQ(title_over(band, tiles.button(0)), "—") << "a tile has no text";
+  EXPECT_EQ(band.shown_detail(), "Coarse");
+  Ticks hours(nullptr, hour_choices(false));
+  EXPECT_EQ(title_over(band, hours.button(6)), "12");
+  EXPECT_EQ(band.shown_detail(), "Midday. Press to include it.");
+  Chips chips(nullptr, {}, {}, "none chosen", "Apartment zones");
+  chips.insert("01 | Core");
+  EXPECT_EQ(title_over(band, chips.pieces().front()->findChild<QToolButton*>()), "Drop 01 | Core");
+  EXPECT_EQ(band.shown_detail(),
+            "Takes 01 | Core out of Apartment zones. Nothing else changes, and the list it came from is still there "
+            "to put it back.");
+  EXPECT_EQ(title_over(band, chips.pieces().back()), "Add to Apartment zones");
+  Tooltip::set_band(nullptr);
+}
+
+TEST(Chips, TheRoomIsThePaneLessTheOffset) {
+  auto app = make_app();
+  QWidget window;
+  window.resize(400, 300);
+  auto* column = new QVBoxLayout(&window);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* pane = new Scroller(&window);
+  column->addWidget(pane);
+  auto* inner = new QVBoxLayout(pane->content());
+  inner->setContentsMargins(30, 0, 0, 0);
+  auto* chips = new Chips(pane->content(), {});
+  inner->addWidget(chips);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chips->room() == pane->viewport()->width() - 30 - 14; }, 20000))
+      << chips->room();
+  window.resize(150, 300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chips->room() == 120; }, 20000)) << "never narrower than 120";
 }
 
 TEST(TextFields, LineEditsAndCombosReadAsTheOtherFieldsDo) {

@@ -91,6 +91,7 @@ TEST(Tooltip, PointingAndTabbingShowTheSame) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(page.first, &leave);
   EXPECT_EQ(page.band->shown_title(), "Solar analysis") << "back to rest";
+  EXPECT_EQ(page.band->findChildren<QLabel*>().at(1)->property("look").toString(), "InfoIdle.TLabel");
   EXPECT_EQ(page.band->shown_state(), "");
 
   page.field->setFocus();
