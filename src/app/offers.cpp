@@ -209,6 +209,14 @@ std::vector<std::string> picker_entries(std::span<const archicad::Instance> runn
   return entries;
 }
 
+Refreshed refreshed(std::span<const archicad::Instance> running, std::optional<int> picked) {
+  if (running.empty()) return {{}, std::nullopt, {std::string(NO_ARCHICAD), Connection::disconnected, false}};
+  std::optional<int> port = running.front().port();
+  for (const archicad::Instance& instance : running)
+    if (picked && instance.port() == *picked) port = picked;
+  return {picker_entries(running), port, {std::string(READING), Connection::connected, false}};
+}
+
 std::string solar_prefix(const Settings& settings) {
   const std::string prefix = site::trimmed(settings.text("layer_prefix"));
   return prefix.empty() ? std::string(archicad::DEFAULT_PREFIX) : prefix;

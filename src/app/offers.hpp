@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,15 @@ struct Offered {
 
 // "{project}  ·  port {port}", one per running Archicad, in scan order.
 std::vector<std::string> picker_entries(std::span<const archicad::Instance> running);
+
+// The picker after a scan: its entries, the port read next (the one picked
+// when it is still running, else the first), and the status line meanwhile.
+struct Refreshed {
+  std::vector<std::string> entries;
+  std::optional<int> port;  // none: no Archicad answering, and the last probe is forgotten
+  StatusLine status;
+};
+Refreshed refreshed(std::span<const archicad::Instance> running, std::optional<int> picked);
 
 // The solar layer prefix: `layer_prefix` trimmed, or the tool's own default.
 std::string solar_prefix(const Settings& settings);

@@ -60,6 +60,18 @@ TEST(Offers, PickerEntries) {
   EXPECT_EQ(picker_entries(running), (Names{"Tower  \xC2\xB7  port 19723", "Mews  \xC2\xB7  port 19724"}));
 }
 
+TEST(Offers, RefreshPicksTheChosenArchicadWhileItRuns) {
+  const std::vector<archicad::Instance> running{archicad::Instance(19723, "Tower"), archicad::Instance(19724, "Mews")};
+  EXPECT_EQ(refreshed(running, 19724).port, 19724);
+  EXPECT_EQ(refreshed(running, 19730).port, 19723);
+  EXPECT_EQ(refreshed(running, std::nullopt).status, (StatusLine{"reading the project ...", Connection::connected, false}));
+  const Refreshed none = refreshed({}, 19723);
+  EXPECT_FALSE(none.port.has_value());
+  EXPECT_TRUE(none.entries.empty());
+  EXPECT_EQ(none.status.text, "no Archicad answering. Open a project, then Refresh.");
+  EXPECT_EQ(none.status.state, Connection::disconnected);
+}
+
 TEST(Offers, MasterLayoutKeptOrGuessed) {
   const std::pair<const char*, const char*> cases[] = {
       {"B1", "B1"}, {"Gone", "A3 VERTICAL - No Scale"}, {"", "A3 VERTICAL - No Scale"}};
