@@ -38,13 +38,6 @@ std::vector<NavigatorItem> items_of(ArchicadConnection& connection, const std::s
   return tree ? walk(*tree) : std::vector<NavigatorItem>{};
 }
 
-std::string window_type(ArchicadConnection& connection) {
-  const Json answer = connection.run_tapir("GetCurrentWindowType");
-  return answer.is_object() && answer.contains("currentWindowType") && answer["currentWindowType"].is_string()
-             ? answer["currentWindowType"].get<std::string>()
-             : "";
-}
-
 std::vector<NavigatorItem> previous_items(ArchicadConnection& connection, const std::string& map, const std::string& stem) {
   std::vector<NavigatorItem> out;
   for (const auto& item : items_of(connection, map)) {
@@ -160,7 +153,7 @@ std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::o
   // Deleting the current database closes Archicad with the project unsaved.
   std::optional<std::string> window;
   try {
-    window = window_type(connection);
+    window = current_window_type(connection);
   } catch (const ArchicadError&) {
   }
   if (window && !SAFE_WINDOWS.count(*window)) {
@@ -168,7 +161,7 @@ std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::o
       connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
     } catch (const ArchicadError&) {
     }
-    const std::string now = window_type(connection);
+    const std::string now = current_window_type(connection);
     if (now != "FloorPlan") {
       throw ArchicadError("Archicad is showing a " + now +
                           " and would not move to a floor plan, so the previous run's views and layouts cannot be "

@@ -64,6 +64,7 @@ class SimProcess {
   ~SimProcess();
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
+  const std::filesystem::path& sandbox() const { return sandbox_; }
   // POST to "/" on the loopback address; returns status and body.
   std::pair<int, std::string> post(const std::string& body, const std::string& path = "/") const;
   std::pair<int, std::string> get(const std::string& path) const;

@@ -1,0 +1,32 @@
+// The command line's export of the open project for a massing study: under the
+// study's layer state, always restored, into the "orvant" temporary folder,
+// where the file stays as the evidence for the run's numbers.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archicad/http_transport.hpp"
+#include "cli/printer.hpp"
+
+namespace quembra::cli {
+
+inline constexpr const char* EXPORT_FOLDER = "orvant";
+
+struct MassingExport {
+  int port = archicad::DEFAULT_PORT;
+  double timeout_seconds = archicad::DEFAULT_TIMEOUT_SECONDS;
+  std::optional<std::string> combination = std::nullopt;
+  std::vector<std::string> required = {};
+  std::vector<std::string> hidden = {};
+  std::vector<std::string> only = {};
+  std::string route = "auto";
+};
+
+// The written path. An Archicad failure on the way goes red on standard error
+// and ends the command with code 2.
+std::filesystem::path export_for_massing(const MassingExport& asked, Printer& out = printer());
+
+}  // namespace quembra::cli
