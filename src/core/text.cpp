@@ -1,5 +1,7 @@
 #include "core/text.hpp"
 
+#include <algorithm>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -120,12 +122,13 @@ std::string real_tuple(std::span<const double> values) {
 
 std::string fixed(double value, int decimals) {
   if (!std::isfinite(value)) return non_finite(value);
-  // glibc's printf converts the exact binary value and rounds ties to even.
+  // to_chars converts the exact binary value, rounds ties to even and, unlike
+  // printf, writes "." whatever the process locale.
   // A double has at most 309 integer digits; the decimals are capped to keep the buffer fixed.
   const int places = decimals < 0 ? 0 : (decimals > 340 ? 340 : decimals);
   char buffer[720];
-  const int size = std::snprintf(buffer, sizeof buffer, "%.*f", places, value);
-  return std::string(buffer, static_cast<std::size_t>(size));
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places);
+  return std::string(buffer, end);
 }
 
 std::string grouped(double value, int decimals) {
@@ -159,6 +162,40 @@ std::string collapse_whitespace(std::string_view text) {
     result += c;
   }
   return result;
+}
+
+namespace {
+
+constexpr std::string_view ASCII_BLANKS = " \t\n\r\f\v";
+
+char lower_of(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper_of(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string_view trimmed_view(std::string_view text) {
+  const auto first = text.find_first_not_of(ASCII_BLANKS);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(ASCII_BLANKS) - first + 1);
+}
+
+std::string trimmed(std::string_view text) { return std::string(trimmed_view(text)); }
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower_of(c);
+  return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper_of(c);
+  return out;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_of(x) == lower_of(y); });
 }
 
 std::string join(std::span<const std::string> items, std::string_view separator) {

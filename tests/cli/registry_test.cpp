@@ -57,7 +57,8 @@ TEST(Registry, EverySpellingAndEveryCommandWordIsUnique) {
 TEST(Registry, OptionCountsMatchTheDeclarations) {
   const std::map<std::string, std::size_t> counts{
       {"massing", 55}, {"archicad-run", 50}, {"shadows", 36}, {"sun-views", 20},
-      {"shadow-plans", 23}, {"yield", 19}, {"run", 18}, {"locate", 3}};
+      {"shadow-plans", 23}, {"yield", 19}, {"run", 18}, {"locate", 3},
+      {"init-properties", 5}, {"archicad-probe", 2}};
   for (const auto& [name, count] : counts) EXPECT_EQ(find_command(name)->spec.options.size(), count) << name;
 }
 
@@ -77,6 +78,8 @@ TEST(Registry, SharedGroupsKeepTheirKindsAndDefaults) {
       {"shadows", "--timezone", OptionKind::text, std::string{"Australia/Sydney"}},
       {"run", "--date", OptionKind::text, std::monostate{}},
       {"run", "--area", OptionKind::text, std::string{"sydney_metro"}},
+      {"init-properties", "--ruleset", OptionKind::text, std::string{"nsw_adg"}},
+      {"init-properties", "--date", OptionKind::text, std::monostate{}},
       {"sun-views", "--year", OptionKind::whole, std::monostate{}},
       {"shadow-plans", "--year", OptionKind::whole, std::int64_t{2024}},
       {"shadows", "--export", OptionKind::text, std::string{"native"}},

@@ -134,7 +134,9 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
     out.raw = "<html>\tArchicad's 'server' said \"no\"\n\xff</html>";
     return out;
   }
-  if (f.contains("busy") && aims_at(f["busy"], out.command)) {
+  if (f.contains("busy") && aims_at(f["busy"], out.command) && f["busy"].value("after", 0LL) > 0) {
+    faults_["busy"]["after"] = f["busy"]["after"].get<long long>() - 1;  // lets this one through
+  } else if (f.contains("busy") && aims_at(f["busy"], out.command)) {
     Json& busy = faults_["busy"];
     if (busy.contains("next")) {
       const long long left = busy["next"].get<long long>();

@@ -15,7 +15,10 @@ CommandSpec signature() {
                   flag("--recreate",
                        "Delete the tool's own properties and create them again: the only way to "
                        "replace a default already in the project, and it discards every value "
-                       "written so far.")});
+                       "written so far."),
+                  ruleset("The ruleset of the runs that will write into these properties; with --date "
+                          "it names the group archicad-run writes into."),
+                  date()});
 }
 
 void body(const ParsedCommand& parsed) {
