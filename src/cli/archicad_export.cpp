@@ -2,6 +2,7 @@
 
 #include "archicad/layers.hpp"
 #include "archicad/model_export.hpp"
+#include "archicad/zones.hpp"
 #include "cli/archicad_connect.hpp"
 #include "cli/frame.hpp"
 #include "core/text.hpp"
@@ -9,6 +10,27 @@
 namespace quembra::cli {
 
 namespace fs = std::filesystem;
+
+std::pair<std::optional<double>, std::optional<double>> storey_band(
+    int port, double timeout_seconds, const std::optional<std::string>& storey_above,
+    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out) {
+  if (!storey_above && !storey_below) return {height_m, std::nullopt};
+  archicad::ArchicadConnection connection = connect(port, timeout_seconds, false, out);
+  std::optional<double> ceiling = height_m, floor;
+  try {
+    if (storey_above) ceiling = archicad::storey_level(connection, *storey_above);
+    if (storey_below) floor = archicad::storey_level(connection, *storey_below);
+  } catch (const archicad::ArchicadError& error) {
+    out.error(error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+  // Only an end with a storey's name is shown: a bare height speaks for itself.
+  std::vector<std::string> ends;
+  if (storey_below) ends.push_back(core::quoted(*storey_below) + " (" + core::general(*floor) + " m)");
+  if (storey_above) ends.push_back(core::quoted(*storey_above) + " (" + core::general(*ceiling) + " m)");
+  out.line("  keeping the band " + core::join(ends, " to ") + "; everything outside it is dropped");
+  return {ceiling, floor};
+}
 
 fs::path export_for_massing(const MassingExport& asked, Printer& out) {
   archicad::ArchicadConnection connection = connect(asked.port, asked.timeout_seconds, false, out);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archicad/http_transport.hpp"
@@ -24,6 +25,14 @@ struct MassingExport {
   std::vector<std::string> only = {};
   std::string route = "auto";
 };
+
+// The band a study keeps, (ceiling, floor) in project metres, from storeys named
+// on the command line (a named storey wins over a height) looked up once, so
+// everything downstream sees numbers. An Archicad failure goes red on standard
+// error and ends the command with code 2.
+std::pair<std::optional<double>, std::optional<double>> storey_band(
+    int port, double timeout_seconds, const std::optional<std::string>& storey_above,
+    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out = printer());
 
 // The written path. An Archicad failure on the way goes red on standard error
 // and ends the command with code 2.

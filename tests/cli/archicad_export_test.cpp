@@ -88,5 +88,40 @@ TEST(ArchicadExport, ARefusalIsRedAndCodeTwoWithTheLayersBack) {
   EXPECT_EQ(layers_of(sim), before);
 }
 
+TEST(StoreyBand, NamedStoreysBecomeLevelsOnce) {
+  Captured none;
+  // Nothing named: no connection at all, so a dead port does not matter.
+  EXPECT_EQ(storey_band(1, 1.0, std::nullopt, std::nullopt, 80.0, none.printer), std::make_pair(std::optional(80.0), std::optional<double>()));
+  EXPECT_EQ(none.out.str(), "");
+  SimProcess sim;
+  const struct {
+    std::optional<std::string> above, below;
+    std::optional<double> height;
+    std::optional<double> ceiling, floor;
+    std::string line;
+  } cases[] = {
+      {std::nullopt, "Level 2", 80.0, 80.0, 3.0, "  keeping the band 'Level 2' (3 m); everything outside it is dropped\n"},
+      {" level  3", "Level 1", 80.0, 6.0, 0.0,
+       "  keeping the band 'Level 1' (0 m) to ' level  3' (6 m); everything outside it is dropped\n"},
+      {"Level 2", std::nullopt, std::nullopt, 3.0, std::nullopt,
+       "  keeping the band 'Level 2' (3 m); everything outside it is dropped\n"},
+  };
+  for (const auto& c : cases) {
+    Captured captured;
+    const auto band = storey_band(sim.port(), 60.0, c.above, c.below, c.height, captured.printer);
+    EXPECT_EQ(band.first, c.ceiling) << c.line;
+    EXPECT_EQ(band.second, c.floor) << c.line;
+    EXPECT_EQ(captured.out.str(), c.line);
+  }
+  Captured missing;
+  try {
+    storey_band(sim.port(), 60.0, std::nullopt, "Level 9", std::nullopt, missing.printer);
+    ADD_FAILURE() << "no refusal";
+  } catch (const ExitRequest& request) {
+    EXPECT_EQ(request.code(), EXIT_BAD_INPUT);
+  }
+  EXPECT_EQ(missing.err.str(), "No storey called 'Level 9'. The project has: Level 1, Level 2, Level 3\n");
+}
+
 }  // namespace
 }  // namespace quembra::cli
