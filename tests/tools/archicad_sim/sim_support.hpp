@@ -57,6 +57,19 @@ class SimTest : public ::testing::Test {
 Json add_on_request(const std::string& ns, const std::string& command, const Json& parameters);
 Json elements_of(std::initializer_list<std::string> guids);
 
+// Held by a test that uses the fixed Archicad ports (19723 to 19742): ctest's
+// lock serialises one run, this one every run on the machine.
+class ArchicadPortsLock {
+ public:
+  ArchicadPortsLock();
+  ~ArchicadPortsLock();
+  ArchicadPortsLock(const ArchicadPortsLock&) = delete;
+  ArchicadPortsLock& operator=(const ArchicadPortsLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // archicad-sim as a child process, stopped by pid when the test ends.
 class SimProcess {
  public:
