@@ -26,6 +26,7 @@
 #include "ingest/scene_config.hpp"
 #include "rules/assessment.hpp"
 #include "rules/ruleset.hpp"
+#include "core/solar.hpp"
 
 namespace quembra {
 
@@ -108,9 +109,9 @@ using RulesetChoice = std::variant<std::string, rules::Ruleset>;
 
 struct AssessmentRequest {
   std::string timezone;
-  RulesetChoice ruleset = std::string("nsw_adg");
-  std::string area_key = "sydney_metro";
-  int year = 2024;
+  RulesetChoice ruleset = std::string(rules::DEFAULT_RULESET);
+  std::string area_key = std::string(rules::DEFAULT_AREA_KEY);
+  int year = core::DEFAULT_STUDY_YEAR;
   // None: the default setting with only the time zone.
   std::optional<ingest::SceneConfig> scene_config{};
   StopProbe check_stop{};
@@ -118,9 +119,9 @@ struct AssessmentRequest {
 
 struct MassingRequest {
   std::string timezone;
-  RulesetChoice ruleset = std::string("nsw_adg");
-  std::string area_key = "sydney_metro";
-  int year = 2024;
+  RulesetChoice ruleset = std::string(rules::DEFAULT_RULESET);
+  std::string area_key = std::string(rules::DEFAULT_AREA_KEY);
+  int year = core::DEFAULT_STUDY_YEAR;
   std::optional<ingest::MassingConfig> massing_config{};
   StopProbe check_stop{};
 };
