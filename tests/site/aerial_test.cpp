@@ -60,9 +60,7 @@ TEST(AerialPlan, WidthHeightAndTiles) {
 class AerialFetch : public ::testing::Test {
  protected:
   AerialFetch() {
-    static std::atomic<int> counter{0};
-    folder = std::filesystem::path(::testing::TempDir()) /
-             ("aerial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)) / "data" / "aerial-context";
+    folder = scratch_path("aerial") / "data" / "aerial-context";
   }
   void TearDown() override { std::filesystem::remove_all(folder.parent_path().parent_path()); }
 

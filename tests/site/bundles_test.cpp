@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "site/sources.hpp"
+#include "support.hpp"
 
 namespace quembra::site {
 namespace {
@@ -34,9 +35,7 @@ ContextBundle context() {
 class Bundles : public ::testing::Test {
  protected:
   Bundles() {
-    static std::atomic<int> counter{0};
-    folder = std::filesystem::path(::testing::TempDir()) /
-             ("bundles-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    folder = test_support::scratch_path("bundles");
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
   std::string read(const std::filesystem::path& path) {

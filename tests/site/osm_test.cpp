@@ -29,9 +29,7 @@ void expect_stop(const Stop& stop, double lon, double lat, const char* name) {
 class Osm : public ::testing::Test {
  protected:
   Osm() {
-    static std::atomic<int> counter{0};
-    cache = std::filesystem::path(::testing::TempDir()) /
-            ("osm-cache-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    cache = scratch_path("osm-cache");
   }
   void TearDown() override { std::filesystem::remove_all(cache); }
 
