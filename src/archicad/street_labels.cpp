@@ -9,7 +9,7 @@
 #include "archicad/sheet_symbols.hpp"
 #include "archicad/sheet_text.hpp"
 #include "site/plane.hpp"
-#include "site/street_names.hpp"
+#include "site/categories.hpp"
 
 namespace quembra::archicad {
 
