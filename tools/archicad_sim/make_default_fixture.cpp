@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     } else if (p.ifc_class == "IfcWindow") {
       type = "Window";
       item = window_item;
-      details = {{"libPart", {{"name", "Window 26"}, {"parentUnID", guid(10, 1)}, {"ownUnID", guid(10, 2)}}},
+      details = {{"libPart", {{"name", "Window 26"}, {"parentUnID", id_of(guid(10, 1))}, {"ownUnID", id_of(guid(10, 2))}}},
                  {"width", std::max(b.x1 - b.x0, b.y1 - b.y0)},
                  {"height", b.z1 - b.z0},
                  {"sillHeight", b.z0 - level},
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
                  {"oSide", true}};
     } else {
       type = "Object";
-      details = {{"libPart", {{"name", "Massing Block 26"}, {"parentUnID", guid(10, 3)}, {"ownUnID", guid(10, 4)}}},
+      details = {{"libPart", {{"name", "Massing Block 26"}, {"parentUnID", id_of(guid(10, 3))}, {"ownUnID", id_of(guid(10, 4))}}},
                  {"origin", {{"x", b.x0}, {"y", b.y0}, {"z", b.z0}}},
                  {"dimensions", {{"x", b.x1 - b.x0}, {"y", b.y1 - b.y0}, {"z", b.z1 - b.z0}}},
                  {"angle", 0.0}};

@@ -55,6 +55,9 @@ void allow_observed_departures(json& common, std::map<std::pair<Family, std::str
                                   {"properties", {{"layerAttribute", {{"$ref", "#/LayerAttribute"}}}}},
                                   {"additionalProperties", false},
                                   {"required", json::array({"layerAttribute"})}}})}};
+  // A slab's holes come as polygonOutline, the member the schema lists; its
+  // required list names polygonCoordinates, which it does not list.
+  if (common.contains("Hole2D")) common["Hole2D"]["required"] = json::array({"polygonOutline"});
   // A property definition sent without isEditable.
   if (common.contains("PropertyDefinition")) {
     json& required = common["PropertyDefinition"]["required"];

@@ -1,0 +1,131 @@
+// A project for the reader tests: the stand-in's default fixture with elements
+// and attributes changed per test, served in-process; and a transport that
+// answers each command from a table, for answer shapes the stand-in never gives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "archicad/connection.hpp"
+#include "sim_support.hpp"
+#include "sim_transport.hpp"
+
+namespace quembra::testing {
+
+// One GDL parameter as GetGDLParametersOfElements answers it.
+inline Json gdl_parameter(const std::string& name, const Json& value, const std::string& type = "String") {
+  return {{"name", name}, {"displayName", name}, {"index", 1}, {"type", type},
+          {"value", value}, {"isLocked", false}, {"flags", Json::array()}};
+}
+
+// A placed library object's details as GetDetailsOfElements answers them.
+inline Json object_details(const std::string& part, double x, double y, double z, double width = 0.0,
+                           double depth = 0.0, double angle = 0.0) {
+  return {{"libPart",
+           {{"name", part},
+            {"parentUnID", {{"guid", "5A1E000A-0000-4000-8000-000000000003"}}},
+            {"ownUnID", {{"guid", "5A1E000A-0000-4000-8000-000000000004"}}}}},
+          {"origin", {{"x", x}, {"y", y}, {"z", z}}},
+          {"dimensions", {{"x", width}, {"y", depth}, {"z", 0.0}}},
+          {"angle", angle}};
+}
+
+class ProjectFixture : public ::testing::Test {
+ protected:
+  ProjectFixture() : folder_(scratch_folder()) {
+    std::ifstream in(archicad_sim::default_fixture_path());
+    fixture_ = Json::parse(in);
+  }
+  ~ProjectFixture() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  void TearDown() override {
+    if (sim_)
+      for (const auto& finding : sim_->answer_findings()) ADD_FAILURE() << "answer off its schema: " << finding;
+  }
+
+  // Elements of a type removed (all when the type is empty).
+  void drop_elements(const std::string& type = "") {
+    Json kept = Json::array();
+    for (const auto& e : fixture_["elements"])
+      if (!type.empty() && e["type"] != type) kept.push_back(e);
+    fixture_["elements"] = kept;
+  }
+  // An element with the members every fixture element needs; `extra` overrides.
+  Json& add_element(const std::string& type, const std::string& guid, const Json& extra) {
+    Json e = {{"guid", guid},      {"type", type},        {"elementId", ""},
+              {"floor", 0},        {"layer", 1},          {"details", Json::object()},
+              {"classifications", Json::array()},         {"locked", false},
+              {"hotlinked", false}};
+    for (const auto& [k, v] : extra.items()) e[k] = v;
+    fixture_["elements"].push_back(e);
+    return fixture_["elements"].back();
+  }
+
+  // Serves the fixture as it stands now.
+  archicad::ArchicadConnection& connect() {
+    const auto file = folder_ / "fixture.json";
+    std::ofstream(file) << fixture_.dump();
+    archicad_sim::SimulatorOptions options;
+    options.fixture = file;
+    options.sandbox = folder_ / "sandbox";
+    std::filesystem::create_directories(options.sandbox);
+    sim_ = std::make_unique<archicad_sim::Simulator>(options);
+    transport_ = std::make_shared<SimTransport>(*sim_);
+    connection_ = std::make_unique<archicad::ArchicadConnection>(transport_);
+    return *connection_;
+  }
+  void faults(const Json& f) { ASSERT_EQ(sim_->hook("POST", "/__sim/faults", f.dump()).status, 200); }
+  // The requests of one command, in order.
+  std::vector<Json> requests(const std::string& command) const {
+    std::vector<Json> out;
+    for (const auto& entry : sim_->log())
+      if (entry["command"] == command) out.push_back(entry["request"]);
+    return out;
+  }
+
+  std::filesystem::path folder_;
+  Json fixture_;
+  std::unique_ptr<archicad_sim::Simulator> sim_;
+  std::shared_ptr<SimTransport> transport_;
+  std::unique_ptr<archicad::ArchicadConnection> connection_;
+};
+
+// Answers each command (Tapir's by bare name, Archicad's own in full) with the
+// result in the table, wrapped as Archicad wraps it; keeps every request.
+class TableTransport : public archicad::Transport {
+ public:
+  explicit TableTransport(std::map<std::string, Json> results) : results_(std::move(results)) {}
+  Json send(const Json& payload) override {
+    sent.push_back(payload);
+    const std::string command = payload["command"];
+    if (command == "API.ExecuteAddOnCommand") {
+      const std::string name = payload["parameters"]["addOnCommandId"]["commandName"];
+      return {{"succeeded", true}, {"result", {{"addOnCommandResponse", results_.at(name)}}}};
+    }
+    return {{"succeeded", true}, {"result", results_.at(command)}};
+  }
+  std::vector<Json> sent;
+
+ private:
+  std::map<std::string, Json> results_;
+};
+
+template <class E, class F>
+std::string message_of(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("wrong kind: ") + e.what();
+  }
+  return "no error";
+}
+
+}  // namespace quembra::testing
