@@ -92,6 +92,7 @@ const std::string& instructions() {
 std::vector<Tool> tools() {
   std::vector<Tool> out;
   out.push_back(archicad_instances_tool());
+  out.push_back(project_options_tool());
   out.push_back(Tool{
       "quembra_help",
       "The command line's own help: the list of commands, or every option of one command with what it means. "

@@ -189,7 +189,7 @@ TEST(McpProcess, AnswersEachMessageAndNothingButProtocolReachesStandardOutput) {
   std::vector<std::string> names;
   const Json listed = mcp.answer(12);
   for (const Json& tool : listed["result"]["tools"]) names.push_back(tool["name"]);
-  EXPECT_EQ(names, (std::vector<std::string>{"archicad_instances", "quembra_help", "run_quembra",
+  EXPECT_EQ(names, (std::vector<std::string>{"archicad_instances", "project_options", "quembra_help", "run_quembra",
                                              "site_analysis", "shadow_diagrams", "shadow_plans", "sun_views"}));
   mcp.close_input();
   EXPECT_EQ(mcp.line(), std::nullopt);

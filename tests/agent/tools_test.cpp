@@ -66,12 +66,55 @@ TEST(Tools, TheListingAnswers) {
             R"({"instances":[{"port":19723,"project":"Tower"},{"port":19724,"project":""}]})");
 }
 
+TEST(Tools, TheProjectsOptionsAsLinesAndAsData) {
+  EXPECT_EQ(project_options_result(app::ProjectOptions{}, 19730).text(), "Nothing answered on port 19730: no project");
+  app::ProjectOptions::Members failed;
+  failed.problems = {"cannot reach Archicad on port 19730: refused", "layers: gone"};
+  const ToolResult refused = project_options_result(app::ProjectOptions{failed}, 19730);
+  EXPECT_TRUE(refused.is_error());
+  EXPECT_EQ(refused.text(), "Nothing answered on port 19730: cannot reach Archicad on port 19730: refused; layers: gone");
+
+  app::ProjectOptions::Members read;
+  read.project = "Tower";
+  read.layers = {"A", "B"};
+  read.zone_layers = {"B"};
+  read.zone_kinds = {app::ZoneKind{"B", "G08", 15, 75.4, "Unit"}};
+  read.masters = {"A1"};
+  read.storey_indices = {{"Ground", 0}, {"Level 1", 1}};
+  read.storeys = {0, 1};
+  read.latitude = -33.86785;
+  read.problems = {"pen sets: refused"};
+  const ToolResult answer = project_options_result(app::ProjectOptions{read}, 19723);
+  EXPECT_FALSE(answer.is_error());
+  EXPECT_EQ(answer.text(),
+            "project: Tower\n"
+            "location: not set (Options > Project Preferences > Project Location)\n"
+            "layers (2): A; B\n"
+            "layers carrying zones (1): B\n"
+            "zones by name: G08 \xE2\x80\x94 Unit (15 x 75 m2) on B\n"
+            "master layouts (1): A1\n"
+            "storeys, bottom to top (2): Ground; Level 1\n"
+            "could not read: pen sets: refused");
+  const Json& data = *answer.structured();
+  EXPECT_EQ(data["zone_kinds"].dump(), R"([{"layer":"B","label":"G08","count":15,"area_m2":75.4,"category":"Unit"}])");
+  EXPECT_EQ(data["storey_indices"].dump(), R"([["Ground",0],["Level 1",1]])");
+  EXPECT_EQ(data["latitude"], -33.86785);
+  EXPECT_TRUE(data["longitude"].is_null());
+  EXPECT_TRUE(data["top_storey_m"].is_null());
+
+  read.longitude = 151.2;
+  read.tapir = "1.5.7";
+  const std::string located = project_options_result(app::ProjectOptions{read}, 19723).text();
+  EXPECT_TRUE(located.starts_with("project: Tower\nadd-on: 1.5.7\nlocation: -33.86785, 151.20000\n")) << located;
+}
+
 TEST(Tools, EachToolIsListedWithItsTitleAndHints) {
   std::vector<std::string> listed;
   for (const Tool& tool : tools())
     listed.push_back(tool.name() + " / " + tool.title() + (tool.read_only() ? " / read-only" : ""));
   EXPECT_EQ(listed, (std::vector<std::string>{
                         "archicad_instances / Running Archicads / read-only",
+                        "project_options / The project's options / read-only",
                         "quembra_help / Command help / read-only",
                         "run_quembra / Run a command",
                         "site_analysis / Site analysis",
