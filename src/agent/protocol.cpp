@@ -186,12 +186,15 @@ Json Tool::descriptor() const {
 
 void Call::say(const std::string& message) {
   long step = 0;
+  bool stopped = false;
   {
     const std::lock_guard guard{lock_};
     step = ++steps_;
+    stopped = stopped_;
   }
   server_->log("info", message);
-  if (!progress_token_) return;
+  // A client that cancelled has forgotten the token: the lines go on as log only.
+  if (!progress_token_ || stopped) return;
   Json params = Json::object();
   params["progressToken"] = *progress_token_;
   params["progress"] = step;

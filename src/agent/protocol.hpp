@@ -96,7 +96,8 @@ class Call {
       : server_(std::move(server)), id_(std::move(id)), progress_token_(std::move(progress_token)) {}
 
   // One line of progress: logged at "info", and a progress notification when
-  // the client gave a token. The count rises whatever the log level.
+  // the client gave a token and has not cancelled. The count rises whatever the
+  // log level.
   void say(const std::string& message);
   // Runs `hook` on a stop; at once when the call is already stopped. The hook
   // runs at most once, possibly on another thread, and never after the tool has

@@ -229,6 +229,7 @@ struct Holding {
                   call.say("holding");
                   registered.open();
                   stopped->wait();
+                  call.say("let go");
                   ++returned;
                   return ToolResult{"stopped"};
                 }};
@@ -247,7 +248,7 @@ bool wait_for(const std::function<bool()>& ready) {
 TEST(Protocol, ACancelledCallIsStoppedAndNeverAnswered) {
   Holding holding;
   Served served{{holding.tool()}};
-  served.send(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"hold"}})");
+  served.send(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"hold","_meta":{"progressToken":7}}})");
   ASSERT_TRUE(holding.registered.wait());
   served.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
   served.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":7}})");
@@ -255,6 +256,15 @@ TEST(Protocol, ACancelledCallIsStoppedAndNeverAnswered) {
   const Lines lines = served.lines_until_quiet();
   for (const std::string& line : lines) EXPECT_EQ(line.find(R"("id":7)"), std::string::npos) << line;
   EXPECT_NE(std::find(lines.begin(), lines.end(), R"({"jsonrpc":"2.0","id":1,"result":{}})"), lines.end());
+  // Lines said after the cancellation are logged, never sent as progress of a forgotten token.
+  const auto said = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(said(R"({"jsonrpc":"2.0","method":"notifications/message","params":{"level":"info",)"
+                   R"("logger":"Quembra","data":"let go"}})"));
+  for (const std::string& line : lines)
+    EXPECT_FALSE(line.find("notifications/progress") != std::string::npos && line.find("let go") != std::string::npos)
+        << line;
 }
 
 TEST(Protocol, ACancellationBeforeTheHookStopsTheToolWhenItRegisters) {
