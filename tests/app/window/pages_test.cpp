@@ -560,5 +560,42 @@ TEST(Pages, BrowseReplacesTheFolderOnlyWhenOneIsChosen) {
   EXPECT_EQ(pages.settings().text("tables_folder"), "/chosen");
 }
 
+TEST(Pages, ExplanationsNameTheirStudyAndTheirMixType) {
+  auto app = make_app();
+  HostStub host;
+  Pages pages(host);
+  const std::pair<const char*, const char*> days[] = {
+      {"Solar analysis", "solar analysis"}, {"Shadow diagram", "shadow diagram"}, {"Sun views", "sun views"}};
+  for (const auto& [page, study] : days) {
+    auto* row = pages.rows().toggle_rows().front();
+    for (auto* candidate : pages.rows().toggle_rows())
+      if (pages.page(page)->content()->isAncestorOf(candidate)) row = candidate;
+    const auto buttons = row->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    std::vector<std::string> titles;
+    for (auto* button : buttons) {
+      titles.push_back(utf8_text(button->text()));
+      for (auto* child : button->children())
+        if (auto* tip = dynamic_cast<Tooltip*>(child))
+          EXPECT_TRUE(tip->explanation().detail.ends_with(std::string{"Only the "} + study + " reads this row."));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Winter solstice", "Spring equinox", "Summer solstice"})) << page;
+  }
+  auto* share = pages.page("Yield")->content()->findChildren<QLineEdit*>().at(12);
+  ASSERT_EQ(share->text(), "70");
+  for (auto* child : share->children())
+    if (auto* tip = dynamic_cast<Tooltip*>(child)) EXPECT_EQ(tip->explanation().title, "2 Bedroom in the mix");
+}
+
+TEST(Pages, ChoosingAZoneLayerAsksForItsNames) {
+  auto app = make_app();
+  HostStub host;
+  Pages pages(host);
+  auto* layer = pages.page("Solar analysis")->content()->findChildren<QComboBox*>().at(5);
+  layer->addItems({"Zones", "Other"});
+  emit layer->activated(1);
+  EXPECT_EQ(host.offered, (std::vector<std::string>{"communal_layer"}));
+}
+
 }  // namespace
 }  // namespace quembra::app::window::pages
