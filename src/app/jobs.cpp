@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/name_rules.hpp"
 #include "app/studies.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
@@ -295,17 +296,7 @@ std::string mix_key(const MixRow& row, std::string_view field) {
   return "yield_mix_" + name + "_" + std::string(field);
 }
 
-std::vector<std::string> listed(std::string_view text) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    std::string piece = site::trimmed(text.substr(start, comma - start));
-    if (!piece.empty()) pieces.push_back(std::move(piece));
-    start = comma + 1;
-  }
-  return pieces;
-}
+std::vector<std::string> listed(std::string_view text) { return pieces(text, ","); }
 
 std::vector<std::string> chosen_days(const Settings& settings) { return days_from(settings, "day_", "custom_day"); }
 

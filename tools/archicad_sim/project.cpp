@@ -126,6 +126,14 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"GetCurrentDatabase", bind(&P::current_database_info)},
       {"SetCurrentDatabase", bind(&P::set_current_database)},
   };
+  // An add-on older than the override list answers as unregistered.
+  if (f_.contains("graphicOverrides")) {
+    quembra_["GetGraphicOverrideCombinations"] = [](P& p, const Json&) {
+      Json out = Json::array();
+      for (const auto& name : p.f_["graphicOverrides"]) out.push_back({{"name", name}});
+      return Json{{"combinations", out}};
+    };
+  }
   archicad_ = {
       {"API.IsAlive", [](P&, const Json&) { return Json{{"isAlive", true}}; }},
       {"API.GetProductInfo",
