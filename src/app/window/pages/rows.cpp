@@ -29,6 +29,7 @@
 #include "app/window/tiles.hpp"
 #include "app/window/toggles.hpp"
 #include "core/text.hpp"
+#include "ingest/names.hpp"
 
 namespace quembra::app::window::pages {
 
@@ -73,8 +74,6 @@ QWidget* holder(Panel* box, int gap) {
 }
 
 QHBoxLayout* row_of(QWidget* frame) { return static_cast<QHBoxLayout*>(frame->layout()); }
-
-std::string folded(std::string_view text) { return core::ascii_lower(core::collapse_whitespace(core::trimmed(text))); }
 
 }  // namespace
 
@@ -387,7 +386,7 @@ void Rows::choose_zone_names(Chips& names, QComboBox& layer_box, const std::stri
   std::vector<std::string> offered;
   std::map<std::string, std::string> describe;
   for (const auto& kind : host_.options().zone_kinds()) {
-    if (folded(kind.layer()) != folded(layer)) continue;
+    if (ingest::normalise_name(kind.layer()) != ingest::normalise_name(layer)) continue;
     offered.push_back(kind.label());
     describe.emplace(kind.label(), kind.described());
   }
