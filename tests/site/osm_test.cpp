@@ -79,6 +79,7 @@ TEST_F(Osm, TheFurnitureAndFootprintQueries) {
   expected += "\n);\nout geom;";
   furniture(http, extent, {}, cache);
   EXPECT_EQ(sent_query(), expected);
+  // The footprint query is sent (and checked as sent) with the buildings.
   EXPECT_EQ(buildings_query(extent), "[out:json][timeout:120];\n(\n  way[\"building\"](" + box +
                                          ");\n  relation[\"building\"][\"type\"=\"multipolygon\"](" + box +
                                          ");\n);\nout geom;");
@@ -144,6 +145,7 @@ TEST_F(Osm, FurnitureTakesTheFirstRuleThatApplies) {
 
 TEST_F(Osm, BuildingsStitchCourtyardsAndStandOnce) {
   const auto found = buildings(http, extent, {}, cache);
+  EXPECT_EQ(sent_query(), buildings_query(extent));
   ASSERT_EQ(found.size(), 3u);
   // A house way that is also a relation's outer stands once, as the way.
   EXPECT_EQ(found[0].levels(), 2);
