@@ -16,6 +16,24 @@
 
 namespace quembra::testing {
 
+// A square outline as Archicad answers it, closed by repeating its first corner.
+inline Json closed_square(double x, double y, double side) {
+  return Json::array({{{"x", x}, {"y", y}}, {{"x", x + side}, {"y", y}}, {{"x", x + side}, {"y", y + side}},
+                      {{"x", x}, {"y", y + side}}, {{"x", x}, {"y", y}}});
+}
+
+// A Zone's details as GetDetailsOfElements answers them.
+inline Json zone_details(const std::string& name, const std::string& number, const Json& outline) {
+  return {{"name", name},
+          {"numberStr", number},
+          {"categoryAttributeId", {{"guid", "5A1E0003-0000-4000-8000-000000000001"}}},
+          {"stampPosition", {{"x", 0.0}, {"y", 0.0}}},
+          {"isManual", false},
+          {"polygonOutline", outline},
+          {"holes", Json::array()},
+          {"zCoordinate", 0.0}};
+}
+
 // One GDL parameter as GetGDLParametersOfElements answers it.
 inline Json gdl_parameter(const std::string& name, const Json& value, const std::string& type = "String") {
   return {{"name", name}, {"displayName", name}, {"index", 1}, {"type", type},
@@ -79,6 +97,12 @@ class ProjectFixture : public ::testing::Test {
     transport_ = std::make_shared<SimTransport>(*sim_);
     connection_ = std::make_unique<archicad::ArchicadConnection>(transport_);
     return *connection_;
+  }
+  // The fixture as it stands now, served by an archicad-sim process on a free port.
+  std::unique_ptr<SimProcess> serve() {
+    const auto file = folder_ / "served-fixture.json";
+    std::ofstream(file) << fixture_.dump();
+    return std::make_unique<SimProcess>(0, std::vector<std::string>{"--fixture", file.string()});
   }
   void faults(const Json& f) { ASSERT_EQ(sim_->hook("POST", "/__sim/faults", f.dump()).status, 200); }
   // The requests of one command, in order.

@@ -19,24 +19,6 @@ std::string guid_n(int n) {
   return buffer;
 }
 
-Json square(double x, double y, double side, bool closed) {
-  Json out = Json::array({{{"x", x}, {"y", y}}, {{"x", x + side}, {"y", y}}, {{"x", x + side}, {"y", y + side}},
-                          {{"x", x}, {"y", y + side}}});
-  if (closed) out.push_back({{"x", x}, {"y", y}});
-  return out;
-}
-
-Json zone_details(const std::string& name, const std::string& number, const Json& outline) {
-  return {{"name", name},
-          {"numberStr", number},
-          {"categoryAttributeId", {{"guid", "5A1E0003-0000-4000-8000-000000000001"}}},
-          {"stampPosition", {{"x", 0.0}, {"y", 0.0}}},
-          {"isManual", false},
-          {"polygonOutline", outline},
-          {"holes", Json::array()},
-          {"zCoordinate", 0.0}};
-}
-
 class Zones : public ProjectFixture {
  protected:
   void add_zone(const std::string& guid, const std::string& name, const std::string& number, const Json& outline,
@@ -47,7 +29,7 @@ class Zones : public ProjectFixture {
 
 TEST_F(Zones, ReadInBatchesOf300AndSortedByNumberNameAndGuid) {
   drop_elements("Zone");
-  for (int i = 301; i >= 1; --i) add_zone(guid_n(i), "Unit", i % 2 ? "B" : "A", square(0, 0, 5, true));
+  for (int i = 301; i >= 1; --i) add_zone(guid_n(i), "Unit", i % 2 ? "B" : "A", closed_square(0, 0, 5));
   auto& connection = connect();
   const auto all = archicad::zones(connection);
   ASSERT_EQ(all.size(), 301u);
@@ -69,7 +51,7 @@ TEST_F(Zones, ReadInBatchesOf300AndSortedByNumberNameAndGuid) {
 
 TEST_F(Zones, ADetailsAnswerOneRowShortRaises) {
   drop_elements("Zone");
-  for (int i = 1; i <= 300; ++i) add_zone(guid_n(i), "Unit", "1", square(0, 0, 5, false));
+  for (int i = 1; i <= 300; ++i) add_zone(guid_n(i), "Unit", "1", closed_square(0, 0, 5));
   auto& connection = connect();
   faults({{"dropRow", {{"command", "GetDetailsOfElements"}}}});
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::zones(connection); }),
