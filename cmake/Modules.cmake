@@ -44,5 +44,8 @@ function(quembra_tests name dir)
     QUEMBRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
     QUEMBRA_ORVANT="$<TARGET_FILE:orvant>")
   add_dependencies(${name} orvant)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  # Tests named SimPorts* hold the fixed Archicad ports: they run under one lock.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-SimPorts*" PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "SimPorts*"
+    PROPERTIES TIMEOUT 600 RESOURCE_LOCK archicad_ports)
 endfunction()

@@ -90,7 +90,8 @@ Json ArchicadConnection::run_add_on(const std::string& ns, const std::string& co
   const Json& response = result["addOnCommandResponse"];
   if (response.is_object() && response.contains("error")) {
     const auto [message, code] = error_parts(response);
-    throw CommandFailedError(ns + " command " + command + " failed: " + message + " (code " + code_text(code) + ")", code);
+    throw CommandFailedError(ns + " command " + command + " failed: " + message + " (code " + code_text(code) + ")", code,
+                             response);
   }
   return response;
 }

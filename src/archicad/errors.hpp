@@ -28,15 +28,19 @@ class TapirUnavailableError : public ArchicadError {
 };
 
 // Archicad or the add-on received the request and refused it. `code` is the
-// error code as given (any JSON value), none when none was given.
+// error code as given (any JSON value), none when none was given; `answer` is
+// the add-on's response as received, none for a refusal by Archicad itself.
 class CommandFailedError : public ArchicadError {
  public:
-  CommandFailedError(const std::string& message, std::optional<nlohmann::ordered_json> code)
-      : ArchicadError(message), code_(std::move(code)) {}
+  CommandFailedError(const std::string& message, std::optional<nlohmann::ordered_json> code,
+                     std::optional<nlohmann::ordered_json> answer = std::nullopt)
+      : ArchicadError(message), code_(std::move(code)), answer_(std::move(answer)) {}
   const std::optional<nlohmann::ordered_json>& code() const { return code_; }
+  const std::optional<nlohmann::ordered_json>& answer() const { return answer_; }
 
  private:
   std::optional<nlohmann::ordered_json> code_;
+  std::optional<nlohmann::ordered_json> answer_;
 };
 
 // The live project and its export disagree about the site.

@@ -24,9 +24,11 @@ struct Progress {
   bool stopped = false;
 };
 
+thread_local int shields = 0;
+
 int on_progress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* progress = static_cast<Progress*>(p);
-  if (progress->stop && *progress->stop && (*progress->stop)()) {
+  if (!StopShield::active() && progress->stop && *progress->stop && (*progress->stop)()) {
     progress->stopped = true;
     return 1;  // abort the transfer
   }
@@ -39,6 +41,10 @@ void global_init() {
 }
 
 }  // namespace
+
+StopShield::StopShield() { ++shields; }
+StopShield::~StopShield() { --shields; }
+bool StopShield::active() { return shields > 0; }
 
 HttpTransport::HttpTransport(std::string host, int port, double timeout_seconds)
     : host_(std::move(host)), port_(port), timeout_seconds_(timeout_seconds) {}

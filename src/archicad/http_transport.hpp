@@ -13,6 +13,18 @@ inline constexpr const char* DEFAULT_HOST = "127.0.0.1";
 inline constexpr int DEFAULT_PORT = 19723;
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 1800.0;
 
+// While one is alive on a thread, that thread's requests are not cut short by a
+// stop request: the requests of a restore (layers, the current database) must
+// land, and the run ends after they return.
+class StopShield {
+ public:
+  StopShield();
+  ~StopShield();
+  StopShield(const StopShield&) = delete;
+  StopShield& operator=(const StopShield&) = delete;
+  static bool active();
+};
+
 class HttpTransport : public Transport {
  public:
   // `stop_requested`, when given, is polled while an answer is awaited; a true

@@ -21,4 +21,9 @@ archicad::ArchicadConnection connect(int port, double timeout_seconds = archicad
 // The same, on the command's --port and --timeout.
 archicad::ArchicadConnection connect(const ParsedCommand& parsed, bool switch_database = true, Printer& out = printer());
 
+// A checked connection to the one Archicad running on a port other than
+// `port_tried`, or none when there are none or several.
+std::optional<archicad::ArchicadConnection> the_only_archicad(int port_tried, double timeout_seconds,
+                                                              Printer& out = printer());
+
 }  // namespace quembra::cli

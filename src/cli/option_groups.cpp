@@ -2,21 +2,17 @@
 
 #include <utility>
 
+#include "archicad/http_transport.hpp"
+#include "archicad/sheet_modes.hpp"
+#include "core/text.hpp"
 #include "rules/days.hpp"
 
 namespace quembra::cli {
 
 namespace {
 
-// Defaults owned by the Archicad link and the sheets.
-constexpr std::int64_t DEFAULT_PORT = 19723;
-constexpr double DEFAULT_TIMEOUT_SECONDS = 1800.0;
+// Defaults owned by the sheets.
 constexpr double TITLE_BLOCK_MM = 100.0;
-
-constexpr const char* SHEETS_HELP =
-    "How the drawings are dealt onto layouts: 'one' puts them all on one sheet, 'two' splits them "
-    "across two sheets on the same grid (seven is four and three), 'each' makes a sheet per "
-    "drawing.";
 
 constexpr const char* TIMEZONE_HELP =
     "The IANA time zone of every instant, such as Australia/Sydney; never inferred.";
@@ -98,13 +94,27 @@ ArgumentSpec argument(std::string name, OptionKind kind, bool needed, std::strin
 // ---- shared groups --------------------------------------------------------
 
 OptionSpec port() {
-  return whole("--port", DEFAULT_PORT,
-               "The port of the Archicad to talk to. When nothing answers there and exactly one "
-               "other Archicad runs, that one is used.");
+  OptionSpec spec = whole("--port", archicad::DEFAULT_PORT,
+                          "The port of the Archicad to talk to. When nothing answers there and exactly one "
+                          "other Archicad runs, that one is used.");
+  spec.refuse = [](const OptionValue& value, const std::string& written) -> std::string {
+    const std::int64_t port = std::get<std::int64_t>(value);
+    if (port >= 1 && port <= 65535) return {};
+    return core::quoted(written) + " is not a port: give a whole number from 1 to 65535, such as " +
+           std::to_string(archicad::DEFAULT_PORT) + " for the first Archicad (orvant archicad-ports lists them).";
+  };
+  return spec;
 }
 OptionSpec timeout() {
-  return real("--timeout", DEFAULT_TIMEOUT_SECONDS,
-              "Seconds allowed for any one Archicad command before it counts as unanswered.");
+  OptionSpec spec = real("--timeout", archicad::DEFAULT_TIMEOUT_SECONDS,
+                         "Seconds allowed for any one Archicad command before it counts as unanswered.");
+  // The parser has already refused infinity and NaN.
+  spec.refuse = [](const OptionValue& value, const std::string& written) -> std::string {
+    if (std::get<double>(value) > 0.0) return {};
+    return core::quoted(written) + " is not a wait: give a positive number of seconds, such as " +
+           core::general(archicad::DEFAULT_TIMEOUT_SECONDS) + ".";
+  };
+  return spec;
 }
 OptionSpec timezone_required() {
   return alias(required(text_none("--timezone", TIMEZONE_HELP)), "-z");
@@ -132,7 +142,7 @@ OptionSpec layer_prefix(std::string note) {
                    "an empty prefix is refused.",
                    std::move(note));
 }
-OptionSpec sheets(std::string value) { return text("--sheets", std::move(value), SHEETS_HELP); }
+OptionSpec sheets(std::string value) { return text("--sheets", std::move(value), archicad::SHEETS_HELP); }
 OptionSpec master_layout(std::string help,
                          std::string note) {
   return text_none("--master-layout", std::move(help), std::move(note));

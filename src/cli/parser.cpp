@@ -33,7 +33,7 @@ Match lookup(const CommandSpec& command, std::string_view word) {
   return {};
 }
 
-OptionValue converted(const OptionSpec& spec, std::string_view written, const std::string& text) {
+OptionValue read_kind(const OptionSpec& spec, std::string_view written, const std::string& text) {
   switch (spec.kind) {
     case OptionKind::whole:
       if (const auto number = read_whole(text)) return *number;
@@ -45,6 +45,14 @@ OptionValue converted(const OptionSpec& spec, std::string_view written, const st
     default:
       return text;
   }
+}
+
+OptionValue converted(const OptionSpec& spec, std::string_view written, const std::string& text) {
+  OptionValue value = read_kind(spec, written, text);
+  if (spec.refuse != nullptr) {
+    if (std::string why = spec.refuse(value, text); !why.empty()) throw UsageError{std::string{written}, why};
+  }
+  return value;
 }
 
 }  // namespace

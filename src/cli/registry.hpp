@@ -41,6 +41,9 @@ struct OptionSpec {
   // How the help shows a default that is a rule rather than a value
   // ("the ruleset's own day"); empty shows the value itself.
   std::string default_note;
+  // Why a value of the right kind still cannot be used, given the value and the
+  // text as written; empty when it can. The parser raises it as a usage error.
+  std::string (*refuse)(const OptionValue& value, const std::string& written) = nullptr;
 };
 
 struct ArgumentSpec {

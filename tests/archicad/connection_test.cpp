@@ -9,6 +9,7 @@
 #include "archicad/answer_text.hpp"
 #include "archicad/connection.hpp"
 #include "core/text.hpp"
+#include "scripted.hpp"
 #include "sim_support.hpp"
 #include "sim_transport.hpp"
 
@@ -19,34 +20,6 @@ using archicad::ArchicadConnection;
 using archicad::ArchicadError;
 using archicad::CommandFailedError;
 using archicad::TapirUnavailableError;
-
-// Answers given in order, requests kept.
-class Scripted : public archicad::Transport {
- public:
-  explicit Scripted(std::deque<Json> answers) : answers_(std::move(answers)) {}
-  Json send(const Json& payload) override {
-    sent.push_back(payload);
-    Json next = answers_.front();
-    answers_.pop_front();
-    return next;
-  }
-  std::vector<Json> sent;
-
- private:
-  std::deque<Json> answers_;
-};
-
-template <class E, class F>
-std::string message_of(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("wrong kind: ") + e.what();
-  }
-  return "no error";
-}
 
 class Connection : public SimTest {
  protected:

@@ -92,6 +92,18 @@ TEST(HttpToArchicad, AStopEndsALongWait) {
   later.join();
 }
 
+TEST(HttpToArchicad, AShieldedRequestLandsDespiteAPendingStop) {
+  SimProcess sim;
+  sim.post(R"({"delay": {"seconds": 1}})", "/__sim/faults");
+  HttpTransport transport("127.0.0.1", sim.port(), 60);
+  transport.watch_stop([] { return true; }, [] { throw std::runtime_error("stopped"); });
+  {
+    const archicad::StopShield shield;
+    EXPECT_EQ(transport.send({{"command", "API.IsAlive"}, {"parameters", Json::object()}})["succeeded"], true);
+  }
+  EXPECT_THROW(transport.send({{"command", "API.IsAlive"}, {"parameters", Json::object()}}), std::runtime_error);
+}
+
 TEST(HttpToArchicad, TheScanFindsOnlyLiveInstancesWithTheirProjects) {
   SimProcess sim;
   std::vector<int> ports;

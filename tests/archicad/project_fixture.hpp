@@ -1,6 +1,6 @@
 // A project for the reader tests: the stand-in's default fixture with elements
-// and attributes changed per test, served in-process; and a transport that
-// answers each command from a table, for answer shapes the stand-in never gives.
+// and attributes changed per test, served in-process or as a process; and
+// answers per command, for answer shapes the stand-in never gives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <string>
 
 #include "archicad/connection.hpp"
+#include "keyed_transport.hpp"
+#include "scripted.hpp"
 #include "sim_support.hpp"
 #include "sim_transport.hpp"
 
@@ -120,36 +122,11 @@ class ProjectFixture : public ::testing::Test {
   std::unique_ptr<archicad::ArchicadConnection> connection_;
 };
 
-// Answers each command (Tapir's by bare name, Archicad's own in full) with the
-// result in the table, wrapped as Archicad wraps it; keeps every request.
-class TableTransport : public archicad::Transport {
- public:
-  explicit TableTransport(std::map<std::string, Json> results) : results_(std::move(results)) {}
-  Json send(const Json& payload) override {
-    sent.push_back(payload);
-    const std::string command = payload["command"];
-    if (command == "API.ExecuteAddOnCommand") {
-      const std::string name = payload["parameters"]["addOnCommandId"]["commandName"];
-      return {{"succeeded", true}, {"result", {{"addOnCommandResponse", results_.at(name)}}}};
-    }
-    return {{"succeeded", true}, {"result", results_.at(command)}};
-  }
-  std::vector<Json> sent;
-
- private:
-  std::map<std::string, Json> results_;
-};
-
-template <class E, class F>
-std::string message_of(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("wrong kind: ") + e.what();
-  }
-  return "no error";
+// A transport answering each command with the result in the table.
+inline std::shared_ptr<KeyedTransport> keyed(const std::map<std::string, Json>& results) {
+  auto transport = std::make_shared<KeyedTransport>();
+  for (const auto& [command, result] : results) transport->answer(command, result);
+  return transport;
 }
 
 }  // namespace quembra::testing

@@ -61,6 +61,36 @@ TEST(Parser, NumbersReadAsTheirKindOnly) {
     EXPECT_THROW(parsed(command, words), UsageError) << words[0] << " " << words[1];
 }
 
+TEST(Parser, PortAndTimeoutMustBeUsable) {
+  EXPECT_EQ(parsed("archicad-info", {"--port", "1"}).whole("--port"), 1);
+  EXPECT_EQ(parsed("archicad-info", {"--port", "65535"}).whole("--port"), 65535);
+  EXPECT_EQ(parsed("archicad-info", {"--timeout", "0.5"}).real("--timeout"), 0.5);
+  const struct {
+    const char* option;
+    const char* value;
+    const char* message;
+  } refused[] = {
+      {"--port", "0",
+       "'0' is not a port: give a whole number from 1 to 65535, such as 19723 for the first Archicad (orvant "
+       "archicad-ports lists them)."},
+      {"--port", "65536", nullptr},
+      {"--port", "-19723", nullptr},
+      {"--timeout", "0", "'0' is not a wait: give a positive number of seconds, such as 1800."},
+      {"--timeout", "-1.5", nullptr},
+  };
+  for (const auto& r : refused) {
+    try {
+      parsed("archicad-info", {r.option, r.value});
+      ADD_FAILURE() << r.option << " " << r.value << " was taken";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.option(), r.option);
+      if (r.message != nullptr) {
+        EXPECT_EQ(std::string(error.what()), r.message);
+      }
+    }
+  }
+}
+
 TEST(Parser, HelpAnywhereWins) {
   EXPECT_TRUE(parsed("run", {"--port", "abc", "--help"}).help_requested());
   EXPECT_THROW(parsed("run", {"--", "--help"}), UsageError);  // after "--" it is an argument

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archicad/classifications.hpp"
+#include "archicad/georeferencing.hpp"
 #include "archicad/zones.hpp"
 #include "cli/archicad_connect.hpp"
 #include "cli/commands/project_reports.hpp"
@@ -33,7 +34,7 @@ void body(const ParsedCommand& parsed) {
   Printer& out = printer();
   banner();
   archicad::ArchicadConnection connection = connect(parsed);
-  print_lines(connection_description(connection), {});
+  print_lines(archicad::describe_connection(connection), {});
   std::vector<archicad::ArchicadZone> zones;
   try {
     zones = archicad::zones(connection);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "archicad/georeferencing.hpp"
 #include "archicad/library_objects.hpp"
 #include "archicad/room_labels.hpp"
 #include "archicad/zones.hpp"
@@ -149,7 +150,7 @@ void rooms_per_candidate_layer(archicad::ArchicadConnection& connection) {
 
 void sections(archicad::ArchicadConnection& connection) {
   Printer& out = printer();
-  section("CONNECTION AND SITE", [&] { print_lines(connection_description(connection), {}); });
+  section("CONNECTION AND SITE", [&] { print_lines(archicad::describe_connection(connection), {}); });
   section("ZONES", [&] {
     const auto zones = archicad::zones(connection);
     out.line("  " + std::to_string(zones.size()) + " zones");

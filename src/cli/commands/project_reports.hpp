@@ -45,9 +45,6 @@ void report_parameter(archicad::ArchicadConnection& connection, const std::vecto
 // Library part names by count, most first ("(unnamed part)" for an empty name).
 std::vector<std::pair<std::string, int>> part_counts(const std::vector<archicad::LibraryObject>& objects);
 
-// The connection's banner lines.
-std::string connection_description(archicad::ArchicadConnection& connection);
-
 // Each line of a multi-line text, in the given style, after `indent`.
 void print_lines(const std::string& text, const Style& style, std::string_view indent = "");
 

@@ -29,8 +29,6 @@ std::string name_or_unnamed(const std::string& name) {
 
 }  // namespace
 
-std::string connection_description(archicad::ArchicadConnection& connection) { return connection.describe(); }
-
 bool looks_numeric(std::string_view value) {
   if (value.substr(0, 6) == "<array") return true;
   static const std::regex real(R"(^\s*[+-]?((\d+\.?\d*|\.\d+)([eE][+-]?\d+)?|inf|infinity|nan)\s*$)",

@@ -71,6 +71,8 @@ class Diagnostics : public ProjectFixture {
 TEST_F(Diagnostics, InfoOnAProjectWithoutZones) {
   const Finished f = run({"archicad-info"});
   EXPECT_EQ(f.code, 0) << f.out << f.err;
+  EXPECT_TRUE(has(f.out, "\n  project: Harbour Apartments")) << f.out;
+  EXPECT_TRUE(has(f.out, "\n  location: lat ")) << f.out;
   EXPECT_TRUE(has(f.out, "\n  zones: 0\n  No Zones in the project. Sunlight results are written onto Zones, so there "
                          "is nothing to write to yet.\n"))
       << f.out;
@@ -257,16 +259,24 @@ TEST_F(Rooms, ReportSectionsSurviveAFailingOne) {
   EXPECT_TRUE(std::filesystem::exists(out));
 }
 
-TEST_F(Diagnostics, ReportRefusesAnUnwritableFileAndNeedsArchicad) {
+TEST_F(Diagnostics, ReportRefusesAnUnwritableFile) {
   for (const auto& bad : {folder_ / "missing" / "report.txt", folder_}) {
     const Finished f = run({"archicad-report", "--out", bad.string()});
     EXPECT_EQ(f.code, 2) << bad;
     EXPECT_TRUE(has(f.err, "Cannot write the report to '" + bad.string() + "'")) << f.err;
     EXPECT_FALSE(has(f.out, "--- CONNECTION")) << f.out;
   }
+}
+
+// Nothing answers, and with no Archicad on the ports either the connect step
+// ends the run: under the ports lock, since it scans them.
+class SimPortsReport : public Diagnostics {};
+
+TEST_F(SimPortsReport, WithoutArchicadNothingIsWritten) {
   const auto out = folder_ / "never.txt";
   const Finished f = run_orvant({"archicad-report", "--out", out.string(), "--port", "1", "--timeout", "5"}, PLAIN);
   EXPECT_EQ(f.code, 2) << f.out << f.err;
+  EXPECT_FALSE(has(f.out, "--- CONNECTION")) << f.out;
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 

@@ -1,0 +1,91 @@
+#include "archicad/databases.hpp"
+
+#include <vector>
+
+#include "archicad/answer_text.hpp"
+#include "archicad/navigator.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+std::string hint_for(const std::string& window_type) {
+  if (window_type == "Worksheet") {
+    return " A worksheet created through the API has to be opened by a person once -- double-clicked in the Project "
+           "Map -- before it can ever be activated. Reopening the project does not do it (measured, D95).";
+  }
+  if (window_type == "Layout") return " A layout is only readable once the project has been saved since it was made.";
+  return "";
+}
+
+std::string current_window_type(ArchicadConnection& connection) {
+  const Json answer = connection.run_tapir("GetCurrentWindowType");
+  return answer.is_object() && answer.contains("currentWindowType") && answer["currentWindowType"].is_string()
+             ? answer["currentWindowType"].get<std::string>()
+             : "";
+}
+
+}  // namespace
+
+void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type) {
+  Json answer;
+  try {
+    answer = connection.run_tapir("ChangeWindow", {{"databaseId", {{"guid", database_id}}}, {"windowType", window_type}});
+  } catch (const CommandFailedError& refused) {
+    // The add-on refuses with {"success": false, "error": ...}, which the
+    // connection raises; it is the same refusal and earns the same hint.
+    if (!refused.answer()) throw;
+    answer = *refused.answer();
+  }
+  if (answer.is_object() && answer.contains("success") && answer["success"] == true) return;
+  throw ArchicadError("Could not make " + window_type + " database " + database_id + " current: " + answer_text(answer) +
+                      "." + hint_for(window_type));
+}
+
+std::string database_of(ArchicadConnection& connection, const std::string& navigator_item_id) {
+  const Json answer = connection.run_tapir(
+      "GetDatabaseIdFromNavigatorItemId",
+      {{"navigatorItemIds", Json::array({{{"navigatorItemId", {{"guid", navigator_item_id}}}}})}});
+  if (!answer.is_object() || !answer.contains("databases") || !answer["databases"].is_array() || answer["databases"].empty()) {
+    throw ArchicadError("GetDatabaseIdFromNavigatorItemId returned nothing: " + answer_text(answer));
+  }
+  const Json& first = answer["databases"][0];
+  std::string guid;
+  if (first.is_object() && first.contains("databaseId") && first["databaseId"].is_object() &&
+      first["databaseId"].contains("guid") && first["databaseId"]["guid"].is_string()) {
+    guid = first["databaseId"]["guid"].get<std::string>();
+  }
+  if (guid.empty()) throw ArchicadError("No database id for navigator item " + navigator_item_id + ": " + answer_text(answer));
+  return guid;
+}
+
+std::optional<std::string> ensure_model_database(ArchicadConnection& connection) {
+  if (connection.database() && connection.database()->is_model()) return std::nullopt;
+  const std::string window = current_window_type(connection);
+  const Json walls = connection.run_tapir("GetElementsByType", {{"elementType", "Wall"}});
+  const bool readable = walls.is_object() && walls.contains("elements") && walls["elements"].is_array() &&
+                        !walls["elements"].empty();
+  if (window == "FloorPlan" && readable) {
+    connection.note_model_database();
+    return std::nullopt;
+  }
+  const Json tree = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}});
+  if (!tree.is_object() || !tree.contains("navigatorItemTree") || !tree["navigatorItemTree"].is_object()) return std::nullopt;
+  std::optional<NavigatorItem> lowest;
+  for (const NavigatorItem& item : walk(tree["navigatorItemTree"])) {
+    // Strictly lower, so the first storey met wins a tie.
+    if (item.storey_index() && (!lowest || *item.storey_index() < *lowest->storey_index())) lowest = item;
+  }
+  if (!lowest) return std::nullopt;
+  activate(connection, database_of(connection, lowest->identifier()), "FloorPlan");
+  if (readable || window.empty()) return std::nullopt;
+  return window;
+}
+
+bool restore_after(ArchicadConnection& connection, const std::string& storey_database_id) {
+  const StopShield shield;
+  activate(connection, storey_database_id, "FloorPlan");
+  return current_window_type(connection) == "FloorPlan";
+}
+
+}  // namespace quembra::archicad

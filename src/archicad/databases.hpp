@@ -1,0 +1,28 @@
+// Moving Archicad's current database, which reads and creation follow and which
+// Tapir's ChangeWindow moves without moving the window on screen: every move is
+// checked, since a refusal would leave the reads describing the wrong database.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "archicad/connection.hpp"
+
+namespace quembra::archicad {
+
+// Makes one database current; throws ArchicadError unless Archicad confirms.
+void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type);
+
+// The database id behind a navigator item.
+std::string database_of(ArchicadConnection& connection, const std::string& navigator_item_id);
+
+// Makes a floor plan current when another kind is; the window type that was
+// showing when the model itself was unreadable, else none. No request at all
+// when the connection already recorded a floor plan.
+std::optional<std::string> ensure_model_database(ArchicadConnection& connection);
+
+// Brings the storey's floor plan back after a worksheet run; whether Archicad
+// then really shows a floor plan. Not cut short by a pending stop.
+bool restore_after(ArchicadConnection& connection, const std::string& storey_database_id);
+
+}  // namespace quembra::archicad
