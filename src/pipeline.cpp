@@ -12,14 +12,6 @@
 
 namespace quembra {
 
-core::Weighting engine_weighting(rules::Weighting weighting) {
-  for (const auto& [rules_word, engine_word] : WEIGHTING_BY_RULESET)
-    if (rules_word == weighting) return engine_word;
-  std::string message = "no engine weighting for the ruleset's weighting ";
-  message += rules::word(weighting);
-  throw std::invalid_argument(message);
-}
-
 namespace {
 
 
@@ -73,7 +65,7 @@ Sky sky_for(const rules::Ruleset& ruleset, const std::chrono::year_month_day& da
                              static_cast<int>(rules_day.timestep_minutes()));
   const core::SolarPosition sun = core::solar_position(times, model.latitude_deg(), model.longitude_deg());
   const auto timestep = static_cast<double>(rules_day.timestep_minutes());
-  const core::Weighting weighting = engine_weighting(rules_day.weighting());
+  const core::Weighting weighting = rules_day.weighting();
   std::vector<double> weights = core::instant_weights(static_cast<std::int64_t>(times.size()), timestep, weighting);
   return Sky{std::move(times), orientation.sun_vectors(sun, true), std::move(weights), timestep, weighting};
 }

@@ -32,13 +32,6 @@ namespace quembra {
 // YYYY-MM-DD.
 std::string iso_date(const std::chrono::year_month_day& day);
 
-// The ruleset's weighting in the engine's terms.
-inline constexpr std::array<std::pair<rules::Weighting, core::Weighting>, 2> WEIGHTING_BY_RULESET{{
-    {rules::Weighting::TRAPEZOIDAL, core::Weighting::TRAPEZOIDAL},
-    {rules::Weighting::UNIFORM, core::Weighting::UNIFORM},
-}};
-core::Weighting engine_weighting(rules::Weighting weighting);
-
 // When each apartment was in sun, rather than for how long; what the drawings of
 // chosen instants read. The occluder and vectors are kept so later casts need no rebuild.
 struct InstantSeries {

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 #include "package/package.hpp"
+#include "core/utf8.hpp"
 
 namespace quembra::app {
 
@@ -26,23 +27,13 @@ std::string formatted(std::chrono::system_clock::time_point when, const char* fo
   return {text, size};
 }
 
-// The first `count` code points of valid UTF-8.
-std::string first_code_points(const std::string& text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    const bool starts_a_character = (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
-    if (starts_a_character && seen++ == count) return text.substr(0, k);
-  }
-  return text;
-}
-
 std::string studies_part(std::span<const std::string> labels) {
   const std::string joined = labels.empty() ? std::string{"run"} : core::join(labels, ", ");
   std::string kept = ingest::letters_digits_and(joined, "_ ,.-");
   const auto first = kept.find_first_not_of(' ');
   const auto last = kept.find_last_not_of(' ');
   kept = first == std::string::npos ? std::string{} : kept.substr(first, last - first + 1);
-  kept = first_code_points(kept, STUDIES_NAME_LENGTH);
+  kept = core::first_code_points(kept, STUDIES_NAME_LENGTH);
   return kept.empty() ? std::string{"run"} : kept;
 }
 

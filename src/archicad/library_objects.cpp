@@ -5,7 +5,7 @@
 #include "archicad/answer_text.hpp"
 #include "archicad/element_reading.hpp"
 #include "ingest/names.hpp"
-#include "site/characters.hpp"
+#include "core/utf8.hpp"
 
 namespace quembra::archicad {
 
@@ -95,8 +95,8 @@ std::string shown_value(const Json& value) {
   else if (value.is_string()) text = value.get<std::string>();
   else text = answer_text(value);
   // Characters, not bytes: a cut never splits one.
-  if (site::first_characters(text, SHOWN_VALUE_LIMIT).size() < text.size())
-    text = site::first_characters(text, SHOWN_VALUE_LIMIT - 3) + "...";
+  if (core::first_code_points(text, SHOWN_VALUE_LIMIT).size() < text.size())
+    text = core::first_code_points(text, SHOWN_VALUE_LIMIT - 3) + "...";
   return text;
 }
 

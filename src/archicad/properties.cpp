@@ -11,9 +11,6 @@ namespace quembra::archicad {
 
 namespace {
 
-// The item that means "not classified".
-constexpr const char* UNCLASSIFIED_ITEM = "00000000-0000-0000-0000-000000000000";
-
 const char* const GROUP_DESCRIPTION =
     "Direct sunlight hours and ADG assessment written by orvant. Values are only as current as the run that wrote "
     "them -- see Solar Analysis Run.";
@@ -158,11 +155,11 @@ std::string ensure_property_group(ArchicadConnection& connection) {
                       " property group but Archicad does not list it, so property definitions have nowhere to go.");
 }
 
-std::map<std::string, std::string> init_properties(ArchicadConnection& connection, const ClassificationMap& items) {
+std::map<std::string, std::string> init_properties(ArchicadConnection& connection, const ElementItems& items) {
   std::set<std::string> distinct;  // sorted as text
   for (const auto& [element, carried] : items) {
     for (const auto& item : carried) {
-      if (!item.empty() && item != UNCLASSIFIED_ITEM) distinct.insert(item);
+      if (!item.empty() && item != NULL_GUID) distinct.insert(item);
     }
   }
   if (distinct.empty()) {

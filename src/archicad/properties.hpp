@@ -5,12 +5,12 @@
 
 #include <array>
 #include <map>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archicad/classifications.hpp"
 #include "archicad/connection.hpp"
 
 namespace quembra::archicad {
@@ -18,9 +18,6 @@ namespace quembra::archicad {
 inline constexpr std::string_view PROPERTY_GROUP_NAME = "Solar Analysis";
 // A number property's default, which no measurement can take.
 inline constexpr double NOT_ASSESSED_HOURS = -1.0;
-
-// Element GUID to the classification item GUIDs it carries.
-using ClassificationMap = std::map<std::string, std::set<std::string>>;
 
 // "Solar Analysis", with a blank and the run's day tag off the ruleset's day.
 std::string property_group_name();
@@ -104,7 +101,7 @@ std::string ensure_property_group(ArchicadConnection& connection);
 
 // Creates the group's missing properties, available to every item the elements
 // carry; existing ones are left as they are. Gives the group's properties.
-std::map<std::string, std::string> init_properties(ArchicadConnection& connection, const ClassificationMap& items);
+std::map<std::string, std::string> init_properties(ArchicadConnection& connection, const ElementItems& items);
 
 // Deletes the run's group's properties and every value written to them; gives their names, sorted.
 std::vector<std::string> delete_properties(ArchicadConnection& connection);

@@ -15,15 +15,9 @@ namespace quembra::cli {
 
 namespace {
 
-std::string folded(std::string_view text) {
-  std::string result{text};
-  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return result;
-}
-
 LegendRow legend_row(const std::string& value, std::string_view role, std::string_view option) {
   const auto equals = value.find('=');
-  const std::string label{trimmed(equals == std::string::npos ? std::string_view{value} : std::string_view{value}.substr(0, equals))};
+  const std::string label{core::trimmed_view(equals == std::string::npos ? std::string_view{value} : std::string_view{value}.substr(0, equals))};
   const std::string selector_part = equals == std::string::npos ? value : value.substr(equals + 1);
   std::vector<std::string> selectors = list_pieces(selector_part);
   if (label.empty() || selectors.empty())
@@ -43,7 +37,7 @@ std::vector<std::string> list_pieces(std::string_view text) {
   while (start <= text.size()) {
     const auto comma = text.find(',', start);
     const auto end = comma == std::string_view::npos ? text.size() : comma;
-    std::string piece{trimmed(text.substr(start, end - start))};
+    std::string piece{core::trimmed_view(text.substr(start, end - start))};
     if (!piece.empty()) pieces.push_back(std::move(piece));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
@@ -102,7 +96,7 @@ std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
   std::set<std::string> seen;
   std::set<std::string> twice;
   for (const LegendRow& row : rows)
-    if (!seen.insert(folded(row.key)).second) twice.insert(folded(row.key));
+    if (!seen.insert(core::ascii_lower(row.key)).second) twice.insert(core::ascii_lower(row.key));
   if (!twice.empty()) {
     const std::vector<std::string> keys{twice.begin(), twice.end()};
     throw UsageError{"--shadow-source",
@@ -117,7 +111,7 @@ std::vector<std::pair<std::string, int>> read_pen_overrides(const std::vector<st
   std::vector<std::pair<std::string, int>> overrides;
   for (const std::string& value : values) {
     const auto equals = value.rfind('=');
-    const std::string label{equals == std::string::npos ? std::string_view{} : trimmed(std::string_view{value}.substr(0, equals))};
+    const std::string label{equals == std::string::npos ? std::string_view{} : core::trimmed_view(std::string_view{value}.substr(0, equals))};
     const auto index = equals == std::string::npos ? std::nullopt : read_whole(value.substr(equals + 1));
     const bool known = std::ranges::find(BAND_LABELS, std::string_view{label}) != std::end(BAND_LABELS);
     if (!known || !index)
@@ -155,7 +149,7 @@ void check_site_options(const ParsedCommand& parsed, Printer& out) {
   if (north != "true" && north != "grid") refuse("  --north takes 'true' or 'grid'.");
   const std::string anchor = parsed.text("--anchor").value_or("");
   if (anchor != "location" && anchor != "site") refuse("  --anchor takes 'location' or 'site'.");
-  const std::string address{trimmed(parsed.text("ADDRESS").value_or(""))};
+  const std::string address{core::trimmed_view(parsed.text("ADDRESS").value_or(""))};
   if (address.empty() && !parsed.text("--from")) refuse("  Give an address, or --from a folder of saved bundles.");
   if (!parsed.flag("--context") && !parsed.flag("--site") && !parsed.flag("--summary") &&
       !parsed.flag("--model") && !parsed.flag("--future"))

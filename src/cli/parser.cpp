@@ -57,15 +57,8 @@ OptionValue converted(const OptionSpec& spec, std::string_view written, const st
 
 }  // namespace
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 std::optional<std::int64_t> read_whole(std::string_view text) {
-  std::string_view digits = trimmed(text);
+  std::string_view digits = core::trimmed_view(text);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
@@ -75,7 +68,7 @@ std::optional<std::int64_t> read_whole(std::string_view text) {
 }
 
 std::optional<double> read_real(std::string_view text) {
-  const std::string written{trimmed(text)};
+  const std::string written{core::trimmed_view(text)};
   if (written.empty()) return std::nullopt;
   char* end = nullptr;
   const double number = std::strtod(written.c_str(), &end);

@@ -41,9 +41,6 @@ class ParsedCommand {
 // too. Throws UsageError naming the option at fault.
 ParsedCommand parse_command(const CommandSpec& command, std::span<const std::string> arguments);
 
-// The text without its leading and trailing blanks.
-std::string_view trimmed(std::string_view text);
-
 // A value read as a whole number or a real number, as the parser reads it;
 // nullopt when the text is not one.
 std::optional<std::int64_t> read_whole(std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "package/disclaimer.hpp"
 #include "package/package.hpp"
+#include "core/utf8.hpp"
 
 #ifdef _WIN32
 #include <io.h>
@@ -18,34 +19,6 @@
 namespace quembra::cli {
 
 namespace {
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0 when it is not one.
-std::size_t utf8_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned min_second = 0x80;
-  unsigned max_second = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) min_second = 0xA0;  // overlong
-    if (lead == 0xED) max_second = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) min_second = 0x90;
-    if (lead == 0xF4) max_second = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < min_second || byte(i + 1) > max_second) return 0;
-  for (std::size_t k = 2; k < length; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  return length;
-}
 
 std::string styled(std::string_view text, const Style& style, bool colour) {
   std::string result = printable(text);
@@ -76,13 +49,13 @@ std::string printable(std::string_view text) {
   std::string result;
   result.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = utf8_length(text, i);
-    if (length == 0) {
+    const core::Utf8Unit unit = core::utf8_unit(text, i);
+    if (!unit.valid) {
       result += '?';
       ++i;
     } else {
-      result.append(text.substr(i, length));
-      i += length;
+      result.append(text.substr(i, unit.length));
+      i += unit.length;
     }
   }
   return result;

@@ -11,6 +11,7 @@
 #include "report/apartment_files.hpp"
 #include "report/header.hpp"
 #include "rules/days.hpp"
+#include "core/utf8.hpp"
 
 namespace quembra::cli {
 
@@ -254,14 +255,6 @@ std::filesystem::path day_tagged(const std::filesystem::path& path) {
 
 namespace {
 
-// Characters, not bytes: a name with accents lines up like any other.
-std::size_t display_width(std::string_view text) {
-  std::size_t width = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xc0u) != 0x80u) ++width;
-  return width;
-}
-
 std::string right_aligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
@@ -269,7 +262,7 @@ std::string right_aligned(const std::string& text, std::size_t width) {
 std::string apartment_line(const rules::ApartmentResult& apartment) {
   std::string line = "  ";
   line += apartment.apartment_name();
-  const std::size_t width = display_width(apartment.apartment_name());
+  const std::size_t width = core::code_point_count(apartment.apartment_name());
   if (width < 24) line.append(24 - width, ' ');
   line += " living ";
   line += right_aligned(core::fixed(apartment.living_room_minutes(), 1), 7);

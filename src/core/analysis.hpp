@@ -17,18 +17,13 @@
 #include "core/occluder.hpp"
 #include "core/sampling.hpp"
 #include "core/stop_probe.hpp"
+#include "core/weighting.hpp"
 
 namespace quembra::core {
 
 // Samples are cast in blocks of this many, which bounds the working memory and
 // paces the progress callback.
 inline constexpr std::size_t SAMPLE_BLOCK = 65536;
-
-// How lit instants become minutes. A 09:00-15:00 window at 10 minutes has 37
-// instants, both ends included: counting each as a full step would award up to 370
-// minutes in 360. Trapezoidal gives the ends half weight; uniform counts each in full.
-enum class Weighting { TRAPEZOIDAL, UNIFORM };
-std::string_view weighting_name(Weighting weighting);  // "trapezoidal", "uniform"
 
 // A row-major rows-by-columns table.
 template <class T>

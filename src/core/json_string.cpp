@@ -1,5 +1,7 @@
 #include "core/json_string.hpp"
 
+#include "core/utf8.hpp"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -15,40 +17,9 @@ void append_escape(std::string& out, std::uint32_t unit) {
 // The code point starting at text[at], advancing `at`; a broken sequence reads
 // as U+FFFD one byte at a time, so nothing invalid reaches the file.
 std::uint32_t next_code_point(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  int extra = 0;
-  std::uint32_t code = 0;
-  if (lead >= 0xf0 && lead <= 0xf4) {
-    extra = 3;
-    code = lead & 0x07u;
-  } else if (lead >= 0xe0) {
-    extra = lead <= 0xef ? 2 : -1;
-    code = lead & 0x0fu;
-  } else if (lead >= 0xc2) {
-    extra = 1;
-    code = lead & 0x1fu;
-  } else {
-    extra = -1;
-  }
-  if (extra < 0 || at + static_cast<std::size_t>(extra) >= text.size()) {
-    ++at;
-    return 0xfffd;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    const auto byte = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-    if ((byte & 0xc0u) != 0x80u) {
-      ++at;
-      return 0xfffd;
-    }
-    code = (code << 6) | (byte & 0x3fu);
-  }
-  const bool overlong = (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000);
-  if (overlong || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-    ++at;
-    return 0xfffd;
-  }
-  at += static_cast<std::size_t>(extra) + 1;
-  return code;
+  const Utf8Unit unit = utf8_unit(text, at);
+  at += unit.valid ? unit.length : 1;
+  return unit.code_point;
 }
 
 }  // namespace

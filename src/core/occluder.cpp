@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/bounds.hpp"
 #include "core/occluder_layout.hpp"
 #include "core/text.hpp"
 
@@ -36,31 +37,18 @@ struct Ref {
   std::int64_t triangle;
 };
 
-struct Box {
-  Point3 lo;
-  Point3 hi;
-};
-
-Box unite(const Box& a, const Box& b) {
-  Box u;
-  for (int k = 0; k < 3; ++k) {
-    u.lo[k] = std::min(a.lo[k], b.lo[k]);
-    u.hi[k] = std::max(a.hi[k], b.hi[k]);
-  }
-  return u;
-}
 
 // One child of a wide node: its box and its reference (>= 0 a wide node,
 // < 0 the packet ~ref).
 struct Child {
-  Box box;
+  Bounds3 box;
   std::int32_t ref;
 };
 
 struct Children {
   Child child[NODE_WIDTH];
   int count = 0;
-  void add(const Box& box, std::int32_t ref) { child[count++] = {box, ref}; }
+  void add(const Bounds3& box, std::int32_t ref) { child[count++] = {box, ref}; }
 };
 
 // The hierarchy's median splits, carried on past its leaves down to packets of up
@@ -138,12 +126,12 @@ class Builder {
   // wide node above as children; any other node becomes a wide node of its own. in_hierarchy: the node is one of
   // the hierarchy's, numbered as it is reached.
   // centroids: the extremes of the span's centroids, found by the parent's pass.
-  Box visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, int folded, const Box& centroids,
+  Bounds3 visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, int folded, const Bounds3& centroids,
             Children& parent) {
     const std::int64_t h = in_hierarchy ? add_hierarchy_node() : -1;
     const std::int64_t n = hi - lo;
     const bool hierarchy_leaf = in_hierarchy && n <= max_leaf_;
-    Box box;
+    Bounds3 box;
     if (n <= packet_size_) {
       box = packet(lo, hi, parent);
     } else {
@@ -156,11 +144,11 @@ class Builder {
       const std::int64_t middle = lo + half;
       select(lo, middle, hi, axis);
       // Both halves' centroid extremes in one sweep, while the span is in cache.
-      const Box left_centroids = centroid_box(lo, middle), right_centroids = centroid_box(middle, hi);
+      const Bounds3 left_centroids = centroid_box(lo, middle), right_centroids = centroid_box(middle, hi);
       if (folded > 0) {
-        const Box l = visit(lo, middle, below, folded - 1, left_centroids, parent);
+        const Bounds3 l = visit(lo, middle, below, folded - 1, left_centroids, parent);
         const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
-        box = unite(l, visit(middle, hi, below, folded - 1, right_centroids, parent));
+        box = united(l, visit(middle, hi, below, folded - 1, right_centroids, parent));
         link(h, below, right_index);
       } else {
         std::int32_t self = 0;
@@ -169,9 +157,9 @@ class Builder {
           traversal_.nodes.emplace_back();
         }
         Children mine;
-        const Box l = visit(lo, middle, below, FOLDED_LEVELS, left_centroids, mine);
+        const Bounds3 l = visit(lo, middle, below, FOLDED_LEVELS, left_centroids, mine);
         const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
-        box = unite(l, visit(middle, hi, below, FOLDED_LEVELS, right_centroids, mine));
+        box = united(l, visit(middle, hi, below, FOLDED_LEVELS, right_centroids, mine));
         link(h, below, right_index);
         fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], mine);
         parent.add(box, self);
@@ -210,7 +198,7 @@ class Builder {
   }
 
   // The axis of widest centroid spread; the first of equal spreads, x before y before z.
-  static int widest_axis(const Box& centroids) {
+  static int widest_axis(const Bounds3& centroids) {
     int axis = 0;
     for (int k = 1; k < 3; ++k) {
       if (centroids.hi[k] - centroids.lo[k] > centroids.hi[axis] - centroids.lo[axis]) axis = k;
@@ -218,8 +206,8 @@ class Builder {
     return axis;
   }
 
-  Box centroid_box(std::int64_t lo, std::int64_t hi) const {
-    Box b;
+  Bounds3 centroid_box(std::int64_t lo, std::int64_t hi) const {
+    Bounds3 b;
     for (int k = 0; k < 3; ++k) b.lo[k] = b.hi[k] = refs_[lo].centroid[k];
     for (std::int64_t i = lo + 1; i < hi; ++i) {
       for (int k = 0; k < 3; ++k) {
@@ -234,9 +222,9 @@ class Builder {
     return vertices_[faces_[refs_[position].triangle][which]];
   }
 
-  Box packet(std::int64_t lo, std::int64_t hi, Children& parent) {
+  Bounds3 packet(std::int64_t lo, std::int64_t hi, Children& parent) {
     Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
-    Box box{corner(lo, 0), corner(lo, 0)};
+    Bounds3 box{corner(lo, 0), corner(lo, 0)};
     for (std::int64_t i = lo; i < hi; ++i) {
       const Point3 &a = corner(i, 0), &b = corner(i, 1), &c = corner(i, 2);
       const auto lane = i - lo;
@@ -256,7 +244,7 @@ class Builder {
   static void fill_wide_node(WideNode& w, const Children& children) {
     w.child_count = children.count;
     for (int i = 0; i < children.count; ++i) {
-      const Box& b = children.child[i].box;
+      const Bounds3& b = children.child[i].box;
       // Boxes are grown a hair so the walk never culls a hit that the triangle
       // test's barycentric slack or the slab test's rounding would otherwise lose:
       // the walk answers exactly what a test of every triangle answers.

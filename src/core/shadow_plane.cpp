@@ -12,7 +12,7 @@ double Draped::off_terrain_share() const {
   return 1.0 - static_cast<double>(on) / static_cast<double>(on_terrain.size());
 }
 
-SamplePoints ground_plane_grid(const std::pair<Point3, Point3>& bounds, double datum_m, double spacing_m,
+SamplePoints ground_plane_grid(const Bounds3& bounds, double datum_m, double spacing_m,
                                double margin_m, double offset_m) {
   const auto& [lower, upper] = bounds;
   const Point3 corner = {lower[0] - margin_m, lower[1] - margin_m, datum_m};

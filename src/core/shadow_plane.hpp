@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bounds.hpp"
 #include "core/mesh.hpp"
 #include "core/sampling.hpp"
 
@@ -25,7 +26,7 @@ struct Draped {
 
 // The whole rectangle of `bounds` (lower, upper corner) grown by the margin, at
 // the datum lifted by `offset_m`: samples under a building stay, shaded by it.
-SamplePoints ground_plane_grid(const std::pair<Point3, Point3>& bounds, double datum_m, double spacing_m,
+SamplePoints ground_plane_grid(const Bounds3& bounds, double datum_m, double spacing_m,
                                double margin_m = DEFAULT_MARGIN_M, double offset_m = DEFAULT_DATUM_OFFSET_M);
 
 // Each sample moved to `offset_m` above the highest terrain triangle over or

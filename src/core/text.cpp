@@ -1,5 +1,7 @@
 #include "core/text.hpp"
 
+#include <algorithm>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -160,6 +162,40 @@ std::string collapse_whitespace(std::string_view text) {
     result += c;
   }
   return result;
+}
+
+namespace {
+
+constexpr std::string_view ASCII_BLANKS = " \t\n\r\f\v";
+
+char lower_of(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper_of(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string_view trimmed_view(std::string_view text) {
+  const auto first = text.find_first_not_of(ASCII_BLANKS);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(ASCII_BLANKS) - first + 1);
+}
+
+std::string trimmed(std::string_view text) { return std::string(trimmed_view(text)); }
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower_of(c);
+  return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper_of(c);
+  return out;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_of(x) == lower_of(y); });
 }
 
 std::string join(std::span<const std::string> items, std::string_view separator) {

@@ -56,6 +56,15 @@ std::string percent(double share, int decimals);
 // Leading and trailing whitespace removed, inner runs (line ends included) made one blank.
 std::string collapse_whitespace(std::string_view text);
 
+// Leading and trailing ASCII whitespace removed, inner runs kept; the view is into `text`.
+std::string_view trimmed_view(std::string_view text);
+std::string trimmed(std::string_view text);
+
+// ASCII letters only change case: names, words and schemes, never user text.
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+bool ascii_iequal(std::string_view a, std::string_view b);
+
 // Items joined by a separator.
 std::string join(std::span<const std::string> items, std::string_view separator);
 

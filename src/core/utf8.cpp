@@ -1,8 +1,74 @@
 #include "core/utf8.hpp"
 
-#include <cstddef>
-
 namespace quembra::core {
+
+namespace {
+
+bool continues(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+Utf8Unit utf8_unit(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {1, true, lead};
+  // Length, leading bits and the allowed range of the second byte, which rules out
+  // overlong forms, surrogates and code points past U+10FFFF (the Unicode table of
+  // well-formed sequences).
+  std::size_t length = 0;
+  char32_t code = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {1, false, 0xFFFD};
+  }
+  std::size_t good = 1;
+  for (std::size_t k = 1; k < length && at + k < text.size(); ++k) {
+    const unsigned char b = byte(at + k);
+    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) break;
+    code = (code << 6) | (b & 0x3F);
+    ++good;
+  }
+  if (good < length) return {good, false, 0xFFFD};
+  return {length, true, code};
+}
+
+std::string utf8_replacing(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Unit unit = utf8_unit(bytes, i);
+    if (unit.valid) {
+      out.append(bytes.substr(i, unit.length));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += unit.length;
+  }
+  return out;
+}
+
+std::size_t utf8_fault(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Unit unit = utf8_unit(text, i);
+    if (!unit.valid) return i;
+    i += unit.length;
+  }
+  return std::string_view::npos;
+}
 
 void append_utf8(std::string& out, char32_t cp) {
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
@@ -23,54 +89,18 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string utf8_replacing(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      out += static_cast<char>(b0);
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte, which rules out overlong
-    // forms, surrogates and code points past U+10FFFF (the Unicode table of
-    // well-formed sequences).
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    }
-    std::size_t good = 1;  // bytes of the longest valid prefix
-    if (length > 0) {
-      for (std::size_t k = 1; k < length && i + k < n; ++k) {
-        const auto b = static_cast<unsigned char>(bytes[i + k]);
-        const unsigned char lo = k == 1 ? low : 0x80;
-        const unsigned char hi = k == 1 ? high : 0xBF;
-        if (b < lo || b > hi) break;
-        ++good;
-      }
-    }
-    if (length > 0 && good == length) {
-      out.append(bytes.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += good;
-    }
+std::size_t code_point_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += !continues(static_cast<unsigned char>(c));
+  return count;
+}
+
+std::string first_code_points(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (!continues(static_cast<unsigned char>(text[k])) && seen++ == count) return std::string(text.substr(0, k));
   }
-  return out;
+  return std::string(text);
 }
 
 }  // namespace quembra::core

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "ingest/errors.hpp"
+#include "core/text.hpp"
 
 namespace quembra::ingest {
 
@@ -101,9 +102,7 @@ const std::unordered_map<std::string, Arity>& ifc2x3_arities() {
     };
     std::unordered_map<std::string, Arity> by_step_name;
     for (const Arity& row : rows) {
-      std::string step(row.name);
-      for (char& c : step) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      by_step_name.emplace(std::move(step), row);
+      by_step_name.emplace(core::ascii_upper(row.name), row);
     }
     return by_step_name;
   }();

@@ -106,11 +106,7 @@ std::string label(const shared_ptr<T>& value) {
   return value ? utf8(value->m_value) : std::string{};
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+bool same_name(std::string_view a, std::string_view b) { return core::ascii_iequal(a, b); }
 
 std::optional<std::vector<double>> ratios(const shared_ptr<IfcDirection>& direction) {
   if (!direction) return std::nullopt;
@@ -163,11 +159,7 @@ const std::map<std::string, TypeTest, std::less<>>& subtype_tests() {
   return tests;
 }
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string upper(std::string_view text) { return core::ascii_upper(text); }
 
 // A Body of the 3D model context: plans, annotations, boxes, footprints and axes are not bodies.
 bool is_model_body(const shared_ptr<IfcRepresentation>& representation) {

@@ -31,18 +31,8 @@ std::optional<core::Point3> IfcElement::centroid() const {
   return core::Point3{sum[0] / n, sum[1] / n, sum[2] / n};
 }
 
-std::optional<std::pair<core::Point3, core::Point3>> IfcElement::bounds() const {
-  const auto& vertices = mesh_.vertices();
-  if (vertices.empty()) return std::nullopt;
-  core::Point3 low = vertices.front();
-  core::Point3 high = vertices.front();
-  for (const core::Point3& v : vertices) {
-    for (int axis = 0; axis < 3; ++axis) {
-      low[axis] = std::min(low[axis], v[axis]);
-      high[axis] = std::max(high[axis], v[axis]);
-    }
-  }
-  return std::pair{low, high};
+std::optional<core::Bounds3> IfcElement::bounds() const {
+  return core::bounds_of(mesh_.vertices());
 }
 
 IfcModel::IfcModel(std::filesystem::path path, std::string schema, double latitude_deg, double longitude_deg,

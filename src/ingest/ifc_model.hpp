@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bounds.hpp"
 #include "core/mesh.hpp"
 #include "core/orientation.hpp"
 
@@ -44,8 +45,8 @@ class IfcElement {
 
   // Mean of the vertices (not area-weighted); none for an element without vertices.
   std::optional<core::Point3> centroid() const;
-  // (per-axis minimum, per-axis maximum) of the vertices; none without vertices.
-  std::optional<std::pair<core::Point3, core::Point3>> bounds() const;
+  // The box of the vertices; none without vertices.
+  std::optional<core::Bounds3> bounds() const;
 
  private:
   std::string global_id_;

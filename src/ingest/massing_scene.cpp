@@ -104,20 +104,10 @@ MassingSubject massing_subject(const IfcModel& model, const MassingConfig& confi
 
 core::SamplePoints open_ground_grid(const std::vector<const IfcElement*>& subject, const core::TriangleMesh& occluders,
                                     const MassingConfig& config) {
-  core::Point3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                   std::numeric_limits<double>::infinity()};
-  core::Point3 high{-low[0], -low[1], -low[2]};
-  bool any = false;
-  for (const IfcElement* element : subject) {
-    const auto box = element->bounds();
-    if (!box) continue;
-    any = true;
-    for (int axis = 0; axis < 3; ++axis) {
-      low[axis] = std::min(low[axis], box->first[axis]);
-      high[axis] = std::max(high[axis], box->second[axis]);
-    }
-  }
-  if (!any) return core::SamplePoints::empty();
+  std::optional<core::Bounds3> box;
+  for (const IfcElement* element : subject) box = core::united(box, element->bounds());
+  if (!box) return core::SamplePoints::empty();
+  const auto& [low, high] = *box;
   const double margin = config.ground_margin_m;
   const double ground = config.ground_level_m.value_or(low[2]);
   // The corner is the grid's minimum corner, not its centre.

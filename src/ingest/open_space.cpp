@@ -13,7 +13,7 @@ OpenSpaceOwner open_space_owner(const IfcElement& element, std::span<const IfcEl
   const auto centroid = element.centroid();
   const auto box = element.bounds();
   if (rooms.empty() || !centroid || !box) return {nullptr, "unresolved"};
-  const double standing = is_class(element.ifc_class(), "IfcSpace") ? box->first[2] : box->second[2];
+  const double standing = is_class(element.ifc_class(), "IfcSpace") ? box->lo[2] : box->hi[2];
 
   const IfcElement* level_owner = nullptr;
   double level_distance = std::numeric_limits<double>::infinity();
@@ -26,7 +26,7 @@ OpenSpaceOwner open_space_owner(const IfcElement& element, std::span<const IfcEl
       nearest = room;
       nearest_distance = *distance;
     }
-    const double floor = room->bounds()->first[2];
+    const double floor = room->bounds()->lo[2];
     if (std::abs(floor - standing) <= level_tolerance_m && *distance < level_distance) {
       level_owner = room;
       level_distance = *distance;

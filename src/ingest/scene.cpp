@@ -125,17 +125,17 @@ struct Overhead {
 std::optional<Overhead> geometry_overhead(const Elements& apartments, const Elements& occluders) {
   double top = -std::numeric_limits<double>::infinity();
   for (const IfcElement* apartment : apartments)
-    if (const auto box = apartment->bounds()) top = std::max(top, box->second[2]);
+    if (const auto box = apartment->bounds()) top = std::max(top, box->hi[2]);
   if (!std::isfinite(top)) return std::nullopt;
   Overhead overhead;
   overhead.apartments_top_m = top;
   overhead.top_m = -std::numeric_limits<double>::infinity();
   for (const IfcElement* element : occluders) {
     const auto box = element->bounds();
-    if (!box || !(box->first[2] - top > OVERHEAD_SUSPICION_M)) continue;
+    if (!box || !(box->lo[2] - top > OVERHEAD_SUSPICION_M)) continue;
     ++overhead.count;
     overhead.triangles += element->mesh().triangle_count();
-    overhead.top_m = std::max(overhead.top_m, box->second[2]);
+    overhead.top_m = std::max(overhead.top_m, box->hi[2]);
   }
   return overhead;
 }
@@ -144,19 +144,11 @@ std::optional<Overhead> geometry_overhead(const Elements& apartments, const Elem
 // sample spacing or an offset from glazing (1e308 would print as "inf mm").
 void check_lengths_against(const IfcModel& model, const SceneConfig& config) {
   constexpr double ORDERS = 100.0;
-  std::optional<std::pair<core::Point3, core::Point3>> box;
-  for (const IfcElement& element : model.elements()) {
-    const auto b = element.bounds();
-    if (!b) continue;
-    if (!box) box = *b;
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      box->first[axis] = std::min(box->first[axis], b->first[axis]);
-      box->second[axis] = std::max(box->second[axis], b->second[axis]);
-    }
-  }
+  std::optional<core::Bounds3> box;
+  for (const IfcElement& element : model.elements()) box = core::united(box, element.bounds());
   if (!box) return;
   double extent = 0.0;
-  for (std::size_t axis = 0; axis < 3; ++axis) extent = std::max(extent, box->second[axis] - box->first[axis]);
+  for (std::size_t axis = 0; axis < 3; ++axis) extent = std::max(extent, box->hi[axis] - box->lo[axis]);
   const auto check = [&](const char* option, double value, const char* meaning, const char* default_value) {
     if (!(value > ORDERS * extent)) return;
     throw SceneConfigError(std::string(option) + " " + core::general(value) + " m is more than " +

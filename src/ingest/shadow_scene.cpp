@@ -33,22 +33,11 @@ TriangleMesh merged(const Elements& elements) {
   return TriangleMesh::concatenate(meshes);
 }
 
-std::pair<Point3, Point3> bounds_of(const Elements& elements) {
-  const double inf = std::numeric_limits<double>::infinity();
-  Point3 lo = {inf, inf, inf};
-  Point3 hi = {-inf, -inf, -inf};
-  bool any = false;
-  for (const IfcElement* e : elements) {
-    const auto b = e->bounds();
-    if (!b) continue;
-    any = true;
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], b->first[k]);
-      hi[k] = std::max(hi[k], b->second[k]);
-    }
-  }
-  if (!any) return {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
-  return {lo, hi};
+core::Bounds3 bounds_of(const Elements& elements) {
+  std::optional<core::Bounds3> box;
+  for (const IfcElement* e : elements) box = core::united(box, e->bounds());
+  if (!box) return {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+  return *box;
 }
 
 double reduced(double bearing) {
@@ -89,7 +78,7 @@ std::vector<FrameSample> frame_samples(const Elements& elements) {
     if (e->global_id().empty() || e->mesh().triangle_count() == 0) continue;
     usable.push_back(e);
     const auto b = e->bounds();
-    if (std::max(b->second[0] - b->first[0], b->second[1] - b->first[1]) <= FRAME_SAMPLE_MAX_SPAN_M) {
+    if (std::max(b->hi[0] - b->lo[0], b->hi[1] - b->lo[1]) <= FRAME_SAMPLE_MAX_SPAN_M) {
       compact.push_back(e);
     }
   }
@@ -100,7 +89,7 @@ std::vector<FrameSample> frame_samples(const Elements& elements) {
   std::vector<FrameSample> out;
   for (std::size_t k = 0; k < used.size(); k += stride) {
     const auto b = used[k]->bounds();
-    out.push_back({used[k]->global_id(), (b->first[0] + b->second[0]) / 2.0, (b->first[1] + b->second[1]) / 2.0});
+    out.push_back({used[k]->global_id(), (b->lo[0] + b->hi[0]) / 2.0, (b->lo[1] + b->hi[1]) / 2.0});
   }
   return out;
 }
@@ -113,8 +102,8 @@ std::vector<std::pair<std::string, double>> far_layers(const Elements& everythin
   for (const IfcElement* e : everything) {
     const auto b = e->bounds();
     if (!b) continue;
-    const double gap_x = std::max({lo[0] - b->second[0], b->first[0] - hi[0], 0.0});
-    const double gap_y = std::max({lo[1] - b->second[1], b->first[1] - hi[1], 0.0});
+    const double gap_x = std::max({lo[0] - b->hi[0], b->lo[0] - hi[0], 0.0});
+    const double gap_y = std::max({lo[1] - b->hi[1], b->lo[1] - hi[1], 0.0});
     const double distance = std::hypot(gap_x, gap_y);
     if (distance <= beyond_m) continue;
     const std::string& layer = layer_of(*e);

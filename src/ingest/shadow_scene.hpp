@@ -35,7 +35,7 @@ struct FrameSample {
 
 struct ShadowScene {
   const std::vector<core::ShadowSource> sources;
-  const std::pair<core::Point3, core::Point3> bounds;  // per-axis minimum, maximum
+  const core::Bounds3 bounds;
   const core::SiteOrientation orientation;
   const Provenance provenance;
   const core::TriangleMesh terrain{};  // never an occluder

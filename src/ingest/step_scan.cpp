@@ -263,8 +263,7 @@ class Scanner {
   // A word where a value stands: a spelt-out non-finite real, or no value at all.
   [[noreturn]] void read_word_value(std::size_t begin) {
     const std::string word = word_at(begin);
-    std::string upper = word.front() == '+' || word.front() == '-' ? word.substr(1) : word;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string upper = core::ascii_upper(word.front() == '+' || word.front() == '-' ? word.substr(1) : word);
     if (upper == "NAN" || upper == "INF" || upper == "INFINITY") {
       syntax("the real " + word + " is not a finite number");
     }

@@ -29,7 +29,7 @@ Nearest nearest_room(const core::Point3& point, std::span<const IfcElement* cons
 std::optional<double> box_distance(const core::Point3& point, const IfcElement& element) {
   const auto box = element.bounds();
   if (!box) return std::nullopt;
-  return distance_to_box(point, box->first, box->second);
+  return distance_to_box(point, box->lo, box->hi);
 }
 
 std::vector<WindowAssignment> assign_windows(std::span<const IfcElement* const> candidates,

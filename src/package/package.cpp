@@ -1,4 +1,5 @@
 #include "package/package.hpp"
+#include "core/text.hpp"
 
 #include <cctype>
 #include <cstdlib>
@@ -35,9 +36,7 @@ std::filesystem::path home_folder() {
 std::filesystem::path user_folder() {
   const char* appdata = std::getenv("APPDATA");
   if (appdata != nullptr && *appdata != '\0') return std::filesystem::path{appdata} / PRODUCT;
-  std::string dot_name{"."};
-  for (const char c : PRODUCT) dot_name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return home_folder() / dot_name;
+  return home_folder() / ("." + core::ascii_lower(PRODUCT));
 }
 
 }  // namespace quembra::package

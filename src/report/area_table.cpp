@@ -3,27 +3,22 @@
 #include <optional>
 
 #include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace quembra::report {
 
 namespace {
 
-std::size_t characters(std::string_view text) {
-  std::size_t count = 0;
-  for (const char ch : text) count += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-  return count;
-}
-
 // Padding counts characters, not bytes, so "m²" lines up; longer texts are not cut.
 std::string left(std::string_view text, std::size_t width) {
   std::string out(text);
-  const auto have = characters(text);
+  const auto have = core::code_point_count(text);
   if (have < width) out.append(width - have, ' ');
   return out;
 }
 
 std::string right(std::string_view text, std::size_t width) {
-  const auto have = characters(text);
+  const auto have = core::code_point_count(text);
   return (have < width ? std::string(width - have, ' ') : std::string()) + std::string(text);
 }
 

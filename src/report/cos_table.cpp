@@ -15,13 +15,6 @@ namespace quembra::report {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // The fixed looks, in style-index order; registering them first makes a look's
 // index in the sheet its row in this list.
 enum Look : std::size_t {
@@ -154,14 +147,14 @@ std::chrono::seconds time_of_day(const date::zoned_seconds& instant) {
 }  // namespace
 
 std::string storey_label(const std::optional<std::string>& storey) {
-  if (!storey || trimmed(*storey).empty()) return "COS";
+  if (!storey || core::trimmed(*storey).empty()) return "COS";
   static const std::regex numbered(R"(^\s*(?:LEVEL|LVL|L)\s*0*([0-9]+)\s*$)", std::regex::icase);
   std::smatch match;
   if (std::regex_match(*storey, match, numbered)) {
     std::string label = "L";
     return label.append(match[1].str());
   }
-  return trimmed(*storey);
+  return core::trimmed(*storey);
 }
 
 std::string clock_label(std::chrono::minutes time_of_day) {
@@ -236,7 +229,7 @@ std::vector<ZoneTable> zone_tables(std::span<const std::string> parent_ids, std:
     std::string label = storey_label(storey);
     if (reported[storey] >= 2) {
       const auto name = names.find(zone.id);
-      label = trimmed(label + " " + (name == names.end() ? std::string() : name->second));
+      label = core::trimmed(label + " " + (name == names.end() ? std::string() : name->second));
     }
     ZoneTable table{.title = label + " COS SOLAR ANALYSIS", .storey = storey};
     for (const auto s : zone.samples) table.area_m2 += areas[s];

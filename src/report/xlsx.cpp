@@ -8,24 +8,11 @@
 
 #include "core/text.hpp"
 #include "report/xlsx_package.hpp"
+#include "core/utf8.hpp"
 
 namespace quembra::report {
 
 namespace {
-
-// Spreadsheet programs refuse sheet names longer than 31 characters; cut on
-// UTF-8 character boundaries so a name is never left half a character.
-std::string first_characters(std::string_view text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) != 0x80) {
-      if (seen == count) return std::string(text.substr(0, i));
-      ++seen;
-    }
-  }
-  return std::string(text);
-}
 
 std::string number_text(double value, std::string_view ref) {
   if (!std::isfinite(value)) {
@@ -177,7 +164,7 @@ std::filesystem::path write(const std::filesystem::path& destination, const Shee
   const PackagePart parts[] = {
       {"[Content_Types].xml", content_types()},
       {"_rels/.rels", package_relationships()},
-      {"xl/workbook.xml", workbook_part(first_characters(sheet.name(), 31))},
+      {"xl/workbook.xml", workbook_part(core::first_code_points(sheet.name(), 31))},
       {"xl/_rels/workbook.xml.rels", workbook_relationships()},
       {"xl/worksheets/sheet1.xml", sheet.xml()},
       // Made after every cell is put, so every look in use has its xf.

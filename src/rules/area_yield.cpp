@@ -27,14 +27,6 @@ void check_factor(double value, std::string_view label) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // A cursor over the part of a mix type after its "=".
 class Scanner {
  public:
@@ -43,7 +35,7 @@ class Scanner {
     while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
   }
   bool take(std::string_view word) {
-    if (lower_ascii(text_.substr(at_, word.size())) != word) return false;
+    if (core::ascii_lower(text_.substr(at_, word.size())) != word) return false;
     at_ += word.size();
     return true;
   }
@@ -156,9 +148,9 @@ std::vector<UnitType> checked_mix(std::span<const UnitType> mix) {
     if (!(unit.size_m2() > 0.0)) {
       throw std::invalid_argument(unit.name() + " has no size; it needs its typical area in m\xc2\xb2.");
     }
-    const std::string folded = lower_ascii(unit.name());
+    const std::string folded = core::ascii_lower(unit.name());
     for (const UnitType& earlier : kept) {
-      if (lower_ascii(earlier.name()) == folded) throw std::invalid_argument(unit.name() + " is in the mix twice.");
+      if (core::ascii_lower(earlier.name()) == folded) throw std::invalid_argument(unit.name() + " is in the mix twice.");
     }
     kept.push_back(unit);
   }

@@ -8,7 +8,7 @@
 namespace quembra::rules {
 
 std::string_view word(Continuity value) { return value == Continuity::CUMULATIVE ? "cumulative" : "continuous"; }
-std::string_view word(Weighting value) { return value == Weighting::TRAPEZOIDAL ? "trapezoidal" : "uniform"; }
+std::string_view word(Weighting value) { return core::weighting_name(value); }
 std::string_view word(Requires value) { return value == Requires::BOTH ? "both" : "either"; }
 std::string_view word(MissingOpenSpacePolicy value) {
   switch (value) {

@@ -16,6 +16,8 @@
 
 #include <date/date.h>
 
+#include "core/weighting.hpp"
+
 namespace quembra::rules {
 
 // A ruleset that is missing, malformed or incomplete, or asked for an area or a
@@ -26,7 +28,7 @@ class RulesetError : public std::runtime_error {
 };
 
 enum class Continuity { CUMULATIVE, CONTINUOUS };
-enum class Weighting { TRAPEZOIDAL, UNIFORM };
+using core::Weighting;
 enum class Requires { BOTH, EITHER };
 enum class MissingOpenSpacePolicy { LIVING_ROOM_ONLY, EXCLUDED, NON_COMPLIANT };
 

@@ -12,6 +12,7 @@
 #include "core/text.hpp"
 #include "rules/ruleset.hpp"
 #include "rules/yaml_doc.hpp"
+#include "core/utf8.hpp"
 
 namespace quembra::rules {
 
@@ -25,21 +26,6 @@ constexpr std::size_t MIN_CITATION = 20;
 std::string builtin_names() {
   std::vector<std::string> names(BUILTIN_RULESETS.begin(), BUILTIN_RULESETS.end());
   return core::join(names, ", ");
-}
-
-std::size_t characters(std::string_view text) {
-  // Code points: every byte that does not continue a UTF-8 sequence.
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  std::size_t from = 0;
-  std::size_t to = text.size();
-  while (from < to && blank(text[from])) ++from;
-  while (to > from && blank(text[to - 1])) --to;
-  return std::string(text.substr(from, to - from));
 }
 
 // How a value that has the wrong type reads, so the user sees why YAML typed it so.
@@ -148,7 +134,7 @@ std::optional<std::string> read_optional_text(const Record& r, std::string_view 
 std::optional<std::string> read_citation(const Node* node, const std::string& path, Report& report) {
   auto text = read_text(node, path, report);
   if (!text) return std::nullopt;
-  if (const std::size_t n = characters(*text); n < MIN_CITATION) {
+  if (const std::size_t n = core::code_point_count(*text); n < MIN_CITATION) {
     report.fail(path, "must quote the published words in at least " + std::to_string(MIN_CITATION) +
                           " characters, not " + std::to_string(n));
     return std::nullopt;
@@ -296,7 +282,7 @@ std::optional<Criterion> read_criterion(const Node* node, const std::string& pat
   }
   auto citation = read_citation(r.required("citation"), r.at("citation"), report);
   if (citation) {
-    citation = trimmed(*citation);
+    citation = core::trimmed(*citation);
     if (citation->empty()) {
       report.fail(r.at("citation"), "citation must not be blank");
       citation.reset();
@@ -388,42 +374,6 @@ bool is_identifier(std::string_view name) {
   });
 }
 
-// The offset of the first byte that breaks UTF-8, or npos.
-std::size_t utf8_fault(std::string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  while (i < n) {
-    const unsigned char b = byte(i);
-    std::size_t length = 0;
-    unsigned min_second = 0x80;
-    unsigned max_second = 0xBF;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) min_second = 0xA0;  // overlong
-      if (b == 0xED) max_second = 0x9F;  // surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) min_second = 0x90;  // overlong
-      if (b == 0xF4) max_second = 0x8F;  // past U+10FFFF
-    } else {
-      return i;
-    }
-    if (i + length > n) return i;
-    if (byte(i + 1) < min_second || byte(i + 1) > max_second) return i;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return i;
-    }
-    i += length;
-  }
-  return std::string_view::npos;
-}
-
 std::string read_file(const std::string& path) {
   // stdio rather than a stream: a stream reports a failed read as the end of the file.
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -436,7 +386,7 @@ std::string read_file(const std::string& path) {
   const int error = errno;
   std::fclose(file);
   if (failed) throw RulesetError(path + " cannot be read: " + std::strerror(error));
-  if (const std::size_t at = utf8_fault(bytes); at != std::string::npos) {
+  if (const std::size_t at = core::utf8_fault(bytes); at != std::string::npos) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(bytes[at]));
     throw RulesetError(path + " is not UTF-8 text: the byte " + hex + " at offset " + std::to_string(at) +

@@ -77,8 +77,7 @@ bool is_bool_word(std::string_view s) {
 }
 
 bool bool_value(std::string_view s) {
-  std::string lower(s);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = core::ascii_lower(s);
   return lower == "yes" || lower == "true" || lower == "on";
 }
 
@@ -285,8 +284,7 @@ double decimal(std::string_view text) {
 }
 
 void construct_float(Node& node) {
-  std::string text = without_underscores(node.source);
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string text = core::ascii_lower(without_underscores(node.source));
   double sign = 1.0;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
     if (text[0] == '-') sign = -1.0;

@@ -60,13 +60,15 @@ LonLatBox lonlat_box(const Extent& extent) {
   return {west, south, east, north};
 }
 
+bool boxes_touch(const LonLatBox& a, const LonLatBox& b) {
+  return a[0] <= b[2] && a[2] >= b[0] && a[1] <= b[3] && a[3] >= b[1];
+}
+
 std::vector<ContourSource> councils_for(const Extent& extent) {
   const LonLatBox x = lonlat_box(extent);
   std::vector<ContourSource> out;
-  for (const ContourSource& council : COUNCIL_CONTOURS) {
-    const LonLatBox& b = *council.bbox();
-    if (b[0] <= x[2] && b[2] >= x[0] && b[1] <= x[3] && b[3] >= x[1]) out.push_back(council);
-  }
+  for (const ContourSource& council : COUNCIL_CONTOURS)
+    if (boxes_touch(*council.bbox(), x)) out.push_back(council);
   return out;
 }
 

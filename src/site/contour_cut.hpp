@@ -68,7 +68,7 @@ class ContourSource {
 // The council's contour service on its ArcGIS Online organisation.
 std::string terrain_contours(const ServiceSettings& settings);
 
-inline constexpr ContourSource STATE_CONTOURS{"nsw-spatial",
+inline constexpr ContourSource STATE_CONTOURS{SPATIAL,
                                               "NSW Spatial Services 2 m contours",
                                               "NSW SPATIAL SERVICES",
                                               &elevation,
@@ -79,7 +79,7 @@ inline constexpr ContourSource STATE_CONTOURS{"nsw-spatial",
                                               std::nullopt};
 
 inline constexpr std::array<ContourSource, 1> COUNCIL_CONTOURS = {{
-    {"cityofsydney", "City of Sydney 1 m contours, 2020 aerial survey", "CITY OF SYDNEY 2020 SURVEY",
+    {CITY_OF_SYDNEY, "City of Sydney 1 m contours, 2020 aerial survey", "CITY OF SYDNEY 2020 SURVEY",
      &terrain_contours, 0, "Contour", 1.0,
      LonLatBox{151.17, -33.93, 151.24, -33.85}, "SYDNEY"},
 }};
@@ -95,6 +95,9 @@ inline constexpr double DENSIFY_DEGREES = 5.0 * DEGREES_PER_METRE;
 
 // The extent's longitude and latitude box as west, south, east, north.
 LonLatBox lonlat_box(const Extent& extent);
+
+// Whether two boxes overlap or touch at an edge.
+bool boxes_touch(const LonLatBox& a, const LonLatBox& b);
 
 // The council entries whose box the extent's box touches (edges touching
 // count), in register order.

@@ -1,5 +1,6 @@
 #include "site/dict.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -9,6 +10,8 @@
 
 namespace quembra::site {
 namespace {
+
+using ojson = nlohmann::ordered_json;
 
 [[noreturn]] void refuse(std::string_view member, std::string_view record, std::string_view what) {
   throw std::invalid_argument(fmt::format("A saved {} needs {} {}; the file lacks it. Fetch the site again.", record,
@@ -58,6 +61,43 @@ Line line_from_json(const nlohmann::ordered_json& value, std::string_view member
     }
     out.push_back({pair[0].get<double>(), pair[1].get<double>()});
   }
+  return out;
+}
+
+ojson optional_json(const std::optional<std::string>& value) { return value ? ojson(*value) : ojson(nullptr); }
+ojson optional_json(const std::optional<double>& value) { return value ? ojson(*value) : ojson(nullptr); }
+ojson optional_json(const std::optional<int>& value) { return value ? ojson(*value) : ojson(nullptr); }
+
+std::optional<std::string> optional_text(const ojson& value) {
+  if (value.is_null()) return std::nullopt;
+  return text_of(value);
+}
+
+std::optional<double> optional_number(const ojson& value) {
+  if (!value.is_number()) return std::nullopt;
+  return value.get<double>();
+}
+
+std::optional<int> optional_integer(const ojson& value) {
+  if (value.is_number_integer()) return value.get<int>();
+  if (value.is_number_float()) {
+    const double v = value.get<double>();
+    if (std::isfinite(v) && v == std::floor(v)) return static_cast<int>(v);
+  }
+  return std::nullopt;
+}
+
+ojson lines_json(const std::vector<Line>& lines) {
+  auto out = ojson::array();
+  for (const Line& line : lines) out.push_back(line_json(line));
+  return out;
+}
+
+std::vector<Line> lines_from(const ojson& value, std::string_view member, std::string_view record) {
+  std::vector<Line> out;
+  if (value.is_null()) return out;
+  if (!value.is_array()) return {line_from_json(value, member, record)};
+  for (const auto& line : value) out.push_back(line_from_json(line, member, record));
   return out;
 }
 

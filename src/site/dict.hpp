@@ -2,8 +2,10 @@
 // are refused by name, lines and points are two-number arrays.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,5 +26,20 @@ std::string text_of(const nlohmann::ordered_json& value);
 
 nlohmann::ordered_json line_json(const Line& line);
 Line line_from_json(const nlohmann::ordered_json& value, std::string_view member, std::string_view record);
+
+// A value or null.
+nlohmann::ordered_json optional_json(const std::optional<std::string>& value);
+nlohmann::ordered_json optional_json(const std::optional<double>& value);
+nlohmann::ordered_json optional_json(const std::optional<int>& value);
+// Null reads as nothing; anything else as its text.
+std::optional<std::string> optional_text(const nlohmann::ordered_json& value);
+// A number, or nothing for any other value.
+std::optional<double> optional_number(const nlohmann::ordered_json& value);
+// An integer member; a whole-valued real counts.
+std::optional<int> optional_integer(const nlohmann::ordered_json& value);
+
+nlohmann::ordered_json lines_json(const std::vector<Line>& lines);
+// Null reads as no lines.
+std::vector<Line> lines_from(const nlohmann::ordered_json& value, std::string_view member, std::string_view record);
 
 }  // namespace quembra::site

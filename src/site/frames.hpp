@@ -70,6 +70,10 @@ class Extent {
 // holds in ground metres.
 Extent extent_for(const Point2& centre, double width_mm, double height_mm, double scale);
 
+// The paper size of the map field a context or site bundle is fetched for.
+inline constexpr double MAP_WIDTH_MM = 690.0;
+inline constexpr double MAP_HEIGHT_MM = 594.0;
+
 // floor(lon / 6) + 31: 151 degrees east is zone 56.
 int mga_zone(double lon);
 

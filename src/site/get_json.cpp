@@ -1,7 +1,7 @@
 #include "site/get_json.hpp"
 
 #include "core/text.hpp"
-#include "site/characters.hpp"
+#include "core/utf8.hpp"
 #include "site/fetch_error.hpp"
 
 namespace quembra::site {
@@ -46,7 +46,7 @@ nlohmann::json get_json(const Http& http, std::string_view url, const Params& pa
   if (value.is_object()) {
     const auto error = value.find("error");
     if (error != value.end() && !is_empty_value(*error))
-      throw FetchError(label, first_characters(error->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+      throw FetchError(label, core::first_code_points(error->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                                                SHOWN_ERROR_CHARS));
   }
   return value;

@@ -6,27 +6,15 @@
 #include <cctype>
 
 #include "core/utf8.hpp"
-#include "site/characters.hpp"
+#include "core/utf8.hpp"
 #include "site/fetch_error.hpp"
 #include "site/form.hpp"
+#include "core/text.hpp"
 
 namespace quembra::site {
 namespace {
 
 constexpr std::size_t SHOWN_REMARK_CHARS = 120;
-
-std::string lower(std::string_view text) {
-  std::string out{text};
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
-std::string trimmed(std::string_view text) {
-  const auto blank = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  return std::string{text.substr(first, text.find_last_not_of(blank) - first + 1)};
-}
 
 std::size_t element_count(const nlohmann::json& answer) {
   const auto elements = answer.find("elements");
@@ -41,9 +29,9 @@ std::optional<std::string> cut_short(const nlohmann::json& answer) {
   if (!answer.is_object()) return std::nullopt;
   const auto remark = answer.find("remark");
   if (remark == answer.end() || !remark->is_string()) return std::nullopt;
-  const std::string text = lower(remark->get<std::string>());
+  const std::string text = core::ascii_lower(remark->get<std::string>());
   for (const char* sign : {"runtime error", "timed out", "out of memory", "timeout"})
-    if (text.find(sign) != std::string::npos) return trimmed(remark->get<std::string>());
+    if (text.find(sign) != std::string::npos) return core::trimmed(remark->get<std::string>());
   return std::nullopt;
 }
 
@@ -97,7 +85,7 @@ nlohmann::json overpass(const Http& http, std::string_view query, const Overpass
           partial = answer;
           partial_count = count;
         }
-        log(fmt::format("  OSM answered only in part ({} elements): {}", count, first_characters(*remark, SHOWN_REMARK_CHARS)));
+        log(fmt::format("  OSM answered only in part ({} elements): {}", count, core::first_code_points(*remark, SHOWN_REMARK_CHARS)));
         continue;
       }
       write_cache_entry(cache, query, text);

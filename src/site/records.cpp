@@ -9,43 +9,6 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-ojson optional_json(const std::optional<std::string>& value) { return value ? ojson(*value) : ojson(nullptr); }
-ojson optional_json(const std::optional<double>& value) { return value ? ojson(*value) : ojson(nullptr); }
-
-std::optional<std::string> optional_text(const ojson& value) {
-  if (value.is_null()) return std::nullopt;
-  return text_of(value);
-}
-
-std::optional<double> optional_number(const ojson& value) {
-  if (!value.is_number()) return std::nullopt;
-  return value.get<double>();
-}
-
-// An integer member; a whole-valued real counts.
-std::optional<int> optional_integer(const ojson& value) {
-  if (value.is_number_integer()) return value.get<int>();
-  if (value.is_number_float()) {
-    const double v = value.get<double>();
-    if (std::isfinite(v) && v == std::floor(v)) return static_cast<int>(v);
-  }
-  return std::nullopt;
-}
-
-ojson lines_json(const std::vector<Line>& lines) {
-  auto out = ojson::array();
-  for (const Line& line : lines) out.push_back(line_json(line));
-  return out;
-}
-
-std::vector<Line> lines_from(const ojson& value, std::string_view member, std::string_view record) {
-  std::vector<Line> out;
-  if (value.is_null()) return out;
-  if (!value.is_array()) return {line_from_json(value, member, record)};
-  for (const auto& line : value) out.push_back(line_from_json(line, member, record));
-  return out;
-}
-
 }  // namespace
 
 Road::Road(std::string name, int hierarchy, std::optional<int> lanes, Line coords)

@@ -10,12 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "site/features.hpp"
+#include "site/sources.hpp"
 
 namespace quembra::site {
 
 // The register's function hierarchy of a road that has none.
 inline constexpr int UNCLASSIFIED_HIERARCHY = 6;
-inline constexpr const char* NSW_SPATIAL = "nsw-spatial";
+inline constexpr const char* NSW_SPATIAL = SPATIAL;
 
 class Road {
  public:

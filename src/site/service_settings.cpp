@@ -11,20 +11,9 @@
 namespace quembra::site {
 namespace {
 
-std::string trimmed(std::string_view text) {
-  const auto blank = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(blank);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(blank);
-  return std::string{text.substr(first, last - first + 1)};
-}
-
 bool is_web_address(std::string_view value) {
   const auto starts = [&](std::string_view scheme) {
-    if (value.size() <= scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(value[i])) != scheme[i]) return false;
-    return true;
+    return value.size() > scheme.size() && core::ascii_iequal(value.substr(0, scheme.size()), scheme);
   };
   return starts("http://") || starts("https://");
 }
@@ -43,7 +32,7 @@ std::string checked(const char* variable, const std::string& value, const std::s
 // The variable's value trimmed, or empty when it is unset or blank.
 std::string value_of(const EnvironmentLookup& lookup, const char* variable) {
   const char* raw = lookup(variable);
-  return raw == nullptr ? std::string{} : trimmed(raw);
+  return raw == nullptr ? std::string{} : core::trimmed(raw);
 }
 
 void read_host(const EnvironmentLookup& lookup, const char* variable, std::string& member) {

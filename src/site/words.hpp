@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.hpp"
+
 namespace quembra::site {
 
-// Leading and trailing white space removed; inner runs kept.
-std::string trimmed(std::string_view text);
-std::string upper_ascii(std::string_view text);
+using core::trimmed;
+inline std::string upper_ascii(std::string_view text) { return core::ascii_upper(text); }
 // Split on single blanks, empty pieces dropped.
 std::vector<std::string> words_of(std::string_view text);
 bool all_digits(std::string_view text);

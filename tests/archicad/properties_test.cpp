@@ -6,6 +6,7 @@
 
 #include "archicad/naming.hpp"
 #include "archicad/properties.hpp"
+#include "archicad_failure.hpp"
 #include "keyed_transport.hpp"
 #include "sim_project.hpp"
 
@@ -15,22 +16,12 @@ namespace {
 using archicad::APARTMENT_PROPERTIES;
 using archicad::ArchicadConnection;
 using archicad::ArchicadError;
-using archicad::ClassificationMap;
+using archicad::ElementItems;
 using archicad::PropertyDetail;
 
 const std::string APARTMENT = fixture_guid(5, 2);
 const std::string WALL = fixture_guid(5, 3);
-const std::string NULL_ITEM = "00000000-0000-0000-0000-000000000000";
-
-template <class F>
-std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const ArchicadError& e) {
-    return e.what();
-  }
-  return "no error";
-}
+const std::string NULL_ITEM = archicad::NULL_GUID;
 
 // The day tag is process-wide: every test leaves it as it found it.
 struct DayTag {
@@ -40,7 +31,7 @@ struct DayTag {
 
 class Properties : public SimProject {
  protected:
-  ClassificationMap zones_ = {{element_guid(9), {APARTMENT}}, {element_guid(10), {APARTMENT}}, {element_guid(11), {NULL_ITEM}}};
+  ElementItems zones_ = {{element_guid(9), {APARTMENT}}, {element_guid(10), {APARTMENT}}, {element_guid(11), {NULL_ITEM}}};
 
   std::vector<Json> custom_properties_in(const std::string& group_name) {
     const Json now = project();
@@ -99,7 +90,7 @@ TEST_F(Properties, AnEmptyGroupAlreadyThereIsFilledNotMadeTwice) {
 TEST_F(Properties, OnlyMissingDefinitionsAreMadeAndExistingOnesAreNeverWidened) {
   const auto made = archicad::init_properties(connection(), zones_);
   response("DeletePropertyDefinitions", {{"propertyIds", {{{"propertyId", {{"guid", made.at("Solar Analysis Note")}}}}}}});
-  ClassificationMap wider = zones_;
+  ElementItems wider = zones_;
   wider[element_guid(2)] = {WALL};
   archicad::init_properties(connection(), wider);
   const Json asked = last_request("CreatePropertyDefinitions")["propertyDefinitions"];

@@ -40,7 +40,7 @@ struct Study {
   std::vector<std::string> labels;
 };
 
-Study study(const std::pair<Point3, Point3>& bounds, double spacing, double margin, std::size_t instants = 1) {
+Study study(const Bounds3& bounds, double spacing, double margin, std::size_t instants = 1) {
   Study s{ground_plane_grid(bounds, 0.0, spacing, margin), {}, {}};
   for (std::size_t k = 0; k < instants; ++k) {
     s.moments.push_back(sydney(JUNE_21, 9 + static_cast<int>(k)));

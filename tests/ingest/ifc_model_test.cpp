@@ -70,8 +70,8 @@ TEST(IfcElementGeometry, CentroidIsTheVertexMeanAndBoundsTheBox) {
                      core::TriangleMesh({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 6}}, {{0, 1, 2}}));
   EXPECT_EQ(e.centroid(), (core::Point3{2, 1, 1.5}));
   ASSERT_TRUE(e.bounds().has_value());
-  EXPECT_EQ(e.bounds()->first, (core::Point3{0, 0, 0}));
-  EXPECT_EQ(e.bounds()->second, (core::Point3{4, 2, 6}));
+  EXPECT_EQ(e.bounds()->lo, (core::Point3{0, 0, 0}));
+  EXPECT_EQ(e.bounds()->hi, (core::Point3{4, 2, 6}));
 }
 
 TEST(IfcModelDescribe, ThreeLinesWithoutATimezone) {

@@ -84,8 +84,8 @@ TEST(BuildShadowScene, RulesClaimInOrderAndTerrainStaysApart) {
   EXPECT_EQ(scene.terrain.triangle_count(), 12u);
   EXPECT_EQ(scene.unmatched, (std::vector<std::pair<std::string, std::int64_t>>{{"Misc", 2}}));
   // Terrain is outside the model route's bounds.
-  EXPECT_EQ(scene.bounds.first, (core::Point3{-30, -12, 0}));
-  EXPECT_EQ(scene.bounds.second, (core::Point3{20, 10, 20}));
+  EXPECT_EQ(scene.bounds.lo, (core::Point3{-30, -12, 0}));
+  EXPECT_EQ(scene.bounds.hi, (core::Point3{20, 10, 20}));
   EXPECT_EQ(scene.describe(), "existing 12 | proposal 24 triangles | north 0.0 deg");
   EXPECT_EQ(keys_of(scene.provenance),
             (std::vector<std::string>{"mode", "source", "schema", "true_north_bearing_deg", "elements_above_cut",
@@ -191,8 +191,8 @@ TEST_F(PublishedViews, EachRowIsItsOwnFilesAndNorthMustAgree) {
   EXPECT_EQ(scene.sources[0].mesh.triangle_count(), 24u);
   EXPECT_EQ(scene.sources[1].mesh.triangle_count(), 24u);
   EXPECT_EQ(scene.terrain.triangle_count(), 12u);
-  EXPECT_EQ(scene.bounds.first, (core::Point3{-100, -100, -1}));
-  EXPECT_EQ(scene.bounds.second, (core::Point3{100, 100, 40}));
+  EXPECT_EQ(scene.bounds.lo, (core::Point3{-100, -100, -1}));
+  EXPECT_EQ(scene.bounds.hi, (core::Point3{100, 100, 40}));
   EXPECT_EQ(find(scene.provenance, "files")->as<std::vector<std::string>>(),
             (std::vector<std::string>{existing.string(), ground.string(), proposal.string()}));
   EXPECT_DOUBLE_EQ(find(scene.provenance, "true_north_bearing_deg")->as<double>(), 359.996);
@@ -238,7 +238,7 @@ TEST(ShadowStudy, RealHouseCastsItsShadowOnTheGround) {
   EXPECT_GT(scene.sources[1].mesh.triangle_count(), 100u);
   EXPECT_FALSE(scene.frame_samples.empty());
 
-  const core::SamplePoints grid = core::ground_plane_grid(scene.bounds, scene.bounds.first[2], 0.5, 20.0);
+  const core::SamplePoints grid = core::ground_plane_grid(scene.bounds, scene.bounds.lo[2], 0.5, 20.0);
   const auto day = std::chrono::year_month_day{std::chrono::year(2024), std::chrono::June, std::chrono::day(21)};
   const std::vector<core::Instant> moments = {
       core::Instant::from_local(day, core::ClockTime(10, 0), core::resolve_timezone("Europe/Berlin"))};
@@ -248,8 +248,8 @@ TEST(ShadowStudy, RealHouseCastsItsShadowOnTheGround) {
   const auto series = core::cast_shadows(grid, scene.sources, suns, moments, labels, 0.5,
                                          {.edge_tolerance_m = 0.001, .outline = core::ADDITIONAL});
   const core::ShadowInstant& at = series.instants.at(0);
-  const double footprint = (scene.bounds.second[0] - scene.bounds.first[0]) *
-                           (scene.bounds.second[1] - scene.bounds.first[1]);
+  const double footprint = (scene.bounds.hi[0] - scene.bounds.lo[0]) *
+                           (scene.bounds.hi[1] - scene.bounds.lo[1]);
   EXPECT_GT(at.area_of(core::ADDITIONAL), 0.5 * footprint);
   EXPECT_EQ(at.area_of(core::EXISTING), 0.0);
   double drawn = 0.0;

@@ -109,6 +109,12 @@ struct Fixture::State {
   std::condition_variable woken;
   bool stopping = false;
   std::map<std::string, Route> routes;
+  ServiceScript services;
+
+  ServiceScript scripted_services() const {
+    const std::lock_guard lock(mutex);
+    return services;
+  }
 
   // Waits, cut short by stop(); answers whether the fixture is stopping.
   bool wait(double seconds) {
@@ -154,7 +160,7 @@ struct Fixture::State {
 
 void Fixture::State::answer_normally(const Incoming& incoming, const httplib::Request& req, httplib::Response& res,
                                      bool truncate) {
-  const Answer normal = answer(incoming, data);
+  const Answer normal = answer(incoming, data, scripted_services());
   if (!truncate) {
     res.status = normal.status;
     res.set_content(normal.body, normal.content_type);
@@ -190,13 +196,15 @@ void Fixture::State::handle(const httplib::Request& req, httplib::Response& res)
   if (media_type(req.get_header_value("Content-Type")) == "application/x-www-form-urlencoded")
     entry.form = decode_form(req.body);
   entry.user_agent = req.get_header_value("User-Agent");
+  // The key as the header itself, or as the trip planner's "apikey <key>".
+  const std::string& key = options.expected_key;
+  const std::string sent = req.get_header_value("Authorization");
+  const bool matched = !key.empty() && (sent == key || sent == "apikey " + key);
   if (!req.has_header("Authorization"))
     entry.authorization = "absent";
   else
-    entry.authorization = !options.expected_key.empty() && req.get_header_value("Authorization") == options.expected_key
-                              ? "matched"
-                              : "wrong";
-  const Incoming incoming{entry.method, entry.path, entry.params, entry.form};
+    entry.authorization = matched ? "matched" : "wrong";
+  const Incoming incoming{entry.method, entry.path, entry.params, entry.form, matched};
   current_entry = log.arrive(std::move(entry));
 
   const auto [fault, latency] = take_fault(req.path);
@@ -326,6 +334,12 @@ void Fixture::latency(const std::string& route, double seconds) {
   state_->routes[route].latency = seconds;
 }
 
+void Fixture::imagery_ceiling(int max_width, bool small_refusal) {
+  const std::lock_guard lock(state_->mutex);
+  state_->services.imagery_ceiling = max_width;
+  state_->services.small_refusal = small_refusal;
+}
+
 void Fixture::load_script(const nlohmann::json& script) {
   if (!script.is_object() || !script.contains("routes") || !script["routes"].is_object())
     throw std::invalid_argument(R"(site fixture: a script is {"routes": {"/path": {"faults": [...]}}})");
@@ -334,6 +348,8 @@ void Fixture::load_script(const nlohmann::json& script) {
     if (plan.contains("always")) always(route, plan["always"]);
     if (plan.contains("latency")) latency(route, plan["latency"].get<double>());
   }
+  if (script.contains("imagery"))
+    imagery_ceiling(script["imagery"].value("ceiling", -1), script["imagery"].value("small", false));
 }
 
 std::vector<LoggedRequest> Fixture::requests() const { return state_->log.entries(); }

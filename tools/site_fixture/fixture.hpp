@@ -21,7 +21,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 struct FixtureOptions {
   std::filesystem::path data{};  // a data set folder, such as data/sampleville
-  std::string expected_key{};  // the Authorization value the log checks; empty: none expected
+  std::string expected_key{};  // the key the log and the stop finder check; empty: none expected
   bool tls = false;            // serve HTTPS with a self-signed certificate
 };
 
@@ -65,7 +65,11 @@ class Fixture {
   void always(const std::string& route, const nlohmann::json& fault);
   // A wait before every answer under `route`.
   void latency(const std::string& route, double seconds);
-  // {"routes": {"/m1": {"faults": [...], "always": {...}, "latency": 0.2}}}
+  // The imagery export refuses pictures wider than this (below 0: none), with a
+  // 400, or with a 200 under 1000 bytes when `small_refusal`.
+  void imagery_ceiling(int max_width, bool small_refusal = false);
+  // {"routes": {"/m1": {"faults": [...], "always": {...}, "latency": 0.2}},
+  //  "imagery": {"ceiling": 2000, "small": false}}
   void load_script(const nlohmann::json& script);
 
   std::vector<LoggedRequest> requests() const;

@@ -1,8 +1,10 @@
 #include "routes.hpp"
 
 #include "arcgis_layers.hpp"
+#include "services.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -64,6 +66,11 @@ DataSet::DataSet(const std::filesystem::path& folder) {
     throw std::invalid_argument("site fixture: no data set folder " + folder.string());
   if (std::filesystem::exists(folder / "overpass.json")) overpass_ = read_json(folder / "overpass.json").at("answers");
   if (std::filesystem::exists(folder / "arcgis.json")) arcgis_ = read_json(folder / "arcgis.json").at("layers");
+  if (std::filesystem::exists(folder / "tfnsw.json")) tfnsw_ = read_json(folder / "tfnsw.json");
+  if (std::filesystem::exists(folder / "aerial.jpg")) {
+    std::ifstream in(folder / "aerial.jpg", std::ios::binary);
+    aerial_jpeg_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 }
 
 Pairs decode_form(std::string_view text) {
@@ -103,7 +110,7 @@ bool is_overpass_path(std::string_view path) {
          path.substr(3) == "/api/interpreter";
 }
 
-Answer answer(const Incoming& incoming, const DataSet& data) {
+Answer answer(const Incoming& incoming, const DataSet& data, const ServiceScript& script) {
   if (is_overpass_path(incoming.path)) {
     std::vector<std::string> lines;
     std::istringstream query(overpass_query(incoming));
@@ -121,6 +128,7 @@ Answer answer(const Incoming& incoming, const DataSet& data) {
     return {.status = 200, .body = echo.dump()};
   }
   if (is_arcgis_query(incoming.path)) return arcgis_answer(incoming, data.arcgis());
+  if (is_service_path(incoming.path)) return service_answer(incoming, data, script);
   return {.status = 404, .body = R"({"error":{"code":404,"message":"no such service in the site fixture"}})"};
 }
 

@@ -1,9 +1,19 @@
 // The init-properties command: its signature and its body.
 
-#include "cli/commands/interim.hpp"
+#include <string>
+#include <vector>
+
+#include "archicad/classifications.hpp"
+#include "archicad/properties.hpp"
+#include "archicad/zones.hpp"
+#include "cli/archicad_connect.hpp"
+#include "cli/commands/archicad_guard.hpp"
 #include "cli/commands/table.hpp"
+#include "cli/frame.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/printer.hpp"
+#include "cli/study_steps.hpp"
+#include "core/text.hpp"
 
 namespace quembra::cli::commands {
 
@@ -21,9 +31,51 @@ CommandSpec signature() {
                   date()});
 }
 
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
 void body(const ParsedCommand& parsed) {
+  Printer& out = printer();
+  const std::string ruleset_name = parsed.text("--ruleset").value_or("nsw_adg");
+  const std::string date = study_date(parsed.text("--date"));
   banner();
-  not_built(parsed);
+  // The same rules step as archicad-run, so a day other than the ruleset's
+  // makes the day-tagged group that run writes into.
+  set_day_and_print_notices(ruleset_for(ruleset_name, date));
+  archicad::ArchicadConnection connection = connect(parsed);
+  archicad_guarded([&] {
+    const auto found = archicad::zones(connection);
+    if (found.empty()) {
+      out.error("No Zones in the project, so there is nothing to make the properties available for. Place the "
+                "apartment Zones first.");
+      throw ExitRequest{EXIT_BAD_INPUT};
+    }
+    if (parsed.flag("--recreate")) {
+      const auto deleted = archicad::delete_properties(connection);
+      out.warning("  deleted " + std::to_string(deleted.size()) + " existing properties and every value written to them: " +
+                  (deleted.empty() ? std::string("none were there") : core::join(deleted, ", ")));
+    }
+    std::vector<std::string> guids;
+    for (const auto& zone : found) guids.push_back(zone.guid());
+    const auto items = archicad::classification_items_of(connection, guids);
+    const auto ready = archicad::init_properties(connection, items);
+    out.heading(archicad::property_group_name() + ": " + std::to_string(ready.size()) + " properties ready");
+    for (const auto& spec : archicad::APARTMENT_PROPERTIES) out.line("  " + padded(spec.name(), 34) + " " + spec.data_type());
+    std::size_t unclassified = 0;
+    for (const auto& guid : guids) {
+      const auto it = items.find(guid);
+      unclassified += it == items.end() || it->second.empty();
+    }
+    if (unclassified > 0) {
+      out.warning("  " + std::to_string(unclassified) +
+                  " unclassified zones will not accept these properties. Classify them and run this again.");
+    }
+    out.line("  an hours column reads " + core::general(archicad::NOT_ASSESSED_HOURS) +
+             " where nothing was ever written to it, which no measurement can be. Schedule on 'Solar Analysis Run' "
+             "being non-empty to show only assessed apartments.");
+  });
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,7 +31,7 @@
 #include "app/window/picture_label.hpp"
 #include "app/window/run_progress.hpp"
 #include "app/window/theme.hpp"
-#include "io/result_file.hpp"
+#include "screens.hpp"
 
 namespace {
 
@@ -132,17 +131,7 @@ std::vector<std::string_view> every_style() {
 }
 
 bool save(const QImage& image, const QString& path) {
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  try {
-    if (!image.save(&buffer, "PNG")) throw std::runtime_error("the picture would not encode");
-    quembra::io::write_result_file(path.toStdU16String(), std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-    return true;
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "theme_gallery: cannot write %s: %s\n", qPrintable(path), failure.what());
-    return false;
-  }
+  return quembra::app::window::testing::save_png(image, path, "theme_gallery");
 }
 
 struct Checks {

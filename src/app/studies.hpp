@@ -1,0 +1,44 @@
+// The window's pages and its studies: one list that the tab marks, the sheet
+// counts, the planned sheets and the job command lines all read, in this order.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace quembra::app {
+
+// Page titles in strip order: the set-up group, then the drawing group.
+inline constexpr std::array<std::string_view, 7> PAGES{
+    "General", "Model", "Site analysis", "Solar analysis", "Shadow diagram", "Sun views", "Yield"};
+inline constexpr std::string_view FIRST_PAGE = "General";
+
+inline constexpr std::string_view FACADE_JOB = "solar analysis: facade";
+inline constexpr std::string_view PLANS_JOB = "solar analysis: apartments";
+inline constexpr std::string_view COMMUNAL_JOB = "solar analysis: communal open space";
+inline constexpr std::string_view SHADOW_JOB = "shadow diagram";
+inline constexpr std::string_view SHADOW_PLAN_JOB = "shadow plans";
+inline constexpr std::string_view SUN_EYE_JOB = "sun views";
+inline constexpr std::string_view SITE_JOB = "site tools";
+inline constexpr std::string_view YIELD_JOB = "area and yield";
+
+struct Study {
+  std::string_view job_label;
+  std::string_view tick;
+  std::string_view page;
+  std::string_view word;  // what --study accepts; empty when nothing does
+};
+
+inline constexpr std::array<Study, 8> STUDIES{{
+    {FACADE_JOB, "study_facade", "Solar analysis", "facade"},
+    {PLANS_JOB, "study_plans", "Solar analysis", "apartments"},
+    {COMMUNAL_JOB, "study_communal", "Solar analysis", "communal"},
+    {SHADOW_JOB, "study_shadows", "Shadow diagram", "shadow"},
+    {SHADOW_PLAN_JOB, "study_shadow_plans", "Shadow diagram", "shadow plans"},
+    {SUN_EYE_JOB, "study_sun_eyes", "Sun views", "views"},
+    {SITE_JOB, "study_site", "Site analysis", "site"},
+    {YIELD_JOB, "study_yield", "Yield", ""},
+}};
+
+bool is_page(std::string_view title);
+
+}  // namespace quembra::app

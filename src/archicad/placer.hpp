@@ -1,0 +1,45 @@
+// Keeps a sheet's labels apart: each label takes the first free spot on rings
+// of candidates around where it wants to be, or is left out. The order of the
+// calls decides which labels win. Every candidate is tested against every box in
+// turn; no spatial index is kept.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/mesh.hpp"
+
+namespace quembra::archicad {
+
+using core::Point2;
+
+// Axis-aligned, in project metres.
+struct Box {
+  double left = 0.0;
+  double bottom = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+
+class Placer {
+ public:
+  // The box of w x h centred on (x, y). A box whose size is not positive and
+  // finite, or whose centre is not finite, is not kept.
+  void reserve(double x, double y, double w, double h);
+  // Whether the box of w x h centred on (x, y) keeps clear of every reserved box by the gap.
+  bool free(double x, double y, double w, double h, double gap) const;
+  // The wanted spot, else the first free candidate at radius step, 2 step, ...
+  // up to max_radius, twelve to a ring from 0 degrees anticlockwise; reserved
+  // when found. A label turned by angle_rad takes its turned footprint, and the
+  // gap is step / 4. Nothing found reserves nothing.
+  std::optional<Point2> place(double x, double y, double w, double h, double step, double max_radius,
+                              double angle_rad = 0.0);
+
+  std::span<const Box> boxes() const { return boxes_; }
+
+ private:
+  std::vector<Box> boxes_;
+};
+
+}  // namespace quembra::archicad

@@ -1,0 +1,22 @@
+// What the sheet furniture reads of a context or site bundle.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "site/aerial.hpp"
+#include "site/frames.hpp"
+
+namespace quembra::archicad {
+
+struct SheetBundle {
+  std::string address;               // as asked for
+  std::vector<std::string> matched;  // the register's addresses, first preferred
+  site::Extent extent;               // Web Mercator metres of the map field
+  double scale = 3000.0;             // denominator
+  std::optional<site::Aerial> aerial;
+  std::vector<std::string> sources_used;  // publisher slugs
+};
+
+}  // namespace quembra::archicad
