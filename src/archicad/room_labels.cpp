@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text.hpp"
 #include "ingest/names.hpp"
 
 namespace quembra::archicad {
@@ -80,6 +81,12 @@ Tally tally(const std::vector<std::string>& codes) {
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   return out;
+}
+
+std::string tally_text(const Tally& t, std::size_t limit) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < t.size() && i < limit; ++i) parts.push_back(t[i].first + " x" + std::to_string(t[i].second));
+  return core::join(parts, ", ");
 }
 
 std::size_t RoomMatch::matched() const {

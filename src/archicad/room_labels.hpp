@@ -81,6 +81,8 @@ class RoomLabel {
 // Code -> count, most first, ties in the order first met.
 using Tally = std::vector<std::pair<std::string, int>>;
 Tally tally(const std::vector<std::string>& codes);
+// The first `limit` entries as "{code} x{count}" joined by ", ".
+std::string tally_text(const Tally& t, std::size_t limit);
 
 struct Duplicate {
   std::string zone_guid;

@@ -8,12 +8,6 @@ namespace quembra::archicad {
 
 namespace {
 
-std::string mix(const Tally& t, std::size_t limit) {
-  std::vector<std::string> parts;
-  for (std::size_t i = 0; i < t.size() && i < limit; ++i) parts.push_back(t[i].first + " x" + std::to_string(t[i].second));
-  return core::join(parts, ", ");
-}
-
 // The element at index n / 2, rounded down, of the sorted values.
 template <class T>
 T median(std::vector<T> values) {
@@ -29,7 +23,7 @@ std::string RoomMatch::describe() const {
   lines.push_back("matched " + std::to_string(matched()) + " room labels into " + std::to_string(placed) + " of " +
                   std::to_string(placed + zones_without_rooms_.size()) + " apartments");
   if (placed > 0) {
-    lines.push_back("  rooms found: " + mix(codes(), 12));
+    lines.push_back("  rooms found: " + tally_text(codes(), 12));
     const RoomLabel* largest = nullptr;
     std::size_t sized = 0, unsized = 0;
     for (const auto& [guid, labels] : by_zone_) {
@@ -60,7 +54,7 @@ std::string RoomMatch::describe() const {
     }
     lines.push_back("  " + std::to_string(reached_for_.size()) +
                     " of those sat outside their apartment and were matched within the " + core::general(tolerance_m_) +
-                    " m tolerance: " + mix(tally(reached_codes), 8));
+                    " m tolerance: " + tally_text(tally(reached_codes), 8));
     lines.push_back("    by " + core::fixed(*std::min_element(distances.begin(), distances.end()), 2) + " m to " +
                     core::fixed(*std::max_element(distances.begin(), distances.end()), 2) + " m, median " +
                     core::fixed(median(distances), 2) + " m");
@@ -80,7 +74,7 @@ std::string RoomMatch::describe() const {
       Tally shown;
       for (const auto& entry : unplaced_codes())
         if (std::find(missing.begin(), missing.end(), entry.first) != missing.end()) shown.push_back(entry);
-      lines.push_back("  but " + std::to_string(missing.size()) + " room codes appear ONLY among those: " + mix(shown, 10) +
+      lines.push_back("  but " + std::to_string(missing.size()) + " room codes appear ONLY among those: " + tally_text(shown, 10) +
                       ". A code the project has and no apartment contains means the join is missing a whole category "
                       "of room, not just the masters.");
     }
@@ -89,7 +83,7 @@ std::string RoomMatch::describe() const {
     std::vector<std::string> missed_codes;
     for (const RoomLabel& l : missed_on_live_storeys_) missed_codes.push_back(l.code());
     lines.push_back("  " + std::to_string(missed_on_live_storeys_.size()) +
-                    " of them sit on storeys that DO carry apartments: " + mix(tally(missed_codes), 10) +
+                    " of them sit on storeys that DO carry apartments: " + tally_text(tally(missed_codes), 10) +
                     ". Those are not masters -- they are placed rooms falling outside every zone outline, so they are "
                     "missing from the assessment rather than correctly excluded from it.");
   }
@@ -121,7 +115,7 @@ std::string RoomMatch::describe() const {
       const std::string place = storey != storey_of_.end() && storey->second
                                     ? "storey " + std::to_string(*storey->second)
                                     : "storey unknown";
-      lines.push_back("    " + place + ": " + mix(zones_in_order[i].second, 6));
+      lines.push_back("    " + place + ": " + tally_text(zones_in_order[i].second, 6));
     }
   }
   return core::join(lines, "\n");

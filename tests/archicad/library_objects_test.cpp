@@ -21,7 +21,7 @@ std::string object_guid(int n) {
 TEST(ClassificationAnswers, BothEntryShapesNullItemsAndErrorRows) {
   const Json item = {{"classificationItemId", {{"guid", "I1"}}}};
   const Json null_item = {{"classificationItemId", {{"guid", archicad::NULL_GUID}}}};
-  auto connection = archicad::ArchicadConnection(std::make_shared<TableTransport>(std::map<std::string, Json>{
+  auto connection = archicad::ArchicadConnection(keyed({
       {"API.GetAllClassificationSystems",
        {{"classificationSystems", Json::array({{{"classificationSystemId", {{"guid", "S1"}}}}, {{"name", "no id"}}})}}},
       {"GetClassificationsOfElements",
@@ -40,14 +40,14 @@ TEST(ClassificationAnswers, BothEntryShapesNullItemsAndErrorRows) {
 }
 
 TEST(ClassificationAnswers, NoSystemsRefusesOnlyTheElementRead) {
-  auto connection = archicad::ArchicadConnection(std::make_shared<TableTransport>(std::map<std::string, Json>{
+  auto connection = archicad::ArchicadConnection(keyed({
       {"API.GetAllClassificationSystems", {{"classificationSystems", Json::array()}}}}));
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::classification_items_of(connection, std::vector<std::string>{"g"}); }),
             "The project has no classification systems, so a custom property cannot be made available to anything. "
             "Load a classification system (Options > Classification Manager) and classify the Zones.");
   EXPECT_TRUE(archicad::classification_item_names(connection).empty());
   auto unlisted = archicad::ArchicadConnection(
-      std::make_shared<TableTransport>(std::map<std::string, Json>{{"API.GetAllClassificationSystems", Json::object()}}));
+      keyed({{"API.GetAllClassificationSystems", Json::object()}}));
   EXPECT_TRUE(archicad::classification_item_names(unlisted).empty());
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::classification_system_ids(unlisted); }),
             "GetAllClassificationSystems returned no systems: {}");
@@ -119,7 +119,7 @@ TEST_F(Objects, ADetailsAnswerOneRowShortRaises) {
 }
 
 TEST(ObjectAnswers, ErrorRowsDropAndMissingParametersDegrade) {
-  auto connection = archicad::ArchicadConnection(std::make_shared<TableTransport>(std::map<std::string, Json>{
+  auto connection = archicad::ArchicadConnection(keyed({
       {"GetElementsByType", {{"elements", Json::array({{{"elementId", {{"guid", "A"}}}}, {{"elementId", {{"guid", "B"}}}}})}}},
       {"GetDetailsOfElements", {{"detailsOfElements", Json::array({{{"error", {{"code", 1}}}}, {{"floorIndex", "x"}}})}}},
       {"GetGDLParametersOfElements", {{"gdlParameters", Json::array()}}}}));

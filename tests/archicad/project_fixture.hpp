@@ -1,6 +1,6 @@
 // A project for the reader tests: the stand-in's default fixture with elements
-// and attributes changed per test, served in-process; and a transport that
-// answers each command from a table, for answer shapes the stand-in never gives.
+// and attributes changed per test, served in-process or as a process; and
+// answers per command, for answer shapes the stand-in never gives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +11,30 @@
 #include <string>
 
 #include "archicad/connection.hpp"
+#include "keyed_transport.hpp"
+#include "scripted.hpp"
 #include "sim_support.hpp"
 #include "sim_transport.hpp"
 
 namespace quembra::testing {
+
+// A square outline as Archicad answers it, closed by repeating its first corner.
+inline Json closed_square(double x, double y, double side) {
+  return Json::array({{{"x", x}, {"y", y}}, {{"x", x + side}, {"y", y}}, {{"x", x + side}, {"y", y + side}},
+                      {{"x", x}, {"y", y + side}}, {{"x", x}, {"y", y}}});
+}
+
+// A Zone's details as GetDetailsOfElements answers them.
+inline Json zone_details(const std::string& name, const std::string& number, const Json& outline) {
+  return {{"name", name},
+          {"numberStr", number},
+          {"categoryAttributeId", {{"guid", "5A1E0003-0000-4000-8000-000000000001"}}},
+          {"stampPosition", {{"x", 0.0}, {"y", 0.0}}},
+          {"isManual", false},
+          {"polygonOutline", outline},
+          {"holes", Json::array()},
+          {"zCoordinate", 0.0}};
+}
 
 // One GDL parameter as GetGDLParametersOfElements answers it.
 inline Json gdl_parameter(const std::string& name, const Json& value, const std::string& type = "String") {
@@ -80,6 +100,12 @@ class ProjectFixture : public ::testing::Test {
     connection_ = std::make_unique<archicad::ArchicadConnection>(transport_);
     return *connection_;
   }
+  // The fixture as it stands now, served by an archicad-sim process on a free port.
+  std::unique_ptr<SimProcess> serve() {
+    const auto file = folder_ / "served-fixture.json";
+    std::ofstream(file) << fixture_.dump();
+    return std::make_unique<SimProcess>(0, std::vector<std::string>{"--fixture", file.string()});
+  }
   void faults(const Json& f) { ASSERT_EQ(sim_->hook("POST", "/__sim/faults", f.dump()).status, 200); }
   // The requests of one command, in order.
   std::vector<Json> requests(const std::string& command) const {
@@ -96,36 +122,11 @@ class ProjectFixture : public ::testing::Test {
   std::unique_ptr<archicad::ArchicadConnection> connection_;
 };
 
-// Answers each command (Tapir's by bare name, Archicad's own in full) with the
-// result in the table, wrapped as Archicad wraps it; keeps every request.
-class TableTransport : public archicad::Transport {
- public:
-  explicit TableTransport(std::map<std::string, Json> results) : results_(std::move(results)) {}
-  Json send(const Json& payload) override {
-    sent.push_back(payload);
-    const std::string command = payload["command"];
-    if (command == "API.ExecuteAddOnCommand") {
-      const std::string name = payload["parameters"]["addOnCommandId"]["commandName"];
-      return {{"succeeded", true}, {"result", {{"addOnCommandResponse", results_.at(name)}}}};
-    }
-    return {{"succeeded", true}, {"result", results_.at(command)}};
-  }
-  std::vector<Json> sent;
-
- private:
-  std::map<std::string, Json> results_;
-};
-
-template <class E, class F>
-std::string message_of(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("wrong kind: ") + e.what();
-  }
-  return "no error";
+// A transport answering each command with the result in the table.
+inline std::shared_ptr<KeyedTransport> keyed(const std::map<std::string, Json>& results) {
+  auto transport = std::make_shared<KeyedTransport>();
+  for (const auto& [command, result] : results) transport->answer(command, result);
+  return transport;
 }
 
 }  // namespace quembra::testing

@@ -19,24 +19,6 @@ std::string guid_n(int n) {
   return buffer;
 }
 
-Json square(double x, double y, double side, bool closed) {
-  Json out = Json::array({{{"x", x}, {"y", y}}, {{"x", x + side}, {"y", y}}, {{"x", x + side}, {"y", y + side}},
-                          {{"x", x}, {"y", y + side}}});
-  if (closed) out.push_back({{"x", x}, {"y", y}});
-  return out;
-}
-
-Json zone_details(const std::string& name, const std::string& number, const Json& outline) {
-  return {{"name", name},
-          {"numberStr", number},
-          {"categoryAttributeId", {{"guid", "5A1E0003-0000-4000-8000-000000000001"}}},
-          {"stampPosition", {{"x", 0.0}, {"y", 0.0}}},
-          {"isManual", false},
-          {"polygonOutline", outline},
-          {"holes", Json::array()},
-          {"zCoordinate", 0.0}};
-}
-
 class Zones : public ProjectFixture {
  protected:
   void add_zone(const std::string& guid, const std::string& name, const std::string& number, const Json& outline,
@@ -47,7 +29,7 @@ class Zones : public ProjectFixture {
 
 TEST_F(Zones, ReadInBatchesOf300AndSortedByNumberNameAndGuid) {
   drop_elements("Zone");
-  for (int i = 301; i >= 1; --i) add_zone(guid_n(i), "Unit", i % 2 ? "B" : "A", square(0, 0, 5, true));
+  for (int i = 301; i >= 1; --i) add_zone(guid_n(i), "Unit", i % 2 ? "B" : "A", closed_square(0, 0, 5));
   auto& connection = connect();
   const auto all = archicad::zones(connection);
   ASSERT_EQ(all.size(), 301u);
@@ -69,7 +51,7 @@ TEST_F(Zones, ReadInBatchesOf300AndSortedByNumberNameAndGuid) {
 
 TEST_F(Zones, ADetailsAnswerOneRowShortRaises) {
   drop_elements("Zone");
-  for (int i = 1; i <= 300; ++i) add_zone(guid_n(i), "Unit", "1", square(0, 0, 5, false));
+  for (int i = 1; i <= 300; ++i) add_zone(guid_n(i), "Unit", "1", closed_square(0, 0, 5));
   auto& connection = connect();
   faults({{"dropRow", {{"command", "GetDetailsOfElements"}}}});
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::zones(connection); }),
@@ -85,12 +67,9 @@ TEST_F(Zones, NoZonesReadAsNone) {
 
 TEST(ZoneAnswers, OutlinesErrorRowsAndMalformedLists) {
   const std::string a = "1E453521-0000-4000-8000-000000000001", b = "7A0C3B11-0000-4000-8000-000000000002";
-  TableTransport* table = nullptr;
   auto make = [&](const Json& elements, const Json& rows) {
-    auto t = std::make_shared<TableTransport>(std::map<std::string, Json>{
-        {"GetElementsByType", {{"elements", elements}}}, {"GetDetailsOfElements", {{"detailsOfElements", rows}}}});
-    table = t.get();
-    return archicad::ArchicadConnection(t);
+    return archicad::ArchicadConnection(
+        keyed({{"GetElementsByType", {{"elements", elements}}}, {"GetDetailsOfElements", {{"detailsOfElements", rows}}}}));
   };
   const Json two = Json::array({{{"elementId", {{"guid", a}}}}, {{"elementId", {{"guid", b}}}}});
   {
@@ -194,21 +173,19 @@ TEST(IfcIdAnswers, APlainGuidHitWinsWhateverTheRowOrder) {
   const std::string id = "2QuembraExample000000F";
   std::string plain;
   {
-    TableTransport probe({{"GetElementsByIFCIds", {{"elementsByIFCIds", Json::array()}}}});
     // The offered plain spelling, as the request carries it.
-    archicad::ArchicadConnection c(std::shared_ptr<archicad::Transport>(&probe, [](auto*) {}));
+    const auto probe = keyed({{"GetElementsByIFCIds", {{"elementsByIFCIds", Json::array()}}}});
+    archicad::ArchicadConnection c(probe);
     archicad::elements_by_ifc_ids(c, std::vector<std::string>{id});
-    plain = probe.sent[0]["parameters"]["addOnCommandParameters"]["ifcIds"][1];
+    plain = probe->of("GetElementsByIFCIds").at(0)["ifcIds"][1];
   }
   const Json hit = {{"ifcId", plain}, {"elements", Json::array({{{"elementId", {{"guid", "G"}}}}})}};
   const Json miss = {{"ifcId", id}, {"elements", Json::array()}};
   for (const Json& rows : {Json::array({hit, miss}), Json::array({miss, hit})}) {
-    archicad::ArchicadConnection c(
-        std::make_shared<TableTransport>(std::map<std::string, Json>{{"GetElementsByIFCIds", {{"elementsByIFCIds", rows}}}}));
+    archicad::ArchicadConnection c(keyed({{"GetElementsByIFCIds", {{"elementsByIFCIds", rows}}}}));
     EXPECT_EQ(archicad::elements_by_ifc_ids(c, std::vector<std::string>{id}).at(id), std::vector<std::string>{"G"});
   }
-  archicad::ArchicadConnection bad(
-      std::make_shared<TableTransport>(std::map<std::string, Json>{{"GetElementsByIFCIds", Json::object()}}));
+  archicad::ArchicadConnection bad(keyed({{"GetElementsByIFCIds", Json::object()}}));
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::elements_by_ifc_ids(bad, std::vector<std::string>{id}); }),
             "GetElementsByIFCIds returned no mapping: {}");
 }

@@ -101,10 +101,10 @@ TEST(CommandLineProcess, RulesetsListsTheBuiltInRulesetsAndTheirThresholds) {
 }
 
 TEST(CommandLineProcess, ACommandNotBuiltYetSaysSoAndExitsTwo) {
-  const Finished run = run_orvant({"archicad-info"});
+  const Finished run = run_orvant({"archicad-selftest"});
   EXPECT_EQ(run.code, 2);
   EXPECT_THAT(run.out, HasSubstr(BANNER_LINE));
-  EXPECT_THAT(run.err, HasSubstr("archicad-info command is not built"));
+  EXPECT_THAT(run.err, HasSubstr("archicad-selftest command is not built"));
 }
 
 TEST(CommandLineProcess, MassingWithoutATimeZoneStopsAfterTheBanner) {
@@ -117,18 +117,18 @@ TEST(CommandLineProcess, MassingWithoutATimeZoneStopsAfterTheBanner) {
 bool has_escape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
 
 TEST(CommandLineProcess, ColourOnlyOnATerminalAndNeverWhenRefused) {
-  // archicad-info prints the yellow banner and a red line on standard error.
-  const Finished piped = run_orvant({"archicad-info"});
+  // archicad-selftest prints the yellow banner and a red line on standard error.
+  const Finished piped = run_orvant({"archicad-selftest"});
   EXPECT_FALSE(has_escape(piped.out));
   EXPECT_FALSE(has_escape(piped.err));
 
-  const Finished terminal = run_orvant_on_terminal({"archicad-info"});
+  const Finished terminal = run_orvant_on_terminal({"archicad-selftest"});
   EXPECT_THAT(terminal.out, HasSubstr("\x1b[1m\x1b[33m" + BANNER_LINE + "\x1b[0m"));
   EXPECT_THAT(terminal.out, HasSubstr("\x1b[31m"));
 
   const EnvChanges plain[] = {{{"NO_COLOR", "1"}}, {{"TERM", "dumb"}}};
   for (const EnvChanges& env : plain) {
-    const Finished run = run_orvant_on_terminal({"archicad-info"}, env);
+    const Finished run = run_orvant_on_terminal({"archicad-selftest"}, env);
     EXPECT_THAT(run.out, HasSubstr(BANNER_LINE));
     EXPECT_FALSE(has_escape(run.out));
   }
