@@ -141,20 +141,27 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
   const Durations open_space = durations_of(scene.open_space_samples, occluder, sky, request.check_stop);
   const auto reached = core::reached_by_sun(scene.window_samples, sky.sun_vectors);
 
-  std::optional<core::Occluder> floor_occluder;
-  std::optional<core::SunlitMatrix> floor_sunlit;
-  std::optional<std::vector<double>> floor_minutes;
+  std::optional<FloorPatch> floor;
   if (scene.floor_samples && scene.glazed_occluders) {
-    floor_occluder.emplace(*scene.glazed_occluders);
-    floor_sunlit = core::sunlit_matrix(*scene.floor_samples, *floor_occluder, sky.sun_vectors, {}, request.check_stop);
-    floor_minutes = core::cumulative_minutes(*floor_sunlit, sky.weights);
+    core::Occluder floor_occluder(*scene.glazed_occluders);
+    core::SunlitMatrix sunlit =
+        core::sunlit_matrix(*scene.floor_samples, floor_occluder, sky.sun_vectors, {}, request.check_stop);
+    std::vector<double> minutes = core::cumulative_minutes(sunlit, sky.weights);
+    floor = FloorPatch{.positions = scene.floor_samples->positions(),
+                       .parent_ids = scene.floor_samples->parent_ids(),
+                       .sunlit = std::move(sunlit),
+                       .is_open_space = scene.floor_is_open_space,
+                       .minutes = std::move(minutes),
+                       .occluder = std::move(floor_occluder),
+                       .sun_vectors = sky.sun_vectors,
+                       .areas = scene.floor_samples->areas(),
+                       .spacing_m = scene.config.floor_patch_spacing_m.value_or(0.0)};
   }
   core::poll(request.check_stop);
 
   const std::vector<rules::ApartmentMeasurement> measurements = measurements_of(model, living, open_space, reached);
   rules::BuildingAssessment assessment = rules::assess_building(measurements, ruleset, request.area_key);
 
-  const bool patched = floor_sunlit.has_value();
   const auto instant_count = static_cast<std::int64_t>(sky.times.size());
   InstantSeries series{
       .times = sky.times,
@@ -162,15 +169,7 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
       .living_share = living.lit_share,
       .open_space_share = open_space.lit_share,
       .open_space_ids = open_space.per_parent.parent_ids,
-      .floor_positions = patched ? std::optional(scene.floor_samples->positions()) : std::nullopt,
-      .floor_parent_ids = patched ? scene.floor_samples->parent_ids() : std::vector<std::string>{},
-      .floor_sunlit = std::move(floor_sunlit),
-      .floor_is_open_space = patched ? scene.floor_is_open_space : std::nullopt,
-      .floor_minutes = std::move(floor_minutes),
-      .floor_occluder = std::move(floor_occluder),
-      .sun_vectors = patched ? std::optional(sky.sun_vectors) : std::nullopt,
-      .floor_areas = patched ? std::optional(scene.floor_samples->areas()) : std::nullopt,
-      .floor_spacing_m = patched ? scene.config.floor_patch_spacing_m.value_or(0.0) : 0.0,
+      .floor = std::move(floor),
   };
   return PipelineResult{.model = std::move(model),
                         .scene = std::move(scene),
@@ -246,34 +245,34 @@ std::string iso_date(const std::chrono::year_month_day& day) {
 
 std::vector<std::pair<std::string, std::vector<core::Rectangle>>> InstantSeries::patches_at(std::size_t instant) const {
   std::vector<std::pair<std::string, std::vector<core::Rectangle>>> out;
-  if (!floor_sunlit || !floor_positions) return out;
+  if (!floor) return out;
   std::vector<std::string> order;
   std::map<std::string, std::pair<std::vector<core::Point3>, std::vector<bool>>, std::less<>> cells;
-  for (std::size_t i = 0; i < floor_parent_ids.size(); ++i) {
-    auto [entry, fresh] = cells.try_emplace(floor_parent_ids[i]);
-    if (fresh) order.push_back(floor_parent_ids[i]);
-    entry->second.first.push_back((*floor_positions)[i]);
-    entry->second.second.push_back((*floor_sunlit)(i, instant) != 0);
+  for (std::size_t i = 0; i < floor->parent_ids.size(); ++i) {
+    auto [entry, fresh] = cells.try_emplace(floor->parent_ids[i]);
+    if (fresh) order.push_back(floor->parent_ids[i]);
+    entry->second.first.push_back(floor->positions[i]);
+    entry->second.second.push_back(floor->sunlit(i, instant) != 0);
   }
   for (const std::string& id : order) {
     const auto& [positions, lit] = cells.at(id);
     if (std::find(lit.begin(), lit.end(), true) == lit.end()) continue;
-    out.emplace_back(id, core::merge_lit_cells(positions, lit, floor_spacing_m));
+    out.emplace_back(id, core::merge_lit_cells(positions, lit, floor->spacing_m));
   }
   return out;
 }
 
 std::vector<std::pair<std::string, std::pair<double, double>>> InstantSeries::lit_areas_at(std::size_t instant) const {
   std::vector<std::pair<std::string, std::pair<double, double>>> out;
-  if (!floor_sunlit) return out;
-  const double cell = floor_spacing_m * floor_spacing_m;
+  if (!floor) return out;
+  const double cell = floor->spacing_m * floor->spacing_m;
   std::map<std::string, std::size_t, std::less<>> slot;
-  for (std::size_t i = 0; i < floor_parent_ids.size(); ++i) {
-    if ((*floor_sunlit)(i, instant) == 0) continue;
-    auto [entry, fresh] = slot.try_emplace(floor_parent_ids[i], out.size());
-    if (fresh) out.emplace_back(floor_parent_ids[i], std::pair{0.0, 0.0});
+  for (std::size_t i = 0; i < floor->parent_ids.size(); ++i) {
+    if (floor->sunlit(i, instant) == 0) continue;
+    auto [entry, fresh] = slot.try_emplace(floor->parent_ids[i], out.size());
+    if (fresh) out.emplace_back(floor->parent_ids[i], std::pair{0.0, 0.0});
     auto& [room, open_space] = out[entry->second].second;
-    (floor_is_open_space && (*floor_is_open_space)[i] ? open_space : room) += cell;
+    (floor->is_open_space && (*floor->is_open_space)[i] ? open_space : room) += cell;
   }
   return out;
 }

@@ -26,33 +26,40 @@
 #include "ingest/scene_config.hpp"
 #include "rules/assessment.hpp"
 #include "rules/ruleset.hpp"
+#include "core/solar.hpp"
 
 namespace quembra {
 
 // YYYY-MM-DD.
 std::string iso_date(const std::chrono::year_month_day& day);
 
+// The floor cells cast at every instant: where sun falls through the windows.
+// The occluder and vectors are kept so later casts need no rebuild.
+struct FloorPatch {
+  std::vector<core::Point3> positions;
+  std::vector<std::string> parent_ids;
+  core::SunlitMatrix sunlit;
+  std::optional<std::vector<bool>> is_open_space;
+  std::vector<double> minutes;
+  // Over the model less its glazing.
+  core::Occluder occluder;
+  std::vector<core::Point3> sun_vectors;
+  std::vector<double> areas;
+  double spacing_m = 0.0;
+};
+
 // When each apartment was in sun, rather than for how long; what the drawings of
-// chosen instants read. The occluder and vectors are kept so later casts need no rebuild.
+// chosen instants read.
 struct InstantSeries {
-  const std::vector<core::Instant> times;
+  std::vector<core::Instant> times;
   // Living-room parents in the window samples' first-appearance order.
-  const std::vector<std::string> apartment_ids;
+  std::vector<std::string> apartment_ids;
   // Apartments by instants, area-weighted lit share 0 to 1.
-  const core::Matrix<double> living_share;
-  const core::Matrix<double> open_space_share;
-  const std::vector<std::string> open_space_ids;
-  const std::optional<std::vector<core::Point3>> floor_positions{};
-  const std::vector<std::string> floor_parent_ids{};
-  const std::optional<core::SunlitMatrix> floor_sunlit{};
-  const std::optional<std::vector<bool>> floor_is_open_space{};
-  const std::optional<std::vector<double>> floor_minutes{};
-  // Over the model less its glazing, so sun falls through windows onto floors.
-  const std::optional<core::Occluder> floor_occluder{};
-  const std::optional<std::vector<core::Point3>> sun_vectors{};
-  const std::optional<std::vector<double>> floor_areas{};
-  // 0 when no floor patch was cast.
-  const double floor_spacing_m = 0.0;
+  core::Matrix<double> living_share;
+  core::Matrix<double> open_space_share;
+  std::vector<std::string> open_space_ids;
+  // None when no floor patch was asked for.
+  std::optional<FloorPatch> floor{};
 
   // Apartment id to the rectangles tiling its lit floor at instant i; apartments
   // with no lit cell are absent; empty without a floor patch.
@@ -64,30 +71,30 @@ struct InstantSeries {
 };
 
 struct PipelineResult {
-  const ingest::IfcModel model;
-  const ingest::Scene scene;
+  ingest::IfcModel model;
+  ingest::Scene scene;
   // The rules actually applied, after any day or window change.
-  const rules::Ruleset ruleset;
-  const rules::BuildingAssessment assessment;
-  const std::int64_t sun_position_count;
-  const std::chrono::year_month_day assessment_date;
-  const std::optional<InstantSeries> instants;
+  rules::Ruleset ruleset;
+  rules::BuildingAssessment assessment;
+  std::int64_t sun_position_count;
+  std::chrono::year_month_day assessment_date;
+  std::optional<InstantSeries> instants;
 };
 
 struct MassingResult {
-  const ingest::IfcModel model;
-  const ingest::MassingScene scene;
-  const rules::Ruleset ruleset;
-  const std::string area_key;
-  const double threshold_minutes;
-  const std::optional<core::BandedResult> facade;
-  const std::optional<core::BandedResult> ground;
-  const std::int64_t sun_position_count;
-  const std::chrono::year_month_day assessment_date;
-  const std::optional<core::BandedResult> zone{};
-  const std::optional<std::vector<double>> zone_minutes{};
-  const std::optional<core::SunlitMatrix> zone_sunlit{};
-  const std::vector<core::Instant> times{};
+  ingest::IfcModel model;
+  ingest::MassingScene scene;
+  rules::Ruleset ruleset;
+  std::string area_key;
+  double threshold_minutes;
+  std::optional<core::BandedResult> facade;
+  std::optional<core::BandedResult> ground;
+  std::int64_t sun_position_count;
+  std::chrono::year_month_day assessment_date;
+  std::optional<core::BandedResult> zone{};
+  std::optional<std::vector<double>> zone_minutes{};
+  std::optional<core::SunlitMatrix> zone_sunlit{};
+  std::vector<core::Instant> times{};
 
   // One to three lines: "facade area with >2hrs on 2024-06-21: 40.00% (40.0 of 100.0 m2)".
   std::string summary() const;
@@ -102,9 +109,9 @@ using RulesetChoice = std::variant<std::string, rules::Ruleset>;
 
 struct AssessmentRequest {
   std::string timezone;
-  RulesetChoice ruleset = std::string("nsw_adg");
-  std::string area_key = "sydney_metro";
-  int year = 2024;
+  RulesetChoice ruleset = std::string(rules::DEFAULT_RULESET);
+  std::string area_key = std::string(rules::DEFAULT_AREA_KEY);
+  int year = core::DEFAULT_STUDY_YEAR;
   // None: the default setting with only the time zone.
   std::optional<ingest::SceneConfig> scene_config{};
   StopProbe check_stop{};
@@ -112,9 +119,9 @@ struct AssessmentRequest {
 
 struct MassingRequest {
   std::string timezone;
-  RulesetChoice ruleset = std::string("nsw_adg");
-  std::string area_key = "sydney_metro";
-  int year = 2024;
+  RulesetChoice ruleset = std::string(rules::DEFAULT_RULESET);
+  std::string area_key = std::string(rules::DEFAULT_AREA_KEY);
+  int year = core::DEFAULT_STUDY_YEAR;
   std::optional<ingest::MassingConfig> massing_config{};
   StopProbe check_stop{};
 };

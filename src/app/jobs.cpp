@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/name_rules.hpp"
 #include "app/studies.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
 #include "site/words.hpp"
+#include "core/solar.hpp"
+#include "archicad/http_transport.hpp"
 
 namespace quembra::app {
 
@@ -18,9 +21,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-constexpr std::string_view DEFAULT_TIMEOUT = "1800";
 constexpr std::string_view DEFAULT_GRID = "0.5";
-constexpr std::string_view DEFAULT_YEAR = "2024";
 
 // A decimal number as a person types one; nothing for anything else.
 std::optional<double> number_in(std::string_view text) {
@@ -129,7 +130,7 @@ Line solar_head(std::string_view command, const Args& common, const Settings& se
 }
 
 void year_day_and_sheets(Line& line, const Settings& settings, std::string_view day) {
-  line.add({"--year", or_default(settings, "year", DEFAULT_YEAR)}).add(day_args(day)).add(sheet_args(settings));
+  line.add({"--year", or_default(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR))}).add(day_args(day)).add(sheet_args(settings));
 }
 
 Job facade_job(const Settings& s, const Args& common, const ProjectOptions& project, std::string_view day,
@@ -225,7 +226,7 @@ Job shadow_job(const Settings& s, const Args& common, const ProjectOptions& proj
       .add(band_args(s))
       .field_flag("--master-layout", s.text("master_layout"))
       .field_flag("--shadow-subset", s.text("shadow_study_subset"))
-      .add({"--year", or_default(s, "year", DEFAULT_YEAR)})
+      .add({"--year", or_default(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
       .add(sheet_args(s));
   return line.job(std::string(SHADOW_JOB));
 }
@@ -243,7 +244,7 @@ Job shadow_plan_job(const Settings& s, const Args& common) {
                          {"--shadow-pen", "shadow_plan_pen"},
                          {"--subset", "shadow_study_subset"},
                          {"--master-layout", "master_layout"}})
-      .add({"--year", or_default(s, "year", DEFAULT_YEAR)})
+      .add({"--year", or_default(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
       .add(sheet_args(s));
   return line.job(std::string(SHADOW_PLAN_JOB));
 }
@@ -295,17 +296,7 @@ std::string mix_key(const MixRow& row, std::string_view field) {
   return "yield_mix_" + name + "_" + std::string(field);
 }
 
-std::vector<std::string> listed(std::string_view text) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    std::string piece = site::trimmed(text.substr(start, comma - start));
-    if (!piece.empty()) pieces.push_back(std::move(piece));
-    start = comma + 1;
-  }
-  return pieces;
-}
+std::vector<std::string> listed(std::string_view text) { return pieces(text, ","); }
 
 std::vector<std::string> chosen_days(const Settings& settings) { return days_from(settings, "day_", "custom_day"); }
 
@@ -364,7 +355,7 @@ std::string shadow_storey_index(const Settings& settings, const ProjectOptions& 
 
 std::string wait_seconds(const Settings& settings) {
   const std::optional<double> minutes = number_in(settings.text("archicad_wait_minutes"));
-  if (!minutes || *minutes <= 0) return std::string(DEFAULT_TIMEOUT);
+  if (!minutes || *minutes <= 0) return core::general(archicad::DEFAULT_TIMEOUT_SECONDS);
   return core::general(*minutes * 60);
 }
 

@@ -18,14 +18,14 @@ std::string hint_for(const std::string& window_type) {
   return "";
 }
 
+}  // namespace
+
 std::string current_window_type(ArchicadConnection& connection) {
   const Json answer = connection.run_tapir("GetCurrentWindowType");
   return answer.is_object() && answer.contains("currentWindowType") && answer["currentWindowType"].is_string()
              ? answer["currentWindowType"].get<std::string>()
              : "";
 }
-
-}  // namespace
 
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type) {
   Json answer;

@@ -10,6 +10,10 @@
 
 namespace quembra::archicad {
 
+// The window type Archicad reports in front (empty when it names none). It is
+// no check of a move: ChangeWindow moves the database, not the window.
+std::string current_window_type(ArchicadConnection& connection);
+
 // Makes one database current; throws ArchicadError unless Archicad confirms.
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type);
 

@@ -7,6 +7,7 @@
 #include "archicad/answer_text.hpp"
 #include "archicad/http_transport.hpp"
 #include "archicad/naming.hpp"
+#include "archicad/per_item.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 
@@ -253,10 +254,11 @@ bool ensure_combination(ArchicadConnection& connection, const std::string& name,
                       {"intersectionGroupNr", 1}});
   }
   try {
-    connection.run_tapir("CreateLayerCombinations",
-                         {{"layerCombinationDataArray", Json::array({{{"name", name}, {"layers", layers}}})}});
+    check_results(connection.run_tapir("CreateLayerCombinations",
+                                       {{"layerCombinationDataArray", Json::array({{{"name", name}, {"layers", layers}}})}}),
+                  "CreateLayerCombinations");
   } catch (const ArchicadError&) {
-    return false;
+    return false;  // a refusal, whole or of the one item
   }
   return true;
 }

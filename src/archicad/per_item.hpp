@@ -12,4 +12,9 @@ namespace quembra::archicad {
 // first row that carries an `error`.
 Json check_each(const Json& answer, const std::string& key, const std::string& command);
 
+// The object rows of the first of `navigatorItems`, `attributeIds` and
+// `executionResults` that is a list (none: an empty list), checked the same way;
+// an answer that is not an object is an ArchicadError.
+Json check_results(const Json& answer, const std::string& command);
+
 }  // namespace quembra::archicad

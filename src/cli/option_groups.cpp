@@ -6,6 +6,9 @@
 #include "archicad/sheet_modes.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
+#include "rules/ruleset.hpp"
+#include "core/solar.hpp"
+#include "core/sampling.hpp"
 
 namespace quembra::cli {
 
@@ -123,15 +126,15 @@ OptionSpec timezone_sydney(std::string help) {
   return text("--timezone", "Australia/Sydney", std::move(help));
 }
 OptionSpec area() {
-  return text("--area", "sydney_metro",
+  return text("--area", std::string(rules::DEFAULT_AREA_KEY),
               "The area key of the ruleset whose minimum applies (nsw_adg has sydney_metro, "
               "2 hours, and other, 3 hours).");
 }
 OptionSpec ruleset(std::string help) {
-  return text("--ruleset", "nsw_adg", std::move(help));
+  return text("--ruleset", std::string(rules::DEFAULT_RULESET), std::move(help));
 }
 OptionSpec year(std::string help) {
-  return whole("--year", 2024, std::move(help));
+  return whole("--year", core::DEFAULT_STUDY_YEAR, std::move(help));
 }
 OptionSpec date() {
   return alias(text_none("--date", std::string{rules::DAY_HELP}, "the ruleset's own day"), "--day");
@@ -212,9 +215,9 @@ OptionSpec open_space_zone_layer() {
 OptionSpec open_space_zone_name() {
   return many("--open-space-zone-name", "Only zones with this name are private open space.");
 }
-OptionSpec grid() { return real("--grid", 0.2, "Sample grid spacing on the glazing and open space, in metres."); }
+OptionSpec grid() { return real("--grid", core::DEFAULT_GRID_SPACING_M, "Sample grid spacing on the glazing and open space, in metres."); }
 OptionSpec offset() {
-  return real("--offset", 0.05, "Outward offset of the samples from the glazing, in metres.");
+  return real("--offset", core::DEFAULT_SURFACE_OFFSET_M, "Outward offset of the samples from the glazing, in metres.");
 }
 OptionSpec csv(std::string help) { return path("--csv", std::move(help)); }
 OptionSpec json(std::string help) { return path("--json", std::move(help)); }

@@ -1,17 +1,19 @@
 #include "cli/study_steps.hpp"
 
-#include "archicad/naming.hpp"
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "archicad/naming.hpp"
+#include "cli/frame.hpp"
+#include "cli/printer.hpp"
 #include "core/solar.hpp"
 #include "core/text.hpp"
-#include "cli/frame.hpp"
+#include "core/utf8.hpp"
 #include "ingest/errors.hpp"
-#include "cli/printer.hpp"
 #include "report/apartment_files.hpp"
 #include "report/header.hpp"
 #include "rules/days.hpp"
-#include "core/utf8.hpp"
 
 namespace quembra::cli {
 
@@ -33,16 +35,18 @@ void check_names(std::string_view option, const std::vector<std::string>& names,
 ingest::SceneConfig scene_config(const SceneOptions& options) {
   // A grid of no spacing would lay infinitely many samples: refuse it before any work.
   if (!(options.grid > 0.0)) {
-    throw UsageError{"--grid", "takes a spacing in metres above 0, got " + core::general(options.grid)};
+    throw UsageError{"--grid", fmt::format("takes a spacing in metres above 0, got {}", core::general(options.grid))};
   }
   if (rounds_to_no_millimetre(options.grid)) {
-    throw UsageError{"--grid", "takes a spacing of at least 1 mm (0.001 m; the default is 0.2), got " +
-                                   core::general(options.grid) + ", which rounds to 0 mm"};
+    throw UsageError{"--grid", fmt::format("takes a spacing of at least 1 mm (0.001 m; the default is {}), got {}, "
+                                           "which rounds to 0 mm",
+                                           core::general(core::DEFAULT_GRID_SPACING_M), core::general(options.grid))};
   }
   if (!(options.offset >= 0.0) || rounds_to_no_millimetre(options.offset)) {
-    throw UsageError{"--offset", "takes an outward offset from the glazing of at least 1 mm (0.001 m; the default "
-                                 "is 0.05), got " + core::general(options.offset) +
-                                     (options.offset < 0.0 ? ", which lies behind the glazing" : ", which rounds to 0 mm")};
+    throw UsageError{"--offset", fmt::format("takes an outward offset from the glazing of at least 1 mm (0.001 m; the "
+                                             "default is {}), got {}, {}",
+                                             core::general(core::DEFAULT_SURFACE_OFFSET_M), core::general(options.offset),
+                                             options.offset < 0.0 ? "which lies behind the glazing" : "which rounds to 0 mm")};
   }
   if (options.context_radius && (*options.context_radius < 0.0 || std::signbit(*options.context_radius))) {
     throw UsageError{"--context-radius", "takes a distance in metres of 0 or more, got " +
@@ -104,7 +108,7 @@ void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath>
 }
 
 int study_year(std::optional<std::int64_t> year) {
-  const std::int64_t value = year.value_or(2024);
+  const std::int64_t value = year.value_or(core::DEFAULT_STUDY_YEAR);
   if (value < core::FIRST_STATED_YEAR || value > core::LAST_STATED_YEAR) {
     throw UsageError{"--year", std::to_string(value) + " is outside " + std::to_string(core::FIRST_STATED_YEAR) +
                                    " to " + std::to_string(core::LAST_STATED_YEAR) +

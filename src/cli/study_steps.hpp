@@ -15,6 +15,7 @@
 #include "pipeline.hpp"
 #include "cli/printer.hpp"
 #include "rules/ruleset.hpp"
+#include "core/sampling.hpp"
 
 namespace quembra::cli {
 
@@ -29,8 +30,8 @@ struct SceneOptions {
   std::vector<std::string> apartment_storeys{};
   std::vector<std::string> open_space_zone_layers{};
   std::vector<std::string> open_space_zone_names{};
-  double grid = 0.2;
-  double offset = 0.05;
+  double grid = core::DEFAULT_GRID_SPACING_M;
+  double offset = core::DEFAULT_SURFACE_OFFSET_M;
   std::optional<double> context_radius{};
   std::optional<double> exclude_above{};
   std::optional<double> exclude_below{};

@@ -22,6 +22,8 @@ inline constexpr double DAYS_PER_JULIAN_CENTURY = 36525.0;
 // are fitted about J2000.
 inline constexpr int FIRST_STATED_YEAR = 1901;
 inline constexpr int LAST_STATED_YEAR = 2099;
+// The year a study computes the sun for unless told otherwise.
+inline constexpr int DEFAULT_STUDY_YEAR = 2024;
 
 // Sun positions at one site, every array parallel to times_utc.
 class SolarPosition {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ingest/shadow_source_rule.hpp"
+#include "core/sampling.hpp"
 
 namespace quembra::ingest {
 
@@ -27,7 +28,7 @@ struct MassingConfig {
   const std::vector<ShadowSourceRule> shadow_sources{};
   const double facade_spacing_m = DEFAULT_MASSING_SPACING_M;
   const double ground_spacing_m = DEFAULT_MASSING_SPACING_M;
-  const double surface_offset_m = 0.05;
+  const double surface_offset_m = core::DEFAULT_SURFACE_OFFSET_M;
   // A face is facade when its normal lies within this angle of horizontal.
   const double vertical_tolerance_deg = 30.0;
   // None means the lowest point of the subject.

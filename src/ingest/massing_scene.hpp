@@ -47,13 +47,13 @@ core::SamplePoints open_ground_grid(const std::vector<const IfcElement*>& subjec
                                     const MassingConfig& config);
 
 struct MassingScene {
-  const core::SiteOrientation orientation;
-  const core::TriangleMesh occluders;
-  const core::SamplePoints facade_samples;
-  const core::SamplePoints ground_samples;
-  const MassingConfig config;
+  core::SiteOrientation orientation;
+  core::TriangleMesh occluders;
+  core::SamplePoints facade_samples;
+  core::SamplePoints ground_samples;
+  MassingConfig config;
   const core::SamplePoints zone_samples{core::SamplePoints::empty()};
-  const Provenance provenance{};
+  Provenance provenance{};
 
   std::string describe() const;
 };

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "core/text.hpp"
 #include "core/vector3.hpp"
 #include "ingest/class_family.hpp"
@@ -149,15 +151,15 @@ void check_lengths_against(const IfcModel& model, const SceneConfig& config) {
   if (!box) return;
   double extent = 0.0;
   for (std::size_t axis = 0; axis < 3; ++axis) extent = std::max(extent, box->hi[axis] - box->lo[axis]);
-  const auto check = [&](const char* option, double value, const char* meaning, const char* default_value) {
+  const auto check = [&](const char* option, double value, const char* meaning, double default_value) {
     if (!(value > ORDERS * extent)) return;
-    throw SceneConfigError(std::string(option) + " " + core::general(value) + " m is more than " +
-                           core::general(ORDERS) + " times the model's extent of " + core::fixed(extent, 1) +
-                           " m, so it cannot be " + meaning + ". Give a value of a few centimetres (the default is " +
-                           default_value + ").");
+    throw SceneConfigError(fmt::format("{} {} m is more than {} times the model's extent of {} m, so it cannot be {}. "
+                                       "Give a value of a few centimetres (the default is {}).",
+                                       option, core::general(value), core::general(ORDERS), core::fixed(extent, 1),
+                                       meaning, core::general(default_value)));
   };
-  check("--grid", config.grid_spacing_m, "a spacing of samples on glazing", "0.2");
-  check("--offset", config.surface_offset_m, "an offset of samples from their glazing", "0.05");
+  check("--grid", config.grid_spacing_m, "a spacing of samples on glazing", core::DEFAULT_GRID_SPACING_M);
+  check("--offset", config.surface_offset_m, "an offset of samples from their glazing", core::DEFAULT_SURFACE_OFFSET_M);
 }
 
 }  // namespace

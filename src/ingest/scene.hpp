@@ -24,26 +24,26 @@ namespace quembra::ingest {
 inline constexpr double OVERHEAD_SUSPICION_M = 15.0;
 
 struct Scene {
-  const core::SiteOrientation orientation;
+  core::SiteOrientation orientation;
   // Every non-void element after the height band, within the context radius when set.
-  const core::TriangleMesh occluders;
+  core::TriangleMesh occluders;
   // Each sample's parent is its apartment's GlobalId.
-  const core::SamplePoints window_samples;
+  core::SamplePoints window_samples;
   // Each sample's parent is the owning apartment's GlobalId.
-  const core::SamplePoints open_space_samples;
+  core::SamplePoints open_space_samples;
   // Every candidate opening's assignment, after dropping those of rooms outside the run.
-  const std::vector<WindowAssignment> assignments;
-  const SceneConfig config;
-  const Provenance provenance{};
+  std::vector<WindowAssignment> assignments;
+  SceneConfig config;
+  Provenance provenance{};
   // The floor-patch grids; none when floor patches are off or none could be made.
-  const std::optional<core::SamplePoints> floor_samples{};
+  std::optional<core::SamplePoints> floor_samples{};
   // Parallel to `floor_samples`: true on private open space, false on apartment floors.
-  const std::optional<std::vector<bool>> floor_is_open_space{};
+  std::optional<std::vector<bool>> floor_is_open_space{};
   // (open-space element GlobalId, owning apartment GlobalId).
-  const std::vector<std::pair<std::string, std::string>> open_space_owners{};
+  std::vector<std::pair<std::string, std::string>> open_space_owners{};
   // With floor patches on: the occluders less the livable opening classes (which let
   // sun through onto floors), without the context radius; otherwise none.
-  const std::optional<core::TriangleMesh> glazed_occluders{};
+  std::optional<core::TriangleMesh> glazed_occluders{};
 
   // The multi-line summary printed before an assessment.
   std::string describe() const;

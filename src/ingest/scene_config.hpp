@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ingest/errors.hpp"
+#include "core/sampling.hpp"
 
 namespace quembra::ingest {
 
@@ -45,8 +46,8 @@ struct SceneConfig {
   const std::vector<std::string> context_layers{};
   const double open_space_level_tolerance_m = 0.5;
   const double open_space_max_distance_m = 3.0;
-  const double grid_spacing_m = 0.2;
-  const double surface_offset_m = 0.05;
+  const double grid_spacing_m = core::DEFAULT_GRID_SPACING_M;
+  const double surface_offset_m = core::DEFAULT_SURFACE_OFFSET_M;
   const double open_space_height_m = 1.0;
   // Occluders farther than this in plan from the centre of the Zones are left out.
   const std::optional<double> context_radius_m{};

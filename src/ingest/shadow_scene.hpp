@@ -34,16 +34,16 @@ struct FrameSample {
 };
 
 struct ShadowScene {
-  const std::vector<core::ShadowSource> sources;
-  const core::Bounds3 bounds;
-  const core::SiteOrientation orientation;
-  const Provenance provenance;
-  const core::TriangleMesh terrain{};  // never an occluder
-  const std::vector<FrameSample> frame_samples{};
+  std::vector<core::ShadowSource> sources;
+  core::Bounds3 bounds;
+  core::SiteOrientation orientation;
+  Provenance provenance;
+  core::TriangleMesh terrain{};  // never an occluder
+  std::vector<FrameSample> frame_samples{};
   // Layer (or "(no layer)") and count of solids no rule claimed, most first.
-  const std::vector<std::pair<std::string, std::int64_t>> unmatched{};
+  std::vector<std::pair<std::string, std::int64_t>> unmatched{};
   // Layer and the farthest plan distance of its solids from the casting box.
-  const std::vector<std::pair<std::string, double>> far{};
+  std::vector<std::pair<std::string, double>> far{};
 
   // "{key} {triangles} | ... triangles | north {bearing} deg"
   std::string describe() const;

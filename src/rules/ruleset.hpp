@@ -43,6 +43,9 @@ template <class T>
 using Keyed = std::vector<std::pair<std::string, T>>;
 
 inline constexpr std::array<std::string_view, 1> BUILTIN_RULESETS{"nsw_adg"};
+// The ruleset and area a study applies unless told otherwise.
+inline constexpr std::string_view DEFAULT_RULESET = "nsw_adg";
+inline constexpr std::string_view DEFAULT_AREA_KEY = "sydney_metro";
 inline constexpr std::array<std::string_view, 2> REQUIRED_CRITERIA{"minimum_compliant_share",
                                                                    "maximum_no_sunlight_share"};
 

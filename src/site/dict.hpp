@@ -42,4 +42,22 @@ nlohmann::ordered_json lines_json(const std::vector<Line>& lines);
 // Null reads as no lines.
 std::vector<Line> lines_from(const nlohmann::ordered_json& value, std::string_view member, std::string_view record);
 
+// Each record's object, in order.
+template <typename Record>
+nlohmann::ordered_json dicts(const std::vector<Record>& records) {
+  auto out = nlohmann::ordered_json::array();
+  for (const Record& record : records) out.push_back(record.as_dict());
+  return out;
+}
+
+// A list member's records; empty when the member is missing or not a list.
+template <typename Record>
+std::vector<Record> records_from(const nlohmann::ordered_json& object, std::string_view member) {
+  std::vector<Record> out;
+  const nlohmann::ordered_json& value = member_or_null(object, member);
+  if (!value.is_array()) return out;
+  for (const auto& item : value) out.push_back(Record::from_dict(item));
+  return out;
+}
+
 }  // namespace quembra::site

@@ -21,6 +21,16 @@ bool is_empty_value(const nlohmann::json& value) {
   return false;
 }
 
+nlohmann::json json_body(std::string_view label, std::string_view body) {
+  try {
+    // The parser refuses ill-formed UTF-8 inside strings; outside them any
+    // byte that is not JSON fails anyway.
+    return nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception&) {
+    throw FetchError(std::string{label}, "not JSON (" + core::quoted_bytes(body.substr(0, SHOWN_BODY_BYTES)) + ")");
+  }
+}
+
 nlohmann::json get_json(const Http& http, std::string_view url, const Params& params, const JsonOptions& options) {
   const std::string label = options.label.empty() ? std::string{url} : options.label;
   std::string full{url};
@@ -35,14 +45,7 @@ nlohmann::json get_json(const Http& http, std::string_view url, const Params& pa
                                   .timeout = options.timeout,
                                   .base_delay = FetchOptions{}.base_delay,
                                   .label = label});
-  nlohmann::json value;
-  try {
-    // The parser refuses ill-formed UTF-8 inside strings; outside them any
-    // byte that is not JSON fails anyway.
-    value = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception&) {
-    throw FetchError(label, "not JSON (" + core::quoted_bytes(std::string_view(body).substr(0, SHOWN_BODY_BYTES)) + ")");
-  }
+  nlohmann::json value = json_body(label, body);
   if (value.is_object()) {
     const auto error = value.find("error");
     if (error != value.end() && !is_empty_value(*error))

@@ -26,6 +26,9 @@ struct JsonOptions {
 nlohmann::json get_json(const Http& http, std::string_view url, const Params& params = {},
                         const JsonOptions& options = {});
 
+// The body parsed as UTF-8 JSON, or FetchError "<label> -> not JSON (<first 60 bytes>)".
+nlohmann::json json_body(std::string_view label, std::string_view body);
+
 // Whether a value counts as an "error" member's absence.
 bool is_empty_value(const nlohmann::json& value);
 

@@ -7,23 +7,6 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-template <typename Record>
-ojson dicts(const std::vector<Record>& records) {
-  auto out = ojson::array();
-  for (const Record& record : records) out.push_back(record.as_dict());
-  return out;
-}
-
-// Each list member is empty when missing.
-template <typename Record>
-std::vector<Record> records_from(const ojson& object, std::string_view member) {
-  std::vector<Record> out;
-  const ojson& value = member_or_null(object, member);
-  if (!value.is_array()) return out;
-  for (const auto& item : value) out.push_back(Record::from_dict(item));
-  return out;
-}
-
 ojson points_json(const std::vector<Point2>& points) { return line_json(points); }
 
 std::vector<Point2> points_from(const ojson& object, std::string_view member, std::string_view record) {

@@ -216,6 +216,25 @@ TEST_F(Layers, ARefusedRestoreSaysWhatIsLeft) {
       << text;
 }
 
+TEST(LayersScripted, AnItemRefusedInTheApplyIsPutBackAndRaised) {
+  const Json listed = {{"attributes", Json::array({{{"attributeId", {{"guid", "L1"}}}, {"name", "Walls "}}})}};
+  const Json rows = {{"layers", Json::array({{{"isLocked", true}, {"isWireframe", true}}})}};
+  const Json refused = {{"attributeIds", Json::array({{{"error", {{"code", -5}, {"message", "locked"}}}}})}};
+  const Json combination_refused = {{"attributeIds", Json::array({{{"error", {{"code", -1}}}}})}};
+  auto transport = std::make_shared<Scripted>(std::deque<Json>{
+      answered(listed), answered(rows), answered({{"attributes", Json::array()}}), answered(combination_refused),
+      answered(refused), answered({{"attributeIds", Json::array({{{"guid", "L1"}}})}})});
+  ArchicadConnection connection(transport);
+  bool ran = false;
+  EXPECT_EQ(message_of<ArchicadError>([&] { archicad::export_state(connection, {}, [&](const LayerPlan&) { ran = true; }); }),
+            "CreateLayers refused layer 'Walls ': locked (code -5).");
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(transport->sent.size(), 6u);
+  // The restore writes the layer whole, as it was read.
+  EXPECT_EQ(transport->sent[5]["parameters"]["addOnCommandParameters"]["layerDataArray"][0],
+            (Json{{"name", "Walls "}, {"isHidden", false}, {"isLocked", true}, {"isWireframe", true}, {"intersectionGroupNr", 1}}));
+}
+
 TEST(LayerPlanText, ListsShowSixNamesAndCountTheRest) {
   std::vector<std::string> nine;
   for (int i = 1; i <= 9; ++i) nine.push_back("L" + std::to_string(i));

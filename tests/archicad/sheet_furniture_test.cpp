@@ -25,8 +25,8 @@ constexpr double LAT = -33.8688;
 double top_of(const std::array<Point2, 4>& corners) { return std::max(corners[2][1], corners[3][1]); }
 
 // A bundle shaped like a fetched site bundle of 12 EXAMPLE STREET, SAMPLEVILLE:
-// the map field at 1:3000 around the address, two tiles on disk and two that
-// are not (one missing, one naming a file outside the folder), and its publishers.
+// the map field at 1:3000 around the address, two tiles on disk and four that
+// are not (one missing, three naming what lies outside the folder), and its publishers.
 class SheetFurniture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +47,9 @@ class SheetFurniture : public ::testing::Test {
     bundle_.aerial = site::Aerial({site::Tile("aerial_0_0.jpg", 0.0, 0.0, 0.5, 1.0),
                                    site::Tile("aerial_0_1.jpg", 0.5, 0.0, 0.5, 1.0),
                                    site::Tile("aerial_1_0.jpg", 0.0, 0.5, 0.5, 0.5),
-                                   site::Tile("../outside.jpg", 0.0, 0.0, 1.0, 1.0)},
+                                   site::Tile("../outside.jpg", 0.0, 0.0, 1.0, 1.0),
+                                   site::Tile((folder_ / "outside.jpg").string(), 0.0, 0.0, 1.0, 1.0),
+                                   site::Tile("..", 0.0, 0.0, 1.0, 1.0)},
                                   3600, 3099, (folder_ / "aerial-site").string());
     bundle_.sources_used = {site::OSM, site::SPATIAL};
   }
@@ -153,7 +155,7 @@ TEST_F(SheetFurniture, AerialTilesArePlacedFromTheirFilesOnly) {
   EXPECT_NEAR(f.height_m, top_of(corners) - corners[0][1], 0.05);
   EXPECT_NEAR(d.figures()[1].at[0], f.at[0] + f.width_m * std::cos(f.angle_rad), 1e-3);
 
-  for (const site::Tile& t : bundle_.aerial->tiles()) std::filesystem::remove(folder_ / "aerial-site" / t.file());
+  for (const char* name : {"aerial_0_0.jpg", "aerial_0_1.jpg"}) std::filesystem::remove(folder_ / "aerial-site" / name);
   Drawing none(3000, std::string{SITE_WORD});
   EXPECT_FALSE(aerial(none, bundle_, frame_));
   bundle_.aerial.reset();

@@ -37,7 +37,13 @@ std::string current_database(const SimProcess& sim) {
   return testing::Json::parse(sim.get("/__sim/state").second)["project"]["window"]["current"].get<std::string>();
 }
 
-TEST(SimPortsConnect, FallsThroughToTheOnlyOtherArchicadAndSwitchesToAFloorPlan) {
+// Every run on the machine takes its turn on the fixed ports.
+class SimPortsConnect : public ::testing::Test {
+ protected:
+  testing::ArchicadPortsLock ports_lock_;
+};
+
+TEST_F(SimPortsConnect, FallsThroughToTheOnlyOtherArchicadAndSwitchesToAFloorPlan) {
   SimProcess sim(19724);
   sim.post(testing::Json{{"act", "front"}, {"database", WORKSHEET}}.dump(), "/__sim/act");
   Captured captured;
@@ -52,7 +58,7 @@ TEST(SimPortsConnect, FallsThroughToTheOnlyOtherArchicadAndSwitchesToAFloorPlan)
   EXPECT_TRUE(connection.database()->is_model());
 }
 
-TEST(SimPortsConnect, WithoutTheSwitchTheDatabaseStaysPut) {
+TEST_F(SimPortsConnect, WithoutTheSwitchTheDatabaseStaysPut) {
   SimProcess sim(19723);
   sim.post(testing::Json{{"act", "front"}, {"database", WORKSHEET}}.dump(), "/__sim/act");
   Captured captured;
@@ -61,7 +67,7 @@ TEST(SimPortsConnect, WithoutTheSwitchTheDatabaseStaysPut) {
   EXPECT_EQ(current_database(sim), WORKSHEET);
 }
 
-TEST(SimPortsConnect, NeverChoosesBetweenTwo) {
+TEST_F(SimPortsConnect, NeverChoosesBetweenTwo) {
   SimProcess first(19724), second(19725);
   Captured captured;
   EXPECT_EQ(connect_code(captured), EXIT_BAD_INPUT);
@@ -77,7 +83,7 @@ TEST(SimPortsConnect, NeverChoosesBetweenTwo) {
       << err;
 }
 
-TEST(SimPortsConnect, NothingRunningAtAllIsTheUnreachableTextAlone) {
+TEST_F(SimPortsConnect, NothingRunningAtAllIsTheUnreachableTextAlone) {
   Captured captured;
   EXPECT_EQ(connect_code(captured), EXIT_BAD_INPUT);
   const std::string err = captured.err.str();
@@ -85,7 +91,7 @@ TEST(SimPortsConnect, NothingRunningAtAllIsTheUnreachableTextAlone) {
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
-TEST(SimPortsConnect, RefusalsOnThePortEndTheCommand) {
+TEST_F(SimPortsConnect, RefusalsOnThePortEndTheCommand) {
   const struct {
     const char* fault;
     std::string err;

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "proj_check.hpp"
+
 namespace quembra::site {
 namespace {
+
+using test_support::cs2cs;
+using test_support::LONLAT;
 
 TEST(Mercator, KnownPointAndRoundTrip) {
   const Point2 xy = lonlat_to_mercator(151.2, -33.9);
@@ -96,34 +97,6 @@ TEST(Mga, InverseLandsWithinATenthOfAMillimetreAcrossAZone) {
   }
 }
 
-// PROJ's cs2cs, run as a separate program, is the independent checker; the product
-// never links PROJ.
-std::vector<Point2> cs2cs(const std::string& target, const std::vector<Point2>& lonlat) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("quembra-cs2cs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                    std::to_string(reinterpret_cast<std::uintptr_t>(&lonlat)));
-  std::filesystem::create_directories(dir);
-  const auto input = dir / "in.txt";
-  {
-    std::ofstream out(input);
-    out.precision(17);
-    for (const Point2& p : lonlat) out << p[0] << ' ' << p[1] << '\n';
-  }
-  const std::string command =
-      "cs2cs -f %.10f +proj=longlat +ellps=GRS80 +to " + target + " < '" + input.string() + "'";
-  std::vector<Point2> out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-      std::istringstream fields(line);
-      Point2 p{};
-      if (fields >> p[0] >> p[1]) out.push_back(p);
-    }
-    pclose(pipe);
-  }
-  std::filesystem::remove_all(dir);
-  return out;
-}
 
 TEST(Mga, AgreesWithProjOverZones54To56) {
   for (int zone = 54; zone <= 56; ++zone) {
@@ -132,7 +105,7 @@ TEST(Mga, AgreesWithProjOverZones54To56) {
     for (double dlon = -3.0; dlon <= 3.0; dlon += 0.5) {
       for (double lat = -28.0; lat >= -37.5; lat -= 0.5) grid.push_back({meridian + dlon, lat});
     }
-    const auto reference = cs2cs("+proj=tmerc +lon_0=" + std::to_string(static_cast<int>(meridian)) +
+    const auto reference = cs2cs(LONLAT, "+proj=tmerc +lon_0=" + std::to_string(static_cast<int>(meridian)) +
                                      " +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80",
                                  grid);
     ASSERT_EQ(reference.size(), grid.size()) << "cs2cs (Debian proj-bin) did not answer";
@@ -149,7 +122,7 @@ TEST(Mercator, AgreesWithProj) {
   for (double lon = 140.0; lon <= 154.0; lon += 1.75) {
     for (double lat = -28.0; lat >= -37.5; lat -= 1.25) grid.push_back({lon, lat});
   }
-  const auto reference = cs2cs("+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1", grid);
+  const auto reference = cs2cs(LONLAT, "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1", grid);
   ASSERT_EQ(reference.size(), grid.size()) << "cs2cs (Debian proj-bin) did not answer";
   for (std::size_t i = 0; i < grid.size(); ++i) {
     const Point2 xy = lonlat_to_mercator(grid[i][0], grid[i][1]);

@@ -29,9 +29,7 @@ void expect_stop(const Stop& stop, double lon, double lat, const char* name) {
 class Osm : public ::testing::Test {
  protected:
   Osm() {
-    static std::atomic<int> counter{0};
-    cache = std::filesystem::path(::testing::TempDir()) /
-            ("osm-cache-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    cache = scratch_path("osm-cache");
   }
   void TearDown() override { std::filesystem::remove_all(cache); }
 
@@ -79,6 +77,7 @@ TEST_F(Osm, TheFurnitureAndFootprintQueries) {
   expected += "\n);\nout geom;";
   furniture(http, extent, {}, cache);
   EXPECT_EQ(sent_query(), expected);
+  // The footprint query is sent (and checked as sent) with the buildings.
   EXPECT_EQ(buildings_query(extent), "[out:json][timeout:120];\n(\n  way[\"building\"](" + box +
                                          ");\n  relation[\"building\"][\"type\"=\"multipolygon\"](" + box +
                                          ");\n);\nout geom;");
@@ -144,6 +143,7 @@ TEST_F(Osm, FurnitureTakesTheFirstRuleThatApplies) {
 
 TEST_F(Osm, BuildingsStitchCourtyardsAndStandOnce) {
   const auto found = buildings(http, extent, {}, cache);
+  EXPECT_EQ(sent_query(), buildings_query(extent));
   ASSERT_EQ(found.size(), 3u);
   // A house way that is also a relation's outer stands once, as the way.
   EXPECT_EQ(found[0].levels(), 2);

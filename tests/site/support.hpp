@@ -2,9 +2,16 @@
 // waits recorded instead of slept.
 #pragma once
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <mutex>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "fixture.hpp"
 #include "site/fetch.hpp"
@@ -52,6 +59,13 @@ bool eventually(Condition condition, double deadline_s = 30.0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// A path in the test folder that no other test of any process uses.
+inline std::filesystem::path scratch_path(const std::string& prefix) {
+  static std::atomic<int> counter{0};
+  return std::filesystem::path(::testing::TempDir()) /
+         (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
 }
 
 }  // namespace quembra::site::test_support

@@ -44,7 +44,7 @@ TEST_F(Pipeline, AssessmentKeepsEveryInstantAndNoFloorPatchUnlessAsked) {
   EXPECT_EQ(series.open_space_at(0).size(), 1u);
   EXPECT_TRUE(series.patches_at(18).empty());
   EXPECT_TRUE(series.lit_areas_at(18).empty());
-  EXPECT_EQ(series.floor_spacing_m, 0.0);
+  EXPECT_FALSE(series.floor.has_value());
 
   const auto& flats = result.assessment.apartments();
   ASSERT_EQ(flats.size(), 2u);
@@ -60,10 +60,10 @@ TEST_F(Pipeline, FloorPatchAreasAreTheAreasOfItsRectangles) {
   const PipelineResult result = run_assessment(
       model(), {.timezone = TZ, .scene_config = ingest::SceneConfig{.timezone = TZ, .floor_patch_spacing_m = 0.25}});
   const InstantSeries& series = *result.instants;
-  ASSERT_TRUE(series.floor_sunlit.has_value());
-  EXPECT_EQ(series.floor_spacing_m, 0.25);
-  EXPECT_EQ(series.floor_sunlit->cols(), 37u);
-  EXPECT_EQ(series.sun_vectors->size(), 37u);
+  ASSERT_TRUE(series.floor.has_value());
+  EXPECT_EQ(series.floor->spacing_m, 0.25);
+  EXPECT_EQ(series.floor->sunlit.cols(), 37u);
+  EXPECT_EQ(series.floor->sun_vectors.size(), 37u);
   const auto patches = series.patches_at(18);
   const auto areas = series.lit_areas_at(18);
   ASSERT_FALSE(patches.empty());
@@ -113,4 +113,20 @@ TEST_F(Pipeline, MassingOfNamedZonesMeasuresOnlyThemAndDatesTheirLine) {
 }
 
 }  // namespace
+// A result holds the whole model and mesh: handing it on must move them, not copy.
+TEST_F(Pipeline, AMovedResultKeepsItsBuffers) {
+  PipelineResult result = run_assessment(
+      model(), {.timezone = TZ, .scene_config = ingest::SceneConfig{.timezone = TZ, .floor_patch_spacing_m = 0.25}});
+  ASSERT_TRUE(result.instants && result.instants->floor);
+  const void* elements = result.model.elements().data();
+  const void* occluders = result.scene.occluders.vertices().data();
+  const void* samples = result.scene.window_samples.positions().data();
+  const void* cells = result.instants->floor->positions.data();
+  const PipelineResult moved = std::move(result);
+  EXPECT_EQ(moved.model.elements().data(), elements);
+  EXPECT_EQ(moved.scene.occluders.vertices().data(), occluders);
+  EXPECT_EQ(moved.scene.window_samples.positions().data(), samples);
+  EXPECT_EQ(moved.instants->floor->positions.data(), cells);
+}
+
 }  // namespace quembra

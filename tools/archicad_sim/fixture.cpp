@@ -160,6 +160,10 @@ void check_fixture(const Json& f, const std::string& file) {
   const Json& nav = c.member(f, "(top)", "navigator", T::object);
   for (const char* map : {"ProjectMap", "PublicViewMap", "LayoutBook"})
     walk_nodes(c.member(nav, "navigator", map, T::object), std::string("navigator.") + map);
+  if (f.contains("graphicOverrides")) {
+    for (const auto& name : c.member(f, "(top)", "graphicOverrides", T::array))
+      if (!name.is_string()) c.fail("graphicOverrides", "holds a name that is not text");
+  }
   c.member(f, "(top)", "hotlinks", T::array);
   c.member(f, "(top)", "viewSettings", T::object);
   const Json& window = c.member(f, "(top)", "window", T::object);

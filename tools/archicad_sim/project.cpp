@@ -128,6 +128,14 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"CreateFills", bind(&P::addon_fills)},
       {"CreateTexts", bind(&P::addon_texts)},
   };
+  // An add-on older than the override list answers as unregistered.
+  if (f_.contains("graphicOverrides")) {
+    quembra_["GetGraphicOverrideCombinations"] = [](P& p, const Json&) {
+      Json out = Json::array();
+      for (const auto& name : p.f_["graphicOverrides"]) out.push_back({{"name", name}});
+      return Json{{"combinations", out}};
+    };
+  }
   archicad_ = {
       {"API.IsAlive", [](P&, const Json&) { return Json{{"isAlive", true}}; }},
       {"API.GetProductInfo",

@@ -14,6 +14,7 @@
 #include "cli/printer.hpp"
 #include "cli/study_steps.hpp"
 #include "core/text.hpp"
+#include "rules/ruleset.hpp"
 
 namespace quembra::cli::commands {
 
@@ -38,7 +39,7 @@ std::string padded(std::string text, std::size_t width) {
 
 void body(const ParsedCommand& parsed) {
   Printer& out = printer();
-  const std::string ruleset_name = parsed.text("--ruleset").value_or("nsw_adg");
+  const std::string ruleset_name = parsed.text("--ruleset").value_or(std::string(rules::DEFAULT_RULESET));
   const std::string date = study_date(parsed.text("--date"));
   banner();
   // The same rules step as archicad-run, so a day other than the ruleset's

@@ -12,6 +12,7 @@
 #include "cli/study_steps.hpp"
 #include "pipeline.hpp"
 #include "rules/ruleset.hpp"
+#include "core/sampling.hpp"
 
 namespace quembra::cli::commands {
 
@@ -40,7 +41,7 @@ std::optional<std::filesystem::path> path_option(const ParsedCommand& parsed, st
 }
 
 void body(const ParsedCommand& parsed) {
-  const std::string ruleset_name = parsed.text("--ruleset").value_or("nsw_adg");
+  const std::string ruleset_name = parsed.text("--ruleset").value_or(std::string(rules::DEFAULT_RULESET));
   const auto csv_path = path_option(parsed, "--csv");
   const auto json_path = path_option(parsed, "--json");
   const NamedPath inputs[] = {{"the model file", path_option(parsed, "IFC")},
@@ -51,7 +52,7 @@ void body(const ParsedCommand& parsed) {
   const std::string date = study_date(parsed.text("--date"));
   banner();
   const std::string timezone = *parsed.text("--timezone");
-  const std::string area_key = parsed.text("--area").value_or("sydney_metro");
+  const std::string area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY));
   const ingest::SceneConfig config = scene_config(SceneOptions{
       .timezone = timezone,
       .living_room_names = parsed.list("--living-room"),
@@ -61,8 +62,8 @@ void body(const ParsedCommand& parsed) {
       .apartment_zone_names = parsed.list("--apartment-zone-name"),
       .open_space_zone_layers = parsed.list("--open-space-zone-layer"),
       .open_space_zone_names = parsed.list("--open-space-zone-name"),
-      .grid = parsed.real("--grid").value_or(0.2),
-      .offset = parsed.real("--offset").value_or(0.05),
+      .grid = parsed.real("--grid").value_or(core::DEFAULT_GRID_SPACING_M),
+      .offset = parsed.real("--offset").value_or(core::DEFAULT_SURFACE_OFFSET_M),
       .context_radius = parsed.real("--context-radius"),
       .exclude_above = parsed.real("--exclude-above"),
   });

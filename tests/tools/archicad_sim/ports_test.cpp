@@ -1,5 +1,5 @@
 // orvant archicad-ports against archicad-sim processes on the Archicad ports.
-// Every test here is named SimPorts and runs under one ctest lock.
+// Every test here is a SimPorts suite: under one ctest lock and the machine-wide ports lock.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,7 +29,13 @@ Ran archicad_ports() {
 
 const std::string SUGGESTION = "\nPoint a command at one of these with --port, e.g.:\n";
 
-TEST(SimPorts, ArchicadPortsWithNothingRunning) {
+// Every run on the machine takes its turn on the fixed ports.
+class SimPortsCommand : public ::testing::Test {
+ protected:
+  ArchicadPortsLock ports_lock_;
+};
+
+TEST_F(SimPortsCommand, ArchicadPortsWithNothingRunning) {
   const Ran ran = archicad_ports();
   EXPECT_EQ(ran.code, 2);
   EXPECT_NE(ran.out.find("orvant 0.0.1  --  "), std::string::npos) << ran.out;
@@ -38,7 +44,7 @@ TEST(SimPorts, ArchicadPortsWithNothingRunning) {
       << ran.out;
 }
 
-TEST(SimPorts, ArchicadPortsOnTheDefaultPort) {
+TEST_F(SimPortsCommand, ArchicadPortsOnTheDefaultPort) {
   SimProcess sim(19723);
   const Ran ran = archicad_ports();
   EXPECT_EQ(ran.code, 0);
@@ -46,7 +52,7 @@ TEST(SimPorts, ArchicadPortsOnTheDefaultPort) {
   EXPECT_EQ(ran.out.find(SUGGESTION), std::string::npos) << ran.out;
 }
 
-TEST(SimPorts, ArchicadPortsElsewhereSuggestsThePort) {
+TEST_F(SimPortsCommand, ArchicadPortsElsewhereSuggestsThePort) {
   SimProcess sim(19724);
   const Ran ran = archicad_ports();
   EXPECT_EQ(ran.code, 0);
@@ -56,7 +62,7 @@ TEST(SimPorts, ArchicadPortsElsewhereSuggestsThePort) {
       << ran.out;
 }
 
-TEST(SimPorts, ArchicadPortsNamesAStandaloneTapirUnderBothRefusals) {
+TEST_F(SimPortsCommand, ArchicadPortsNamesAStandaloneTapirUnderBothRefusals) {
   const auto folder = scratch_folder();
   Json fixture = Json::parse(std::ifstream(archicad_sim::default_fixture_path()));
   fixture["addOn"]["namespaces"] = Json::array({"TapirCommand"});

@@ -64,8 +64,13 @@ TEST(SimProcess, BadOptionsStopStartUp) {
   }
 }
 
-// On the fixed Archicad ports: run one at a time under a ctest lock.
-TEST(SimPorts, InstancesOnTwoPortsAnswerIndependently) {
+// On the fixed Archicad ports: one at a time, in every run on the machine.
+class SimPortsInstances : public ::testing::Test {
+ protected:
+  ArchicadPortsLock ports_lock_;
+};
+
+TEST_F(SimPortsInstances, OnTwoPortsAnswerIndependently) {
   SimProcess first(19724), second(19725);
   ASSERT_EQ(first.port(), 19724);
   ASSERT_EQ(second.port(), 19725);

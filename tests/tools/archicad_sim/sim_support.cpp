@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <random>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,16 @@ Json SimTest::official(const std::string& command, const Json& parameters) {
 void SimTest::faults(const Json& f) { ASSERT_EQ(sim_->hook("POST", "/__sim/faults", f.dump()).status, 200); }
 void SimTest::act(const Json& a) { ASSERT_EQ(sim_->hook("POST", "/__sim/act", a.dump()).status, 200); }
 Json SimTest::state() { return Json::parse(sim_->hook("GET", "/__sim/state", "").body); }
+
+ArchicadPortsLock::ArchicadPortsLock() {
+  const fs::path file = fs::temp_directory_path() / "quembra-archicad-ports.lock";
+  fd_ = open(file.c_str(), O_CREAT | O_RDWR, 0666);
+  if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + file.string());
+}
+
+ArchicadPortsLock::~ArchicadPortsLock() {
+  if (fd_ >= 0) close(fd_);  // releases the lock
+}
 
 SimProcess::SimProcess(int port, const std::vector<std::string>& extra) : sandbox_(scratch_folder()) {
   int out[2];

@@ -57,6 +57,19 @@ class SimTest : public ::testing::Test {
 Json add_on_request(const std::string& ns, const std::string& command, const Json& parameters);
 Json elements_of(std::initializer_list<std::string> guids);
 
+// Held by a test that uses the fixed Archicad ports (19723 to 19742): ctest's
+// lock serialises one run, this one every run on the machine.
+class ArchicadPortsLock {
+ public:
+  ArchicadPortsLock();
+  ~ArchicadPortsLock();
+  ArchicadPortsLock(const ArchicadPortsLock&) = delete;
+  ArchicadPortsLock& operator=(const ArchicadPortsLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // archicad-sim as a child process, stopped by pid when the test ends.
 class SimProcess {
  public:
@@ -64,6 +77,7 @@ class SimProcess {
   ~SimProcess();
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
+  const std::filesystem::path& sandbox() const { return sandbox_; }
   // POST to "/" on the loopback address; returns status and body.
   std::pair<int, std::string> post(const std::string& body, const std::string& path = "/") const;
   std::pair<int, std::string> get(const std::string& path) const;

@@ -1,0 +1,41 @@
+// The command line's export of the open project for a massing study: under the
+// study's layer state, always restored, into the "orvant" temporary folder,
+// where the file stays as the evidence for the run's numbers.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archicad/http_transport.hpp"
+#include "cli/printer.hpp"
+
+namespace quembra::cli {
+
+inline constexpr const char* EXPORT_FOLDER = "orvant";
+
+struct MassingExport {
+  int port = archicad::DEFAULT_PORT;
+  double timeout_seconds = archicad::DEFAULT_TIMEOUT_SECONDS;
+  std::optional<std::string> combination = std::nullopt;
+  std::vector<std::string> required = {};
+  std::vector<std::string> hidden = {};
+  std::vector<std::string> only = {};
+  std::string route = "auto";
+};
+
+// The band a study keeps, (ceiling, floor) in project metres, from storeys named
+// on the command line (a named storey wins over a height) looked up once, so
+// everything downstream sees numbers. An Archicad failure goes red on standard
+// error and ends the command with code 2.
+std::pair<std::optional<double>, std::optional<double>> storey_band(
+    int port, double timeout_seconds, const std::optional<std::string>& storey_above,
+    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out = printer());
+
+// The written path. An Archicad failure on the way goes red on standard error
+// and ends the command with code 2.
+std::filesystem::path export_for_massing(const MassingExport& asked, Printer& out = printer());
+
+}  // namespace quembra::cli
