@@ -8,6 +8,7 @@
 #include "archicad/datum.hpp"
 #include "archicad/naming.hpp"
 #include "core/text.hpp"
+#include "ingest/names.hpp"
 #include "cli/frame.hpp"
 #include "rules/days.hpp"
 
@@ -107,23 +108,18 @@ std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
   return rows;
 }
 
-std::vector<std::pair<std::string, int>> read_pen_overrides(const std::vector<std::string>& values) {
-  std::vector<std::pair<std::string, int>> overrides;
-  for (const std::string& value : values) {
-    const auto equals = value.rfind('=');
-    const std::string label{equals == std::string::npos ? std::string_view{} : core::trimmed_view(std::string_view{value}.substr(0, equals))};
-    const auto index = equals == std::string::npos ? std::nullopt : read_whole(value.substr(equals + 1));
-    const bool known = std::ranges::find(BAND_LABELS, std::string_view{label}) != std::end(BAND_LABELS);
-    if (!known || !index)
-      throw UsageError{"--pen", core::quoted(value) +
-                                    " is not label=index. The label is one of " +
-                                    core::quoted_list({BAND_LABELS[0], BAND_LABELS[1], BAND_LABELS[2],
-                                                       BAND_LABELS[3], BAND_LABELS[4], BAND_LABELS[5],
-                                                       BAND_LABELS[6]}) +
-                                    " and the index a whole number, such as '2-3 hrs=21'."};
-    overrides.emplace_back(label, static_cast<int>(*index));
-  }
-  return overrides;
+std::string drawing_layer(const ParsedCommand& parsed, const std::string& default_layer) {
+  const auto named = parsed.text("--layer");
+  if (!named) return default_layer;
+  const std::string prefix = archicad::prefix();
+  const std::string folded = ingest::case_fold(archicad::collapse_whitespace(*named));
+  if (!folded.starts_with(ingest::case_fold(archicad::collapse_whitespace(prefix)) + " "))
+    throw UsageError{"--layer", "--layer " + core::quoted(*named) +
+                                    " is not one of this tool's layers. The drawing first deletes every fill, text and "
+                                    "line on its layer, so it only draws on a layer whose name begins with " +
+                                    core::quoted(prefix) + ". Leave --layer out to draw on " + core::quoted(default_layer) +
+                                    ", or name one that begins with " + core::quoted(prefix) + "."};
+  return *named;
 }
 
 std::string apply_layer_prefix(const ParsedCommand& parsed, std::string_view default_prefix) {

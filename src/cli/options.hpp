@@ -51,12 +51,10 @@ struct LegendRow {
 std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
                                         const std::vector<std::string>& scenarios);
 
-// The labels of the default sunlight bands, the keys of every --pen override.
-inline constexpr std::string_view BAND_LABELS[] = {"0 hrs",   "0-1 hrs", "1-2 hrs", "2-3 hrs",
-                                                   "3-4 hrs", "4-5 hrs", "5+ hrs"};
-
-// --pen values written label=index; anything else is a UsageError on --pen.
-std::vector<std::pair<std::string, int>> read_pen_overrides(const std::vector<std::string>& values);
+// --layer, else the default: a drawing clears its layer first, so a layer
+// named must begin with the run's prefix and a blank (blanks collapsed, case
+// folded); any other is a UsageError on --layer.
+std::string drawing_layer(const ParsedCommand& parsed, const std::string& default_layer);
 
 // The prefix of a run from --layer-prefix and the command's default; an empty
 // one is a UsageError on --layer-prefix.

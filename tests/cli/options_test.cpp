@@ -109,14 +109,6 @@ TEST(LegendRows, RefusesBlankPartsAndNamesGivenTwice) {
   }
 }
 
-TEST(PenOverrides, ReadLabelEqualsIndexAgainstTheDefaultBands) {
-  EXPECT_THAT(read_pen_overrides({"2-3 hrs=21", "5+ hrs = 4"}),
-              ElementsAre(std::pair<std::string, int>{"2-3 hrs", 21},
-                          std::pair<std::string, int>{"5+ hrs", 4}));
-  for (const char* value : {"6 hrs=3", "2-3 hrs=red", "2-3 hrs", "=4", "2-3 hrs=1.5"})
-    EXPECT_THROW(read_pen_overrides({value}), UsageError) << value;
-}
-
 struct SiteCase {
   std::vector<std::string> words;
   std::string option;   // of a usage error, or empty

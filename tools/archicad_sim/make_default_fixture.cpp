@@ -28,6 +28,30 @@ std::string guid(int kind, int serial) {
 
 ordered_json point(double x, double y) { return {{"x", x}, {"y", y}}; }
 
+// 255 pens: the sunlight band colours at 91 to 97, a spread of hues elsewhere.
+ordered_json office_pens() {
+  const int bands[7][3] = {{8, 48, 107}, {43, 122, 191}, {77, 182, 172}, {230, 238, 156},
+                           {255, 213, 79}, {255, 183, 77}, {244, 81, 30}};
+  ordered_json pens = ordered_json::array();
+  for (int i = 1; i <= 255; ++i) {
+    double rgb[3];
+    if (i >= 91 && i <= 97) {
+      for (int c = 0; c < 3; ++c) rgb[c] = bands[i - 91][c] / 255.0;
+    } else {
+      const double h = std::fmod(i * 47.0, 360.0) / 60.0, s = 0.3 + (i % 5) * 0.15, v = 0.35 + (i % 4) * 0.2;
+      const double c = v * s, x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1)), m = v - c;
+      const int sector = static_cast<int>(h);
+      const double parts[6][3] = {{c, x, 0}, {x, c, 0}, {0, c, x}, {0, x, c}, {x, 0, c}, {c, 0, x}};
+      for (int k = 0; k < 3; ++k) rgb[k] = parts[sector][k] + m;
+    }
+    pens.push_back({{"index", i},
+                    {"color", {{"red", rgb[0]}, {"green", rgb[1]}, {"blue", rgb[2]}}},
+                    {"width", 0.1},
+                    {"description", "Pen " + std::to_string(i)}});
+  }
+  return pens;
+}
+
 ordered_json outline(const Box& b, bool closed) {
   ordered_json out = ordered_json::array({point(b.x0, b.y0), point(b.x1, b.y0), point(b.x1, b.y1), point(b.x0, b.y1)});
   if (closed) out.push_back(point(b.x0, b.y0));
@@ -98,7 +122,8 @@ int main(int argc, char** argv) {
   f["layerCombinations"] = {{{"index", 1}, {"guid", guid(2, 1)}, {"name", "All visible"}, {"layers", all_on}},
                             {{"index", 2}, {"guid", guid(2, 2)}, {"name", "Presentation"}, {"layers", presentation}}};
   f["zoneCategories"] = {{{"index", 1}, {"guid", guid(3, 1)}, {"name", "Apartment"}}};
-  f["penTables"] = {{{"index", 1}, {"guid", guid(4, 1)}, {"name", "Office standard"}}};
+  f["penTables"] = {{{"index", 1}, {"guid", guid(4, 1)}, {"name", "Office standard"}, {"isActiveForModel", true},
+                     {"isActiveForLayout", true}, {"pens", office_pens()}}};
 
   const std::string apartment = guid(5, 2), wall_item = guid(5, 3), slab_item = guid(5, 4), window_item = guid(5, 5);
   f["classificationSystems"] = {

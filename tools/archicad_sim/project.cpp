@@ -125,6 +125,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"ExportModel", bind(&P::export_model)},
       {"GetCurrentDatabase", bind(&P::current_database_info)},
       {"SetCurrentDatabase", bind(&P::set_current_database)},
+      {"CreateFills", bind(&P::addon_fills)},
+      {"CreateTexts", bind(&P::addon_texts)},
   };
   // An add-on older than the override list answers as unregistered.
   if (f_.contains("graphicOverrides")) {

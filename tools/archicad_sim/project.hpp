@@ -88,6 +88,10 @@ class Project {
   Json details_of_elements(const Json& p);
   Json set_details_of_elements(const Json& p);
   Json create_elements(const Json& p, const std::string& list, const std::string& type);
+  Json store_element(const std::string& type, const Json& item, long long layer);
+  void check_create_cap(std::size_t count);
+  Json addon_fills(const Json& p);
+  Json addon_texts(const Json& p);
   Json delete_elements(const Json& p);
   Json move_elements(const Json& p);
   Json rotate_elements(const Json& p);

@@ -1,5 +1,7 @@
 // Attribute commands: layers (whose state belongs to the current database),
 // layer combinations, zone categories, pen tables and plain attributes.
+#include <algorithm>
+
 #include "project.hpp"
 #include "project_support.hpp"
 
@@ -193,7 +195,11 @@ Json Project::pen_tables(const Json& p) {
       continue;
     }
     Json row = {{"attributeId", guid_ref(guid)}, {"index", (*found)["index"]}, {"name", (*found)["name"]}};
-    if (found->contains("pens")) row["pens"] = (*found)["pens"];
+    const Json* fields = p.contains("fields") ? &p["fields"] : nullptr;
+    for (const char* field : {"isActiveForModel", "isActiveForLayout", "pens"}) {
+      const bool asked = !fields || std::find(fields->begin(), fields->end(), Json(field)) != fields->end();
+      if (asked && found->contains(field)) row[field] = (*found)[field];
+    }
     rows.push_back(row);
   }
   return {{"penTables", rows}};

@@ -15,6 +15,8 @@ namespace {
 
 Json element_ref(const std::string& guid) { return {{"elementId", guid_ref(guid)}}; }
 
+bool is_sheet(const std::string& window_type) { return window_type == "Layout" || window_type == "MasterLayout"; }
+
 // A compressed IFC GlobalId as the 8-4-4-4-12 upper-case GUID it stands for, or empty text.
 std::string expanded(const std::string& id) {
   static const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
@@ -62,7 +64,79 @@ Json created_details(const std::string& type, const Json& item) {
   return {{"error", "Not yet supported element type: " + type}};
 }
 
+// A ring Archicad will not fill: fewer than three distinct corners, or thinner
+// (twice the area over the perimeter) than a millimetre.
+bool sliver(const Json& coordinates) {
+  std::vector<std::pair<double, double>> corners;
+  for (const auto& c : coordinates) {
+    const std::pair<double, double> at{c.value("x", 0.0), c.value("y", 0.0)};
+    if (std::find(corners.begin(), corners.end(), at) == corners.end()) corners.push_back(at);
+  }
+  if (corners.size() < 3) return true;
+  double twice_area = 0, perimeter = 0;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const auto& [x0, y0] = corners[i];
+    const auto& [x1, y1] = corners[(i + 1) % corners.size()];
+    twice_area += x0 * y1 - x1 * y0;
+    perimeter += std::hypot(x1 - x0, y1 - y0);
+  }
+  return std::abs(twice_area) / perimeter < 0.001;
+}
+
 }  // namespace
+
+Json Project::store_element(const std::string& type, const Json& item, long long layer) {
+  const std::string guid = new_guid();
+  if (layer_blocks(layer) && type != "Text-tool") return {{"elementId", guid_ref(guid)}};
+  if (!layer_by_index(layer)) return {{"elementId", guid_ref(guid)}};
+  const Json& db = current_database();
+  long long floor = db.value("storey", 0LL);
+  for (const char* key : {"floorIndex", "floorInd"})
+    if (item.contains(key) && item[key].is_number()) floor = item[key].get<long long>();
+  const std::string kind = type == "Text-tool" ? "Text" : type;
+  Json e = {{"guid", guid}, {"type", kind}, {"elementId", ""}, {"floor", floor}, {"layer", layer},
+            {"details", created_details(kind, item)}, {"request", item}, {"classifications", Json::array()},
+            {"locked", false}, {"hotlinked", false}};
+  if (!holds_model(db)) e["database"] = db["guid"];
+  f_["elements"].push_back(e);
+  return {{"elementId", guid_ref(guid)}};
+}
+
+void Project::check_create_cap(std::size_t count) {
+  const long long cap = f_.value("createCap", 0LL);
+  if (cap > 0 && count > static_cast<std::size_t>(cap))
+    throw CommandRefusal{COMMAND_FAILED, "Too many elements in one request: " + std::to_string(count) + "."};
+}
+
+// The add-on's fills and texts are all or nothing, and take a layer.
+Json Project::addon_fills(const Json& p) {
+  const Json& fills = list_in(p, "fills");
+  check_create_cap(fills.size());
+  for (std::size_t i = 0; i < fills.size(); ++i) {
+    const Json& contours = list_in(fills[i], "contours");
+    if (contours.empty() || sliver(list_in(contours[0], "points")))
+      throw CommandRefusal{COMMAND_FAILED, "Failed to create fill " + std::to_string(i) + "."};
+  }
+  Json ids = Json::array();
+  for (const auto& fill : fills) {
+    Json hatch = fill;
+    hatch["coordinates"] = list_in(fill["contours"][0], "points");
+    ids.push_back(store_element("Hatch", hatch, fill.value("layerIndex", 1LL)));
+  }
+  return {{"elements", ids}};
+}
+
+Json Project::addon_texts(const Json& p) {
+  const Json& texts = list_in(p, "texts");
+  check_create_cap(texts.size());
+  Json ids = Json::array();
+  for (const auto& text : texts) {
+    Json item = text;
+    if (item.contains("height")) item["paperHeightMm"] = item["height"];
+    ids.push_back(store_element("Text", item, text.value("layerIndex", f_.value("textToolLayer", 1LL))));
+  }
+  return {{"elements", ids}};
+}
 
 Json Project::elements_by_type(const Json& p) {
   const std::string type = p["elementType"].get<std::string>();
@@ -112,20 +186,22 @@ Json Project::set_details_of_elements(const Json& p) {
 // names nothing, as Archicad creates nothing there.
 Json Project::create_elements(const Json& p, const std::string& list, const std::string& type) {
   Json ids = Json::array();
-  const Json& db = current_database();
-  for (const auto& item : list_in(p, list.c_str())) {
-    const std::string guid = new_guid();
-    ids.push_back(element_ref(guid));
-    const long long layer = item.contains("layerIndex") ? item["layerIndex"].get<long long>() : 1;
-    if (layer_blocks(layer) || !layer_by_index(layer)) continue;
-    long long floor = db.value("storey", 0LL);
-    for (const char* key : {"floorIndex", "floorInd"})
-      if (item.contains(key) && item[key].is_number()) floor = item[key].get<long long>();
-    Json e = {{"guid", guid}, {"type", type}, {"elementId", ""}, {"floor", floor}, {"layer", layer},
-              {"details", created_details(type, item)}, {"request", item}, {"classifications", Json::array()},
-              {"locked", false}, {"hotlinked", false}};
-    if (!holds_model(db)) e["database"] = db["guid"];
-    f_["elements"].push_back(e);
+  const Json& items = list_in(p, list.c_str());
+  check_create_cap(items.size());
+  const bool layouts_in_metres = is_sheet(current_database().value("windowType", ""));
+  for (const auto& item : items) {
+    if (type == "Hatch" && sliver(list_in(item, "coordinates"))) {
+      ids.push_back(error_item(COMMAND_FAILED, "Failed to create hatch."));
+      continue;
+    }
+    if (type == "Text") {
+      // Tapir's texts take no layer: they land on the Text tool's, whatever its state.
+      Json text = item;
+      if (item.contains("height")) text["paperHeightMm"] = item["height"].get<double>() * (layouts_in_metres ? 1000.0 : 1.0);
+      ids.push_back(store_element("Text-tool", text, f_.value("textToolLayer", 1LL)));
+      continue;
+    }
+    ids.push_back(store_element(type, item, item.contains("layerIndex") ? item["layerIndex"].get<long long>() : 1));
   }
   return {{"elements", ids}};
 }

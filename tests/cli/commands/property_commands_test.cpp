@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "../child_process.hpp"
-#include "sim_support.hpp"
+#include "sim_command.hpp"
 
 namespace quembra::testing {
 namespace {
@@ -26,23 +26,10 @@ const std::string CLOSING =
     "  an hours column reads -1 where nothing was ever written to it, which no measurement can be. Schedule on "
     "'Solar Analysis Run' being non-empty to show only assessed apartments.\n";
 
-class PropertyCommands : public ::testing::Test {
+class PropertyCommands : public SimCommand {
  protected:
-  ~PropertyCommands() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-
-  // The stand-in on the default project, or on a changed copy of it.
   void start(const std::function<void(Json&)>& change = nullptr) {
-    std::vector<std::string> extra;
-    if (change) {
-      Json fixture = Json::parse(std::ifstream(archicad_sim::default_fixture_path()));
-      change(fixture);
-      std::ofstream(folder_ / "fixture.json") << fixture.dump();
-      extra = {"--fixture", (folder_ / "fixture.json").string()};
-    }
-    sim_ = std::make_unique<SimProcess>(0, extra);
+    start_sim(change);
     since_ = 0;
   }
   Finished run(std::vector<std::string> arguments) {
@@ -50,8 +37,6 @@ class PropertyCommands : public ::testing::Test {
     arguments.push_back(std::to_string(sim_->port()));
     return run_orvant(arguments);
   }
-  Json project() const { return Json::parse(sim_->get("/__sim/state").second)["project"]; }
-  Json entries() const { return Json::parse(sim_->get("/__sim/log").second)["entries"]; }
   // The requests of an add-on command since the log was last marked.
   std::vector<Json> requests(const std::string& command) const {
     const Json all = entries();
@@ -73,8 +58,6 @@ class PropertyCommands : public ::testing::Test {
       if (e["type"] == "Zone") change(e, n++);
   }
 
-  std::filesystem::path folder_ = scratch_folder();
-  std::unique_ptr<SimProcess> sim_;
   std::size_t since_ = 0;
 };
 

@@ -119,7 +119,7 @@ TEST_F(SimTest, ArchicadsOwnAndTheAddOnsCommandsAreAnsweredOnTheirSchemas) {
 }
 
 TEST_F(SimTest, AddOnCommandsNotBuiltAnswerAsUnregistered) {
-  const Json answer = send(add_on_request("Quembra", "CreateFills", Json::object()));
+  const Json answer = send(add_on_request("Quembra", "PlacePicture", Json::object()));
   EXPECT_FALSE(answer["succeeded"]);
   EXPECT_EQ(answer["error"]["code"], 4010);
   EXPECT_NE(answer["error"]["message"].get<std::string>().find("does not have the registered command"), std::string::npos);

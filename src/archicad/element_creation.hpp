@@ -1,0 +1,56 @@
+// Putting elements into the current database and proving they are there:
+// Archicad answers success for writes that did nothing, so every operation here
+// inspects the per-element results or reads back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archicad/connection.hpp"
+
+namespace quembra::archicad {
+
+// The Tapir version whose CreateHatches the drawings need.
+inline const std::vector<int> DRAWING_MINIMUM_TAPIR_VERSION = {1, 5, 7};
+inline constexpr std::size_t CREATE_BATCH = 500;
+
+// How the heights of text requests are given: millimetres or metres of paper.
+enum class PaperUnit { millimetres, metres };
+
+// A contoured request's figures, so a person can find a refused ring; none for a
+// request without `coordinates`.
+std::optional<std::string> refused_shape(const Json& request);
+
+// All requests in one request; the element references made, in request order.
+// Any refused element raises, the first five described.
+Json create_elements(ArchicadConnection& connection, const std::string& command, const std::string& key,
+                     const Json& requests);
+
+// In batches of CREATE_BATCH; the first refused item raises, earlier batches stay made.
+Json create_batched(ArchicadConnection& connection, const std::string& command, const std::string& key,
+                    const Json& requests);
+
+// Fills in Tapir's hatch shape: with an outline through CreateHatches, without
+// through the add-on's CreateFills. `zone_plans` names the massing command's
+// zone plans, whose command can draw with an outline instead.
+Json create_fills(ArchicadConnection& connection, const Json& hatches, bool outline, bool zone_plans = false);
+
+struct MadeTexts {
+  Json elements;      // references, in request order
+  bool on_layer;      // already on the layer asked for
+};
+
+// Texts in Tapir's shape through the add-on, else through Tapir.
+MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index,
+                       PaperUnit unit = PaperUnit::millimetres);
+
+// Creates the texts and sees them onto the layer; answers how many stand on it.
+int place_texts(ArchicadConnection& connection, const Json& texts, int layer_index,
+                PaperUnit unit = PaperUnit::millimetres);
+
+// Moves the elements onto the layer, their own layers shown and unlocked for
+// the while; answers how many read back as on it.
+int move_to_layer(ArchicadConnection& connection, const Json& elements, int layer_index);
+
+}  // namespace quembra::archicad

@@ -1,0 +1,15 @@
+// How the Archicad commands print the write of an assessment into the Zones.
+#pragma once
+
+#include "archicad/connection.hpp"
+#include "archicad/write.hpp"
+#include "cli/printer.hpp"
+
+namespace quembra::cli {
+
+// The report bold, green when complete and red otherwise; for Zones that
+// refused their values, the diagnosis in yellow when one can be made.
+void report_write(archicad::ArchicadConnection& connection, const archicad::WriteReport& report,
+                  Printer& out = printer());
+
+}  // namespace quembra::cli

@@ -1,0 +1,43 @@
+// The fixture of a command test: an archicad-sim process on a free port, on the
+// default project or a changed copy of it, and the project read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim_support.hpp"
+
+namespace quembra::testing {
+
+class SimCommand : public ::testing::Test {
+ protected:
+  ~SimCommand() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  // The stand-in on the default project, or on a changed copy of it.
+  void start_sim(const std::function<void(Json&)>& change = nullptr) {
+    std::vector<std::string> extra;
+    if (change) {
+      Json fixture = Json::parse(std::ifstream(archicad_sim::default_fixture_path()));
+      change(fixture);
+      std::ofstream(folder_ / "fixture.json") << fixture.dump();
+      extra = {"--fixture", (folder_ / "fixture.json").string()};
+    }
+    sim_ = std::make_unique<SimProcess>(0, extra);
+  }
+  Json project() const { return Json::parse(sim_->get("/__sim/state").second)["project"]; }
+  Json entries() const { return Json::parse(sim_->get("/__sim/log").second)["entries"]; }
+
+  std::filesystem::path folder_ = scratch_folder();
+  std::unique_ptr<SimProcess> sim_;
+};
+
+}  // namespace quembra::testing
