@@ -15,7 +15,7 @@ const std::string SPATIAL_CREDIT = marked("State of New South Wales (Spatial Ser
 
 }  // namespace
 
-Source::Source(std::string slug, std::string name, std::string publisher, std::string provides, std::string licence,
+Source::Source(std::string slug, std::string name, std::string publisher, std::string licence, std::string provides,
                std::string terms, std::string credit, std::string note, std::string key_var)
     : slug_(std::move(slug)),
       name_(std::move(name)),

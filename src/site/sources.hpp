@@ -23,7 +23,7 @@ inline constexpr const char* TFNSW = "tfnsw";
 
 class Source {
  public:
-  Source(std::string slug, std::string name, std::string publisher, std::string provides, std::string licence,
+  Source(std::string slug, std::string name, std::string publisher, std::string licence, std::string provides,
          std::string terms, std::string credit, std::string note = {}, std::string key_var = {});
   const std::string& slug() const { return slug_; }
   const std::string& name() const { return name_; }

@@ -27,6 +27,10 @@ TEST(Sources, SevenPublishersInCreditOrderEachWithItsTerms) {
   EXPECT_EQ(list[2].credit(), SPATIAL_CREDIT);
   EXPECT_EQ(list[4].credit(), MARK + "OpenStreetMap contributors");
   EXPECT_EQ(list[5].credit(), "Walking catchments: Valhalla (FOSSGIS e.V.)");
+  // Each record keeps its licence and what it answers for apart.
+  EXPECT_EQ(list[0].licence(), "Creative Commons Attribution 4.0 (CC BY 4.0)");
+  EXPECT_EQ(list[4].licence(), "Open Data Commons Open Database Licence 1.0 (ODbL)");
+  EXPECT_EQ(list[6].provides().rfind("Bus stops, from the authoritative register", 0), 0u);
   EXPECT_EQ(list[0].note(), "");
   EXPECT_EQ(list[6].note(),
             "The one source here that needs a key. It is free, from opendata.transport.nsw.gov.au, and is read out of "
