@@ -249,8 +249,14 @@ std::vector<pid_t> children_of(pid_t parent) {
   for (const auto& entry : std::filesystem::directory_iterator{"/proc"}) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat{entry.path() / "stat"};
-    std::string text{std::istreambuf_iterator<char>{stat}, {}};
+    // A process that ends while its stat is read fails the read: it is no child then.
+    std::string text;
+    try {
+      std::ifstream stat{entry.path() / "stat"};
+      text.assign(std::istreambuf_iterator<char>{stat}, {});
+    } catch (const std::ios_base::failure&) {
+      continue;
+    }
     const auto close = text.rfind(')');
     if (close == std::string::npos) continue;
     char state = 0;
