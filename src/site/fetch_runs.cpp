@@ -88,6 +88,26 @@ std::vector<Institution> institutions_of(const std::vector<NamedPoint>& complexe
   return out;
 }
 
+// The site-shaped bundle's head: the address, where the site is and the field.
+void head(SiteBundle& bundle, const std::string& address, const SitePlace& place, const Extent& extent,
+          double scale) {
+  bundle.address = address;
+  bundle.matched = place.start.geocoded.matched();
+  bundle.centre = place.centre;
+  bundle.extent = extent;
+  bundle.scale = scale;
+  bundle.site_lots = place.start.site_lots;
+  bundle.site_rings = place.outline;
+}
+
+// Every fetch ended: the warnings in take order, and the moment it was built.
+template <typename Bundle>
+void finish(SoftPool& pool, Bundle& bundle) {
+  pool.close();
+  bundle.warnings = pool.warnings();
+  bundle.generated_at = generated_now();
+}
+
 bool fillable(const NamedPoint& complex) { return complex.category() && *complex.category() != "community"; }
 
 }  // namespace
@@ -183,9 +203,7 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
     bundle.rail_lines = pool.take(rail);
     bundle.aerial = pool.take(picture);
 
-    pool.close();
-    bundle.warnings = pool.warnings();
-    bundle.generated_at = generated_now();
+    finish(pool, bundle);
   }
   log(fmt::format("  lots:{} zoning:{} roads:{} stations:{} parks:{} complexes:{} institutions:{} bus stops:{} "
                   "isochrones:{}",
@@ -250,13 +268,7 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
                                  osm.street_lamps(), osm.oneway_roads(), osm.buildings(), osm.utilities(),
                                  osm.driveways(), osm.parking_lanes());
 
-    bundle.address = address;
-    bundle.matched = place.start.geocoded.matched();
-    bundle.centre = place.centre;
-    bundle.extent = extent;
-    bundle.scale = scale;
-    bundle.site_lots = place.start.site_lots;
-    bundle.site_rings = place.outline;
+    head(bundle, address, place, extent, scale);
     bundle.all_lots = pool.take(lots);
     bundle.rail_lines = pool.take(rail);
     bundle.zoning = pool.take(zones);
@@ -264,9 +276,7 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
     bundle.floor_space_ratio = pool.take(ratios);
     bundle.aerial = pool.take(picture);
 
-    pool.close();
-    bundle.warnings = pool.warnings();
-    bundle.generated_at = generated_now();
+    finish(pool, bundle);
   }
   log(fmt::format("  contours:{} lots:{} roads:{} neighbours:{} trees:{} (council {}, OSM {}) buildings:{} "
                   "bus stops:{}",
@@ -299,21 +309,13 @@ SiteBundle run_model(const Http& http, const std::string& address, const ModelSe
 
     bundle.contours = pool.take(lines);
     bundle.furniture = Furniture({}, {}, {}, {}, {}, pool.take(footprints), {}, {}, {});
-    bundle.address = address;
-    bundle.matched = place.start.geocoded.matched();
-    bundle.centre = place.centre;
-    bundle.extent = extent;
-    bundle.scale = MODEL_SCALE;
-    bundle.site_lots = place.start.site_lots;
-    bundle.site_rings = place.outline;
+    head(bundle, address, place, extent, MODEL_SCALE);
     bundle.all_lots = pool.take(cadastre);
     bundle.zoning = pool.take(zones);
     bundle.height_of_building = pool.take(heights);
     bundle.floor_space_ratio = pool.take(ratios);
 
-    pool.close();
-    bundle.warnings = pool.warnings();
-    bundle.generated_at = generated_now();
+    finish(pool, bundle);
   }
   log(fmt::format("  contours:{} footprints:{} lots:{}", bundle.contours.size(), bundle.furniture.buildings().size(),
                   feature_count(bundle.all_lots)));
