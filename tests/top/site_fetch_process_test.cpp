@@ -148,8 +148,9 @@ TEST_F(SiteFetch, FetchOnlySavesTheThreeBundlesAndDrawsNothing) {
 }
 
 TEST_F(SiteFetch, TheModelAloneIsTheOnlyFile) {
+  // The placement and the datum matter only to drawing, which a fetch-only run never reaches.
   const Finished run = site({PAIR, "--fetch-only", "--out", out.string(), "--model", "--no-context", "--no-site",
-                             "--no-summary"});
+                             "--no-summary", "--aerial-as", "bogus", "--datum", "nonsense"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   expect_in_order(lines_of(run.out), {"fetching contours, footprints and controls 500 m around the site...",
                                       "  contours:4 footprints:3 lots:3", "  saved " + data("model.json").string(),
@@ -243,12 +244,33 @@ TEST_F(SiteFetch, TheRunFolderDefaultsToTheAddressSlugUnderDocuments) {
   expect_in_order(lines_of(run.out), {"  run folder: " + folder.string()});
   EXPECT_TRUE(fs::exists(folder / "data" / "summary.json"));
 
-  const Finished bogus = site({PAIR, "--fetch-only", "--north", "bogus"});
-  EXPECT_EQ(bogus.code, 2);
-  EXPECT_NE(bogus.err.find("  --north takes 'true' or 'grid'."), std::string::npos) << bogus.err;
-  const std::size_t before = fixture.requests().size();
-  EXPECT_EQ(site({PAIR, "--fetch-only", "--anchor", "bogus"}).code, 2);
-  EXPECT_EQ(fixture.requests().size(), before);
+}
+
+TEST_F(SiteFetch, BadOptionsStopBeforeAnyRequest) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--north", "bogus"}, "  --north takes 'true' or 'grid'."},
+      {{"--anchor", "bogus"}, "  --anchor takes 'location' or 'site'."},
+      {{"--no-context", "--no-site", "--no-summary"},
+       "  Nothing to do: every sheet, the model and the future context are switched off."},
+      {{"--scale", "0"}, "--scale takes a scale denominator above 0"},
+      {{"--site-scale", "-500"}, "--site-scale takes a scale denominator above 0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words{PAIR, "--fetch-only", "--out", out.string()};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    const Finished run = site(words);
+    EXPECT_EQ(run.code, 2) << c.says;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  const Finished blank = site({"  ", "--fetch-only"});
+  EXPECT_EQ(blank.code, 2);
+  EXPECT_NE(blank.err.find("  Give an address, or --from a folder of saved bundles."), std::string::npos);
+  EXPECT_TRUE(fixture.requests().empty());
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(SiteFetch, AStopEndsTheRunWithNothingHalfWritten) {
