@@ -187,6 +187,14 @@ TEST_F(SiteFetch, ASoftFailureIsPrintedPlainlyThenInYellowAndSavedThenLoadedOffl
                           "  WARN " + warning, "  fetched only; nothing drawn."});
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "  WARN " + warning), 1);
   EXPECT_EQ(fixture.requests().size(), before);
+
+  // A saved bundle that does not read stops the run, naming its kind.
+  std::ofstream(data("site.json")) << R"({"kind": "context"})";
+  const Finished unreadable = site({"--from", out.string(), "--fetch-only"});
+  EXPECT_EQ(unreadable.code, 2);
+  EXPECT_NE(unreadable.err.find("  site: " + data("site.json").string() + " is not a saved site bundle"),
+            std::string::npos)
+      << unreadable.err;
 }
 
 TEST_F(SiteFetch, ATransientZoningRefusalIsRetriedWithBackOff) {
