@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
 #include "archicad/navigator.hpp"
 
@@ -25,6 +26,15 @@ std::string current_window_type(ArchicadConnection& connection) {
   return answer.is_object() && answer.contains("currentWindowType") && answer["currentWindowType"].is_string()
              ? answer["currentWindowType"].get<std::string>()
              : "";
+}
+
+Standing standing_in(ArchicadConnection& connection) {
+  try {
+    const Json answer = connection.run_quembra("GetCurrentDatabase");
+    return {text_in(answer, "windowType"), text_in(answer, "name")};
+  } catch (const CommandFailedError&) {
+    return {};
+  }
 }
 
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type) {

@@ -14,6 +14,14 @@ namespace quembra::archicad {
 // no check of a move: ChangeWindow moves the database, not the window.
 std::string current_window_type(ArchicadConnection& connection);
 
+// Where the project stands as the add-on says: the current database's window
+// type and name, both empty when the add-on will not say.
+struct Standing {
+  std::string kind;
+  std::string name;
+};
+Standing standing_in(ArchicadConnection& connection);
+
 // Makes one database current; throws ArchicadError unless Archicad confirms.
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type);
 

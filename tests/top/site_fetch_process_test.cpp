@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.hpp"
+#include "output_lines.hpp"
 #include "fixture.hpp"
 #include "proj_check.hpp"
 #include "run_fixture.hpp"
@@ -32,16 +33,6 @@ const std::string EPI = "/planning/arcgis/rest/services/Planning/EPI_Primary_Pla
 const std::string MGA56 = "+proj=tmerc +lon_0=153 +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80";
 const std::string YELLOW = "\x1b[33m";
 const std::string RED = "\x1b[31m";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 nlohmann::json json_file(const fs::path& path) { return nlohmann::json::parse(file_text(path)); }
 
@@ -93,16 +84,6 @@ class SiteFetch : public ::testing::Test {
   fs::path out = scratch / "run";
   Fixture fixture;
 };
-
-// Each wanted line appears, in this order, among the output's lines.
-void expect_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  auto at = lines.begin();
-  for (const std::string& line : wanted) {
-    at = std::find(at, lines.end(), line);
-    ASSERT_NE(at, lines.end()) << "missing, or out of order: " << line;
-    ++at;
-  }
-}
 
 TEST_F(SiteFetch, FetchOnlySavesTheThreeBundlesAndDrawsNothing) {
   const Finished run = site({PAIR, "--fetch-only", "--out", out.string()});

@@ -10,6 +10,13 @@ namespace {
 
 bool is_sheet(const std::string& window_type) { return window_type == "Layout" || window_type == "MasterLayout"; }
 
+// The survey point of a project whose georeference was never set.
+Json unset_survey_point() {
+  return {{"position", {{"eastings", 0.0}, {"northings", 0.0}, {"elevation", 0.0}}},
+          {"geoReferencingParameters", {{"crsName", ""}, {"description", ""}, {"geodeticDatum", ""},
+                                        {"verticalDatum", ""}, {"mapProjection", ""}, {"mapZone", ""}}}};
+}
+
 }  // namespace
 
 Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fixture)), sandbox_(std::move(sandbox)) {
@@ -37,14 +44,18 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"GetGeoLocation",
        [](P& p, const Json&) {
          if (!p.f_["location"].is_object()) return Json::object();
-         const Json survey = {{"position", {{"eastings", 0.0}, {"northings", 0.0}, {"elevation", 0.0}}},
-                              {"geoReferencingParameters", {{"crsName", ""}, {"description", ""}, {"geodeticDatum", ""},
-                                                            {"verticalDatum", ""}, {"mapProjection", ""}, {"mapZone", ""}}}};
-         return Json{{"projectLocation", p.f_["location"]}, {"surveyPoint", p.f_.value("surveyPoint", survey)}};
+         return Json{{"projectLocation", p.f_["location"]}, {"surveyPoint", p.f_.value("surveyPoint", unset_survey_point())}};
        }},
       {"SetGeoLocation",
        [](P& p, const Json& j) {
-         for (const auto& [k, v] : j["projectLocation"].items()) p.f_["location"][k] = v;
+         // Members not sent keep their values, as in the Project Location dialog.
+         if (j.contains("projectLocation"))
+           for (const auto& [k, v] : j["projectLocation"].items()) p.f_["location"][k] = v;
+         if (j.contains("surveyPoint")) {
+           if (!p.f_.contains("surveyPoint")) p.f_["surveyPoint"] = unset_survey_point();
+           for (const auto& [part, members] : j["surveyPoint"].items())
+             for (const auto& [k, v] : members.items()) p.f_["surveyPoint"][part][k] = v;
+         }
          return ok();
        }},
       {"GetStories",

@@ -6,6 +6,7 @@
 
 #include "fixture.hpp"
 #include "project.hpp"
+#include "project_support.hpp"
 #include "render.hpp"
 #include "schema_book.hpp"
 
@@ -231,6 +232,11 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
   if (!out.findings.empty()) {
     // The add-on refuses parameters its schema does not take, naming where.
     out.answer = inner_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
+    return out;
+  }
+  if (f.contains("failedResult") && aims_at(f["failedResult"], command)) {
+    // Checked and refused: the command changes nothing and says so in its result.
+    out.answer = outer_result({{"addOnCommandResponse", failed(COMMAND_FAILED, "The command failed in Archicad.")}});
     return out;
   }
   Json response;

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "archicad/datum.hpp"
-#include "cli/commands/interim.hpp"
+#include "archicad/georeferencing.hpp"
+#include "archicad/naming.hpp"
+#include "cli/archicad_connect.hpp"
+#include "cli/site_road.hpp"
 #include "cli/commands/table.hpp"
 #include "cli/frame.hpp"
 #include "cli/option_groups.hpp"
@@ -20,6 +23,7 @@
 #include "package/package.hpp"
 #include "site/fetch_error.hpp"
 #include "site/fetch_runs.hpp"
+#include "site/site_outline.hpp"
 
 namespace quembra::cli::commands {
 
@@ -102,17 +106,20 @@ fs::path site_out_dir(const ParsedCommand& parsed, const std::string& address) {
   return package::documents_folder() / "Quembra" / "site-analysis" / site::slug(address);
 }
 
-// The numbers the fetches are sized by, checked before any request.
-void check_fetch_numbers(const ParsedCommand& parsed) {
-  const double scale = *parsed.real("--scale");
-  if (!std::isfinite(scale) || scale <= 0.0)
-    throw UsageError{"--scale", "--scale takes a scale denominator above 0, such as 3000; " +
-                                    core::real_text(scale) + " is not one."};
-  if (const auto site_scale = parsed.real("--site-scale"); site_scale && (!std::isfinite(*site_scale) || *site_scale < 0.0))
-    throw UsageError{"--site-scale", "--site-scale takes a scale denominator above 0, such as 500, or 0 to fit the "
-                                     "site; " + core::real_text(*site_scale) + " is not one."};
-  if (!std::isfinite(*parsed.real("--model-radius")))
-    throw UsageError{"--model-radius", "--model-radius takes a number of metres, such as 500."};
+// The numbers of the run, checked before any request.
+void check_numbers(const ParsedCommand& parsed) {
+  const auto refuse = [](const char* option, const std::string& wants, double value) {
+    throw UsageError{option, std::string{option} + " takes " + wants + "; " + core::real_text(value) + " is not one."};
+  };
+  if (const double scale = *parsed.real("--scale"); !std::isfinite(scale) || scale <= 0.0)
+    refuse("--scale", "a scale denominator above 0, such as 3000", scale);
+  if (const auto site_scale = parsed.real("--site-scale"); site_scale && (!std::isfinite(*site_scale) || *site_scale <= 0.0))
+    refuse("--site-scale", "a scale denominator above 0, such as 500 (leave it out to fit the site)", *site_scale);
+  for (const char* option : {"--title-block-mm", "--wait-minutes", "--future-reach"})
+    if (const double value = *parsed.real(option); !std::isfinite(value) || value < 0.0)
+      refuse(option, "a number of 0 or more", value);
+  if (const double radius = *parsed.real("--model-radius"); !std::isfinite(radius))
+    refuse("--model-radius", "a number of metres, such as 500", radius);
 }
 
 // A fetch that failed for good, or a saved bundle that does not read: red
@@ -154,15 +161,72 @@ std::optional<Bundle> fetch_or_load(const ParsedCommand& parsed, const char* kin
   return bundle;
 }
 
+// The project's location, or none when the run may go on without one.
+std::optional<archicad::GeoLocation> read_location(archicad::ArchicadConnection& connection, const std::string& anchor) {
+  try {
+    archicad::GeoLocation location = archicad::read_geo_location(connection);
+    printer().line("  project location: " + location.describe());
+    if (location.looks_like_a_city_preset())
+      printer().warning(
+          "  the project location is a city preset, not a surveyed site. With --anchor location the site lands where "
+          "the preset says, which may be kilometres from the model; --anchor site puts it at the project origin.");
+    return location;
+  } catch (const archicad::ArchicadError& error) {
+    if (anchor == "location") {
+      printer().error(std::string{"  "} + error.what());
+      printer().error("  Set the project location, or use --anchor site.");
+      throw ExitRequest{EXIT_BAD_INPUT};
+    }
+    printer().warning(std::string{"  "} + error.what() + "; drawing north-up at the project origin.");
+    return std::nullopt;
+  }
+}
+
+// The bundle the fit and the location are taken from: the site's, else the
+// context's by its site lots, else the model's.
+std::optional<Reference> reference_of(const std::optional<site::ContextBundle>& context,
+                                      const std::optional<site::SiteBundle>& site_bundle,
+                                      const std::optional<site::SiteBundle>& model) {
+  if (site_bundle) return Reference{site_bundle->centre_lonlat(), site_bundle->site_rings};
+  if (context) return Reference{context->centre_lonlat(), site::site_outline(context->site_lots, context->mga_zone())};
+  if (model) return Reference{model->centre_lonlat(), model->site_rings};
+  return std::nullopt;
+}
+
+LocationChoice location_choice(const ParsedCommand& parsed) {
+  const auto choice = parsed.choice("--set-location");
+  return !choice ? LocationChoice::unset : *choice ? LocationChoice::set : LocationChoice::keep;
+}
+
+// A drawing step whose Archicad side this build lacks: red, and exit code 2
+// like any drawing failure.
+[[noreturn]] void drawing_not_built(const std::string& what) {
+  printer().error("Drawing " + what + " into Archicad is not built into this orvant yet; run with --fetch-only, or "
+                  "switch that sheet off.");
+  throw ExitRequest{EXIT_BAD_INPUT};
+}
+
 void body(const ParsedCommand& parsed) {
   banner();
   check_site_options(parsed);
-  check_fetch_numbers(parsed);
-  if (!parsed.flag("--fetch-only")) not_built(parsed);
+  check_numbers(parsed);
 
   const std::string address{core::trimmed_view(parsed.text("ADDRESS").value_or(""))};
   const fs::path folder = site_out_dir(parsed, address);
   printer().line("  run folder: " + folder.string());
+  const std::string anchor = *parsed.text("--anchor");
+  const bool fetch_only = parsed.flag("--fetch-only");
+
+  std::optional<archicad::ArchicadConnection> connection;
+  std::optional<archicad::GeoLocation> location;
+  if (!fetch_only) {
+    connection.emplace(connect(parsed, false));
+    std::vector<std::string> worksheets;
+    if (parsed.flag("--context")) worksheets.push_back(archicad::named("Context Analysis"));
+    if (parsed.flag("--site")) worksheets.push_back(archicad::named("Site Analysis"));
+    say_which_worksheets_are_missing(*connection, worksheets);
+    location = read_location(*connection, anchor);
+  }
 
   // Only a fetch reads the service settings, so --from runs with none set.
   std::optional<site::Http> http;
@@ -183,20 +247,76 @@ void body(const ParsedCommand& parsed) {
         return site::run_site(door(), address,
                               {.scale = parsed.real("--site-scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
       });
-  fetch_or_load<site::SummaryBundle>(parsed, "summary", parsed.flag("--summary"), site::load_summary,
-                                     [&] { return site::run_summary(door(), address, folder, log); });
+  const auto summary = fetch_or_load<site::SummaryBundle>(
+      parsed, "summary", parsed.flag("--summary"), site::load_summary,
+      [&] { return site::run_summary(door(), address, folder, log); });
 
   for (const auto* warnings : {context ? &context->warnings : nullptr, site_bundle ? &site_bundle->warnings : nullptr})
     if (warnings != nullptr)
       for (const std::string& warning : *warnings) printer().warning("  WARN " + warning);
 
   const double radius = *parsed.real("--model-radius");
-  fetch_or_load<site::SiteBundle>(
-      parsed, "model", (parsed.flag("--model") || parsed.flag("--future")) && radius > 0.0, site::load_site,
+  const bool wants_model = parsed.flag("--model") || parsed.flag("--future");
+  std::optional<site::SiteBundle> model = fetch_or_load<site::SiteBundle>(
+      parsed, "model", wants_model && radius > 0.0, site::load_site,
       [&] { return site::run_model(door(), address, {.radius_m = radius, .out_dir = folder, .log = log}); });
+  if (!(wants_model && radius > 0.0)) model = site_bundle;
 
   check_stop();
-  printer().line("  fetched only; nothing drawn.");
+  if (fetch_only) {
+    printer().line("  fetched only; nothing drawn.");
+    return;
+  }
+
+  SiteRoad road(*connection, location, anchor, *parsed.text("--north"), folder / "data");
+  const std::optional<Reference> reference = reference_of(context, site_bundle, model);
+  if (reference) road.fit_to_boundary(*reference, *parsed.text("--fit-layer"));
+
+  check_site_drawing_options(parsed);
+  const std::optional<double> datum = archicad::parse_datum(parsed.text("--datum"));
+  (void)datum;
+
+  // The location is settled before anything is worked out in a frame, so the
+  // future context, the sheets and the model all stand in the same one.
+  if (reference) road.settle_location(*reference, location_choice(parsed), std::nullopt);
+
+  if (parsed.flag("--future")) {
+    if (!model) printer().warning("  nothing to work the future context from; no bundle.");
+  }
+
+  check_stop();
+  if (context) {
+    printer().line("drawing the context analysis...");
+    road.frame_and_offset(context->centre_lonlat());
+    drawing_not_built("the context analysis");
+  }
+  if (site_bundle) {
+    printer().line("drawing the site analysis...");
+    road.frame_and_offset(site_bundle->centre_lonlat());
+    drawing_not_built("the site analysis");
+  }
+  if (summary) {
+    printer().line("drawing the summary of controls on its layout...");
+    drawing_not_built("the summary of controls");
+  }
+
+  if (parsed.flag("--model")) {
+    if (!model) {
+      printer().warning("  nothing to model from; no bundle.");
+    } else {
+      printer().line("modelling the terrain and the neighbours...");
+      road.frame_and_offset(model->centre_lonlat());
+      printer().error("  the model was not made: modelling the neighbourhood is not built into this orvant yet.");
+    }
+  }
+  if (parsed.flag("--future") && model) {
+    printer().line("standing the future context in the model...");
+    printer().error("  the future context was not made: the future context is not built into this orvant yet.");
+  }
+
+  if (parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary"))
+    printer().line("  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map before "
+                   "the next export, and save: a worksheet made through the API does not survive an unsaved close.");
 }
 
 }  // namespace
