@@ -89,8 +89,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"CreateTexts", creates("textsData", "Text")},
       {"CreateWalls", creates("wallsData", "Wall")},
       {"CreatePolylines", creates("polylinesData", "PolyLine")},
-      {"CreateSlabs", creates("slabsData", "Slab")},
-      {"CreateMeshes", creates("meshesData", "Mesh")},
+      {"CreateSlabs", bind(&P::tapir_slabs)},
+      {"CreateMeshes", bind(&P::tapir_meshes)},
       {"CreateWorksheets", bind(&P::create_worksheets)},
       {"CreateLayers", bind(&P::create_layers)},
       {"CreateLayerCombinations", bind(&P::create_layer_combinations)},
@@ -127,6 +127,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"SetCurrentDatabase", bind(&P::set_current_database)},
       {"CreateFills", bind(&P::addon_fills)},
       {"CreateTexts", bind(&P::addon_texts)},
+      {"CreateSlabs", bind(&P::addon_slabs)},
+      {"CreateMesh", bind(&P::addon_mesh)},
   };
   // An add-on older than the override list answers as unregistered.
   if (f_.contains("graphicOverrides")) {
