@@ -214,7 +214,8 @@ bool owned(const std::string& id, std::span<const std::string_view> prefixes) {
 int clear_previous(ArchicadConnection& connection, std::span<const std::string_view> prefixes) {
   Json doomed = Json::array();
   for (const char* type : {"Slab", "Mesh"}) {
-    const Json* elements = list_in(connection.run_tapir("GetElementsByType", {{"elementType", type}}), "elements");
+    const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
+    const Json* elements = list_in(listed, "elements");
     if (!elements || elements->empty()) continue;
     const Json details = connection.run_tapir("GetDetailsOfElements", {{"elements", *elements}});
     const Json* rows = list_in(details, "detailsOfElements");
