@@ -292,6 +292,7 @@ Json Project::change_window(const Json& p) {
   }
   Json* db = database(target);
   if (!db) return failed(BAD_ID, "There is no database to change to.");
+  if (noop_.count("ChangeWindow")) return ok();
   const std::string kind = (*db)["windowType"].get<std::string>();
   if (!type.empty() && type != kind) return failed(BAD_PARAMETERS, "The database is a " + kind + ", not a " + type + ".");
   if (kind == "Worksheet" && !db->value("opened", true)) {
