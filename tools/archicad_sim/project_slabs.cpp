@@ -48,15 +48,16 @@ bool inside(Pt p, const Outline& ring) {
   return in;
 }
 
-// Why Archicad would refuse this ring, or none.
-std::optional<std::string> ring_fault(const Outline& ring) {
+// Why Archicad would refuse this ring, or none. A mesh outline is only refused
+// for too few points, an edge under 1 mm or a self-crossing.
+std::optional<std::string> ring_fault(const Outline& ring, bool slab = true) {
   const std::size_t n = ring.size();
   if (n < 3) return "it has fewer than 3 points";
   for (std::size_t i = 0; i < n; ++i) {
     const Pt a = ring[(i + n - 1) % n], b = ring[i], c = ring[(i + 1) % n];
     const double ab = std::hypot(b.x - a.x, b.y - a.y), bc = std::hypot(c.x - b.x, c.y - b.y);
     if (bc < SHORTEST_EDGE_M) return "edge " + std::to_string(i) + " is shorter than 1 mm";
-    if (ab < SHORTEST_EDGE_M) continue;
+    if (ab < SHORTEST_EDGE_M || !slab) continue;
     const double turn = std::atan2(std::abs(cross(a, b, c)), (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y));
     if (turn > std::acos(-1.0) * (1.0 - NEEDLE_DEG / 180.0)) return "node " + std::to_string(i) + " is a needle";
     if (turn < STRAIGHT_RAD) return "node " + std::to_string(i) + " is collinear with its neighbours";
@@ -232,7 +233,7 @@ Json Project::store_mesh(const Json& outline, const Json& lines, double skirt, l
 // {outline: [{x, y, z}], levelLines: [[{x, y, z}]], skirt, skirtLevel, layerIndex, floorIndex, elementId}
 Json Project::addon_mesh(const Json& p) {
   check_model_database("Meshes");
-  if (auto fault = ring_fault(outline_of(list_in(p, "outline"))))
+  if (auto fault = ring_fault(outline_of(list_in(p, "outline")), false))
     throw CommandRefusal{COMMAND_FAILED, "The mesh could not be created: " + *fault + "."};
   Json lines = Json::array();
   for (const auto& line : list_in(p, "levelLines")) lines.push_back(line);
@@ -248,7 +249,7 @@ Json Project::tapir_meshes(const Json& p) {
   check_create_cap(meshes.size());
   Json ids = Json::array();
   for (const auto& mesh : meshes) {
-    if (auto fault = ring_fault(outline_of(list_in(mesh, "polygonCoordinates")))) {
+    if (auto fault = ring_fault(outline_of(list_in(mesh, "polygonCoordinates")), false)) {
       ids.push_back(error_item(COMMAND_FAILED, "Failed to create mesh: " + *fault + "."));
       continue;
     }

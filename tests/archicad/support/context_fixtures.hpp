@@ -22,7 +22,7 @@ namespace quembra::testing {
 
 using OJson = nlohmann::ordered_json;
 
-inline constexpr double SAMPLEVILLE_LON = 151.2051;
+inline constexpr double SAMPLEVILLE_LON = 151.2053;
 inline constexpr double SAMPLEVILLE_LAT = -33.8920;
 
 inline OJson slab_element(const OJson& like, const std::string& guid, const std::string& id) {
@@ -56,16 +56,17 @@ inline site::FeatureCollection layer_features(const nlohmann::json& layers, cons
 
 // The sampleville neighbourhood as the model fetch saves it: a square of
 // `half_m` about the site's box, the council's contours, the cadastre, the
-// planning layers and the mapped footprints. The site is lot 1.
+// planning layers and the mapped footprints. The site is 14 Example Street,
+// lot 2, between lots 1 and 3.
 inline site::SiteBundle sampleville_bundle(double half_m = 500.0) {
   const auto data = sampleville_data();
   const nlohmann::json layers = nlohmann::json::parse(std::ifstream(data / "arcgis.json"))["layers"];
   const nlohmann::json overpass = nlohmann::json::parse(std::ifstream(data / "overpass.json"))["answers"];
   site::SiteBundle b;
-  b.address = "12 Example Street, Sampleville";
-  b.matched = {"12 EXAMPLE STREET SAMPLEVILLE"};
+  b.address = "14 Example Street, Sampleville";
+  b.matched = {"14 EXAMPLE STREET SAMPLEVILLE"};
   b.all_lots = layer_features(layers, "/spatial/server/rest/services/NSW_Land_Parcel_Property_Theme/FeatureServer/8");
-  b.site_lots = site::collection_of({b.all_lots["features"][0]});
+  b.site_lots = site::collection_of({b.all_lots["features"][1]});
   b.site_rings = site::rings_of(b.site_lots["features"][0]["geometry"]);
   const std::string planning = "/planning/arcgis/rest/services/Planning/EPI_Primary_Planning_Layers/MapServer/";
   b.zoning = layer_features(layers, planning + "2");
