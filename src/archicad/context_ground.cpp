@@ -120,6 +120,10 @@ std::pair<int, bool> storeys_of(std::optional<int> levels, std::optional<double>
   return {2, true};
 }
 
+bool inside_any(const Point2& p, const std::vector<Ring>& rings) {
+  return std::any_of(rings.begin(), rings.end(), [&](const Ring& r) { return site::point_in_ring(p[0], p[1], r); });
+}
+
 std::vector<Ring> projected_site(const site::SiteBundle& bundle, const Frame& frame) {
   std::vector<Ring> out;
   for (const Ring& ring : bundle.site_rings) {

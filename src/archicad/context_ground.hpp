@@ -85,6 +85,9 @@ site::MeshLines level_lines(const site::SiteBundle& bundle, const Frame& frame,
 // The ground at the bundle's centre, or none without contours.
 std::optional<double> ground_at_site(const site::SiteBundle& bundle, const Frame& frame);
 
+// Whether any of the rings holds the point (even-odd).
+bool inside_any(const Point2& point, const std::vector<Ring>& rings);
+
 // The site's rings through the frame, cleaned, those of 3 points or more.
 std::vector<Ring> projected_site(const site::SiteBundle& bundle, const Frame& frame);
 

@@ -130,10 +130,6 @@ BlockMeshes made_blocks(ArchicadConnection& connection, const std::vector<Ring>&
   return out;
 }
 
-bool inside_any(const Point2& p, const std::vector<Ring>& rings) {
-  return std::any_of(rings.begin(), rings.end(), [&](const Ring& r) { return site::point_in_ring(p[0], p[1], r); });
-}
-
 std::string count_of(long long n) { return std::to_string(n); }
 
 }  // namespace

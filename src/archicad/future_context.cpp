@@ -11,6 +11,7 @@
 #include "archicad/drawing_layers.hpp"
 #include "archicad/naming.hpp"
 #include "archicad/sheet_rings.hpp"
+#include "archicad/street_blocks.hpp"
 #include "core/text.hpp"
 #include "site/dict.hpp"
 #include "site/plane.hpp"
@@ -20,19 +21,6 @@ namespace quembra::archicad {
 namespace {
 
 using Key = std::vector<std::pair<std::int64_t, std::int64_t>>;
-
-Key grid_key(const Ring& ring) {
-  Key key;
-  for (const Point2& p : ring)
-    key.emplace_back(static_cast<std::int64_t>(std::nearbyint(p[0] / 0.05)),
-                     static_cast<std::int64_t>(std::nearbyint(p[1] / 0.05)));
-  std::sort(key.begin(), key.end());
-  return key;
-}
-
-bool inside_any(const Point2& p, const std::vector<Ring>& rings) {
-  return std::any_of(rings.begin(), rings.end(), [&](const Ring& r) { return site::point_in_ring(p[0], p[1], r); });
-}
 
 }  // namespace
 

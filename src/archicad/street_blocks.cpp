@@ -54,6 +54,8 @@ bool usable(const Ring& ring) { return ring.size() >= 3 && std::abs(site::ring_a
 
 }  // namespace
 
+std::vector<Key> grid_key(const Ring& ring) { return ring_key(ring, false); }
+
 StreetBlocks street_blocks(const site::Extent& extent, const site::FeatureCollection& site_lots,
                            const site::FeatureCollection& all_lots, const Frame& frame) {
   std::set<std::vector<Key>> site_keys;

@@ -3,6 +3,8 @@
 // are left out, leaving a notch where the project's own site model stands.
 #pragma once
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "archicad/site_frame.hpp"
@@ -19,6 +21,10 @@ inline constexpr double BLOCK_INSET_M = 1.0;
 // The grid on which lots are matched, grouped and dissolved.
 inline constexpr double BLOCK_GRID_M = 0.05;
 inline constexpr double LEAST_BLOCK_M2 = 1.0;
+
+// A ring's vertices snapped to the 5 cm grid and sorted: two lots with the same
+// key are one lot (strata lots stacked on one footprint).
+std::vector<std::pair<std::int64_t, std::int64_t>> grid_key(const Ring& ring);
 
 struct StreetBlocks {
   std::vector<Ring> rings;  // in project metres, in the order of each block's first lot

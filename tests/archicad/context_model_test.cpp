@@ -171,6 +171,10 @@ TEST_F(ContextModel, TheFutureContextStandsBesideTheNeighboursAndReplacesOnlyIts
   ASSERT_GT(report.slabs(), 0);
   EXPECT_EQ(report.notes()[0], "1 slabs from the last run removed first.");
   EXPECT_EQ(report.layer(), "03 | Site Context.Future buildings");
+  EXPECT_EQ(report.describe(), report.future().describe() + "\n  " + std::to_string(report.slabs()) +
+                                   " slabs on '03 | Site Context.Future buildings'\n    1 slabs from the last run removed "
+                                   "first.\n    placed against a datum of 21.50 m.\n    the " +
+                                   std::to_string(report.slabs()) + " future buildings are one group.");
   EXPECT_EQ(elements_with("SA NEIGHBOUR").size(), neighbours);
   const std::vector<Json> future = elements_with("SA FUTURE ");
   ASSERT_EQ(static_cast<int>(future.size()), report.slabs());
