@@ -23,7 +23,7 @@ namespace {
 class ContextModel : public testing::SimProject {
  protected:
   void SetUp() override {
-    set_context_prefix(std::nullopt);
+    set_context_prefix(std::string{CONTEXT_PREFIX});
     load(testing::context_project(default_fixture()));
   }
   std::vector<Json> elements_with(const std::string& prefix) {
