@@ -91,6 +91,18 @@ class Project {
   Json store_element(const std::string& type, const Json& item, long long layer);
   void check_create_cap(std::size_t count);
   Json addon_fills(const Json& p);
+  // slabs and meshes (project_slabs.cpp)
+  void check_model_database(const std::string& what);
+  double storey_level(long long floor) const;
+  long long storey_of_level(double level) const;
+  Json store_slab(const Json& outline, const Json& holes, double level, double thickness, long long floor,
+                  long long layer, const std::string& id);
+  Json store_mesh(const Json& outline, const Json& lines, double skirt, long long floor, long long layer,
+                  const std::string& id);
+  Json addon_slabs(const Json& p);
+  Json addon_mesh(const Json& p);
+  Json tapir_slabs(const Json& p);
+  Json tapir_meshes(const Json& p);
   Json addon_texts(const Json& p);
   Json delete_elements(const Json& p);
   Json move_elements(const Json& p);

@@ -224,6 +224,16 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
     out.answer = outer_result({{"addOnCommandResponse", {{"error", nullptr}}}});
     return out;
   }
+  if (f.contains("refuse") && aims_at(f["refuse"], command) && f["refuse"].value("namespace", ns) == ns) {
+    // The n-th such request from when the fault was set is refused whole.
+    Json& refuse = faults_["refuse"];
+    const long long seen = refuse.value("seen", 0LL) + 1;
+    refuse["seen"] = seen;
+    if (seen == refuse.value("nth", 1LL)) {
+      out.answer = inner_error(COMMAND_FAILED, "The request was refused (fault " + std::to_string(seen) + ").");
+      return out;
+    }
+  }
   const Family family = tapir ? Family::Tapir : Family::Quembra;
   for (const auto& problem : schemas_->check_request(family, command, inner)) {
     out.findings.push_back({{"on", "request"}, {"problem", problem}});
