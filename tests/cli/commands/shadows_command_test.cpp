@@ -1,0 +1,188 @@
+// shadows as a user runs it: the built orvant against an archicad-sim process
+// holding a context building, a terrain and a proposed tower on layers of their
+// own, the project read back after.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "../child_process.hpp"
+#include "sim_command.hpp"
+
+namespace quembra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string CONTEXT = "03 | Site Context.Buildings";
+const std::string TERRAIN = "03 | Site Context.Terrain";
+const std::string PROPOSAL = "A-Proposal";
+
+Json block(int serial, int layer, const std::string& global_id, const std::string& id, std::vector<double> box) {
+  return {{"guid", element_guid(serial)}, {"type", "Slab"}, {"ifcClass", "IfcBuildingElementProxy"},
+          {"globalId", global_id}, {"elementId", id}, {"floor", 0}, {"layer", layer}, {"details", Json::object()},
+          {"classifications", Json::array()}, {"gdlParameters", Json::array()}, {"locked", false},
+          {"hotlinked", false}, {"renovationStatus", "New"}, {"geometry", {{"box", box}}}};
+}
+
+void site_project(Json& fixture) {
+  const std::pair<int, std::string> layers[] = {{9, CONTEXT}, {10, TERRAIN}, {11, PROPOSAL}};
+  for (const auto& [index, name] : layers)
+    fixture["layers"].push_back({{"index", index}, {"guid", layer_guid(index)}, {"name", name}, {"isHidden", false},
+                                 {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
+  fixture["fills"] = Json::array({{{"index", 1}, {"guid", fixture_guid(2, 1)}, {"name", "Empty Fill"}},
+                                  {{"index", 4}, {"guid", fixture_guid(2, 4)}, {"name", "Solid Fill"}}});
+  fixture["elements"].push_back(block(201, 9, "3ShadowContextBlock001", "NEIGHBOUR", {-170, -20, 0, -140, 10, 15}));
+  fixture["elements"].push_back(block(202, 10, "3ShadowTerrainSurface1", "GROUND", {-300, -300, -1, 300, 300, 0}));
+  fixture["elements"].push_back(block(203, 11, "3ShadowProposedTower01", "TOWER", {0, 20, 0, 30, 40, 60}));
+}
+
+double ring_area(const Json& points) {
+  double twice = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Json& a = points[i];
+    const Json& b = points[(i + 1) % points.size()];
+    twice += a["x"].get<double>() * b["y"].get<double>() - b["x"].get<double>() * a["y"].get<double>();
+  }
+  return std::abs(twice) / 2;
+}
+
+// The printed table: caption to the source columns' areas.
+std::map<std::string, std::vector<double>> table(const std::string& out) {
+  std::map<std::string, std::vector<double>> rows;
+  const std::regex row(R"(^  ([A-Z]+ \d\d -\d+[AP]M) +([\d,]+) +([\d,]+))");
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, row)) continue;
+    auto number = [](std::string text) {
+      text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+      return std::stod(text);
+    };
+    rows[m[1]] = {number(m[2]), number(m[3])};
+  }
+  return rows;
+}
+
+class Shadows : public SimCommand {
+ protected:
+  void SetUp() override { start_sim(site_project); }
+
+  Finished run(std::vector<std::string> extra) {
+    std::vector<std::string> arguments = {"shadows", "--port", std::to_string(sim_->port()),
+                                          "--shadow-source", "EXISTING=" + CONTEXT,
+                                          "--shadow-scenario", "PROPOSED=" + PROPOSAL,
+                                          "--shadow-terrain", TERRAIN,
+                                          "--shadow-date", "winter", "--shadow-hour", "9,12,15",
+                                          "--shadow-grid", "1", "--shadow-margin", "60"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // The stand-in writes only inside its sandbox, where the run's temporary folder then goes.
+    return run_orvant(arguments, {{"TMPDIR", sim_->sandbox().string()}});
+  }
+  std::vector<std::string> names_of(const std::string& store) const {
+    std::vector<std::string> names;
+    const Json now = project();
+    for (const auto& a : now[store]) names.push_back(a["name"].get<std::string>());
+    return names;
+  }
+  std::vector<std::string> layouts() const {
+    std::vector<std::string> names;
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+      if (node.value("type", "") == "LayoutItem") names.push_back(node["name"].get<std::string>());
+      for (const auto& child : node.value("children", Json::array())) walk(child);
+    };
+    walk(project()["navigator"]["LayoutBook"]);
+    return names;
+  }
+  int drawings_on(const std::string& layout) const {
+    int n = -1;
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+      if (node.value("type", "") == "LayoutItem" && node["name"] == layout) n = static_cast<int>(node["children"].size());
+      for (const auto& child : node.value("children", Json::array())) walk(child);
+    };
+    walk(project()["navigator"]["LayoutBook"]);
+    return n;
+  }
+  int sent(const std::string& command) const {
+    int n = 0;
+    for (const auto& entry : entries()) n += entry["command"] == command;
+    return n;
+  }
+};
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(Shadows, DrawsEveryInstantInLegendColoursAndLaysADayOnTwoSheets) {
+  const Finished first = run({"--draw", "--sheet"});
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  EXPECT_EQ(first.out.find("orvant "), std::string::npos) << "no banner";
+  for (const char* caption : {"JUNE 21 -9AM", "JUNE 21 -12PM", "JUNE 21 -3PM"})
+    EXPECT_NE(first.out.find("  " + std::string(caption)), std::string::npos) << caption;
+  for (const char* stage : {"exported the model", "read the model and sorted it into the legend",
+                            "draped the grid onto the ground", "cast and traced the shadows", "drew the fills",
+                            "made the views and sheets", "the whole run took"})
+    EXPECT_NE(first.out.find(stage), std::string::npos) << stage;
+
+  const auto layers = names_of("layers");
+  const auto combinations = names_of("layerCombinations");
+  for (const char* key : {"JUNE 21 9AM", "JUNE 21 12PM", "JUNE 21 3PM"}) {
+    EXPECT_TRUE(has(layers, "15 | Shadow Diagram." + std::string(key))) << key;
+    EXPECT_TRUE(has(combinations, "15 | Shadow Diagram " + std::string(key))) << key;
+  }
+  EXPECT_TRUE(has(layers, "15 | Shadow Diagram.Legend"));
+
+  // Per instant and source, the fills drawn hold the area printed.
+  const auto printed = table(first.out);
+  ASSERT_EQ(printed.size(), 3u) << first.out;
+  std::map<std::string, double> drawn;
+  int fills = 0;
+  const Json now = project();
+  for (const auto& e : now["elements"]) {
+    if (e["type"] != "Hatch" || !e["request"].contains("foregroundColour")) continue;
+    ++fills;
+    const Json& request = e["request"];
+    EXPECT_EQ(request["contourPen"], 0);
+    EXPECT_EQ(request["fillIndex"], 4);
+    const std::string id = e["elementId"];
+    const Json& colour = request["foregroundColour"];
+    const int red = static_cast<int>(std::lround(colour["red"].get<double>() * 255));
+    EXPECT_EQ(red, id.ends_with("EXISTING") ? 235 : 156) << id;
+    drawn[id] += ring_area(request["contours"][0]["points"]);
+  }
+  ASSERT_GT(fills, 0);
+  for (const auto& [caption, areas] : printed) {
+    const std::string stem = "SOLAR ANALYSIS / SHADOW / " + caption + " / ";
+    // The baseline's outline runs along its own walls, where the traced edge and
+    // the counted samples part by up to a cell along the footprint.
+    EXPECT_NEAR(drawn[stem + "EXISTING"], areas[0], 0.04 * areas[0]) << caption;
+    EXPECT_NEAR(drawn[stem + "PROPOSED"], areas[1], 0.01 * areas[1] + 1) << caption;
+  }
+
+  const auto sheets = layouts();
+  EXPECT_TRUE(has(sheets, "15 | Shadow Diagrams - JUNE 21 (1 of 2)"));
+  EXPECT_TRUE(has(sheets, "15 | Shadow Diagrams - JUNE 21 3PM"));
+  EXPECT_EQ(drawings_on("15 | Shadow Diagrams - JUNE 21 (1 of 2)"), 2);
+  EXPECT_EQ(drawings_on("15 | Shadow Diagrams - JUNE 21 3PM"), 1);
+
+  // A summer run's sheets stand apart; a winter rerun on one sheet replaces only winter's.
+  const Finished summer = run({"--shadow-date", "summer", "--sheet"});
+  ASSERT_EQ(summer.code, 0) << summer.out << summer.err;
+  const int combinations_before = sent("CreateLayerCombinations");
+  const Finished again = run({"--draw", "--sheet", "--sheets", "one"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("fills from an earlier run"), std::string::npos) << again.out;
+  EXPECT_EQ(sent("CreateLayerCombinations"), combinations_before);
+  const auto after = layouts();
+  EXPECT_TRUE(has(after, "15 | Shadow Diagrams - JUNE 21"));
+  EXPECT_FALSE(has(after, "15 | Shadow Diagrams - JUNE 21 (1 of 2)"));
+  EXPECT_FALSE(has(after, "15 | Shadow Diagrams - JUNE 21 3PM"));
+  EXPECT_TRUE(has(after, "15 | Shadow Diagrams - DECEMBER 21 (1 of 2)"));
+}
+
+}  // namespace
+}  // namespace quembra::testing
