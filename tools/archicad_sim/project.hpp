@@ -54,8 +54,9 @@ class Project {
   void set_sticky_selection(bool on) { sticky_selection_ = on; }
   void set_window_follows(bool on) { window_follows_ = on; }
   void set_noop(std::set<std::string> commands) { noop_ = std::move(commands); }
-  // 3D boxes answered moved in plan by `offset` metres.
-  void set_box_offset(std::array<double, 2> offset) { box_offset_ = offset; }
+  // 3D boxes answered moved in plan by `offset` metres, and each further by
+  // `scatter` metres in a direction turning a quarter from one box to the next.
+  void set_box_offset(std::array<double, 2> offset, double scatter) { box_offset_ = offset, box_scatter_ = scatter; }
   void set_root_item_form(bool on) { root_item_form_ = on; }
 
   // A person's acts.
@@ -162,6 +163,7 @@ class Project {
   bool root_item_form_ = false;
   std::set<std::string> noop_;
   std::array<double, 2> box_offset_{0.0, 0.0};
+  double box_scatter_ = 0.0;
   std::map<std::string, Handler> tapir_, quembra_, archicad_;
 };
 

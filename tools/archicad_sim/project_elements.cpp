@@ -268,9 +268,13 @@ Json Project::change_selection(const Json& p) {
 }
 
 Json Project::bounding_boxes(const Json& p) {
-  const double dx = box_offset_[0], dy = box_offset_[1];
-  Json boxes = per_element(list_in(p, "elements"), false, [dx, dy](Json& e, const Json&) {
+  const double scatter = box_scatter_;
+  std::size_t turn = 0;
+  Json boxes = per_element(list_in(p, "elements"), false, [&](Json& e, const Json&) {
     if (!e.contains("geometry")) return error_item(BAD_ID, "The element has no 3D body.");
+    static const double quarter[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const double* way = quarter[turn++ % 4];
+    const double dx = box_offset_[0] + scatter * way[0], dy = box_offset_[1] + scatter * way[1];
     const Json& b = e["geometry"]["box"];
     return Json{{"boundingBox3D",
                  {{"xMin", b[0].get<double>() + dx}, {"yMin", b[1].get<double>() + dy}, {"zMin", b[2]},
