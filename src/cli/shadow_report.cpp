@@ -172,9 +172,9 @@ std::pair<std::vector<core::Instant>, std::vector<std::string>> shadow_moments(s
                                                     core::quoted(instant.day), year)};
     // A repeat would clear its own layer and draw one instant twice on a sheet.
     if (!seen.insert({instant.day, instant.hour}).second) {
-      const bool hour_twice = std::count_if(clock.begin(), clock.end(), [&](const ClockInstant& c) {
-                                return c.day == clock.front().day && c.hour == instant.hour;
-                              }) > 1;
+      const std::vector<ClockInstant> one_day = read_shadow_instants("01-01", hours);
+      const bool hour_twice = std::count_if(one_day.begin(), one_day.end(),
+                                            [&](const ClockInstant& c) { return c.hour == instant.hour; }) > 1;
       throw UsageError{hour_twice ? "--shadow-hour" : "--shadow-date",
                        fmt::format("{} at {} is asked for twice; its layer would be cleared by its own repeat. Give "
                                    "each day and each hour once.",

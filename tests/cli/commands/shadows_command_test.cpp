@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "../child_process.hpp"
@@ -40,6 +42,18 @@ void site_project(Json& fixture) {
   fixture["elements"].push_back(block(203, 11, "3ShadowProposedTower01", "TOWER", {0, 20, 0, 30, 40, 60}));
 }
 
+// With a yard of sheds: compact elements to check the drawing frame against, and
+// enough of them that the IFC export is more than a header.
+void site_with_sheds(Json& fixture) {
+  site_project(fixture);
+  for (int i = 0; i < 100; ++i) {
+    char global_id[23];
+    std::snprintf(global_id, sizeof global_id, "3ShadowShedBlock000%03d", i);
+    const double x = -130.0 + 2.0 * (i % 10), y = 20.0 + 2.0 * (i / 10);
+    fixture["elements"].push_back(block(300 + i, 9, global_id, "SHED", {x, y, 0, x + 1, y + 1, 2}));
+  }
+}
+
 double ring_area(const Json& points) {
   double twice = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -71,7 +85,7 @@ class Shadows : public SimCommand {
  protected:
   void SetUp() override { start_sim(site_project); }
 
-  Finished run(std::vector<std::string> extra) {
+  Finished run(std::vector<std::string> extra, std::optional<std::uint64_t> memory = std::nullopt) {
     std::vector<std::string> arguments = {"shadows", "--port", std::to_string(sim_->port()),
                                           "--shadow-source", "EXISTING=" + CONTEXT,
                                           "--shadow-scenario", "PROPOSED=" + PROPOSAL,
@@ -80,7 +94,8 @@ class Shadows : public SimCommand {
                                           "--shadow-grid", "1", "--shadow-margin", "60"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     // The stand-in writes only inside its sandbox, where the run's temporary folder then goes.
-    return run_orvant(arguments, {{"TMPDIR", sim_->sandbox().string()}});
+    const EnvChanges env = {{"TMPDIR", sim_->sandbox().string()}};
+    return memory ? run_orvant_limited(arguments, *memory, env) : run_orvant(arguments, env);
   }
   std::vector<std::string> names_of(const std::string& store) const {
     std::vector<std::string> names;
@@ -112,6 +127,12 @@ class Shadows : public SimCommand {
     return n;
   }
 };
+
+int legend_fills(const Json& project) {
+  int n = 0;
+  for (const auto& e : project["elements"]) n += e["type"] == "Hatch" && e["request"].contains("foregroundColour");
+  return n;
+}
 
 bool has(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -182,6 +203,85 @@ TEST_F(Shadows, DrawsEveryInstantInLegendColoursAndLaysADayOnTwoSheets) {
   EXPECT_FALSE(has(after, "15 | Shadow Diagrams - JUNE 21 (1 of 2)"));
   EXPECT_FALSE(has(after, "15 | Shadow Diagrams - JUNE 21 3PM"));
   EXPECT_TRUE(has(after, "15 | Shadow Diagrams - DECEMBER 21 (1 of 2)"));
+}
+
+TEST_F(Shadows, WhatCannotBeDrawnIsRefusedBeforeArchicadIsAsked) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* words;
+  } refused[] = {
+      {{"--shadow-grid", "0"}, "--shadow-grid is 0; it has to be a number above 0."},
+      {{"--drawing-scale", "-5"}, "--drawing-scale is -5; it has to be a number above 0."},
+      {{"--shadow-margin", "-1"}, "--shadow-margin is -1; it has to be 0 or more metres."},
+      {{"--sheet", "--sheets", "three"}, "Sheets are one, two or each. 'three' is none of those."},
+      {{"--shadow-date", "02-29", "--year", "2023"}, "which 2023 does not have"},
+      {{"--timezone", "Nowhere/City"}, "Nowhere/City"},
+      {{"--layer-prefix", ""}, "--layer-prefix"},
+      {{"--shadow-hour", "9,9"}, "is asked for twice"},
+      {{"--export", "IFC"}, "takes auto, ifc or native"},
+      {{"--shadow-hour", ""}, "No instants to draw."},
+  };
+  for (const auto& r : refused) {
+    const Finished done = run(r.arguments);
+    EXPECT_EQ(done.code, 2) << r.words << done.out << done.err;
+    EXPECT_NE(done.err.find(r.words), std::string::npos) << r.words << "\n" << done.err;
+  }
+  EXPECT_EQ(sent("GetAddOnVersion") + sent("API.IsAlive"), 0);
+}
+
+TEST_F(Shadows, AKeptModelIsReadAgainWithoutExporting) {
+  const fs::path kept = sim_->sandbox() / "kept.quembra";
+  const Finished first = run({"--ifc-out", kept.string()});
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_NE(first.out.find("  Nothing was drawn. Add --draw"), std::string::npos);
+  const int exports = sent("ExportModel");
+  const Finished again = run({"--ifc-in", kept.string()});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("  reading " + kept.string() + " instead of exporting -- Archicad is not touched"),
+            std::string::npos);
+  EXPECT_EQ(sent("ExportModel"), exports);
+  EXPECT_EQ(table(again.out), table(first.out));
+  const Finished missing = run({"--ifc-in", (sim_->sandbox() / "gone.ifc").string()});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.err.find("No IFC at "), std::string::npos);
+}
+
+TEST_F(Shadows, ElementsThatMissTheirBoxesRefuseTheDrawingBeforeAnyFill) {
+  start_sim(site_with_sheds);
+  sim_->post(Json{{"boxOffset", {{"scatter", 20.0}}}}.dump(), "/__sim/faults");
+  const Finished done = run({"--export", "ifc", "--draw"});
+  EXPECT_EQ(done.code, 1) << done.out << done.err;
+  EXPECT_NE(done.err.find("more than the 5.0 m a drawing may be out"), std::string::npos) << done.err;
+  EXPECT_EQ(legend_fills(project()), 0);
+}
+
+TEST_F(Shadows, WithoutCreateFillsTheShadowsArePenHatchesAndAMissingFavouriteStopsTheDrawing) {
+  sim_->post(Json{{"unregistered", Json::array({{{"namespace", "Quembra"}, {"command", "CreateFills"}}})}}.dump(),
+             "/__sim/faults");
+  const Finished done = run({"--draw", "--shadow-hour", "12"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("  the installed Quembra add-on has no CreateFills, so these are pen colours with a contour"),
+            std::string::npos);
+  std::set<long long> pens;
+  const Json now = project();
+  for (const auto& e : now["elements"])
+    if (e["type"] == "Hatch" && e["elementId"].get<std::string>().starts_with("SOLAR ANALYSIS / SHADOW"))
+      pens.insert(e["request"]["fillPenIndex"].get<long long>());
+  EXPECT_EQ(pens, (std::set<long long>{93, 94}));
+  const Finished favourite = run({"--draw", "--shadow-hour", "12", "--shadow-favourite", "Shadow"});
+  EXPECT_EQ(favourite.code, 1);
+  EXPECT_NE(favourite.err.find("No Fill favorite named 'Shadow'."), std::string::npos) << favourite.err;
+}
+
+TEST_F(Shadows, RunningOutOfMemoryStopsPlainlyAndLeavesTheProjectAsItWas) {
+  const Json before = project()["layers"];
+  const Finished done = run({"--shadow-grid", "0.05", "--shadow-margin", "2000"}, std::uint64_t{2} << 30);
+  EXPECT_EQ(done.code, 2) << done.out << done.err;
+  EXPECT_NE(done.err.find("  Out of memory laying a grid of about "), std::string::npos) << done.err;
+  EXPECT_EQ(project()["layers"], before);
+  for (const auto& entry : fs::directory_iterator(sim_->sandbox()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("orvant-shadow-")) << entry.path();
 }
 
 }  // namespace
