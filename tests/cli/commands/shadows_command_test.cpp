@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -282,6 +283,43 @@ TEST_F(Shadows, RunningOutOfMemoryStopsPlainlyAndLeavesTheProjectAsItWas) {
   EXPECT_EQ(project()["layers"], before);
   for (const auto& entry : fs::directory_iterator(sim_->sandbox()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("orvant-shadow-")) << entry.path();
+}
+
+// A Publisher set's folder: one IFC per view, each showing one layer of the site.
+void publish(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& views) {
+  fs::create_directories(folder);
+  for (const auto& [view, layer] : views) {
+    Json fixture = Json::parse(std::ifstream(archicad_sim::default_fixture_path()));
+    site_project(fixture);
+    for (auto& l : fixture["layers"]) l["isHidden"] = l["name"] != layer;
+    std::ofstream(folder / "fixture.json") << fixture.dump();
+    archicad_sim::SimulatorOptions options;
+    options.fixture = folder / "fixture.json";
+    options.sandbox = folder;
+    archicad_sim::Simulator publisher(options);
+    const Json request = add_on_request("QuembraTapir", "IFCFileOperation",
+                                        {{"method", "save"}, {"ifcFilePath", view + ".ifc"}, {"fileType", "ifc"}});
+    ASSERT_EQ(publisher.handle(request.dump()).status, 200);
+  }
+  fs::remove(folder / "fixture.json");
+}
+
+TEST_F(Shadows, APublisherSetIsReadViewByViewAndNothingIsExported) {
+  const fs::path folder = folder_ / "published";
+  publish(folder, {{"Site - Context", CONTEXT}, {"Site - Ground", TERRAIN}, {"Site - Proposed", PROPOSAL}});
+  const Finished done = run_orvant({"shadows", "--port", std::to_string(sim_->port()), "--shadow-from-views",
+                                    folder.string(), "--shadow-source", "EXISTING=site - context",
+                                    "--shadow-scenario", "PROPOSED=Proposed", "--shadow-terrain", "Ground",
+                                    "--shadow-date", "winter", "--shadow-hour", "12", "--shadow-grid", "2",
+                                    "--shadow-margin", "60"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("  reading the views published into " + folder.string() +
+                          " -- Archicad is not exported again, and each legend row is exactly what its view shows"),
+            std::string::npos);
+  const auto printed = table(done.out);
+  ASSERT_EQ(printed.count("JUNE 21 -12PM"), 1u) << done.out;
+  EXPECT_GT(printed.at("JUNE 21 -12PM")[1], 0.0);
+  EXPECT_EQ(sent("ExportModel") + sent("IFCFileOperation"), 0);
 }
 
 }  // namespace
