@@ -110,14 +110,8 @@ void reap(pid_t pid, Finished& finished) {
   if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
 }
 
-}  // namespace
-
-Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges& env) {
-  int out[2];
-  int err[2];
-  make_pipe(out);
-  make_pipe(err);
-  const pid_t pid = spawn(arguments, env, out[1], err[1]);
+// The child's output read from the pipes' ends until it ends, then the child reaped.
+Finished collected(pid_t pid, int out[2], int err[2]) {
   close(out[1]);
   close(err[1]);
   Finished finished;
@@ -126,6 +120,17 @@ Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges&
   close(err[0]);
   reap(pid, finished);
   return finished;
+}
+
+}  // namespace
+
+Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges& env) {
+  int out[2];
+  int err[2];
+  make_pipe(out);
+  make_pipe(err);
+  const pid_t pid = spawn(arguments, env, out[1], err[1]);
+  return collected(pid, out, err);
 }
 
 Finished run_orvant_limited(const std::vector<std::string>& arguments, std::uint64_t address_space_bytes,
@@ -150,14 +155,7 @@ Finished run_orvant_limited(const std::vector<std::string>& arguments, std::uint
     execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
     _exit(127);
   }
-  close(out[1]);
-  close(err[1]);
-  Finished finished;
-  drain(out[0], err[0], finished);
-  close(out[0]);
-  close(err[0]);
-  reap(pid, finished);
-  return finished;
+  return collected(pid, out, err);
 }
 
 Finished run_orvant_on_terminal(const std::vector<std::string>& arguments, const EnvChanges& env) {
