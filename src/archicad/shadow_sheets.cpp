@@ -98,7 +98,7 @@ std::string ShadowSheetReport::describe() const {
       fmt::format("made {} views and {} sheets carrying {} drawings", views_.size(), sheets_.size(), drawings_)};
   for (const auto& sheet : sheets_) lines.push_back("  " + sheet);
   for (const auto& name : removed_) lines.push_back("  removed " + core::quoted(name) + ", a sheet of an earlier run");
-  if (filing_) lines.push_back("  " + filing_->describe());
+  if (filing_) lines.push_back(filing_->describe());  // indented by its own describe
   return core::join(lines, "\n");
 }
 

@@ -115,6 +115,13 @@ void check_values(const ParsedCommand& parsed) {
     refuse_unless(std::isfinite(value) && value >= 0, option,
                   std::string(option) + " is " + core::general(value) + "; it has to be 0 or more metres.");
   }
+  const auto path_of = [&](const char* option) -> std::optional<std::filesystem::path> {
+    if (const auto text = parsed.text(option)) return std::filesystem::path(*text);
+    return std::nullopt;
+  };
+  const NamedPath inputs[] = {{"--ifc-in", path_of("--ifc-in")}};
+  const NamedPath outputs[] = {{"--ifc-out", path_of("--ifc-out")}};
+  check_outputs(inputs, outputs);
   if (parsed.flag("--sheet")) {
     try {
       archicad::parse_sheet_mode(parsed.text("--sheets"));
@@ -166,7 +173,8 @@ ShadowReportOptions report_options(const ParsedCommand& parsed) {
   options.drawing_scale = *parsed.real("--drawing-scale");
   options.master_layout = parsed.text("--master-layout");
   options.subset = parsed.text("--shadow-subset");
-  options.sheets = archicad::parse_sheet_mode(parsed.text("--sheets"));
+  // Read only when sheets are made, so a word for a step that never runs stops nothing.
+  if (options.sheet) options.sheets = archicad::parse_sheet_mode(parsed.text("--sheets"));
   options.favourite = parsed.text("--shadow-favourite");
   return options;
 }

@@ -206,6 +206,33 @@ TEST_F(Shadows, DrawsEveryInstantInLegendColoursAndLaysADayOnTwoSheets) {
   EXPECT_TRUE(has(after, "15 | Shadow Diagrams - DECEMBER 21 (1 of 2)"));
 }
 
+TEST_F(Shadows, EveryHourOfTheDesignOnOneDrawingFiledUnderTheSubset) {
+  const Finished done = run({"--sheet", "--shadow-all-hours", "--shadow-hour", "9,12", "--shadow-subset", "Plans"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("  15 | Shadow Diagrams - JUNE 21 ALL HOURS"), std::string::npos) << done.out;
+  EXPECT_NE(done.out.find("and one more for the every-hour drawing"), std::string::npos);
+  EXPECT_TRUE(has(layouts(), "15 | Shadow Diagrams - JUNE 21 ALL HOURS"));
+  EXPECT_TRUE(has(names_of("layerCombinations"), "15 | Shadow Diagram JUNE 21 ALL HOURS"));
+  const Json now = project();
+  long long layer = -1;
+  for (const auto& l : now["layers"])
+    if (l["name"] == "15 | Shadow Diagram.JUNE 21 ALL HOURS") layer = l["index"].get<long long>();
+  std::map<std::string, int> on_layer;
+  for (const auto& e : now["elements"])
+    if (e["layer"] == layer) ++on_layer[e["type"].get<std::string>()];
+  EXPECT_GE(on_layer["PolyLine"], 2);
+  EXPECT_EQ(on_layer["Text"], 2);
+
+  // Without a design there is nothing to outline, and the run says so.
+  const Finished baselines = run_orvant({"shadows", "--port", std::to_string(sim_->port()), "--shadow-source",
+                                         "EXISTING=" + CONTEXT, "--shadow-terrain", TERRAIN, "--shadow-hour", "12",
+                                         "--shadow-date", "winter", "--shadow-grid", "2", "--shadow-margin", "20",
+                                         "--shadow-all-hours"},
+                                        {{"TMPDIR", sim_->sandbox().string()}});
+  ASSERT_EQ(baselines.code, 0) << baselines.out << baselines.err;
+  EXPECT_NE(baselines.out.find("  --shadow-all-hours needs a design to outline"), std::string::npos);
+}
+
 TEST_F(Shadows, WhatCannotBeDrawnIsRefusedBeforeArchicadIsAsked) {
   const struct {
     std::vector<std::string> arguments;
@@ -221,6 +248,7 @@ TEST_F(Shadows, WhatCannotBeDrawnIsRefusedBeforeArchicadIsAsked) {
       {{"--shadow-hour", "9,9"}, "is asked for twice"},
       {{"--export", "IFC"}, "takes auto, ifc or native"},
       {{"--shadow-hour", ""}, "No instants to draw."},
+      {{"--ifc-in", "model.ifc", "--ifc-out", "model.ifc"}, "writing there would destroy it"},
   };
   for (const auto& r : refused) {
     const Finished done = run(r.arguments);
