@@ -17,6 +17,7 @@
 #include "archicad/shadow_sheets.hpp"
 #include "cli/frame.hpp"
 #include "cli/options.hpp"
+#include "cli/stop_listener.hpp"
 #include "cli/study_steps.hpp"
 #include "core/analysis.hpp"
 #include "core/orientation.hpp"
@@ -80,7 +81,7 @@ ingest::ShadowScene scene_of(archicad::ArchicadConnection& connection, const Sha
         scene.emplace(ingest::build_shadow_scene_from_files(rules, terrain, config));
         return;
       }
-      const ingest::IfcModel model = ingest::read_model(geometry.path);
+      const ingest::IfcModel model = ingest::read_model(geometry.path, check_stop);
       schema = model.schema();
       if (geometry.just_exported)
         archicad::cross_check_georeferencing(archicad::read_geo_location(connection), model);
@@ -264,6 +265,7 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
   out.line("");
   out.line("  " + scene.describe());
   out.line(stopwatch.said("read the model and sorted it into the legend"));
+  check_stop();
 
   const double datum = options.datum_m.value_or(0.0);
   const std::uint64_t estimate = say_grid(scene, options.grid_m, options.margin_m, out);
@@ -271,6 +273,7 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
       guarded(fmt::format("laying a grid of about {} samples", core::grouped(static_cast<double>(estimate), 0)), out,
               [&] { return core::ground_plane_grid(scene.bounds, datum, options.grid_m, options.margin_m); });
 
+  check_stop();
   std::vector<const core::TriangleMesh*> receivers{&scene.terrain};
   std::size_t building_triangles = 0;
   for (const auto& source : scene.sources)
@@ -313,13 +316,18 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
   cast.receiving = std::move(receiving);
   if (options.edge_m > 0) cast.edge_tolerance_m = options.edge_m;
   cast.outline = outlined;
-  cast.say = [&out](const std::string& line) { out.line(line); };
+  // The cast reports between sources and instants: a stop is honoured there.
+  cast.say = [&out](const std::string& line) {
+    out.line(line);
+    check_stop();
+  };
   const core::ShadowSeries series =
       guarded(fmt::format("casting {} samples x {} instants", core::grouped(static_cast<double>(grid.size()), 0), moments.size()),
               out, [&] {
                 return core::cast_shadows(grid, scene.sources, suns, moments, labels, options.grid_m, cast);
               });
   out.line(stopwatch.said("cast and traced the shadows"));
+  check_stop();
 
   out.line(fmt::format("  model spans {} x {} m, z {} to {} m", core::grouped(scene.bounds.hi[0] - scene.bounds.lo[0], 0),
                        core::grouped(scene.bounds.hi[1] - scene.bounds.lo[1], 0), core::fixed(scene.bounds.lo[2], 1),
