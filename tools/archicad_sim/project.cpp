@@ -79,7 +79,7 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"GetLayers", bind(&P::layers)},
       {"GetLayerCombinations", bind(&P::layer_combinations)},
       {"GetPenTables", bind(&P::pen_tables)},
-      {"GetFavoritesByType", [](P&, const Json&) { return Json{{"favorites", Json::array()}}; }},
+      {"GetFavoritesByType", bind(&P::favorites_by_type)},
       {"GetAllProperties", bind(&P::all_properties)},
       {"GetNavigatorItemTree", bind(&P::navigator_tree)},
       {"GetLayoutSettings", bind(&P::layout_settings)},

@@ -125,6 +125,8 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   std::set<std::string> noop;
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
   project_->set_noop(noop);
+  const Json boxes = f.value("boxOffset", Json::object());
+  project_->set_box_offset({boxes.value("dx", 0.0), boxes.value("dy", 0.0)}, boxes.value("scatter", 0.0));
   if (f.contains("delay") && aims_at(f["delay"], out.command)) out.delay_seconds = f["delay"].value("seconds", 0.0);
   if (f.contains("http500") && aims_at(f["http500"], out.command)) {
     out.status = 500;
