@@ -313,6 +313,25 @@ TEST_F(Shadows, RunningOutOfMemoryStopsPlainlyAndLeavesTheProjectAsItWas) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("orvant-shadow-")) << entry.path();
 }
 
+TEST_F(Shadows, AStopFileDuringTheExportEndsTheRunAndPutsTheLayersBack) {
+  const Json before = project()["layers"];
+  // The export answers late, so the stop lands while orvant waits on it.
+  ASSERT_EQ(sim_->post(Json{{"delay", {{"seconds", 20}, {"command", "IFCFileOperation"}}}}.dump(), "/__sim/faults").first, 200);
+  const fs::path stop = folder_ / "stop";
+  std::vector<std::string> arguments = {"shadows", "--port", std::to_string(sim_->port()), "--export", "ifc",
+                                        "--shadow-source", "EXISTING=" + CONTEXT, "--shadow-scenario",
+                                        "PROPOSED=" + PROPOSAL, "--shadow-date", "winter", "--shadow-hour", "9"};
+  HeldChild child(arguments, {{"ORVANT_STOP_FILE", stop.string()}, {"TMPDIR", sim_->sandbox().string()}});
+  ASSERT_TRUE(eventually([&] { return sent("IFCFileOperation") > 0; })) << "the export was never asked for";
+  std::ofstream(stop) << "stop";
+  const Finished done = child.finish();
+  EXPECT_EQ(done.code, 1) << done.out << done.err;
+  EXPECT_EQ(sent("CreateLayers"), 2) << "the export's layer state, then the office's put back";
+  EXPECT_EQ(project()["layers"], before);
+  for (const auto& entry : fs::directory_iterator(sim_->sandbox()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("orvant-shadow-")) << entry.path();
+}
+
 // A Publisher set's folder: one IFC per view, each showing one layer of the site.
 void publish(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& views) {
   fs::create_directories(folder);
