@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "archicad/databases.hpp"
+#include "archicad/datum_storey.hpp"
 #include "archicad/drawn_boundary.hpp"
 #include "archicad/navigator.hpp"
 #include "archicad/project_location.hpp"
@@ -23,19 +24,6 @@ constexpr const char* WORKSHEET_KIND = "WorksheetDrawingItem";
 
 bool reads_the_boundary_as_it_stands(const std::string& kind) {
   return kind == "FloorPlan" || kind == "Worksheet" || kind == "Layout" || kind == "Detail" || kind.empty();
-}
-
-// The add-on's answer is believed, not ChangeWindow's: that moves the current
-// database while the visible window stays.
-void on_the_floor_plan(archicad::ArchicadConnection& connection) {
-  try {
-    connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
-  } catch (const archicad::CommandFailedError&) {
-  }
-  if (archicad::standing_in(connection).kind != "FloorPlan")
-    throw archicad::ArchicadError(
-        "The floor plan could not be made the current database, and a slab or a mesh cannot be created anywhere "
-        "else. Click a storey in the Project Map and run again.");
 }
 
 }  // namespace
@@ -80,7 +68,7 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
   try {
     archicad::Standing standing = archicad::standing_in(connection_);
     if (!reads_the_boundary_as_it_stands(standing.kind)) {
-      on_the_floor_plan(connection_);
+      archicad::on_the_floor_plan(connection_);
       standing = archicad::standing_in(connection_);
     }
     const auto layer = archicad::boundary_layer(connection_, wanted);

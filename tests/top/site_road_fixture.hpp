@@ -36,7 +36,7 @@ inline std::string line_starting(const std::string& text, const std::string& pre
 
 class SiteRoadProcess : public ::testing::Test {
  protected:
-  SiteRoadProcess() : fixture({.data = site_fixture::data_set("sampleville")}) {
+  explicit SiteRoadProcess(const fs::path& data = site_fixture::data_set("sampleville")) : fixture({.data = data}) {
     fs::create_directories(home / "Documents");
     fs::create_directories(local);
   }

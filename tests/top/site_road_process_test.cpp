@@ -23,6 +23,7 @@ const std::vector<std::string> NO_SHEETS = {"--no-context", "--no-site", "--no-s
 
 class SiteRoad : public SiteRoadProcess {
  protected:
+  using SiteRoadProcess::SiteRoadProcess;
   // The bundles fetched once, the model's among them; the runs load them.
   void fetch_bundles() {
     const Finished run = orvant("site", {PAIR, "--fetch-only", "--out", out.string(), "--model", "--no-aerial"});
@@ -102,11 +103,10 @@ TEST_F(SiteRoad, ASheetInFrontUsesTheSavedFitAndAFitLayerOfNoneReadsNoLayer) {
       << again.out;
   EXPECT_EQ(file_text(fit_file()), saved);
 
-  const int layer_lists = sent("GetAttributesByType");
+  sim->post(Json{{"act", "front"}, {"database", LAYOUT}}.dump(), "/__sim/act");
   const Finished none = from(with(NO_SHEETS, {"--fit-layer", "None", "--keep-location"}));
   ASSERT_EQ(none.code, 0) << none.out << none.err;
-  EXPECT_EQ(sent("GetAttributesByType"), layer_lists) << "no layer read";
-  EXPECT_EQ(none.out.find("fit"), std::string::npos) << none.out;
+  EXPECT_EQ(none.out.find("fit"), std::string::npos) << "neither a layer nor the saved fit is read:\n" << none.out;
   EXPECT_EQ(none.out.find("project location set"), std::string::npos) << none.out;
 }
 
@@ -128,6 +128,8 @@ TEST_F(SiteRoad, WhatCostsOnlyTheFit) {
   EXPECT_EQ(run.out.find("project location set"), std::string::npos) << "no fit, no preset: the location stays";
 
   fs::remove(fit_file());
+  // Standing the future context brings the floor plan back.
+  sim->post(Json{{"act", "front"}, {"database", LAYOUT}}.dump(), "/__sim/act");
   run = from(NO_SHEETS);
   EXPECT_NE(run.out.find("  the boundary fit reads the floor plan, and '"), std::string::npos) << run.out;
 
@@ -197,6 +199,62 @@ TEST_F(SiteRoad, ACityPresetIsMovedToTheSiteUnderAnchorSiteAndFarLandingsAreFlag
   EXPECT_NE(line_starting(moved.out, "  project location set to the site: "), "") << moved.out;
   const archicad::Point2 centre = bundle->centre_lonlat();
   EXPECT_NEAR(project()["location"]["longitude"].get<double>(), centre[0], 1e-9);
+}
+
+// Sampleville with one more building: a one-storey shed some 50 m from the
+// site, on land zoned R3 under its 12 m height control, so the future raises it.
+fs::path with_a_raised_shed() {
+  const fs::path folder = fs::temp_directory_path() / ("orvant-sampleville-shed-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::copy(site_fixture::data_set("sampleville"), folder, fs::copy_options::recursive);
+  nlohmann::json overpass = nlohmann::json::parse(file_text(folder / "overpass.json"));
+  for (auto& answer : overpass["answers"])
+    if (answer["statements"] == nlohmann::json::array({"way[\"building\"]"})) {
+      nlohmann::json ring = nlohmann::json::array();
+      for (const auto& [lon, lat] : std::vector<std::pair<double, double>>{
+               {151.2045, -33.8922}, {151.20465, -33.8922}, {151.20465, -33.8921}, {151.2045, -33.8921}, {151.2045, -33.8922}})
+        ring.push_back({{"lat", lat}, {"lon", lon}});
+      answer["answer"]["elements"].push_back(
+          {{"type", "way"}, {"id", 5901}, {"geometry", ring}, {"tags", {{"building", "yes"}, {"building:levels", "1"}}}});
+    }
+  std::ofstream(folder / "overpass.json") << overpass.dump();
+  return folder;
+}
+
+class StaleFrame : public SiteRoad {
+ protected:
+  StaleFrame() : SiteRoad(with_a_raised_shed()) {}
+  ~StaleFrame() override { fs::remove_all(fs::temp_directory_path() / ("orvant-sampleville-shed-" + std::to_string(::getpid()))); }
+};
+
+// The future context is worked out once the location moved to the site, so it
+// stands beside the site and not where the preset put the site.
+TEST_F(StaleFrame, TheFutureStandsBesideTheSiteOnceTheLocationMoved) {
+  fetch_bundles();
+  start_sim(sp::on_city_preset);
+  const Finished run = from(with(NO_SHEETS, {"--set-location"}));
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const std::string set = line_starting(run.out, "  project location set to the site: ");
+  ASSERT_NE(set, "") << run.out;
+  expect_in_order(lines_of(run.out), {set, "working out the future context from the controls...",
+                                      "standing the future context in the model..."});
+  const Json after = project();
+  const Json& at = after["location"];
+  const archicad::GeoLocation located(at["latitude"].get<double>(), at["longitude"].get<double>(),
+                                      at["altitude"].get<double>(), at["north"].get<double>());
+  const site::SiteBundle model = site::load_site(out / "data" / "model.json");
+  const auto ring = archicad::frame_for(&located, model.centre_lonlat()).ring(model.site_rings.front());
+  int slabs = 0;
+  for (const auto& element : after["elements"]) {
+    if (element.value("elementId", "").rfind("SA FUTURE", 0) != 0) continue;
+    ++slabs;
+    const auto& box = element["geometry"]["box"];
+    const double x = (box[0].get<double>() + box[3].get<double>()) / 2, y = (box[1].get<double>() + box[4].get<double>()) / 2;
+    double nearest = 1e99;
+    for (const auto& p : ring) nearest = std::min(nearest, std::hypot(p[0] - x, p[1] - y));
+    EXPECT_LT(nearest, 100.0) << element.dump();
+  }
+  EXPECT_GE(slabs, 1) << run.out;
 }
 
 TEST_F(SiteRoad, DrawingOptionsAreRefusedOnlyOnceTheBundlesAreSaved) {

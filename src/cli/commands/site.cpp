@@ -7,7 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "archicad/context_ground.hpp"
+#include "archicad/context_model.hpp"
 #include "archicad/datum.hpp"
+#include "archicad/future_context.hpp"
 #include "archicad/georeferencing.hpp"
 #include "archicad/naming.hpp"
 #include "cli/archicad_connect.hpp"
@@ -23,14 +26,22 @@
 #include "package/package.hpp"
 #include "site/fetch_error.hpp"
 #include "site/fetch_runs.hpp"
+#include "site/future.hpp"
 #include "site/site_outline.hpp"
 
 namespace quembra::cli::commands {
 
 namespace {
 
-constexpr double DEFAULT_REACH_M = 100.0;
-constexpr const char* DEFAULT_FUTURE_ZONES = "R1,R3,R4,B1,B2,B3,B4,E1,E2,MU1";
+// The zones a building may be raised in, joined by commas without blanks.
+std::string default_future_zones() {
+  std::string joined;
+  for (const std::string_view zone : site::DEFAULT_ZONES) {
+    if (!joined.empty()) joined += ',';
+    joined += zone;
+  }
+  return joined;
+}
 
 CommandSpec signature() {
   return command(
@@ -74,14 +85,14 @@ CommandSpec signature() {
           pair("--future", "--no-future", false,
                "The future context: nearby buildings raised to the storeys the height control "
                "allows, drawn and stood as slabs."),
-          real("--future-reach", DEFAULT_REACH_M,
+          real("--future-reach", site::DEFAULT_REACH_M,
                "Metres from the site's boundary within which a building is still its future "
                "context."),
           text("--datum", "project", std::string{archicad::DATUM_HELP}),
           text("--aerial-as", "figure",
                "How the orthophoto is placed: figure (a picture on the sheet) or drawing (a "
                "drawing with a frame)."),
-          text("--future-zones", DEFAULT_FUTURE_ZONES,
+          text("--future-zones", default_future_zones(),
                "The planning zones, comma separated, in which a building may be raised."),
           pair_unset("--set-location", "--keep-location",
                      "Set the project's location to the site, or keep it.", "the run decides"),
@@ -193,6 +204,24 @@ std::optional<Reference> reference_of(const std::optional<site::ContextBundle>& 
   return std::nullopt;
 }
 
+// --future-reach, the zones split at commas, trimmed and in capitals, the datum.
+archicad::FutureOptions future_options_of(const ParsedCommand& parsed, std::optional<double> datum) {
+  archicad::FutureOptions options;
+  options.reach_m = *parsed.real("--future-reach");
+  options.zones.clear();
+  const std::string given = *parsed.text("--future-zones");
+  std::string_view rest = given;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string zone = core::ascii_upper(core::trimmed_view(rest.substr(0, comma)));
+    if (!zone.empty()) options.zones.push_back(zone);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  options.datum_m = datum;
+  return options;
+}
+
 LocationChoice location_choice(const ParsedCommand& parsed) {
   const auto choice = parsed.choice("--set-location");
   return !choice ? LocationChoice::unset : *choice ? LocationChoice::set : LocationChoice::keep;
@@ -274,14 +303,28 @@ void body(const ParsedCommand& parsed) {
 
   check_site_drawing_options(parsed);
   const std::optional<double> datum = archicad::parse_datum(parsed.text("--datum"));
-  (void)datum;
+  const archicad::FutureOptions future_options = future_options_of(parsed, datum);
 
   // The location is settled before anything is worked out in a frame, so the
   // future context, the sheets and the model all stand in the same one.
-  if (reference) road.settle_location(*reference, location_choice(parsed), std::nullopt);
+  if (reference) {
+    std::optional<double> ground;
+    if (site_bundle) ground = archicad::ground_at_site(*site_bundle, road.frame_of(site_bundle->centre_lonlat()));
+    road.settle_location(*reference, location_choice(parsed), ground);
+  }
 
+  std::optional<site::FutureReport> future;
   if (parsed.flag("--future")) {
-    if (!model) printer().warning("  nothing to work the future context from; no bundle.");
+    if (!model) {
+      printer().warning("  nothing to work the future context from; no bundle.");
+    } else {
+      printer().line("working out the future context from the controls...");
+      future = archicad::future_envelopes(*model, road.frame_and_offset(model->centre_lonlat()), future_options);
+      printer().line(future->describe());
+      if (model->furniture.buildings().empty())
+        printer().warning("  no building footprints in the bundle, so there is nothing to raise; the future context "
+                          "is empty.");
+    }
   }
 
   check_stop();
@@ -300,18 +343,30 @@ void body(const ParsedCommand& parsed) {
     drawing_not_built("the summary of controls");
   }
 
+  const archicad::Say say = [](const std::string& line) { printer().line(line); };
   if (parsed.flag("--model")) {
     if (!model) {
       printer().warning("  nothing to model from; no bundle.");
     } else {
       printer().line("modelling the terrain and the neighbours...");
-      road.frame_and_offset(model->centre_lonlat());
-      printer().error("  the model was not made: modelling the neighbourhood is not built into this orvant yet.");
+      try {
+        const archicad::ContextModelReport report = archicad::model_context(
+            *connection, *model, road.frame_and_offset(model->centre_lonlat()), {}, site::STOREY_M, datum, say);
+        printer().line(report.describe());
+      } catch (const archicad::ArchicadError& error) {
+        printer().error(std::string{"  the model was not made: "} + error.what());
+      }
     }
   }
-  if (parsed.flag("--future") && model) {
+  if (future && model) {
     printer().line("standing the future context in the model...");
-    printer().error("  the future context was not made: the future context is not built into this orvant yet.");
+    try {
+      const archicad::FutureModelReport report = archicad::model_future(
+          *connection, *model, road.frame_and_offset(model->centre_lonlat()), future_options, future, say);
+      printer().line(report.describe());
+    } catch (const archicad::ArchicadError& error) {
+      printer().error(std::string{"  the future context was not made: "} + error.what());
+    }
   }
 
   if (parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary"))
