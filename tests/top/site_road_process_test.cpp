@@ -257,6 +257,24 @@ TEST_F(StaleFrame, TheFutureStandsBesideTheSiteOnceTheLocationMoved) {
   EXPECT_GE(slabs, 1) << run.out;
 }
 
+TEST_F(SiteRoad, WorksheetsTheProjectLacksAreNamedAndTheSheetsAreRefusedAfterTheFit) {
+  fetch_bundles();
+  start_sim([&](Json& f) {
+    sp::near_sampleville(f);
+    sp::draw_boundary(f, drawn_ring(), sp::Drawn::polyline);
+  });
+  const Finished run = from({});
+  EXPECT_EQ(run.code, 2) << run.out << run.err;
+  const std::string fitted = line_starting(run.out, "  fitted to 'A-SITE BOUNDARY': ");
+  ASSERT_NE(fitted, "") << run.out;
+  expect_in_order(lines_of(run.out), {"  not in the project yet: '17 | Context Analysis', '17 | Site Analysis'",
+                                      "  loaded " + (out / "data" / "context.json").string(), fitted,
+                                      "drawing the context analysis..."});
+  EXPECT_NE(run.err.find("Drawing the context analysis into Archicad is not built into this orvant yet"),
+            std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(fit_file())) << "a fit written before a drawing fails stays";
+}
+
 TEST_F(SiteRoad, DrawingOptionsAreRefusedOnlyOnceTheBundlesAreSaved) {
   start_sim(sp::near_sampleville);
   const Finished run = orvant("site", {PAIR, "--out", out.string(), "--no-aerial", "--aerial-as", "bogus"});
