@@ -93,6 +93,7 @@ TEST_F(SiteRoad, ASheetInFrontUsesTheSavedFitAndAFitLayerOfNoneReadsNoLayer) {
     sp::near_sampleville(f);
     sp::draw_boundary(f, drawn_ring(), sp::Drawn::polyline);
   });
+  const std::size_t requests = fixture.requests().size();
   ASSERT_EQ(from(NO_SHEETS).code, 0);
   const std::string saved = file_text(fit_file());
 
@@ -102,6 +103,7 @@ TEST_F(SiteRoad, ASheetInFrontUsesTheSavedFitAndAFitLayerOfNoneReadsNoLayer) {
   EXPECT_NE(line_starting(again.out, "  using the fit saved at " + fit_file().string() + ": turned +7.00 deg"), "")
       << again.out;
   EXPECT_EQ(file_text(fit_file()), saved);
+  EXPECT_EQ(fixture.requests().size(), requests) << "--from sends no request";
 
   sim->post(Json{{"act", "front"}, {"database", LAYOUT}}.dump(), "/__sim/act");
   const Finished none = from(with(NO_SHEETS, {"--fit-layer", "None", "--keep-location"}));
