@@ -15,6 +15,7 @@
 #include "archicad/datum_storey.hpp"
 #include "archicad/site_frame.hpp"
 #include "archicad/street_blocks.hpp"
+#include "in_process_archicad.hpp"
 #include "simulator.hpp"
 #include "site/features.hpp"
 #include "site/frames.hpp"
@@ -92,18 +93,7 @@ void BM_KerbCornerGroundReads20000(benchmark::State& state) {
 }
 BENCHMARK(BM_KerbCornerGroundReads20000)->Unit(benchmark::kMillisecond);
 
-class InProcess : public archicad::Transport {
- public:
-  explicit InProcess(archicad_sim::Simulator& sim) : sim_(sim) {}
-  Json send(const Json& payload) override {
-    ++requests;
-    return Json::parse(sim_.handle(payload.dump()).body);
-  }
-  long long requests = 0;
-
- private:
-  archicad_sim::Simulator& sim_;
-};
+using bench::InProcess;
 
 void BM_CreateSlabs2000OnePercentBad(benchmark::State& state) {
   std::vector<archicad::Slab> slabs;

@@ -18,6 +18,7 @@
 #include "archicad/future_context.hpp"
 #include "cli/site_road.hpp"
 #include "fixture.hpp"
+#include "in_process_archicad.hpp"
 #include "simulator.hpp"
 #include "site/fetch_runs.hpp"
 
@@ -33,18 +34,7 @@ fs::path scratch(const std::string& name) {
   return fs::temp_directory_path() / ("bench-site-road-" + name + "-" + std::to_string(::getpid()));
 }
 
-class InProcess : public archicad::Transport {
- public:
-  explicit InProcess(archicad_sim::Simulator& sim) : sim_(sim) {}
-  Json send(const Json& payload) override {
-    ++requests;
-    return Json::parse(sim_.handle(payload.dump()).body);
-  }
-  long long requests = 0;
-
- private:
-  archicad_sim::Simulator& sim_;
-};
+using bench::InProcess;
 
 struct Bundles {
   site::ContextBundle context;
