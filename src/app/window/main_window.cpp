@@ -197,7 +197,7 @@ QWidget* Window::picker_row() {
   grid->addWidget(reference_, 0, 3);
   grid->addWidget(info, 0, 4);
 
-  auto* said = new QWidget(row);
+  auto* said = chrome(row);
   auto* line = new QHBoxLayout(said);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(4);
