@@ -52,8 +52,6 @@ QFrame* chrome(QWidget* parent) {
   return frame;
 }
 
-int chars(const QWidget& widget, int count) { return widget.fontMetrics().horizontalAdvance(QLatin1Char('0')) * count; }
-
 QPushButton* chrome_button(QWidget* parent, std::string_view text, std::string_view icon, int width_chars,
                            std::string_view title, std::string detail) {
   auto* button = new QPushButton(qt_text(text), parent);

@@ -100,6 +100,8 @@ Applied apply(QApplication& app, Icons& from) {
   return applied;
 }
 
+int chars(const QWidget& widget, int count) { return widget.fontMetrics().horizontalAdvance(QLatin1Char('0')) * count; }
+
 void restyle(QWidget& widget, std::string_view name) {
   widget.setProperty("look", QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   widget.style()->unpolish(&widget);

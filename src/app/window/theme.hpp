@@ -43,6 +43,9 @@ struct Applied {
 
 Applied apply(QApplication& app, Icons& from);
 
+// The width of `count` digits in the widget's font: a field or button "count characters wide".
+int chars(const QWidget& widget, int count);
+
 // Give a widget a named style and polish it again so the style takes effect.
 void restyle(QWidget& widget, std::string_view name);
 

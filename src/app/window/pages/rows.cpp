@@ -62,8 +62,6 @@ class KeyWatch : public QObject {
   std::function<void()> call_;
 };
 
-int chars(const QWidget& widget, int count) { return widget.fontMetrics().horizontalAdvance(QLatin1Char('0')) * count; }
-
 // A holder for a row's control with the row's gap above it.
 QWidget* holder(Panel* box, int gap) {
   auto* frame = new QWidget(box);
