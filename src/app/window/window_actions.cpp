@@ -15,6 +15,7 @@
 #include "app/window/icons.hpp"
 #include "app/window/main_window.hpp"
 #include "app/window/pages/pages.hpp"
+#include "app/window/palette_window.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/resources.hpp"
 #include "app/window/run_progress.hpp"
@@ -26,7 +27,6 @@ namespace {
 constexpr int STATUS_ICON = 16;
 constexpr std::string_view CLOSING_NOTE =
     "Stopping the run: the window closes once the study has put the project's layers back.";
-constexpr std::string_view NO_REFERENCE_YET = "The reference picture is not part of this build of the window.";
 
 QStringList preset_filters() {
   QStringList filters;
@@ -242,7 +242,9 @@ void Window::tell(const std::string& title, const std::string& message) {
   QMessageBox::information(this, qt_text(title), qt_text(message));
 }
 
-void Window::reference() { write(NO_REFERENCE_YET); }
+void Window::reference() {
+  show_palette(this, [this] { return project_.project(); });
+}
 
 void Window::about(std::string_view where) { show_about(this, where); }
 

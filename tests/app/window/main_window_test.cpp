@@ -23,6 +23,7 @@
 #include "app/window/info_band.hpp"
 #include "app/window/main_window.hpp"
 #include "app/window/pages/pages.hpp"
+#include "app/window/palette_window.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/resources.hpp"
 #include "app/studies.hpp"
@@ -175,6 +176,17 @@ TEST_F(WindowTest, TheProjectReadFillsThePickerAndTheStatusLine) {
   alone.pages().put(Settings().set("study_yield", true));
   alone.start();
   EXPECT_EQ(text_of(alone.note()), "No Archicad to run against. Open a project, then Refresh.");
+}
+
+TEST_F(WindowTest, ReferenceImageOpensOnePalette) {
+  Window window(stand_in());
+  window.reference();
+  Palette* first = open_palette();
+  ASSERT_NE(first, nullptr);
+  window.reference();
+  EXPECT_EQ(open_palette(), first);
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(WindowTest, TheMinimumAndOpeningSizes) {
