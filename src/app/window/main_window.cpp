@@ -17,6 +17,7 @@
 #include "app/icon_tables.hpp"
 #include "app/preferences.hpp"
 #include "app/studies.hpp"
+#include "app/window/dock.hpp"
 #include "app/window/icons.hpp"
 #include "app/window/info_band.hpp"
 #include "app/window/pages/pages.hpp"
@@ -131,9 +132,7 @@ void Window::build() {
   auto* page_area = new QWidget(middle);
   across->addWidget(page_area, 1);
   across->addWidget(rule(middle, true));
-  dock_ = new QFrame(middle);
-  restyle(*dock_, "Dock.TFrame");
-  dock_->setFixedWidth(DOCK_WIDTH);
+  dock_ = new Dock(middle, [this](const Sheet* sheet) { sheet_under(sheet); });
   across->addWidget(dock_);
   column->addWidget(middle, 1);
   column->addWidget(rule(this));
@@ -392,7 +391,24 @@ void Window::sync() {
       if (sheet.job() == study.job_label) ++(sheet.paper() ? paper : models);
     pages_->mark(study.job_label, on, on ? count_text(paper, models) : "off");
   }
-  // The sheet panel draws `sheets` once it is built.
+  dock_->refill(sheets, filing_line(now.text("adg_subset"), now.text("shadow_subset")));
+}
+
+void Window::sheet_under(const Sheet* sheet) {
+  if (sheet == nullptr) {
+    band_->rest();
+    return;
+  }
+  const SheetSaid said = sheet_said(*sheet);
+  band_->show({sheet->glyph(), said.title, said.short_line, said.detail, said.state});
+}
+
+void Window::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const bool narrow = width() < fold_below_;
+  if (narrow == narrow_) return;
+  narrow_ = narrow;
+  dock_->fold(narrow, false);
 }
 
 std::vector<Sheet> Window::planned() const { return app::planned(pages_->settings(), project_); }

@@ -31,6 +31,7 @@ class QToolButton;
 
 namespace quembra::app::window {
 
+class Dock;
 class InfoBand;
 class RunProgress;
 namespace pages {
@@ -73,6 +74,8 @@ class Window : public QWidget, public RunView, public pages::PageHost {
   std::optional<std::filesystem::path> save_preset(const std::filesystem::path& file);
   bool load_preset(const std::filesystem::path& file);
   void reference();
+  // What the band says of the sheet under the pointer; none returns it to rest.
+  void sheet_under(const Sheet* sheet);
   void about(std::string_view where = {});
   // The one way a line reaches the note and the transcript.
   void write(std::string_view line);
@@ -94,7 +97,7 @@ class Window : public QWidget, public RunView, public pages::PageHost {
   QLabel* log_link() const { return log_link_; }
   QToolButton* tab(std::string_view title) const;
   QWidget* tab_strip() const { return strip_; }
-  QFrame* dock() const { return dock_; }
+  Dock* dock() const { return dock_; }
   pages::Pages& pages() const { return *pages_; }
   InfoBand* band() const { return band_; }
 
@@ -115,6 +118,8 @@ class Window : public QWidget, public RunView, public pages::PageHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Folds the sheet panel when the window's width crosses the fold line.
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -155,7 +160,8 @@ class Window : public QWidget, public RunView, public pages::PageHost {
   InfoBand* band_ = nullptr;
   QWidget* strip_ = nullptr;
   QStackedWidget* stack_ = nullptr;
-  QFrame* dock_ = nullptr;
+  Dock* dock_ = nullptr;
+  bool narrow_ = false;
   std::map<std::string, QToolButton*, std::less<>> tabs_;
   QTimer* drain_timer_ = nullptr;
   QTimer* close_timer_ = nullptr;

@@ -23,6 +23,7 @@
 #include "app/window/info_band.hpp"
 #include "app/window/main_window.hpp"
 #include "app/window/pages/pages.hpp"
+#include "app/window/dock.hpp"
 #include "app/window/palette_window.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/resources.hpp"
