@@ -11,11 +11,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QToolButton>
 #include <QtTest/QTest>
 
 #include "app/studies.hpp"
+#include "app/window/dock.hpp"
+#include "app/window/info_band.hpp"
 #include "app/window/main_window.hpp"
+#include "app/window/pages/pages.hpp"
+#include "app/window/thumbnails.hpp"
 #include "app/window/qt_text.hpp"
 #include "screens.hpp"
 
@@ -52,7 +57,16 @@ int main(int argc, char** argv) {
   if (!QDir().mkpath(out.path())) return 1;
 
   WindowSettings settings = default_window_settings();
-  settings.running = [] { return std::vector<quembra::archicad::Instance>{}; };
+  // A stand-in project with a location, so the thumbnails carry the sun.
+  settings.running = [] { return std::vector<quembra::archicad::Instance>{quembra::archicad::Instance(19999, "Sample")}; };
+  settings.read = [](int) {
+    ProjectOptions::Members members;
+    members.project = "Sample";
+    members.tapir = "1.2.3";
+    members.latitude = -33.87;
+    members.longitude = 151.21;
+    return ProjectOptions(std::move(members));
+  };
   Window window(std::move(settings));
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
@@ -77,6 +91,45 @@ int main(int argc, char** argv) {
                                                  "window_gallery"))
       ++failures;
   }
+  // The sheet panel: apartments in winter, shadows for winter and equinox, a site with its 3D context.
+  window.pages().put(Settings()
+                         .set("study_sun_eyes", false)
+                         .set("study_plans", true)
+                         .set("study_shadows", true)
+                         .set("shadow_day_winter", true)
+                         .set("shadow_day_equinox", true)
+                         .set("study_site", true)
+                         .set("site_context", true)
+                         .set("site_site", false)
+                         .set("site_summary", false)
+                         .set("site_model", true));
+  window.sync();
+  window.show_section("Shadow diagram");
+  QTest::qWait(50);
+  const auto save = [&](QWidget* widget, const char* name) {
+    if (!quembra::app::window::testing::save_png(widget->grab().toImage(), out.filePath(name), "window_gallery"))
+      ++failures;
+  };
+  save(window.dock(), "sheet-panel.png");
+  // Pointing at SD.02 puts its figures in the band.
+  const std::vector<Sheet> sheets = window.planned();
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (sheets[i].number() != "SD.02") continue;
+    SheetView* view = window.dock()->thumbnails()[i];
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(view, &enter);
+    QTest::qWait(50);
+    if (utf8_text(window.band()->shown_title()) != "SD.02") {
+      std::fprintf(stderr, "window_gallery: pointing at SD.02 shows %s\n", qPrintable(window.band()->shown_title()));
+      ++failures;
+    }
+    save(&window, "window-sheet-hover.png");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+  }
+  window.dock()->fold(true);
+  QTest::qWait(50);
+  save(&window, "sheet-panel-folded.png");
   QDir(QString::fromStdString(home)).removeRecursively();
   if (failures > 0) return 1;
   std::printf("window_gallery: the seven pages of the window in %s\n", qPrintable(out.absolutePath()));
