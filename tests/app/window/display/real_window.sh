@@ -18,11 +18,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Polls for the window called Quembra for at most two minutes; prints its id.
+# Polls for the window called Quembra of process $2 for at most two minutes; prints its id.
 find_window() {
   waited=0
   while [ $waited -lt 1200 ]; do
-    id=$(DISPLAY=$1 xdotool search --name '^Quembra$' 2>/dev/null | head -n 1)
+    id=$(DISPLAY=$1 xdotool search --pid "$2" --name '^Quembra$' 2>/dev/null | head -n 1)
     if [ -n "$id" ] && DISPLAY=$1 xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
       echo "$id"
       return 0
@@ -47,7 +47,7 @@ open_on() {
   env -u ORVANT_RUN_CLI -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY HOME="$home" APPDATA="$home/appdata" \
     DISPLAY="$display.$screen" "$orvant" --study views >"$home/out.$screen" 2>&1 &
   pid=$!
-  if ! id=$(find_window "$display.$screen"); then
+  if ! id=$(find_window "$display.$screen" "$pid"); then
     fail "no window called Quembra on screen $screen"
     kill "$pid" 2>/dev/null
     wait "$pid"
@@ -63,9 +63,20 @@ open_on() {
     DISPLAY="$display.$screen" import -window "$id" "$screens/$picture" || fail "import could not draw $picture"
   fi
   if [ "$screen" = 0 ]; then
-    DISPLAY="$display.$screen" wmctrl -c Quembra || fail "wmctrl could not close the window"
+    DISPLAY="$display.$screen" wmctrl -i -c "$id" || fail "wmctrl could not close the window"
   else
     kill -TERM "$pid"  # no window manager on this screen: a signal closes it the same road
+  fi
+  # The window ends within two minutes of being closed, or the test says so.
+  waited=0
+  while kill -0 "$pid" 2>/dev/null && [ $waited -lt 1200 ]; do
+    if ! ps -o stat= -p "$pid" | grep -q Z; then :; else break; fi
+    waited=$((waited + 1))
+    sleep 0.1
+  done
+  if [ $waited -ge 1200 ]; then
+    fail "screen $screen: the window did not end once closed"
+    kill -KILL "$pid" 2>/dev/null
   fi
   wait "$pid"
   code=$?
