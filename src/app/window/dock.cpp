@@ -22,8 +22,6 @@ namespace quembra::app::window {
 
 namespace {
 
-QColor qt(Colour c) { return QColor(c.r, c.g, c.b); }
-
 // "Sheets" written upwards on the folded strip.
 class Spine : public QWidget {
  public:

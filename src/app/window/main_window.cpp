@@ -111,10 +111,7 @@ void Window::build() {
     quembra::app::window::apply(*app, icons());
     wheel_reaches_the_pointer(*app);
   }
-  setAutoFillBackground(true);
-  QPalette ground = palette();
-  ground.setColor(QPalette::Window, QColor(CHROME.r, CHROME.g, CHROME.b));
-  setPalette(ground);
+  paint_ground(*this, CHROME);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

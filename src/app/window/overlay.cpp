@@ -13,6 +13,7 @@
 #include "app/window/overlay_platform.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/resources.hpp"
+#include "app/window/theme.hpp"
 
 namespace quembra::app::window {
 
@@ -85,10 +86,7 @@ Overlay::Overlay(QWidget* parent)
   face_->setCursor(Qt::SizeAllCursor);
   setCursor(Qt::SizeAllCursor);
   grip_->setFixedSize(HANDLE, HANDLE);
-  grip_->setAutoFillBackground(true);
-  QPalette blue = grip_->palette();
-  blue.setColor(QPalette::Window, QColor(BLUE.r, BLUE.g, BLUE.b));
-  grip_->setPalette(blue);
+  paint_ground(*grip_, BLUE);
   grip_->setCursor(Qt::SizeFDiagCursor);
   grip_->installEventFilter(this);
   set_opacity(DEFAULT_OPACITY);
@@ -179,7 +177,7 @@ void Overlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ground());
   if (ring() > 0) {
-    painter.setPen(QPen(QColor(BLUE.r, BLUE.g, BLUE.b), ring()));
+    painter.setPen(QPen(qt(BLUE), ring()));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }
 }

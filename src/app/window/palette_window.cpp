@@ -65,10 +65,7 @@ Palette::Palette(QWidget* parent, Project project)
       folder_(QDir::homePath().toStdString()) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Reference image"));
-  setAutoFillBackground(true);
-  QPalette ground = palette();
-  ground.setColor(QPalette::Window, QColor(SURFACE.r, SURFACE.g, SURFACE.b));
-  setPalette(ground);
+  paint_ground(*this, SURFACE);
 
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(10, 8, 10, 8);

@@ -13,9 +13,16 @@
 
 namespace quembra::app::window {
 
-namespace {
-
 QColor qt(Colour colour) { return QColor(colour.r, colour.g, colour.b); }
+
+void paint_ground(QWidget& widget, Colour colour) {
+  widget.setAutoFillBackground(true);
+  QPalette ground = widget.palette();
+  ground.setColor(QPalette::Window, qt(colour));
+  widget.setPalette(ground);
+}
+
+namespace {
 
 template <std::size_t N>
 QString first_family(const std::string_view (&candidates)[N], QFontDatabase::SystemFont fallback) {

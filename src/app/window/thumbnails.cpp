@@ -22,7 +22,6 @@ namespace quembra::app::window {
 
 namespace {
 
-QColor qt(Colour c) { return QColor(c.r, c.g, c.b); }
 QColor hex(const char* text) { return QColor(QString::fromLatin1(text)); }
 const QColor SHADOW_GREY = hex("#8F8E87");
 
