@@ -146,6 +146,19 @@ TEST_F(SiteRoad, WhatCostsOnlyTheFit) {
   EXPECT_FALSE(fs::exists(fit_file()));
 }
 
+TEST_F(SiteRoad, AModelArchicadRefusesIsARedLineAndTheRunGoesOn) {
+  fetch_bundles();
+  start_sim(sp::near_sampleville);
+  // No floor plan can be confirmed, and slabs and meshes are made nowhere else.
+  sim_faults({{"unregistered", {{{"namespace", "Quembra"}, {"command", "GetCurrentDatabase"}}}}});
+  const Finished run = from(with(NO_SHEETS, {"--model"}));
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("  the model was not made: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("  the future context was not made: "), std::string::npos) << run.err;
+  expect_in_order(lines_of(run.out), {"modelling the terrain and the neighbours...",
+                                      "standing the future context in the model..."});
+}
+
 TEST_F(SiteRoad, APoorFitIsDropped) {
   fetch_bundles();
   std::vector<sp::XY> stretched = drawn_ring();
