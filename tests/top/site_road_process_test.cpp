@@ -159,6 +159,21 @@ TEST_F(SiteRoad, AModelArchicadRefusesIsARedLineAndTheRunGoesOn) {
                                       "standing the future context in the model..."});
 }
 
+TEST_F(SiteRoad, ATurnThatUndoesTheConvergenceSaysNorthIsAGridBearing) {
+  fetch_bundles();
+  std::vector<sp::XY> ring = located_frame().ring(bundle->site_rings.front());
+  if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+  start_sim([&](Json& f) {
+    sp::near_sampleville(f);
+    sp::draw_boundary(f, sp::turned_and_moved(ring, -located_frame().convergence_deg(), {0.0, 0.0}), sp::Drawn::polyline);
+  });
+  const Finished run = from(NO_SHEETS);
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("  the turn is the grid convergence: this file's north is an MGA grid bearing (--north grid "
+                         "would land it without the fit)."),
+            std::string::npos) << run.out;
+}
+
 TEST_F(SiteRoad, APoorFitIsDropped) {
   fetch_bundles();
   std::vector<sp::XY> stretched = drawn_ring();
