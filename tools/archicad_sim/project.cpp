@@ -108,7 +108,11 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"DeletePropertyDefinitions", bind(&P::delete_property_definitions)},
       {"DeleteNavigatorItems", bind(&P::delete_navigator_items)},
       {"DeleteAttributes", bind(&P::delete_attributes)},
-      {"SaveProject", [](P& p, const Json&) { return p.save(); }},
+      {"SaveProject",
+       [](P& p, const Json&) {
+         if (p.save_refused_) throw CommandRefusal{COMMAND_FAILED, "The project could not be saved."};
+         return p.save();
+       }},
       {"IFCFileOperation", bind(&P::ifc_file_operation)},
       {"MoveElements", bind(&P::move_elements)},
       {"RotateElements", bind(&P::rotate_elements)},
@@ -270,6 +274,8 @@ Json Project::save() {
   for (auto& db : f_["databases"])
     if (db["windowType"] == "Layout") db["saved"] = true;
   f_["project"]["isUntitled"] = false;
+  regenerate_drawings();
+  render_layouts();
   return ok();
 }
 

@@ -53,11 +53,15 @@ class Project {
   void set_window_follows(bool on) { window_follows_ = on; }
   void set_noop(std::set<std::string> commands) { noop_ = std::move(commands); }
   void set_root_item_form(bool on) { root_item_form_ = on; }
+  void set_locked_layout(bool on) { locked_layout_ = on; }
+  void set_save_refused(bool on) { save_refused_ = on; }
 
   // A person's acts.
   void bring_to_front(const std::string& database);
   void open_by_hand(const std::string& database);
   Json save();
+  // An SVG of each layout with its Drawings' content, under the sandbox's "renders"; the files written.
+  Json render_layouts();
 
  private:
   // lookups
@@ -126,6 +130,13 @@ class Project {
   Json view_settings(const Json& p);
   Json set_view_settings(const Json& p);
   Json create_drawings(const Json& p);
+  // Drawings: their rows, turns, moves and settings, and what a save regenerates.
+  Json drawing_row(const Json& e);
+  bool drawing_held(const Json& e);
+  void turn_drawing(Json& e, const Json& rotation);
+  void move_drawing(Json& e, const Json& vector);
+  void set_drawing_details(Json& e, const Json& specific);
+  void regenerate_drawings();
   Json clone_to_view_map(const Json& p);
   Json create_views(const Json& p);
   Json create_view_map_folder(const Json& p);
@@ -155,6 +166,8 @@ class Project {
   bool sticky_selection_ = false;
   bool window_follows_ = false;
   bool root_item_form_ = false;
+  bool locked_layout_ = false;
+  bool save_refused_ = false;
   std::set<std::string> noop_;
   std::map<std::string, Handler> tapir_, quembra_, archicad_;
 };
