@@ -37,7 +37,7 @@ std::optional<DrawingPlacement> placement_of(const Json& element, const Json& ro
   if (!x0 || !y0 || !x1 || !y1) return std::nullopt;
   double ratio = number(details, "ratio").value_or(1.0);
   if (ratio == 0.0) ratio = 1.0;
-  return DrawingPlacement(element, frame_angle(details), *x0, *y0, *x1, *y1, ratio);
+  return DrawingPlacement(element, frame_angle(details), *x0, *y0, *x1, *y1, ratio, number(details, "drawingScale"));
 }
 
 void send_checked(ArchicadConnection& connection, const std::string& command, const char* key, const Json& items) {
@@ -154,8 +154,9 @@ SheetReport straighten_and_tile(ArchicadConnection& connection, const std::strin
   if (fit.magnification) {
     Json sizes = Json::array();
     for (const auto& d : drawings) {
-      sizes.push_back({{"elementId", d.element().at("elementId")},
-                       {"details", {{"typeSpecificDetails", {{"ratio", *fit.magnification}}}}}});
+      Json specific = {{"ratio", *fit.magnification}};
+      if (d.drawing_scale()) specific["drawingScale"] = *d.drawing_scale();
+      sizes.push_back({{"elementId", d.element().at("elementId")}, {"details", {{"typeSpecificDetails", specific}}}});
     }
     send_checked(connection, "SetDetailsOfElements", "elementsWithDetails", sizes);
   }

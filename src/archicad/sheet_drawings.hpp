@@ -23,9 +23,9 @@ inline constexpr double STRAIGHT_TOLERANCE_RAD = 0.0001;
 class DrawingPlacement {
  public:
   DrawingPlacement(Json element, double angle_rad, double x_min, double y_min, double x_max, double y_max,
-                   double ratio = 1.0)
+                   double ratio = 1.0, std::optional<double> drawing_scale = std::nullopt)
       : element_(std::move(element)), angle_rad_(angle_rad), x_min_(x_min), y_min_(y_min), x_max_(x_max),
-        y_max_(y_max), ratio_(ratio) {}
+        y_max_(y_max), ratio_(ratio), drawing_scale_(drawing_scale) {}
   const Json& element() const { return element_; }  // {"elementId": {"guid": ...}}
   double angle_rad() const { return angle_rad_; }    // how far it stands off upright
   double x_min() const { return x_min_; }
@@ -33,6 +33,9 @@ class DrawingPlacement {
   double x_max() const { return x_max_; }
   double y_max() const { return y_max_; }
   double ratio() const { return ratio_; }
+  // The nominal scale as read: sent back with a new magnification, since an arc's
+  // settings also take a `ratio` and Tapir must tell the two apart.
+  const std::optional<double>& drawing_scale() const { return drawing_scale_; }
   double width() const { return x_max_ - x_min_; }
   double height() const { return y_max_ - y_min_; }
   PaperPoint centre() const { return {(x_min_ + x_max_) / 2.0, (y_min_ + y_max_) / 2.0}; }
@@ -42,6 +45,7 @@ class DrawingPlacement {
   double angle_rad_;
   double x_min_, y_min_, x_max_, y_max_;
   double ratio_;
+  std::optional<double> drawing_scale_;
 };
 
 // The second pass over a sheet: drawings turned, drawings moved, and the

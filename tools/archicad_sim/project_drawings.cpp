@@ -118,7 +118,7 @@ Json Project::create_drawings(const Json& p) {
                     {"h", (zoom["yMax"].get<double>() - zoom["yMin"].get<double>()) / scale},
                     {"angle", tool_angle}, {"ratio", ratio}, {"shownRatio", ratio},
                     {"zoom", zoom}, {"drawingScale", scale}, {"view", view}}},
-         {"details", {{"angle", 0.0}, {"drawingScale", scale}, {"modelOffset", {{"x", 0.0}, {"y", 0.0}}},
+         {"details", {{"pos", pos}, {"angle", 0.0}, {"drawingScale", scale}, {"modelOffset", {{"x", 0.0}, {"y", 0.0}}},
                       {"navigatorItemId", guid_ref(view)}, {"nameType", "CustomName"}, {"customName", name},
                       {"numberingType", "ByLayout"}, {"isInNumbering", true}, {"titleLibraryPartIndex", -1}}}});
     (*layout_node)["children"].push_back(
@@ -141,7 +141,6 @@ Json Project::drawing_row(const Json& e) {
     clip.push_back({{"x", c.x}, {"y", c.y}});
   }
   Json details = e["details"];
-  details["pos"] = {{"x", frame["cx"]}, {"y", frame["cy"]}};
   details["ratio"] = frame["ratio"];
   details["isCutWithFrame"] = true;
   details["bounds"] = {{"xMin", x0}, {"yMin", y0}, {"xMax", x1}, {"yMax", y1}};
@@ -164,6 +163,7 @@ void Project::turn_drawing(Json& e, const Json& rotation) {
   frame["cx"] = ox + dx * std::cos(turn) - dy * std::sin(turn);
   frame["cy"] = oy + dx * std::sin(turn) + dy * std::cos(turn);
   frame["angle"] = frame["angle"].get<double>() + turn / DEG;
+  e["details"]["pos"] = {{"x", frame["cx"]}, {"y", frame["cy"]}};
 }
 
 void Project::move_drawing(Json& e, const Json& vector) {
@@ -171,6 +171,7 @@ void Project::move_drawing(Json& e, const Json& vector) {
   Json& frame = e["frame"];
   frame["cx"] = frame["cx"].get<double>() + vector.value("x", 0.0);
   frame["cy"] = frame["cy"].get<double>() + vector.value("y", 0.0);
+  e["details"]["pos"] = {{"x", frame["cx"]}, {"y", frame["cy"]}};
 }
 
 void Project::set_drawing_details(Json& e, const Json& specific) {
@@ -180,6 +181,7 @@ void Project::set_drawing_details(Json& e, const Json& specific) {
   if (specific.contains("pos")) {
     e["frame"]["cx"] = specific["pos"].value("x", 0.0);
     e["frame"]["cy"] = specific["pos"].value("y", 0.0);
+    e["details"]["pos"] = specific["pos"];
   }
 }
 
