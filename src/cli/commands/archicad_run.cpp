@@ -137,12 +137,6 @@ constexpr Style WARNING_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
 
 using Path = std::optional<std::filesystem::path>;
 
-Path path_option(const ParsedCommand& parsed, std::string_view name) {
-  const auto text = parsed.text(name);
-  if (!text) return std::nullopt;
-  return std::filesystem::path(*text);
-}
-
 // Options whose drawings this build does not make yet, refused before any work.
 void refuse_unbuilt(const ParsedCommand& parsed) {
   const std::pair<const char*, bool> asked[] = {
@@ -282,22 +276,12 @@ void body(const ParsedCommand& parsed) {
   const auto [ceiling, floor] = storey_band(port, timeout, parsed.text("--exclude-above-storey"),
                                             parsed.text("--exclude-below-storey"), parsed.real("--exclude-above"), out);
   out.line("");
-  const ingest::SceneConfig config = scene_config(SceneOptions{
-      .timezone = timezone,
-      .living_room_names = parsed.list("--living-room"),
-      .livable_suffix = parsed.text("--livable-suffix"),
-      .balcony_prefixes = parsed.list("--balcony"),
-      .apartment_zone_layers = parsed.list("--apartment-zone-layer"),
-      .apartment_zone_names = parsed.list("--apartment-zone-name"),
-      .apartment_storeys = parsed.list("--apartment-storey"),
-      .open_space_zone_layers = parsed.list("--open-space-zone-layer"),
-      .open_space_zone_names = parsed.list("--open-space-zone-name"),
-      .grid = parsed.real("--grid").value_or(core::DEFAULT_GRID_SPACING_M),
-      .offset = parsed.real("--offset").value_or(core::DEFAULT_SURFACE_OFFSET_M),
-      .exclude_above = ceiling,
-      .exclude_below = floor,
-      .patch_grid = parsed.real("--patch-grid"),
-  });
+  SceneOptions scene = scene_options(parsed);
+  scene.apartment_storeys = parsed.list("--apartment-storey");
+  scene.exclude_above = ceiling;
+  scene.exclude_below = floor;
+  scene.patch_grid = parsed.real("--patch-grid");
+  const ingest::SceneConfig config = scene_config(scene);
 
   // 6-7: the export under the study's layer state, then the assessment.
   const ScratchFolder scratch;

@@ -21,14 +21,6 @@ namespace fs = std::filesystem;
 const std::string RESULTS_LAYER = "14 | Solar Analysis.Results";
 const std::string SUMMARY = "14 | Orvant Summary";
 
-void expect_in_order(const std::string& text, const std::vector<std::string>& pieces) {
-  std::size_t at = 0;
-  for (const std::string& piece : pieces) {
-    const auto found = text.find(piece, at);
-    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << piece << "\n---\n" << text;
-    at = found + piece.size();
-  }
-}
 
 bool holds(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
