@@ -310,6 +310,9 @@ TEST_F(ArchicadRun, RefusalsEndWithCodeTwo) {
       {"a sheet mode", {"--sheets", "halfs"}, nullptr, "Sheets are one, two or each. 'halfs' is none of those."},
       {"an empty prefix", {"--layer-prefix", " "}, nullptr, "--layer-prefix"},
       {"an unbuilt drawing", {"--plan-bands"}, nullptr, "--plan-bands is not built into this orvant yet."},
+      {"the export kept over the CSV", {"--ifc-out", "same.ifc", "--csv", "same.ifc"}, nullptr,
+       "'same.ifc' is also the file of --ifc-out; one would overwrite the other."},
+      {"a pen that names no band", {"--draw", "--pen", "6 hrs=3"}, nullptr, "--pen '6 hrs=3' does not name a band."},
   };
   for (const auto& c : cases) {
     start(c.change);
