@@ -131,6 +131,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"SetCurrentDatabase", bind(&P::set_current_database)},
       {"CreateFills", bind(&P::addon_fills)},
       {"CreateTexts", bind(&P::addon_texts)},
+      {"GetDrawings", bind(&P::addon_drawings)},
+      {"ArrangeDrawings", bind(&P::arrange_drawings)},
   };
   // An add-on older than the override list answers as unregistered.
   if (f_.contains("graphicOverrides")) {

@@ -55,6 +55,7 @@ class Project {
   void set_root_item_form(bool on) { root_item_form_ = on; }
   void set_locked_layout(bool on) { locked_layout_ = on; }
   void set_save_refused(bool on) { save_refused_ = on; }
+  void set_ratio_refused(bool on) { ratio_refused_ = on; }
 
   // A person's acts.
   void bring_to_front(const std::string& database);
@@ -132,6 +133,8 @@ class Project {
   Json create_drawings(const Json& p);
   // Drawings: their rows, turns, moves and settings, and what a save regenerates.
   Json drawing_row(const Json& e);
+  Json addon_drawings(const Json& p);
+  Json arrange_drawings(const Json& p);
   bool drawing_held(const Json& e);
   void turn_drawing(Json& e, const Json& rotation);
   void move_drawing(Json& e, const Json& vector);
@@ -168,6 +171,7 @@ class Project {
   bool root_item_form_ = false;
   bool locked_layout_ = false;
   bool save_refused_ = false;
+  bool ratio_refused_ = false;
   std::set<std::string> noop_;
   std::map<std::string, Handler> tapir_, quembra_, archicad_;
 };

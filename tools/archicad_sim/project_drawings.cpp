@@ -128,6 +128,49 @@ Json Project::create_drawings(const Json& p) {
   return {{"elements", out}};
 }
 
+// The add-on's list of a layout's Drawings by name.
+Json Project::addon_drawings(const Json& p) {
+  const std::string layout = guid_in(p, "layoutDatabaseId");
+  const Json* db = database(layout);
+  if (!db || (*db)["windowType"] != "Layout") throw CommandRefusal{BAD_ID, "There is no layout " + layout + "."};
+  Json out = Json::array();
+  for (const auto& e : f_["elements"])
+    if (e["type"] == "Drawing" && e.value("database", "") == layout)
+      out.push_back({{"name", e["details"].value("customName", "")}, {"guid", e["guid"]}});
+  return {{"drawings", out}};
+}
+
+// The add-on's arrangement: each Drawing upright, its View's project origin at
+// (x, y) on the sheet, its frame the clip given (else the View's whole box).
+Json Project::arrange_drawings(const Json& p) {
+  Json failures = Json::array();
+  int arranged = 0;
+  for (const auto& entry : list_in(p, "drawings")) {
+    const std::string guid = entry.value("guid", "");
+    Json* e = element(guid);
+    if (!e || (*e)["type"] != "Drawing" || !e->contains("frame")) {
+      failures.push_back({{"guid", guid}, {"error", "There is no such drawing on the layout."}});
+      continue;
+    }
+    if (drawing_held(*e)) continue;
+    Json& frame = (*e)["frame"];
+    const double k = frame["shownRatio"].get<double>() / frame["drawingScale"].get<double>();
+    const double x = entry["x"], y = entry["y"];
+    const Json& zoom = frame["zoom"];
+    Json clip = entry.value("frame", Json{{"xMin", x + zoom["xMin"].get<double>() * k}, {"yMin", y + zoom["yMin"].get<double>() * k},
+                                          {"xMax", x + zoom["xMax"].get<double>() * k}, {"yMax", y + zoom["yMax"].get<double>() * k}});
+    frame["angle"] = 0.0;
+    frame["origin"] = {{"x", x}, {"y", y}};
+    frame["cx"] = (clip["xMin"].get<double>() + clip["xMax"].get<double>()) / 2.0;
+    frame["cy"] = (clip["yMin"].get<double>() + clip["yMax"].get<double>()) / 2.0;
+    frame["w"] = (clip["xMax"].get<double>() - clip["xMin"].get<double>()) / frame["shownRatio"].get<double>();
+    frame["h"] = (clip["yMax"].get<double>() - clip["yMin"].get<double>()) / frame["shownRatio"].get<double>();
+    (*e)["details"]["pos"] = {{"x", frame["cx"]}, {"y", frame["cy"]}};
+    ++arranged;
+  }
+  return {{"success", true}, {"arranged", arranged}, {"failures", failures}};
+}
+
 Json Project::drawing_row(const Json& e) {
   const Json* layout = database(e.value("database", ""));
   if (layout && !layout->value("saved", true))
@@ -176,6 +219,8 @@ void Project::move_drawing(Json& e, const Json& vector) {
 
 void Project::set_drawing_details(Json& e, const Json& specific) {
   if (drawing_held(e)) return;
+  if (specific.contains("ratio") && ratio_refused_)
+    throw CommandRefusal{COMMAND_FAILED, "The drawing's magnification cannot be changed."};
   if (specific.contains("ratio")) e["frame"]["ratio"] = specific["ratio"];
   if (specific.contains("angle")) e["details"]["angle"] = specific["angle"];
   if (specific.contains("pos")) {
@@ -217,7 +262,11 @@ Json Project::render_layouts() {
         const double mx = (zoom["xMin"].get<double>() + zoom["xMax"].get<double>()) / 2.0;
         const double my = (zoom["yMin"].get<double>() + zoom["yMax"].get<double>()) / 2.0;
         const double k = frame["shownRatio"].get<double>() / frame["drawingScale"].get<double>();
-        const double a = frame["angle"].get<double>() * DEG, cx = frame["cx"], cy = frame["cy"];
+        const double a = frame["angle"].get<double>() * DEG;
+        // An arranged Drawing puts the project origin where it was asked; a placed one, its zoom box's centre.
+        const bool anchored = frame.contains("origin");
+        const double cx = anchored ? frame["origin"]["x"].get<double>() + mx * k : frame["cx"].get<double>();
+        const double cy = anchored ? frame["origin"]["y"].get<double>() + my * k : frame["cy"].get<double>();
         long long storey = -1;
         if (const Json* view = node(frame["view"].get<std::string>()))
           if (const Json* source = database(view->value("database", ""))) storey = source->value("storey", -1LL);

@@ -176,8 +176,13 @@ Json Project::set_details_of_elements(const Json& p) {
                return failed(NO_ACCESS_RIGHT, "No access right to the element.");
              }
              const Json& d = item["details"];
-             if (e["type"] == "Drawing" && e.contains("frame") && d.contains("typeSpecificDetails"))
-               set_drawing_details(e, d["typeSpecificDetails"]);
+             if (e["type"] == "Drawing" && e.contains("frame") && d.contains("typeSpecificDetails")) {
+               try {
+                 set_drawing_details(e, d["typeSpecificDetails"]);
+               } catch (const CommandRefusal& refusal) {
+                 return failed(refusal.code, refusal.message);
+               }
+             }
              if (d.contains("floorIndex")) e["floor"] = d["floorIndex"];
              if (d.contains("layerIndex")) e["layer"] = d["layerIndex"];
              if (d.contains("drawIndex")) e["drawIndex"] = d["drawIndex"];
