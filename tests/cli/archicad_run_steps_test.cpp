@@ -52,3 +52,24 @@ TEST(DayTags, AreADayOfTheMonthAndAShortMonth) {
 
 }  // namespace
 }  // namespace quembra::cli
+
+#include "cli/series_step.hpp"
+
+namespace quembra::cli {
+namespace {
+
+TEST(EveryNth, TakesTheFirstAndEveryStepAfter) {
+  EXPECT_EQ(every_nth(37, 3).size(), 13u);
+  EXPECT_EQ(every_nth(37, 3).back(), 36u);
+  EXPECT_EQ(every_nth(37, 0).size(), 37u);
+  EXPECT_EQ(every_nth(0, 3).size(), 0u);
+}
+
+TEST(SeriesCaption, IsTheLocalDayAndClock) {
+  const core::Instant at = core::Instant::from_local(std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::June, std::chrono::day{1}},
+                                                     core::ClockTime(9, 30), core::resolve_timezone("Australia/Sydney"));
+  EXPECT_EQ(series_caption(at), "01 Jun 09:30");
+}
+
+}  // namespace
+}  // namespace quembra::cli

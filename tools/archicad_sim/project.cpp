@@ -307,6 +307,9 @@ Json Project::change_window(const Json& p) {
     return failed(BAD_DATABASE, "The layout cannot be activated until the project is saved.");
   }
   enter(target);
+  // Archicad 26 brings an activated worksheet to the front, and no form of the
+  // command brings a floor plan back over it.
+  if (kind == "Worksheet") f_["window"]["visible"] = target;
   return ok();
 }
 

@@ -90,6 +90,9 @@ Json Project::store_element(const std::string& type, const Json& item, long long
   if (layer_blocks(layer) && type != "Text-tool") return {{"elementId", guid_ref(guid)}};
   if (!layer_by_index(layer)) return {{"elementId", guid_ref(guid)}};
   const Json& db = current_database();
+  // A storey named in a database without storeys destroys the element: answered as made, nothing kept.
+  if (db.value("windowType", "") == "Worksheet" && (item.contains("floorInd") || item.contains("floorIndex")))
+    return {{"elementId", guid_ref(guid)}};
   long long floor = db.value("storey", 0LL);
   for (const char* key : {"floorIndex", "floorInd"})
     if (item.contains(key) && item[key].is_number()) floor = item[key].get<long long>();

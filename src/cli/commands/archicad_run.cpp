@@ -25,6 +25,7 @@
 #include "cli/option_groups.hpp"
 #include "cli/options.hpp"
 #include "cli/printer.hpp"
+#include "cli/series_step.hpp"
 #include "cli/stop_listener.hpp"
 #include "cli/study_sheets.hpp"
 #include "cli/study_steps.hpp"
@@ -144,7 +145,6 @@ void refuse_unbuilt(const ParsedCommand& parsed) {
       {"--plan-ground", parsed.real("--plan-ground").has_value()},
       {"--plan-bands", parsed.flag("--plan-bands")},
       {"--plan-hours", parsed.real("--plan-hours").has_value()},
-      {"--series-worksheet", parsed.text("--series-worksheet").has_value()},
   };
   for (const auto& [option, given] : asked) {
     if (!given) continue;
@@ -257,8 +257,9 @@ void body(const ParsedCommand& parsed) {
   const std::string date = study_date(parsed.text("--date"));
 
   // 1-2: the banner, then the run-wide names, all carrying the day.
-  banner();
   apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
+  check_series_worksheet(parsed);
+  banner();
   const ChosenRules rules = ruleset_for(ruleset_name, date);
   set_day_and_print_notices(rules);
   const std::string results_layer = drawing_layer(parsed, archicad::default_layer_name());
@@ -280,7 +281,9 @@ void body(const ParsedCommand& parsed) {
   scene.apartment_storeys = parsed.list("--apartment-storey");
   scene.exclude_above = ceiling;
   scene.exclude_below = floor;
+  const std::optional<std::string> series = parsed.text("--series-worksheet");
   scene.patch_grid = parsed.real("--patch-grid");
+  if (!scene.patch_grid && series) scene.patch_grid = DEFAULT_PATCH_GRID_M;
   const ingest::SceneConfig config = scene_config(scene);
 
   // 6-7: the export under the study's layer state, then the assessment.
@@ -373,6 +376,15 @@ void body(const ParsedCommand& parsed) {
       report_layout(connection, drawn.storeys(), layout_name, master,
                     archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), view_folder, out);
     }
+  }
+
+  // 18: the day as small plans in the worksheet made for it.
+  if (series) {
+    out.line("");
+    if (or_exit([&] {
+          return report_series(connection, *result, *series, *parsed.whole("--series-every"), results_layer, out);
+        }))
+      partial = true;
   }
 
   // 19: the statistics sheet, on every run that does not refuse it.

@@ -348,3 +348,118 @@ TEST_F(ArchicadRun, AStopDuringTheExportPutsTheLayersBackAndLeavesNoScratch) {
 
 }  // namespace
 }  // namespace quembra::testing
+
+namespace quembra::testing {
+namespace {
+
+// The default project with its worksheet renamed as the series' own.
+void series_worksheet(Json& f) {
+  for (auto& d : f["databases"])
+    if (d["name"] == "Site notes") d["name"] = "14 | Sun series";
+  std::function<void(Json&)> rename = [&](Json& n) {
+    if (n.value("name", "") == "Site notes") n["name"] = "14 | Sun series";
+    if (n.contains("children"))
+      for (auto& c : n["children"]) rename(c);
+  };
+  rename(f["navigator"]["ProjectMap"]);
+}
+
+class SeriesRun : public ArchicadRun {
+ protected:
+  std::vector<Json> in_worksheet(const std::string& type) const {
+    const Json now = project();
+    std::string db;
+    for (const auto& d : now["databases"])
+      if (d["name"] == "14 | Sun series") db = d["guid"];
+    return in_database(now, db, type);
+  }
+};
+
+TEST_F(SeriesRun, DrawsTheDayIntoTheWorksheetAndARerunLeavesOneSet) {
+  start(series_worksheet);
+  const Finished done = run({"--series-worksheet", "14 | Sun series"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  expect_in_order(done.out, {"drew 39 tiles (21 Jun 09:00 to 21 Jun 15:00) into worksheet '14 | Sun series': ",
+                             " fills, 16 captions, on layer index ", "  lit floor area runs ",
+                             "  the worksheet is regenerated in full on every run",
+                             "  Archicad is left showing the worksheet, and on this version it cannot be switched back",
+                             "  OPEN A FLOOR PLAN BEFORE THE NEXT RUN.",
+                             "  statistics sheet '14 | Orvant Summary': 15 lines"});
+  const auto hatches = in_worksheet("Hatch");
+  ASSERT_FALSE(hatches.empty());
+  int sun = 0;
+  for (const auto& h : hatches) {
+    EXPECT_FALSE(h["request"].contains("floorInd") || h["request"].contains("floorIndex"));
+    const std::string id = h.value("elementId", "");
+    if (id.empty()) continue;
+    ++sun;
+    EXPECT_TRUE(id.starts_with("SOLAR ANALYSIS / SOLAR / 21 Jun ")) << id;
+  }
+  EXPECT_GT(sun, 0);
+  bool first = false;
+  for (const auto& h : hatches) first = first || h.value("elementId", "") == "SOLAR ANALYSIS / SOLAR / 21 Jun 09:00 / Level 1";
+  EXPECT_TRUE(first);
+
+  const std::size_t drawn = hatches.size() + in_worksheet("Text").size();
+  const Finished again = run({"--series-worksheet", "14 | Sun series", "--no-stats"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_TRUE(holds(again.out, "  cleared " + std::to_string(drawn) + " elements the previous run left there\n")) << again.out;
+  EXPECT_EQ(in_worksheet("Hatch").size() + in_worksheet("Text").size(), drawn);
+  // The worksheet is still in front: the next IFC export is empty and refused.
+  EXPECT_EQ(run({"--export", "ifc"}).code, 2);
+}
+
+TEST_F(SeriesRun, AWorksheetThatCannotBeDrawnMakesTheRunPartialAndTheSummaryIsStillMade) {
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    std::function<void(Json&)> change;
+    std::string says;
+  } cases[] = {
+      {"not in the project", {"--series-worksheet", "14 | Nowhere"}, series_worksheet,
+       "No worksheet is called '14 | Nowhere'. The project has:\n    14 | Sun series\n"},
+      {"never opened", {"--series-worksheet", "14 | Sun series"},
+       [](Json& f) {
+         series_worksheet(f);
+         for (auto& d : f["databases"])
+           if (d["name"] == "14 | Sun series") d["opened"] = false;
+       },
+       "Worksheet"},
+  };
+  for (const auto& c : cases) {
+    start(c.change);
+    const Finished done = run(c.words);
+    EXPECT_EQ(done.code, 3) << c.name << "\n" << done.out << done.err;
+    EXPECT_TRUE(holds(done.err, c.says)) << c.name << "\n" << done.err;
+    EXPECT_TRUE(holds(done.out, "  statistics sheet '14 | Orvant Summary': 15 lines")) << c.name;
+  }
+}
+
+TEST_F(SeriesRun, EveryInstantWithAStepOfNoneAndNoWarningWhereThePlanComesBack) {
+  start(series_worksheet);
+  faults(R"({"changeWindowMovesWindow": true})");
+  const Finished done = run({"--series-worksheet", "14 | sun   SERIES", "--series-every", "0", "--no-stats"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_TRUE(holds(done.out, "drew 111 tiles (21 Jun 09:00 to 21 Jun 15:00) into worksheet '14 | Sun series'")) << done.out;
+  EXPECT_FALSE(holds(done.out, "OPEN A FLOOR PLAN")) << done.out;
+}
+
+TEST_F(SeriesRun, AnOfficeWorksheetIsRefusedBeforeAnyWork) {
+  start([](Json& f) {
+    for (auto& d : f["databases"])
+      if (d["name"] == "Site notes") d["name"] = "Site Plan";
+  });
+  const Json before = project();
+  const Finished done = run({"--series-worksheet", "Site Plan"});
+  EXPECT_EQ(done.code, 2);
+  EXPECT_TRUE(holds(done.err,
+                    "--series-worksheet 'Site Plan' is not one of this tool's worksheets. The series empties its worksheet "
+                    "before drawing, so it only draws into one whose name begins with '14 |'. Make one such as '14 | Sun "
+                    "series' in Archicad, open it once, and pass that name."))
+      << done.err;
+  EXPECT_EQ(project()["elements"], before["elements"]);
+  EXPECT_EQ(sent("GetProjectInfo") + sent("IFCFileOperation") + sent("ExportModel"), 0);
+}
+
+}  // namespace
+}  // namespace quembra::testing
