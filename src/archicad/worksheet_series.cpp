@@ -193,7 +193,10 @@ SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTa
           ids.emplace_back(id);
         }
       }
-      if (!captioned) texts.push_back(caption(static_cast<double>(c) * width, 0.6 * drawing.gutter_m, captions[c], drawing.caption_height, "Left"));
+      // Above the first row: a caption at 0.6 gutters from the origin would stand on the plan itself.
+      if (!captioned)
+        texts.push_back(caption(static_cast<double>(c) * width, (y1 - y0) + 0.6 * drawing.gutter_m, captions[c],
+                                drawing.caption_height, "Left"));
     }
     captioned = true;
   }

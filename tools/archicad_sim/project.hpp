@@ -140,6 +140,7 @@ class Project {
   void move_drawing(Json& e, const Json& vector);
   void set_drawing_details(Json& e, const Json& specific);
   void regenerate_drawings();
+  std::string render_worksheet(const Json& db, const std::filesystem::path& folder);
   Json clone_to_view_map(const Json& p);
   Json create_views(const Json& p);
   Json create_view_map_folder(const Json& p);

@@ -236,12 +236,51 @@ void Project::regenerate_drawings() {
     if (e["type"] == "Drawing" && e.contains("frame")) e["frame"]["shownRatio"] = e["frame"]["ratio"];
 }
 
+// A worksheet is drawn in model metres: its hatches in their pens' colours and its texts, fitted to the picture.
+std::string Project::render_worksheet(const Json& db, const std::filesystem::path& folder) {
+  const std::string guid = db["guid"];
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  const auto grow = [&](double x, double y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); };
+  for (const auto& e : f_["elements"]) {
+    if (e.value("database", "") != guid || !e.contains("request")) continue;
+    for (const auto& c : ring_of(e["request"].value("coordinates", Json::array()))) grow(c.x, c.y);
+    if (e["request"].contains("coordinate")) grow(e["request"]["coordinate"].value("x", 0.0), e["request"]["coordinate"].value("y", 0.0));
+  }
+  if (!std::isfinite(x0)) x0 = y0 = 0.0, x1 = y1 = 1.0;
+  const double margin = 10.0, w = x1 - x0 + 2 * margin, h = y1 - y0 + 2 * margin;
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w * 5) + "\" height=\"" +
+                    std::to_string(h * 5) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">\n";
+  svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"white\"/>\n";
+  for (const auto& e : f_["elements"]) {
+    if (e.value("database", "") != guid || !e.contains("request")) continue;
+    const Json& r = e["request"];
+    if (e["type"] == "Hatch") {
+      std::vector<Corner> ring;
+      for (const auto& c : ring_of(r.value("coordinates", Json::array()))) ring.push_back({(c.x - x0 + margin) / 1000.0, (c.y - y0 + margin) / 1000.0});
+      svg += "<polygon points=\"" + points_attr(ring, h) + "\" fill=\"" + pen_colour_in(f_["penTables"], r.value("fillPenIndex", 0LL)) + "\"/>\n";
+    } else if (e["type"] == "Text") {
+      const Json c = r.value("coordinate", Json::object());
+      svg += "<text x=\"" + std::to_string(c.value("x", 0.0) - x0 + margin) + "\" y=\"" + std::to_string(h - (c.value("y", 0.0) - y0 + margin)) +
+             "\" font-size=\"2\" text-anchor=\"" + (r.value("justification", "Left") == "Right" ? "end" : "start") + "\">" +
+             svg_escape(r.value("text", "")) + "</text>\n";
+    }
+  }
+  svg += "</svg>\n";
+  const std::filesystem::path file = folder / (file_safe(db.value("name", "worksheet")) + ".svg");
+  std::ofstream(file) << svg;
+  return file.string();
+}
+
 Json Project::render_layouts() {
   Json written = Json::array();
   const std::filesystem::path folder = sandbox_ / "renders";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   for (const auto& db : f_["databases"]) {
+    if (db["windowType"] == "Worksheet") {
+      written.push_back(render_worksheet(db, folder));
+      continue;
+    }
     if (db["windowType"] != "Layout") continue;
     const std::string guid = db["guid"];
     const Json settings = db.value("layoutSettings", Json::object());
