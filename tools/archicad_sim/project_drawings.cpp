@@ -327,6 +327,13 @@ Json Project::render_layouts() {
           svg += "<polygon points=\"" + points_attr(paper, h) + "\" fill=\"" + fill + "\" stroke=\"#333\" stroke-width=\"0.1\"/>\n";
         }
         svg += "</g>\n<polygon points=\"" + points_attr(corners, h) + "\" fill=\"none\" stroke=\"blue\" stroke-width=\"0.3\"/>\n";
+      } else if ((e["type"] == "Hatch" || e["type"] == "PolyLine") && e.contains("request")) {
+        // Paper-route elements stand in metres of paper.
+        const auto ring = ring_of(e["request"].value("coordinates", Json::array()));
+        const bool fill = e["type"] == "Hatch";
+        svg += std::string(fill ? "<polygon" : "<polyline") + " points=\"" + points_attr(ring, h) + "\" fill=\"" +
+               (fill ? pen_colour(e["request"].value("fillPenIndex", 0LL)) : std::string("none")) +
+               "\" stroke=\"#333\" stroke-width=\"0.2\"/>\n";
       } else if (e["type"] == "Text" && e.contains("request")) {
         const Json& r = e["request"];
         const Json c = r.value("coordinate", Json::object());
