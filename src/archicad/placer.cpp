@@ -38,6 +38,14 @@ bool Placer::free(double x, double y, double w, double h, double gap) const {
 
 std::optional<Point2> Placer::place(double x, double y, double w, double h, double step, double max_radius,
                                     double angle_rad) {
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<Point2> spot = search(x, y, w, h, step, max_radius, angle_rad);
+  busy_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  return spot;
+}
+
+std::optional<Point2> Placer::search(double x, double y, double w, double h, double step, double max_radius,
+                                     double angle_rad) {
   if (!std::isfinite(angle_rad)) return std::nullopt;
   const double c = std::abs(std::cos(angle_rad));
   const double s = std::abs(std::sin(angle_rad));
