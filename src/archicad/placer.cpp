@@ -23,6 +23,10 @@ void Placer::reserve(double x, double y, double w, double h) {
   boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h});
 }
 
+void Placer::grant(double x, double y, double w, double h) {
+  boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h, true});
+}
+
 bool Placer::free(double x, double y, double w, double h, double gap) const {
   const double left = x - w / 2.0;
   const double right = left + w;
@@ -54,7 +58,7 @@ std::optional<Point2> Placer::search(double x, double y, double w, double h, dou
   if (!usable(x, y, fw, fh) || !(w > 0.0) || !(h > 0.0)) return std::nullopt;
   const double gap = (std::isfinite(step) && step > 0.0) ? step / 4.0 : 0.0;
   if (free(x, y, fw, fh, gap)) {
-    reserve(x, y, fw, fh);
+    grant(x, y, fw, fh);
     return Point2{x, y};
   }
   if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(max_radius)) return std::nullopt;
@@ -66,7 +70,7 @@ std::optional<Point2> Placer::search(double x, double y, double w, double h, dou
       const double cx = x + r * std::cos(a);
       const double cy = y + r * std::sin(a);
       if (free(cx, cy, fw, fh, gap)) {
-        reserve(cx, cy, fw, fh);
+        grant(cx, cy, fw, fh);
         return Point2{cx, cy};
       }
     }

@@ -21,6 +21,7 @@ struct Box {
   double bottom = 0.0;
   double width = 0.0;
   double height = 0.0;
+  bool granted = false;  // found by place rather than reserved
 };
 
 class Placer {
@@ -42,6 +43,7 @@ class Placer {
   std::chrono::nanoseconds busy() const { return busy_; }
 
  private:
+  void grant(double x, double y, double w, double h);
   std::optional<Point2> search(double x, double y, double w, double h, double step, double max_radius,
                                double angle_rad);
 

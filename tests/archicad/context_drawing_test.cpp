@@ -178,5 +178,19 @@ TEST_F(ContextSheet, TheSiteLiesOnTopWashedAndDashed) {
   EXPECT_LT(index("SA R2 LOW DENSITY RESIDENTIAL (R2)"), index("SA SITE"));
 }
 
+TEST_F(ContextSheet, ATurnedFrameKeepsItsCountsAndIds) {
+  bundle.zoning = collection({zone("R3", 0, 0), zone("R4", 200, 0)});
+  bundle.site_lots = collection({polygon_feature({lonlat_ring(frame, rectangle(0, 0, 30, 40))})});
+  const Point2 s = lonlat(frame, -300, 100);
+  bundle.stations = {site::NamedPoint("Example Station", s[0], s[1])};
+  bundle.roads = {site::Road("Example Street", 5, 2, {lonlat(frame, -600, -50), lonlat(frame, 600, -50)})};
+  const Drawing straight = draw();
+  frame = frame.turned_and_moved(30.0, {12.0, 0.0});
+  placer = {};
+  const Drawing turned = draw();
+  EXPECT_EQ(counts_by_layer(turned), counts_by_layer(straight));
+  EXPECT_EQ(sorted_ids(turned), sorted_ids(straight));
+}
+
 }  // namespace
 }  // namespace quembra::archicad

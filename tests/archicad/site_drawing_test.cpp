@@ -208,6 +208,45 @@ TEST_F(SiteSheet, FutureEnvelopesInProjectMetresWithTheirCaptions) {
   EXPECT_TRUE(has_row(d, "FUTURE CONTEXT: LEP + ADG 3F ENVELOPE"));
 }
 
+TEST_F(SiteSheet, ATurnedFrameKeepsTheSheetWhole) {
+  bundle.site_rings = {lonlat_ring(frame, {{0, 0}, {40, 0}, {44, 18}, {40, 30}, {0, 30}})};
+  bundle.roads = {site::Road("Alpha Road", 4, std::nullopt, line({{-150, -40}, {-50, -40}, {150, -40}}))};
+  const Point2 n = at(60, 10), t = at(-30, 40);
+  bundle.neighbours = {site::Neighbour("7", n[0], n[1])};
+  parts.trees = {site::Tree(t[0], t[1], 8.0, site::MEASURED)};
+  bundle.contours = {site::Contour(10.0, line({{-100, -20}, {0, -20}, {100, -20}})),
+                     site::Contour(11.0, line({{-100, 60}, {0, 60}, {100, 60}}))};
+  const Drawing straight = draw();
+  frame = frame.turned_and_moved(30.0, {5.0, -3.0});
+  const Drawing turned = draw();
+  EXPECT_EQ(counts_by_layer(turned), counts_by_layer(straight));
+  EXPECT_EQ(sorted_ids(turned), sorted_ids(straight));
+
+  // The site ring, then the corner circles' first points: their mutual distances hold.
+  const auto marks = [](const Drawing& d) {
+    std::vector<Point2> out;
+    for (const Line& l : d.lines())
+      if (l.colour == SITE_RED && l.layer == d.layer("Site")) {
+        if (l.points.size() != 25) {
+          out.insert(out.end(), l.points.begin(), l.points.end());
+          continue;
+        }
+        Point2 centre{0, 0};  // a corner's circle starts at +X whatever the frame: take its centre
+        for (std::size_t i = 0; i < 24; ++i) centre = {centre[0] + l.points[i][0] / 24, centre[1] + l.points[i][1] / 24};
+        out.push_back(centre);
+      }
+    return out;
+  };
+  const std::vector<Point2> a = marks(straight), b = marks(turned);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), 6u + 5u + 5u);  // the ring, the lot, five corners
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t j = i + 1; j < a.size(); ++j)
+      ASSERT_NEAR(std::hypot(a[i][0] - a[j][0], a[i][1] - a[j][1]), std::hypot(b[i][0] - b[j][0], b[i][1] - b[j][1]),
+                  0.5)  // 1 mm at 1:500
+          << i << ", " << j;
+}
+
 // A decimal comma and "." between thousands, as some locales write numbers.
 struct CommaPoint : std::numpunct<char> {
   char do_decimal_point() const override { return ','; }

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "archicad/drawing.hpp"
 #include "archicad/placer.hpp"
 
@@ -19,5 +21,13 @@ std::string sheet_svg(const Drawing& drawing, const Placer* placer, std::span<co
 
 // Where the tests leave their sheets for review, under the build tree.
 std::filesystem::path sheet_output(const std::string& name);
+
+// python3's XML reader's count of elements in each group of the file, and the
+// texts' lettering joined line by line; null when the file does not parse.
+nlohmann::json svg_counts(const std::filesystem::path& svg);
+
+// "i overlaps j" for each box j granted by place that overlaps an earlier box
+// i; empty when none does. A box reserved outright may overlap anything.
+std::string overlaps(const Placer& placer);
 
 }  // namespace quembra::archicad::test_support
