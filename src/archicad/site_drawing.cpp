@@ -82,8 +82,6 @@ constexpr double SITE_WEIGHT_MM = 1.0;
 // Points come through degrees: a neighbour set 70 m off may measure a hair more.
 constexpr double REACH_SLACK_M = 1e-6;
 
-double distance(const Point2& a, const Point2& b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
-Point2 plus(const Point2& a, const Point2& v, double k) { return {a[0] + v[0] * k, a[1] + v[1] * k}; }
 
 // Lines split at line breaks.
 std::size_t line_count(std::string_view text) { return 1 + std::count(text.begin(), text.end(), '\n'); }

@@ -31,6 +31,8 @@ bool known(const std::optional<std::string>& text) {
 
 }  // namespace
 
+double distance(const Point2& a, const Point2& b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
+
 void arrow(Drawing& drawing, std::string_view part, const Point2& tail, const Point2& head, double head_m,
            std::string_view colour, bool dashed) {
   const std::array<Point2, 2> shaft{tail, head};

@@ -16,6 +16,10 @@ namespace quembra::archicad {
 
 inline constexpr double SOLSTICE_DECLINATION_DEG = 23.44;
 
+// a + v k.
+inline Point2 plus(const Point2& a, const Point2& v, double k) { return {a[0] + v[0] * k, a[1] + v[1] * k}; }
+double distance(const Point2& a, const Point2& b);
+
 // A shaft from tail to head, dashed when asked, and two solid head strokes of
 // head_m back from the head at +-0.42 rad; all 0.5 mm.
 void arrow(Drawing& drawing, std::string_view part, const Point2& tail, const Point2& head, double head_m,

@@ -55,7 +55,6 @@ constexpr std::array<Wind, 3> WINDS = {{{595.0, 55.0, "NE SUMMER SEA BREEZE"},
                                         {605.0, 519.0, "S & SE COOL SUMMER WIND"},
                                         {90.0, 534.0, "W & SW WINTER WINDS"}}};
 
-Point2 plus(const Point2& a, const Point2& v, double k) { return {a[0] + v[0] * k, a[1] + v[1] * k}; }
 
 // The unit vector from `from` to `to`; `otherwise` when they coincide.
 Point2 unit(const Point2& from, const Point2& to, const Point2& otherwise = {0.0, 1.0}) {
@@ -65,7 +64,6 @@ Point2 unit(const Point2& from, const Point2& to, const Point2& otherwise = {0.0
   return length > 0.0 ? Point2{dx / length, dy / length} : otherwise;
 }
 
-double distance(const Point2& a, const Point2& b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
 
 // Along the ring from vertex i forward to vertex j; the whole way round when they are one.
 double boundary_length(std::span<const Point2> ring, std::size_t i, std::size_t j) {

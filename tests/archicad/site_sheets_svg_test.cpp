@@ -20,16 +20,6 @@ namespace {
 
 using namespace test_support;
 
-struct Bounds {
-  double left = INFINITY, bottom = INFINITY, right = -INFINITY, top = -INFINITY;
-  void add(const Point2& p) {
-    left = std::min(left, p[0]);
-    right = std::max(right, p[0]);
-    bottom = std::min(bottom, p[1]);
-    top = std::max(top, p[1]);
-  }
-  bool holds(const Point2& p) const { return p[0] >= left && p[0] <= right && p[1] >= bottom && p[1] <= top; }
-};
 
 class SiteSheetsSvg : public ::testing::Test {
  protected:

@@ -106,14 +106,21 @@ class Maker {
   std::mt19937 random_{1234};
 };
 
-inline site::ContextBundle context(const Frame& frame, double scale = 3000.0) {
-  Maker m(frame, scale);
-  site::ContextBundle b;
+// The address and the field at the scale around it.
+template <class Bundle>
+Bundle head(double scale) {
+  Bundle b;
   b.address = "1 Dense Street, Sampleville";
   b.matched = {"1 DENSE STREET SAMPLEVILLE 2000"};
   b.centre = site::lonlat_to_mercator(LON, LAT);
   b.extent = site::extent_for(b.centre, site::MAP_WIDTH_MM, site::MAP_HEIGHT_MM, scale);
   b.scale = scale;
+  return b;
+}
+
+inline site::ContextBundle context(const Frame& frame, double scale = 3000.0) {
+  Maker m(frame, scale);
+  auto b = head<site::ContextBundle>(scale);
   b.all_lots = m.lots();
   b.site_lots = Maker::collection({m.feature(Maker::box(0, 0, 40, 30))});
   const char* codes[] = {"R2", "R3", "R4", "B2", "B4", "RE1", "SP2", "IN1", "E1", "MU1"};
@@ -156,12 +163,7 @@ inline site::ContextBundle context(const Frame& frame, double scale = 3000.0) {
 
 inline site::SiteBundle site_bundle(const Frame& frame, double scale = 1000.0) {
   Maker m(frame, scale);
-  site::SiteBundle b;
-  b.address = "1 Dense Street, Sampleville";
-  b.matched = {"1 DENSE STREET SAMPLEVILLE 2000"};
-  b.centre = site::lonlat_to_mercator(LON, LAT);
-  b.extent = site::extent_for(b.centre, site::MAP_WIDTH_MM, site::MAP_HEIGHT_MM, scale);
-  b.scale = scale;
+  auto b = head<site::SiteBundle>(scale);
   const std::vector<Point2> site{{-20, -15}, {20, -15}, {22, 0}, {20, 15}, {-20, 15}};
   b.site_rings = {m.ring(site)};
   b.site_lots = Maker::collection({m.feature(Maker::box(-20, -15, 0, 15)), m.feature(Maker::box(0, -15, 20, 15))});

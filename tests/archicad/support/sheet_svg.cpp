@@ -39,16 +39,6 @@ std::string path_of(const std::vector<PlaneRing>& rings) {
   return d;
 }
 
-struct Bounds {
-  double left = INFINITY, bottom = INFINITY, right = -INFINITY, top = -INFINITY;
-  void add(const Point2& p) {
-    left = std::min(left, p[0]);
-    right = std::max(right, p[0]);
-    bottom = std::min(bottom, p[1]);
-    top = std::max(top, p[1]);
-  }
-  bool empty() const { return !(left <= right); }
-};
 
 Bounds paper_box(const Drawing& d) {
   Bounds b;

@@ -2,6 +2,8 @@
 // reaches Archicad. Test-only: never linked into the program.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -12,6 +14,19 @@
 #include "archicad/placer.hpp"
 
 namespace quembra::archicad::test_support {
+
+// The extremes of the points added; empty until one is.
+struct Bounds {
+  double left = INFINITY, bottom = INFINITY, right = -INFINITY, top = -INFINITY;
+  void add(const Point2& p) {
+    left = std::min(left, p[0]);
+    right = std::max(right, p[0]);
+    bottom = std::min(bottom, p[1]);
+    top = std::max(top, p[1]);
+  }
+  bool empty() const { return !(left <= right); }
+  bool holds(const Point2& p) const { return p[0] >= left && p[0] <= right && p[1] >= bottom && p[1] <= top; }
+};
 
 // Pictures, fills, lines and texts in the order Archicad receives them, each
 // kind in a group of that name ("figures", "fills", "lines", "texts"), then a
