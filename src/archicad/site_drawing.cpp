@@ -95,9 +95,15 @@ class SiteSheet {
       PlaneRing p = clean_ring(projected(frame_, ring));
       if (!p.empty()) rings_.push_back(std::move(p));
     }
-    for (const PlaneRing& ring : rings_)
-      if (ring.size() >= 3 && (site_.empty() || std::fabs(site::ring_area(ring)) > std::fabs(site::ring_area(site_))))
+    // A ring of no area is no site: the sheet then takes the bundle's centre.
+    double largest = LEAST_AREA_M2;
+    for (const PlaneRing& ring : rings_) {
+      const double area = std::fabs(site::ring_area(ring));
+      if (area > largest) {
+        largest = area;
         site_ = ring;
+      }
+    }
     const Point2 centre = b_.centre_lonlat();
     centroid_ = site_.empty() ? frame_.project(centre[0], centre[1]) : site::ring_centroid(site_);
   }

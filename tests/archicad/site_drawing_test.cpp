@@ -63,9 +63,13 @@ class SiteSheet : public ::testing::Test {
 };
 
 TEST_F(SiteSheet, WithoutASiteTheAreaIsZeroAtTheCentreAndNoNeighbourIsLabelled) {
-  bundle.site_rings.clear();
   const Point2 n = at(5, 5);
   bundle.neighbours = {site::Neighbour("3", n[0], n[1])};
+  // A missing site, and one whose only ring has no area.
+  for (const bool flat : {false, true}) {
+  SCOPED_TRACE(flat);
+  bundle.site_rings.clear();
+  if (flat) bundle.site_rings = {lonlat_ring(frame, {{0, 0}, {40, 0}, {20, 0}})};
   const Drawing d = draw();
   const auto area = kept(d.texts(), [](const Text& t) { return t.text.starts_with("AREA"); });
   ASSERT_EQ(area.size(), 1u);
@@ -73,11 +77,13 @@ TEST_F(SiteSheet, WithoutASiteTheAreaIsZeroAtTheCentreAndNoNeighbourIsLabelled) 
   EXPECT_NEAR(area[0]->at[0], 0.0, 1e-6);
   EXPECT_NEAR(area[0]->at[1], 0.0, 1e-6);
   EXPECT_TRUE(texts(d, "Neighbours").empty());
-  EXPECT_EQ(lines_in(d, SITE_RED).size(), 1u);  // the lot; no site ring, no corners
+  // The lot, and the flat ring as drawn; no corners.
+  EXPECT_EQ(lines_in(d, SITE_RED).size(), flat ? 2u : 1u);
   // The box for the area is reserved first, on the centre.
   ASSERT_FALSE(placer.boxes().empty());
   EXPECT_NEAR(placer.boxes()[0].width, 28.0, 1e-9);
   EXPECT_NEAR(placer.boxes()[0].height, 12.0, 1e-9);
+  }
 }
 
 TEST_F(SiteSheet, NeighboursNearestFirstUpToSeventyMetres) {

@@ -91,6 +91,14 @@ TEST_P(GoldenSheets, SiteAnalysisWithAndWithoutTheFuture) {
   const Drawing d = site_drawing(bundle, frame, std::nullopt, &placer);
   expect_golden("site-" + GetParam(), summary_of(d, "LEGEND"));
   write_svg("site-analysis-" + GetParam(), d, &placer, bundle.extent, frame);
+  Bounds field;
+  for (const Point2& p : map_rectangle(bundle.extent, frame)) field.add(p);
+  for (const std::string& id : {"SA WINDS", "SA SUN PATH"})
+    for (const Fill* f : fills_with(d, id))
+      for (const Point2& p : f->rings[0]) EXPECT_TRUE(field.holds(p)) << id;
+  const Box& area = placer.boxes()[0];  // reserved first
+  EXPECT_TRUE(field.holds({area.left, area.bottom}));
+  EXPECT_TRUE(field.holds({area.left + area.width, area.bottom + area.height}));
 
   // Two hand-made envelopes beside the site, in the frame's metres.
   const site::Lot lot("90//DP1", {{30, -10}, {50, -10}, {50, 10}, {30, 10}}, "R3", 12.0, 1.2);
