@@ -6,6 +6,7 @@
 
 #include "fixture.hpp"
 #include "project.hpp"
+#include "render.hpp"
 #include "schema_book.hpp"
 
 namespace quembra::archicad_sim {
@@ -316,6 +317,22 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
   }
   if (path == "/__sim/state" && method == "GET") {
     return reply(200, {{"project", project_->state()}, {"files", project_->files_written()}, {"sandbox", sandbox_.string()}});
+  }
+  // A storey as SVG: /__sim/render?storey=N (storey 0 without one).
+  if (path.substr(0, path.find('?')) == "/__sim/render" && method == "GET") {
+    long long storey = 0;
+    const auto query = path.find("?storey=");
+    if (query != std::string_view::npos) {
+      const std::string text(path.substr(query + 8));
+      try {
+        std::size_t used = 0;
+        storey = std::stoll(text, &used);
+        if (used != text.size()) throw std::invalid_argument(text);
+      } catch (const std::exception&) {
+        return reply(400, {{"error", "The storey is a whole number; got '" + text + "'."}});
+      }
+    }
+    return Reply{200, render_storey(project_->state(), storey), "image/svg+xml"};
   }
   if (path == "/__sim/log") {
     if (method == "DELETE") log_ = Json::array();
