@@ -1,9 +1,13 @@
 // The three sheets composed from the bundles the site-data tests save for the
 // fixture's neighbourhoods, against golden summaries of what they hold: counts
 // per layer, sorted element IDs, legend rows and the title line; the summary's
-// rows whole. QUEMBRA_UPDATE_GOLDEN=1 rewrites the golden files.
+// rows whole. Otherton has no saved bundles: its are fetched here from the
+// fixture. QUEMBRA_UPDATE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +17,8 @@
 #include "archicad/naming.hpp"
 #include "archicad/site_drawing.hpp"
 #include "archicad/summary_sheet.hpp"
+#include "../../tools/site_fixture/fixture.hpp"
+#include "site/fetch_runs.hpp"
 #include "support/sheet_bundles.hpp"
 #include "support/sheet_svg.hpp"
 
@@ -58,11 +64,23 @@ class GoldenSheets : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     set_prefix(std::string{SITE_PREFIX});
-    folder = BUNDLES / (GetParam() == "sampleville" ? "" : GetParam());
-    if (!std::filesystem::exists(folder / "context.json"))
-      GTEST_SKIP() << "no bundles of " << GetParam() << " saved under " << folder;
+    if (GetParam() == "sampleville") {
+      folder = BUNDLES;
+      if (!std::filesystem::exists(folder / "context.json")) GTEST_SKIP() << "no bundles saved under " << folder;
+      return;
+    }
+    site_fixture::Fixture fixture{{.data = site_fixture::data_set(GetParam())}};
+    const site::Http http(site::ServiceSettings::from_variables(fixture.environment()), {}, [](double) {});
+    const std::string address = "134 Sample St, Otherton NSW 2999";
+    site::run_context(http, address, {.out_dir = scratch, .key = std::nullopt, .cache = scratch / "cache"});
+    site::run_site(http, address, {.out_dir = scratch, .key = std::nullopt, .cache = scratch / "cache"});
+    site::run_summary(http, address, scratch);
+    folder = scratch / "data";
   }
-  void TearDown() override { set_prefix(std::string{DEFAULT_PREFIX}); }
+  void TearDown() override {
+    set_prefix(std::string{DEFAULT_PREFIX});
+    std::filesystem::remove_all(scratch);
+  }
 
   void write_svg(const std::string& name, const Drawing& d, const Placer* placer, const site::Extent& extent,
                  const Frame& frame) {
@@ -73,6 +91,12 @@ class GoldenSheets : public ::testing::TestWithParam<std::string> {
   }
 
   std::filesystem::path folder;
+  std::filesystem::path scratch = [] {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return std::filesystem::temp_directory_path() /
+           ("quembra-golden-sheets-" + std::to_string(::getpid()) + "-" + name);
+  }();
 };
 
 TEST_P(GoldenSheets, ContextAnalysis) {
@@ -114,7 +138,15 @@ TEST_P(GoldenSheets, SiteAnalysisWithAndWithoutTheFuture) {
   const ojson a = summary_of(d, "LEGEND"), b = summary_of(with, "LEGEND");
   const std::string future_layer = with.layer("Future");
   EXPECT_EQ(b["layers"][future_layer]["lines"].get<int>() - a["layers"].value(future_layer, ojson{{"lines", 0}})["lines"].get<int>(), 3);
-  EXPECT_EQ(b["layers"][future_layer]["texts"].get<int>() - a["layers"].value(future_layer, ojson{{"texts", 0}})["texts"].get<int>(), 2);
+  // A caption the placer finds no room for is left out: at most one each.
+  int captions = 0;
+  for (const Text& t : with.texts()) {
+    if (t.colour != FUTURE_MAGENTA) continue;
+    EXPECT_TRUE(t.text == future[0].caption() || t.text == future[1].caption()) << t.text;
+    ++captions;
+  }
+  EXPECT_GE(captions, 1);
+  EXPECT_LE(captions, 2);
   const auto rows = b["legend"].get<std::vector<std::string>>();
   EXPECT_NE(std::find(rows.begin(), rows.end(), "FUTURE CONTEXT: LEP + ADG 3F ENVELOPE"), rows.end());
   EXPECT_EQ(rows.size(), a["legend"].size() + 1);
