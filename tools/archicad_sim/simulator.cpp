@@ -125,6 +125,8 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   std::set<std::string> noop;
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
   project_->set_noop(noop);
+  const Json boxes = f.value("boxOffset", Json::object());
+  project_->set_box_offset({boxes.value("dx", 0.0), boxes.value("dy", 0.0)}, boxes.value("scatter", 0.0));
   if (f.contains("delay") && aims_at(f["delay"], out.command)) out.delay_seconds = f["delay"].value("seconds", 0.0);
   if (f.contains("http500") && aims_at(f["http500"], out.command)) {
     out.status = 500;
@@ -223,6 +225,16 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
   if (f.contains("nullError") && aims_at(f["nullError"], command)) {
     out.answer = outer_result({{"addOnCommandResponse", {{"error", nullptr}}}});
     return out;
+  }
+  if (f.contains("refuse") && aims_at(f["refuse"], command) && f["refuse"].value("namespace", ns) == ns) {
+    // The n-th such request from when the fault was set is refused whole.
+    Json& refuse = faults_["refuse"];
+    const long long seen = refuse.value("seen", 0LL) + 1;
+    refuse["seen"] = seen;
+    if (seen == refuse.value("nth", 1LL)) {
+      out.answer = inner_error(COMMAND_FAILED, "The request was refused (fault " + std::to_string(seen) + ").");
+      return out;
+    }
   }
   const Family family = tapir ? Family::Tapir : Family::Quembra;
   for (const auto& problem : schemas_->check_request(family, command, inner)) {
