@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "archicad/http_transport.hpp"
+#include "archicad/sheet_geometry.hpp"
 #include "archicad/sheet_modes.hpp"
 #include "archicad/sheet_tables.hpp"
 #include "core/text.hpp"
