@@ -142,10 +142,10 @@ TEST(CommandLineProcess, RulesetsListsTheBuiltInRulesetsAndTheirThresholds) {
 }
 
 TEST(CommandLineProcess, ACommandNotBuiltYetSaysSoAndExitsTwo) {
-  const Finished run = run_orvant({"locate", "12 Example St, Sampleville NSW 2000"});
+  const Finished run = run_orvant({"shadow-plans"});
   EXPECT_EQ(run.code, 2);
   EXPECT_THAT(run.out, HasSubstr(BANNER_LINE));
-  EXPECT_THAT(run.err, HasSubstr("locate command is not built"));
+  EXPECT_THAT(run.err, HasSubstr("shadow-plans command is not built"));
 }
 
 TEST(CommandLineProcess, MassingWithoutATimeZoneStopsAfterTheBanner) {
