@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "core/text.hpp"
@@ -30,16 +31,6 @@ Json placed_points(const Json& points, const PaperFrame& frame) {
     kept = {x, y};
   }
   return out;
-}
-
-std::optional<int> storey_of(const Json& element) {
-  for (const char* key : {"floorInd", "floorIndex"})
-    if (element.contains(key) && element[key].is_number()) return static_cast<int>(element[key].get<double>());
-  return std::nullopt;
-}
-
-void append(Json& into, const Json& from) {
-  for (const Json& e : from) into.push_back(e);
 }
 
 }  // namespace
@@ -82,42 +73,6 @@ Json onto_paper(const Json& element, const PaperFrame& frame) {
   }
   if (out.contains("angle") && out["angle"].is_number() && frame.angle_rad() != 0.0)
     out["angle"] = out["angle"].get<double>() + frame.angle_rad();
-  return out;
-}
-
-void PaperSink::add(const std::string& layer, const Json& fills, const Json& polylines, const Json& texts, bool outline) {
-  const auto into = [&](const Json& elements, Json StudyElements::*list) {
-    for (const Json& e : elements) {
-      auto [at, made] = entries_.try_emplace({layer, storey_of(e)});
-      if (made) at->second.outline = outline;
-      (at->second.*list).push_back(e);
-    }
-  };
-  into(fills, &StudyElements::fills);
-  into(polylines, &StudyElements::polylines);
-  into(texts, &StudyElements::texts);
-}
-
-StudyElements PaperSink::take(const std::string& layer, std::optional<int> storey) const {
-  StudyElements out;
-  const auto own = entries_.find({layer, storey});
-  const auto loose = storey ? entries_.find({layer, std::nullopt}) : entries_.end();
-  if (own != entries_.end()) {
-    append(out.fills, own->second.fills), append(out.polylines, own->second.polylines), append(out.texts, own->second.texts);
-  }
-  if (loose != entries_.end()) {
-    append(out.fills, loose->second.fills), append(out.polylines, loose->second.polylines), append(out.texts, loose->second.texts);
-  }
-  if (own != entries_.end() && own->second.size() > 0) out.outline = own->second.outline;
-  else if (loose != entries_.end()) out.outline = loose->second.outline;
-  return out;
-}
-
-std::vector<int> PaperSink::storeys(const std::string& layer) const {
-  std::vector<int> out;
-  for (const auto& [key, elements] : entries_)
-    if (key.first == layer && key.second) out.push_back(*key.second);
-  std::sort(out.begin(), out.end());
   return out;
 }
 

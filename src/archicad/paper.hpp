@@ -1,14 +1,10 @@
 // The paper route of a study: the office's plan placed untouched on a layout and
-// the study drawn over it in paper space. Drawers finish before there is a
-// sheet, so they leave their elements in a sink, keyed by the layer and storey
-// they would have drawn on, until the sheet step knows where each plan landed.
+// the study drawn over it in paper space, each element placed by the frame of
+// the drawing it lands over.
 #pragma once
 
-#include <map>
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "archicad/connection.hpp"
 
@@ -55,20 +51,5 @@ struct StudyElements {
 // dropped), a text's angle turned with the frame. Pens and text heights are
 // paper measures already and stay.
 Json onto_paper(const Json& element, const PaperFrame& frame);
-
-class PaperSink {
- public:
-  // Each element into the entry of the layer and its own storey (`floorInd`,
-  // else `floorIndex`, else none); an entry keeps the outline flag it was made with.
-  void add(const std::string& layer, const Json& fills = Json::array(), const Json& polylines = Json::array(),
-           const Json& texts = Json::array(), bool outline = true);
-  // The storey's elements, then (when a storey is asked) the layer's storey-less ones.
-  StudyElements take(const std::string& layer, std::optional<int> storey) const;
-  // The layer's storeys with an entry, ascending.
-  std::vector<int> storeys(const std::string& layer) const;
-
- private:
-  std::map<std::pair<std::string, std::optional<int>>, StudyElements> entries_;
-};
 
 }  // namespace quembra::archicad

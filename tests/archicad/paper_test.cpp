@@ -1,5 +1,5 @@
-// The paper route's arithmetic: a frame placing project points on a sheet, an
-// element re-spelt for a layout, and the sink that holds a study's elements.
+// The paper route's arithmetic: a frame placing project points on a sheet and
+// an element re-spelt for a layout.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,23 +66,6 @@ TEST(OntoPaper, DropsModelMembersAndNearRepeatsButKeepsTheClose) {
   const Json fill = {{"contours", {{{"points", {{{"x", 10.0}, {"y", 0.0}}}}, {"arcs", 0}}}}};
   EXPECT_NEAR(onto_paper(fill, PaperFrame({0.0, 0.0}, 100.0))["contours"][0]["points"][0]["x"].get<double>(), 0.1, 1e-12);
   EXPECT_EQ(onto_paper(fill, PaperFrame({0.0, 0.0}, 100.0))["contours"][0]["arcs"], 0);
-}
-
-TEST(PaperSink, KeysByLayerAndStoreyAndLendsTheStoreyLessToEvery) {
-  PaperSink sink;
-  sink.add("L", {{{"floorInd", 2}, {"n", 1}}, {{"n", 2}}}, Json::array(), {{{"floorIndex", 0}, {"n", 3}}}, false);
-  sink.add("L", {{{"floorInd", 2}, {"n", 4}}}, Json::array(), Json::array(), true);
-  sink.add("M", {{{"floorInd", 5}}});
-  EXPECT_EQ(sink.storeys("L"), (std::vector<int>{0, 2}));
-  const StudyElements two = sink.take("L", 2);
-  EXPECT_EQ(two.fills.size(), 3u);  // n 1 and 4, then the storey-less n 2
-  EXPECT_EQ(two.fills[2]["n"], 2);
-  EXPECT_FALSE(two.outline);        // the entry's first call's flag stays
-  EXPECT_EQ(sink.take("L", std::nullopt).size(), 1u);
-  EXPECT_EQ(sink.take("L", 0).size(), 2u);
-  EXPECT_EQ(sink.take("L", 7).size(), 1u);
-  EXPECT_TRUE(sink.take("none", 1).outline);
-  EXPECT_EQ(sink.take("none", 1).size(), 0u);
 }
 
 }  // namespace
