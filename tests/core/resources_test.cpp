@@ -59,10 +59,10 @@ TEST(Memory, ThisPlatformAnswers) {
 TEST(Stopwatch, SaidClosesALap) {
   Stopwatch watch;
   const std::string first = watch.said("reading the model");
-  EXPECT_THAT(first, MatchesRegex("  timing: reading the model in 0\\.0 s, memory at most [0-9.,]+ (bytes|kB|MB|GB)"));
+  EXPECT_THAT(first, MatchesRegex("  timing: reading the model in [0-9]+\\.[0-9] s, memory at most [0-9.,]+ (bytes|kB|MB|GB)"));
   const double before = watch.total();
   const std::string second = watch.said("casting");
-  EXPECT_THAT(second, MatchesRegex("  timing: casting in 0\\.0 s, memory at most .*"));
+  EXPECT_THAT(second, MatchesRegex("  timing: casting in [0-9]+\\.[0-9] s, memory at most .*"));
   EXPECT_GE(watch.total(), before);
   EXPECT_GE(watch.lap(), 0.0);
 }

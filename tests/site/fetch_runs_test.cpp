@@ -171,6 +171,8 @@ TEST_F(ContextRun, AFailedZoningEndsTheRunOnlyAfterEveryOtherFetchEnded) {
 
 TEST_F(ContextRun, EightFetchesGoOutTogether) {
   fixture.latency("/", 0.3);
+  // Eight held together however slowly a loaded machine sends them; a ninth never joins.
+  fixture.gather(8);
   run_context(http, PAIR, context_settings());
   EXPECT_EQ(fixture.peak_in_flight(), 8);
 }

@@ -108,6 +108,9 @@ struct Fixture::State {
   mutable std::mutex mutex;
   std::condition_variable woken;
   bool stopping = false;
+  int gather = 0;
+  std::chrono::steady_clock::time_point last_arrival;
+  static constexpr std::chrono::seconds GATHER_IDLE{3};
   std::map<std::string, Route> routes;
   ServiceScript services;
 
@@ -120,6 +123,20 @@ struct Fixture::State {
   bool wait(double seconds) {
     std::unique_lock lock(mutex);
     return woken.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return stopping; });
+  }
+
+  // Holds an answer until `gather` requests have been in flight at once, so a
+  // test of concurrency does not hang on how fast a loaded machine sends them.
+  // A request that waits while no other arrives for GATHER_IDLE is let go: the
+  // client's requests before its parallel ones come one at a time.
+  void hold_until_gathered() {
+    std::unique_lock lock(mutex);
+    if (gather <= 0) return;
+    last_arrival = std::chrono::steady_clock::now();
+    woken.notify_all();
+    while (!stopping && log.peak_in_flight() < gather &&
+           std::chrono::steady_clock::now() - last_arrival < GATHER_IDLE)
+      woken.wait_for(lock, std::chrono::milliseconds(50));
   }
 
   bool is_stopping() const {
@@ -206,6 +223,7 @@ void Fixture::State::handle(const httplib::Request& req, httplib::Response& res)
     entry.authorization = matched ? "matched" : "wrong";
   const Incoming incoming{entry.method, entry.path, entry.params, entry.form, matched};
   current_entry = log.arrive(std::move(entry));
+  hold_until_gathered();
 
   const auto [fault, latency] = take_fault(req.path);
   if (latency > 0.0) wait(latency);
@@ -327,6 +345,11 @@ void Fixture::always(const std::string& route, const nlohmann::json& fault) {
   Fault parsed = parse_fault(fault);
   const std::lock_guard lock(state_->mutex);
   state_->routes[route].always = std::move(parsed);
+}
+
+void Fixture::gather(int count) {
+  const std::lock_guard lock(state_->mutex);
+  state_->gather = count;
 }
 
 void Fixture::latency(const std::string& route, double seconds) {

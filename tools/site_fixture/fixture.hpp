@@ -63,6 +63,9 @@ class Fixture {
   void script(const std::string& route, const nlohmann::json& faults);
   // A fault applied to every request under `route` once the queue is empty.
   void always(const std::string& route, const nlohmann::json& fault);
+  // Answers wait until `count` requests have been in flight at once, or until
+  // no request has arrived for three seconds; once `count` is reached, none waits.
+  void gather(int count);
   // A wait before every answer under `route`.
   void latency(const std::string& route, double seconds);
   // The imagery export refuses pictures wider than this (below 0: none), with a
