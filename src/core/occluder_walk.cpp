@@ -18,8 +18,6 @@
 #define QUEMBRA_WALK_AVX2 0
 #endif
 
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace quembra::core::detail {
 
 namespace {

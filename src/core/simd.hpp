@@ -14,6 +14,9 @@
 
 #define QUEMBRA_INLINE inline __attribute__((always_inline))
 
+// Passing 256-bit values changed ABI long ago; every use here is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace quembra::core::detail {
 
 // A member alias, since GCC drops attributes on an alias template.
