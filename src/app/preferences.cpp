@@ -52,13 +52,7 @@ std::string reason_of(const std::exception& error) {
 fs::path settings_folder() { return package::user_folder(); }
 fs::path settings_path() { return settings_folder() / SETTINGS_FILE; }
 
-fs::path presets_folder() {
-  const char* home = std::getenv("HOME");
-  const fs::path base = home != nullptr && *home != '\0' ? fs::path(home) : fs::current_path();
-  std::error_code error;
-  if (fs::is_directory(base / "Documents", error)) return base / "Documents";
-  return base;
-}
+fs::path presets_folder() { return package::documents_folder(); }
 
 Settings read_settings(const fs::path& file) {
   const std::string bytes = whole_file(file);

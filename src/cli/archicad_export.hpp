@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "archicad/connection.hpp"
 #include "archicad/http_transport.hpp"
+#include "archicad/layers.hpp"
 #include "cli/printer.hpp"
 
 namespace quembra::cli {
@@ -33,6 +35,19 @@ struct MassingExport {
 std::pair<std::optional<double>, std::optional<double>> storey_band(
     int port, double timeout_seconds, const std::optional<std::string>& storey_above,
     const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out = printer());
+
+// The same on an open connection; an ArchicadError propagates.
+std::pair<std::optional<double>, std::optional<double>> storey_band(
+    archicad::ArchicadConnection& connection, const std::optional<std::string>& storey_above,
+    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out = printer());
+
+// The open project written to `path` by route under the layer state asked for,
+// the selection cleared first and the layers put back whatever happens; the
+// written path (the add-on's model file takes its own extension). An
+// ArchicadError propagates.
+std::filesystem::path export_project(archicad::ArchicadConnection& connection, const archicad::ExportLayers& layers,
+                                     const std::filesystem::path& path, const std::string& route,
+                                     Printer& out = printer());
 
 // The written path. An Archicad failure on the way goes red on standard error
 // and ends the command with code 2.

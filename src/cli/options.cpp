@@ -24,9 +24,9 @@ LegendRow legend_row(const std::string& value, std::string_view role, std::strin
   if (label.empty() || selectors.empty())
     throw UsageError{std::string{option},
                      core::quoted(value) +
-                         " is not a legend row. Write LABEL=SELECTOR, the selectors being layer "
-                         "names or Element ID prefixes separated by commas, such as "
-                         "'PROPOSED=Massing.Tower,Massing.Podium'."};
+                         " is not LABEL=SELECTOR. Write it as \"Future Context=03 | Site Context.Future "
+                         "buildings\" -- the legend row on the left, and on the right the layer name or Element ID "
+                         "prefix that finds its geometry."};
   return LegendRow{label, label, std::move(selectors), std::string{role}};
 }
 

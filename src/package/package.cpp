@@ -39,4 +39,11 @@ std::filesystem::path user_folder() {
   return home_folder() / ("." + core::ascii_lower(PRODUCT));
 }
 
+std::filesystem::path documents_folder() {
+  const std::filesystem::path home = home_folder();
+  std::error_code error;
+  if (std::filesystem::is_directory(home / "Documents", error)) return home / "Documents";
+  return home;
+}
+
 }  // namespace quembra::package

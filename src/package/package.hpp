@@ -15,4 +15,7 @@ inline constexpr std::string_view STOP_FILE_VAR = "ORVANT_STOP_FILE";
 // Only computed: never created or checked.
 std::filesystem::path user_folder();
 
+// The home folder's Documents when that is a folder, else the home folder.
+std::filesystem::path documents_folder();
+
 }  // namespace quembra::package

@@ -1,10 +1,21 @@
 #include "site/fetch_runs.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "core/text.hpp"
+#include "site/aerial.hpp"
+#include "site/categories.hpp"
+#include "site/contour_sources.hpp"
+#include "site/dict.hpp"
 #include "site/lots.hpp"
 #include "site/nsw_layers.hpp"
+#include "site/plane.hpp"
+#include "site/site_outline.hpp"
+#include "site/soft_pool.hpp"
+#include "site/trees.hpp"
 
 namespace quembra::site {
 namespace {
@@ -16,6 +27,89 @@ std::vector<Feature> features_in(const FeatureCollection& collection) {
   return out;
 }
 
+std::size_t feature_count(const FeatureCollection& collection) {
+  const auto& features = member_or_null(collection, "features");
+  return features.is_array() ? features.size() : 0;
+}
+
+// The aerial folder of a run, when the run has a folder and wants the picture.
+std::optional<std::filesystem::path> aerial_folder(const std::optional<std::filesystem::path>& out_dir,
+                                                   bool with_aerial, const char* name) {
+  if (!out_dir || !with_aerial) return std::nullopt;
+  return *out_dir / "data" / name;
+}
+
+template <typename Bundle>
+void save_as(const Bundle& bundle, const std::optional<std::filesystem::path>& out_dir, const char* file,
+             const Log& log) {
+  if (out_dir) log("  saved " + save(bundle, *out_dir / "data" / file).string());
+}
+
+// The site's place: its outline, the box's centre and the Mercator stretch there.
+struct SitePlace {
+  RunStart start;
+  std::vector<Ring> outline;
+  Extent box;
+  Point2 centre;
+  double k;
+};
+
+SitePlace place_site(const Http& http, const std::string& address, const Log& log) {
+  RunStart start = start_run(http, address, log);
+  const Point2 geocoded = mercator_to_lonlat(start.geocoded.centre()[0], start.geocoded.centre()[1]);
+  std::vector<Ring> outline = site_outline(start.site_lots, mga_zone(geocoded[0]));
+  if (outline.empty())
+    throw std::invalid_argument(fmt::format(
+        "The cadastral lots found for \"{}\" carry no boundary ring, so the site has no outline to centre on. "
+        "Check the address, or run again later if the cadastre answered without geometry.",
+        address));
+  const Extent box = outline_box(outline);
+  const Point2 centre = box.centre();
+  const double k = scale_factor(mercator_to_lonlat(centre[0], centre[1])[1]);
+  return {std::move(start), std::move(outline), box, centre, k};
+}
+
+// Each complex's point in its keyword category; the parcels around the
+// fillable ones (a category other than "community") become institutions.
+std::vector<Institution> institutions_of(const std::vector<NamedPoint>& complexes,
+                                         const FeatureCollection& properties) {
+  std::vector<Institution> out;
+  for (const Feature& property : member_or_null(properties, "features")) {
+    const std::vector<Ring> rings = rings_of(member_or_null(property, "geometry"));
+    for (const NamedPoint& complex : complexes) {
+      if (!complex.category() || *complex.category() == "community") continue;
+      bool inside = false;
+      for (const Ring& ring : rings) inside = inside || point_in_ring(complex.lon(), complex.lat(), ring);
+      if (!inside) continue;
+      out.emplace_back(*complex.category(), complex.name(), rings);
+      break;
+    }
+  }
+  return out;
+}
+
+// The site-shaped bundle's head: the address, where the site is and the field.
+void head(SiteBundle& bundle, const std::string& address, const SitePlace& place, const Extent& extent,
+          double scale) {
+  bundle.address = address;
+  bundle.matched = place.start.geocoded.matched();
+  bundle.centre = place.centre;
+  bundle.extent = extent;
+  bundle.scale = scale;
+  bundle.site_lots = place.start.site_lots;
+  bundle.site_rings = place.outline;
+}
+
+// Every fetch ended: the warnings in take order, and the moment it was built.
+template <typename Bundle>
+void finish(SoftPool& pool, Bundle& bundle) {
+  pool.close();
+  bundle.warnings = pool.warnings();
+  bundle.generated_at = generated_now();
+}
+
+bool fillable(const NamedPoint& complex) { return complex.category() && *complex.category() != "community"; }
+
 }  // namespace
 
 RunStart start_run(const Http& http, const std::string& address, const Log& log) {
@@ -23,8 +117,210 @@ RunStart start_run(const Http& http, const std::string& address, const Log& log)
   Geocode geocoded = geocode(http, address);
   log("  matched: " + core::join(geocoded.matched(), "; "));
   FeatureCollection lots = site_lots(http, geocoded.points());
-  if (features_in(lots).empty()) throw std::invalid_argument("No cadastral lots found for the site.");
+  if (feature_count(lots) == 0) throw std::invalid_argument("No cadastral lots found for the site.");
   return {std::move(geocoded), std::move(lots)};
+}
+
+ContextBundle run_context(const Http& http, const std::string& address, const ContextSettings& s) {
+  const Log& log = s.log;
+  const RunStart start = start_run(http, address, log);
+  const Point2 centre = start.geocoded.centre();
+  const Point2 lonlat = mercator_to_lonlat(centre[0], centre[1]);
+  const Extent extent = extent_for(centre, s.map_width_mm, s.map_height_mm, s.scale);
+  const auto aerial_dir = aerial_folder(s.out_dir, s.with_aerial, "aerial-context");
+  log("fetching planning layers, cadastre, transport, points of interest, isochrones...");
+
+  ContextBundle bundle;
+  {
+    SoftPool pool(log);
+    auto corridors = pool.submit("rail corridors", [&] { return rail_corridors(http, extent); }, empty());
+    auto lots = pool.submit("cadastral lots", [&] { return all_lots(http, extent); }, empty());
+    auto zones = pool.submit("zoning", [&] { return zoning(http, extent); }, empty());
+    auto heights = pool.submit("height of building", [&] { return height_of_building(http, extent); }, empty());
+    auto heritage_items = pool.submit("heritage", [&] { return heritage(http, extent); }, empty());
+    auto road_list = pool.submit("roads", [&] { return roads(http, extent); }, std::vector<Road>{});
+    auto rail = pool.submit("rail lines", [&] { return rail_lines(http, extent); }, RailLines{});
+    auto stations = pool.submit("train stations", [&] { return train_stations(http, extent); },
+                                std::vector<NamedPoint>{});
+    auto parks = pool.submit("park points", [&] { return park_points(http, extent); }, std::vector<NamedPoint>{});
+    auto areas = pool.submit("named areas", [&] { return named_areas(http, extent); }, std::vector<NamedArea>{});
+    auto complexes = pool.submit("complex points", [&] { return complex_points(http, extent); },
+                                 std::vector<NamedPoint>{});
+    auto bus = pool.submit("bus/tram data (OSM)", [&] { return bus_data(http, extent, log, s.cache); }, BusData{});
+    auto walks = pool.submit("isochrones", [&] { return isochrones(http, lonlat[0], lonlat[1]); },
+                             std::vector<Isochrone>{});
+    auto picture = pool.submit(
+        "aerial imagery",
+        [&]() -> std::optional<Aerial> {
+          if (!aerial_dir) return std::nullopt;
+          return aerial(http, extent, s.aerial_px_width, *aerial_dir);
+        },
+        std::optional<Aerial>{});
+
+    // Hard: its failure leaves this scope, and the pool's close waits for the rest.
+    bundle.zoning = zones.result.get();
+
+    bundle.bus = pool.take(bus);
+    if (s.key) {
+      auto tfnsw = pool.submit(
+          "bus stops (TfNSW)",
+          [&]() -> std::optional<std::vector<Stop>> { return bus_stops_tfnsw(http, extent, *s.key); },
+          std::optional<std::vector<Stop>>{});
+      if (auto stops = pool.take(tfnsw)) {
+        log("  bus stops from TfNSW: " + std::to_string(stops->size()));
+        bundle.bus = BusData(std::move(*stops), bundle.bus.routes(), bundle.bus.tram_stops(), bundle.bus.tram_routes());
+        bundle.stops_from_tfnsw = true;
+      }
+    }
+
+    for (const NamedPoint& p : pool.take(complexes))
+      bundle.complexes.emplace_back(p.name(), p.lon(), p.lat(), keyword_category(p.name()));
+    std::vector<Point2> fillable_points;
+    for (const NamedPoint& complex : bundle.complexes)
+      if (fillable(complex)) fillable_points.push_back({complex.lon(), complex.lat()});
+    if (!fillable_points.empty()) {
+      auto properties = pool.submit("institution properties", [&] { return properties_at(http, fillable_points); },
+                                    empty());
+      bundle.institutions = institutions_of(bundle.complexes, pool.take(properties));
+    }
+
+    bundle.roads = pool.take(road_list);
+    bundle.stations = pool.take(stations);
+    bundle.park_points = pool.take(parks);
+    bundle.park_areas = pool.take(areas);
+    bundle.isochrones = pool.take(walks);
+
+    bundle.address = address;
+    bundle.matched = start.geocoded.matched();
+    bundle.centre = centre;
+    bundle.extent = extent;
+    bundle.scale = s.scale;
+    bundle.site_lots = start.site_lots;
+    bundle.all_lots = pool.take(lots);
+    bundle.rail_corridors = pool.take(corridors);
+    bundle.height_of_building = pool.take(heights);
+    bundle.heritage = pool.take(heritage_items);
+    bundle.rail_lines = pool.take(rail);
+    bundle.aerial = pool.take(picture);
+
+    finish(pool, bundle);
+  }
+  log(fmt::format("  lots:{} zoning:{} roads:{} stations:{} parks:{} complexes:{} institutions:{} bus stops:{} "
+                  "isochrones:{}",
+                  feature_count(bundle.site_lots), feature_count(bundle.zoning), bundle.roads.size(),
+                  bundle.stations.size(), bundle.park_points.size(), bundle.complexes.size(),
+                  bundle.institutions.size(), bundle.bus.stops().size(), bundle.isochrones.size()));
+  save_as(bundle, s.out_dir, "context.json", log);
+  return bundle;
+}
+
+SiteBundle run_site(const Http& http, const std::string& address, const SiteSettings& s) {
+  const Log& log = s.log;
+  const SitePlace place = place_site(http, address, log);
+  const double scale = s.scale && *s.scale != 0.0 ? *s.scale : fitting_scale(place.box, s.map_width_mm,
+                                                                                s.map_height_mm);
+  log("  site sheet scale 1:" + core::general(scale));
+  const Extent extent = extent_for(place.centre, s.map_width_mm, s.map_height_mm, scale);
+  const auto aerial_dir = aerial_folder(s.out_dir, s.with_aerial, "aerial-site");
+  log("fetching contours, lots, roads, neighbours, street furniture, trees...");
+
+  SiteBundle bundle;
+  std::size_t council_count = 0, osm_count = 0;
+  {
+    SoftPool pool(log);
+    auto lines = pool.submit("contours", [&] { return sheet_contours(http, extent, log); }, std::vector<Contour>{});
+    auto council = pool.submit("council trees", [&] { return council_trees(http, extent, log); },
+                               std::vector<Tree>{});
+    auto lots = pool.submit("lots", [&] { return all_lots(http, extent); }, empty());
+    auto road_list = pool.submit("roads", [&] { return roads(http, extent); }, std::vector<Road>{});
+    auto rail = pool.submit("rail lines", [&] { return rail_lines(http, extent); }, RailLines{});
+    auto zones = pool.submit("zoning", [&] { return zoning(http, extent); }, empty());
+    auto heights = pool.submit("height of building", [&] { return height_of_building(http, extent); }, empty());
+    auto ratios = pool.submit("floor space ratio", [&] { return floor_space_ratio(http, extent); }, empty());
+    auto neighbours = pool.submit("neighbour addresses", [&] { return neighbour_addresses(http, extent); },
+                                  std::vector<Neighbour>{});
+    auto street = pool.submit("street furniture (OSM)", [&] { return furniture(http, extent, log, s.cache); },
+                              Furniture{});
+    auto picture = pool.submit(
+        "aerial imagery",
+        [&]() -> std::optional<Aerial> {
+          if (!aerial_dir) return std::nullopt;
+          return aerial(http, extent, SITE_AERIAL_PX, *aerial_dir);
+        },
+        std::optional<Aerial>{});
+    auto stops = pool.submit(
+        "bus stops (TfNSW)",
+        [&]() -> std::vector<Stop> {
+          if (!s.key) return {};
+          return bus_stops_tfnsw(http, extent, *s.key);
+        },
+        std::vector<Stop>{});
+
+    bundle.roads = pool.take(road_list);
+    bundle.contours = pool.take(lines);
+    bundle.neighbours = pool.take(neighbours);
+    bundle.bus_stops = pool.take(stops);
+    const Furniture osm = pool.take(street);
+    const std::vector<Tree> council_list = pool.take(council);
+    council_count = council_list.size();
+    osm_count = osm.trees().size();
+    bundle.furniture = Furniture(merge_trees(council_list, osm.trees()), osm.hydrants(), osm.power_poles(),
+                                 osm.street_lamps(), osm.oneway_roads(), osm.buildings(), osm.utilities(),
+                                 osm.driveways(), osm.parking_lanes());
+
+    head(bundle, address, place, extent, scale);
+    bundle.all_lots = pool.take(lots);
+    bundle.rail_lines = pool.take(rail);
+    bundle.zoning = pool.take(zones);
+    bundle.height_of_building = pool.take(heights);
+    bundle.floor_space_ratio = pool.take(ratios);
+    bundle.aerial = pool.take(picture);
+
+    finish(pool, bundle);
+  }
+  log(fmt::format("  contours:{} lots:{} roads:{} neighbours:{} trees:{} (council {}, OSM {}) buildings:{} "
+                  "bus stops:{}",
+                  bundle.contours.size(), feature_count(bundle.all_lots), bundle.roads.size(),
+                  bundle.neighbours.size(), bundle.furniture.trees().size(), council_count, osm_count,
+                  bundle.furniture.buildings().size(), bundle.bus_stops.size()));
+  save_as(bundle, s.out_dir, "site.json", log);
+  return bundle;
+}
+
+SiteBundle run_model(const Http& http, const std::string& address, const ModelSettings& s) {
+  const Log& log = s.log;
+  const SitePlace place = place_site(http, address, log);
+  const double reach = s.radius_m * place.k;
+  const Extent extent(place.centre[0] - reach, place.centre[1] - reach, place.centre[0] + reach,
+                      place.centre[1] + reach);
+  log(fmt::format("fetching contours, footprints and controls {} m around the site...",
+                  core::general(std::nearbyint(s.radius_m))));
+
+  SiteBundle bundle;
+  {
+    SoftPool pool(log);
+    auto lines = pool.submit("contours", [&] { return model_contours(http, extent, log); }, std::vector<Contour>{});
+    auto heights = pool.submit("height of building", [&] { return height_of_building(http, extent); }, empty());
+    auto zones = pool.submit("zoning", [&] { return zoning(http, extent); }, empty());
+    auto ratios = pool.submit("floor space ratio", [&] { return floor_space_ratio(http, extent); }, empty());
+    auto cadastre = pool.submit("cadastre", [&] { return all_lots(http, extent); }, empty());
+    auto footprints = pool.submit("building footprints (OSM)", [&] { return buildings(http, extent, log, s.cache); },
+                                  std::vector<Building>{});
+
+    bundle.contours = pool.take(lines);
+    bundle.furniture = Furniture({}, {}, {}, {}, {}, pool.take(footprints), {}, {}, {});
+    head(bundle, address, place, extent, MODEL_SCALE);
+    bundle.all_lots = pool.take(cadastre);
+    bundle.zoning = pool.take(zones);
+    bundle.height_of_building = pool.take(heights);
+    bundle.floor_space_ratio = pool.take(ratios);
+
+    finish(pool, bundle);
+  }
+  log(fmt::format("  contours:{} footprints:{} lots:{}", bundle.contours.size(), bundle.furniture.buildings().size(),
+                  feature_count(bundle.all_lots)));
+  save_as(bundle, s.out_dir, "model.json", log);
+  return bundle;
 }
 
 SummaryBundle run_summary(const Http& http, const std::string& address,
@@ -45,7 +341,7 @@ SummaryBundle run_summary(const Http& http, const std::string& address,
   bundle.lot_description = describe_lots(lots);
   bundle.site_area_m2 = lots_area_m2(lots, mga_zone(centre[0]));
   bundle.controls = controls;
-  if (out_dir) log("  saved " + save(bundle, *out_dir / "data" / "summary.json").string());
+  save_as(bundle, out_dir, "summary.json", log);
   return bundle;
 }
 

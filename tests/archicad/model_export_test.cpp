@@ -6,6 +6,7 @@
 
 #include "archicad/layers.hpp"
 #include "archicad/model_export.hpp"
+#include "native_writer.hpp"
 #include "scripted.hpp"
 #include "sim_support.hpp"
 #include "sim_transport.hpp"
@@ -111,6 +112,20 @@ TEST_F(Export, AModelOfBeforeTheLayerChangesIsRefused) {
   // An IFC file, or a run that switched nothing off, is not checked.
   EXPECT_NO_THROW(archicad::refuse_stale_export(sandbox_ / "M.IFC", {"Context"}));
   EXPECT_NO_THROW(archicad::refuse_stale_export(sandbox_ / "m.quembra", {}));
+}
+
+TEST(StaleExport, NamesFourStaleLayersInOrderThenSaysAndMore) {
+  const fs::path folder = testing::scratch_folder();
+  std::vector<testing::NativeElementSpec> elements;
+  const std::array<float, 9> triangle{0, 0, 0, 1, 0, 0, 0, 1, 0};
+  for (const char* layer : {"F", "B", "E", "A", "D", "C", "Kept"})
+    elements.push_back({.guid = std::string("G-") + layer, .layer = layer, .kind = "IfcWall", .triangles = {triangle}});
+  testing::write_native_model(folder / "m.quembra", {}, elements);
+  const std::string text = message_of<ArchicadError>(
+      [&] { archicad::refuse_stale_export(folder / "m.quembra", {"A", "B", "C", "D", "E", "F", "Gone"}); });
+  fs::remove_all(folder);
+  EXPECT_EQ(text.substr(0, text.find(", which had just")),
+            "The export is not of the model as this run set it: it carries elements on 'A', 'B', 'C', 'D' and more");
 }
 
 TEST(ExportNotes, OversizedFromExactlyOneHundredMillionBytes) {

@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,14 +110,8 @@ void reap(pid_t pid, Finished& finished) {
   if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
 }
 
-}  // namespace
-
-Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges& env) {
-  int out[2];
-  int err[2];
-  make_pipe(out);
-  make_pipe(err);
-  const pid_t pid = spawn(arguments, env, out[1], err[1]);
+// The child's output read from the pipes' ends until it ends, then the child reaped.
+Finished collected(pid_t pid, int out[2], int err[2]) {
   close(out[1]);
   close(err[1]);
   Finished finished;
@@ -125,6 +120,42 @@ Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges&
   close(err[0]);
   reap(pid, finished);
   return finished;
+}
+
+}  // namespace
+
+Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges& env) {
+  int out[2];
+  int err[2];
+  make_pipe(out);
+  make_pipe(err);
+  const pid_t pid = spawn(arguments, env, out[1], err[1]);
+  return collected(pid, out, err);
+}
+
+Finished run_orvant_limited(const std::vector<std::string>& arguments, std::uint64_t address_space_bytes,
+                            const EnvChanges& env) {
+  std::vector<std::string> argv = command_line(arguments);
+  std::vector<std::string> envp = environment(env);
+  auto argv_pointers = pointers(argv);
+  auto env_pointers = pointers(envp);
+  int out[2];
+  int err[2];
+  make_pipe(out);
+  make_pipe(err);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error{"fork failed"};
+  if (pid == 0) {
+    const rlimit limit{address_space_bytes, address_space_bytes};
+    setrlimit(RLIMIT_AS, &limit);
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
+    _exit(127);
+  }
+  return collected(pid, out, err);
 }
 
 Finished run_orvant_on_terminal(const std::vector<std::string>& arguments, const EnvChanges& env) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -25,6 +26,11 @@ struct Finished {
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 Finished run_orvant(const std::vector<std::string>& arguments, const EnvChanges& env = {});
+
+// The same with the child's address space capped, so an allocation past the
+// cap fails in the child instead of the machine running out.
+Finished run_orvant_limited(const std::vector<std::string>& arguments, std::uint64_t address_space_bytes,
+                            const EnvChanges& env = {});
 
 // How long a test waits for a child to reach a state: generous, since a loaded
 // machine can take seconds to start a process; a wait ends as soon as the state holds.

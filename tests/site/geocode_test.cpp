@@ -172,10 +172,10 @@ TEST(GeocodeSteps, AStopDuringTheHintIsNotSwallowed) {
 
 TEST_F(SamplevilleGeocoding, SuggestionsInTheirOrder) {
   EXPECT_EQ(suggest(http, "12 Example St Sampleville"),
-            (Strings{"12 EXAMPLE STREET SAMPLEVILLE", "12-14 EXAMPLE STREET SAMPLEVILLE", "12 EXAMPLE STREET OTHERVILLE",
+            (Strings{"12 EXAMPLE STREET SAMPLEVILLE", "12-16 EXAMPLE STREET SAMPLEVILLE", "12 EXAMPLE STREET OTHERVILLE",
                      "12 OLD EXAMPLE STREET SAMPLEVILLE"}));
   EXPECT_EQ(suggest(http, "12 Example St Sampleville", 2),
-            (Strings{"12 EXAMPLE STREET SAMPLEVILLE", "12-14 EXAMPLE STREET SAMPLEVILLE"}));
+            (Strings{"12 EXAMPLE STREET SAMPLEVILLE", "12-16 EXAMPLE STREET SAMPLEVILLE"}));
   const std::size_t before = fixture.requests().size();
   EXPECT_TRUE(suggest(http, "12 ").empty());
   EXPECT_TRUE(suggest(http, "Example Street").empty());

@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
     res.set_content(reply.body, "application/json");
   });
   auto hook = [&](const httplib::Request& req, httplib::Response& res) {
-    const Reply reply = sim->hook(req.method, req.path, req.body);
+    const Reply reply = sim->hook(req.method, req.target, req.body);
     res.status = reply.status;
-    res.set_content(reply.body, "application/json");
+    res.set_content(reply.body, reply.content_type.c_str());
   };
   server.Get(R"(/__sim/.*)", hook);
   server.Post(R"(/__sim/.*)", hook);

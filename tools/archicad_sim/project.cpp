@@ -79,7 +79,7 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"GetLayers", bind(&P::layers)},
       {"GetLayerCombinations", bind(&P::layer_combinations)},
       {"GetPenTables", bind(&P::pen_tables)},
-      {"GetFavoritesByType", [](P&, const Json&) { return Json{{"favorites", Json::array()}}; }},
+      {"GetFavoritesByType", bind(&P::favorites_by_type)},
       {"GetAllProperties", bind(&P::all_properties)},
       {"GetNavigatorItemTree", bind(&P::navigator_tree)},
       {"GetLayoutSettings", bind(&P::layout_settings)},
@@ -89,8 +89,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"CreateTexts", creates("textsData", "Text")},
       {"CreateWalls", creates("wallsData", "Wall")},
       {"CreatePolylines", creates("polylinesData", "PolyLine")},
-      {"CreateSlabs", creates("slabsData", "Slab")},
-      {"CreateMeshes", creates("meshesData", "Mesh")},
+      {"CreateSlabs", bind(&P::tapir_slabs)},
+      {"CreateMeshes", bind(&P::tapir_meshes)},
       {"CreateWorksheets", bind(&P::create_worksheets)},
       {"CreateLayers", bind(&P::create_layers)},
       {"CreateLayerCombinations", bind(&P::create_layer_combinations)},
@@ -127,6 +127,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"SetCurrentDatabase", bind(&P::set_current_database)},
       {"CreateFills", bind(&P::addon_fills)},
       {"CreateTexts", bind(&P::addon_texts)},
+      {"CreateSlabs", bind(&P::addon_slabs)},
+      {"CreateMesh", bind(&P::addon_mesh)},
   };
   // An add-on older than the override list answers as unregistered.
   if (f_.contains("graphicOverrides")) {
@@ -290,6 +292,7 @@ Json Project::change_window(const Json& p) {
   }
   Json* db = database(target);
   if (!db) return failed(BAD_ID, "There is no database to change to.");
+  if (noop_.count("ChangeWindow")) return ok();
   const std::string kind = (*db)["windowType"].get<std::string>();
   if (!type.empty() && type != kind) return failed(BAD_PARAMETERS, "The database is a " + kind + ", not a " + type + ".");
   if (kind == "Worksheet" && !db->value("opened", true)) {

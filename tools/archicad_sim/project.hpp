@@ -4,6 +4,8 @@
 // nothing, and exports follow the visible window.
 #pragma once
 
+#include <array>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,6 +54,9 @@ class Project {
   void set_sticky_selection(bool on) { sticky_selection_ = on; }
   void set_window_follows(bool on) { window_follows_ = on; }
   void set_noop(std::set<std::string> commands) { noop_ = std::move(commands); }
+  // 3D boxes answered moved in plan by `offset` metres, and each further by
+  // `scatter` metres in a direction turning a quarter from one box to the next.
+  void set_box_offset(std::array<double, 2> offset, double scatter) { box_offset_ = offset, box_scatter_ = scatter; }
   void set_root_item_form(bool on) { root_item_form_ = on; }
 
   // A person's acts.
@@ -91,6 +96,18 @@ class Project {
   Json store_element(const std::string& type, const Json& item, long long layer);
   void check_create_cap(std::size_t count);
   Json addon_fills(const Json& p);
+  // slabs and meshes (project_slabs.cpp)
+  void check_model_database(const std::string& what);
+  double storey_level(long long floor) const;
+  long long storey_of_level(double level) const;
+  Json store_slab(const Json& outline, const Json& holes, double level, double thickness, long long floor,
+                  long long layer, const std::string& id);
+  Json store_mesh(const Json& outline, const Json& lines, double skirt, long long floor, long long layer,
+                  const std::string& id);
+  Json addon_slabs(const Json& p);
+  Json addon_mesh(const Json& p);
+  Json tapir_slabs(const Json& p);
+  Json tapir_meshes(const Json& p);
   Json addon_texts(const Json& p);
   Json delete_elements(const Json& p);
   Json move_elements(const Json& p);
@@ -98,6 +115,7 @@ class Project {
   Json selection(const Json& p);
   Json change_selection(const Json& p);
   Json bounding_boxes(const Json& p);
+  Json favorites_by_type(const Json& p);
   Json elements_by_ifc_ids(const Json& p);
   Json ifc_ids_of_elements(const Json& p);
   Json gdl_parameters(const Json& p);
@@ -156,6 +174,8 @@ class Project {
   bool window_follows_ = false;
   bool root_item_form_ = false;
   std::set<std::string> noop_;
+  std::array<double, 2> box_offset_{0.0, 0.0};
+  double box_scatter_ = 0.0;
   std::map<std::string, Handler> tapir_, quembra_, archicad_;
 };
 

@@ -16,6 +16,8 @@ const char* store_of(const std::string& type) {
   if (type == "PenTable") return "penTables";
   if (type == "Surface") return "surfaces";
   if (type == "BuildingMaterial") return "buildingMaterials";
+  if (type == "Fill") return "fills";
+  if (type == "Line") return "lineTypes";
   return nullptr;
 }
 

@@ -268,12 +268,28 @@ Json Project::change_selection(const Json& p) {
 }
 
 Json Project::bounding_boxes(const Json& p) {
-  return {{"boundingBoxes3D", per_element(list_in(p, "elements"), false, [](Json& e, const Json&) {
-             if (!e.contains("geometry")) return error_item(BAD_ID, "The element has no 3D body.");
-             const Json& b = e["geometry"]["box"];
-             return Json{{"boundingBox3D",
-                          {{"xMin", b[0]}, {"yMin", b[1]}, {"zMin", b[2]}, {"xMax", b[3]}, {"yMax", b[4]}, {"zMax", b[5]}}}};
-           })}};
+  const double scatter = box_scatter_;
+  std::size_t turn = 0;
+  Json boxes = per_element(list_in(p, "elements"), false, [&](Json& e, const Json&) {
+    if (!e.contains("geometry")) return error_item(BAD_ID, "The element has no 3D body.");
+    static const double quarter[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const double* way = quarter[turn++ % 4];
+    const double dx = box_offset_[0] + scatter * way[0], dy = box_offset_[1] + scatter * way[1];
+    const Json& b = e["geometry"]["box"];
+    return Json{{"boundingBox3D",
+                 {{"xMin", b[0].get<double>() + dx}, {"yMin", b[1].get<double>() + dy}, {"zMin", b[2]},
+                  {"xMax", b[3].get<double>() + dx}, {"yMax", b[4].get<double>() + dy}, {"zMax", b[5]}}}};
+  });
+  return {{"boundingBoxes3D", boxes}};
+}
+
+// The project's favourites of one element type, by name.
+Json Project::favorites_by_type(const Json& p) {
+  Json names = Json::array();
+  const std::string type = p.value("elementType", "");
+  if (f_.contains("favorites") && f_["favorites"].contains(type))
+    for (const auto& name : f_["favorites"][type]) names.push_back(name);
+  return {{"favorites", names}};
 }
 
 // Archicad 26 matches an IFC id as given or in its plain GUID form.

@@ -6,6 +6,7 @@
 
 #include "fixture.hpp"
 #include "project.hpp"
+#include "render.hpp"
 #include "schema_book.hpp"
 
 namespace quembra::archicad_sim {
@@ -124,6 +125,8 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   std::set<std::string> noop;
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
   project_->set_noop(noop);
+  const Json boxes = f.value("boxOffset", Json::object());
+  project_->set_box_offset({boxes.value("dx", 0.0), boxes.value("dy", 0.0)}, boxes.value("scatter", 0.0));
   if (f.contains("delay") && aims_at(f["delay"], out.command)) out.delay_seconds = f["delay"].value("seconds", 0.0);
   if (f.contains("http500") && aims_at(f["http500"], out.command)) {
     out.status = 500;
@@ -223,6 +226,16 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
     out.answer = outer_result({{"addOnCommandResponse", {{"error", nullptr}}}});
     return out;
   }
+  if (f.contains("refuse") && aims_at(f["refuse"], command) && f["refuse"].value("namespace", ns) == ns) {
+    // The n-th such request from when the fault was set is refused whole.
+    Json& refuse = faults_["refuse"];
+    const long long seen = refuse.value("seen", 0LL) + 1;
+    refuse["seen"] = seen;
+    if (seen == refuse.value("nth", 1LL)) {
+      out.answer = inner_error(COMMAND_FAILED, "The request was refused (fault " + std::to_string(seen) + ").");
+      return out;
+    }
+  }
   const Family family = tapir ? Family::Tapir : Family::Quembra;
   for (const auto& problem : schemas_->check_request(family, command, inner)) {
     out.findings.push_back({{"on", "request"}, {"problem", problem}});
@@ -316,6 +329,22 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
   }
   if (path == "/__sim/state" && method == "GET") {
     return reply(200, {{"project", project_->state()}, {"files", project_->files_written()}, {"sandbox", sandbox_.string()}});
+  }
+  // A storey as SVG: /__sim/render?storey=N (storey 0 without one).
+  if (path.substr(0, path.find('?')) == "/__sim/render" && method == "GET") {
+    long long storey = 0;
+    const auto query = path.find("?storey=");
+    if (query != std::string_view::npos) {
+      const std::string text(path.substr(query + 8));
+      try {
+        std::size_t used = 0;
+        storey = std::stoll(text, &used);
+        if (used != text.size()) throw std::invalid_argument(text);
+      } catch (const std::exception&) {
+        return reply(400, {{"error", "The storey is a whole number; got '" + text + "'."}});
+      }
+    }
+    return Reply{200, render_storey(project_->state(), storey), "image/svg+xml"};
   }
   if (path == "/__sim/log") {
     if (method == "DELETE") log_ = Json::array();

@@ -27,6 +27,7 @@ class SimulatorError : public std::runtime_error {
 struct Reply {
   int status = 200;  // 0: the instance ended and closed the connection without answering
   std::string body;
+  std::string content_type = "application/json";
 };
 
 struct SimulatorOptions {

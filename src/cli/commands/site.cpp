@@ -1,13 +1,25 @@
 // The site command: its signature and its body.
 
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "archicad/datum.hpp"
 #include "cli/commands/interim.hpp"
 #include "cli/commands/table.hpp"
+#include "cli/frame.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/options.hpp"
 #include "cli/printer.hpp"
+#include "cli/site_services.hpp"
+#include "cli/stop_listener.hpp"
+#include "core/text.hpp"
+#include "package/package.hpp"
+#include "site/fetch_error.hpp"
+#include "site/fetch_runs.hpp"
 
 namespace quembra::cli::commands {
 
@@ -81,11 +93,110 @@ CommandSpec signature() {
       {"site-analysis"});
 }
 
+namespace fs = std::filesystem;
+
+// --from, else --out, else Documents/Quembra/site-analysis/<slug>.
+fs::path site_out_dir(const ParsedCommand& parsed, const std::string& address) {
+  if (const auto from = parsed.text("--from")) return *from;
+  if (const auto out = parsed.text("--out")) return *out;
+  return package::documents_folder() / "Quembra" / "site-analysis" / site::slug(address);
+}
+
+// The numbers the fetches are sized by, checked before any request.
+void check_fetch_numbers(const ParsedCommand& parsed) {
+  const double scale = *parsed.real("--scale");
+  if (!std::isfinite(scale) || scale <= 0.0)
+    throw UsageError{"--scale", "--scale takes a scale denominator above 0, such as 3000; " +
+                                    core::real_text(scale) + " is not one."};
+  if (const auto site_scale = parsed.real("--site-scale"); site_scale && (!std::isfinite(*site_scale) || *site_scale < 0.0))
+    throw UsageError{"--site-scale", "--site-scale takes a scale denominator above 0, such as 500, or 0 to fit the "
+                                     "site; " + core::real_text(*site_scale) + " is not one."};
+  if (!std::isfinite(*parsed.real("--model-radius")))
+    throw UsageError{"--model-radius", "--model-radius takes a number of metres, such as 500."};
+}
+
+// A fetch that failed for good, or a saved bundle that does not read: red
+// "  {kind}: {error}" and exit code 2. A stop and running out of memory pass.
+template <typename Bundle>
+Bundle or_refused(const char* kind, const std::function<Bundle()>& get) {
+  try {
+    return get();
+  } catch (const site::Stopped&) {
+    check_stop();  // says how the stop came
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::exception& error) {
+    printer().error(std::string{"  "} + kind + ": " + error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+}
+
+// Nothing when not wanted; with --from the saved "{kind}.json" or nothing when
+// it is missing; else the fetch.
+template <typename Bundle>
+std::optional<Bundle> fetch_or_load(const ParsedCommand& parsed, const char* kind, bool wanted,
+                                    Bundle (*load)(const fs::path&), const std::function<Bundle()>& fetch) {
+  if (!wanted) return std::nullopt;
+  check_stop();
+  const auto from = parsed.text("--from");
+  if (!from) return or_refused<Bundle>(kind, fetch);
+  const fs::path path = fs::path(*from) / "data" / (std::string{kind} + ".json");
+  std::error_code error;
+  if (!fs::exists(path, error)) {
+    printer().warning("  no saved " + std::string{kind} + " bundle at " + path.string() + "; skipped.");
+    return std::nullopt;
+  }
+  Bundle bundle = or_refused<Bundle>(kind, [&] { return load(path); });
+  printer().line("  loaded " + path.string());
+  return bundle;
+}
+
 void body(const ParsedCommand& parsed) {
   banner();
   check_site_options(parsed);
-  check_site_drawing_options(parsed);
-  not_built(parsed);
+  check_fetch_numbers(parsed);
+  if (!parsed.flag("--fetch-only")) not_built(parsed);
+
+  const std::string address{core::trimmed_view(parsed.text("ADDRESS").value_or(""))};
+  const fs::path folder = site_out_dir(parsed, address);
+  printer().line("  run folder: " + folder.string());
+
+  // Only a fetch reads the service settings, so --from runs with none set.
+  std::optional<site::Http> http;
+  const auto door = [&]() -> const site::Http& {
+    if (!http) http.emplace(site_http());
+    return *http;
+  };
+  const site::Log log{[](const std::string& line) { printer().line(line); }};
+  const bool aerial = parsed.flag("--aerial");
+
+  const auto context = fetch_or_load<site::ContextBundle>(
+      parsed, "context", parsed.flag("--context"), site::load_context, [&] {
+        return site::run_context(door(), address,
+                                 {.scale = *parsed.real("--scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
+      });
+  const auto site_bundle = fetch_or_load<site::SiteBundle>(
+      parsed, "site", parsed.flag("--site"), site::load_site, [&] {
+        return site::run_site(door(), address,
+                              {.scale = parsed.real("--site-scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
+      });
+  fetch_or_load<site::SummaryBundle>(parsed, "summary", parsed.flag("--summary"), site::load_summary,
+                                     [&] { return site::run_summary(door(), address, folder, log); });
+
+  for (const auto* warnings : {context ? &context->warnings : nullptr, site_bundle ? &site_bundle->warnings : nullptr})
+    if (warnings != nullptr)
+      for (const std::string& warning : *warnings) printer().warning("  WARN " + warning);
+
+  const double radius = *parsed.real("--model-radius");
+  fetch_or_load<site::SiteBundle>(
+      parsed, "model", (parsed.flag("--model") || parsed.flag("--future")) && radius > 0.0, site::load_site,
+      [&] { return site::run_model(door(), address, {.radius_m = radius, .out_dir = folder, .log = log}); });
+
+  check_stop();
+  printer().line("  fetched only; nothing drawn.");
 }
 
 }  // namespace

@@ -86,6 +86,30 @@ TEST_F(SelfTest, WritesAndDrawsEveryBandOnTheDefaultProjectAndARerunReplacesIt) 
       for (const auto& [guid, value] : e["properties"].items()) stamped += value == "SELFTEST -- not a measurement";
   EXPECT_EQ(stamped, 8);
 
+  // Each storey drawn for a reviewer: the fills in their band pens over the Zones.
+  int hatches_drawn = 0, zones_drawn = 0;
+  bool band_zero_coloured = false;
+  for (const auto& storey : now["stories"]) {
+    const long long index = storey["index"].get<long long>();
+    const auto [status, svg] = sim_->get("/__sim/render?storey=" + std::to_string(index));
+    ASSERT_EQ(status, 200) << svg;
+    const auto output = std::filesystem::path(QUEMBRA_TEST_OUTPUT_DIR) / ("selftest-storey-" + std::to_string(index) + ".svg");
+    std::filesystem::create_directories(output.parent_path());
+    std::ofstream(output) << svg;
+    auto count = [&](const std::string& piece) {
+      int n = 0;
+      for (auto at = svg.find(piece); at != std::string::npos; at = svg.find(piece, at + 1)) ++n;
+      return n;
+    };
+    hatches_drawn += count("class=\"hatch\"");
+    zones_drawn += count("class=\"zone\"");
+    band_zero_coloured = band_zero_coloured || svg.find("fill=\"#08306b\"") != std::string::npos;
+  }
+  EXPECT_EQ(hatches_drawn, 15);
+  EXPECT_EQ(zones_drawn, 12);
+  EXPECT_TRUE(band_zero_coloured) << "band 0 in rgb(8, 48, 107)";
+  EXPECT_EQ(sim_->get("/__sim/render?storey=x").first, 400);
+
   const Finished again = run({});
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_NE(again.out.find(", replacing 23 from a previous run\n"), std::string::npos) << again.out;

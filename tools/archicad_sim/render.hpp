@@ -1,0 +1,14 @@
+// A storey of the project drawn as SVG for a reviewer: Zone outlines, hatches in
+// their pens' colours and texts at their size, hidden layers left out.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace quembra::archicad_sim {
+
+// `project` is the project state as /__sim/state answers it.
+std::string render_storey(const nlohmann::json& project, long long storey);
+
+}  // namespace quembra::archicad_sim
