@@ -1,19 +1,19 @@
-// Each test here is one run of the program: the run-wide names start from their
-// initial values, as a fresh process would, whatever the test before it set.
+// Each test of a program that links this is one run: the run-wide names start from
+// their initial values, as in a fresh process, whatever the test before it set.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "archicad/naming.hpp"
 
-namespace quembra::cli {
+namespace quembra::archicad {
 namespace {
 
 class FreshRunState : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
-    archicad::set_prefix(std::string{archicad::DEFAULT_PREFIX});
-    archicad::set_context_prefix(std::string{archicad::CONTEXT_PREFIX});
-    archicad::set_day(std::string{});
+    set_prefix(std::string{DEFAULT_PREFIX});
+    set_context_prefix(std::string{CONTEXT_PREFIX});
+    set_day(std::string{});
   }
 };
 
@@ -24,4 +24,4 @@ const bool registered = [] {
 }();
 
 }  // namespace
-}  // namespace quembra::cli
+}  // namespace quembra::archicad
