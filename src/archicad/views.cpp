@@ -38,10 +38,13 @@ std::vector<NavigatorItem> items_of(ArchicadConnection& connection, const std::s
   return tree ? walk(*tree) : std::vector<NavigatorItem>{};
 }
 
-std::vector<NavigatorItem> previous_items(ArchicadConnection& connection, const std::string& map, const std::string& stem) {
+std::vector<NavigatorItem> previous_items(ArchicadConnection& connection, const std::string& map, const std::string& stem,
+                                          const LayoutFilter& layouts) {
   std::vector<NavigatorItem> out;
   for (const auto& item : items_of(connection, map)) {
-    if (item.name().starts_with(stem) && !NEVER_DELETED.count(item.kind())) out.push_back(item);
+    if (!item.name().starts_with(stem) || NEVER_DELETED.count(item.kind())) continue;
+    if (layouts && map == "LayoutBook" && !layouts(item.name())) continue;
+    out.push_back(item);
   }
   return out;
 }
@@ -149,7 +152,8 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
   return name;
 }
 
-std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix) {
+std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix,
+                                    const LayoutFilter& layouts) {
   // Deleting the current database closes Archicad with the project unsaved.
   std::optional<std::string> window;
   try {
@@ -173,15 +177,16 @@ std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::o
   int gone = 0, left = 0;
   // Layouts first: a View still used by a placed Drawing cannot be deleted.
   for (const char* map : {"LayoutBook", "PublicViewMap"}) {
-    const auto items = previous_items(connection, map, stem);
+    const auto items = previous_items(connection, map, stem, layouts);
     if (items.empty()) continue;
     Json ids = Json::array();
     for (const auto& item : items) ids.push_back({{"navigatorItemId", guid_ref(item.identifier())}});
     connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", ids}});
-    const auto after = previous_items(connection, map, stem);
+    const auto after = previous_items(connection, map, stem, layouts);
     gone += static_cast<int>(items.size()) - static_cast<int>(after.size());
   }
-  for (const char* map : {"LayoutBook", "PublicViewMap"}) left += static_cast<int>(previous_items(connection, map, stem).size());
+  for (const char* map : {"LayoutBook", "PublicViewMap"})
+    left += static_cast<int>(previous_items(connection, map, stem, layouts).size());
   return {gone, left};
 }
 
