@@ -13,7 +13,6 @@
 
 namespace quembra::archicad {
 
-inline constexpr double TITLE_BLOCK_MM = 100.0;   // the title-block strip at a sheet's right
 inline constexpr double LEGEND_COLUMN_MM = 95.0;  // the column beside it, for legends and figures
 inline constexpr double LEGEND_DROP_MM = 45.0;    // how far below the top margin that column starts
 
