@@ -5,6 +5,8 @@
 #include <map>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "core/orientation.hpp"
 #include "core/solar.hpp"
 #include "core/text.hpp"
@@ -22,14 +24,8 @@ rules::Ruleset chosen_rules(const RulesetChoice& choice) {
 
 void check_zone(const std::string& given, const std::string& setting, std::string_view setting_name) {
   if (given == setting) return;
-  std::string message = "timezone ";
-  message += core::quoted(given);
-  message += " does not match ";
-  message += setting_name;
-  message += ".timezone ";
-  message += core::quoted(setting);
-  message += "; the run would use two different zones.";
-  throw std::invalid_argument(message);
+  throw std::invalid_argument(fmt::format("timezone {} does not match {}.timezone {}; the run would use two different zones.",
+                                          core::quoted(given), setting_name, core::quoted(setting)));
 }
 
 ingest::IfcModel model_read(const std::filesystem::path& model_file, const StopProbe& probe) {
@@ -306,29 +302,14 @@ std::string MassingResult::summary() const {
   for (const auto& [where, result] : measured) {
     if (!result->has_value()) continue;
     const core::BandedResult& bands = **result;
-    std::string line = where;
     // The date stands on the facade line after the hours, or before " with >" on
     // the first line of a run that did not measure the facade.
     const bool is_facade = result == &facade;
-    if (!is_facade && lines.empty()) {
-      line += " on ";
-      line += date_text;
-    }
-    line += " with >";
-    line += hours;
-    line += "hrs";
-    if (is_facade) {
-      line += " on ";
-      line += date_text;
-    }
-    line += ": ";
-    line += core::percent(bands.at_or_above_threshold_share(), 2);
-    line += " (";
-    line += core::fixed(bands.at_or_above_threshold_m2, 1);
-    line += " of ";
-    line += core::fixed(bands.total_area_m2, 1);
-    line += " m2)";
-    lines.push_back(std::move(line));
+    const std::string on_date = fmt::format(" on {}", date_text);
+    lines.push_back(fmt::format("{}{} with >{}hrs{}: {} ({} of {} m2)", where,
+                                !is_facade && lines.empty() ? on_date : "", hours, is_facade ? on_date : "",
+                                core::percent(bands.at_or_above_threshold_share(), 2),
+                                core::fixed(bands.at_or_above_threshold_m2, 1), core::fixed(bands.total_area_m2, 1)));
   }
   if (lines.empty()) return "nothing was measured: no surface was asked for.";
   return core::join(lines, "\n  ");

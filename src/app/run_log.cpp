@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <fmt/format.h>
+
 #include "app/platform.hpp"
 #include "core/resources.hpp"
 #include "core/text.hpp"
@@ -40,14 +42,9 @@ std::string studies_part(std::span<const std::string> labels) {
 std::vector<std::string> head_lines(std::span<const std::string> labels,
                                     std::chrono::system_clock::time_point started) {
   const std::optional<std::uint64_t> memory = core::physical_memory_bytes();
-  std::string first{package::PRODUCT};
-  first += " ";
-  first += package::VERSION;
-  first += " (";
-  first += KIND;
-  first += "), " + platform::runtime_text() + ", " + platform::platform_text();
   return {
-      first,
+      fmt::format("{} {} ({}), {}, {}", package::PRODUCT, package::VERSION, KIND, platform::runtime_text(),
+                  platform::platform_text()),
       memory && *memory > 0 ? "memory: " + core::size_text(memory) + " on this machine" : "memory: not reported",
       "started " + formatted(started, "%Y-%m-%d %H:%M:%S") + ": " +
           (labels.empty() ? std::string{"nothing"} : core::join(labels, ", ")),

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "archicad/databases.hpp"
 #include "cli/frame.hpp"
 #include "cli/stop_listener.hpp"
@@ -31,8 +33,8 @@ std::optional<archicad::ArchicadConnection> the_only_archicad(int port_tried, do
   }
   // Never a choice between several: results must land in the project meant.
   if (others.size() != 1) return std::nullopt;
-  out.warning("  nothing on port " + std::to_string(port_tried) + "; using the one Archicad that is running -- " +
-              others.front().describe());
+  out.warning(fmt::format("  nothing on port {}; using the one Archicad that is running -- {}", port_tried,
+                          others.front().describe()));
   try {
     return checked(others.front().port(), timeout_seconds);
   } catch (const archicad::ArchicadError&) {

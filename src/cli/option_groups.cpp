@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "archicad/http_transport.hpp"
 #include "archicad/sheet_geometry.hpp"
 #include "archicad/sheet_modes.hpp"
@@ -102,8 +104,9 @@ OptionSpec port() {
   spec.refuse = [](const OptionValue& value, const std::string& written) -> std::string {
     const std::int64_t port = std::get<std::int64_t>(value);
     if (port >= 1 && port <= 65535) return {};
-    return core::quoted(written) + " is not a port: give a whole number from 1 to 65535, such as " +
-           std::to_string(archicad::DEFAULT_PORT) + " for the first Archicad (orvant archicad-ports lists them).";
+    return fmt::format("{} is not a port: give a whole number from 1 to 65535, such as {} for the first Archicad "
+                       "(orvant archicad-ports lists them).",
+                       core::quoted(written), archicad::DEFAULT_PORT);
   };
   return spec;
 }

@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "core/text.hpp"
 #include "cli/frame.hpp"
@@ -174,12 +177,9 @@ ParsedCommand parse_command(const CommandSpec& command, std::span<const std::str
   }
 
   if (positional.size() > command.arguments.size()) {
-    std::string extra;
-    for (std::size_t k = command.arguments.size(); k < positional.size(); ++k)
-      extra += (extra.empty() ? "" : " ") + positional[k];
-    throw UsageError{"", "Got unexpected extra argument" +
-                             std::string{positional.size() - command.arguments.size() > 1 ? "s" : ""} +
-                             " (" + extra + ")"};
+    const auto extra = std::span<const std::string>(positional).subspan(command.arguments.size());
+    throw UsageError{"", fmt::format("Got unexpected extra argument{} ({})", extra.size() > 1 ? "s" : "",
+                                     core::join(extra, " "))};
   }
   for (std::size_t k = 0; k < command.arguments.size(); ++k) {
     const ArgumentSpec& spec = command.arguments[k];

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iostream>
 
+#include <fmt/format.h>
+
 #include "package/disclaimer.hpp"
 #include "package/package.hpp"
 #include "core/utf8.hpp"
@@ -91,11 +93,7 @@ Printer& printer() {
 }
 
 void banner(Printer& to) {
-  std::string status_line = "orvant ";
-  status_line += package::VERSION;
-  status_line += "  --  ";
-  status_line += package::STATUS;
-  to.notice(status_line);
+  to.notice(fmt::format("orvant {}  --  {}", package::VERSION, package::STATUS));
   to.warning(package::DISCLAIMER);
   to.line("");
 }

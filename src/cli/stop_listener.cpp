@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "package/package.hpp"
 
 #ifdef _WIN32
@@ -100,7 +102,7 @@ void check_stop() {
   delivered.store(asked);
   const int reason = stop_reason.load();
   if (reason == STOP_FILE_REQUEST) throw Interrupted{"stopped by the stop file"};
-  throw Interrupted{"stopped by signal " + std::to_string(reason)};
+  throw Interrupted{fmt::format("stopped by signal {}", reason)};
 }
 
 void request_stop() { record(STOP_FILE_REQUEST); }

@@ -25,8 +25,9 @@ bool rounds_to_no_millimetre(double metres) { return core::round_to(metres * 100
 void check_names(std::string_view option, const std::vector<std::string>& names, std::string_view what) {
   for (const std::string& name : names) {
     if (!core::collapse_whitespace(name).empty()) continue;
-    throw UsageError{std::string(option), "takes " + std::string(what) + " and got " + core::quoted(name) +
-                                              ", which matches nothing; leave the option out for the default"};
+    throw UsageError{std::string(option),
+                     fmt::format("takes {} and got {}, which matches nothing; leave the option out for the default",
+                                 what, core::quoted(name))};
   }
 }
 
@@ -73,9 +74,9 @@ ingest::SceneConfig scene_config(const SceneOptions& options) {
                                              options.offset < 0.0 ? "which lies behind the glazing" : "which rounds to 0 mm")};
   }
   if (options.context_radius && (*options.context_radius < 0.0 || std::signbit(*options.context_radius))) {
-    throw UsageError{"--context-radius", "takes a distance in metres of 0 or more, got " +
-                                             core::general(*options.context_radius) +
-                                             ", which would drop every occluder; leave the option out to keep them all"};
+    throw UsageError{"--context-radius", fmt::format("takes a distance in metres of 0 or more, got {}, which would "
+                                                     "drop every occluder; leave the option out to keep them all",
+                                                     core::general(*options.context_radius))};
   }
   check_names("--living-room", options.living_room_names, "a zone name or category");
   check_names("--balcony", options.balcony_prefixes, "an element-name prefix");
@@ -119,14 +120,16 @@ void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath>
     }
     for (const NamedPath& input : inputs) {
       if (!input.path || !same(*output.path, *input.path)) continue;
-      throw UsageError{output.name, core::quoted(output.path->string()) + " is " + input.name + " " +
-                                        core::quoted(input.path->string()) +
-                                        " of this run; writing there would destroy it. Give another file"};
+      throw UsageError{output.name, fmt::format("{} is {} {} of this run; writing there would destroy it. Give "
+                                                "another file",
+                                                core::quoted(output.path->string()), input.name,
+                                                core::quoted(input.path->string()))};
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (!outputs[j].path || !same(*output.path, *outputs[j].path)) continue;
-      throw UsageError{output.name, core::quoted(output.path->string()) + " is also the file of " + outputs[j].name +
-                                        "; one would overwrite the other. Give each its own file"};
+      throw UsageError{output.name, fmt::format("{} is also the file of {}; one would overwrite the other. Give each "
+                                                "its own file",
+                                                core::quoted(output.path->string()), outputs[j].name)};
     }
   }
 }
@@ -134,9 +137,9 @@ void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath>
 int study_year(std::optional<std::int64_t> year) {
   const std::int64_t value = year.value_or(core::DEFAULT_STUDY_YEAR);
   if (value < core::FIRST_STATED_YEAR || value > core::LAST_STATED_YEAR) {
-    throw UsageError{"--year", std::to_string(value) + " is outside " + std::to_string(core::FIRST_STATED_YEAR) +
-                                   " to " + std::to_string(core::LAST_STATED_YEAR) +
-                                   ", the years the solar position algorithm is stated for"};
+    throw UsageError{"--year", fmt::format("{} is outside {} to {}, the years the solar position algorithm is stated "
+                                           "for",
+                                           value, core::FIRST_STATED_YEAR, core::LAST_STATED_YEAR)};
   }
   return static_cast<int>(value);
 }
@@ -158,22 +161,15 @@ void check_window(const rules::Ruleset& ruleset) {
   const rules::Assessment& day = ruleset.assessment();
   const int minutes = day.window_minutes();
   if (minutes > 0) return;
-  std::string message = "the window ";
-  message += day.window_start();
-  message += " to ";
-  message += day.window_end();
-  message += " is ";
-  message += core::general(minutes);
-  message += " minutes long. Every area would report no sun at all.";
-  throw std::invalid_argument(message);
+  throw std::invalid_argument(fmt::format("the window {} to {} is {} minutes long. Every area would report no sun at "
+                                          "all.",
+                                          day.window_start(), day.window_end(), core::general(minutes)));
 }
 
 namespace {
 
 [[noreturn]] void input_error(std::string_view prefix, const std::exception& error) {
-  std::string text(prefix);
-  text += error.what();
-  printer().error(text);
+  printer().error(fmt::format("{}{}", prefix, error.what()));
   throw ExitRequest{EXIT_BAD_INPUT};
 }
 
@@ -211,16 +207,9 @@ ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_tex
     if (day != own) {
       ruleset = rules::with_day(ruleset, day);
       tag = rules::day_tag(day);
-      std::string notice = "  assessed on ";
-      notice += rules::day_title(day);
-      notice += "; ";
-      notice += ruleset.name();
-      notice += " itself says ";
-      notice += rules::day_title(own);
-      notice += ". These figures are not that ruleset's criterion, and every name this run makes says ";
-      notice += core::quoted(tag);
-      notice += ".";
-      notices.push_back(std::move(notice));
+      notices.push_back(fmt::format("  assessed on {}; {} itself says {}. These figures are not that ruleset's "
+                                    "criterion, and every name this run makes says {}.",
+                                    rules::day_title(day), ruleset.name(), rules::day_title(own), core::quoted(tag)));
     }
   }
 
@@ -238,18 +227,10 @@ ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_tex
     } catch (const std::invalid_argument& error) {
       throw UsageError{"--window-start", error.what()};
     }
-    std::string notice = "  assessment window overridden to ";
-    notice += changed.assessment().window_start();
-    notice += "-";
-    notice += changed.assessment().window_end();
-    notice += "; ";
-    notice += ruleset.name();
-    notice += " itself says ";
-    notice += own_start;
-    notice += "-";
-    notice += own_end;
-    notice += ". These figures are not that ruleset's criterion.";
-    notices.push_back(std::move(notice));
+    notices.push_back(fmt::format("  assessment window overridden to {}-{}; {} itself says {}-{}. These figures are "
+                                  "not that ruleset's criterion.",
+                                  changed.assessment().window_start(), changed.assessment().window_end(),
+                                  ruleset.name(), own_start, own_end));
     ruleset = std::move(changed);
   }
   return ChosenRules{std::move(ruleset), std::move(tag), std::move(notices)};
@@ -274,32 +255,20 @@ std::filesystem::path day_tagged(const std::filesystem::path& path) {
   const std::string tag = archicad::day();
   const std::string stem = path.stem().string();
   if (tag.empty() || stem.find(tag) != std::string::npos) return path;
-  std::string name = stem;
-  name += ' ';
-  name += tag;
-  name += path.extension().string();
-  return path.parent_path() / name;
+  return path.parent_path() / fmt::format("{} {}{}", stem, tag, path.extension().string());
 }
 
 namespace {
 
-std::string right_aligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
 std::string apartment_line(const rules::ApartmentResult& apartment) {
-  std::string line = "  ";
-  line += apartment.apartment_name();
-  const std::size_t width = core::code_point_count(apartment.apartment_name());
-  if (width < 24) line.append(24 - width, ' ');
-  line += " living ";
-  line += right_aligned(core::fixed(apartment.living_room_minutes(), 1), 7);
-  line += " min | open space ";
+  // Names pad by code points; the figures are ASCII, so fmt's own width serves them.
+  const std::string& name = apartment.apartment_name();
+  const std::size_t width = core::code_point_count(name);
   const auto open_space = apartment.open_space_minutes();
-  line += open_space ? right_aligned(core::fixed(*open_space, 1), 7) : std::string("     --");
-  line += " min | ";
-  line += apartment.meets_minimum() ? "PASS" : "fail";
-  return line;
+  return fmt::format("  {}{} living {:>7} min | open space {:>7} min | {}", name,
+                     std::string(width < 24 ? 24 - width : 0, ' '), core::fixed(apartment.living_room_minutes(), 1),
+                     open_space ? core::fixed(*open_space, 1) : std::string("--"),
+                     apartment.meets_minimum() ? "PASS" : "fail");
 }
 
 }  // namespace
@@ -314,7 +283,7 @@ void report_assessment(const PipelineResult& result, std::string_view timezone, 
   out.line("");
   print_lines(result.ruleset.describe(area_key));
   out.line("");
-  out.line("  " + std::to_string(result.sun_position_count) + " sun positions on " + iso_date(result.assessment_date));
+  out.line(fmt::format("  {} sun positions on {}", result.sun_position_count, iso_date(result.assessment_date)));
   out.line("");
   for (const rules::ApartmentResult& apartment : result.assessment.apartments()) out.line(apartment_line(apartment));
   out.line("");

@@ -1,5 +1,4 @@
-// The memory queries on POSIX systems. A Windows build would answer these from
-// K32GetProcessMemoryInfo and GlobalMemoryStatusEx in a file of its own.
+// The memory queries on POSIX systems; memory_windows.cpp answers them on Windows.
 #include "core/resources.hpp"
 
 #if !defined(_WIN32)

@@ -17,6 +17,7 @@ namespace {
 using detail::OccluderTraversal;
 using detail::Packet;
 using detail::WideNode;
+using detail::FOLDED_LEVELS;
 using detail::NODE_WIDTH;
 using detail::WIDTH;
 
@@ -99,6 +100,7 @@ class Builder {
     visit(0, m, true, 0, centroid_box(0, m), top);
     if (top.child[0].ref < 0) {  // the whole mesh fits one packet
       fill_wide_node(traversal_.nodes[0], top);
+      traversal_.depth = 1;
     }
     out_.order.resize(refs_.size());
     for (std::size_t i = 0; i < refs_.size(); ++i) out_.order[i] = refs_[i].triangle;
@@ -116,9 +118,6 @@ class Builder {
     out_.count.push_back(-1);
     return index;
   }
-
-  // Below a wide node, this many binary levels fold into it: eight children.
-  static constexpr int FOLDED_LEVELS = 2;
 
   // Visits the binary node over [lo, hi) in pre-order and returns its box, which is
   // exactly the extremes of its triangles' corners. A packet-sized span becomes a
@@ -156,12 +155,15 @@ class Builder {
           self = static_cast<std::int32_t>(traversal_.nodes.size());
           traversal_.nodes.emplace_back();
         }
+        ++wide_level_;
+        traversal_.depth = std::max(traversal_.depth, wide_level_);
         Children mine;
         const Bounds3 l = visit(lo, middle, below, FOLDED_LEVELS, left_centroids, mine);
         const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
         box = united(l, visit(middle, hi, below, FOLDED_LEVELS, right_centroids, mine));
         link(h, below, right_index);
         fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], mine);
+        --wide_level_;
         parent.add(box, self);
       }
     }
@@ -269,6 +271,7 @@ class Builder {
   OccluderTraversal& traversal_;
   std::vector<Ref> refs_;
   Hierarchy out_;
+  int wide_level_ = 0;  // wide nodes open on the path being built
 };
 
 std::string shape_of(std::size_t rows) { return shape_text({rows, 3}); }
@@ -282,6 +285,12 @@ Occluder::Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles)
   }
   auto traversal = std::make_shared<OccluderTraversal>();
   Builder::Hierarchy h = Builder(mesh, max_leaf_, *traversal).build();
+  // A walk's stack is fixed: a tree deeper than it holds would overrun it.
+  if (detail::stack_needed(traversal->depth) > detail::STACK_DEPTH) {
+    throw std::length_error("the occluder's tree is " + std::to_string(traversal->depth) +
+                            " levels deep, more than a ray's walk can hold (" +
+                            std::to_string(detail::STACK_DEPTH) + " entries); split the model into smaller parts");
+  }
   order_ = std::move(h.order);
   bounds_min_ = std::move(h.bounds_min);
   bounds_max_ = std::move(h.bounds_max);
@@ -311,6 +320,8 @@ std::vector<Triangle> Occluder::triangles() const {
   }
   return out;
 }
+
+const detail::OccluderTraversal& detail::traversal_of(const Occluder& occluder) { return *occluder.traversal_; }
 
 bool Occluder::any_hit(const Point3& origin, const Point3& direction, double max_distance) const {
   return detail::walk_ray(*traversal_, origin, direction, max_distance);

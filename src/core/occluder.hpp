@@ -14,9 +14,13 @@
 
 namespace quembra::core {
 
+class Occluder;
+
 namespace detail {
 struct OccluderTraversal;
-}
+// The walk's layout of an occluder, for the walk's own tests.
+const OccluderTraversal& traversal_of(const Occluder& occluder);
+}  // namespace detail
 
 class Occluder {
  public:
@@ -78,6 +82,8 @@ class Occluder {
                                    std::span<const double> max_distances = {}) const;
 
  private:
+  friend const detail::OccluderTraversal& detail::traversal_of(const Occluder& occluder);
+
   std::vector<bool> cast(std::span<const Point3> origins, std::span<const Point3> directions, const double* max_t,
                          std::size_t max_t_stride) const;
 

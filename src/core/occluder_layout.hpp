@@ -12,8 +12,23 @@
 
 namespace quembra::core::detail {
 
-inline constexpr int WIDTH = 4;       // triangles in a packet
-inline constexpr int NODE_WIDTH = 8;  // children of a node: three binary levels
+inline constexpr int WIDTH = 4;  // triangles in a packet
+// Binary levels folded into a wide node below its own: its children are the
+// great-grandchildren, eight of them.
+inline constexpr int FOLDED_LEVELS = 2;
+inline constexpr int NODE_WIDTH = 1 << (FOLDED_LEVELS + 1);
+static_assert(NODE_WIDTH <= 31, "a node's passing children are the bits of one unsigned");
+
+// One ray's walk keeps its pending nodes on a fixed stack. Each wide node opened
+// pops one entry and pushes at most NODE_WIDTH, so a walk down a tree of `depth`
+// wide levels never holds more than stack_needed(depth).
+inline constexpr int STACK_DEPTH = 256;
+constexpr int stack_needed(int depth) { return (NODE_WIDTH - 1) * depth + 1; }
+// Median splits halve a span at each binary level, so even 2^63 triangles make
+// at most 64 binary levels, folded into wide levels of FOLDED_LEVELS + 1.
+inline constexpr int MAX_BINARY_DEPTH = 64;
+static_assert(stack_needed(MAX_BINARY_DEPTH / (FOLDED_LEVELS + 1) + 1) <= STACK_DEPTH,
+              "the walk's stack holds the deepest tree a median split can build");
 
 // Boxes in single precision, rounded outward, so an eight-wide node is four cache lines: the
 // walk is bound by memory latency. The slab test allows for the rounding, so it
@@ -39,7 +54,23 @@ struct OccluderTraversal {
   std::vector<WideNode> nodes;  // root at 0 unless empty
   std::vector<Packet> packets;
   std::vector<std::int64_t> packet_start;
+  int depth = 0;  // wide levels on the deepest path; 0 when empty
 };
+
+// The walks below, each built for one instruction set. walk_ray and its siblings
+// run the best variant the processor has; the variants themselves are for tests.
+enum class WalkVariant { baseline, avx2 };
+
+struct WalkKernels {
+  bool (*ray)(const OccluderTraversal&, const Point3& o, const Point3& d, double max_t);
+  void (*parallel_rays)(const OccluderTraversal&, std::span<const Point3> origins, const Point3& d, double max_t,
+                        std::uint8_t* hits);
+  void (*rays)(const OccluderTraversal&, std::span<const Point3> origins, std::span<const Point3> directions,
+               const double* max_t, std::size_t max_t_stride, std::uint8_t* hits);
+};
+
+// The variant's walks, or nullptr where this build or processor cannot run it.
+const WalkKernels* walk_kernels(WalkVariant variant);
 
 // Any hit of o + t d at 1e-9 < t < max_t.
 bool walk_ray(const OccluderTraversal& traversal, const Point3& o, const Point3& d, double max_t);

@@ -1,6 +1,7 @@
 // The hot loop: one ray down the eight-wide tree with a fixed stack, returning at
-// the first hit. Eight boxes or four triangles per step, in GCC vector types so the
-// same code is SSE2 by default and AVX2 where the processor has it.
+// the first hit. Eight boxes or four triangles per step, in the fixed-width SIMD
+// values of core/simd.hpp, built twice: once for the baseline instruction set and
+// once for AVX2, chosen by what the processor has.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,75 +9,41 @@
 
 #include "core/occluder_layout.hpp"
 #include "core/ray_triangle.hpp"
+#include "core/simd.hpp"
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define QUEMBRA_CLONES __attribute__((target_clones("avx2", "default")))
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#define QUEMBRA_WALK_AVX2 1
+#define QUEMBRA_TARGET_AVX2 __attribute__((target("avx2")))
 #else
-#define QUEMBRA_CLONES
+#define QUEMBRA_WALK_AVX2 0
 #endif
-
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace quembra::core::detail {
 
 namespace {
 
-using v4d = double __attribute__((vector_size(32)));
-using v4m = long __attribute__((vector_size(32)));
-using v8f = float __attribute__((vector_size(32)));
-using v8i = int __attribute__((vector_size(32)));
+static_assert(sizeof(Double4) / sizeof(double) == WIDTH, "a packet's triangles fill one four-lane value");
+static_assert(sizeof(Float8) / sizeof(float) == NODE_WIDTH, "a node's boxes fill one eight-lane value");
+static_assert(NODE_WIDTH % WIDTH == 0, "the exact slab test takes a node's boxes four at a time");
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr float inf_f = std::numeric_limits<float>::infinity();
-
-// A median-split hierarchy is balanced, so its depth is about log2 of the triangle
-// count; each eight-wide step pushes at most seven more entries than it pops.
-constexpr int STACK_DEPTH = 256;
 
 // Relative slack of the single-precision slab test: a few roundings of 2^-24 each,
 // generously over-counted.
 constexpr float SLAB_RELATIVE_SLACK = 16.0f / 16777216.0f;
 
-#define QUEMBRA_INLINE inline __attribute__((always_inline))
-
-QUEMBRA_INLINE v4d load(const double* p) {
-  v4d v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-QUEMBRA_INLINE v8f load(const float* p) {
-  v8f v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-QUEMBRA_INLINE v4d splat(double x) { return v4d{x, x, x, x}; }
-QUEMBRA_INLINE v8f splat_f(float x) { return v8f{x, x, x, x, x, x, x, x}; }
-QUEMBRA_INLINE v4d vmin(const v4d& a, const v4d& b) { return a < b ? a : b; }
-QUEMBRA_INLINE v4d vmax(const v4d& a, const v4d& b) { return a > b ? a : b; }
-QUEMBRA_INLINE v8f vmin(const v8f& a, const v8f& b) { return a < b ? a : b; }
-QUEMBRA_INLINE v8f vmax(const v8f& a, const v8f& b) { return a > b ? a : b; }
-
-QUEMBRA_INLINE unsigned lanes(const v4m& m) {
-  return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
-}
-QUEMBRA_INLINE unsigned lanes(const v8i& m) {
-  return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8) | (m[4] & 16) | (m[5] & 32) |
-                               (m[6] & 64) | (m[7] & 128));
-}
-
 struct Ray {
-  v4d o[3];
-  v4d d[3];
-  v4d inv[3];
-  v4d max_t;
+  Double4 o[3];
+  Double4 d[3];
+  Double4 inv[3];
+  Double4 max_t;
   bool parallel[3];  // the inverse direction is infinite on this axis
   // The same ray in single precision for the slab test.
-  v8f o_f[3];
-  v8f inv_f[3];
-  v8f max_t_f;   // rounded up
-  v8f offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
+  Float8 o_f[3];
+  Float8 inv_f[3];
+  Float8 max_t_f;   // rounded up
+  Float8 offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
 };
 
 // Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
@@ -84,39 +51,39 @@ struct Ray {
 // test by a margin far above its rounding, lets some triangle through: most
 // packets a ray reaches it misses.
 QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
-  const v4d ax = load(p.a[0]), ay = load(p.a[1]), az = load(p.a[2]);
-  const v4d e1x = load(p.b[0]) - ax, e1y = load(p.b[1]) - ay, e1z = load(p.b[2]) - az;
-  const v4d e2x = load(p.c[0]) - ax, e2y = load(p.c[1]) - ay, e2z = load(p.c[2]) - az;
-  const v4d px = r.d[1] * e2z - r.d[2] * e2y;
-  const v4d py = r.d[2] * e2x - r.d[0] * e2z;
-  const v4d pz = r.d[0] * e2y - r.d[1] * e2x;
-  const v4d det = e1x * px + e1y * py + e1z * pz;
-  const v4d sx = r.o[0] - ax, sy = r.o[1] - ay, sz = r.o[2] - az;
-  const v4d u_det = sx * px + sy * py + sz * pz;
-  const v4d qx = sy * e1z - sz * e1y;
-  const v4d qy = sz * e1x - sx * e1z;
-  const v4d qz = sx * e1y - sy * e1x;
-  const v4d v_det = r.d[0] * qx + r.d[1] * qy + r.d[2] * qz;
-  const v4d t_det = e2x * qx + e2y * qy + e2z * qz;
+  const Double4 ax = Double4::load(p.a[0]), ay = Double4::load(p.a[1]), az = Double4::load(p.a[2]);
+  const Double4 e1x = Double4::load(p.b[0]) - ax, e1y = Double4::load(p.b[1]) - ay, e1z = Double4::load(p.b[2]) - az;
+  const Double4 e2x = Double4::load(p.c[0]) - ax, e2y = Double4::load(p.c[1]) - ay, e2z = Double4::load(p.c[2]) - az;
+  const Double4 px = r.d[1] * e2z - r.d[2] * e2y;
+  const Double4 py = r.d[2] * e2x - r.d[0] * e2z;
+  const Double4 pz = r.d[0] * e2y - r.d[1] * e2x;
+  const Double4 det = e1x * px + e1y * py + e1z * pz;
+  const Double4 sx = r.o[0] - ax, sy = r.o[1] - ay, sz = r.o[2] - az;
+  const Double4 u_det = sx * px + sy * py + sz * pz;
+  const Double4 qx = sy * e1z - sz * e1y;
+  const Double4 qy = sz * e1x - sx * e1z;
+  const Double4 qz = sx * e1y - sy * e1x;
+  const Double4 v_det = r.d[0] * qx + r.d[1] * qy + r.d[2] * qz;
+  const Double4 t_det = e2x * qx + e2y * qy + e2z * qz;
 
   // The screen: u, v, u + v and t times |det|, against twice the tolerances.
-  const v4m negative = det < 0.0;
-  const v4d magnitude = negative ? -det : det;
-  const v4d u_s = negative ? -u_det : u_det;
-  const v4d v_s = negative ? -v_det : v_det;
-  const v4d t_s = negative ? -t_det : t_det;
-  const v4d slack = magnitude * (2.0 * BARYCENTRIC_TOLERANCE);
-  const v4m maybe = (magnitude >= PARALLEL_DET_EPSILON) & (u_s >= -slack) & (v_s >= -slack) &
+  const Mask4 negative = det < 0.0;
+  const Double4 magnitude = select(negative, -det, det);
+  const Double4 u_s = select(negative, -u_det, u_det);
+  const Double4 v_s = select(negative, -v_det, v_det);
+  const Double4 t_s = select(negative, -t_det, t_det);
+  const Double4 slack = magnitude * (2.0 * BARYCENTRIC_TOLERANCE);
+  const Mask4 maybe = (magnitude >= PARALLEL_DET_EPSILON) & (u_s >= -slack) & (v_s >= -slack) &
                     (u_s + v_s <= magnitude + slack) & (t_s > 0.0) & (t_s <= r.max_t * magnitude * (1.0 + 1e-12));
-  if (lanes(maybe) == 0) return false;
+  if (maybe.bits() == 0) return false;
 
-  const v4d u = u_det / det;
-  const v4d v = v_det / det;
-  const v4d t = t_det / det;
-  const v4m ok = (magnitude >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE) &
+  const Double4 u = u_det / det;
+  const Double4 v = v_det / det;
+  const Double4 t = t_det / det;
+  const Mask4 ok = (magnitude >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE) &
                  (v >= -BARYCENTRIC_TOLERANCE) & (u + v <= 1.0 + BARYCENTRIC_TOLERANCE) & (t > SELF_HIT_EPSILON) &
                  (t < r.max_t);
-  return lanes(ok) != 0;
+  return ok.bits() != 0;
 }
 
 // On an axis where the inverse direction is infinite, (plane - o) x inf is
@@ -127,48 +94,54 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
 // The slab test in single precision, widened by the slack its roundings need.
 // Gives each passing box's entry distance.
 QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r, float* entry_out) {
-  v8f entry = splat_f(0.0f);
-  v8f exit = splat_f(inf_f);
-  v8i inside = {-1, -1, -1, -1, -1, -1, -1, -1};
+  Float8 entry = 0.0f;
+  Float8 exit = inf_f;
+  Mask8 inside = Mask8::all();
   for (int axis = 0; axis < 3; ++axis) {
-    const v8f lo = load(n.lo[axis]), hi = load(n.hi[axis]);
+    const Float8 lo = Float8::load(n.lo[axis]), hi = Float8::load(n.hi[axis]);
     if (r.parallel[axis]) {
       inside &= (lo <= r.o_f[axis]) & (r.o_f[axis] <= hi);
     } else {
-      const v8f t0 = (lo - r.o_f[axis]) * r.inv_f[axis];
-      const v8f t1 = (hi - r.o_f[axis]) * r.inv_f[axis];
-      entry = vmax(entry, vmin(t0, t1));
-      exit = vmin(exit, vmax(t0, t1));
+      const Float8 t0 = (lo - r.o_f[axis]) * r.inv_f[axis];
+      const Float8 t1 = (hi - r.o_f[axis]) * r.inv_f[axis];
+      entry = max(entry, min(t0, t1));
+      exit = min(exit, max(t0, t1));
     }
   }
-  const v8f near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
-  const v8f far = exit + (exit < 0.0f ? -exit : exit) * SLAB_RELATIVE_SLACK + r.offset_f;
-  std::memcpy(entry_out, &entry, sizeof entry);
-  return lanes(inside & (near <= far) & (near < r.max_t_f)) & ((1u << n.child_count) - 1u);
+  const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
+  const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + r.offset_f;
+  entry.store(entry_out);
+  return (inside & (near <= far) & (near < r.max_t_f)).bits() & ((1u << n.child_count) - 1u);
+}
+
+// Four of a node's single-precision bounds, as doubles.
+QUEMBRA_INLINE Double4 widened(const float* p) {
+  Double4 out;
+  for (int k = 0; k < WIDTH; ++k) out.v[k] = p[k];
+  return out;
 }
 
 // The same test in double precision on the stored boxes, for the rare ray whose
 // inverse direction or origin a float cannot hold.
 QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* entry_out) {
   unsigned hit = 0;
-  for (int half = 0; half < NODE_WIDTH; half += 4) {
-    v4d entry = splat(0.0);
-    v4d exit = splat(inf);
-    v4m inside = {-1, -1, -1, -1};
+  for (int half = 0; half < NODE_WIDTH; half += WIDTH) {
+    Double4 entry = 0.0;
+    Double4 exit = inf;
+    Mask4 inside = Mask4::all();
     for (int axis = 0; axis < 3; ++axis) {
-      const v4d lo = {n.lo[axis][half], n.lo[axis][half + 1], n.lo[axis][half + 2], n.lo[axis][half + 3]};
-      const v4d hi = {n.hi[axis][half], n.hi[axis][half + 1], n.hi[axis][half + 2], n.hi[axis][half + 3]};
+      const Double4 lo = widened(n.lo[axis] + half), hi = widened(n.hi[axis] + half);
       if (r.parallel[axis]) {
         inside &= (lo <= r.o[axis]) & (r.o[axis] <= hi);
       } else {
-        const v4d t0 = (lo - r.o[axis]) * r.inv[axis];
-        const v4d t1 = (hi - r.o[axis]) * r.inv[axis];
-        entry = vmax(entry, vmin(t0, t1));
-        exit = vmin(exit, vmax(t0, t1));
+        const Double4 t0 = (lo - r.o[axis]) * r.inv[axis];
+        const Double4 t1 = (hi - r.o[axis]) * r.inv[axis];
+        entry = max(entry, min(t0, t1));
+        exit = min(exit, max(t0, t1));
       }
     }
-    for (int k = 0; k < 4; ++k) entry_out[half + k] = static_cast<float>(entry[k]);
-    hit |= lanes(inside & (entry <= exit) & (entry < r.max_t)) << half;
+    for (int k = 0; k < WIDTH; ++k) entry_out[half + k] = static_cast<float>(entry[k]);
+    hit |= (inside & (entry <= exit) & (entry < r.max_t)).bits() << half;
   }
   return hit & ((1u << n.child_count) - 1u);
 }
@@ -259,22 +232,22 @@ QUEMBRA_INLINE void start(Walk& w, const Point3& o, const Point3& d, double max_
   for (int axis = 0; axis < 3; ++axis) {
     const double inv = 1.0 / d[axis];  // a zero gives an infinity of the zero's sign
     r.parallel[axis] = std::isinf(inv);
-    r.o[axis] = splat(o[axis]);
-    r.d[axis] = splat(d[axis]);
-    r.inv[axis] = splat(inv);
+    r.o[axis] = o[axis];
+    r.d[axis] = d[axis];
+    r.inv[axis] = inv;
     const auto o_f = static_cast<float>(o[axis]);
-    r.o_f[axis] = splat_f(o_f);
-    r.inv_f[axis] = splat_f(static_cast<float>(inv));
+    r.o_f[axis] = o_f;
+    r.inv_f[axis] = static_cast<float>(inv);
     if (!std::isfinite(o[axis]) || std::fabs(o[axis]) > 1e30 || (!r.parallel[axis] && !(std::fabs(inv) < 1e30))) {
       w.exact = true;
     } else if (!r.parallel[axis]) {
       offset += std::fabs(o[axis] - static_cast<double>(o_f)) * std::fabs(inv);
     }
   }
-  r.max_t = splat(max_t);
-  r.max_t_f = splat_f(max_t > 3e38 ? inf_f : float_above(max_t));
+  r.max_t = max_t;
+  r.max_t_f = max_t > 3e38 ? inf_f : float_above(max_t);
   // Entry and exit may each come from any axis, so both can be off by the sum.
-  r.offset_f = splat_f(float_above(2.0 * offset * (1.0 + 1e-6)));
+  r.offset_f = float_above(2.0 * offset * (1.0 + 1e-6));
 }
 
 // Rays walked side by side, a step of each in turn, so one ray's fetches arrive
@@ -288,22 +261,22 @@ struct Octant {
 };
 
 QUEMBRA_INLINE unsigned boxes_hit_oriented(const WideNode& n, const Ray& r, const Octant& oc, float* entry_out) {
-  v8f entry = splat_f(0.0f);
-  v8f exit = splat_f(inf_f);
-  v8i inside = {-1, -1, -1, -1, -1, -1, -1, -1};
+  Float8 entry = 0.0f;
+  Float8 exit = inf_f;
+  Mask8 inside = Mask8::all();
   for (int axis = 0; axis < 3; ++axis) {
     if (r.parallel[axis]) {
-      inside &= (load(n.lo[axis]) <= r.o_f[axis]) & (r.o_f[axis] <= load(n.hi[axis]));
+      inside &= (Float8::load(n.lo[axis]) <= r.o_f[axis]) & (r.o_f[axis] <= Float8::load(n.hi[axis]));
     } else {
       const bool flip = oc.near_is_hi[axis];
-      entry = vmax(entry, (load(flip ? n.hi[axis] : n.lo[axis]) - r.o_f[axis]) * r.inv_f[axis]);
-      exit = vmin(exit, (load(flip ? n.lo[axis] : n.hi[axis]) - r.o_f[axis]) * r.inv_f[axis]);
+      entry = max(entry, (Float8::load(flip ? n.hi[axis] : n.lo[axis]) - r.o_f[axis]) * r.inv_f[axis]);
+      exit = min(exit, (Float8::load(flip ? n.lo[axis] : n.hi[axis]) - r.o_f[axis]) * r.inv_f[axis]);
     }
   }
-  const v8f near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
-  const v8f far = exit + (exit < 0.0f ? -exit : exit) * SLAB_RELATIVE_SLACK + r.offset_f;
-  std::memcpy(entry_out, &entry, sizeof entry);
-  return lanes(inside & (near <= far) & (near < r.max_t_f)) & ((1u << n.child_count) - 1u);
+  const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
+  const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + r.offset_f;
+  entry.store(entry_out);
+  return (inside & (near <= far) & (near < r.max_t_f)).bits() & ((1u << n.child_count) - 1u);
 }
 
 // One ray of a shared direction, to its first hit. The packet the previous ray hit
@@ -337,11 +310,19 @@ QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, con
 // on the plane across the direction, so rays along neighbouring lines, which meet
 // the same boxes, are walked one after another. Sorted a chunk at a time, so the
 // working memory stays flat.
-constexpr std::size_t CHUNK = 1u << 16;
+// A sort key is the Morton code above the origin's position in its chunk.
+constexpr int CHUNK_BITS = 16;
+constexpr std::size_t CHUNK = std::size_t{1} << CHUNK_BITS;
+constexpr std::uint64_t POSITION_MASK = CHUNK - 1;
 constexpr int CELL_BITS = 12;  // per axis of the projection plane
+constexpr std::uint32_t CELL_MASK = (1u << CELL_BITS) - 1;
+constexpr int MORTON_BITS = 2 * CELL_BITS;
+static_assert(CELL_BITS <= 16, "spread_bits spreads at most 16 bits over 32");
+static_assert(MORTON_BITS % 8 == 0, "the radix sort takes the Morton code a byte at a time");
+static_assert(CHUNK_BITS + MORTON_BITS <= 64, "position and Morton code share one 64-bit key");
 
 std::uint32_t spread_bits(std::uint32_t x) {
-  x &= 0xFFF;
+  x &= CELL_MASK;
   x = (x | (x << 8)) & 0x00FF00FFu;
   x = (x | (x << 4)) & 0x0F0F0F0Fu;
   x = (x | (x << 2)) & 0x33333333u;
@@ -349,7 +330,7 @@ std::uint32_t spread_bits(std::uint32_t x) {
   return x;
 }
 
-// Chunk positions in walking order: each entry is (key << 16) | position.
+// Chunk positions in walking order: each entry is (Morton code << CHUNK_BITS) | position.
 void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<std::uint64_t>& keys,
                  std::vector<std::uint64_t>& scratch) {
   // Two directions across d: d crossed with the axis it leans on least, then d
@@ -376,7 +357,7 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
   double scale[2];
   for (int k = 0; k < 2; ++k) {
     const double span = hi[k] - lo[k];
-    scale[k] = span > 0.0 && std::isfinite(span) ? ((1 << CELL_BITS) - 1) / span : 0.0;
+    scale[k] = span > 0.0 && std::isfinite(span) ? CELL_MASK / span : 0.0;
   }
   for (std::size_t i = 0; i < n; ++i) {
     const Point3& o = origins[i];
@@ -385,13 +366,13 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
     for (int k = 0; k < 2; ++k) {
       const double x = (p[k] - lo[k]) * scale[k];
       // NaN and anything out of range (a non-finite origin) go to a corner.
-      cell[k] = x >= 0.0 && x <= (1 << CELL_BITS) - 1 ? static_cast<std::uint32_t>(x) : 0u;
+      cell[k] = x >= 0.0 && x <= CELL_MASK ? static_cast<std::uint32_t>(x) : 0u;
     }
     const std::uint64_t key = spread_bits(cell[0]) | (spread_bits(cell[1]) << 1);
-    keys[i] = (key << 16) | i;
+    keys[i] = (key << CHUNK_BITS) | i;
   }
-  // Least significant digit first, a byte at a time over the key's 24 bits.
-  for (int shift = 16; shift < 16 + 2 * CELL_BITS; shift += 8) {
+  // Least significant digit first, a byte at a time over the Morton code.
+  for (int shift = CHUNK_BITS; shift < CHUNK_BITS + MORTON_BITS; shift += 8) {
     std::size_t count[257] = {};
     for (const std::uint64_t k : keys) ++count[((k >> shift) & 0xFF) + 1];
     for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
@@ -400,9 +381,7 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
   }
 }
 
-}  // namespace
-
-QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
+QUEMBRA_INLINE bool walk_ray_body(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
   if (tr.nodes.empty()) return false;
   Walk w;
   start(w, o, d, max_t);
@@ -412,8 +391,8 @@ QUEMBRA_CLONES bool walk_ray(const OccluderTraversal& tr, const Point3& o, const
   }
 }
 
-QUEMBRA_CLONES void walk_parallel_rays(const OccluderTraversal& tr, std::span<const Point3> origins,
-                                       const Point3& d, double max_t, std::uint8_t* hits) {
+QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::span<const Point3> origins,
+                                            const Point3& d, double max_t, std::uint8_t* hits) {
   const std::size_t n = origins.size();
   if (tr.nodes.empty()) {
     std::fill(hits, hits + n, std::uint8_t{0});
@@ -435,33 +414,33 @@ QUEMBRA_CLONES void walk_parallel_rays(const OccluderTraversal& tr, std::span<co
     constexpr std::size_t AHEAD = 8;
     for (std::size_t s = 0; s < keys.size(); ++s) {
       if (s + AHEAD < keys.size()) {
-        const std::size_t ahead = begin + (keys[s + AHEAD] & 0xFFFF);
+        const std::size_t ahead = begin + (keys[s + AHEAD] & POSITION_MASK);
         __builtin_prefetch(&origins[ahead]);
         __builtin_prefetch(hits + ahead, 1);
       }
-      const std::size_t i = begin + (keys[s] & 0xFFFF);
+      const std::size_t i = begin + (keys[s] & POSITION_MASK);
       const Point3& o = origins[i];
       bool exact = direction_exact;
       double offset = 0.0;
       for (int axis = 0; axis < 3; ++axis) {
-        r.o[axis] = splat(o[axis]);
+        r.o[axis] = o[axis];
         const auto o_f = static_cast<float>(o[axis]);
-        r.o_f[axis] = splat_f(o_f);
+        r.o_f[axis] = o_f;
         if (!std::isfinite(o[axis]) || std::fabs(o[axis]) > 1e30) {
           exact = true;
         } else if (!r.parallel[axis]) {
           offset += std::fabs(o[axis] - static_cast<double>(o_f)) * std::fabs(r.inv[axis][0]);
         }
       }
-      r.offset_f = splat_f(float_above(2.0 * offset * (1.0 + 1e-6)));
+      r.offset_f = float_above(2.0 * offset * (1.0 + 1e-6));
       hits[i] = exact ? walk_oriented<true>(tr, r, oc, last_hit) : walk_oriented<false>(tr, r, oc, last_hit);
     }
   }
 }
 
-QUEMBRA_CLONES void walk_rays(const OccluderTraversal& tr, std::span<const Point3> origins,
-                              std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride,
-                              std::uint8_t* hits) {
+QUEMBRA_INLINE void walk_rays_body(const OccluderTraversal& tr, std::span<const Point3> origins,
+                                   std::span<const Point3> directions, const double* max_t,
+                                   std::size_t max_t_stride, std::uint8_t* hits) {
   const std::size_t n = origins.size();
   if (tr.nodes.empty()) {
     std::fill(hits, hits + n, std::uint8_t{0});
@@ -496,6 +475,66 @@ QUEMBRA_CLONES void walk_rays(const OccluderTraversal& tr, std::span<const Point
       }
     }
   }
+}
+
+
+// One variant: the bodies above compiled under the given target attributes.
+#define QUEMBRA_WALK_VARIANT(name, ...)                                                                          \
+  __VA_ARGS__ bool walk_ray_##name(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) { \
+    return walk_ray_body(tr, o, d, max_t);                                                                       \
+  }                                                                                                              \
+  __VA_ARGS__ void walk_parallel_rays_##name(const OccluderTraversal& tr, std::span<const Point3> origins,       \
+                                             const Point3& d, double max_t, std::uint8_t* hits) {                \
+    walk_parallel_rays_body(tr, origins, d, max_t, hits);                                                        \
+  }                                                                                                              \
+  __VA_ARGS__ void walk_rays_##name(const OccluderTraversal& tr, std::span<const Point3> origins,                \
+                                    std::span<const Point3> directions, const double* max_t,                     \
+                                    std::size_t max_t_stride, std::uint8_t* hits) {                              \
+    walk_rays_body(tr, origins, directions, max_t, max_t_stride, hits);                                          \
+  }                                                                                                              \
+  constexpr WalkKernels name##_kernels = {walk_ray_##name, walk_parallel_rays_##name, walk_rays_##name};
+
+QUEMBRA_WALK_VARIANT(baseline)
+#if QUEMBRA_WALK_AVX2
+QUEMBRA_WALK_VARIANT(avx2, QUEMBRA_TARGET_AVX2)
+#endif
+
+const WalkKernels& best_kernels() {
+  static const WalkKernels* const best = [] {
+    const WalkKernels* avx2 = walk_kernels(WalkVariant::avx2);
+    return avx2 != nullptr ? avx2 : &baseline_kernels;
+  }();
+  return *best;
+}
+
+}  // namespace
+
+const WalkKernels* walk_kernels(WalkVariant variant) {
+  switch (variant) {
+    case WalkVariant::baseline:
+      return &baseline_kernels;
+    case WalkVariant::avx2:
+#if QUEMBRA_WALK_AVX2
+      __builtin_cpu_init();
+      if (__builtin_cpu_supports("avx2")) return &avx2_kernels;
+#endif
+      return nullptr;
+  }
+  return nullptr;
+}
+
+bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
+  return best_kernels().ray(tr, o, d, max_t);
+}
+
+void walk_parallel_rays(const OccluderTraversal& tr, std::span<const Point3> origins, const Point3& d, double max_t,
+                        std::uint8_t* hits) {
+  best_kernels().parallel_rays(tr, origins, d, max_t, hits);
+}
+
+void walk_rays(const OccluderTraversal& tr, std::span<const Point3> origins, std::span<const Point3> directions,
+               const double* max_t, std::size_t max_t_stride, std::uint8_t* hits) {
+  best_kernels().rays(tr, origins, directions, max_t, max_t_stride, hits);
 }
 
 }  // namespace quembra::core::detail

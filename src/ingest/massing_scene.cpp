@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "core/occluder.hpp"
+#include <fmt/format.h>
+
 #include "core/text.hpp"
 #include "ingest/class_family.hpp"
 #include "ingest/names.hpp"
@@ -36,10 +38,12 @@ ZoneSurface zone_surface(const IfcModel& model, const MassingConfig& config) {
         named_one_of(element, names) && on_storey(element, storeys))
       chosen.push_back(&element);
   if (chosen.empty()) {
-    std::string message = "No Zone matches layers " + core::quoted_list(config.zone_layers) + " named " +
-                          core::quoted_list(config.zone_names);
-    if (!config.zone_storeys.empty()) message += " on storeys " + core::quoted_list(config.zone_storeys);
-    throw SceneConfigError(message + ". Run 'orvant archicad-info' to see the zone names on each layer.");
+    const std::string on_storeys =
+        config.zone_storeys.empty() ? "" : fmt::format(" on storeys {}", core::quoted_list(config.zone_storeys));
+    throw SceneConfigError(fmt::format("No Zone matches layers {} named {}{}. Run 'orvant archicad-info' to see the "
+                                       "zone names on each layer.",
+                                       core::quoted_list(config.zone_layers), core::quoted_list(config.zone_names),
+                                       on_storeys));
   }
   std::vector<core::SamplePoints> grids;
   std::vector<std::string> zone_names;

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "core/text.hpp"
 #include "io/result_file.hpp"
 
@@ -10,11 +12,7 @@ namespace quembra::report {
 namespace {
 
 std::string message(const std::filesystem::path& path, std::string_view reason) {
-  std::string text = "cannot write ";
-  text += core::quoted(path.string());
-  text += ": ";
-  text += reason;
-  return text;
+  return fmt::format("cannot write {}: {}", core::quoted(path.string()), reason);
 }
 
 }  // namespace

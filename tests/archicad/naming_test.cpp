@@ -8,7 +8,8 @@
 namespace quembra::archicad {
 namespace {
 
-// The state is process-wide: every test starts from the run's initial values.
+// The state is process-wide: every test starts from the run's initial values and
+// leaves them so, since the program's other tests name things under them too.
 class Naming : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -16,6 +17,7 @@ class Naming : public ::testing::Test {
     set_context_prefix(std::string{CONTEXT_PREFIX});
     set_day(std::string{});
   }
+  void TearDown() override { SetUp(); }
 };
 
 TEST_F(Naming, SetPrefixChoosesValueThenDefaultAndCollapsesWhitespace) {

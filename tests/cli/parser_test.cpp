@@ -91,6 +91,21 @@ TEST(Parser, PortAndTimeoutMustBeUsable) {
   }
 }
 
+TEST(Parser, ExtraArgumentsAreNamedInTheRefusal) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"m.ifc", "-z", "UTC", "b.ifc"}, "Got unexpected extra argument (b.ifc)"},
+      {{"m.ifc", "b.ifc", "-z", "UTC", "c d"}, "Got unexpected extra arguments (b.ifc c d)"},
+  };
+  for (const auto& [words, message] : cases) {
+    try {
+      parsed("run", words);
+      ADD_FAILURE() << message;
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), message);
+    }
+  }
+}
+
 TEST(Parser, HelpAnywhereWins) {
   EXPECT_TRUE(parsed("run", {"--port", "abc", "--help"}).help_requested());
   EXPECT_THROW(parsed("run", {"--", "--help"}), UsageError);  // after "--" it is an argument

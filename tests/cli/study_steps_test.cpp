@@ -34,7 +34,9 @@ TEST(RulesetFor, OwnDayChangesNothingAndAnotherDayTagsTheRun) {
   EXPECT_EQ(summer.ruleset.assessment().date(), "12-21");
   EXPECT_EQ(summer.day_tag, "21 Dec");
   ASSERT_EQ(summer.notices.size(), 1u);
-  EXPECT_TRUE(summer.notices[0].starts_with("  assessed on ")) << summer.notices[0];
+  EXPECT_EQ(summer.notices[0],
+            "  assessed on Summer solstice, 21 December; nsw_adg itself says Winter solstice, 21 June. These figures "
+            "are not that ruleset's criterion, and every name this run makes says '21 Dec'.");
   EXPECT_EQ(archicad::day(), "earlier run") << "deciding sets nothing";
   set_day_and_print_notices(summer);
   EXPECT_EQ(archicad::day(), "21 Dec");

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "core/occluder_layout.hpp"
 #include "core/primitives.hpp"
 #include "core/ray_triangle.hpp"
 
@@ -122,6 +123,27 @@ TEST(OccluderBuild, SplitsOnTheWidestCentroidSpread) {
   EXPECT_LT(occ.bounds_max()[1][1], occ.bounds_min()[2][1]);
 }
 
+int wide_depth(const detail::OccluderTraversal& tr, std::int32_t node) {
+  int below = 0;
+  const detail::WideNode& n = tr.nodes[static_cast<std::size_t>(node)];
+  for (int i = 0; i < n.child_count; ++i) {
+    if (n.child[i] >= 0) below = std::max(below, wide_depth(tr, n.child[i]));
+  }
+  return below + 1;
+}
+
+// The stack check at construction relies on the depth the builder records.
+TEST(OccluderBuild, RecordsTheDepthOfItsWideTree) {
+  std::mt19937_64 rng(7);
+  for (const std::size_t count : {1, 4, 5, 33, 700, 5000}) {
+    const Occluder occ(soup(count, rng, 20.0, 1.5), 5);
+    const detail::OccluderTraversal& tr = detail::traversal_of(occ);
+    EXPECT_EQ(tr.depth, wide_depth(tr, 0)) << count << " triangles";
+    EXPECT_LE(detail::stack_needed(tr.depth), detail::STACK_DEPTH);
+  }
+  EXPECT_EQ(detail::traversal_of(Occluder(TriangleMesh({}, {}))).depth, 0);
+}
+
 TEST(OccluderBuild, RefusesALeafSizeBelowOne) {
   EXPECT_THAT([] { Occluder(TriangleMesh{}, 0); },
               ThrowsMessage<std::invalid_argument>("max_leaf_triangles must be >= 1, got 0"));
@@ -207,15 +229,71 @@ TEST(OccluderCast, RefusesMismatchedShapes) {
   EXPECT_THAT(panel.any_hit_arrays(std::span(ray).first(3), one, std::span(ray).last(3), one), ElementsAre(true));
 }
 
+// The walk is built once per instruction set; each variant, and the occluder's
+// own choice among them, must answer alike.
+enum class Walk { dispatched, baseline, avx2 };
+
+class Caster {
+ public:
+  Caster(const Occluder& occ, Walk walk) : occ_(occ) {
+    if (walk == Walk::baseline) kernels_ = detail::walk_kernels(detail::WalkVariant::baseline);
+    if (walk == Walk::avx2) kernels_ = detail::walk_kernels(detail::WalkVariant::avx2);
+  }
+  bool any_hit(const Point3& o, const Point3& d, double max_t) const {
+    return kernels_ ? kernels_->ray(detail::traversal_of(occ_), o, d, max_t) : occ_.any_hit(o, d, max_t);
+  }
+  std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
+                            std::span<const double> limits) const {
+    if (!kernels_) return occ_.any_hit(origins, directions, limits);
+    std::vector<std::uint8_t> hits(origins.size());
+    kernels_->rays(detail::traversal_of(occ_), origins, directions, limits.data(), 1, hits.data());
+    return {hits.begin(), hits.end()};
+  }
+  std::vector<bool> any_hit_towards(std::span<const Point3> origins, const Point3& d, double max_t) const {
+    if (!kernels_) return occ_.any_hit_towards(origins, d, max_t);
+    std::vector<std::uint8_t> hits(origins.size());
+    kernels_->parallel_rays(detail::traversal_of(occ_), origins, d, max_t, hits.data());
+    return {hits.begin(), hits.end()};
+  }
+
+ private:
+  const Occluder& occ_;
+  const detail::WalkKernels* kernels_ = nullptr;
+};
+
+class OccluderWalk : public ::testing::TestWithParam<Walk> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Walk::avx2 && detail::walk_kernels(detail::WalkVariant::avx2) == nullptr) {
+      GTEST_SKIP() << "this processor or build has no AVX2 walk";
+    }
+  }
+};
+
+std::string walk_name(const ::testing::TestParamInfo<Walk>& walk) {
+  switch (walk.param) {
+    case Walk::baseline:
+      return "baseline";
+    case Walk::avx2:
+      return "avx2";
+    default:
+      return "dispatched";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, OccluderWalk, ::testing::Values(Walk::dispatched, Walk::baseline, Walk::avx2),
+                         walk_name);
+
 // The walk must answer exactly what testing every triangle answers: random rays,
 // axis-parallel and nearly parallel rays, rays aimed at corners and edge points,
 // short limits.
-TEST(OccluderCast, EqualsBruteForceOnRandomSoups) {
+TEST_P(OccluderWalk, EqualsBruteForceOnRandomSoups) {
   std::mt19937_64 rng(20240621);
   for (const std::int64_t leaf : {32, 5, 1}) {
     const TriangleMesh mesh = soup(700, rng, 20.0, 1.5);
     const auto tris = mesh.triangles();
-    const Occluder occ(mesh, leaf);
+    const Occluder occluder(mesh, leaf);
+    const Caster occ(occluder, GetParam());
     std::uniform_real_distribution<double> where(-2.0, 22.0), unit(0.0, 1.0);
     std::normal_distribution<double> g;
     std::uniform_int_distribution<std::size_t> pick(0, tris.size() - 1);
@@ -274,14 +352,15 @@ bool brute_force(const std::vector<Triangle>& tris, const Point3& o, const Point
 // tried first, must answer as every triangle does: random, coherent grid, corner-
 // and edge-aimed and far-off origins, under axis-parallel and nearly parallel
 // directions of either sign.
-TEST(OccluderCast, TowardsOneDirectionEqualsBruteForce) {
+TEST_P(OccluderWalk, TowardsOneDirectionEqualsBruteForce) {
   std::mt19937_64 rng(20260621);
   const Point3 directions[] = {{0.3, -0.5, 0.8},  {-0.7, 0.2, -0.1}, {0, 0, 1},     {0, 0, -1},   {1, 0, 0},
                                {0, -2, 0},        {1e-35, 0.4, 0.9}, {-1e-35, 0, 1}, {0.2, 0.3, 5}};
   for (const std::int64_t leaf : {32, 5, 1}) {
     const TriangleMesh mesh = soup(700, rng, 20.0, 1.5);
     const auto tris = mesh.triangles();
-    const Occluder occ(mesh, leaf);
+    const Occluder occluder(mesh, leaf);
+    const Caster occ(occluder, GetParam());
     std::uniform_real_distribution<double> where(-2.0, 22.0), unit(0.0, 1.0);
     std::uniform_int_distribution<std::size_t> pick(0, tris.size() - 1);
     for (const Point3& d : directions) {

@@ -1,0 +1,98 @@
+// Small fixed-width SIMD values for the occluder's walk: four doubles, eight
+// floats, and their lane masks. Every lane is a fixed-width type, so a mask of
+// four doubles is four 64-bit lanes on every platform (a `long` is 32 bits on
+// Windows, which would make it eight). GCC and Clang vector extensions underneath:
+// the same source is SSE2 in the default build and AVX2 in the walk's AVX2 variant.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if !defined(__GNUC__)
+#error "the occluder's walk needs the GCC or Clang vector extensions"
+#endif
+
+#define QUEMBRA_INLINE inline __attribute__((always_inline))
+
+// Passing 256-bit values changed ABI long ago; every use here is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace quembra::core::detail {
+
+// A member alias, since GCC drops attributes on an alias template.
+template <class Lane, int N>
+struct Native {
+  using type [[gnu::vector_size(sizeof(Lane) * N)]] = Lane;
+};
+template <class Lane, int N>
+using NativeVector = typename Native<Lane, N>::type;
+
+// A lane mask: all bits set in a lane that holds, none in one that does not.
+template <class Lane, int N>
+struct Mask {
+  NativeVector<Lane, N> v;
+
+  static QUEMBRA_INLINE Mask all() {
+    Mask m;
+    for (int i = 0; i < N; ++i) m.v[i] = -1;
+    return m;
+  }
+  friend QUEMBRA_INLINE Mask operator&(const Mask& a, const Mask& b) { return {a.v & b.v}; }
+  QUEMBRA_INLINE Mask& operator&=(const Mask& b) {
+    v &= b.v;
+    return *this;
+  }
+  // Bit i set when lane i holds.
+  QUEMBRA_INLINE unsigned bits() const {
+    unsigned out = 0;
+    for (int i = 0; i < N; ++i) out |= static_cast<unsigned>(v[i] & (Lane{1} << i));
+    return out;
+  }
+};
+
+template <class Real, class MaskLane, int N>
+struct Pack {
+  static_assert(sizeof(Real) == sizeof(MaskLane), "a mask lane is as wide as its value lane");
+  using MaskType = Mask<MaskLane, N>;
+  NativeVector<Real, N> v;
+
+  QUEMBRA_INLINE Pack() = default;
+  QUEMBRA_INLINE Pack(NativeVector<Real, N> native) : v(native) {}
+  // One value in every lane.
+  QUEMBRA_INLINE Pack(Real x) {  // NOLINT: a scalar widens implicitly, as in the formulas
+    for (int i = 0; i < N; ++i) v[i] = x;
+  }
+  static QUEMBRA_INLINE Pack load(const Real* p) {
+    Pack out;
+    std::memcpy(&out.v, p, sizeof out.v);
+    return out;
+  }
+  QUEMBRA_INLINE void store(Real* p) const { std::memcpy(p, &v, sizeof v); }
+  QUEMBRA_INLINE Real operator[](int i) const { return v[i]; }
+
+  friend QUEMBRA_INLINE Pack operator+(const Pack& a, const Pack& b) { return {a.v + b.v}; }
+  friend QUEMBRA_INLINE Pack operator-(const Pack& a, const Pack& b) { return {a.v - b.v}; }
+  friend QUEMBRA_INLINE Pack operator*(const Pack& a, const Pack& b) { return {a.v * b.v}; }
+  friend QUEMBRA_INLINE Pack operator/(const Pack& a, const Pack& b) { return {a.v / b.v}; }
+  friend QUEMBRA_INLINE Pack operator-(const Pack& a) { return {-a.v}; }
+  friend QUEMBRA_INLINE MaskType operator<(const Pack& a, const Pack& b) { return {a.v < b.v}; }
+  friend QUEMBRA_INLINE MaskType operator<=(const Pack& a, const Pack& b) { return {a.v <= b.v}; }
+  friend QUEMBRA_INLINE MaskType operator>(const Pack& a, const Pack& b) { return {a.v > b.v}; }
+  friend QUEMBRA_INLINE MaskType operator>=(const Pack& a, const Pack& b) { return {a.v >= b.v}; }
+
+  // a where the mask holds, b elsewhere.
+  friend QUEMBRA_INLINE Pack select(const MaskType& m, const Pack& a, const Pack& b) { return {m.v ? a.v : b.v}; }
+  friend QUEMBRA_INLINE Pack min(const Pack& a, const Pack& b) { return {a.v < b.v ? a.v : b.v}; }
+  friend QUEMBRA_INLINE Pack max(const Pack& a, const Pack& b) { return {a.v > b.v ? a.v : b.v}; }
+  friend QUEMBRA_INLINE Pack abs(const Pack& a) { return {a.v < Real{0} ? -a.v : a.v}; }
+};
+
+using Double4 = Pack<double, std::int64_t, 4>;
+using Float8 = Pack<float, std::int32_t, 8>;
+using Mask4 = Double4::MaskType;
+using Mask8 = Float8::MaskType;
+
+static_assert(sizeof(Double4) == 32 && sizeof(Float8) == 32 && sizeof(Mask4) == 32 && sizeof(Mask8) == 32,
+              "each value is one 256-bit register");
+
+}  // namespace quembra::core::detail
