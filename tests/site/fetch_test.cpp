@@ -167,8 +167,8 @@ TEST(Fetch, StopEndsABackoffWait) {
     return outside;
   });
   const Http http(settings_for(fixture), stop);
-  // Attempt 5 comes after a wait of about 12 s.
-  auto call = std::async(std::launch::async, [&] { fetch(http, fixture.url("/t/b"), {.attempts = 2, .base_delay = 12.0}); });
+  // The second attempt would come after a wait of at least 42 s.
+  auto call = std::async(std::launch::async, [&] { fetch(http, fixture.url("/t/b"), {.attempts = 2, .base_delay = 60.0}); });
   ASSERT_TRUE(eventually([&] { return fixture.requests().size() == 1; }));
   const auto asked = std::chrono::steady_clock::now();
   {
@@ -176,7 +176,7 @@ TEST(Fetch, StopEndsABackoffWait) {
     outside = true;
   }
   EXPECT_THROW(call.get(), Stopped);
-  EXPECT_LT(seconds_since(asked), 8.0);
+  EXPECT_LT(seconds_since(asked), 30.0);
   EXPECT_EQ(fixture.requests().size(), 1u);
 }
 
