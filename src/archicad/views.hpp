@@ -4,6 +4,7 @@
 // answered success), so they are reused by name inside the run's folder.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
 // Deletes an earlier run's layouts, then its Views (never drawings or folders);
 // (gone, left), both counted by reading the maps again.
 std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix = std::nullopt);
+// The same for the items `ours` picks out by map ("LayoutBook", "PublicViewMap") and name.
+std::pair<int, int> remove_previous(ArchicadConnection& connection,
+                                    const std::function<bool(const std::string&, const std::string&)>& ours);
 
 // "{stem} fix NN", one past the highest number in the View Map.
 std::string next_view_folder(ArchicadConnection& connection, const std::optional<std::string>& stem = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "archicad/cell_sheets.hpp"
 #include "archicad/http_transport.hpp"
 #include "archicad/sheet_modes.hpp"
 #include "core/text.hpp"
@@ -13,9 +14,6 @@
 namespace quembra::cli {
 
 namespace {
-
-// Defaults owned by the sheets.
-constexpr double TITLE_BLOCK_MM = 100.0;
 
 constexpr const char* TIMEZONE_HELP =
     "The IANA time zone of every instant, such as Australia/Sydney; never inferred.";
@@ -151,7 +149,7 @@ OptionSpec master_layout(std::string help,
   return text_none("--master-layout", std::move(help), std::move(note));
 }
 OptionSpec title_block() {
-  return real("--title-block-mm", TITLE_BLOCK_MM,
+  return real("--title-block-mm", archicad::TITLE_BLOCK_MM,
               "Millimetres at the master's right edge kept clear of drawings (the title block).");
 }
 OptionSpec export_route(std::string value) {
