@@ -1,3 +1,4 @@
+#include "app/window/launch.hpp"
 #include "cli/entry.hpp"
 
-int main(int argc, char** argv) { return quembra::cli::main_entry(argc, argv); }
+int main(int argc, char** argv) { return quembra::cli::main_entry(argc, argv, &quembra::app::window::launch); }

@@ -2,8 +2,24 @@
 
 #include <algorithm>
 
+#include "core/text.hpp"
+#include "ingest/names.hpp"
+
 namespace quembra::app {
 
 bool is_page(std::string_view title) { return std::find(PAGES.begin(), PAGES.end(), title) != PAGES.end(); }
+
+std::string_view blurb(std::string_view title) {
+  const auto found = std::find(PAGES.begin(), PAGES.end(), title);
+  return found == PAGES.end() ? std::string_view{} : SECTION_BLURB[static_cast<std::size_t>(found - PAGES.begin())];
+}
+
+const Study* study_for_word(std::string_view word) {
+  const std::string folded = ingest::case_fold(core::trimmed(word));
+  if (folded.empty()) return nullptr;
+  for (const Study& study : STUDIES)
+    if (!study.word.empty() && study.word == folded) return &study;
+  return nullptr;
+}
 
 }  // namespace quembra::app

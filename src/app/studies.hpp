@@ -39,6 +39,27 @@ inline constexpr std::array<Study, 8> STUDIES{{
     {YIELD_JOB, "study_yield", "Yield", ""},
 }};
 
+// What each page is for, in strip order: the tab's explanation and the band's
+// resting line while the page is open.
+inline constexpr std::array<std::string_view, 7> SECTION_BLURB{
+    "The sheet every output lands on: the master and its title block, the layer prefixes that file the results, the "
+    "Archicad connection and where the tables go.",
+    "What geometry leaves Archicad: the storeys it is measured between, the layer combination it starts from, what is "
+    "forced in, what the neighbours are, and what is kept off the drawings.",
+    "An address in; the Context and Site Analysis sheets, the Summary of Controls, and a 500 m context model of "
+    "terrain, blocks and neighbours out.",
+    "Hours of direct sun, on the days lit here. Three studies: the facade in bands at massing stage, the apartments "
+    "assessed against the ADG, and communal open space.",
+    "The shadows each massing casts, hour by hour: one drawing per hour for each day lit here.",
+    "3D documents aimed straight down the sun on the days lit here, and the sheets they are dealt onto.",
+    "GBA, GFA, NSA and FSR from the massing slabs, and the units they hold: the area calculation on a sheet of its "
+    "own, and a live workbook.",
+};
+
 bool is_page(std::string_view title);
+// The page's description; empty for a title that is no page.
+std::string_view blurb(std::string_view title);
+// The study `--study` names (trimmed, case folded), or none; "yield" names none.
+const Study* study_for_word(std::string_view word);
 
 }  // namespace quembra::app

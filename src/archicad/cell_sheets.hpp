@@ -14,7 +14,6 @@
 
 namespace quembra::archicad {
 
-inline constexpr double TITLE_BLOCK_MM = 100.0;
 inline constexpr double CELL_GAP_MM = 20.0;
 
 // A cell in metres of paper from the page's bottom-left corner.

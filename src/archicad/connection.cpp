@@ -131,7 +131,15 @@ Json ArchicadConnection::run_tapir(const std::string& command, const Json& param
 }
 
 Json ArchicadConnection::run_quembra(const std::string& command, const Json& parameters) {
-  return run_add_on(QUEMBRA_NAMESPACE, command, parameters, QUEMBRA_MISSING);
+  Json response = run_add_on(QUEMBRA_NAMESPACE, command, parameters, QUEMBRA_MISSING);
+  // The add-on's move is as real as Tapir's: later requests follow it (texts read heights by it).
+  if (command == "SetCurrentDatabase" && response.is_object() && response.value("success", false) == true &&
+      parameters.is_object() && parameters.contains("databaseId") && parameters["databaseId"].is_object() &&
+      parameters.contains("windowType") && parameters["windowType"].is_string()) {
+    const std::string guid = parameters["databaseId"].value("guid", "");
+    if (!guid.empty()) database_ = Database(guid, parameters["windowType"].get<std::string>());
+  }
+  return response;
 }
 
 std::vector<int> parse_version(const std::string& version) {

@@ -213,7 +213,8 @@ LayoutReport layout_from_views(ArchicadConnection& connection, const std::vector
 
 LayoutReport layout_results(ArchicadConnection& connection, const std::vector<int>& floor_indexes,
                             const std::string& layout_name, double scale,
-                            const std::optional<std::string>& master_layout, const std::optional<Zoom>& zoom) {
+                            const std::optional<std::string>& master_layout, const std::optional<Zoom>& zoom,
+                            const std::optional<std::string>& view_folder_id) {
   require_layouts(connection);
   if (floor_indexes.empty()) return LayoutReport(layout_name, 0, {}, scale, {});
   auto [found, missing] = storey_items(connection, floor_indexes);
@@ -225,7 +226,11 @@ LayoutReport layout_results(ArchicadConnection& connection, const std::vector<in
                           [](const NavigatorItem& a, const NavigatorItem& b) { return a.storey_index() == b.storey_index(); }),
               found.end());
   Json data = Json::array();
-  for (const auto& storey : found) data.push_back(item_ref(storey.identifier()));
+  for (const auto& storey : found) {
+    Json clone = item_ref(storey.identifier());
+    if (view_folder_id) clone["parentNavigatorItemId"] = guid_ref(*view_folder_id);
+    data.push_back(clone);
+  }
   const Json clones = check_each(connection.run_tapir("CloneProjectMapItemToViewMap", {{"viewsData", data}}),
                                  "navigatorItems", "CloneProjectMapItemToViewMap");
   std::vector<std::string> views;

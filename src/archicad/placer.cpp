@@ -23,6 +23,10 @@ void Placer::reserve(double x, double y, double w, double h) {
   boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h});
 }
 
+void Placer::grant(double x, double y, double w, double h) {
+  boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h, true});
+}
+
 bool Placer::free(double x, double y, double w, double h, double gap) const {
   const double left = x - w / 2.0;
   const double right = left + w;
@@ -38,6 +42,14 @@ bool Placer::free(double x, double y, double w, double h, double gap) const {
 
 std::optional<Point2> Placer::place(double x, double y, double w, double h, double step, double max_radius,
                                     double angle_rad) {
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<Point2> spot = search(x, y, w, h, step, max_radius, angle_rad);
+  busy_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  return spot;
+}
+
+std::optional<Point2> Placer::search(double x, double y, double w, double h, double step, double max_radius,
+                                     double angle_rad) {
   if (!std::isfinite(angle_rad)) return std::nullopt;
   const double c = std::abs(std::cos(angle_rad));
   const double s = std::abs(std::sin(angle_rad));
@@ -46,7 +58,7 @@ std::optional<Point2> Placer::place(double x, double y, double w, double h, doub
   if (!usable(x, y, fw, fh) || !(w > 0.0) || !(h > 0.0)) return std::nullopt;
   const double gap = (std::isfinite(step) && step > 0.0) ? step / 4.0 : 0.0;
   if (free(x, y, fw, fh, gap)) {
-    reserve(x, y, fw, fh);
+    grant(x, y, fw, fh);
     return Point2{x, y};
   }
   if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(max_radius)) return std::nullopt;
@@ -58,7 +70,7 @@ std::optional<Point2> Placer::place(double x, double y, double w, double h, doub
       const double cx = x + r * std::cos(a);
       const double cy = y + r * std::sin(a);
       if (free(cx, cy, fw, fh, gap)) {
-        reserve(cx, cy, fw, fh);
+        grant(cx, cy, fw, fh);
         return Point2{cx, cy};
       }
     }

@@ -4,6 +4,7 @@
 // turn; no spatial index is kept.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,6 +21,7 @@ struct Box {
   double bottom = 0.0;
   double width = 0.0;
   double height = 0.0;
+  bool granted = false;  // found by place rather than reserved
 };
 
 class Placer {
@@ -37,9 +39,16 @@ class Placer {
                               double angle_rad = 0.0);
 
   std::span<const Box> boxes() const { return boxes_; }
+  // Time spent in place, summed over the calls.
+  std::chrono::nanoseconds busy() const { return busy_; }
 
  private:
+  void grant(double x, double y, double w, double h);
+  std::optional<Point2> search(double x, double y, double w, double h, double step, double max_radius,
+                               double angle_rad);
+
   std::vector<Box> boxes_;
+  std::chrono::nanoseconds busy_{0};
 };
 
 }  // namespace quembra::archicad

@@ -19,4 +19,10 @@ struct SheetBundle {
   std::vector<std::string> sources_used;  // publisher slugs
 };
 
+// The furniture's view of a context or site bundle.
+template <class Bundle>
+SheetBundle sheet_bundle_of(const Bundle& bundle) {
+  return {bundle.address, bundle.matched, bundle.extent, bundle.scale, bundle.aerial, bundle.sources_used()};
+}
+
 }  // namespace quembra::archicad

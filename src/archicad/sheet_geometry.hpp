@@ -11,6 +11,8 @@ namespace quembra::archicad {
 inline constexpr double MM_PER_M = 1000.0;
 inline constexpr double DEFAULT_TILE_GAP_M = 0.012;
 inline constexpr double SMALLEST_TILE_M = 1e-6;
+// Millimetres at a master's right edge kept clear of drawings.
+inline constexpr double TITLE_BLOCK_MM = 100.0;
 
 using PaperPoint = std::pair<double, double>;  // (x, y)
 

@@ -11,7 +11,6 @@ namespace quembra::archicad {
 namespace {
 
 constexpr double NEAR = 1e-6;
-constexpr double LEAST_AREA_M2 = 0.0001;
 
 bool near(const Point2& a, const Point2& b) { return std::hypot(a[0] - b[0], a[1] - b[1]) <= NEAR; }
 

@@ -14,6 +14,9 @@ using core::Point2;
 using PlaneRing = std::vector<Point2>;
 using Segment = std::array<Point2, 2>;
 
+// A ring of this area or less is no polygon.
+inline constexpr double LEAST_AREA_M2 = 0.0001;
+
 struct Polygon {
   PlaneRing outer;
   std::vector<PlaneRing> holes;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archicad/sheet_features.hpp"
 #include "archicad/sheet_symbols.hpp"
 #include "archicad/sheet_text.hpp"
 #include "site/plane.hpp"
@@ -29,16 +30,6 @@ struct Street {
   int hierarchy = HIGHEST_HIERARCHY;
   std::optional<int> lanes;
 };
-
-std::vector<Point2> projected(const Frame& frame, const site::Line& coords) {
-  std::vector<Point2> out;
-  out.reserve(coords.size());
-  for (const Point2& lonlat : coords) {
-    const Point2 p = frame.project(lonlat[0], lonlat[1]);
-    if (std::isfinite(p[0]) && std::isfinite(p[1])) out.push_back(p);
-  }
-  return out;
-}
 
 std::vector<Street> streets_of(const Frame& frame, std::span<const site::Road> roads) {
   std::vector<Street> streets;

@@ -142,13 +142,16 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
   return name;
 }
 
-std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix) {
+std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix,
+                                    const LayoutFilter& layouts) {
   const std::string stem = run_prefix.value_or(prefix()) + " ";
-  return remove_previous(connection, [&](const std::string&, const std::string& name) { return name.starts_with(stem); });
+  return remove_previous_where(connection, [&](const std::string& map, const std::string& name) {
+    return name.starts_with(stem) && (!layouts || map != "LayoutBook" || layouts(name));
+  });
 }
 
-std::pair<int, int> remove_previous(ArchicadConnection& connection,
-                                    const std::function<bool(const std::string&, const std::string&)>& ours) {
+std::pair<int, int> remove_previous_where(ArchicadConnection& connection,
+                                          const std::function<bool(const std::string&, const std::string&)>& ours) {
   // Deleting the current database closes Archicad with the project unsaved.
   std::optional<std::string> window;
   try {

@@ -57,12 +57,16 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
                                      const std::vector<std::string>& show, const std::vector<std::string>& hide,
                                      const std::string& base = {});
 
+// Which of the layouts under the prefix a rerun may delete, by name; none: all.
+using LayoutFilter = std::function<bool(const std::string& name)>;
+
 // Deletes an earlier run's layouts, then its Views (never drawings or folders);
 // (gone, left), both counted by reading the maps again.
-std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix = std::nullopt);
+std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix = std::nullopt,
+                                    const LayoutFilter& layouts = nullptr);
 // The same for the items `ours` picks out by map ("LayoutBook", "PublicViewMap") and name.
-std::pair<int, int> remove_previous(ArchicadConnection& connection,
-                                    const std::function<bool(const std::string&, const std::string&)>& ours);
+std::pair<int, int> remove_previous_where(ArchicadConnection& connection,
+                                          const std::function<bool(const std::string&, const std::string&)>& ours);
 
 // "{stem} fix NN", one past the highest number in the View Map.
 std::string next_view_folder(ArchicadConnection& connection, const std::optional<std::string>& stem = std::nullopt);

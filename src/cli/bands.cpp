@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <utility>
 
 #include "cli/frame.hpp"
 #include "cli/parser.hpp"
@@ -42,8 +43,10 @@ std::vector<BandStyle> overridden(const std::vector<BandStyle>& bands, const std
   return out;
 }
 
+std::string quality_word(double likeness) { return likeness < 8 ? "exact" : likeness < 30 ? "close" : "POOR MATCH"; }
+
 std::string quality(double likeness) {
-  std::string word = likeness < 8 ? "exact" : likeness < 30 ? "close" : "POOR MATCH";
+  std::string word = quality_word(likeness);
   if (likeness >= 12) word += fmt::format(" (off by {:.0f})", likeness);
   return word;
 }
@@ -88,6 +91,25 @@ void warn_if_alike(const std::vector<BandStyle>& bands, const std::vector<archic
     out.warning(fmt::format("  {} and {} are on pens of near-identical colour and will not be tellable apart on the "
                             "plan. Override one with --pen 'label=index'.",
                             core::quoted(left), core::quoted(right)));
+}
+
+std::pair<BandStyle, BandStyle> series_styles(archicad::ArchicadConnection& connection, Printer& out) {
+  const std::vector<BandStyle> styles = {archicad::FLOOR_STYLE, archicad::SUNLIT_STYLE};
+  std::vector<archicad::Pen> pens;
+  try {
+    pens = archicad::pen_table(connection);
+  } catch (const archicad::ArchicadError& error) {
+    out.warning(fmt::format("  could not read the pen table ({}); using default pen indices", error.what()));
+    return {styles[0], styles[1]};
+  }
+  const archicad::PenMatch match = archicad::match_pens(styles, pens);
+  for (const BandStyle& style : match.bands) {
+    const auto found = match.likeness.find(style.label());
+    const auto& [r, g, b] = style.rgb();
+    out.line(fmt::format("  {:<7} rgb({}, {}, {}) -> pen {:<4} {}", style.label(), r, g, b, style.fill_pen(),
+                         quality_word(found == match.likeness.end() ? 0.0 : found->second)));
+  }
+  return {match.bands[0], match.bands[1]};
 }
 
 }  // namespace quembra::cli

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archicad/connection.hpp"
 #include "archicad/pens.hpp"
+#include "archicad/worksheet_series.hpp"
 #include "cli/printer.hpp"
 
 namespace quembra::cli {
@@ -19,6 +21,11 @@ std::vector<archicad::BandStyle> band_styles(const std::vector<std::string>& ent
 // overrides; an unreadable pen table keeps the default pens with a warning.
 std::vector<archicad::BandStyle> resolve_bands(archicad::ArchicadConnection& connection,
                                                const std::vector<std::string>& entries, Printer& out = printer());
+
+// The worksheet series' floor and sun styles matched against the pen table,
+// one line each; an unreadable pen table keeps the built-in pens with a warning.
+std::pair<archicad::BandStyle, archicad::BandStyle> series_styles(archicad::ArchicadConnection& connection,
+                                                                  Printer& out = printer());
 
 // A yellow warning for every pair of bands on pens too alike to tell apart.
 void warn_if_alike(const std::vector<archicad::BandStyle>& bands, const std::vector<archicad::Pen>& pens,

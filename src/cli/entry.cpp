@@ -96,7 +96,14 @@ int run_dispatched(const Command& command, const ParsedCommand& parsed) {
 
 bool command_line_wanted(const char* marker, std::span<const std::string> arguments) {
   if (marker != nullptr && std::strcmp(marker, "1") == 0) return true;
-  return !arguments.empty() && arguments.front() == "mcp";
+  if (arguments.empty()) return false;
+  return arguments.front() == "mcp" || find_command(arguments.front()) != nullptr;
+}
+
+std::string wanted_study(std::span<const std::string> arguments) {
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i)
+    if (arguments[i] == STUDY_FLAG) return arguments[i + 1];
+  return {};
 }
 
 int run_command_line(std::span<const std::string> arguments) {
@@ -138,12 +145,12 @@ int dispatch(std::span<const std::string> arguments) {
 
 }  // namespace
 
-int main_entry(int argc, char** argv) {
+int main_entry(int argc, char** argv, WindowFace window) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  // The window face is not part of this build: every start runs the command
-  // line, which is also what the window's own child runs ask for.
-  (void)command_line_wanted(std::getenv("ORVANT_RUN_CLI"), arguments);
+  const std::string marker{CLI_MARKER};
+  if (window != nullptr && !command_line_wanted(std::getenv(marker.c_str()), arguments))
+    return window(argc, argv, wanted_study(arguments));
   prepare_streams();
   // libcurl's global set-up belongs on the main thread, before any fetch worker.
   site::init_network();

@@ -7,13 +7,26 @@
 
 namespace quembra::cli {
 
+inline constexpr std::string_view CLI_MARKER = "ORVANT_RUN_CLI";
+inline constexpr std::string_view STUDY_FLAG = "--study";
+
+// The window face: takes the process's arguments and the study word, answers
+// the exit code. The command line knows nothing of the toolkit behind it.
+using WindowFace = int (*)(int argc, char** argv, const std::string& study);
+
 // The process entry: decides the face (command line or window), prepares a
-// command-line process and dispatches; gives the process's exit code.
-int main_entry(int argc, char** argv);
+// command-line process and dispatches; gives the process's exit code. Without
+// a window face every start runs the command line.
+int main_entry(int argc, char** argv, WindowFace window = nullptr);
 
 // True when the command line is asked for: ORVANT_RUN_CLI is exactly "1"
-// (marker may be null when unset), or the first argument is exactly "mcp".
+// (marker may be null when unset), the first argument is exactly "mcp", or it
+// names a registered command, so `orvant run model.ifc` at a console runs.
 bool command_line_wanted(const char* marker, std::span<const std::string> arguments);
+
+// The argument right after the first --study, scanning pairs from the start;
+// empty when there is none or --study is last.
+std::string wanted_study(std::span<const std::string> arguments);
 
 // Selects the command by its first word, parses the rest and runs the body;
 // gives the exit code. Every failure ends here with its code.

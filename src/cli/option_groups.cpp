@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "archicad/cell_sheets.hpp"
 #include "archicad/http_transport.hpp"
+#include "archicad/sheet_geometry.hpp"
 #include "archicad/sheet_modes.hpp"
+#include "archicad/sheet_tables.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
 #include "rules/ruleset.hpp"

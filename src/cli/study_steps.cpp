@@ -32,6 +32,30 @@ void check_names(std::string_view option, const std::vector<std::string>& names,
 
 }  // namespace
 
+std::optional<std::filesystem::path> path_option(const ParsedCommand& parsed, std::string_view name) {
+  const auto text = parsed.text(name);
+  if (!text) return std::nullopt;
+  return std::filesystem::path(*text);
+}
+
+SceneOptions scene_options(const ParsedCommand& parsed) {
+  const bool has_radius = parsed.command().option("--context-radius") != nullptr;
+  return SceneOptions{
+      .timezone = parsed.text("--timezone").value_or(""),
+      .living_room_names = parsed.list("--living-room"),
+      .livable_suffix = parsed.text("--livable-suffix"),
+      .balcony_prefixes = parsed.list("--balcony"),
+      .apartment_zone_layers = parsed.list("--apartment-zone-layer"),
+      .apartment_zone_names = parsed.list("--apartment-zone-name"),
+      .open_space_zone_layers = parsed.list("--open-space-zone-layer"),
+      .open_space_zone_names = parsed.list("--open-space-zone-name"),
+      .grid = parsed.real("--grid").value_or(core::DEFAULT_GRID_SPACING_M),
+      .offset = parsed.real("--offset").value_or(core::DEFAULT_SURFACE_OFFSET_M),
+      .context_radius = has_radius ? parsed.real("--context-radius") : std::nullopt,
+      .exclude_above = parsed.real("--exclude-above"),
+  };
+}
+
 ingest::SceneConfig scene_config(const SceneOptions& options) {
   // A grid of no spacing would lay infinitely many samples: refuse it before any work.
   if (!(options.grid > 0.0)) {

@@ -13,6 +13,7 @@
 
 #include "ingest/scene_config.hpp"
 #include "pipeline.hpp"
+#include "cli/parser.hpp"
 #include "cli/printer.hpp"
 #include "rules/ruleset.hpp"
 #include "core/sampling.hpp"
@@ -37,6 +38,13 @@ struct SceneOptions {
   std::optional<double> exclude_below{};
   std::optional<double> patch_grid{};
 };
+
+// A path option as given, none when absent.
+std::optional<std::filesystem::path> path_option(const ParsedCommand& parsed, std::string_view name);
+
+// The scene options of a study command as given: one reading, so `run` and the
+// commands that export first cannot differ on the setting.
+SceneOptions scene_options(const ParsedCommand& parsed);
 
 // Refuses, as a UsageError on the option, a grid or offset that rounds to 0 mm,
 // a negative offset or context radius, and an empty living-room or balcony name.

@@ -126,6 +126,8 @@ std::string day_title(std::string_view month_day) {
   return std::to_string(day) + " " + std::string(MONTHS[static_cast<std::size_t>(month - 1)]);
 }
 
+std::string_view month_name(int month) { return MONTHS.at(static_cast<std::size_t>(month - 1)); }
+
 std::string day_tag(std::string_view month_day) {
   const auto [month, day] = month_and_day(month_day);
   return std::to_string(day) + " " + std::string(MONTHS[static_cast<std::size_t>(month - 1)].substr(0, 3));

@@ -39,6 +39,9 @@ std::string day_name(std::string_view month_day);
 // "Summer solstice, 21 December" for a named date, else "5 March".
 std::string day_title(std::string_view month_day);
 
+// The English name of a month from 1 to 12: "June"; std::out_of_range otherwise.
+std::string_view month_name(int month);
+
 // The short stamp names carry: "21 Jun", "5 Mar".
 std::string day_tag(std::string_view month_day);
 

@@ -50,7 +50,7 @@ TEST_F(Databases, AnUnreadableModelSwitchesToTheLowestStoreyAndSaysWhatWasShowin
   EXPECT_EQ(connection_.database()->guid(), LEVEL_1);
 
   act({{"act", "front"}, {"database", database_guid(2)}});
-  change_window(WORKSHEET, "Worksheet");
+  connection_.run_quembra("SetCurrentDatabase", {{"databaseId", {{"guid", WORKSHEET}}}, {"windowType", "Worksheet"}});
   ArchicadConnection fresh(transport_);
   EXPECT_EQ(archicad::ensure_model_database(fresh), "FloorPlan");
   EXPECT_EQ(current(), LEVEL_1);

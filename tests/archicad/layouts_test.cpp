@@ -118,7 +118,7 @@ TEST_F(Layouts, ResultsPlaceOneDrawingPerFoundStoreyOnANewLayout) {
   EXPECT_EQ(report.storeys(), (std::vector<int>{0, 2}));
   EXPECT_EQ(report.missing_storeys(), std::vector<int>{7});
   EXPECT_FALSE(report.reused());
-  EXPECT_EQ(report.master_name(), "A1 Landscape 1:200");
+  EXPECT_EQ(report.master_name(), "A1 1:200");
   const auto placed = drawings_on(report.database_id());
   ASSERT_EQ(placed.size(), 2u);
   EXPECT_EQ(placed[0]["details"]["customName"], "Solar Analysis -- storey 0");

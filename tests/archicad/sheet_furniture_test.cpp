@@ -194,25 +194,6 @@ TEST_F(SheetFurniture, LegendRowsStackDownFromTheOrigin) {
   EXPECT_EQ(e.texts()[4].text, "Spot level");
 }
 
-// Runs python3's XML reader over the file and answers its element counts by group.
-nlohmann::json counts_of(const std::filesystem::path& svg) {
-  const std::string command =
-      "python3 -c \"import sys, json, xml.etree.ElementTree as ET\n"
-      "root = ET.parse(sys.argv[1]).getroot()\n"
-      "ns = '{http://www.w3.org/2000/svg}'\n"
-      "out = {g.get('id'): len(list(g)) for g in root.findall(ns + 'g')}\n"
-      "out['texts_joined'] = [''.join(t.itertext()) for t in root.find(ns + 'g[@id=\\'texts\\']')]\n"
-      "print(json.dumps(out))\" '" +
-      svg.string() + "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return nullptr;
-  std::string text;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  ::pclose(pipe);
-  return nlohmann::json::parse(text, nullptr, false);
-}
-
 TEST_F(SheetFurniture, AComposedSheetRendersToSvgThatAgreesWithTheDrawing) {
   Drawing d(3000, std::string{SITE_WORD});
   Placer placer;
@@ -238,19 +219,11 @@ TEST_F(SheetFurniture, AComposedSheetRendersToSvgThatAgreesWithTheDrawing) {
 
   const auto road_texts = texts_on(d, "Road names");
   EXPECT_GE(road_texts.size(), 4u);
-  const auto boxes = placer.boxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-      const Box& a = boxes[i];
-      const Box& b = boxes[j];
-      EXPECT_FALSE(a.left < b.left + b.width && a.left + a.width > b.left && a.bottom < b.bottom + b.height &&
-                   a.bottom + a.height > b.bottom)
-          << i << " overlaps " << j;
-    }
+  EXPECT_EQ(test_support::overlaps(placer), "");
 
   const std::filesystem::path svg = test_support::sheet_output("site-analysis-furniture.svg");
   std::ofstream(svg) << test_support::sheet_svg(d, &placer, map_rectangle(bundle_.extent, frame_));
-  const nlohmann::json counts = counts_of(svg);
+  const nlohmann::json counts = test_support::svg_counts(svg);
   ASSERT_TRUE(counts.is_object()) << counts.dump();
   EXPECT_EQ(counts["figures"], d.figures().size());
   EXPECT_EQ(counts["fills"], d.fills().size());

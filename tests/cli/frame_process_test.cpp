@@ -53,6 +53,47 @@ TEST(CommandLineProcess, NamesTheOptionWhoseValueIsRefused) {
   EXPECT_THAT(run.err, HasSubstr("Invalid value for '--port': 'abc' is not a whole number."));
 }
 
+// With no display the window face says so in one line, and every command still runs.
+TEST(CommandLineProcess, WithoutADisplayTheWindowSaysSoAndCommandsStillRun) {
+  const std::string no_display =
+      "Cannot open the window: no display. Run a command instead, such as orvant run MODEL.ifc --timezone "
+      "Australia/Sydney.\n";
+  struct Case {
+    std::optional<std::string> marker;
+    std::vector<std::string> arguments;
+    bool window;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}, true},
+      {"true", {}, true},
+      {"0", {"--study", "views"}, true},
+      {std::nullopt, {"a", "mcp"}, true},
+      {"1", {}, false},
+      {std::nullopt, {"rulesets"}, false},
+  };
+  for (const Case& c : cases) {
+    const Finished run = run_orvant(c.arguments, {{"ORVANT_RUN_CLI", c.marker},
+                                                  {"DISPLAY", std::nullopt},
+                                                  {"WAYLAND_DISPLAY", std::nullopt},
+                                                  {"QT_QPA_PLATFORM", std::nullopt}});
+    if (c.window) {
+      EXPECT_EQ(run.code, 2) << c.marker.value_or("(unset)");
+      EXPECT_EQ(run.err, no_display);
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(run.code, 0) << c.marker.value_or("(unset)");
+      EXPECT_THAT(run.out, Not(HasSubstr("Cannot open the window")));
+    }
+  }
+  // A platform that will not start is the same sentence, never an abort.
+  const Finished broken = run_orvant({}, {{"ORVANT_RUN_CLI", std::nullopt},
+                                          {"DISPLAY", std::nullopt},
+                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                          {"QT_QPA_PLATFORM", "xcb"}});
+  EXPECT_EQ(broken.code, 2);
+  EXPECT_THAT(broken.err, HasSubstr(no_display));
+}
+
 TEST(CommandLineProcess, NoCommandPrintsTheHelp) {
   const Finished run = run_orvant({});
   EXPECT_EQ(run.code, 0);
@@ -101,10 +142,10 @@ TEST(CommandLineProcess, RulesetsListsTheBuiltInRulesetsAndTheirThresholds) {
 }
 
 TEST(CommandLineProcess, ACommandNotBuiltYetSaysSoAndExitsTwo) {
-  const Finished run = run_orvant({"yield"});
+  const Finished run = run_orvant({"locate", "12 Example St, Sampleville NSW 2000"});
   EXPECT_EQ(run.code, 2);
   EXPECT_THAT(run.out, HasSubstr(BANNER_LINE));
-  EXPECT_THAT(run.err, HasSubstr("yield command is not built"));
+  EXPECT_THAT(run.err, HasSubstr("locate command is not built"));
 }
 
 TEST(CommandLineProcess, MassingWithoutATimeZoneStopsAfterTheBanner) {

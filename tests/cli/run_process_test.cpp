@@ -62,6 +62,15 @@ class RunProcess : public ::testing::Test {
   const Scratch scratch_;
 };
 
+// At a console with no display and no marker, a command name is still the command line.
+TEST_F(RunProcess, ACommandNameRunsWithoutMarkerOrDisplay) {
+  const Finished run = run_orvant({"run", model().string(), "-z", "Australia/Sydney"},
+                                  {{"ORVANT_RUN_CLI", std::nullopt}, {"DISPLAY", std::nullopt},
+                                   {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
 TEST_F(RunProcess, ConsoleAndFilesOfATwoFlatRun) {
   const auto out = scratch_ / "out";
   const Finished run = run_orvant({"run", model().string(), "-z", "Australia/Sydney", "--csv",

@@ -164,9 +164,13 @@ int main(int argc, char** argv) {
   }
   f["databases"].push_back({{"guid", guid(7, 10)}, {"windowType", "3DModel"}, {"name", "Generic Axonometry"}});
   f["databases"].push_back({{"guid", guid(7, 20)}, {"windowType", "Worksheet"}, {"name", "Site notes"}, {"opened", true}});
+  const ordered_json a1_margins = {{"horizontalSize", 841.0}, {"verticalSize", 594.0}, {"leftMargin", 10.0},
+                                   {"topMargin", 10.0},       {"rightMargin", 10.0},  {"bottomMargin", 10.0}};
+  f["databases"].push_back({{"guid", guid(7, 32)}, {"windowType", "MasterLayout"}, {"name", "A1 1:100"},
+                            {"layoutSettings", a1_margins}});
   f["databases"].push_back({{"guid", guid(7, 30)},
                             {"windowType", "MasterLayout"},
-                            {"name", "A1 Landscape 1:200"},
+                            {"name", "A1 1:200"},
                             {"layoutSettings", {{"horizontalSize", 841.0}, {"verticalSize", 594.0}, {"leftMargin", 10.0},
                                                 {"topMargin", 10.0}, {"rightMargin", 10.0}, {"bottomMargin", 10.0}}}});
   f["databases"].push_back({{"guid", guid(7, 31)},
@@ -207,10 +211,15 @@ int main(int argc, char** argv) {
 
   ordered_json book = node(guid(8, 60), "Layout Book", "LayoutBookRootItem", "");
   ordered_json masters = node(guid(8, 61), "Masters", "FolderItem", "");
-  ordered_json master = node(guid(8, 62), "A1 Landscape 1:200", "MasterLayoutItem", "");
+  // The 1:100 master comes first, so only a choice by scale lands on the 1:200 one.
+  ordered_json master_100 = node(guid(8, 66), "A1 1:100", "MasterLayoutItem", "");
+  master_100["database"] = guid(7, 32);
+  masters["children"].push_back(master_100);
+  ordered_json master = node(guid(8, 62), "A1 1:200", "MasterLayoutItem", "");
   master["database"] = guid(7, 30);
   masters["children"].push_back(master);
   book["children"].push_back(masters);
+  book["children"].push_back(node(guid(8, 67), "ADG DIAGRAMS", "SubsetItem", "B"));
   ordered_json subset = node(guid(8, 63), "Plans", "SubsetItem", "A");
   ordered_json layout = node(guid(8, 64), "A-101 Plans", "LayoutItem", "A-101");
   layout["database"] = guid(7, 31);
@@ -310,6 +319,7 @@ int main(int argc, char** argv) {
   }
   f["hotlinks"] = ordered_json::array();
   f["window"] = {{"visible", guid(7, 1)}, {"current", guid(7, 1)}};
+  f["drawingToolAngle"] = 10.0;  // degrees: placed Drawings stand turned by it
   f["selection"] = ordered_json::array();
 
   std::ofstream out(argv[1], std::ios::binary);

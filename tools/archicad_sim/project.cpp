@@ -108,7 +108,11 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"DeletePropertyDefinitions", bind(&P::delete_property_definitions)},
       {"DeleteNavigatorItems", bind(&P::delete_navigator_items)},
       {"DeleteAttributes", bind(&P::delete_attributes)},
-      {"SaveProject", [](P& p, const Json&) { return p.save(); }},
+      {"SaveProject",
+       [](P& p, const Json&) {
+         if (p.save_refused_) throw CommandRefusal{COMMAND_FAILED, "The project could not be saved."};
+         return p.save();
+       }},
       {"IFCFileOperation", bind(&P::ifc_file_operation)},
       {"MoveElements", bind(&P::move_elements)},
       {"RotateElements", bind(&P::rotate_elements)},
@@ -127,6 +131,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"SetCurrentDatabase", bind(&P::set_current_database)},
       {"CreateFills", bind(&P::addon_fills)},
       {"CreateTexts", bind(&P::addon_texts)},
+      {"GetDrawings", bind(&P::addon_drawings)},
+      {"ArrangeDrawings", bind(&P::arrange_drawings)},
       {"CreateSlabs", bind(&P::addon_slabs)},
       {"CreateMesh", bind(&P::addon_mesh)},
       {"CreateDocumentFrom3D", bind(&P::create_document_from_3d)},
@@ -276,6 +282,8 @@ Json Project::save() {
   for (auto& db : f_["databases"])
     if (db["windowType"] == "Layout") db["saved"] = true;
   f_["project"]["isUntitled"] = false;
+  regenerate_drawings();
+  render_layouts();
   return ok();
 }
 
@@ -306,6 +314,9 @@ Json Project::change_window(const Json& p) {
     return failed(BAD_DATABASE, "The layout cannot be activated until the project is saved.");
   }
   enter(target);
+  // Archicad 26 brings an activated worksheet to the front, and no form of the
+  // command brings a floor plan back over it.
+  if (kind == "Worksheet") f_["window"]["visible"] = target;
   return ok();
 }
 

@@ -58,11 +58,16 @@ class Project {
   // `scatter` metres in a direction turning a quarter from one box to the next.
   void set_box_offset(std::array<double, 2> offset, double scatter) { box_offset_ = offset, box_scatter_ = scatter; }
   void set_root_item_form(bool on) { root_item_form_ = on; }
+  void set_locked_layout(bool on) { locked_layout_ = on; }
+  void set_save_refused(bool on) { save_refused_ = on; }
+  void set_ratio_refused(bool on) { ratio_refused_ = on; }
 
   // A person's acts.
   void bring_to_front(const std::string& database);
   void open_by_hand(const std::string& database);
   Json save();
+  // An SVG of each layout with its Drawings' content, under the sandbox's "renders"; the files written.
+  Json render_layouts();
 
  private:
   // lookups
@@ -144,6 +149,16 @@ class Project {
   Json view_settings(const Json& p);
   Json set_view_settings(const Json& p);
   Json create_drawings(const Json& p);
+  // Drawings: their rows, turns, moves and settings, and what a save regenerates.
+  Json drawing_row(const Json& e);
+  Json addon_drawings(const Json& p);
+  Json arrange_drawings(const Json& p);
+  bool drawing_held(const Json& e);
+  void turn_drawing(Json& e, const Json& rotation);
+  void move_drawing(Json& e, const Json& vector);
+  void set_drawing_details(Json& e, const Json& specific);
+  void regenerate_drawings();
+  std::string render_worksheet(const Json& db, const std::filesystem::path& folder);
   Json clone_to_view_map(const Json& p);
   Json create_views(const Json& p);
   Json create_view_map_folder(const Json& p);
@@ -180,6 +195,9 @@ class Project {
   bool sticky_selection_ = false;
   bool window_follows_ = false;
   bool root_item_form_ = false;
+  bool locked_layout_ = false;
+  bool save_refused_ = false;
+  bool ratio_refused_ = false;
   std::set<std::string> noop_;
   std::array<double, 2> box_offset_{0.0, 0.0};
   double box_scatter_ = 0.0;

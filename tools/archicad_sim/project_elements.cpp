@@ -90,6 +90,9 @@ Json Project::store_element(const std::string& type, const Json& item, long long
   if (layer_blocks(layer) && type != "Text-tool") return {{"elementId", guid_ref(guid)}};
   if (!layer_by_index(layer)) return {{"elementId", guid_ref(guid)}};
   const Json& db = current_database();
+  // A storey named in a database without storeys destroys the element: answered as made, nothing kept.
+  if (db.value("windowType", "") == "Worksheet" && (item.contains("floorInd") || item.contains("floorIndex")))
+    return {{"elementId", guid_ref(guid)}};
   long long floor = db.value("storey", 0LL);
   for (const char* key : {"floorIndex", "floorInd"})
     if (item.contains(key) && item[key].is_number()) floor = item[key].get<long long>();
@@ -163,7 +166,8 @@ Json Project::per_element(const Json& items, bool execution_results, const std::
 }
 
 Json Project::details_of_elements(const Json& p) {
-  return {{"detailsOfElements", per_element(list_in(p, "elements"), false, [](Json& e, const Json&) {
+  return {{"detailsOfElements", per_element(list_in(p, "elements"), false, [this](Json& e, const Json&) {
+             if (e["type"] == "Drawing" && e.contains("frame")) return drawing_row(e);
              return Json{{"type", e["type"]},     {"id", e.value("elementId", "")}, {"floorIndex", e["floor"]},
                          {"layerIndex", e["layer"]}, {"drawIndex", e.value("drawIndex", 1)}, {"details", e["details"]}};
            })}};
@@ -175,6 +179,13 @@ Json Project::set_details_of_elements(const Json& p) {
                return failed(NO_ACCESS_RIGHT, "No access right to the element.");
              }
              const Json& d = item["details"];
+             if (e["type"] == "Drawing" && e.contains("frame") && d.contains("typeSpecificDetails")) {
+               try {
+                 set_drawing_details(e, d["typeSpecificDetails"]);
+               } catch (const CommandRefusal& refusal) {
+                 return failed(refusal.code, refusal.message);
+               }
+             }
              if (d.contains("floorIndex")) e["floor"] = d["floorIndex"];
              if (d.contains("layerIndex")) e["layer"] = d["layerIndex"];
              if (d.contains("drawIndex")) e["drawIndex"] = d["drawIndex"];
@@ -221,7 +232,9 @@ Json Project::delete_elements(const Json& p) {
 // Moves and turns on hidden or locked layers answer success and do nothing.
 Json Project::move_elements(const Json& p) {
   return {{"executionResults", per_element(list_in(p, "elementsWithMoveVectors"), true, [this](Json& e, const Json& item) {
-             if (!layer_blocks(e["layer"].get<long long>()) && e.contains("geometry")) {
+             if (e["type"] == "Drawing" && e.contains("frame")) {
+               move_drawing(e, item["moveVector"]);
+             } else if (!layer_blocks(e["layer"].get<long long>()) && e.contains("geometry")) {
                Json& box = e["geometry"]["box"];
                const Json& v = item["moveVector"];
                const double d[3] = {v.value("x", 0.0), v.value("y", 0.0), v.value("z", 0.0)};
@@ -233,7 +246,8 @@ Json Project::move_elements(const Json& p) {
 
 Json Project::rotate_elements(const Json& p) {
   return {{"executionResults", per_element(list_in(p, "elementsWithRotations"), true, [this](Json& e, const Json& item) {
-             if (!layer_blocks(e["layer"].get<long long>())) e["rotation"] = item["rotation"];
+             if (e["type"] == "Drawing" && e.contains("frame")) turn_drawing(e, item["rotation"]);
+             else if (!layer_blocks(e["layer"].get<long long>())) e["rotation"] = item["rotation"];
              return ok();
            })}};
 }

@@ -93,7 +93,7 @@ Json Project::ifc_file_operation(const Json& p) {
   const auto path = inside_sandbox(p["ifcFilePath"].get<std::string>());
   if (!path) return failed(COMMAND_FAILED, "The path " + p["ifcFilePath"].get<std::string>() + " is outside the export folder.");
   const std::string window = visible_database()["windowType"].get<std::string>();
-  const Json& location = f_["location"];
+  const Json& location = f_.contains("exportedLocation") ? f_["exportedLocation"] : f_["location"];
   example::SiteSpec site;
   site.project_name = f_["project"].value("name", "Untitled");
   site.building_name = site.project_name;
@@ -140,7 +140,7 @@ Json Project::export_model(const Json& p) {
   const bool stale = is_sheet(visible_database()["windowType"].get<std::string>());
   if (!stale)
     for (const auto& layer : f_["layers"]) rebuilt_[layer["guid"].get<std::string>()] = layer["isHidden"];
-  const Json& location = f_["location"];
+  const Json& location = f_.contains("exportedLocation") ? f_["exportedLocation"] : f_["location"];
   testing::NativeHeaderSpec header;
   header.latitude_deg = location.value("latitude", 0.0);
   header.longitude_deg = location.value("longitude", 0.0);

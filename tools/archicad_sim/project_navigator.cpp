@@ -220,40 +220,6 @@ Json Project::set_view_settings(const Json& p) {
   return {{"executionResults", results}};
 }
 
-Json Project::create_drawings(const Json& p) {
-  Json out = Json::array();
-  for (const auto& item : list_in(p, "drawingsData")) {
-    const std::string view = guid_in(item, "navigatorItemId");
-    const std::string layout = guid_in(item, "layoutDatabaseId");
-    Json* layout_node = nullptr;
-    std::function<void(Json&)> look = [&](Json& n) {
-      if (n.value("database", "") == layout && n.value("type", "") == "LayoutItem") layout_node = &n;
-      if (n.contains("children"))
-        for (auto& c : n["children"]) look(c);
-    };
-    look(f_["navigator"]["LayoutBook"]);
-    if (!layout_node || !node(view)) {
-      out.push_back(error_item(BAD_ID, "There is no such view or layout."));
-      continue;
-    }
-    const std::string guid = new_guid();
-    const Json pos = item.value("position", Json{{"x", 0.0}, {"y", 0.0}});
-    const std::string name = item.value("name", "");
-    f_["elements"].push_back(
-        {{"guid", guid}, {"type", "Drawing"}, {"elementId", ""}, {"floor", 0}, {"layer", 1}, {"database", layout},
-         {"classifications", Json::array()}, {"locked", false}, {"hotlinked", false},
-         {"details", {{"pos", pos}, {"angle", 0.0}, {"ratio", item.value("scale", 1.0)}, {"drawingScale", 200.0},
-                      {"modelOffset", {{"x", 0.0}, {"y", 0.0}}}, {"isCutWithFrame", false},
-                      {"bounds", {{"xMin", pos["x"]}, {"yMin", pos["y"]}, {"xMax", pos["x"]}, {"yMax", pos["y"]}}},
-                      {"navigatorItemId", guid_ref(view)}, {"nameType", "CustomName"}, {"customName", name},
-                      {"numberingType", "ByLayout"}, {"isInNumbering", true}, {"titleLibraryPartIndex", -1}}}});
-    (*layout_node)["children"].push_back(
-        {{"guid", new_guid()}, {"name", name}, {"type", "DrawingItem"}, {"prefix", ""}, {"view", view}, {"children", Json::array()}});
-    out.push_back({{"elementId", guid_ref(guid)}});
-  }
-  return {{"elements", out}};
-}
-
 Json Project::clone_to_view_map(const Json& p) { return create_views(p); }
 
 Json Project::create_views(const Json& p) {

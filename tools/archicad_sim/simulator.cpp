@@ -122,6 +122,9 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   project_->set_sticky_selection(f.value("stickySelection", false));
   project_->set_window_follows(f.value("changeWindowMovesWindow", false));
   project_->set_root_item_form(f.value("navigatorRootItem", false));
+  project_->set_locked_layout(f.value("lockedLayout", false));
+  project_->set_save_refused(f.value("saveRefused", false));
+  project_->set_ratio_refused(f.value("ratioRefused", false));
   std::set<std::string> noop;
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
   project_->set_noop(noop);
@@ -356,7 +359,8 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
       if (act == "front") project_->bring_to_front(input.value("database", ""));
       else if (act == "open") project_->open_by_hand(input.value("database", ""));
       else if (act == "save") project_->save();
-      else return reply(400, {{"error", "Acts are front, open and save; got '" + act + "'."}});
+      else if (act == "render") return reply(200, {{"renders", project_->render_layouts()}});
+      else return reply(400, {{"error", "Acts are front, open, save and render; got '" + act + "'."}});
     } catch (const CommandRefusal& r) {
       return reply(400, {{"error", r.message}});
     }

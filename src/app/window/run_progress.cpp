@@ -6,12 +6,11 @@
 #include <qdrawutil.h>
 
 #include "app/styles.hpp"
+#include "app/window/theme.hpp"
 
 namespace quembra::app::window {
 
 namespace {
-
-QColor qt(Colour colour) { return QColor(colour.r, colour.g, colour.b); }
 
 constexpr QMargins BAR_SLICES{5, 0, 5, 0};
 

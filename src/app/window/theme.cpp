@@ -13,9 +13,16 @@
 
 namespace quembra::app::window {
 
-namespace {
-
 QColor qt(Colour colour) { return QColor(colour.r, colour.g, colour.b); }
+
+void paint_ground(QWidget& widget, Colour colour) {
+  widget.setAutoFillBackground(true);
+  QPalette ground = widget.palette();
+  ground.setColor(QPalette::Window, qt(colour));
+  widget.setPalette(ground);
+}
+
+namespace {
 
 template <std::size_t N>
 QString first_family(const std::string_view (&candidates)[N], QFontDatabase::SystemFont fallback) {
@@ -99,6 +106,8 @@ Applied apply(QApplication& app, Icons& from) {
   app.setStyleSheet(applied.sheet);
   return applied;
 }
+
+int chars(const QWidget& widget, int count) { return widget.fontMetrics().horizontalAdvance(QLatin1Char('0')) * count; }
 
 void restyle(QWidget& widget, std::string_view name) {
   widget.setProperty("look", QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -42,6 +43,14 @@ struct Applied {
 };
 
 Applied apply(QApplication& app, Icons& from);
+
+// A theme colour as the toolkit takes it.
+QColor qt(Colour colour);
+// Fills the widget's ground with the colour.
+void paint_ground(QWidget& widget, Colour colour);
+
+// The width of `count` digits in the widget's font: a field or button "count characters wide".
+int chars(const QWidget& widget, int count);
 
 // Give a widget a named style and polish it again so the style takes effect.
 void restyle(QWidget& widget, std::string_view name);

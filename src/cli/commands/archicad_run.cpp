@@ -1,9 +1,40 @@
 // The archicad-run command: its signature and its body.
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archicad/band_diagram.hpp"
+#include "archicad/georeferencing.hpp"
+#include "archicad/ifc_ids.hpp"
+#include "archicad/layers.hpp"
+#include "archicad/model_export.hpp"
 #include "archicad/naming.hpp"
-#include "cli/commands/interim.hpp"
+#include "archicad/sheet_drawings.hpp"
+#include "archicad/sheet_modes.hpp"
+#include "archicad/views.hpp"
+#include "archicad/write.hpp"
+#include "archicad/zones.hpp"
+#include "cli/archicad_connect.hpp"
+#include "cli/archicad_export.hpp"
+#include "cli/archicad_run_steps.hpp"
+#include "cli/bands.hpp"
 #include "cli/commands/table.hpp"
+#include "cli/frame.hpp"
 #include "cli/option_groups.hpp"
+#include "cli/options.hpp"
+#include "cli/printer.hpp"
+#include "cli/series_step.hpp"
+#include "cli/stop_listener.hpp"
+#include "cli/study_sheets.hpp"
+#include "cli/study_steps.hpp"
+#include "cli/write_report.hpp"
+#include "core/sampling.hpp"
+#include "core/text.hpp"
+#include "package/disclaimer.hpp"
+#include "pipeline.hpp"
+#include "rules/ruleset.hpp"
 
 namespace quembra::cli::commands {
 
@@ -102,9 +133,275 @@ CommandSpec signature() {
       });
 }
 
+constexpr double DEFAULT_PATCH_GRID_M = 0.25;
+constexpr Style WARNING_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
+
+using Path = std::optional<std::filesystem::path>;
+
+// Options whose drawings this build does not make yet, refused before any work.
+void refuse_unbuilt(const ParsedCommand& parsed) {
+  const std::pair<const char*, bool> asked[] = {
+      {"--plan-instant", !parsed.list("--plan-instant").empty()},
+      {"--plan-ground", parsed.real("--plan-ground").has_value()},
+      {"--plan-bands", parsed.flag("--plan-bands")},
+      {"--plan-hours", parsed.real("--plan-hours").has_value()},
+  };
+  for (const auto& [option, given] : asked) {
+    if (!given) continue;
+    printer().error(std::string(option) + " is not built into this orvant yet.");
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+}
+
+// An Archicad refusal in a step with no handling of its own: red, and code 2.
+template <typename Step>
+auto or_exit(Step&& step) {
+  try {
+    return step();
+  } catch (const archicad::ArchicadError& error) {
+    printer().error(error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::filesystem::path export_project(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                                     const std::filesystem::path& path, std::optional<archicad::GeoLocation>& location) {
+  Printer& out = printer();
+  const auto zone_layers = joined(parsed.list("--apartment-zone-layer"), parsed.list("--open-space-zone-layer"));
+  const auto required = parsed.list("--require-layer");
+  return or_exit([&] {
+    location.emplace(archicad::read_geo_location(connection));
+    out.line("  exporting IFC to " + path.string() + " ...");
+    if (const int cleared = archicad::clear_selection(connection); cleared > 0) {
+      out.warning("  cleared a selection of " + std::to_string(cleared) +
+                  " element(s) first: with one in place the translator exports the selection alone, and the run would "
+                  "analyse an empty model");
+    }
+    std::filesystem::path written;
+    archicad::export_state(connection,
+                           {.combination = parsed.text("--layer-combination"),
+                            .as_shown = parsed.flag("--layers-as-shown"),
+                            .require = joined(zone_layers, required),
+                            .hide = parsed.list("--hide-layer")},
+                           [&](const archicad::LayerPlan& plan) {
+                             out.line(plan.describe());
+                             warn_if_zone_layers_hidden(connection, zone_layers, "zone layers", out);
+                             warn_if_zone_layers_hidden(connection, required, "layers named by --require-layer", out);
+                             written = archicad::export_by_route(connection, path, *parsed.text("--export"),
+                                                                 [&](const std::string& note) { out.warning(note); });
+                             archicad::refuse_stale_export(written, plan.hidden());
+                           });
+    return written;
+  });
+}
+
+void cross_check(const archicad::GeoLocation& location, const PipelineResult& result, bool allow_mismatch) {
+  Printer& out = printer();
+  try {
+    archicad::cross_check_georeferencing(location, result.model);
+    out.success("  georeferencing cross-check passed: the live project and its export place the site alike");
+  } catch (const archicad::GeoreferencingMismatchError& mismatch) {
+    if (!allow_mismatch) {
+      out.error(mismatch.what());
+      throw ExitRequest{EXIT_BAD_INPUT};
+    }
+    out.line(mismatch.what(), WARNING_ON_STDERR);
+    out.line("  CONTINUING ANYWAY because --allow-georeference-mismatch was given. Every figure below is computed from "
+             "a site the two sources disagree about. Do not quote any of it.",
+             {.colour = Colour::red, .bold = true});
+  }
+}
+
+// Open-space Zone GUID to the apartment it serves, for the zones whose
+// GlobalId names exactly one element.
+std::vector<std::pair<std::string, std::string>> open_space_elements(archicad::ArchicadConnection& connection,
+                                                                     const ingest::Scene& scene) {
+  if (scene.open_space_owners.empty()) return {};
+  std::vector<std::string> ids;
+  for (const auto& [zone, apartment] : scene.open_space_owners) ids.push_back(zone);
+  const auto found = archicad::elements_by_ifc_ids(connection, ids);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [zone, apartment] : scene.open_space_owners) {
+    const auto at = found.find(zone);
+    if (at != found.end() && at->second.size() == 1) out.emplace_back(at->second.front(), apartment);
+  }
+  return out;
+}
+
+std::string band_to_pen(const std::vector<archicad::BandStyle>& bands) {
+  std::vector<std::string> pairs;
+  for (const auto& band : bands) pairs.push_back(band.label() + "=" + std::to_string(band.fill_pen()));
+  return "  band to pen: " + core::join(pairs, ", ");
+}
+
 void body(const ParsedCommand& parsed) {
-  opening(parsed, archicad::SOLAR_PREFIX);
-  not_built(parsed);
+  Printer& out = printer();
+  try {
+    archicad::parse_sheet_mode(parsed.text("--sheets"));
+  } catch (const std::invalid_argument& refusal) {
+    throw UsageError{"--sheets", refusal.what()};
+  }
+  refuse_unbuilt(parsed);
+  const std::string ruleset_name = parsed.text("--ruleset").value_or(std::string(rules::DEFAULT_RULESET));
+  const Path ifc_out = path_option(parsed, "--ifc-out"), csv_path = path_option(parsed, "--csv"),
+             json_path = path_option(parsed, "--json");
+  const NamedPath inputs[] = {{"the ruleset file", rules::ruleset_file(ruleset_name)}};
+  const NamedPath outputs[] = {{"--ifc-out", ifc_out}, {"--csv", csv_path}, {"--json", json_path}};
+  check_outputs(inputs, outputs);
+  const int year = study_year(parsed.whole("--year"));
+  const std::string date = study_date(parsed.text("--date"));
+
+  // 1-2: the banner, then the run-wide names, all carrying the day.
+  apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
+  check_series_worksheet(parsed);
+  banner();
+  const ChosenRules rules = ruleset_for(ruleset_name, date);
+  set_day_and_print_notices(rules);
+  const std::string results_layer = drawing_layer(parsed, archicad::default_layer_name());
+  const std::string layout_name = parsed.text("--sheet-name").value_or(archicad::named(archicad::GROUP_WORD));
+  const std::string timezone = *parsed.text("--timezone");
+  const std::string area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY));
+  const bool write = parsed.flag("--write"), draw = parsed.flag("--draw"), sheet = parsed.flag("--sheet");
+  const std::optional<std::string> master = parsed.text("--master-layout");
+
+  // 3-5: the connection, the storey band and the scene setting.
+  archicad::ArchicadConnection connection = connect(parsed);
+  out.line(or_exit([&] { return archicad::describe_connection(connection); }));
+  const int port = static_cast<int>(*parsed.whole("--port"));
+  const double timeout = *parsed.real("--timeout");
+  const auto [ceiling, floor] = storey_band(port, timeout, parsed.text("--exclude-above-storey"),
+                                            parsed.text("--exclude-below-storey"), parsed.real("--exclude-above"), out);
+  out.line("");
+  SceneOptions scene = scene_options(parsed);
+  scene.apartment_storeys = parsed.list("--apartment-storey");
+  scene.exclude_above = ceiling;
+  scene.exclude_below = floor;
+  const std::optional<std::string> series = parsed.text("--series-worksheet");
+  scene.patch_grid = parsed.real("--patch-grid");
+  if (!scene.patch_grid && series) scene.patch_grid = DEFAULT_PATCH_GRID_M;
+  const ingest::SceneConfig config = scene_config(scene);
+
+  // 6-7: the export under the study's layer state, then the assessment.
+  const ScratchFolder scratch;
+  std::optional<archicad::GeoLocation> location;
+  const std::filesystem::path written =
+      export_project(connection, parsed, ifc_out.value_or(scratch.path() / SCRATCH_EXPORT), location);
+  check_stop();
+  std::optional<PipelineResult> result;
+  reporting_input_errors([&] {
+    result.emplace(run_assessment(written, AssessmentRequest{.timezone = timezone,
+                                                             .ruleset = rules.ruleset,
+                                                             .area_key = area_key,
+                                                             .year = year,
+                                                             .scene_config = config,
+                                                             .check_stop = check_stop}));
+  });
+
+  // 8-9: the cross-check and the report.
+  cross_check(*location, *result, parsed.flag("--allow-georeference-mismatch"));
+  out.line("");
+  report_assessment(*result, timezone, area_key, csv_path, json_path);
+  const rules::BuildingAssessment& assessment = result->assessment;
+
+  // 10: one match, shared by everything that writes or draws.
+  std::optional<archicad::ApartmentMatch> match;
+  if (write || draw) match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
+
+  bool partial = false;
+  // 11: the Zones' properties.
+  if (write) {
+    out.line("");
+    std::optional<archicad::WriteReport> report;
+    try {
+      report.emplace(archicad::write_assessment(connection, assessment, match));
+    } catch (const archicad::ArchicadError& error) {
+      out.error(error.what());
+      if (!draw) throw ExitRequest{EXIT_BAD_INPUT};
+      out.warning("  Continuing to the drawing, which needs no properties.");
+      partial = true;
+    }
+    if (report) {
+      report_write(connection, *report, out);
+      if (!report->complete()) {
+        partial = true;
+        out.line("  The project now holds a partial set of results. Schedules built on them will be missing rows.",
+                 {.colour = Colour::red});
+      }
+    }
+  }
+
+  // 12: the previous run's views and this day's layouts go; a new view folder.
+  std::optional<std::string> view_folder;
+  if (sheet) {
+    const auto [gone, left] = or_exit([&] {
+      return archicad::remove_previous(connection, std::nullopt,
+                                       [&](const std::string& name) { return is_run_layout(name, layout_name); });
+    });
+    view_folder = or_exit([&] { return archicad::next_view_folder(connection); });
+    out.line("");
+    out.line("  views go in " + core::quoted(*view_folder));
+    if (gone > 0) out.line("  removed " + std::to_string(gone) + " views and layouts from the previous run");
+    if (left > 0) {
+      out.warning("  " + std::to_string(left) +
+                  " could not be removed and are still there. A View a placed Drawing points at cannot be deleted, and "
+                  "Archicad reports success either way.");
+    }
+  }
+
+  // 13: the band diagram, then its layout.
+  if (draw) {
+    out.line("");
+    const auto pens = parsed.list("--pen");
+    std::vector<archicad::ArchicadZone> zones;
+    archicad::DiagramRequest request;
+    const archicad::DrawReport drawn = or_exit([&] {
+      request.bands = resolve_bands(connection, pens, out);
+      request.layer = results_layer;
+      request.title = "Solar access " + assessment.ruleset_identifier();
+      request.balconies = open_space_elements(connection, result->scene);
+      zones = archicad::zones(connection);
+      return archicad::draw_assessment(connection, assessment, zones, match->by_apartment(), request);
+    });
+    if (!drawn.complete()) partial = true;
+    out.line(drawn.describe(), {.colour = drawn.complete() ? Colour::green : Colour::red, .bold = true});
+    out.line(band_to_pen(request.bands));
+    out.warning("  Check the colours against the project's pen table. A wrong pen index draws a plausible diagram in "
+                "the wrong colours.");
+    if (sheet) {
+      report_layout(connection, drawn.storeys(), layout_name, master,
+                    archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), view_folder, out);
+    }
+  }
+
+  // 18: the day as small plans in the worksheet made for it.
+  if (series) {
+    out.line("");
+    if (or_exit([&] {
+          return report_series(connection, *result, *series, *parsed.whole("--series-every"), results_layer, out);
+        }))
+      partial = true;
+  }
+
+  // 19: the statistics sheet, on every run that does not refuse it.
+  if (parsed.flag("--stats")) {
+    out.line("");
+    try {
+      report_statistics(connection, assessment, result->assessment_date, master,
+                        archicad::named("Orvant Summary"), parsed.text("--adg-subset"), out);
+    } catch (const archicad::ArchicadError& error) {
+      out.line("  statistics sheet: " + std::string(error.what()), WARNING_ON_STDERR);
+      partial = true;
+    }
+  }
+
+  // 20: the scratch folder goes with `scratch`.
+  closing_disclaimer();
+  if (partial) throw ExitRequest{EXIT_PARTIAL};
 }
 
 }  // namespace

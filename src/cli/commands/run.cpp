@@ -34,12 +34,6 @@ CommandSpec signature() {
             "the ruleset's.")});
 }
 
-std::optional<std::filesystem::path> path_option(const ParsedCommand& parsed, std::string_view name) {
-  const auto text = parsed.text(name);
-  if (!text) return std::nullopt;
-  return std::filesystem::path(*text);
-}
-
 void body(const ParsedCommand& parsed) {
   const std::string ruleset_name = parsed.text("--ruleset").value_or(std::string(rules::DEFAULT_RULESET));
   const auto csv_path = path_option(parsed, "--csv");
@@ -53,20 +47,7 @@ void body(const ParsedCommand& parsed) {
   banner();
   const std::string timezone = *parsed.text("--timezone");
   const std::string area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY));
-  const ingest::SceneConfig config = scene_config(SceneOptions{
-      .timezone = timezone,
-      .living_room_names = parsed.list("--living-room"),
-      .livable_suffix = parsed.text("--livable-suffix"),
-      .balcony_prefixes = parsed.list("--balcony"),
-      .apartment_zone_layers = parsed.list("--apartment-zone-layer"),
-      .apartment_zone_names = parsed.list("--apartment-zone-name"),
-      .open_space_zone_layers = parsed.list("--open-space-zone-layer"),
-      .open_space_zone_names = parsed.list("--open-space-zone-name"),
-      .grid = parsed.real("--grid").value_or(core::DEFAULT_GRID_SPACING_M),
-      .offset = parsed.real("--offset").value_or(core::DEFAULT_SURFACE_OFFSET_M),
-      .context_radius = parsed.real("--context-radius"),
-      .exclude_above = parsed.real("--exclude-above"),
-  });
+  const ingest::SceneConfig config = scene_config(scene_options(parsed));
   const ChosenRules rules = ruleset_for(ruleset_name, date);
   set_day_and_print_notices(rules);
   std::optional<PipelineResult> result;

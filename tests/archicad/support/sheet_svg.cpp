@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <cstdio>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -38,16 +39,6 @@ std::string path_of(const std::vector<PlaneRing>& rings) {
   return d;
 }
 
-struct Bounds {
-  double left = INFINITY, bottom = INFINITY, right = -INFINITY, top = -INFINITY;
-  void add(const Point2& p) {
-    left = std::min(left, p[0]);
-    right = std::max(right, p[0]);
-    bottom = std::min(bottom, p[1]);
-    top = std::max(top, p[1]);
-  }
-  bool empty() const { return !(left <= right); }
-};
 
 Bounds paper_box(const Drawing& d) {
   Bounds b;
@@ -153,6 +144,39 @@ std::filesystem::path sheet_output(const std::string& name) {
   const std::filesystem::path folder = std::filesystem::path(QUEMBRA_TEST_OUTPUT_DIR) / "sheets";
   std::filesystem::create_directories(folder);
   return folder / name;
+}
+
+nlohmann::json svg_counts(const std::filesystem::path& svg) {
+  const std::string command =
+      "python3 -c \"import sys, json, xml.etree.ElementTree as ET\n"
+      "root = ET.parse(sys.argv[1]).getroot()\n"
+      "ns = '{http://www.w3.org/2000/svg}'\n"
+      "out = {g.get('id'): len(list(g)) for g in root.findall(ns + 'g')}\n"
+      "out['texts_joined'] = [''.join(t.itertext()) for t in root.find(ns + 'g[@id=\\'texts\\']')]\n"
+      "print(json.dumps(out))\" '" +
+      svg.string() + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return nullptr;
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  ::pclose(pipe);
+  return nlohmann::json::parse(text, nullptr, false);
+}
+
+std::string overlaps(const Placer& placer) {
+  const auto boxes = placer.boxes();
+  std::string out;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box& a = boxes[i];
+      const Box& b = boxes[j];
+      if (!b.granted) continue;  // a box reserved later may cover what was placed
+      if (a.left < b.left + b.width && a.left + a.width > b.left && a.bottom < b.bottom + b.height &&
+          a.bottom + a.height > b.bottom)
+        out += fmt::format("{} overlaps {}\n", i, j);
+    }
+  return out;
 }
 
 }  // namespace quembra::archicad::test_support

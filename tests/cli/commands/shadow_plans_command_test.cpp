@@ -84,11 +84,6 @@ TEST_F(ShadowPlans, AnOverheadDocumentPerSunlitHourWithViewsAndADaysSheets) {
 
   const auto sheets = layouts();
   EXPECT_NE(std::find(sheets.begin(), sheets.end(), "15 | Shadow Plans - JUNE 21 9AM"), sheets.end()) << done.out;
-  if (!arranges_drawings(*sim_)) {
-    // An add-on without ArrangeDrawings: the first sheet is made, then the run says why the rest are not.
-    EXPECT_TRUE(has(done.err, "  the documents are made; the sheets are not: ")) << done.err;
-    return;
-  }
   for (const char* sheet : {"15 | Shadow Plans - JUNE 21 12PM", "15 | Shadow Plans - DECEMBER 21 (1 of 2)",
                             "15 | Shadow Plans - DECEMBER 21 12PM"})
     EXPECT_NE(std::find(sheets.begin(), sheets.end(), sheet), sheets.end()) << sheet << "\n" << done.out;

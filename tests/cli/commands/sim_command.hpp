@@ -15,6 +15,16 @@
 
 namespace quembra::testing {
 
+// Each expected piece found in order.
+inline void expect_in_order(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces) {
+    const auto found = text.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << piece << "\n---\n" << text;
+    at = found + piece.size();
+  }
+}
+
 class SimCommand : public ::testing::Test {
  protected:
   ~SimCommand() override {

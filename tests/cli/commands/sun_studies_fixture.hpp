@@ -54,18 +54,11 @@ inline const Json* database_named(const Json& project, const std::string& name) 
   return nullptr;
 }
 
-// Whether the stand-in's add-on registers ArrangeDrawings.
-inline bool arranges_drawings(const SimProcess& sim) {
-  const Json asked = {{"command", "API.ExecuteAddOnCommand"},
-                      {"parameters", {{"addOnCommandId", {{"commandNamespace", "Quembra"}, {"commandName", "ArrangeDrawings"}}},
-                                      {"addOnCommandParameters", {{"layoutDatabaseId", {{"guid", "none"}}}, {"drawings", Json::array()}}}}}};
-  return sim.post(asked.dump()).second.find("not have the registered") == std::string::npos;
-}
-
 // Every ArrangeDrawings sent put each drawing's origin at the centre of its cell
-// of an A1 page laid out for `cells` cells.
+// of the page laid out for `cells` cells: A1 as assumed, since a layout made
+// before the project is saved will not state its page.
 inline void expect_cells(const Json& log, int cells) {
-  const auto expected = archicad::sheet_cells_for(archicad::LayoutSheet(841, 594, 10, 10, 10, 10), cells);
+  const auto expected = archicad::sheet_cells_for(archicad::DEFAULT_SHEET, cells);
   int arranged = 0;
   for (const auto& entry : log) {
     if (entry["command"] != "ArrangeDrawings") continue;

@@ -86,12 +86,9 @@ TEST_F(SunViews, EachHoursViewLooksAlongItsOwnSunAndTheDocumentsGoOnSheets) {
 
   const auto sheets = layouts();
   EXPECT_NE(std::find(sheets.begin(), sheets.end(), "16 | Sun Views 09:00-12:00"), sheets.end()) << done.out;
-  if (arranges_drawings(*sim_)) {
-    EXPECT_NE(std::find(sheets.begin(), sheets.end(), "16 | Sun Views 15:00"), sheets.end()) << done.out;
-    expect_cells(entries(), 2);
-  } else {
-    EXPECT_TRUE(has(done.err, "  the documents are made; the sheets are not: ")) << done.err;
-  }
+  EXPECT_NE(std::find(sheets.begin(), sheets.end(), "16 | Sun Views 15:00"), sheets.end()) << done.out;
+  EXPECT_TRUE(has(done.out, "  each drawing's origin is at the centre of its cell and its frame clips to the cell"));
+  expect_cells(entries(), 2);
 }
 
 TEST_F(SunViews, ARerunKeepsTheDocumentsAndAnotherDayLeavesThisOneWhole) {

@@ -13,15 +13,19 @@ Json attr(const std::string& g) { return {{"attributeId", id(g)}}; }
 
 std::size_t count(const Json& response, const char* key) { return response[key].size(); }
 
-TEST_F(SimTest, ChangeWindowMovesTheCurrentDatabaseAndNotTheVisibleWindow) {
-  EXPECT_EQ(response("ChangeWindow", {{"databaseId", id(WORKSHEET)}, {"windowType", "Worksheet"}}), (Json{{"success", true}}));
+TEST_F(SimTest, ChangeWindowMovesTheCurrentDatabaseAndAWorksheetComesForwardForGood) {
+  EXPECT_EQ(response("ChangeWindow", {{"databaseId", id(LAYOUT)}, {"windowType", "Layout"}}), (Json{{"success", true}}));
   EXPECT_EQ(response("GetCurrentWindowType")["currentWindowType"], "FloorPlan");
-  EXPECT_EQ(quembra("GetCurrentDatabase")["windowType"], "Worksheet");
+  EXPECT_EQ(quembra("GetCurrentDatabase")["windowType"], "Layout");
+  EXPECT_EQ(response("ChangeWindow", {{"databaseId", id(WORKSHEET)}, {"windowType", "Worksheet"}}), (Json{{"success", true}}));
+  EXPECT_EQ(response("GetCurrentWindowType")["currentWindowType"], "Worksheet");
   // Reads and creation follow the database: a worksheet holds no Zones or walls.
   EXPECT_EQ(count(response("GetElementsByType", {{"elementType", "Zone"}}), "elements"), 0u);
   EXPECT_EQ(count(response("GetElementsByType", {{"elementType", "Wall"}}), "elements"), 0u);
   response("ChangeWindow", {{"databaseId", id(LEVEL_1)}, {"windowType", "FloorPlan"}});
   EXPECT_EQ(count(response("GetElementsByType", {{"elementType", "Zone"}}), "elements"), 12u);
+  // The floor plan is current, but the worksheet stays in front.
+  EXPECT_EQ(response("GetCurrentWindowType")["currentWindowType"], "Worksheet");
 }
 
 TEST_F(SimTest, AWorksheetNoPersonOpenedRefusesChangeWindowUntilOpened) {

@@ -62,8 +62,6 @@ class KeyWatch : public QObject {
   std::function<void()> call_;
 };
 
-int chars(const QWidget& widget, int count) { return widget.fontMetrics().horizontalAdvance(QLatin1Char('0')) * count; }
-
 // A holder for a row's control with the row's gap above it.
 QWidget* holder(Panel* box, int gap) {
   auto* frame = new QWidget(box);
@@ -200,6 +198,8 @@ QComboBox* Rows::combo(Panel* box, int& row, std::string_view key, std::string_v
   faces_.push_back(std::make_unique<ComboText>(*field));
   add_field(key, faces_.back().get());
   faces_.back()->insert(FACTORY().text(key));
+  combos_.emplace(std::string{key}, field);
+  field_hints_.emplace(std::string{key}, last_hint_);
   if (syncs) QObject::connect(field, &QComboBox::activated, field, [this] { host_.sync(); });
   explain(field);
   close_row(box, row, frame);
@@ -254,6 +254,9 @@ ZoneRow Rows::zone_row(Panel* box, int& row, std::string_view layer_key, std::st
   faces_.push_back(std::make_unique<ComboText>(*layer));
   add_field(layer_key, faces_.back().get());
   add_field(names_key, chips);
+  combos_.emplace(std::string{layer_key}, layer);
+  field_hints_.emplace(std::string{layer_key}, last_hint_);
+  field_hints_.emplace(std::string{names_key}, last_hint_);
   const std::string key{layer_key};
   QObject::connect(layer, &QComboBox::activated, layer, [this, key] { host_.offer_zone_names(key); });
   explain(layer);
@@ -463,6 +466,26 @@ std::string Rows::hint(std::string_view label_text) const {
 void Rows::set_hint(std::string_view label_text, std::string text) {
   for (auto& [label_key, line] : hints_)
     if (label_key == label_text) *line = text;
+}
+
+void Rows::set_field_hint(std::string_view key, std::string text) {
+  const auto found = field_hints_.find(key);
+  if (found != field_hints_.end()) *found->second = std::move(text);
+}
+
+void Rows::offer(std::string_view key, const std::vector<std::string>& values) {
+  QComboBox* box = combo_of(key);
+  if (box == nullptr) return;
+  const QSignalBlocker quiet(box);
+  const QString text = box->currentText();
+  box->clear();
+  for (const std::string& value : values) box->addItem(qt_text(value));
+  box->setCurrentText(text);
+}
+
+QComboBox* Rows::combo_of(std::string_view key) const {
+  const auto found = combos_.find(key);
+  return found == combos_.end() ? nullptr : found->second;
 }
 
 std::string Rows::tally(const Chips& picker) const {

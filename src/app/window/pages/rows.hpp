@@ -106,6 +106,11 @@ class Rows {
   std::string hint(std::string_view label) const;
   // Rewrites the hint line of every row of that label.
   void set_hint(std::string_view label, std::string text);
+  // Rewrites the hint line of the row that holds that field.
+  void set_field_hint(std::string_view key, std::string text);
+  // The drop-down of that field offers these values; its text stays as it is.
+  void offer(std::string_view key, const std::vector<std::string>& values);
+  QComboBox* combo_of(std::string_view key) const;
   // The band state of a layer picker: "{chosen} of {offered} chosen".
   std::string tally(const Chips& picker) const;
 
@@ -139,6 +144,8 @@ class Rows {
   std::vector<Toggles*> toggle_rows_;
   std::map<std::string, Head, std::less<>> heads_;
   std::vector<std::pair<std::string, std::shared_ptr<std::string>>> hints_;
+  std::map<std::string, std::shared_ptr<std::string>, std::less<>> field_hints_;
+  std::map<std::string, QComboBox*, std::less<>> combos_;
   std::shared_ptr<std::string> last_hint_;
   std::string last_title_;
   std::string last_detail_;

@@ -1,0 +1,74 @@
+// The paper route of a study: the office's plan placed untouched on a layout and
+// the study drawn over it in paper space. Drawers finish before there is a
+// sheet, so they leave their elements in a sink, keyed by the layer and storey
+// they would have drawn on, until the sheet step knows where each plan landed.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archicad/connection.hpp"
+
+namespace quembra::archicad {
+
+// A point a layout no longer tells apart from the one before: 0.02 mm of paper.
+inline constexpr double PAPER_POINT_TOLERANCE_M = 2e-05;
+
+// Where one placed Drawing puts the model on its sheet: the project origin lands
+// at `origin` (metres of paper from the sheet's bottom-left), the model scaled by
+// ratio / scale and turned anticlockwise by the angle.
+class PaperFrame {
+ public:
+  // std::invalid_argument when the scale or the ratio is not above zero.
+  PaperFrame(std::pair<double, double> origin, double scale, double ratio = 1.0, double angle_rad = 0.0);
+  const std::pair<double, double>& origin() const { return origin_; }
+  double scale() const { return scale_; }
+  double ratio() const { return ratio_; }
+  double angle_rad() const { return angle_rad_; }
+  double metres_of_paper_per_metre() const { return ratio_ / scale_; }
+  std::pair<double, double> point(double x, double y) const;
+  // The upright clip frame on the sheet that shows exactly the project box.
+  Json box(double x_min, double y_min, double x_max, double y_max) const;
+
+ private:
+  std::pair<double, double> origin_;
+  double scale_;
+  double ratio_;
+  double angle_rad_;
+};
+
+// One drawing of a study in project metres, in the shapes the drawers build for
+// the floor plan; `outline` says whether the fills take their contour.
+struct StudyElements {
+  Json fills = Json::array();
+  Json polylines = Json::array();
+  Json texts = Json::array();
+  bool outline = true;
+  std::size_t size() const { return fills.size() + polylines.size() + texts.size(); }
+};
+
+// The element for a layout: the model-only members dropped, every point placed
+// by the frame (a point within the tolerance of the one kept before it
+// dropped), a text's angle turned with the frame. Pens and text heights are
+// paper measures already and stay.
+Json onto_paper(const Json& element, const PaperFrame& frame);
+
+class PaperSink {
+ public:
+  // Each element into the entry of the layer and its own storey (`floorInd`,
+  // else `floorIndex`, else none); an entry keeps the outline flag it was made with.
+  void add(const std::string& layer, const Json& fills = Json::array(), const Json& polylines = Json::array(),
+           const Json& texts = Json::array(), bool outline = true);
+  // The storey's elements, then (when a storey is asked) the layer's storey-less ones.
+  StudyElements take(const std::string& layer, std::optional<int> storey) const;
+  // The layer's storeys with an entry, ascending.
+  std::vector<int> storeys(const std::string& layer) const;
+
+ private:
+  std::map<std::pair<std::string, std::optional<int>>, StudyElements> entries_;
+};
+
+}  // namespace quembra::archicad

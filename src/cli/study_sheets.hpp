@@ -1,0 +1,36 @@
+// The sheets of an apartment study as the command line makes and reports them:
+// the band diagram's layout, straightened and fitted, and the statistics sheet.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archicad/connection.hpp"
+#include "archicad/layouts.hpp"
+#include "cli/printer.hpp"
+#include "rules/assessment.hpp"
+
+namespace quembra::cli {
+
+inline constexpr double STUDY_EXTENT_MARGIN_M = 10.0;
+
+// One linked Drawing per drawn storey on the layout, then the save that makes
+// it readable, then the drawings straightened and tiled. Never raises an
+// Archicad error: what failed is a yellow note, since the fills are drawn.
+void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
+                   const std::string& layout_name, const std::optional<std::string>& master,
+                   const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
+                   Printer& out = printer());
+
+// The statistics sheet found by name and rewritten, or made on the master and
+// saved first. Raises the Archicad error of a missing master, a layout that
+// will not be made or entered, or texts refused; a refused save or filing is
+// printed and is not raised.
+void report_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
+                       const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
+                       const std::string& sheet_name, const std::optional<std::string>& subset,
+                       Printer& out = printer());
+
+}  // namespace quembra::cli

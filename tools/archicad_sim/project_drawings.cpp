@@ -1,0 +1,354 @@
+// Drawings on layouts: placed from a View, they stand at the View's zoom box
+// over its scale, turned to the Drawing tool's default angle. Their frame is
+// answered on the sheet; `angle` answers only what was last written to it; a
+// new magnification shows in the bounds once the project is saved; and a layout
+// made since the last save answers error rows for its Drawings.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <numbers>
+
+#include "project.hpp"
+#include "project_support.hpp"
+
+namespace quembra::archicad_sim {
+
+namespace {
+
+constexpr double DEG = std::numbers::pi / 180.0;
+constexpr double DEFAULT_ZOOM_M = 40.0;  // a View never zoomed shows this much
+
+struct Corner {
+  double x, y;
+};
+
+// The frame's corners on the sheet, anticlockwise from the bottom-left one as it stood upright.
+std::vector<Corner> frame_corners(const Json& frame) {
+  const double cx = frame["cx"], cy = frame["cy"], a = frame["angle"].get<double>() * DEG;
+  const double k = frame["shownRatio"].get<double>();
+  const double hw = frame["w"].get<double>() * k / 2.0, hh = frame["h"].get<double>() * k / 2.0;
+  std::vector<Corner> out;
+  for (const auto& [u, v] : {std::pair{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}})
+    out.push_back({cx + u * std::cos(a) - v * std::sin(a), cy + u * std::sin(a) + v * std::cos(a)});
+  return out;
+}
+
+std::string svg_escape(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+std::string file_safe(const std::string& name) {
+  std::string out;
+  for (const char c : name) out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+  return out.empty() ? "layout" : out;
+}
+
+std::string points_attr(const std::vector<Corner>& corners, double sheet_h_mm) {
+  std::string out;
+  for (const auto& c : corners) out += std::to_string(c.x * 1000.0) + "," + std::to_string(sheet_h_mm - c.y * 1000.0) + " ";
+  return out;
+}
+
+// A pen of the model's active pen table as "#rrggbb"; grey for a pen it lacks.
+std::string pen_colour_in(const Json& tables, long long index) {
+  for (const auto& table : tables) {
+    if (!table.value("isActiveForModel", false)) continue;
+    for (const auto& pen : table.value("pens", Json::array())) {
+      if (pen.value("index", -1LL) != index) continue;
+      const Json& c = pen["color"];
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>(c.value("red", 0.5) * 255.0 + 0.5),
+                    static_cast<int>(c.value("green", 0.5) * 255.0 + 0.5), static_cast<int>(c.value("blue", 0.5) * 255.0 + 0.5));
+      return hex;
+    }
+  }
+  return "#999999";
+}
+
+std::vector<Corner> ring_of(const Json& coordinates) {
+  std::vector<Corner> out;
+  for (const auto& c : coordinates)
+    if (c.is_object()) out.push_back({c.value("x", 0.0), c.value("y", 0.0)});
+  return out;
+}
+
+}  // namespace
+
+Json Project::create_drawings(const Json& p) {
+  Json out = Json::array();
+  for (const auto& item : list_in(p, "drawingsData")) {
+    const std::string view = guid_in(item, "navigatorItemId");
+    const std::string layout = guid_in(item, "layoutDatabaseId");
+    Json* layout_node = nullptr;
+    std::function<void(Json&)> look = [&](Json& n) {
+      if (n.value("database", "") == layout && n.value("type", "") == "LayoutItem") layout_node = &n;
+      if (n.contains("children"))
+        for (auto& c : n["children"]) look(c);
+    };
+    look(f_["navigator"]["LayoutBook"]);
+    if (!layout_node || !node(view)) {
+      out.push_back(error_item(BAD_ID, "There is no such view or layout."));
+      continue;
+    }
+    const Json settings = f_["viewSettings"].value(view, Json::object());
+    const double scale = settings.value("drawingScale", 200.0);
+    const Json zoom = settings.value("zoom", Json{{"xMin", 0.0}, {"yMin", 0.0}, {"xMax", DEFAULT_ZOOM_M}, {"yMax", DEFAULT_ZOOM_M}});
+    const double tool_angle = f_.contains("drawingToolAngle")
+                                  ? f_["drawingToolAngle"].get<double>()
+                                  : (f_["location"].is_object() ? f_["location"].value("north", 0.0) / DEG : 0.0);
+    const std::string guid = new_guid();
+    const Json pos = item.value("position", Json{{"x", 0.0}, {"y", 0.0}});
+    const std::string name = item.value("name", "");
+    const double ratio = item.value("scale", 1.0);
+    f_["elements"].push_back(
+        {{"guid", guid}, {"type", "Drawing"}, {"elementId", ""}, {"floor", 0}, {"layer", 1}, {"database", layout},
+         {"classifications", Json::array()}, {"locked", false}, {"hotlinked", false},
+         {"frame", {{"cx", pos["x"]}, {"cy", pos["y"]},
+                    {"w", (zoom["xMax"].get<double>() - zoom["xMin"].get<double>()) / scale},
+                    {"h", (zoom["yMax"].get<double>() - zoom["yMin"].get<double>()) / scale},
+                    {"angle", tool_angle}, {"ratio", ratio}, {"shownRatio", ratio},
+                    {"zoom", zoom}, {"drawingScale", scale}, {"view", view}}},
+         {"details", {{"pos", pos}, {"angle", 0.0}, {"drawingScale", scale}, {"modelOffset", {{"x", 0.0}, {"y", 0.0}}},
+                      {"navigatorItemId", guid_ref(view)}, {"nameType", "CustomName"}, {"customName", name},
+                      {"numberingType", "ByLayout"}, {"isInNumbering", true}, {"titleLibraryPartIndex", -1}}}});
+    (*layout_node)["children"].push_back(
+        {{"guid", new_guid()}, {"name", name}, {"type", "DrawingItem"}, {"prefix", ""}, {"view", view}, {"children", Json::array()}});
+    out.push_back({{"elementId", guid_ref(guid)}});
+  }
+  return {{"elements", out}};
+}
+
+// The add-on's list of a layout's Drawings by name.
+Json Project::addon_drawings(const Json& p) {
+  const std::string layout = guid_in(p, "layoutDatabaseId");
+  const Json* db = database(layout);
+  if (!db || (*db)["windowType"] != "Layout") throw CommandRefusal{BAD_ID, "There is no layout " + layout + "."};
+  Json out = Json::array();
+  for (const auto& e : f_["elements"])
+    if (e["type"] == "Drawing" && e.value("database", "") == layout)
+      out.push_back({{"name", e["details"].value("customName", "")}, {"guid", e["guid"]}});
+  return {{"drawings", out}};
+}
+
+// The add-on's arrangement: each Drawing upright, its View's project origin at
+// (x, y) on the sheet, its frame the clip given (else the View's whole box).
+Json Project::arrange_drawings(const Json& p) {
+  Json failures = Json::array();
+  int arranged = 0;
+  for (const auto& entry : list_in(p, "drawings")) {
+    const std::string guid = entry.value("guid", "");
+    Json* e = element(guid);
+    if (!e || (*e)["type"] != "Drawing" || !e->contains("frame")) {
+      failures.push_back({{"guid", guid}, {"error", "There is no such drawing on the layout."}});
+      continue;
+    }
+    if (drawing_held(*e)) continue;
+    Json& frame = (*e)["frame"];
+    const double k = frame["shownRatio"].get<double>() / frame["drawingScale"].get<double>();
+    const double x = entry["x"], y = entry["y"];
+    const Json& zoom = frame["zoom"];
+    Json clip = entry.value("frame", Json{{"xMin", x + zoom["xMin"].get<double>() * k}, {"yMin", y + zoom["yMin"].get<double>() * k},
+                                          {"xMax", x + zoom["xMax"].get<double>() * k}, {"yMax", y + zoom["yMax"].get<double>() * k}});
+    frame["angle"] = 0.0;
+    frame["origin"] = {{"x", x}, {"y", y}};
+    frame["cx"] = (clip["xMin"].get<double>() + clip["xMax"].get<double>()) / 2.0;
+    frame["cy"] = (clip["yMin"].get<double>() + clip["yMax"].get<double>()) / 2.0;
+    frame["w"] = (clip["xMax"].get<double>() - clip["xMin"].get<double>()) / frame["shownRatio"].get<double>();
+    frame["h"] = (clip["yMax"].get<double>() - clip["yMin"].get<double>()) / frame["shownRatio"].get<double>();
+    (*e)["details"]["pos"] = {{"x", frame["cx"]}, {"y", frame["cy"]}};
+    ++arranged;
+  }
+  return {{"success", true}, {"arranged", arranged}, {"failures", failures}};
+}
+
+Json Project::drawing_row(const Json& e) {
+  const Json* layout = database(e.value("database", ""));
+  if (layout && !layout->value("saved", true))
+    return error_item(BAD_DATABASE, "The layout cannot be read until the project is saved.");
+  const Json& frame = e["frame"];
+  const auto corners = frame_corners(frame);
+  double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+  Json clip = Json::array();
+  for (const auto& c : corners) {
+    x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+    clip.push_back({{"x", c.x}, {"y", c.y}});
+  }
+  Json details = e["details"];
+  details["ratio"] = frame["ratio"];
+  details["isCutWithFrame"] = true;
+  details["bounds"] = {{"xMin", x0}, {"yMin", y0}, {"xMax", x1}, {"yMax", y1}};
+  details["clipPolygon"] = clip;
+  return Json{{"type", e["type"]},     {"id", e.value("elementId", "")}, {"floorIndex", e["floor"]},
+              {"layerIndex", e["layer"]}, {"drawIndex", e.value("drawIndex", 1)}, {"details", details}};
+}
+
+bool Project::drawing_held(const Json& e) {
+  return locked_layout_ || e.value("locked", false) || layer_blocks(e["layer"].get<long long>());
+}
+
+void Project::turn_drawing(Json& e, const Json& rotation) {
+  if (drawing_held(e)) return;
+  Json& frame = e["frame"];
+  const double ox = rotation["origin"]["x"], oy = rotation["origin"]["y"];
+  const double turn = std::atan2(rotation["endPoint"]["y"].get<double>() - oy, rotation["endPoint"]["x"].get<double>() - ox) -
+                      std::atan2(rotation["beginPoint"]["y"].get<double>() - oy, rotation["beginPoint"]["x"].get<double>() - ox);
+  const double dx = frame["cx"].get<double>() - ox, dy = frame["cy"].get<double>() - oy;
+  frame["cx"] = ox + dx * std::cos(turn) - dy * std::sin(turn);
+  frame["cy"] = oy + dx * std::sin(turn) + dy * std::cos(turn);
+  frame["angle"] = frame["angle"].get<double>() + turn / DEG;
+  e["details"]["pos"] = {{"x", frame["cx"]}, {"y", frame["cy"]}};
+}
+
+void Project::move_drawing(Json& e, const Json& vector) {
+  if (drawing_held(e)) return;
+  Json& frame = e["frame"];
+  frame["cx"] = frame["cx"].get<double>() + vector.value("x", 0.0);
+  frame["cy"] = frame["cy"].get<double>() + vector.value("y", 0.0);
+  e["details"]["pos"] = {{"x", frame["cx"]}, {"y", frame["cy"]}};
+}
+
+void Project::set_drawing_details(Json& e, const Json& specific) {
+  if (drawing_held(e)) return;
+  if (specific.contains("ratio") && ratio_refused_)
+    throw CommandRefusal{COMMAND_FAILED, "The drawing's magnification cannot be changed."};
+  if (specific.contains("ratio")) e["frame"]["ratio"] = specific["ratio"];
+  if (specific.contains("angle")) e["details"]["angle"] = specific["angle"];
+  if (specific.contains("pos")) {
+    e["frame"]["cx"] = specific["pos"].value("x", 0.0);
+    e["frame"]["cy"] = specific["pos"].value("y", 0.0);
+    e["details"]["pos"] = specific["pos"];
+  }
+}
+
+// What a save regenerates: every Drawing's bounds follow its magnification.
+void Project::regenerate_drawings() {
+  for (auto& e : f_["elements"])
+    if (e["type"] == "Drawing" && e.contains("frame")) e["frame"]["shownRatio"] = e["frame"]["ratio"];
+}
+
+// A worksheet is drawn in model metres: its hatches in their pens' colours and its texts, fitted to the picture.
+std::string Project::render_worksheet(const Json& db, const std::filesystem::path& folder) {
+  const std::string guid = db["guid"];
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  const auto grow = [&](double x, double y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); };
+  for (const auto& e : f_["elements"]) {
+    if (e.value("database", "") != guid || !e.contains("request")) continue;
+    for (const auto& c : ring_of(e["request"].value("coordinates", Json::array()))) grow(c.x, c.y);
+    if (e["request"].contains("coordinate")) grow(e["request"]["coordinate"].value("x", 0.0), e["request"]["coordinate"].value("y", 0.0));
+  }
+  if (!std::isfinite(x0)) x0 = y0 = 0.0, x1 = y1 = 1.0;
+  const double margin = 10.0, w = x1 - x0 + 2 * margin, h = y1 - y0 + 2 * margin;
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w * 5) + "\" height=\"" +
+                    std::to_string(h * 5) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">\n";
+  svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"white\"/>\n";
+  for (const auto& e : f_["elements"]) {
+    if (e.value("database", "") != guid || !e.contains("request")) continue;
+    const Json& r = e["request"];
+    if (e["type"] == "Hatch") {
+      std::vector<Corner> ring;
+      for (const auto& c : ring_of(r.value("coordinates", Json::array()))) ring.push_back({(c.x - x0 + margin) / 1000.0, (c.y - y0 + margin) / 1000.0});
+      svg += "<polygon points=\"" + points_attr(ring, h) + "\" fill=\"" + pen_colour_in(f_["penTables"], r.value("fillPenIndex", 0LL)) + "\"/>\n";
+    } else if (e["type"] == "Text") {
+      const Json c = r.value("coordinate", Json::object());
+      svg += "<text x=\"" + std::to_string(c.value("x", 0.0) - x0 + margin) + "\" y=\"" + std::to_string(h - (c.value("y", 0.0) - y0 + margin)) +
+             "\" font-size=\"2\" text-anchor=\"" + (r.value("justification", "Left") == "Right" ? "end" : "start") + "\">" +
+             svg_escape(r.value("text", "")) + "</text>\n";
+    }
+  }
+  svg += "</svg>\n";
+  const std::filesystem::path file = folder / (file_safe(db.value("name", "worksheet")) + ".svg");
+  std::ofstream(file) << svg;
+  return file.string();
+}
+
+Json Project::render_layouts() {
+  Json written = Json::array();
+  const std::filesystem::path folder = sandbox_ / "renders";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  for (const auto& db : f_["databases"]) {
+    if (db["windowType"] == "Worksheet") {
+      written.push_back(render_worksheet(db, folder));
+      continue;
+    }
+    if (db["windowType"] != "Layout") continue;
+    const std::string guid = db["guid"];
+    const Json settings = db.value("layoutSettings", Json::object());
+    const double w = settings.value("horizontalSize", 841.0), h = settings.value("verticalSize", 594.0);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "mm\" height=\"" +
+                      std::to_string(h) + "mm\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">\n";
+    svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+           "\" fill=\"white\" stroke=\"black\" stroke-width=\"0.5\"/>\n";
+    const auto pen_colour = [this](long long index) { return pen_colour_in(f_["penTables"], index); };
+    for (const auto& e : f_["elements"]) {
+      if (e.value("database", "") != guid) continue;
+      if (e["type"] == "Drawing" && e.contains("frame")) {
+        const Json& frame = e["frame"];
+        const auto corners = frame_corners(frame);
+        svg += "<g>\n";
+        // The model under the frame: its zoom box centred on the frame, at scale and magnification, turned with it.
+        const Json& zoom = frame["zoom"];
+        const double mx = (zoom["xMin"].get<double>() + zoom["xMax"].get<double>()) / 2.0;
+        const double my = (zoom["yMin"].get<double>() + zoom["yMax"].get<double>()) / 2.0;
+        const double k = frame["shownRatio"].get<double>() / frame["drawingScale"].get<double>();
+        const double a = frame["angle"].get<double>() * DEG;
+        // An arranged Drawing puts the project origin where it was asked; a placed one, its zoom box's centre.
+        const bool anchored = frame.contains("origin");
+        const double cx = anchored ? frame["origin"]["x"].get<double>() + mx * k : frame["cx"].get<double>();
+        const double cy = anchored ? frame["origin"]["y"].get<double>() + my * k : frame["cy"].get<double>();
+        long long storey = -1;
+        if (const Json* view = node(frame["view"].get<std::string>()))
+          if (const Json* source = database(view->value("database", ""))) storey = source->value("storey", -1LL);
+        for (const auto& m : f_["elements"]) {
+          if (m.contains("database") || m.value("floor", -2LL) != storey) continue;
+          std::vector<Corner> ring;
+          std::string fill = "none";
+          if (m["type"] == "Zone") ring = ring_of(m["details"].value("polygonOutline", Json::array()));
+          if (m["type"] == "Hatch" && m.contains("request")) {
+            ring = ring_of(m["request"].value("coordinates", Json::array()));
+            fill = pen_colour(m["request"].value("fillPenIndex", 0LL));
+          }
+          if (ring.size() < 3) continue;
+          std::vector<Corner> paper;
+          for (const auto& c : ring) {
+            const double u = (c.x - mx) * k, v = (c.y - my) * k;
+            paper.push_back({cx + u * std::cos(a) - v * std::sin(a), cy + u * std::sin(a) + v * std::cos(a)});
+          }
+          svg += "<polygon points=\"" + points_attr(paper, h) + "\" fill=\"" + fill + "\" stroke=\"#333\" stroke-width=\"0.1\"/>\n";
+        }
+        svg += "</g>\n<polygon points=\"" + points_attr(corners, h) + "\" fill=\"none\" stroke=\"blue\" stroke-width=\"0.3\"/>\n";
+      } else if ((e["type"] == "Hatch" || e["type"] == "PolyLine") && e.contains("request")) {
+        // Paper-route elements stand in metres of paper.
+        const auto ring = ring_of(e["request"].value("coordinates", Json::array()));
+        const bool fill = e["type"] == "Hatch";
+        svg += std::string(fill ? "<polygon" : "<polyline") + " points=\"" + points_attr(ring, h) + "\" fill=\"" +
+               (fill ? pen_colour(e["request"].value("fillPenIndex", 0LL)) : std::string("none")) +
+               "\" stroke=\"#333\" stroke-width=\"0.2\"/>\n";
+      } else if (e["type"] == "Text" && e.contains("request")) {
+        const Json& r = e["request"];
+        const Json c = r.value("coordinate", Json::object());
+        svg += "<text x=\"" + std::to_string(c.value("x", 0.0) * 1000.0) + "\" y=\"" +
+               std::to_string(h - c.value("y", 0.0) * 1000.0) + "\" font-family=\"monospace\" font-size=\"" +
+               std::to_string(r.value("paperHeightMm", 2.5)) + "\" xml:space=\"preserve\">" +
+               svg_escape(r.value("text", "")) + "</text>\n";
+      }
+    }
+    svg += "</svg>\n";
+    const std::filesystem::path file = folder / (file_safe(db.value("name", "layout")) + ".svg");
+    std::ofstream(file) << svg;
+    written.push_back(file.string());
+  }
+  return written;
+}
+
+}  // namespace quembra::archicad_sim
