@@ -10,7 +10,7 @@
 namespace quembra::archicad {
 
 std::optional<int> attribute_index(ArchicadConnection& connection, std::string_view kind,
-                                   std::span<const std::string> wanted) {
+                                   std::span<const std::string> wanted, bool exact) {
   if (wanted.empty()) return std::nullopt;
   Json answer;
   try {
@@ -34,6 +34,7 @@ std::optional<int> attribute_index(ArchicadConnection& connection, std::string_v
   for (const std::string& name : folded)
     for (const auto& [seen, index] : named)
       if (seen == name) return index;
+  if (exact) return std::nullopt;
   for (const std::string& name : folded)
     for (const auto& [seen, index] : named)
       if (seen.find(name) != std::string::npos) return index;

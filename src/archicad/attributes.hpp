@@ -25,9 +25,10 @@ inline const std::vector<std::string> EMPTY_FILL_NAMES = {"Empty Fill", "Empty"}
 // The attribute of that kind whose name equals a wanted name (case folded), the
 // earlier wanted name first; failing that, the first listed whose name contains
 // one. An exact match of a later name so beats a partial match of an earlier one.
-// None on any Archicad error or an answer without its list.
+// None on any Archicad error or an answer without its list. `exact` skips the
+// partial matches, for a name a person typed.
 std::optional<int> attribute_index(ArchicadConnection& connection, std::string_view kind,
-                                   std::span<const std::string> wanted);
+                                   std::span<const std::string> wanted, bool exact = false);
 
 class Attributes {
  public:

@@ -328,13 +328,20 @@ std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, co
                                               const std::vector<std::string>& keep) {
   // A blank stem would take every layout in the book, the office's too.
   if (core::collapse_whitespace(stem).empty() || !stem.starts_with(prefix())) return {};
+  return remove_stale_layouts(connection, keep, [&](const std::string& name) { return name.starts_with(stem); });
+}
+
+std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, const std::vector<std::string>& keep,
+                                              const std::function<bool(const std::string&)>& stale) {
   const std::optional<Json> book = layout_book(connection);
   if (!book) return {};
   const std::set<std::string> kept(keep.begin(), keep.end());
+  const std::string own = prefix() + " ";
   std::vector<std::string> names;
   Json ids = Json::array();
   for (const auto& item : walk(*book)) {
-    if (item.kind() != "LayoutItem" || !item.name().starts_with(stem) || kept.count(item.name())) continue;
+    if (item.kind() != "LayoutItem" || !item.name().starts_with(own) || !stale(item.name()) || kept.count(item.name()))
+      continue;
     names.push_back(item.name());
     ids.push_back(item_ref(item.identifier()));
   }

@@ -3,6 +3,7 @@
 // name when asked), one linked Drawing per View, arranged on the page.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -112,6 +113,9 @@ std::map<std::string, Json> drawings_by_name(ArchicadConnection& connection, con
 // prefix, deletes nothing.
 std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, const std::string& stem,
                                               const std::vector<std::string>& keep);
+// The same for the layouts under the run's prefix that `stale` picks out.
+std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, const std::vector<std::string>& keep,
+                                              const std::function<bool(const std::string&)>& stale);
 
 Filing file_under_subset(ArchicadConnection& connection, const std::vector<std::string>& layout_names,
                          const std::string& subset);

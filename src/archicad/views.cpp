@@ -1,6 +1,7 @@
 #include "archicad/views.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "archicad/answer_text.hpp"
@@ -36,17 +37,6 @@ std::optional<Json> tree_of(ArchicadConnection& connection, const std::string& m
 std::vector<NavigatorItem> items_of(ArchicadConnection& connection, const std::string& map) {
   const auto tree = tree_of(connection, map);
   return tree ? walk(*tree) : std::vector<NavigatorItem>{};
-}
-
-std::vector<NavigatorItem> previous_items(ArchicadConnection& connection, const std::string& map, const std::string& stem,
-                                          const LayoutFilter& layouts) {
-  std::vector<NavigatorItem> out;
-  for (const auto& item : items_of(connection, map)) {
-    if (!item.name().starts_with(stem) || NEVER_DELETED.count(item.kind())) continue;
-    if (layouts && map == "LayoutBook" && !layouts(item.name())) continue;
-    out.push_back(item);
-  }
-  return out;
 }
 
 // Makes the Views that are missing from the folder, then gives every View's id.
@@ -154,6 +144,14 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
 
 std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix,
                                     const LayoutFilter& layouts) {
+  const std::string stem = run_prefix.value_or(prefix()) + " ";
+  return remove_previous_where(connection, [&](const std::string& map, const std::string& name) {
+    return name.starts_with(stem) && (!layouts || map != "LayoutBook" || layouts(name));
+  });
+}
+
+std::pair<int, int> remove_previous_where(ArchicadConnection& connection,
+                                          const std::function<bool(const std::string&, const std::string&)>& ours) {
   // Deleting the current database closes Archicad with the project unsaved.
   std::optional<std::string> window;
   try {
@@ -173,20 +171,24 @@ std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::o
                           "Click a floor plan tab and run again.");
     }
   }
-  const std::string stem = run_prefix.value_or(prefix()) + " ";
+  const auto previous = [&](const char* map) {
+    std::vector<NavigatorItem> out;
+    for (const auto& item : items_of(connection, map))
+      if (!NEVER_DELETED.count(item.kind()) && ours(map, item.name())) out.push_back(item);
+    return out;
+  };
   int gone = 0, left = 0;
   // Layouts first: a View still used by a placed Drawing cannot be deleted.
   for (const char* map : {"LayoutBook", "PublicViewMap"}) {
-    const auto items = previous_items(connection, map, stem, layouts);
+    const auto items = previous(map);
     if (items.empty()) continue;
     Json ids = Json::array();
     for (const auto& item : items) ids.push_back({{"navigatorItemId", guid_ref(item.identifier())}});
     connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", ids}});
-    const auto after = previous_items(connection, map, stem, layouts);
+    const auto after = previous(map);
     gone += static_cast<int>(items.size()) - static_cast<int>(after.size());
   }
-  for (const char* map : {"LayoutBook", "PublicViewMap"})
-    left += static_cast<int>(previous_items(connection, map, stem, layouts).size());
+  for (const char* map : {"LayoutBook", "PublicViewMap"}) left += static_cast<int>(previous(map).size());
   return {gone, left};
 }
 

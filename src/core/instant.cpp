@@ -102,6 +102,11 @@ std::chrono::seconds Instant::utc_offset() const {
   return zone_.get()->get_info(std::chrono::floor<seconds>(utc_)).offset;
 }
 
+bool Instant::daylight_saving() const {
+  if (!zone_.valid()) return false;
+  return zone_.get()->get_info(std::chrono::floor<seconds>(utc_)).save != std::chrono::minutes(0);
+}
+
 LocalTime Instant::local() const { return LocalTime(utc_.time_since_epoch() + utc_offset()); }
 
 std::string Instant::text() const {

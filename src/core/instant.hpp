@@ -85,6 +85,8 @@ class Instant {
   // The local clock reading and the zone's offset at this instant (UTC for no zone).
   LocalTime local() const;
   std::chrono::seconds utc_offset() const;
+  // Whether daylight saving is in force at this instant (never for no zone).
+  bool daylight_saving() const;
 
   // ISO form with the offset, "2024-06-21T09:00:00+10:00"; without a zone, the UTC
   // reading with no offset. Microseconds appear only when there are some.

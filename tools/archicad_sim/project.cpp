@@ -146,6 +146,10 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"ArrangeDrawings", bind(&P::arrange_drawings)},
       {"CreateSlabs", bind(&P::addon_slabs)},
       {"CreateMesh", bind(&P::addon_mesh)},
+      {"CreateDocumentFrom3D", bind(&P::create_document_from_3d)},
+      {"SetDocumentFrom3D", bind(&P::set_document_from_3d)},
+      {"SetProjection", bind(&P::set_projection)},
+      {"Set3DFilter", bind(&P::set_3d_filter)},
   };
   // An add-on older than the override list answers as unregistered.
   if (f_.contains("graphicOverrides")) {

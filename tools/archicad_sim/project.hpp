@@ -162,6 +162,13 @@ class Project {
   Json clone_to_view_map(const Json& p);
   Json create_views(const Json& p);
   Json create_view_map_folder(const Json& p);
+  // 3D Documents and the 3D window (project_documents.cpp)
+  Json& window_3d();
+  Json create_document_from_3d(const Json& p);
+  Json set_document_from_3d(const Json& p);
+  Json set_projection(const Json& p);
+  Json set_3d_filter(const Json& p);
+  std::string unknown_view_name(const Json& settings) const;
   Json ifc_file_operation(const Json& p);
   Json export_model(const Json& p);
   Json current_database_info(const Json&);

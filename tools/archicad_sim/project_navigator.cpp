@@ -79,11 +79,12 @@ Json Project::delete_navigator_items(const Json& p) {
       results.push_back(failed(BAD_ID, "There is no navigator item " + guid + "."));
       continue;
     }
-    if (any_drawing_shows(f_["navigator"]["LayoutBook"], guid)) {
+    const bool view = find_in(f_["navigator"]["PublicViewMap"], guid, nullptr) != nullptr;
+    // A View a Drawing shows, and a 3D Document itself, stay though the answer says success.
+    if (any_drawing_shows(f_["navigator"]["LayoutBook"], guid) || (!view && n->value("type", "") == "DocumentFrom3DItem")) {
       results.push_back(ok());
       continue;
     }
-    const bool view = find_in(f_["navigator"]["PublicViewMap"], guid, nullptr) != nullptr;
     if (!view && n->value("database", "") == f_["window"]["current"].get<std::string>()) {
       ended_ = true;
       return Json::object();
@@ -209,6 +210,10 @@ Json Project::set_view_settings(const Json& p) {
       results.push_back(failed(BAD_ID, "There is no navigator item " + guid + "."));
       continue;
     }
+    if (const std::string unknown = unknown_view_name(item["viewSettings"]); !unknown.empty()) {
+      results.push_back(failed(BAD_VALUE, unknown));
+      continue;
+    }
     for (const auto& [k, v] : item["viewSettings"].items()) f_["viewSettings"][guid][k] = v;
     results.push_back(ok());
   }
@@ -228,6 +233,8 @@ Json Project::create_views(const Json& p) {
     Json view = {{"guid", new_guid()}, {"name", item.value("name", source->value("name", ""))},
                  {"type", source->value("type", "")}, {"prefix", source->value("prefix", "")}, {"children", Json::array()}};
     if (source->contains("database")) view["database"] = (*source)["database"];
+    // A View of the 3D window keeps the aim and sun the window has now.
+    if (source->value("type", "") == "AxonometryItem") view["projection"] = window_3d();
     Json* parent = node(guid_in(item, "parentNavigatorItemId"));
     (parent ? *parent : f_["navigator"]["PublicViewMap"])["children"].push_back(view);
     out.push_back(navigator_ref(view["guid"].get<std::string>()));

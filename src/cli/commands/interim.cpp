@@ -19,11 +19,4 @@ void opening(const ParsedCommand& parsed, std::optional<std::string_view> defaul
   if (parsed.command().option("--date") != nullptr) read_study_day(parsed);
 }
 
-void shadow_instants(const ParsedCommand& parsed) {
-  if (read_shadow_instants(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour")).empty()) {
-    printer().error("No instants to draw.");
-    throw ExitRequest{EXIT_BAD_INPUT};
-  }
-}
-
 }  // namespace quembra::cli::commands

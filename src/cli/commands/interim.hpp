@@ -17,7 +17,4 @@ namespace quembra::cli::commands {
 // the commands that create nothing), then the study day when it takes one.
 void opening(const ParsedCommand& parsed, std::optional<std::string_view> default_prefix);
 
-// --shadow-date and --shadow-hour read; no instant at all ends with code 2.
-void shadow_instants(const ParsedCommand& parsed);
-
 }  // namespace quembra::cli::commands
