@@ -142,10 +142,10 @@ TEST(CommandLineProcess, RulesetsListsTheBuiltInRulesetsAndTheirThresholds) {
 }
 
 TEST(CommandLineProcess, ACommandNotBuiltYetSaysSoAndExitsTwo) {
-  const Finished run = run_orvant({"shadow-plans"});
+  const Finished run = run_orvant({"massing", "model.ifc", "--timezone", "Australia/Sydney"});
   EXPECT_EQ(run.code, 2);
   EXPECT_THAT(run.out, HasSubstr(BANNER_LINE));
-  EXPECT_THAT(run.err, HasSubstr("shadow-plans command is not built"));
+  EXPECT_THAT(run.err, HasSubstr("massing command is not built"));
 }
 
 TEST(CommandLineProcess, MassingWithoutATimeZoneStopsAfterTheBanner) {
