@@ -100,7 +100,8 @@ TEST_F(SimTest, MeshesRecordTheirAbsoluteHeightsAndSkirt) {
                                            {"elementId", "SA TERRAIN"}});
   const std::string guid = made["guid"].get<std::string>();
   const double base = response("GetStories")["stories"][1]["level"].get<double>();
-  for (const auto& e : state()["project"]["elements"]) {
+  const Json now = state();
+  for (const auto& e : now["project"]["elements"]) {
     if (e["guid"] != guid) continue;
     EXPECT_EQ(e["type"], "Mesh");
     EXPECT_DOUBLE_EQ(e["absolute"]["outline"][2]["z"].get<double>(), base + 3.0);
