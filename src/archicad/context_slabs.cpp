@@ -122,8 +122,8 @@ void send_part(const SlabSender& send, std::span<const Slab> slabs, Created& cre
 std::optional<Created> create_slabs(const SlabSender& send, std::span<const Slab> slabs) {
   Created created;
   try {
-    for (std::size_t from = 0; from < slabs.size(); from += SLAB_BATCH)
-      send_part(send, slabs.subspan(from, std::min(SLAB_BATCH, slabs.size() - from)), created);
+    for (std::size_t from = 0; from < slabs.size(); from += CONTEXT_SLAB_BATCH)
+      send_part(send, slabs.subspan(from, std::min(CONTEXT_SLAB_BATCH, slabs.size() - from)), created);
   } catch (const NoSlabCommand&) {
     if (created.made.empty()) return std::nullopt;
   }

@@ -24,7 +24,8 @@ namespace quembra::archicad {
 using core::Point2;
 using core::Ring;
 
-inline constexpr std::size_t SLAB_BATCH = 200;
+// Slabs created per request.
+inline constexpr std::size_t CONTEXT_SLAB_BATCH = 200;
 // The neighbourhood model's own element IDs; the future context has its own.
 inline constexpr std::array<std::string_view, 3> OWN_IDS = {"SA NEIGHBOUR", "SA TERRAIN", "SA BLOCK"};
 // Nodes closer than this to the last kept one are one node.

@@ -89,8 +89,8 @@ SlabReading read_slabs(ArchicadConnection& connection, bool renovation, bool sho
   if (guids.empty()) return SlabReading({}, filters);
   const Json& entries = listed["elements"];
   std::vector<Json> rows;
-  for (std::size_t start = 0; start < guids.size(); start += SLAB_BATCH) {
-    const std::size_t count = std::min(SLAB_BATCH, guids.size() - start);
+  for (std::size_t start = 0; start < guids.size(); start += MASSING_SLAB_BATCH) {
+    const std::size_t count = std::min(MASSING_SLAB_BATCH, guids.size() - start);
     Json batch = Json::array();
     for (std::size_t i = start; i < start + count; ++i) batch.push_back(entries[i]);
     const Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", batch}});

@@ -20,7 +20,7 @@ namespace quembra::archicad {
 
 // Element IDs of the tool's own slabs (context neighbours, future context).
 inline constexpr std::string_view OWN_ID_PREFIX = "SA ";
-inline constexpr std::size_t SLAB_BATCH = 300;
+inline constexpr std::size_t MASSING_SLAB_BATCH = 300;
 
 using core::plan_area::Ring;
 

@@ -68,8 +68,9 @@ int live_children() {
 
 Json layers(const quembra::testing::SimProcess& sim) {
   const auto [status, body] = sim.get("/__sim/state");
+  const Json state = Json::parse(body);
   Json out = Json::object();
-  for (const auto& layer : Json::parse(body)["project"]["layers"]) {
+  for (const auto& layer : state["project"]["layers"]) {
     Json kept = layer;
     kept.erase("index");
     out[layer["name"].get<std::string>()] = kept;

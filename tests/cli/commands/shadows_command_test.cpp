@@ -304,6 +304,9 @@ TEST_F(Shadows, WithoutCreateFillsTheShadowsArePenHatchesAndAMissingFavouriteSto
 }
 
 TEST_F(Shadows, RunningOutOfMemoryStopsPlainlyAndLeavesTheProjectAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space cap leaves no room for the sanitizer's shadow memory";
+#endif
   const Json before = project()["layers"];
   const Finished done = run({"--shadow-grid", "0.05", "--shadow-margin", "2000"}, std::uint64_t{2} << 30);
   EXPECT_EQ(done.code, 2) << done.out << done.err;

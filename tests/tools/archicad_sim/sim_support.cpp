@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <random>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,7 +94,7 @@ Json SimTest::state() { return Json::parse(sim_->hook("GET", "/__sim/state", "")
 
 ArchicadPortsLock::ArchicadPortsLock() {
   const fs::path file = fs::temp_directory_path() / "quembra-archicad-ports.lock";
-  fd_ = open(file.c_str(), O_CREAT | O_RDWR, 0666);
+  fd_ = open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);  // a child never holds it
   if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + file.string());
 }
 
@@ -106,6 +107,8 @@ SimProcess::SimProcess(int port, const std::vector<std::string>& extra) : sandbo
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ == 0) {
+    // A test that dies mid-way takes its stand-in with it, so nothing holds ctest's pipe.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
