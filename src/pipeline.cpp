@@ -232,6 +232,15 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
                        .times = sky.times};
 }
 
+std::vector<double> massing_minutes(const MassingResult& result, const core::SamplePoints& samples,
+                                    const StopProbe& check_stop) {
+  if (samples.size() == 0) return {};
+  const Sky sky = sky_for(result.ruleset, result.assessment_date, result.scene.config.timezone, result.model,
+                          result.scene.orientation);
+  const core::Occluder occluder(result.scene.occluders);
+  return core::cumulative_minutes(core::sunlit_matrix(samples, occluder, sky.sun_vectors, {}, check_stop), sky.weights);
+}
+
 std::string iso_date(const std::chrono::year_month_day& day) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(day.year()),

@@ -131,4 +131,9 @@ struct MassingRequest {
 PipelineResult run_assessment(const std::filesystem::path& model_file, const AssessmentRequest& request);
 MassingResult run_massing(const std::filesystem::path& model_file, const MassingRequest& request);
 
+// Minutes of sun per sample over the result's day, cast exactly as the study
+// cast its surfaces: same instants, sun, occluders and weighting.
+std::vector<double> massing_minutes(const MassingResult& result, const core::SamplePoints& samples,
+                                    const StopProbe& check_stop = {});
+
 }  // namespace quembra

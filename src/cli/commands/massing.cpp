@@ -1,7 +1,25 @@
 // The massing command: its signature and its body.
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "archicad/naming.hpp"
-#include "cli/commands/interim.hpp"
+#include "archicad/sheet_modes.hpp"
+#include "cli/archicad_connect.hpp"
+#include "cli/archicad_export.hpp"
+#include "cli/massing_steps.hpp"
+#include "cli/options.hpp"
+#include "cli/model_skin.hpp"
+#include "cli/stop_listener.hpp"
+#include "cli/study_steps.hpp"
+#include "core/instant.hpp"
+#include "core/text.hpp"
+#include "pipeline.hpp"
+#include "rules/ruleset.hpp"
 #include "cli/commands/table.hpp"
 #include "cli/frame.hpp"
 #include "cli/option_groups.hpp"
@@ -132,14 +150,186 @@ CommandSpec signature() {
       });
 }
 
+using Path = std::optional<std::filesystem::path>;
+
+// The zone plans, their sheets, areas sheet and CSV wait on the floor drawers.
+void refuse_zone_drawings(const ParsedCommand& parsed) {
+  for (const char* option : {"--zone-draw", "--zone-sheet", "--zone-stats"})
+    if (parsed.flag(option))
+      throw UsageError{option, std::string(option) +
+                                   " is not built into this orvant yet: the communal plans, their sheets, the areas "
+                                   "sheet and the zone CSV are still to come. Leave it out; --zone-table writes the "
+                                   "per-Zone workbook."};
+  if (parsed.text("--zone-csv"))
+    throw UsageError{"--zone-csv",
+                     "--zone-csv is not built into this orvant yet: it is written with the communal plans, which are "
+                     "still to come. Leave it out; --zone-table writes the per-Zone workbook."};
+}
+
+// A study day the year has no such day of (02-29 in 2023) is refused on --date.
+void check_day_in_year(const rules::Ruleset& ruleset, int year) {
+  try {
+    (void)ruleset.assessment().date_in(year);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError{"--date", std::string(error.what()) + "; pick another --date or --year."};
+  }
+}
+
+// Subject layers, then the required ones, then the zone layers, each once.
+std::vector<std::string> forced_layers(const ParsedCommand& parsed) {
+  std::vector<std::string> layers;
+  for (const char* option : {"--subject-layer", "--require-layer", "--zone-layer"})
+    for (const std::string& name : parsed.list(option))
+      if (std::find(layers.begin(), layers.end(), name) == layers.end()) layers.push_back(name);
+  return layers;
+}
+
+// With both subject and context layers given, those four kinds are the only ones shown.
+std::vector<std::string> only_layers(const ParsedCommand& parsed) {
+  if (parsed.list("--subject-layer").empty() || parsed.list("--context-layer").empty()) return {};
+  std::vector<std::string> layers;
+  for (const char* option : {"--subject-layer", "--context-layer", "--zone-layer", "--require-layer"})
+    for (const std::string& name : parsed.list(option))
+      if (std::find(layers.begin(), layers.end(), name) == layers.end()) layers.push_back(name);
+  return layers;
+}
+
 void body(const ParsedCommand& parsed) {
-  opening(parsed, archicad::SOLAR_PREFIX);
-  // Given as an empty default so the refusal can name the fix, not the parser's words.
-  if (parsed.text("--timezone").value_or("").empty()) {
-    printer().error("--timezone is required, e.g. --timezone Australia/Sydney.");
+  Printer& out = printer();
+  const std::string route = parsed.text("--export").value_or("auto");
+  if (route != "auto" && route != "ifc" && route != "native")
+    throw UsageError{"--export", "--export is " + core::quoted(route) + "; it takes auto, ifc or native."};
+  check_massing_numbers(parsed);
+  refuse_zone_drawings(parsed);
+  const std::string ruleset_name = parsed.text("--ruleset").value_or(std::string(rules::DEFAULT_RULESET));
+  const Path model_path = path_option(parsed, "IFC"), csv_path = path_option(parsed, "--csv"),
+             json_path = path_option(parsed, "--json"), zone_table = path_option(parsed, "--zone-table");
+  const NamedPath inputs[] = {{"the model file", model_path}, {"the ruleset file", rules::ruleset_file(ruleset_name)}};
+  const NamedPath outputs[] = {{"--csv", csv_path}, {"--json", json_path}, {"--zone-table", zone_table}};
+  check_outputs(inputs, outputs);
+  const int year = study_year(parsed.whole("--year"));
+  const std::string date = study_date(parsed.text("--date"));
+
+  // 1-4: the banner, the prefix, the rules and day, then the skin layer carrying the day.
+  banner();
+  apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
+  const ChosenRules rules = ruleset_for(ruleset_name, date, parsed.text("--window-start").value_or(""),
+                                        parsed.text("--window-end").value_or(""));
+  check_day_in_year(rules.ruleset, year);
+  set_day_and_print_notices(rules);
+  const std::string layer = skin_layer(parsed);
+
+  // 5-6: the time zone, then the sheet mode where it deals layouts.
+  const std::string timezone = parsed.text("--timezone").value_or("");
+  if (timezone.empty()) {
+    out.error("--timezone is required, e.g. --timezone Australia/Sydney.");
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  not_built(parsed);
+  if (parsed.flag("--zone-sheet") && parsed.flag("--zone-hourly")) {
+    try {
+      archicad::parse_sheet_mode(parsed.text("--sheets"));
+    } catch (const std::invalid_argument& refusal) {
+      throw UsageError{"--sheets", refusal.what()};
+    }
+  }
+
+  // 7-8: the model (exported when none is given), then the kept height band.
+  const int port = static_cast<int>(*parsed.whole("--port"));
+  const double timeout = *parsed.real("--timeout");
+  std::filesystem::path model;
+  if (model_path) {
+    model = *model_path;
+  } else {
+    model = export_for_massing({.port = port,
+                                .timeout_seconds = timeout,
+                                .combination = parsed.text("--layer-combination"),
+                                .required = forced_layers(parsed),
+                                .hidden = parsed.list("--hide-layer"),
+                                .only = only_layers(parsed),
+                                .route = route});
+  }
+  check_stop();
+  const auto [ceiling, floor] = storey_band(port, timeout, parsed.text("--exclude-above-storey"),
+                                            parsed.text("--exclude-below-storey"), parsed.real("--exclude-above"));
+
+  // 9-10: the setting and the three casts.
+  std::vector<std::string> context = parsed.list("--context");
+  if (context.empty()) context = {"Context"};
+  const ingest::MassingConfig config{.timezone = timezone,
+                                     .exclude_below_m = floor,
+                                     .exclude_above_m = ceiling,
+                                     .subject_layers = parsed.list("--subject-layer"),
+                                     .context_name_prefixes = context,
+                                     .context_layers = parsed.list("--context-layer"),
+                                     .facade_spacing_m = *parsed.real("--facade-grid"),
+                                     .ground_spacing_m = *parsed.real("--ground-grid"),
+                                     .ground_level_m = parsed.real("--ground-level"),
+                                     .ground_margin_m = *parsed.real("--ground-margin"),
+                                     .zone_layers = parsed.list("--zone-layer"),
+                                     .zone_names = parsed.list("--zone-name"),
+                                     .zone_storeys = parsed.list("--zone-storey"),
+                                     .zone_height_m = *parsed.real("--zone-height"),
+                                     .zone_spacing_m = parsed.real("--zone-grid")};
+  std::optional<MassingResult> result;
+  reporting_input_errors([&] {
+    try {
+      result.emplace(run_massing(model, MassingRequest{.timezone = timezone,
+                                                       .ruleset = rules.ruleset,
+                                                       .area_key = parsed.text("--area").value_or(
+                                                           std::string(rules::DEFAULT_AREA_KEY)),
+                                                       .year = year,
+                                                       .massing_config = config,
+                                                       .check_stop = check_stop}));
+    } catch (const core::UnknownTimezoneError& error) {
+      out.error(error.what());
+      throw ExitRequest{EXIT_BAD_INPUT};
+    }
+  });
+
+  // 11-13: the tables.
+  const report::Surfaces surfaces = measured_surfaces(*result);
+  print_massing_tables(*result, surfaces);
+
+  // 14: the per-Zone workbook, before anything is drawn.
+  if (zone_table) {
+    if (!result->zone) {
+      out.error("  --zone-table needs --zone-layer or --zone-name: there is no zone surface to tabulate.");
+      throw ExitRequest{EXIT_BAD_INPUT};
+    }
+    const std::filesystem::path tagged = day_tagged(*zone_table);
+    const int written = write_zone_table(tagged, *result, parsed.real("--zone-hours"));
+    out.line("  wrote " + std::to_string(written) + " COS schedule(s) to " + tagged.string());
+  }
+
+  // 15: the facade skin.
+  if (parsed.flag("--model-bands")) {
+    out.line("");
+    archicad::ArchicadConnection connection = connect(port, timeout);
+    const bool problem = report_model_bands(connection, *result,
+                                            {.spacing_m = *parsed.real("--model-grid"),
+                                             .layer_name = layer,
+                                             .pens = parsed.list("--pen"),
+                                             .flat_faces = parsed.flag("--model-flat"),
+                                             .favorite = parsed.text("--model-favorite")});
+    if (problem) throw ExitRequest{EXIT_STEP_FAILED};
+  }
+
+  // 17: views of the coloured model on a layout.
+  if (parsed.flag("--model-views")) {
+    out.line("");
+    archicad::ArchicadConnection connection = connect(port, timeout);
+    const bool problem = report_model_views(connection, {.layer_prefix = archicad::group(),
+                                                         .skin_layer = layer,
+                                                         .document_name = parsed.text("--model-document"),
+                                                         .scale = *parsed.real("--model-scale"),
+                                                         .also_hide = parsed.list("--hide-layer"),
+                                                         .master_layout = parsed.text("--master-layout")});
+    if (problem) throw ExitRequest{EXIT_STEP_FAILED};
+  }
+
+  // 18-19: the band files under their own names, then the disclaimer.
+  write_band_files(*result, surfaces, csv_path, json_path);
+  closing_disclaimer();
 }
 
 }  // namespace
