@@ -64,7 +64,7 @@ void delete_guids(ArchicadConnection& connection, const std::vector<std::string>
   }
 }
 
-std::string material_guid(const Json& id) { return id.is_object() ? guid_in(id, "attributeId") : ""; }
+std::string material_guid(const Json& id) { return id.is_object() ? text_in(id, "guid") : ""; }
 
 // Walls made in one batch; a per-item error fails the batch with up to five messages.
 std::vector<std::string> create_walls(ArchicadConnection& connection, const Json& walls) {

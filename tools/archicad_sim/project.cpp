@@ -98,7 +98,7 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"CreateGroups", bind(&P::create_groups)},
       {"CreateHatches", creates("hatchesData", "Hatch")},
       {"CreateTexts", creates("textsData", "Text")},
-      {"CreateWalls", creates("wallsData", "Wall")},
+      {"CreateWalls", bind(&P::create_walls)},
       {"CreatePolylines", creates("polylinesData", "PolyLine")},
       {"CreateSlabs", bind(&P::tapir_slabs)},
       {"CreateMeshes", bind(&P::tapir_meshes)},
@@ -127,12 +127,7 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"IFCFileOperation", bind(&P::ifc_file_operation)},
       {"MoveElements", bind(&P::move_elements)},
       {"RotateElements", bind(&P::rotate_elements)},
-      {"ApplyFavoritesToElementDefaults",
-       [](P&, const Json& j) {
-         Json results = Json::array();
-         for (std::size_t i = 0; i < list_in(j, "favorites").size(); ++i) results.push_back(ok());
-         return Json{{"executionResults", results}};
-       }},
+      {"ApplyFavoritesToElementDefaults", bind(&P::apply_favorites)},
       {"CloneProjectMapItemToViewMap", bind(&P::clone_to_view_map)},
       {"MoveNavigatorItem", bind(&P::move_navigator_item)},
   };

@@ -60,6 +60,7 @@ class Project {
   void set_root_item_form(bool on) { root_item_form_ = on; }
   void set_locked_layout(bool on) { locked_layout_ = on; }
   void set_save_refused(bool on) { save_refused_ = on; }
+  void set_favorite_missing(bool on) { favorite_missing_ = on; }
   void set_ratio_refused(bool on) { ratio_refused_ = on; }
 
   // A person's acts.
@@ -121,6 +122,10 @@ class Project {
   Json change_selection(const Json& p);
   Json bounding_boxes(const Json& p);
   Json favorites_by_type(const Json& p);
+  // Walls: the Wall tool's layer and defaults, favourites per wall from Tapir 1.5.8.
+  Json create_walls(const Json& p);
+  Json apply_favorites(const Json& p);
+  bool tapir_at_least(int major, int minor, int patch) const;
   Json elements_by_ifc_ids(const Json& p);
   Json ifc_ids_of_elements(const Json& p);
   Json gdl_parameters(const Json& p);
@@ -197,6 +202,7 @@ class Project {
   bool root_item_form_ = false;
   bool locked_layout_ = false;
   bool save_refused_ = false;
+  bool favorite_missing_ = false;  // favourites listed but gone when used
   bool ratio_refused_ = false;
   std::set<std::string> noop_;
   std::array<double, 2> box_offset_{0.0, 0.0};

@@ -177,7 +177,17 @@ Json Project::delete_attributes(const Json& p) {
 Json Project::create_plain_attributes(const Json& p, const std::string& list, const std::string& store) {
   Json ids = Json::array();
   if (!f_.contains(store)) f_[store] = Json::array();
+  const bool overwrite = p.value("overwriteExisting", false);
   for (const auto& item : list_in(p, list.c_str())) {
+    // Overwriting by name keeps the attribute's index and GUID.
+    Json* same = nullptr;
+    for (auto& a : f_[store])
+      if (overwrite && a.value("name", "") == item.value("name", "")) same = &a;
+    if (same) {
+      (*same)["data"] = item;
+      ids.push_back(attribute_ref((*same)["guid"].get<std::string>()));
+      continue;
+    }
     const std::string guid = new_guid();
     f_[store].push_back({{"index", next_index(f_[store])}, {"guid", guid}, {"name", item.value("name", "")}, {"data", item}});
     ids.push_back(attribute_ref(guid));

@@ -60,6 +60,15 @@ Json created_details(const std::string& type, const Json& item) {
             {"polygonOutline", list_in(item, "polygonCoordinates")},
             {"holes", holes}};
   }
+  if (type == "Wall") {
+    Json wall = {{"geometryType", "Straight"}, {"begCoordinate", item["begCoordinate"]}, {"endCoordinate", item["endCoordinate"]},
+            {"zCoordinate", item.value("zCoordinate", 0.0)}, {"height", item["height"]},
+            {"begThickness", item.value("thickness", 0.3)}, {"endThickness", item.value("thickness", 0.3)},
+            {"structureType", item.value("structureType", "Basic")},
+            {"referenceLineLocation", item.value("referenceLineLocation", "Outside")}};
+    if (item.contains("buildingMaterialId")) wall["buildingMaterialId"] = item["buildingMaterialId"];
+    return wall;
+  }
   if (type == "PolyLine") return {{"coordinates", list_in(item, "coordinates")}, {"zCoordinate", 0.0}};
   return {{"error", "Not yet supported element type: " + type}};
 }
@@ -87,7 +96,9 @@ bool sliver(const Json& coordinates) {
 
 Json Project::store_element(const std::string& type, const Json& item, long long layer) {
   const std::string guid = new_guid();
-  if (layer_blocks(layer) && type != "Text-tool") return {{"elementId", guid_ref(guid)}};
+  // A tool's own layer takes what it makes whatever its state.
+  const bool by_tool = type.ends_with("-tool");
+  if (layer_blocks(layer) && !by_tool) return {{"elementId", guid_ref(guid)}};
   if (!layer_by_index(layer)) return {{"elementId", guid_ref(guid)}};
   const Json& db = current_database();
   // A storey named in a database without storeys destroys the element: answered as made, nothing kept.
@@ -96,7 +107,7 @@ Json Project::store_element(const std::string& type, const Json& item, long long
   long long floor = db.value("storey", 0LL);
   for (const char* key : {"floorIndex", "floorInd"})
     if (item.contains(key) && item[key].is_number()) floor = item[key].get<long long>();
-  const std::string kind = type == "Text-tool" ? "Text" : type;
+  const std::string kind = by_tool ? type.substr(0, type.size() - 5) : type;
   Json e = {{"guid", guid}, {"type", kind}, {"elementId", ""}, {"floor", floor}, {"layer", layer},
             {"details", created_details(kind, item)}, {"request", item}, {"classifications", Json::array()},
             {"locked", false}, {"hotlinked", false}};
@@ -179,6 +190,7 @@ Json Project::set_details_of_elements(const Json& p) {
                return failed(NO_ACCESS_RIGHT, "No access right to the element.");
              }
              const Json& d = item["details"];
+             if (noop_.count("SetDetailsOfElements")) return ok();
              if (e["type"] == "Drawing" && e.contains("frame") && d.contains("typeSpecificDetails")) {
                try {
                  set_drawing_details(e, d["typeSpecificDetails"]);

@@ -125,6 +125,7 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   project_->set_root_item_form(f.value("navigatorRootItem", false));
   project_->set_locked_layout(f.value("lockedLayout", false));
   project_->set_save_refused(f.value("saveRefused", false));
+  project_->set_favorite_missing(f.value("favoriteMissing", false));
   project_->set_ratio_refused(f.value("ratioRefused", false));
   std::set<std::string> noop;
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
