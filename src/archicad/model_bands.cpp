@@ -355,12 +355,10 @@ ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinReque
   const int removed = clear_model_bands(connection, layer, materials);
 
   std::vector<std::pair<std::string, double>> areas;
-  std::vector<std::string> made;
+  Json walls = Json::array();
   for (std::size_t b = 0; b < request.bands.size(); ++b) {
-    const auto& rectangles = request.rectangles.at(b);
     double area = 0;
-    Json walls = Json::array();
-    for (const core::PanelRectangle& rectangle : rectangles) {
+    for (const core::PanelRectangle& rectangle : request.rectangles.at(b)) {
       area += rectangle.area_m2;
       Json wall = skin_wall(rectangle, request.transform, materials[b].material_id, request.thickness_m,
                             request.standoff_m);
@@ -368,12 +366,14 @@ ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinReque
       walls.push_back(std::move(wall));
     }
     areas.emplace_back(request.bands[b].label(), area);
-    for (std::size_t start = 0; start < walls.size(); start += SKIN_WALL_BATCH) {
-      const auto last = std::min(walls.size(), start + SKIN_WALL_BATCH);
-      const Json batch(walls.begin() + static_cast<std::ptrdiff_t>(start), walls.begin() + static_cast<std::ptrdiff_t>(last));
-      const auto batch_made = create_walls(connection, batch);
-      made.insert(made.end(), batch_made.begin(), batch_made.end());
-    }
+  }
+  // Batches run across the bands, so n walls take ceil(n / 250) requests.
+  std::vector<std::string> made;
+  for (std::size_t start = 0; start < walls.size(); start += SKIN_WALL_BATCH) {
+    const auto last = std::min(walls.size(), start + SKIN_WALL_BATCH);
+    const Json batch(walls.begin() + static_cast<std::ptrdiff_t>(start), walls.begin() + static_cast<std::ptrdiff_t>(last));
+    const auto batch_made = create_walls(connection, batch);
+    made.insert(made.end(), batch_made.begin(), batch_made.end());
   }
   std::vector<std::string> borrowed_names = move_onto(connection, made, layer);
   return ModelBandReport{.walls_drawn = static_cast<int>(made.size()),

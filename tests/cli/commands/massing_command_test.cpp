@@ -1,0 +1,313 @@
+// massing as a user runs it: the built orvant on the example model, and against
+// an archicad-sim process whose project frame is turned and moved from the
+// export's, the project read back after.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "../child_process.hpp"
+#include "sim_command.hpp"
+
+namespace quembra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SOURCE = QUEMBRA_SOURCE_DIR;
+const std::string EXAMPLE = (SOURCE / "examples" / "apartments.ifc").string();
+const std::string SKIN_LAYER = "14 | Solar Analysis.Facade";
+const double TURN_DEG = 12.0, SHIFT_X = 250.0, SHIFT_Y = -80.0;
+
+std::size_t count(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// Project coordinates from the export's: turned, then moved.
+std::pair<double, double> to_project(double x, double y) {
+  const double a = TURN_DEG * std::acos(-1.0) / 180.0;
+  return {std::cos(a) * x - std::sin(a) * y + SHIFT_X, std::sin(a) * x + std::cos(a) * y + SHIFT_Y};
+}
+std::pair<double, double> to_export(double x, double y) {
+  const double a = -TURN_DEG * std::acos(-1.0) / 180.0;
+  x -= SHIFT_X, y -= SHIFT_Y;
+  return {std::cos(a) * x - std::sin(a) * y, std::sin(a) * x + std::cos(a) * y};
+}
+
+// The project's Zones drawn where a frame 12 degrees round and (250, -80) m off
+// puts them; the export still writes the boxes where they were.
+void moved_frame(Json& fixture) {
+  for (auto& e : fixture["elements"]) {
+    if (e["type"] != "Zone") continue;
+    for (auto& corner : e["details"]["polygonOutline"]) {
+      const auto [x, y] = to_project(corner["x"].get<double>(), corner["y"].get<double>());
+      corner["x"] = x, corner["y"] = y;
+    }
+  }
+}
+
+int layer_index(const Json& project, const std::string& name) {
+  for (const auto& layer : project["layers"])
+    if (layer["name"] == name) return layer["index"].get<int>();
+  return -1;
+}
+
+std::vector<Json> walls_on(const Json& project, int layer) {
+  std::vector<Json> out;
+  for (const auto& e : project["elements"])
+    if (e["type"] == "Wall" && e["layer"] == layer) out.push_back(e);
+  return out;
+}
+
+// Whether the line from a to b runs `gap` metres out from one side of an
+// element box of the export, along that side.
+bool proud_of_a_face(const Json& fixture, std::pair<double, double> a, std::pair<double, double> b, double gap) {
+  const auto near = [](double u, double v) { return std::abs(u - v) < 1e-5; };
+  // Cells run up to one grid step past a face's ends.
+  const auto within = [](double u, double lo, double hi) { return u > lo - 0.5 && u < hi + 0.5; };
+  for (const auto& e : fixture["elements"]) {
+    if (!e.contains("geometry") || e["type"] == "Zone") continue;
+    const Json& box = e["geometry"]["box"];
+    const double x0 = box[0], y0 = box[1], x1 = box[3], y1 = box[4];
+    for (const auto& [x, out] : {std::pair{x0, -gap}, std::pair{x1, gap}})
+      if (near(a.first, x + out) && near(b.first, x + out) && within(a.second, y0, y1) && within(b.second, y0, y1))
+        return true;
+    for (const auto& [y, out] : {std::pair{y0, -gap}, std::pair{y1, gap}})
+      if (near(a.second, y + out) && near(b.second, y + out) && within(a.first, x0, x1) && within(b.first, x0, x1))
+        return true;
+  }
+  return false;
+}
+
+TEST(MassingFile, PrintsTheTablesAndWritesTheBandFilesUnderTheirOwnNames) {
+  const fs::path folder = scratch_folder();
+  const Finished run = run_orvant({"massing", EXAMPLE, "-z", "Australia/Sydney", "--date", "summer", "--csv",
+                                   (folder / "b.csv").string(), "--json", (folder / "b.json").string()});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  expect_in_order(run.out, {"  37 sun positions on 2024-12-21, threshold 120 min from nsw_adg@1.0", "  FACADE  (",
+                            "         0hr ", "  GROUND  (", "       >5hrs ", "    >2hrs ", "  wrote " + (folder / "b.csv").string(),
+                            "  wrote " + (folder / "b.json").string(), "This tool is for design-stage iteration only."});
+  EXPECT_TRUE(fs::exists(folder / "b.csv"));
+  EXPECT_TRUE(fs::exists(folder / "b.json"));
+  EXPECT_EQ(run.out.rfind("This tool is for design-stage"), run.out.find("This tool is for design-stage", run.out.find("wrote")));
+  fs::remove_all(folder);
+}
+
+TEST(MassingFile, ZonesReplaceTheSiteFiguresAndTheirWorkbookCarriesTheDay) {
+  const fs::path folder = scratch_folder();
+  const Finished run = run_orvant({"massing", EXAMPLE, "-z", "Australia/Sydney", "--zone-layer", "A-Zones",
+                                   "--zone-hours", "2", "--date", "summer", "--zone-table",
+                                   (folder / "z.xlsx").string(), "--csv", (folder / "b.csv").string()});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("  FACADE"), std::string::npos);
+  expect_in_order(run.out, {"  facade and open ground not computed: this run names Zones", "  ZONE  (",
+                            "COS schedule(s) to " + (folder / "z 21 Dec.xlsx").string()});
+  EXPECT_TRUE(fs::exists(folder / "z 21 Dec.xlsx"));
+  EXPECT_TRUE(fs::exists(folder / "b.csv"));
+  std::ifstream book(folder / "z 21 Dec.xlsx", std::ios::binary);
+  char magic[2] = {};
+  book.read(magic, 2);
+  EXPECT_EQ(std::string(magic, 2), "PK");
+  fs::remove_all(folder);
+}
+
+struct Refused {
+  std::vector<std::string> extra;
+  std::string said;
+};
+
+TEST(MassingFile, RefusesBadValuesBeforeAnyWork) {
+  const Refused cases[] = {
+      {{"--facade-grid", "0"}, "--facade-grid is 0; it has to be a number above 0."},
+      {{"--model-grid", "nan"}, "--model-grid"},
+      {{"--model-scale", "-200"}, "--model-scale is -200"},
+      {{"--ground-margin", "-1"}, "--ground-margin is -1; it has to be 0 or more."},
+      {{"--zone-max-residual", "-0.5"}, "--zone-max-residual"},
+      {{"--date", "02-29", "--year", "2023"}, "is no day of 2023"},
+      {{"--layer-prefix", ""}, "--layer-prefix"},
+      {{"--model-layer", "A-WALL"},
+       "--model-layer 'A-WALL' is not one of this tool's layers. The skin first deletes the walls on its layer, so it "
+       "only builds on a layer whose name begins with '14 |'. Leave --model-layer out to build on '14 | Solar "
+       "Analysis.Facade'."},
+      {{"--zone-table", "z.xlsx"}, "  --zone-table needs --zone-layer or --zone-name: there is no zone surface"},
+  };
+  for (const Refused& c : cases) {
+    std::vector<std::string> arguments = {"massing", EXAMPLE, "-z", "Australia/Sydney"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Finished run = run_orvant(arguments);
+    EXPECT_EQ(run.code, 2) << c.extra.front();
+    EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << c.extra.front() << "\n" << run.out << run.err;
+    EXPECT_EQ(run.out.find("  FACADE"), c.extra.front() == "--zone-table" ? run.out.find("  FACADE") : std::string::npos);
+  }
+  const Finished no_zone = run_orvant({"massing", EXAMPLE});
+  EXPECT_EQ(no_zone.code, 2);
+  EXPECT_NE(no_zone.err.find("--timezone is required, e.g. --timezone Australia/Sydney."), std::string::npos);
+}
+
+TEST(MassingFile, ASheetModeIsReadOnlyWhereItDealsLayouts) {
+  const Finished ignored = run_orvant({"massing", EXAMPLE, "-z", "Australia/Sydney", "--sheets", "many"});
+  EXPECT_EQ(ignored.code, 0) << ignored.err;
+}
+
+class MassingSkin : public SimCommand {
+ protected:
+  void SetUp() override { start_sim([this](Json& f) { change(f); }); }
+  virtual void change(Json& f) {
+    moved_frame(f);
+    fixture_ = f;
+  }
+  Finished run(std::vector<std::string> extra) {
+    std::vector<std::string> arguments = {"massing", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port())};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run_orvant(arguments, {{"TMPDIR", sim_->sandbox().string()}});
+  }
+  int sent(const std::string& command) const {
+    int n = 0;
+    for (const auto& entry : entries()) n += entry["command"] == command;
+    return n;
+  }
+  Json fixture_;
+};
+
+TEST_F(MassingSkin, StandsBandedWallsJustProudOfTheFacesInTheProjectFrame) {
+  const Finished first = run({"--model-bands"});
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("  fitted the export onto the project: 0.000 m residual"), std::string::npos) << first.out;
+  const Json now = project();
+  const int layer = layer_index(now, SKIN_LAYER);
+  ASSERT_GT(layer, 0);
+  const auto walls = walls_on(now, layer);
+  ASSERT_FALSE(walls.empty());
+  EXPECT_NE(first.out.find("  " + std::to_string(walls.size()) + " elements on layer " + std::to_string(layer) +
+                           " (0 from the previous run removed)"),
+            std::string::npos)
+      << first.out;
+
+  std::map<std::string, std::string> material_names;
+  std::map<std::string, Json> surfaces;
+  for (const auto& s : now["surfaces"]) surfaces[s["name"]] = s["data"];
+  for (const auto& m : now["buildingMaterials"]) material_names[m["guid"]] = m["name"];
+  int upright = 0;
+  for (const auto& wall : walls) {
+    const Json& d = wall["details"];
+    const std::string material = material_names.at(d["buildingMaterialId"]["guid"].get<std::string>());
+    EXPECT_TRUE(material.starts_with("14 | ")) << material;
+    if (d["height"].get<double>() <= 0.04 + 1e-9) continue;  // a flat one lies over a deck
+    ++upright;
+    const auto begin = to_export(d["begCoordinate"]["x"].get<double>(), d["begCoordinate"]["y"].get<double>());
+    const auto end = to_export(d["endCoordinate"]["x"].get<double>(), d["endCoordinate"]["y"].get<double>());
+    EXPECT_TRUE(proud_of_a_face(fixture_, begin, end, 0.05)) << d.dump();
+  }
+  EXPECT_GT(upright, 0);
+  const Json top = surfaces.at("14 | 5+ hrs")["surfaceColor"];
+  EXPECT_NEAR(top["red"].get<double>(), 244 / 255.0, 1e-9);
+  EXPECT_NEAR(top["blue"].get<double>(), 30 / 255.0, 1e-9);
+  EXPECT_TRUE(surfaces.contains("14 | 0 hrs"));
+
+  const Finished again = run({"--model-bands"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("(" + std::to_string(walls.size()) + " from the previous run removed)"), std::string::npos);
+  const Json after = project();
+  EXPECT_EQ(walls_on(after, layer).size(), walls.size());
+  EXPECT_EQ(after["surfaces"].size(), now["surfaces"].size());
+  EXPECT_EQ(after["buildingMaterials"].size(), now["buildingMaterials"].size());
+}
+
+// An office wall that sits on the skin layer is not the run's to delete.
+class MassingOfficeWall : public MassingSkin {
+  void change(Json& f) override {
+    MassingSkin::change(f);
+    f["layers"].push_back({{"index", 9}, {"guid", layer_guid(9)}, {"name", SKIN_LAYER}, {"isHidden", false},
+                           {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
+    for (auto& e : f["elements"])
+      if (e["type"] == "Wall") {
+        e["layer"] = 9;
+        office_ = e["guid"].get<std::string>();
+        break;
+      }
+  }
+
+ protected:
+  std::string office_;
+};
+
+TEST_F(MassingOfficeWall, OutlivesTheCleanUpAndAForeignLayerIsRefused) {
+  const std::size_t before = walls_on(project(), 2).size();
+  ASSERT_EQ(run({"--model-bands"}).code, 0);
+  const Finished again = run({"--model-bands"});
+  ASSERT_EQ(again.code, 0) << again.err;
+  const Json now = project();
+  const auto skin = walls_on(now, 9);
+  EXPECT_TRUE(std::any_of(skin.begin(), skin.end(), [&](const Json& w) { return w["guid"] == office_; }));
+  EXPECT_NE(again.out.find("(" + std::to_string(skin.size() - 1) + " from the previous run removed)"),
+            std::string::npos) << again.out;
+  // Walls go 250 to a request.
+  EXPECT_EQ(sent("CreateWalls"), 2 * static_cast<int>(std::ceil((skin.size() - 1) / 250.0)));
+
+  const Finished refused = run({"--model-layer", "A-Walls", "--model-bands"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(walls_on(project(), 2).size(), before);
+  EXPECT_EQ(sent("CreateWalls"), 2 * static_cast<int>(std::ceil((skin.size() - 1) / 250.0)));
+}
+
+TEST_F(MassingSkin, AMissingFavouriteStopsTheSkinBeforeAnyWall) {
+  const Finished run_ = run({"--model-bands", "--model-favorite", "Nope"});
+  EXPECT_EQ(run_.code, 1);
+  EXPECT_NE(run_.err.find("No Wall favorite named 'Nope'."), std::string::npos) << run_.err;
+  EXPECT_EQ(sent("CreateWalls"), 0);
+  EXPECT_EQ(run_.out.find("This tool is for design-stage iteration only.", run_.out.find("favorite")), std::string::npos);
+}
+
+TEST_F(MassingSkin, WallsThatWillNotMoveAreDeletedByTheirOwnIds) {
+  sim_->post(R"({"noop": ["SetDetailsOfElements"]})", "/__sim/faults");
+  const std::size_t office = walls_on(project(), 2).size();
+  const Finished run_ = run({"--model-bands"});
+  EXPECT_EQ(run_.code, 1);
+  EXPECT_NE(run_.err.find("new elements would not move to layer"), std::string::npos) << run_.err;
+  EXPECT_EQ(run_.err.find("delete them by layer"), std::string::npos);
+  const Json now = project();
+  std::size_t walls = 0;
+  for (const auto& e : now["elements"]) walls += e["type"] == "Wall";
+  EXPECT_EQ(walls, office);
+}
+
+TEST_F(MassingSkin, ADaySetsTheLayerNameAndTheViewsGoOnTheirLayout) {
+  const fs::path csv = folder_ / "b.csv";
+  const Finished run_ = run({"--date", "summer", "--model-bands", "--model-views", "--model-document", "Nope", "--csv",
+                             csv.string()});
+  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
+  const Json now = project();
+  EXPECT_GT(layer_index(now, "14 | Solar Analysis 21 Dec.Facade"), 0);
+  EXPECT_TRUE(fs::exists(csv));
+  EXPECT_NE(run_.out.find("  no 3D Document named 'Nope'. The project has 0: "), std::string::npos) << run_.out;
+  EXPECT_NE(run_.out.find("    14 | Solar Model 3D 21 Dec  <- AxonometryItem"), std::string::npos) << run_.out;
+  EXPECT_NE(run_.out.find("'14 | Solar Model 21 Dec'"), std::string::npos) << run_.out;
+}
+
+class MassingHiddenWallLayer : public MassingSkin {
+  void change(Json& f) override {
+    MassingSkin::change(f);
+    f["wallToolLayer"] = 8;  // "Notes ", hidden
+    for (auto& layer : f["layers"])
+      if (layer["index"] == 8) layer["isHidden"] = true;
+  }
+};
+
+TEST_F(MassingHiddenWallLayer, IsShownForTheMoveAndHiddenAgain) {
+  const Finished run_ = run({"--model-bands"});
+  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
+  EXPECT_NE(run_.out.find("    unhidden and restored: Notes"), std::string::npos) << run_.out;
+  const Json now = project();
+  for (const auto& layer : now["layers"])
+    if (layer["index"] == 8) EXPECT_TRUE(layer["isHidden"].get<bool>());
+  EXPECT_GT(walls_on(now, layer_index(now, SKIN_LAYER)).size(), 0u);
+}
+
+}  // namespace
+}  // namespace quembra::testing
