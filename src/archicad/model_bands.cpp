@@ -15,24 +15,13 @@
 #include "archicad/errors.hpp"
 #include "archicad/ifc_ids.hpp"
 #include "archicad/naming.hpp"
+#include "archicad/plan_fit.hpp"
 #include "archicad/zones.hpp"
 #include "core/text.hpp"
 
 namespace quembra::archicad {
 
 namespace {
-
-core::Point2 plan_centre(double x0, double y0, double x1, double y1) { return {(x0 + x1) / 2, (y0 + y1) / 2}; }
-
-std::optional<core::Point2> outline_centre(const std::vector<PlanPoint>& outline) {
-  if (outline.empty()) return std::nullopt;
-  double x0 = outline[0][0], x1 = x0, y0 = outline[0][1], y1 = y0;
-  for (const auto& p : outline) {
-    x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]);
-    y0 = std::min(y0, p[1]), y1 = std::max(y1, p[1]);
-  }
-  return plan_centre(x0, y0, x1, y1);
-}
 
 // Rows of GetDetailsOfElements for the GUIDs, in batches; a batch answered
 // without a list adds nothing. Element GUID to its row.
@@ -172,13 +161,13 @@ core::PlanTransform fit_to_project(ArchicadConnection& connection, const ingest:
     if (hit == found.end() || hit->second.size() != 1) continue;
     const auto zone = by_guid.find(hit->second.front());
     if (zone == by_guid.end()) continue;
-    const auto centre = outline_centre(zone->second->outline());
-    if (!centre) continue;
-    const core::Bounds3 box = *space->bounds();
-    source.push_back(plan_centre(box.lo[0], box.lo[1], box.hi[0], box.hi[1]));
-    target.push_back(*centre);
-    const std::string label = zone->second->label();
-    keys.push_back(label.empty() ? space->global_id() : label);
+    const auto& outline = zone->second->outline();
+    if (outline.empty()) continue;
+    std::vector<core::Point2> corners(outline.begin(), outline.end()), vertices;
+    for (const core::Point3& v : space->mesh().vertices()) vertices.push_back({v[0], v[1]});
+    source.push_back(box_centre(vertices));
+    target.push_back(box_centre(corners));
+    keys.push_back(zone_label(*zone->second, space->global_id()));
   }
   if (source.size() < 2)
     throw ArchicadError(fmt::format(
@@ -186,12 +175,12 @@ core::PlanTransform fit_to_project(ArchicadConnection& connection, const ingest:
         "Without it the skin would be built beside the building rather than on it.",
         source.size()));
   const core::PlanTransform fit = core::fit_plan_transform(source, target).with_keys(keys);
-  if (fit.rmse_m() > SKIN_MAX_FIT_RESIDUAL_M)
+  if (fit.rmse_m() > MAX_FIT_RESIDUAL_M)
     throw ArchicadError(fmt::format("The export and the project do not agree on where the building is: fitting {} "
                                     "Zones leaves {:.2f} m of residual, over the {} m limit. The export is probably "
                                     "not of this project's current state.\n{}",
-                                    source.size(), fit.rmse_m(), core::general(SKIN_MAX_FIT_RESIDUAL_M),
-                                    fit.describe_disagreement(SKIN_MAX_FIT_RESIDUAL_M)));
+                                    source.size(), fit.rmse_m(), core::general(MAX_FIT_RESIDUAL_M),
+                                    fit.describe_disagreement(MAX_FIT_RESIDUAL_M)));
   return fit;
 }
 

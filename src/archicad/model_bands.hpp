@@ -25,7 +25,6 @@ inline constexpr double SKIN_DIFFUSE_PERCENT = 100.0;
 inline constexpr std::size_t SKIN_WALL_BATCH = 250;  // walls a create, details read or layer move
 // The first Tapir whose CreateWalls takes a favourite per wall.
 inline const std::vector<int> PER_ELEMENT_FAVORITE_TAPIR_VERSION{1, 5, 8};
-inline constexpr double SKIN_MAX_FIT_RESIDUAL_M = 0.5;
 
 // One band as Archicad now holds it.
 struct BandMaterial {

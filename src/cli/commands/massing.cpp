@@ -14,6 +14,7 @@
 #include "cli/massing_steps.hpp"
 #include "cli/options.hpp"
 #include "cli/model_skin.hpp"
+#include "cli/zone_bands.hpp"
 #include "cli/stop_listener.hpp"
 #include "cli/study_steps.hpp"
 #include "core/instant.hpp"
@@ -152,20 +153,6 @@ CommandSpec signature() {
 
 using Path = std::optional<std::filesystem::path>;
 
-// The zone plans, their sheets, areas sheet and CSV wait on the floor drawers.
-void refuse_zone_drawings(const ParsedCommand& parsed) {
-  for (const char* option : {"--zone-draw", "--zone-sheet", "--zone-stats"})
-    if (parsed.flag(option))
-      throw UsageError{option, std::string(option) +
-                                   " is not built into this orvant yet: the communal plans, their sheets, the areas "
-                                   "sheet and the zone CSV are still to come. Leave it out; --zone-table writes the "
-                                   "per-Zone workbook."};
-  if (parsed.text("--zone-csv"))
-    throw UsageError{"--zone-csv",
-                     "--zone-csv is not built into this orvant yet: it is written with the communal plans, which are "
-                     "still to come. Leave it out; --zone-table writes the per-Zone workbook."};
-}
-
 // A study day the year has no such day of (02-29 in 2023) is refused on --date.
 void check_day_in_year(const rules::Ruleset& ruleset, int year) {
   try {
@@ -200,12 +187,13 @@ void body(const ParsedCommand& parsed) {
   if (route != "auto" && route != "ifc" && route != "native")
     throw UsageError{"--export", "--export is " + core::quoted(route) + "; it takes auto, ifc or native."};
   check_massing_numbers(parsed);
-  refuse_zone_drawings(parsed);
   const std::string ruleset_name = parsed.text("--ruleset").value_or(std::string(rules::DEFAULT_RULESET));
   const Path model_path = path_option(parsed, "IFC"), csv_path = path_option(parsed, "--csv"),
-             json_path = path_option(parsed, "--json"), zone_table = path_option(parsed, "--zone-table");
+             json_path = path_option(parsed, "--json"), zone_table = path_option(parsed, "--zone-table"),
+             zone_csv = path_option(parsed, "--zone-csv");
   const NamedPath inputs[] = {{"the model file", model_path}, {"the ruleset file", rules::ruleset_file(ruleset_name)}};
-  const NamedPath outputs[] = {{"--csv", csv_path}, {"--json", json_path}, {"--zone-table", zone_table}};
+  const NamedPath outputs[] = {{"--csv", csv_path}, {"--json", json_path}, {"--zone-table", zone_table},
+                               {"--zone-csv", zone_csv}};
   check_outputs(inputs, outputs);
   const int year = study_year(parsed.whole("--year"));
   const std::string date = study_date(parsed.text("--date"));
@@ -311,6 +299,40 @@ void body(const ParsedCommand& parsed) {
                                              .pens = parsed.list("--pen"),
                                              .flat_faces = parsed.flag("--model-flat"),
                                              .favorite = parsed.text("--model-favorite")});
+    if (problem) throw ExitRequest{EXIT_STEP_FAILED};
+  }
+
+  // 16: the communal plans, their sheets, the areas sheet and the zone CSV.
+  if (parsed.flag("--zone-draw") || parsed.flag("--zone-sheet") || parsed.flag("--zone-stats") || zone_csv) {
+    out.line("");
+    if (!result->zone) {
+      out.error("  --zone-draw needs --zone-layer or --zone-name: there is no zone surface to draw.");
+      throw ExitRequest{EXIT_BAD_INPUT};
+    }
+    archicad::ArchicadConnection connection = connect(port, timeout);
+    const std::optional<double> zone_grid = parsed.real("--zone-grid");
+    const bool problem = report_zone_bands(
+        connection, *result,
+        {.layer_prefix = archicad::group(),
+         .spacing_m = zone_grid && *zone_grid != 0 ? *zone_grid : *parsed.real("--ground-grid"),
+         .hours = parsed.real("--zone-hours"),
+         .hourly = parsed.flag("--zone-hourly"),
+         .bands = parsed.flag("--zone-bands"),
+         .sheet = parsed.flag("--zone-sheet"),
+         .stats = parsed.flag("--zone-stats"),
+         .csv_out = zone_csv,
+         .view_combination = parsed.text("--zone-view-combination").value_or("").empty()
+                                 ? parsed.text("--layer-combination").value_or("")
+                                 : *parsed.text("--zone-view-combination"),
+         .master_layout = parsed.text("--master-layout"),
+         .subset = parsed.text("--zone-subset").value_or(""),
+         .also_hide = parsed.list("--hide-layer"),
+         .max_residual_m = *parsed.real("--zone-max-residual"),
+         .sheets_mode = parsed.flag("--zone-sheet") && parsed.flag("--zone-hourly")
+                            ? archicad::parse_sheet_mode(parsed.text("--sheets"))
+                            : std::string("one"),
+         .fill_name = parsed.text("--zone-fill").value_or(""),
+         .outline = parsed.flag("--zone-outline")});
     if (problem) throw ExitRequest{EXIT_STEP_FAILED};
   }
 
