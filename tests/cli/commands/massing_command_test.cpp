@@ -153,6 +153,11 @@ TEST(MassingFile, RefusesBadValuesBeforeAnyWork) {
 TEST(MassingFile, ASheetModeIsReadOnlyWhereItDealsLayouts) {
   const Finished ignored = run_orvant({"massing", EXAMPLE, "-z", "Australia/Sydney", "--sheets", "many"});
   EXPECT_EQ(ignored.code, 0) << ignored.err;
+  const Finished read = run_orvant({"massing", EXAMPLE, "-z", "Australia/Sydney", "--zone-layer", "A-Zones", "--sheets",
+                                    "many", "--zone-sheet", "--zone-hourly"});
+  EXPECT_EQ(read.code, 2);
+  EXPECT_NE(read.err.find("Sheets are one, two or each. 'many' is none of those."), std::string::npos) << read.err;
+  EXPECT_EQ(read.out.find("  ZONE"), std::string::npos);
 }
 
 class MassingSkin : public SimCommand {
@@ -307,6 +312,144 @@ TEST_F(MassingHiddenWallLayer, IsShownForTheMoveAndHiddenAgain) {
   for (const auto& layer : now["layers"])
     if (layer["index"] == 8) EXPECT_TRUE(layer["isHidden"].get<bool>());
   EXPECT_GT(walls_on(now, layer_index(now, SKIN_LAYER)).size(), 0u);
+}
+
+}  // namespace
+}  // namespace quembra::testing
+
+namespace quembra::testing {
+namespace {
+
+const std::string COMMUNAL = "06 | Zone.Communal";
+
+// Three terraces clear of the building, one a storey, on a layer of their own,
+// and the office's "20%" fill.
+void communal_terraces(Json& f) {
+  f["layers"].push_back({{"index", 9}, {"guid", layer_guid(9)}, {"name", COMMUNAL}, {"isHidden", false},
+                         {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
+  f["fills"] = Json::array({{{"index", 3}, {"guid", fixture_guid(2, 3)}, {"name", "20%"}}});
+  Json zone;
+  for (const auto& e : f["elements"])
+    if (e["type"] == "Zone") zone = e;
+  const double boxes[3][2] = {{30, 0}, {30, 8}, {38, 0}};
+  for (int i = 0; i < 3; ++i) {
+    Json z = zone;
+    const double x0 = boxes[i][0], y0 = boxes[i][1], x1 = x0 + 6, y1 = y0 + 6, level = 3.0 * i;
+    z["guid"] = element_guid(600 + i);
+    z["globalId"] = "3CommunalTerrace00000" + std::to_string(i);
+    z["elementId"] = "T" + std::to_string(i);
+    z["floor"] = i;
+    z["layer"] = 9;
+    z["details"]["name"] = "Terrace";
+    z["details"]["numberStr"] = "T" + std::to_string(i);
+    z["details"]["polygonOutline"] = Json::array(
+        {{{"x", x0}, {"y", y0}}, {{"x", x1}, {"y", y0}}, {{"x", x1}, {"y", y1}}, {{"x", x0}, {"y", y1}}, {{"x", x0}, {"y", y0}}});
+    z["details"]["stampPosition"] = {{"x", x0 + 3}, {"y", y0 + 3}};
+    z["details"]["zCoordinate"] = level;
+    z["geometry"]["box"] = {x0, y0, level, x1, y1, level + 2.7};
+    f["elements"].push_back(z);
+  }
+}
+
+std::vector<std::string> layout_names(const Json& project) {
+  std::vector<std::string> names;
+  std::function<void(const Json&)> walk = [&](const Json& node) {
+    if (node.value("type", "") == "LayoutItem") names.push_back(node["name"].get<std::string>());
+    for (const auto& child : node.value("children", Json::array())) walk(child);
+  };
+  walk(project["navigator"]["LayoutBook"]);
+  return names;
+}
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class MassingZones : public SimCommand {
+ protected:
+  void SetUp() override { start_sim([this](Json& f) { change(f); }); }
+  virtual void change(Json& f) { communal_terraces(f); }
+  Finished run(std::vector<std::string> extra) {
+    std::vector<std::string> arguments = {"massing",      "-z", "Australia/Sydney", "--port", std::to_string(sim_->port()),
+                                          "--zone-layer", COMMUNAL};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run_orvant(arguments, {{"TMPDIR", sim_->sandbox().string()}});
+  }
+};
+
+TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
+  const fs::path csv = folder_ / "z.csv", book = folder_ / "z.xlsx";
+  const Finished run_ = run({"--zone-hours", "2", "--zone-hourly", "--zone-sheet", "--zone-stats", "--zone-csv",
+                             csv.string(), "--zone-table", book.string(), "--sheets", "two"});
+  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
+  expect_in_order(run_.out, {"  patches drawn with the '20 %' fill, no contour",
+                             "  the measured Zones sit on 3 different storeys; each is drawn on its own",
+                             "  wrote " + csv.string(), "receives at least 2 hours", "  09:00 ", "  15:00 ",
+                             "  areas sheet '14 | Communal Areas': 20 lines on master "});
+  const Json now = project();
+  const auto layouts = layout_names(now);
+  for (const std::string& name :
+       {"14 | Orvant Communal", "14 | Orvant Communal 2h", "14 | Orvant Level 1 Communal 09:00-Communal 12:00",
+        "14 | Orvant Level 3 Communal 13:00-Communal 15:00", "14 | Communal Areas"})
+    EXPECT_NE(std::find(layouts.begin(), layouts.end(), name), layouts.end()) << name;
+  std::set<long long> floors;
+  int banded = 0;
+  for (const auto& e : now["elements"]) {
+    const std::string id = e.value("elementId", "");
+    if (!id.starts_with("SOLAR ANALYSIS / SOLAR / ")) continue;
+    banded += id == "SOLAR ANALYSIS / SOLAR / 0hr" || id.ends_with("hrs") || id.ends_with("hr");
+    floors.insert(e["floor"].get<long long>());
+  }
+  EXPECT_GT(banded, 0);
+  EXPECT_EQ(floors, (std::set<long long>{0, 1, 2}));
+
+  // The figures the table printed, in the file's own form.
+  const std::string text = read_all(csv);
+  const std::string head =
+      "# Quembra 0.0.1 -- communal open space\n"
+      "# assessed 2024-06-21, 09:00 to 15:00, 10 min step, 37 instants\n"
+      "# plane 1 m above the Zone floor, grid 1 m\n"
+      "# zones ['06 | Zone.Communal'] (all on the layer)\n"
+      "# PROTOTYPE -- NOT VALIDATED FOR SUBMISSION\n"
+      "# No compliance verdict: the ruleset is ADG 4A-1, which is about apartments.\n"
+      "kind,label,area_m2,share\r\n"
+      "band,0hr,";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(count(text, "\r\n"), 1u + 7 + 2 + 7 + 1);
+  expect_in_order(text, {"band,>5hrs,", "threshold,2 hrs or more,", "threshold,under 2 hrs,", "hour,09:00,",
+                         "hour,15:00,", "total,communal open space,108.000,1.00000\r\n"});
+  EXPECT_TRUE(fs::exists(book));
+
+  // A rerun replaces its own layouts by name.
+  ASSERT_EQ(run({"--zone-stats", "--zone-sheet"}).code, 0);
+  const auto again = layout_names(project());
+  EXPECT_EQ(std::count(again.begin(), again.end(), "14 | Orvant Communal"), 1);
+  EXPECT_EQ(std::count(again.begin(), again.end(), "14 | Communal Areas"), 1);
+}
+
+// The plans are placed by the median shift of every pair, so it takes Zones
+// drawn 0, 3 and 6 m out in turn to put the typical pair 3 m off.
+class MassingMovedZone : public MassingZones {
+  void change(Json& f) override {
+    communal_terraces(f);
+    int n = 0;
+    for (auto& e : f["elements"]) {
+      if (e["type"] != "Zone") continue;
+      const double out = 3.0 * (n++ % 3);
+      for (auto& corner : e["details"]["polygonOutline"]) corner["x"] = corner["x"].get<double>() + out;
+    }
+  }
+};
+
+TEST_F(MassingMovedZone, IsRefusedOnceAndEveryLaterPlanSaysSo) {
+  const fs::path csv = folder_ / "b.csv";
+  const Finished run_ = run({"--zone-hourly", "--zone-sheet", "--csv", csv.string()});
+  EXPECT_EQ(run_.code, 1) << run_.out << run_.err;
+  EXPECT_EQ(count(run_.err, "  the same disagreement refused this drawing too"), 7u) << run_.err;
+  EXPECT_EQ(count(run_.out + run_.err, "The export and the project disagree"), 1u) << run_.err;
+  for (const std::string& name : layout_names(project())) EXPECT_FALSE(name.starts_with("14 | Orvant")) << name;
+  EXPECT_FALSE(fs::exists(csv));
 }
 
 }  // namespace
