@@ -26,13 +26,6 @@ void refuse_unless(bool good, const char* option, double value, std::string_view
   if (!good) throw UsageError{option, fmt::format("{} is {}; it has to be {}.", option, core::general(value), wanted)};
 }
 
-// A band's label in capitals for its heading.
-std::string capitals(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 }  // namespace
 
 void check_massing_numbers(const ParsedCommand& parsed) {
@@ -88,7 +81,7 @@ void print_massing_tables(const MassingResult& result, const report::Surfaces& s
   }
   for (const auto& [name, banded] : surfaces) {
     out.line("");
-    out.heading(fmt::format("  {}  ({:.1f} m2)", capitals(name), banded.total_area_m2));
+    out.heading(fmt::format("  {}  ({:.1f} m2)", core::ascii_upper(name), banded.total_area_m2));
     for (const core::Band& band : banded.bands)
       out.line(fmt::format("    {:>8} {:11.2f} m2 {:>8}", band.label, band.area_m2, core::percent(band.share, 2)));
     out.line("    " + banded.summary());

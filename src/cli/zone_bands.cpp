@@ -225,10 +225,7 @@ const archicad::BandStyle& sun_style(const std::vector<archicad::BandStyle>& ban
 
 std::vector<archicad::TableRow> band_table_rows(const std::string& surface, const core::BandedResult& banded,
                                                 const std::vector<archicad::BandStyle>& styles) {
-  std::string heading = surface;
-  for (char& c : heading)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  std::vector<archicad::TableRow> rows{archicad::TableRow(heading, banded.total_area_m2, 1.0, std::nullopt, 19, true)};
+  std::vector<archicad::TableRow> rows{archicad::TableRow(core::ascii_upper(surface), banded.total_area_m2, 1.0, std::nullopt, 19, true)};
   for (std::size_t i = 0; i < std::min(banded.bands.size(), styles.size()); ++i)
     rows.emplace_back(banded.bands[i].label, banded.bands[i].area_m2, banded.bands[i].share, styles[i].fill_pen());
   rows.emplace_back(fmt::format(">{}hrs", core::general(banded.threshold_minutes / 60)), banded.at_or_above_threshold_m2,
@@ -459,7 +456,8 @@ bool report_zone_bands(archicad::ArchicadConnection& connection, const MassingRe
              "whichever storey is current; check the Zones have a home storey in the project.",
              {.colour = Colour::yellow, .to_stderr = true});
   } else if (options.sheet && !drawn.empty()) {
-    InstantSheets common{.storeys = sheet_storeys,
+    InstantSheets common{.labels = {},
+                         .storeys = sheet_storeys,
                          .layer_prefix = options.layer_prefix,
                          .master_layout = options.master_layout,
                          .zoom = extent_of(measured, ZONE_ZOOM_MARGIN_M),

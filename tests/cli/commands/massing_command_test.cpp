@@ -253,12 +253,12 @@ TEST_F(MassingOfficeWall, OutlivesTheCleanUpAndAForeignLayerIsRefused) {
   EXPECT_NE(again.out.find("(" + std::to_string(skin.size() - 1) + " from the previous run removed)"),
             std::string::npos) << again.out;
   // Walls go 250 to a request.
-  EXPECT_EQ(sent("CreateWalls"), 2 * static_cast<int>(std::ceil((skin.size() - 1) / 250.0)));
+  EXPECT_EQ(sent("CreateWalls"), 2 * static_cast<int>((skin.size() - 1 + 249) / 250));
 
   const Finished refused = run({"--model-layer", "A-Walls", "--model-bands"});
   EXPECT_EQ(refused.code, 2);
   EXPECT_EQ(walls_on(project(), 2).size(), before);
-  EXPECT_EQ(sent("CreateWalls"), 2 * static_cast<int>(std::ceil((skin.size() - 1) / 250.0)));
+  EXPECT_EQ(sent("CreateWalls"), 2 * static_cast<int>((skin.size() - 1 + 249) / 250));
 }
 
 TEST_F(MassingSkin, AMissingFavouriteStopsTheSkinBeforeAnyWall) {
@@ -310,7 +310,9 @@ TEST_F(MassingHiddenWallLayer, IsShownForTheMoveAndHiddenAgain) {
   EXPECT_NE(run_.out.find("    unhidden and restored: Notes"), std::string::npos) << run_.out;
   const Json now = project();
   for (const auto& layer : now["layers"])
-    if (layer["index"] == 8) EXPECT_TRUE(layer["isHidden"].get<bool>());
+    if (layer["index"] == 8) {
+      EXPECT_TRUE(layer["isHidden"].get<bool>());
+    }
   EXPECT_GT(walls_on(now, layer_index(now, SKIN_LAYER)).size(), 0u);
 }
 
@@ -389,7 +391,7 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
                              "  areas sheet '14 | Communal Areas': 20 lines on master "});
   const Json now = project();
   const auto layouts = layout_names(now);
-  for (const std::string& name :
+  for (const std::string name :
        {"14 | Orvant Communal", "14 | Orvant Communal 2h", "14 | Orvant Level 1 Communal 09:00-Communal 12:00",
         "14 | Orvant Level 3 Communal 13:00-Communal 15:00", "14 | Communal Areas"})
     EXPECT_NE(std::find(layouts.begin(), layouts.end(), name), layouts.end()) << name;
