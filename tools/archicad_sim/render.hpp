@@ -11,4 +11,8 @@ namespace quembra::archicad_sim {
 // `project` is the project state as /__sim/state answers it.
 std::string render_storey(const nlohmann::json& project, long long storey);
 
+// Every wall on a shown layer as an axonometric box, filled with the surface
+// colour of its building material's cut surface (grey without one).
+std::string render_axonometric(const nlohmann::json& project);
+
 }  // namespace quembra::archicad_sim

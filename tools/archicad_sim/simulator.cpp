@@ -340,6 +340,9 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
   if (path == "/__sim/state" && method == "GET") {
     return reply(200, {{"project", project_->state()}, {"files", project_->files_written()}, {"sandbox", sandbox_.string()}});
   }
+  // The walls seen from above the south-west, each in its material's surface colour.
+  if (path == "/__sim/render?view=axonometric" && method == "GET")
+    return Reply{200, render_axonometric(project_->state()), "image/svg+xml"};
   // A storey as SVG: /__sim/render?storey=N (storey 0 without one).
   if (path.substr(0, path.find('?')) == "/__sim/render" && method == "GET") {
     long long storey = 0;

@@ -214,6 +214,10 @@ TEST_F(MassingSkin, StandsBandedWallsJustProudOfTheFacesInTheProjectFrame) {
   EXPECT_NEAR(top["red"].get<double>(), 244 / 255.0, 1e-9);
   EXPECT_NEAR(top["blue"].get<double>(), 30 / 255.0, 1e-9);
   EXPECT_TRUE(surfaces.contains("14 | 0 hrs"));
+  const auto [status, svg] = sim_->get("/__sim/render?view=axonometric");
+  EXPECT_EQ(status, 200);
+  EXPECT_NE(svg.find("fill=\"#08306b\""), std::string::npos);  // the 0 hrs band's colour
+  for (const auto& entry : entries()) EXPECT_TRUE(entry["findings"].empty()) << entry.dump();
 
   const Finished again = run({"--model-bands"});
   ASSERT_EQ(again.code, 0) << again.out << again.err;
