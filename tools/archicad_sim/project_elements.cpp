@@ -63,6 +63,7 @@ Json created_details(const std::string& type, const Json& item) {
   if (type == "Wall") {
     Json wall = {{"geometryType", "Straight"}, {"begCoordinate", item["begCoordinate"]}, {"endCoordinate", item["endCoordinate"]},
             {"zCoordinate", item.value("zCoordinate", 0.0)}, {"height", item["height"]},
+            {"bottomOffset", item.value("zCoordinate", 0.0)}, {"offset", item.value("offset", 0.0)},
             {"begThickness", item.value("thickness", 0.3)}, {"endThickness", item.value("thickness", 0.3)},
             {"structureType", item.value("structureType", "Basic")},
             {"referenceLineLocation", item.value("referenceLineLocation", "Outside")}};

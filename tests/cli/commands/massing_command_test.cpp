@@ -426,6 +426,7 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
   expect_in_order(text, {"band,>5hrs,", "threshold,2 hrs or more,", "threshold,under 2 hrs,", "hour,09:00,",
                          "hour,15:00,", "total,communal open space,108.000,1.00000\r\n"});
   EXPECT_TRUE(fs::exists(book));
+  for (const auto& entry : entries()) EXPECT_TRUE(entry["findings"].empty()) << entry["command"];
 
   // A rerun replaces its own layouts by name.
   ASSERT_EQ(run({"--zone-stats", "--zone-sheet"}).code, 0);
