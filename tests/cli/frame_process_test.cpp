@@ -141,11 +141,11 @@ TEST(CommandLineProcess, RulesetsListsTheBuiltInRulesetsAndTheirThresholds) {
   EXPECT_THAT(listing, ::testing::EndsWith("\n\n"));
 }
 
-TEST(CommandLineProcess, ACommandNotBuiltYetSaysSoAndExitsTwo) {
+TEST(CommandLineProcess, AMassingModelThatIsNotThereIsBadInput) {
   const Finished run = run_orvant({"massing", "model.ifc", "--timezone", "Australia/Sydney"});
   EXPECT_EQ(run.code, 2);
   EXPECT_THAT(run.out, HasSubstr(BANNER_LINE));
-  EXPECT_THAT(run.err, HasSubstr("massing command is not built"));
+  EXPECT_THAT(run.err, HasSubstr("No such file or directory: 'model.ifc'"));
 }
 
 TEST(CommandLineProcess, MassingWithoutATimeZoneStopsAfterTheBanner) {

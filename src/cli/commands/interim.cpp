@@ -8,11 +8,6 @@
 
 namespace quembra::cli::commands {
 
-void not_built(const ParsedCommand& parsed) {
-  printer().error("The " + parsed.command().name + " command is not built into this orvant yet.");
-  throw ExitRequest{EXIT_BAD_INPUT};
-}
-
 void opening(const ParsedCommand& parsed, std::optional<std::string_view> default_prefix) {
   banner();
   if (default_prefix) apply_layer_prefix(parsed, *default_prefix);

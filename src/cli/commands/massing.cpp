@@ -18,6 +18,8 @@
 #include "cli/stop_listener.hpp"
 #include "cli/study_steps.hpp"
 #include "core/instant.hpp"
+#include "ingest/errors.hpp"
+#include "ingest/scene_config.hpp"
 #include "core/text.hpp"
 #include "pipeline.hpp"
 #include "rules/ruleset.hpp"
@@ -270,6 +272,13 @@ void body(const ParsedCommand& parsed) {
                                                        .check_stop = check_stop}));
     } catch (const core::UnknownTimezoneError& error) {
       out.error(error.what());
+      throw ExitRequest{EXIT_BAD_INPUT};
+    } catch (const ingest::IngestError& error) {
+      // Read failures are bad input; the fixed-prefix kinds are reported around this.
+      if (dynamic_cast<const ingest::GeoreferencingError*>(&error) != nullptr ||
+          dynamic_cast<const ingest::SceneConfigError*>(&error) != nullptr)
+        throw;
+      out.error(std::string("Error: ") + error.what());
       throw ExitRequest{EXIT_BAD_INPUT};
     }
   });
