@@ -299,6 +299,51 @@ TEST_F(MassingSkin, ADaySetsTheLayerNameAndTheViewsGoOnTheirLayout) {
   EXPECT_NE(run_.out.find("'14 | Solar Model 21 Dec'"), std::string::npos) << run_.out;
 }
 
+class MassingFavourite : public MassingSkin {
+  void change(Json& f) override {
+    MassingSkin::change(f);
+    f["favorites"] = {{"Wall", {"Skin"}}};
+  }
+
+ protected:
+  // Of every CreateWalls sent, how many walls named a favourite and how many did not.
+  std::pair<int, int> favourite_walls() const {
+    int named = 0, plain = 0;
+    for (const auto& entry : entries()) {
+      if (entry["command"] != "CreateWalls") continue;
+      for (const auto& wall : entry["request"]["parameters"]["addOnCommandParameters"]["wallsData"])
+        (wall.contains("favoriteName") ? named : plain) += 1;
+    }
+    return {named, plain};
+  }
+};
+
+TEST_F(MassingFavourite, RidesOnEveryWallFromTapir158AndSetsTheToolBefore) {
+  ASSERT_EQ(run({"--model-bands", "--model-favorite", "Skin"}).code, 0);
+  const auto [named, plain] = favourite_walls();
+  EXPECT_GT(named, 0);
+  EXPECT_EQ(plain, 0);
+  EXPECT_EQ(sent("ApplyFavoritesToElementDefaults"), 0);
+
+  sim_->post(R"({"version": "1.5.7"})", "/__sim/faults");
+  sim_->get("/__sim/log");
+  const int before = named;
+  ASSERT_EQ(run({"--model-bands", "--model-favorite", "Skin"}).code, 0);
+  const auto [named_after, plain_after] = favourite_walls();
+  EXPECT_EQ(named_after, before);
+  EXPECT_GT(plain_after, 0);
+  EXPECT_EQ(sent("ApplyFavoritesToElementDefaults"), 1);
+  EXPECT_EQ(project()["wallDefaults"]["favorite"], "Skin");
+}
+
+TEST_F(MassingFavourite, ThatVanishesFailsTheWallsAndSaysWhy) {
+  sim_->post(R"({"favoriteMissing": true})", "/__sim/faults");
+  const Finished run_ = run({"--model-bands", "--model-favorite", "Skin"});
+  EXPECT_EQ(run_.code, 1);
+  EXPECT_NE(run_.err.find("CreateWalls failed for "), std::string::npos) << run_.err;
+  EXPECT_NE(run_.err.find("\n  There is no favorite named Skin."), std::string::npos) << run_.err;
+}
+
 class MassingHiddenWallLayer : public MassingSkin {
   void change(Json& f) override {
     MassingSkin::change(f);
