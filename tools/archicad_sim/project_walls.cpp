@@ -10,10 +10,14 @@ namespace quembra::archicad_sim {
 
 namespace {
 
-bool has_favorite(const Json& fixture, const std::string& name) {
-  if (!fixture.contains("favorites") || !fixture["favorites"].contains("Wall")) return false;
-  for (const auto& known : fixture["favorites"]["Wall"])
-    if (known == name) return true;
+// Of one element type, or of any when `type` is empty.
+bool has_favorite(const Json& fixture, const std::string& name, const std::string& type) {
+  if (!fixture.contains("favorites")) return false;
+  for (const auto& [kind, names] : fixture["favorites"].items()) {
+    if (!type.empty() && kind != type) continue;
+    for (const auto& known : names)
+      if (known == name) return true;
+  }
   return false;
 }
 
@@ -39,7 +43,7 @@ Json Project::create_walls(const Json& p) {
         ids.push_back(error_item(BAD_PARAMETERS, "favoriteName is not taken by this Tapir version."));
         continue;
       }
-      if (!has_favorite(f_, name) || favorite_missing_) {
+      if (!has_favorite(f_, name, "Wall") || favorite_missing_) {
         ids.push_back(error_item(COMMAND_FAILED, "There is no favorite named " + name + "."));
         continue;
       }
@@ -55,11 +59,11 @@ Json Project::apply_favorites(const Json& p) {
   Json results = Json::array();
   for (const auto& name : list_in(p, "favorites")) {
     const std::string wanted = name.get<std::string>();
-    if (!has_favorite(f_, wanted) || favorite_missing_) {
+    if (!has_favorite(f_, wanted, "") || favorite_missing_) {
       results.push_back(failed(COMMAND_FAILED, "There is no favorite named " + wanted + "."));
       continue;
     }
-    f_["wallDefaults"]["favorite"] = wanted;
+    if (has_favorite(f_, wanted, "Wall")) f_["wallDefaults"]["favorite"] = wanted;
     results.push_back(ok());
   }
   return {{"executionResults", results}};
