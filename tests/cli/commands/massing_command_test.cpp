@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "../../report/workbook_readers.hpp"
 #include "../child_process.hpp"
 #include "sim_command.hpp"
 
@@ -110,10 +111,8 @@ TEST(MassingFile, ZonesReplaceTheSiteFiguresAndTheirWorkbookCarriesTheDay) {
                             "COS schedule(s) to " + (folder / "z 21 Dec.xlsx").string()});
   EXPECT_TRUE(fs::exists(folder / "z 21 Dec.xlsx"));
   EXPECT_TRUE(fs::exists(folder / "b.csv"));
-  std::ifstream book(folder / "z 21 Dec.xlsx", std::ios::binary);
-  char magic[2] = {};
-  book.read(magic, 2);
-  EXPECT_EQ(std::string(magic, 2), "PK");
+  const std::string cells = report::testing::read_workbook(folder / "z 21 Dec.xlsx").dump();
+  EXPECT_NE(cells.find("COS solar analysis, 21 December 2024, 09:00 to 15:00"), std::string::npos);
   fs::remove_all(folder);
 }
 
@@ -470,7 +469,11 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
   EXPECT_EQ(count(text, "\r\n"), 1u + 7 + 2 + 7 + 1);
   expect_in_order(text, {"band,>5hrs,", "threshold,2 hrs or more,", "threshold,under 2 hrs,", "hour,09:00,",
                          "hour,15:00,", "total,communal open space,108.000,1.00000\r\n"});
-  EXPECT_TRUE(fs::exists(book));
+  const std::string cells = report::testing::read_workbook(book).dump();
+  for (const std::string piece : {"COS solar analysis, 21 June 2024, 09:00 to 15:00",
+                                  "Sunlit area of each communal open space Zone at each hour",
+                                  "Quembra 0.0.1, grid 1 m, 1 m above the Zone floor. PROTOTYPE"})
+    EXPECT_NE(cells.find(piece), std::string::npos) << piece;
   for (const auto& entry : entries()) EXPECT_TRUE(entry["findings"].empty()) << entry["command"];
 
   // A rerun replaces its own layouts by name.
