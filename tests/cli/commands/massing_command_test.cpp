@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -51,6 +52,16 @@ void moved_frame(Json& fixture) {
       corner["x"] = x, corner["y"] = y;
     }
   }
+}
+
+std::vector<std::string> layout_names(const Json& project) {
+  std::vector<std::string> names;
+  std::function<void(const Json&)> walk = [&](const Json& node) {
+    if (node.value("type", "") == "LayoutItem") names.push_back(node["name"].get<std::string>());
+    for (const auto& child : node.value("children", Json::array())) walk(child);
+  };
+  walk(project["navigator"]["LayoutBook"]);
+  return names;
 }
 
 int layer_index(const Json& project, const std::string& name) {
@@ -343,6 +354,32 @@ TEST_F(MassingFavourite, ThatVanishesFailsTheWallsAndSaysWhy) {
   EXPECT_NE(run_.err.find("\n  There is no favorite named Skin."), std::string::npos) << run_.err;
 }
 
+// The project holds one 3D Document, "Massing Study".
+class MassingDocument : public MassingSkin {
+  void change(Json& f) override {
+    MassingSkin::change(f);
+    const std::string db = fixture_guid(7, 90);
+    f["databases"].push_back({{"guid", db}, {"windowType", "DocumentFrom3D"}, {"name", "Massing Study"}});
+    f["navigator"]["ProjectMap"]["children"].push_back({{"guid", item_guid(190)}, {"name", "Massing Study"},
+                                                        {"type", "DocumentFrom3DItem"}, {"prefix", "D1"},
+                                                        {"database", db}, {"children", Json::array()}});
+  }
+};
+
+TEST_F(MassingDocument, GetsAViewBesideTheLiveOneOnTheSolarModelLayout) {
+  const Finished run_ = run({"--model-views", "--model-document", "massing study"});
+  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
+  expect_in_order(run_.out, {"  views go in the 14 | Solar Model folder (", "    14 | Solar Model 3D  <- AxonometryItem",
+                             "    14 | Solar Model Document  <- DocumentFrom3DItem 'Massing Study'",
+                             "placed 2 drawings at 1:200 on layout '14 | Solar Model'"});
+  const Finished unknown = run({"--model-views", "--model-document", "Nope"});
+  ASSERT_EQ(unknown.code, 0) << unknown.err;
+  EXPECT_NE(unknown.out.find("  no 3D Document named 'Nope'. The project has 1: Massing Study"), std::string::npos)
+      << unknown.out;
+  const auto layouts = layout_names(project());
+  EXPECT_EQ(std::count(layouts.begin(), layouts.end(), "14 | Solar Model"), 1);
+}
+
 class MassingHiddenWallLayer : public MassingSkin {
   void change(Json& f) override {
     MassingSkin::change(f);
@@ -401,15 +438,6 @@ void communal_terraces(Json& f) {
   }
 }
 
-std::vector<std::string> layout_names(const Json& project) {
-  std::vector<std::string> names;
-  std::function<void(const Json&)> walk = [&](const Json& node) {
-    if (node.value("type", "") == "LayoutItem") names.push_back(node["name"].get<std::string>());
-    for (const auto& child : node.value("children", Json::array())) walk(child);
-  };
-  walk(project["navigator"]["LayoutBook"]);
-  return names;
-}
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
