@@ -172,5 +172,116 @@ TEST_F(FloorPlans, EveryDrawingOnItsOwnLayerFromOneRun) {
   (void)svg;
 }
 
+// The Layout Book items directly under the subset of that name.
+std::vector<std::string> filed_under(const Json& node, const std::string& subset) {
+  std::vector<std::string> out;
+  if (node.value("name", "") == subset && node.value("type", "") == "SubsetItem") {
+    for (const auto& c : node.value("children", Json::array())) out.push_back(c.value("name", ""));
+    return out;
+  }
+  for (const auto& c : node.value("children", Json::array()))
+    for (const std::string& name : filed_under(c, subset)) out.push_back(name);
+  return out;
+}
+
+const std::vector<std::string> SHEET_RUN = {"--allow-georeference-mismatch", "--plan-instant", "09:00", "--plan-instant",
+                                            "12:00", "--plan-bands", "--plan-hours", "2", "--sheet", "--no-stats"};
+
+TEST_F(FloorPlans, SheetsOnThePlanFileEachLabelUnderItsSubsetShowingOneLayer) {
+  start(off_frame);
+  std::vector<std::string> arguments = SHEET_RUN;
+  arguments.push_back("--on-plan");
+  const Finished done = run(arguments);
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  const Json now = project();
+  const auto instants = filed_under(now["navigator"]["LayoutBook"], "SHADOW DIAGRAMS");
+  const auto analysis = filed_under(now["navigator"]["LayoutBook"], "ADG DIAGRAMS");
+  EXPECT_EQ(instants, (std::vector<std::string>{"14 | Orvant 09:00", "14 | Orvant 12:00"}));
+  EXPECT_EQ(analysis, (std::vector<std::string>{"14 | Orvant Bands", "14 | Orvant 2h"}));
+  std::map<std::string, std::string> guid_to_name;
+  for (const auto& l : now["layers"]) guid_to_name[l["guid"]] = l["name"];
+  for (const auto& combination : now["layerCombinations"]) {
+    const std::string name = combination["name"];
+    if (!name.starts_with("14 | Orvant ")) continue;
+    std::vector<std::string> shown;
+    for (const auto& [guid, state] : combination["layers"].items())
+      if (guid_to_name[guid].starts_with(LAYER + " ") && !state.value("isHidden", false)) shown.push_back(guid_to_name[guid]);
+    EXPECT_EQ(shown, (std::vector<std::string>{LAYER + " " + name.substr(12)})) << name;
+  }
+  int pinned = 0, combinations = 0;
+  for (const auto& combination : now["layerCombinations"]) combinations += combination["name"].get<std::string>().starts_with("14 | Orvant ");
+  EXPECT_EQ(combinations, 4);
+  for (const auto& [id, settings] : now["viewSettings"].items()) {
+    if (!settings.value("layerCombination", "").starts_with("14 | Orvant ")) continue;
+    ++pinned;
+    EXPECT_NEAR(settings["zoom"]["xMin"].get<double>(), 0.2 - 10.0, 1e-6) << id;
+  }
+  EXPECT_EQ(pinned, 4 * 3);
+}
+
+TEST_F(FloorPlans, SheetsOverThePlanMakeNoInstantLayer) {
+  start(off_frame);
+  const Finished done = run(SHEET_RUN);
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_TRUE(holds(done.out, "prepared ")) << done.out;
+  const auto names = layer_names();
+  EXPECT_FALSE(names.contains(LAYER + " 09:00"));
+  EXPECT_FALSE(names.contains(LAYER + " Bands"));
+  const Json now = project();
+  int on_layouts = 0;
+  for (const auto& e : now["elements"]) on_layouts += e["type"] == "Hatch" && e.contains("database");
+  EXPECT_GT(on_layouts, 0);
+}
+
+// Every Zone moved 3 m, in turn east, north, west and south: they disagree with
+// each other, which no shift of the whole export can fit.
+void scattered_zones(Json& fixture) {
+  off_frame(fixture);
+  const double moves[4][2] = {{3, 0}, {0, 3}, {-3, 0}, {0, -3}};
+  int n = 0;
+  for (auto& e : fixture["elements"]) {
+    if (e["type"] != "Zone") continue;
+    const auto& [dx, dy] = moves[n++ % 4];
+    for (auto& p : e["details"]["polygonOutline"]) p["x"] = p["x"].get<double>() + dx, p["y"] = p["y"].get<double>() + dy;
+  }
+}
+
+TEST_F(FloorPlans, ZonesThatDisagreeWithTheExportRefuseThePatch) {
+  start(scattered_zones);
+  const Finished done = run({"--allow-georeference-mismatch", "--plan-instant", "12:00", "--no-stats"});
+  EXPECT_EQ(done.code, 3) << done.out << done.err;
+  expect_in_order(done.err, {"The export and the project disagree about where the apartments are: fitting one onto the "
+                             "other leaves 3.00 m of residual, over the 0.5 m limit.",
+                             "\n  how far each pair is out, worst first:\n    A103 Living Room is 3.00 m out"});
+  EXPECT_TRUE(on_layer(LAYER + " 12:00", "Hatch").empty());
+}
+
+TEST_F(FloorPlans, AClockThatIsNotInTheRunIsNamedWithTheRunsClocks) {
+  start(off_frame);
+  const Finished done = run({"--allow-georeference-mismatch", "--plan-instant", "9:00", "--no-stats"});
+  EXPECT_EQ(done.code, 3) << done.out << done.err;
+  EXPECT_TRUE(holds(done.err, "  no instant at 9:00. The run holds 09:00 to 15:00 every 10 minutes.\n")) << done.err;
+}
+
+TEST_F(FloorPlans, WithoutStoreysTheGroundDrawsOnlyItsLegend) {
+  start(off_frame);
+  sim_->post(R"({"busy": {"command": "GetStories"}})", "/__sim/faults");
+  const Finished done = run({"--allow-georeference-mismatch", "--plan-ground", "0", "--no-stats"});
+  EXPECT_TRUE(holds(done.out, "drew 0 patch fills, 0 assessed-area outlines and 8 labels for 1 instant(s)")) << done.out
+                                                                                                              << done.err;
+  const auto hatches = on_layer(LAYER + " Ground", "Hatch");
+  EXPECT_EQ(hatches.size(), 7u);
+  for (const Json& h : hatches) EXPECT_FALSE(h["request"].contains("floorInd"));
+}
+
+TEST_F(FloorPlans, APatchWithoutOutlineNeedsTheAddOnsFills) {
+  start(off_frame);
+  sim_->post(R"({"unregistered": [{"namespace": "Quembra", "command": "CreateFills"}]})", "/__sim/faults");
+  const Finished done = run({"--allow-georeference-mismatch", "--plan-instant", "12:00", "--no-stats"});
+  EXPECT_EQ(done.code, 3) << done.out << done.err;
+  EXPECT_TRUE(holds(done.err, "The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot draw a "
+                              "fill without a contour")) << done.err;
+}
+
 }  // namespace
 }  // namespace quembra::testing
