@@ -2,6 +2,8 @@
 // archicad-sim process whose export is turned and moved off the project's frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,30 @@ class FloorPlans : public SimCommand {
     for (const auto& e : now["elements"])
       if (e["type"] == type && e["layer"] == index) out.push_back(e);
     return out;
+  }
+  // Each layer's drawing on each storey as SVG in the test output folder, for a reviewer.
+  void keep_renders(const std::vector<std::string>& suffixes) const {
+    const fs::path folder = fs::path(QUEMBRA_TEST_OUTPUT_DIR) / "floor_plans" /
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(folder);
+    for (const std::string& suffix : suffixes) {
+      for (int storey = 0; storey < 3; ++storey) {
+        const std::string svg = render(storey, suffix);
+        std::string file = suffix;
+        std::replace(file.begin(), file.end(), ':', '-');
+        std::ofstream(folder / (file + "-storey-" + std::to_string(storey) + ".svg")) << svg;
+      }
+    }
+  }
+  // One study layer's drawing on a storey, from the stand-in's render.
+  std::string render(int storey, const std::string& suffix) const {
+    static const char* digits = "0123456789ABCDEF";
+    std::string encoded;
+    for (const unsigned char c : LAYER + " " + suffix)
+      encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string{'%', digits[c >> 4], digits[c & 15]};
+    const auto [status, svg] = sim_->get("/__sim/render?storey=" + std::to_string(storey) + "&layer=" + encoded);
+    EXPECT_EQ(status, 200) << svg;
+    return svg;
   }
   std::set<std::string> layer_names() const {
     std::set<std::string> out;
@@ -168,8 +194,11 @@ TEST_F(FloorPlans, EveryDrawingOnItsOwnLayerFromOneRun) {
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_TRUE(holds(again.out, "labels for 2 instant(s), replacing ")) << again.out;
   EXPECT_EQ(on_layer(LAYER + " 09:00", "Hatch").size(), hatches);
-  const std::string svg = read_bytes(sim_->sandbox() / "renders" / "storey-0.svg");
-  (void)svg;
+  keep_renders({"09:00", "12:00", "Bands", "2h", "Ground"});
+  const std::string ground = render(0, "Ground");
+  EXPECT_TRUE(holds(ground, "class=\"hatch\"")) << ground;
+  EXPECT_FALSE(holds(ground, "class=\"polyline\"")) << ground;
+  EXPECT_TRUE(holds(render(0, "09:00"), "class=\"polyline\""));
 }
 
 // The Layout Book items directly under the subset of that name.
@@ -231,6 +260,16 @@ TEST_F(FloorPlans, SheetsOverThePlanMakeNoInstantLayer) {
   int on_layouts = 0;
   for (const auto& e : now["elements"]) on_layouts += e["type"] == "Hatch" && e.contains("database");
   EXPECT_GT(on_layouts, 0);
+  // The layouts as SVG beside the other renders, for a reviewer.
+  const Json renders = Json::parse(sim_->post(R"({"act": "render"})", "/__sim/act").second)["renders"];
+  const fs::path folder = fs::path(QUEMBRA_TEST_OUTPUT_DIR) / "floor_plans" / "SheetsOverThePlan";
+  fs::create_directories(folder);
+  for (const auto& path : renders) {
+    std::error_code ec;
+    fs::copy_file(path.get<std::string>(), folder / fs::path(path.get<std::string>()).filename(),
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  EXPECT_FALSE(renders.empty());
 }
 
 // Every Zone moved 3 m, in turn east, north, west and south: they disagree with
