@@ -94,6 +94,20 @@ std::optional<archicad::PenetrationReport> draw_groups(archicad::ArchicadConnect
   }
 }
 
+// The sheets of one floor step, named and filed as the run asks.
+InstantSheets sheets_for(const FloorRun& run, const std::optional<archicad::Zoom>& zoom, double scale) {
+  return InstantSheets{.layer_prefix = run.layer_prefix,
+                       .master_layout = run.master_layout,
+                       .zoom = zoom,
+                       .scale = scale,
+                       .base_combination = run.base_combination,
+                       .folder = run.folder,
+                       .also_hide = run.also_hide,
+                       .instant_subset = run.instant_subset,
+                       .analysis_subset = run.analysis_subset,
+                       .paper = run.paper};
+}
+
 double share_of(double area, double total) { return total > 0.0 ? area / total : 0.0; }
 
 }  // namespace
@@ -191,18 +205,10 @@ bool report_penetration(archicad::ArchicadConnection& connection, const Pipeline
   }
   print_to(out, report->describe());
   if (run.sheets) {
-    InstantSheets sheets{.labels = labels,
-                         .layer_prefix = run.layer_prefix,
-                         .master_layout = run.master_layout,
-                         .zoom = archicad::assessed_extent(zones, run.match, STUDY_MARGIN_M),
-                         .scale = INSTANT_SHEET_SCALE,
-                         .base_combination = run.base_combination,
-                         .folder = run.folder,
-                         .also_hide = run.also_hide,
-                         .instant_subset = run.instant_subset,
-                         .analysis_subset = run.analysis_subset,
-                         .sheets = run.sheets_mode,
-                         .paper = run.paper};
+    InstantSheets sheets = sheets_for(run, archicad::assessed_extent(zones, run.match, STUDY_MARGIN_M),
+                                      INSTANT_SHEET_SCALE);
+    sheets.labels = labels;
+    sheets.sheets = run.sheets_mode;
     sheets.storeys = report->storeys();
     for (std::size_t k = 0; k < labels.size(); ++k) {
       sheets.tables[labels[k]] = instant_key(result, chosen[k]);
@@ -315,17 +321,8 @@ bool report_area_bands(archicad::ArchicadConnection& connection, const PipelineR
 
   bool problem = false;
   std::vector<std::string> labels;
-  InstantSheets sheets{.storeys = storeys,
-                       .layer_prefix = run.layer_prefix,
-                       .master_layout = run.master_layout,
-                       .zoom = zoom,
-                       .scale = BAND_SHEET_SCALE,
-                       .base_combination = run.base_combination,
-                       .folder = run.folder,
-                       .also_hide = run.also_hide,
-                       .instant_subset = run.instant_subset,
-                       .analysis_subset = run.analysis_subset,
-                       .paper = run.paper};
+  InstantSheets sheets = sheets_for(run, zoom, BAND_SHEET_SCALE);
+  sheets.storeys = storeys;
   try {
     const auto styles = resolve_bands(connection, {}, out);
     const archicad::FloorCells cells =
