@@ -176,9 +176,8 @@ TEST_F(FloorPlans, EveryDrawingOnItsOwnLayerFromOneRun) {
       EXPECT_NEAR(area, room + open_space, 0.0625 * std::max(1, rings) + 0.01) << apartment << " at " << clock;
     }
   }
-  std::set<std::string> grouped;
-  for (const auto& g : now["groups"]) grouped.insert(g.dump());
-  EXPECT_FALSE(now["groups"].empty());
+  // One group per drawing of two fills or more: 09:00, 12:00, the bands, the split and the ground.
+  EXPECT_GE(now["groups"].size(), 2u);
 
   const std::string areas = read_bytes(folder_ / "out" / "r-areas.csv");
   EXPECT_TRUE(areas.starts_with("surface,band,area_m2,share\r\ninside (rooms),0hr,")) << areas;
@@ -270,6 +269,19 @@ TEST_F(FloorPlans, SheetsOverThePlanMakeNoInstantLayer) {
                   fs::copy_options::overwrite_existing, ec);
   }
   EXPECT_FALSE(renders.empty());
+}
+
+TEST_F(FloorPlans, ARefusedSaveStopsTheSheetsBeforeStraighteningOrFiling) {
+  start(off_frame);
+  sim_->post(R"({"saveRefused": true})", "/__sim/faults");
+  std::vector<std::string> arguments = {"--allow-georeference-mismatch", "--plan-instant", "12:00", "--sheet", "--on-plan",
+                                        "--no-stats"};
+  const Finished done = run(arguments);
+  EXPECT_TRUE(holds(done.err, "  the layouts are made and the fills are drawn, but Archicad would not save: ")) << done.err;
+  EXPECT_TRUE(holds(done.err, "Save in Archicad and re-run.")) << done.err;
+  const Json now = project();
+  EXPECT_TRUE(filed_under(now["navigator"]["LayoutBook"], "SHADOW DIAGRAMS").empty());
+  EXPECT_FALSE(holds(done.out, "straightened ")) << done.out;
 }
 
 // Every Zone moved 3 m, in turn east, north, west and south: they disagree with
