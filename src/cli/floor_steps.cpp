@@ -349,7 +349,7 @@ bool report_area_bands(archicad::ArchicadConnection& connection, const PipelineR
       drawn("Bands", run.layer_prefix + " Bands", band_groups(whole, floor.minutes, styles),
             "Direct sun on the floor, " + day_and_month(result, true));
     }
-    if (hours) {
+    if (hours && !styles.empty()) {
       const std::string h = core::general(*hours);
       const std::vector<double>& areas = samples.areas();
       std::vector<bool> achieved(samples.size());
