@@ -66,6 +66,16 @@ Sky sky_for(const rules::Ruleset& ruleset, const std::chrono::year_month_day& da
   return Sky{std::move(times), orientation.sun_vectors(sun, true), std::move(weights), timestep, weighting};
 }
 
+// A study's day cast again over other samples: same instants, sun, occluders and weighting.
+std::vector<double> minutes_again(const rules::Ruleset& ruleset, const std::chrono::year_month_day& day,
+                                  const std::string& timezone, const ingest::IfcModel& model,
+                                  const core::SiteOrientation& orientation, const core::TriangleMesh& occluders,
+                                  const core::SamplePoints& samples, const StopProbe& probe = {}) {
+  const Sky sky = sky_for(ruleset, day, timezone, model, orientation);
+  const core::Occluder occluder(occluders);
+  return core::cumulative_minutes(core::sunlit_matrix(samples, occluder, sky.sun_vectors, {}, probe), sky.weights);
+}
+
 // One set of samples reduced per parent: plain means over the samples, so the figure
 // is the share of the element's samples in sun expressed as minutes.
 struct Durations {
@@ -235,10 +245,21 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
 std::vector<double> massing_minutes(const MassingResult& result, const core::SamplePoints& samples,
                                     const StopProbe& check_stop) {
   if (samples.size() == 0) return {};
-  const Sky sky = sky_for(result.ruleset, result.assessment_date, result.scene.config.timezone, result.model,
-                          result.scene.orientation);
-  const core::Occluder occluder(result.scene.occluders);
-  return core::cumulative_minutes(core::sunlit_matrix(samples, occluder, sky.sun_vectors, {}, check_stop), sky.weights);
+  return minutes_again(result.ruleset, result.assessment_date, result.scene.config.timezone, result.model,
+                       result.scene.orientation, result.scene.occluders, samples, check_stop);
+}
+
+GroundCast cast_open_ground(const PipelineResult& result, const std::vector<const ingest::IfcElement*>& subject,
+                            double level_m, double spacing_m, double margin_m) {
+  const ingest::MassingConfig config{.timezone = result.scene.config.timezone,
+                                     .ground_spacing_m = spacing_m,
+                                     .ground_level_m = level_m,
+                                     .ground_margin_m = margin_m};
+  GroundCast out{ingest::open_ground_grid(subject, result.scene.occluders, config), {}};
+  if (out.samples.size() == 0) return out;
+  out.minutes = minutes_again(result.ruleset, result.assessment_date, result.scene.config.timezone, result.model,
+                              result.scene.orientation, result.scene.occluders, out.samples);
+  return out;
 }
 
 std::string iso_date(const std::chrono::year_month_day& day) {

@@ -21,6 +21,7 @@
 #include "archicad/statistics_sheet.hpp"
 #include "archicad/zones.hpp"
 #include "cli/bands.hpp"
+#include "cli/floor_steps.hpp"
 #include "cli/instant_sheets.hpp"
 #include "cli/study_steps.hpp"
 #include "core/text.hpp"
@@ -223,16 +224,6 @@ const archicad::BandStyle& sun_style(const std::vector<archicad::BandStyle>& ban
   return *best;
 }
 
-std::vector<archicad::TableRow> band_table_rows(const std::string& surface, const core::BandedResult& banded,
-                                                const std::vector<archicad::BandStyle>& styles) {
-  std::vector<archicad::TableRow> rows{archicad::TableRow(core::ascii_upper(surface), banded.total_area_m2, 1.0, std::nullopt, 19, true)};
-  for (std::size_t i = 0; i < std::min(banded.bands.size(), styles.size()); ++i)
-    rows.emplace_back(banded.bands[i].label, banded.bands[i].area_m2, banded.bands[i].share, styles[i].fill_pen());
-  rows.emplace_back(fmt::format(">{}hrs", core::general(banded.threshold_minutes / 60)), banded.at_or_above_threshold_m2,
-                    banded.at_or_above_threshold_share());
-  return rows;
-}
-
 std::pair<std::optional<long long>, std::vector<int>> zone_storeys(const std::vector<std::optional<long long>>& storeys) {
   std::set<int> known;
   bool unknown = false;
@@ -407,7 +398,7 @@ bool report_zone_bands(archicad::ArchicadConnection& connection, const MassingRe
                           band.area_m2, band.share);
     }
     if (draw(groups, "Communal", "Solar access to communal open space, " + when)) {
-      tables["Communal"] = band_table_rows("communal open space", zone, bands);
+      tables["Communal"] = table_rows("communal open space", zone, bands);
       titles["Communal"] = "Communal open space, hours of direct sun by area, " + when;
     }
     if (options.hours) {

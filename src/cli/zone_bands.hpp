@@ -49,11 +49,6 @@ void write_zone_csv(const std::filesystem::path& destination, const MassingResul
 // The band style nearest the sun's yellow, the first on a tie.
 const archicad::BandStyle& sun_style(const std::vector<archicad::BandStyle>& bands);
 
-// A figures table: the surface in capitals as its heading, a row per band
-// paired with the styles, then the share at or above the threshold.
-std::vector<archicad::TableRow> band_table_rows(const std::string& surface, const core::BandedResult& banded,
-                                                const std::vector<archicad::BandStyle>& styles);
-
 // The one storey every fill may go on (none when the Zones differ or one is
 // unknown) and the distinct known storeys, sorted.
 std::pair<std::optional<long long>, std::vector<int>> zone_storeys(const std::vector<std::optional<long long>>& storeys);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "archicad/cell_groups.hpp"
+#include "archicad/element_creation.hpp"
 #include "archicad/errors.hpp"
 #include "archicad/floor_patches.hpp"
 #include "archicad/paper_sink.hpp"
@@ -306,6 +307,27 @@ TEST_F(FloorDrawing, TapirIsSentTheFillsGuidAndTheAddOnItsIndex) {
   const Json addon = last_request("CreateFills")["fills"][0];
   EXPECT_EQ(addon["fillIndex"], solid->index);
   EXPECT_FALSE(addon.contains("fillId"));
+}
+
+TEST_F(FloorDrawing, AddOnFillsAnsweredByGuidAreStampedAndUnmadeOnesSkipped) {
+  Json fixture = default_fixture();
+  fixture["fillAnswer"] = "guid";
+  fixture["layers"][1]["isHidden"] = true;
+  load(fixture);
+  const auto report = archicad::draw_penetration(connection(), {{"12:00", std::vector<bool>(32, true)}}, cells_, {},
+                                                 "14 | R");
+  EXPECT_EQ(report.stamped().written(), 2);
+  EXPECT_EQ(elements("Hatch")[0]["elementId"], "SOLAR ANALYSIS / SOLAR / 12:00 / a");
+  const Json square = Json::array({{{"x", 0}, {"y", 0}}, {{"x", 1}, {"y", 0}}, {{"x", 1}, {"y", 1}}});
+  const Json answer = connection().run_quembra(
+      "CreateFills", {{"fills", Json::array({{{"contours", Json::array({{{"points", square}}})},
+                                              {"layerIndex", fixture["layers"][1]["index"]}}})}});
+  EXPECT_EQ(answer["elements"], Json::array({Json::object()}));
+  EXPECT_EQ(archicad::create_fills(connection(), Json::array({{{"coordinates", square},
+                                                               {"layerIndex", fixture["layers"][1]["index"]}}}),
+                                   false)
+                .size(),
+            0u);
 }
 
 TEST_F(FloorDrawing, TheNearestStoreyByLevel) {

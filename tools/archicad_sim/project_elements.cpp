@@ -136,7 +136,12 @@ Json Project::addon_fills(const Json& p) {
   for (const auto& fill : fills) {
     Json hatch = fill;
     hatch["coordinates"] = list_in(fill["contours"][0], "points");
-    ids.push_back(store_element("Hatch", hatch, fill.value("layerIndex", 1LL)));
+    const std::size_t before = f_["elements"].size();
+    const Json made = store_element("Hatch", hatch, fill.value("layerIndex", 1LL));
+    // What it did not make is answered with neither id; `fillAnswer` "guid" answers a bare guid.
+    if (f_["elements"].size() == before) ids.push_back(Json::object());
+    else if (f_.value("fillAnswer", "") == "guid") ids.push_back({{"guid", made["elementId"]["guid"]}});
+    else ids.push_back(made);
   }
   return {{"elements", ids}};
 }
