@@ -126,6 +126,8 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   project_->set_locked_layout(f.value("lockedLayout", false));
   project_->set_save_refused(f.value("saveRefused", false));
   project_->set_ratio_refused(f.value("ratioRefused", false));
+  project_->set_worksheet_not_current(f.value("worksheetNotCurrent", false));
+  project_->set_new_layouts_described(f.value("newLayoutsDescribed", false));
   std::set<std::string> noop;
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
   project_->set_noop(noop);
