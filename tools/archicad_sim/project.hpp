@@ -61,6 +61,8 @@ class Project {
   void set_locked_layout(bool on) { locked_layout_ = on; }
   void set_save_refused(bool on) { save_refused_ = on; }
   void set_ratio_refused(bool on) { ratio_refused_ = on; }
+  // The positions of the next fill request that answer errors instead of fills.
+  void set_item_errors(std::set<std::size_t> items) { item_errors_ = std::move(items); }
 
   // A person's acts.
   void bring_to_front(const std::string& database);
@@ -101,6 +103,8 @@ class Project {
   Json store_element(const std::string& type, const Json& item, long long layer);
   void check_create_cap(std::size_t count);
   Json addon_fills(const Json& p);
+  // Pictures placed as Picture or Drawing elements (project_pictures.cpp).
+  Json place_pictures(const Json& p, const char* list, const char* type);
   // slabs and meshes (project_slabs.cpp)
   void check_model_database(const std::string& what);
   double storey_level(long long floor) const;
@@ -198,6 +202,7 @@ class Project {
   bool locked_layout_ = false;
   bool save_refused_ = false;
   bool ratio_refused_ = false;
+  std::set<std::size_t> item_errors_;
   std::set<std::string> noop_;
   std::array<double, 2> box_offset_{0.0, 0.0};
   double box_scatter_ = 0.0;
