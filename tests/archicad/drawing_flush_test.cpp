@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
+#include <tuple>
 
+#include "archicad/context_drawing.hpp"
 #include "archicad/databases.hpp"
 #include "archicad/drawing_flush.hpp"
 #include "archicad/element_creation.hpp"
@@ -13,6 +17,8 @@
 #include "scripted.hpp"
 #include "sim_project.hpp"
 #include "site/categories.hpp"
+#include "site/bundles.hpp"
+#include "archicad/site_frame.hpp"
 
 namespace quembra::archicad {
 namespace {
@@ -132,7 +138,7 @@ TEST_F(Flush, WithoutCreateFillsFillsGoAsHatchesInPensAndANoteCountsTheHoles) {
             "the installed Quembra add-on has no CreateFills, so the 2 fills are Tapir hatches in the nearest pens, not "
             "their own colours, and 2 holes are left out. Install the current build.");
   EXPECT_EQ(sizes("CreateHatches", "hatchesData"), (std::vector<std::size_t>{2}));
-  const Json first = last_request("CreateHatches")["hatchesData"][0];
+  Json first = last_request("CreateHatches")["hatchesData"][0];
   EXPECT_EQ(first["fillPenIndex"], 7);
   EXPECT_EQ(first["contourPenIndex"], 7);
   EXPECT_EQ(sent("CreateFills"), 1);
@@ -160,7 +166,7 @@ TEST(FillItem, PatternsGoHatchThenWashThenSolidThenNone) {
   for (const PatternCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Fill fill{.layer = "x", .rings = {square(0, 0, 1)}, .colour = "#336699", .wash = c.wash, .hatch = c.hatch};
-    const Json item = fill_item(fill, 3, c.attributes);
+    Json item = fill_item(fill, 3, c.attributes);
     EXPECT_EQ(item.contains("fillIndex") ? std::optional<int>(item["fillIndex"].get<int>()) : std::nullopt, c.fill_index);
     EXPECT_EQ(item.contains("backgroundColour"), c.background_colour);
     EXPECT_EQ(item.contains("backgroundPen"), !c.background_colour);
@@ -179,7 +185,7 @@ TEST(FillItem, CarriesHolesLineTypeWeightAndAnIdCutAtACharacter) {
                   .element_id = id,
                   .weight_mm = 0.35,
                   .dashed = true};
-  const Json item = fill_item(fill, 3, all_attributes());
+  Json item = fill_item(fill, 3, all_attributes());
   EXPECT_EQ(item["contours"].size(), 2u);
   EXPECT_EQ(item["determination"], "drafting");
   EXPECT_EQ(item["contourPen"], 1);
@@ -199,7 +205,7 @@ TEST(FillItem, WithoutPensNoItemCarriesAPen) {
 
 TEST(TextRow, AnchorsAndAngles) {
   const Attributes a = all_attributes();
-  const Json level = text_row(Text{.layer = "x", .text = "a", .height_mm = 2.5, .justification = "Right"}, a);
+  Json level = text_row(Text{.layer = "x", .text = "a", .height_mm = 2.5, .justification = "Right"}, a);
   EXPECT_EQ(level["anchor"], "RightMiddle");
   EXPECT_FALSE(level.contains("angle"));
   EXPECT_EQ(level["height"], 2.5);
@@ -223,7 +229,7 @@ TEST(Batched, ConsecutiveRunsInOrder) {
 TEST(CreatedElements, ListsSortedDistinctMessagesAndRefusesNoList) {
   EXPECT_EQ(message_of<ArchicadError>([] { created_elements({{"x", 1}}, "PlaceFigures"); }),
             "PlaceFigures returned no element list: {'x': 1}");
-  const Json answer = {{"elements",
+  Json answer = {{"elements",
                         {{{"guid", "a"}},
                          {{"error", {{"message", "b"}}}},
                          {{"error", {{"message", "a"}}}},
@@ -243,9 +249,9 @@ TEST_F(Flush, PicturesGoOneARequestAsBase64) {
   const FlushCounts counts = flush(connection(), d, all_attributes());
   EXPECT_EQ(counts.pictures, 2);
   EXPECT_EQ(sizes("PlaceFigures", "figures"), (std::vector<std::size_t>{1, 1}));
-  const std::vector<Json> pictures = elements("Picture");
+  std::vector<Json> pictures = elements("Picture");
   ASSERT_EQ(pictures.size(), 2u);
-  const Json first = pictures[0]["request"];
+  Json first = pictures[0]["request"];
   EXPECT_EQ(first["format"], "jpg");
   EXPECT_EQ(first["bytes"], bytes.size());
   EXPECT_EQ(first["anchor"], "LeftBottom");
@@ -282,14 +288,59 @@ TEST_F(Flush, OnPaperOnlyRulesAndTextsOnNoLayerUnturnedAndSolid) {
   clear_log();
   EXPECT_EQ(flush_on_paper(connection(), d, all_attributes()), std::make_pair(1, 1));
   EXPECT_EQ(commands(), (std::vector<std::string>{"CreatePolylines", "CreateTexts"}));
-  const Json line = last_request("CreatePolylines")["polylinesData"][0];
+  Json line = last_request("CreatePolylines")["polylinesData"][0];
   EXPECT_FALSE(line.contains("layerIndex"));
   EXPECT_FALSE(line.contains("lineTypeIndex"));
   EXPECT_EQ(line["penWeightMm"], 0.5);
-  const Json text = last_request("CreateTexts")["texts"][0];
+  Json text = last_request("CreateTexts")["texts"][0];
   EXPECT_FALSE(text.contains("angle"));
   EXPECT_FALSE(text.contains("layerIndex"));
   EXPECT_EQ(text["height"], 3.9);
+}
+
+TEST_F(Flush, TheSamplevilleContextSheetReadsBackAsDrawn) {
+  const auto saved = std::filesystem::path(QUEMBRA_SOURCE_DIR) / "tests" / "site" / "golden" / "context.json";
+  if (!std::filesystem::exists(saved)) GTEST_SKIP() << "no bundle saved at " << saved;
+  const site::ContextBundle bundle = site::load_context(saved);
+  Drawing d = context_drawing(bundle, frame_for(nullptr, bundle.centre_lonlat(), "site"));
+  d.figure("aerial", picture("aerial_0_0.jpg", std::string(3000, 'p')), {-200, -150}, 200, 150);
+  d.figure("aerial", picture("aerial_0_1.jpg", std::string(3001, 'q')), {0, -150}, 200, 150);
+  d.set_pictures_as("drawing");
+  activate(connection(), quembra::testing::WORKSHEET, "Worksheet");
+  const Attributes attributes = archicad::attributes(connection());
+  const FlushCounts counts = flush(connection(), d, attributes);
+  EXPECT_EQ(counts.pictures, 2);
+  EXPECT_EQ(counts.fills, static_cast<int>(d.fills().size()));
+  EXPECT_EQ(counts.fills_refused, 0);
+  EXPECT_EQ(counts.polylines, static_cast<int>(d.lines().size()));
+  EXPECT_EQ(counts.texts_on_layer, static_cast<int>(d.texts().size()));
+  EXPECT_TRUE(counts.notes.empty());
+
+  std::map<long long, std::string> names;
+  const Json layers = project()["layers"];
+  for (const Json& l : layers) names[l["index"].get<long long>()] = l["name"];
+  // (layer, ID, colour) of every fill, as drawn and as read back.
+  std::multiset<std::tuple<std::string, std::string, Json>> drawn, read;
+  for (const Fill& f : d.fills()) {
+    const auto [r, g, b] = site::rgb(f.colour);
+    drawn.insert({f.layer, f.element_id, Json{{"red", r}, {"green", g}, {"blue", b}}});
+  }
+  for (Json& e : elements("Hatch"))
+    read.insert({names[e["layer"].get<long long>()], e["elementId"], e["request"]["foregroundColour"]});
+  EXPECT_TRUE(drawn == read);
+  std::multiset<std::string> line_layers, text_layers, read_lines, read_texts;
+  for (const Line& l : d.lines()) line_layers.insert(l.layer);
+  for (const Text& t : d.texts()) text_layers.insert(t.layer);
+  for (Json& e : elements("PolyLine")) read_lines.insert(names[e["layer"].get<long long>()]);
+  for (Json& e : elements("Text")) read_texts.insert(names[e["layer"].get<long long>()]);
+  EXPECT_TRUE(line_layers == read_lines);
+  EXPECT_TRUE(text_layers == read_texts);
+  std::vector<Json> pictures = elements("Drawing");
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[1]["name"], "aerial_0_1.jpg");
+  EXPECT_EQ(pictures[1]["request"]["bytes"], 3001);
+  EXPECT_EQ(names[pictures[1]["layer"].get<long long>()], d.figures()[1].layer);
+  EXPECT_TRUE(sim_->findings().empty()) << ::testing::PrintToString(sim_->findings());
 }
 
 }  // namespace
