@@ -143,6 +143,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"CreateWorksheet", bind(&P::addon_worksheet)},
       {"CreateFills", bind(&P::addon_fills)},
       {"CreateTexts", bind(&P::addon_texts)},
+      {"PlaceFigures", [](P& p, const Json& j) { return p.place_pictures(j, "figures", "Picture"); }},
+      {"PlaceDrawings", [](P& p, const Json& j) { return p.place_pictures(j, "drawings", "Drawing"); }},
       {"GetDrawings", bind(&P::addon_drawings)},
       {"ArrangeDrawings", bind(&P::arrange_drawings)},
       {"CreateSlabs", bind(&P::addon_slabs)},

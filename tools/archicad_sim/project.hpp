@@ -65,6 +65,8 @@ class Project {
   void set_worksheet_not_current(bool on) { worksheet_not_current_ = on; }
   // A layout made since the last save answers its settings all the same.
   void set_new_layouts_described(bool on) { new_layouts_described_ = on; }
+  // The positions of the next fill request that answer errors instead of fills.
+  void set_item_errors(std::set<std::size_t> items) { item_errors_ = std::move(items); }
 
   // A person's acts.
   void bring_to_front(const std::string& database);
@@ -105,6 +107,8 @@ class Project {
   Json store_element(const std::string& type, const Json& item, long long layer);
   void check_create_cap(std::size_t count);
   Json addon_fills(const Json& p);
+  // Pictures placed as Picture or Drawing elements (project_pictures.cpp).
+  Json place_pictures(const Json& p, const char* list, const char* type);
   // slabs and meshes (project_slabs.cpp)
   void check_model_database(const std::string& what);
   double storey_level(long long floor) const;
@@ -207,6 +211,7 @@ class Project {
   bool ratio_refused_ = false;
   bool worksheet_not_current_ = false;
   bool new_layouts_described_ = false;
+  std::set<std::size_t> item_errors_;
   std::set<std::string> noop_;
   std::array<double, 2> box_offset_{0.0, 0.0};
   double box_scatter_ = 0.0;
