@@ -153,6 +153,8 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
       }
     }
   }
+  // A placement that failed may have made the layout before it failed: that one is used.
+  if (layout.empty() && view) layout = layout_named(connection, name).value_or("");
   if (layout.empty()) layout = create_layout(connection, name, master.identifier());
   const auto [sheet, assumed] = layout_sheet(connection, layout);
   if (assumed) notes.emplace_back("the sheet size could not be read; an A1 is assumed.");

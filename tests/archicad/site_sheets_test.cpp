@@ -122,6 +122,18 @@ TEST_F(SiteSheets, AWorksheetOnlyAPersonCanOpenIsWaitedForThenDrawn) {
   EXPECT_GT(in_database(report.database_id()), 0);
 }
 
+TEST_F(SiteSheets, WithoutThePictureCommandTheSheetIsDrawnWithoutItsPhotoAndANoteNamesIt) {
+  faults({{"unregistered", {{{"namespace", "Quembra"}, {"command", "PlaceDrawings"}}}}});
+  const auto report = archicad::draw_context(connection(), bundle, frame(), {.view = false, .pictures_as = "drawing"});
+  EXPECT_EQ(report.figures(), 0);
+  EXPECT_GT(report.fills(), 0);
+  const std::string lines = report.describe();
+  EXPECT_EQ(lines.find("orthophoto tiles on"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("PlaceDrawings"), std::string::npos) << lines;
+  EXPECT_EQ(in_database(report.database_id(), {"Drawing", "Picture"}), 0);
+  EXPECT_EQ(in_database(report.database_id(), {"Hatch"}), report.fills());
+}
+
 TEST_F(SiteSheets, TheSummaryIsDrawnOnALayoutOfItsOwnAndAssumedA1IsSaid) {
   const site::SummaryBundle summary = site::load_summary(SAVED / "summary.json");
   std::vector<std::string> said;
