@@ -24,12 +24,6 @@ class AreaSheetDrawing : public SimProject {
     load(fixture);
   }
   ~AreaSheetDrawing() override { archicad::set_prefix(std::string(archicad::DEFAULT_PREFIX)); }
-  int layouts_named(const std::string& name) {
-    int n = 0;
-    const Json state = project();
-    for (const auto& db : state["databases"]) n += db.value("name", "") == name && db["windowType"] == "Layout";
-    return n;
-  }
 };
 
 TEST_F(AreaSheetDrawing, AViewThatWillNotPlaceCostsANoteAndTheTableIsDrawn) {
@@ -40,11 +34,11 @@ TEST_F(AreaSheetDrawing, AViewThatWillNotPlaceCostsANoteAndTheTableIsDrawn) {
   EXPECT_EQ(report.notes()[0].rfind("the view 'level 1  PLAN' could not be placed: ", 0), 0u) << report.notes()[0];
   EXPECT_GT(report.texts(), 0);
   EXPECT_EQ(report.master(), "A1 no scale");
-  EXPECT_EQ(layouts_named("18 | Area Calculation"), 1);
+  EXPECT_EQ(databases_named("18 | Area Calculation", "Layout"), 1);
 
   const auto again = archicad::draw_area_sheet(connection(), a_schedule(), {}, std::nullopt, "Level 1 plan");
   EXPECT_EQ(again.view(), "Level 1 plan");
-  EXPECT_EQ(layouts_named("18 | Area Calculation"), 1);
+  EXPECT_EQ(databases_named("18 | Area Calculation", "Layout"), 1);
   EXPECT_FALSE(sim_->ended());
 }
 

@@ -50,12 +50,6 @@ class SiteLayouts : public SimProject {
   SiteLayouts() { archicad::set_prefix(std::string(archicad::SITE_PREFIX)); }
   ~SiteLayouts() override { archicad::set_prefix(std::string(archicad::DEFAULT_PREFIX)); }
 
-  int layouts_named(const std::string& name) {
-    int n = 0;
-    const Json state = project();
-    for (const auto& db : state["databases"]) n += db.value("name", "") == name && db["windowType"] == "Layout";
-    return n;
-  }
   int before(const std::string& first, const std::string& second) {
     const auto sent = commands();
     const auto a = std::find(sent.begin(), sent.end(), first), b = std::find(sent.begin(), sent.end(), second);
@@ -80,7 +74,7 @@ TEST_F(SiteLayouts, TheLayoutStoodInIsLeftForTheFloorPlanBeforeItIsDeleted) {
     clear_log();
     archicad::remove_layout(connection(), "a-101   PLANS");
     EXPECT_FALSE(sim_->ended());
-    EXPECT_EQ(layouts_named("A-101 Plans"), 0);
+    EXPECT_EQ(databases_named("A-101 Plans", "Layout"), 0);
     EXPECT_TRUE(before("ChangeWindow", "DeleteNavigatorItems"));
   }
   // Standing in a floor plan, nothing moves first.
@@ -88,7 +82,7 @@ TEST_F(SiteLayouts, TheLayoutStoodInIsLeftForTheFloorPlanBeforeItIsDeleted) {
   clear_log();
   archicad::remove_layout(connection(), "A-101 Plans");
   EXPECT_EQ(sent("ChangeWindow"), 0);
-  EXPECT_EQ(layouts_named("A-101 Plans"), 0);
+  EXPECT_EQ(databases_named("A-101 Plans", "Layout"), 0);
 }
 
 TEST_F(SiteLayouts, TheViewTakesThePenSetAloneWhenNoOverridesIsRefusedAndIsReusedBesideItsFolder) {

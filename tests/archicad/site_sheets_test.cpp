@@ -45,12 +45,6 @@ class SiteSheets : public SimProject {
       n += e.value("database", "") == database && (types.empty() || types.count(e["type"].get<std::string>()));
     return n;
   }
-  int named_kind(const std::string& name, const std::string& kind) {
-    int n = 0;
-    const Json state = project();
-    for (const auto& db : state["databases"]) n += db.value("name", "") == name && db["windowType"] == kind;
-    return n;
-  }
   // The placed map of the layout's one Drawing of a worksheet's view.
   Json placed(const std::string& layout_name) {
     std::string layout;
@@ -95,8 +89,8 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
   EXPECT_EQ(again.describe().rfind("  worksheet '" + name + "' (reused, cleared " + std::to_string(drawn) + " elements): ", 0), 0u)
       << again.describe();
   EXPECT_EQ(again.database_id(), first.database_id());
-  EXPECT_EQ(named_kind(name, "Layout"), 1);
-  EXPECT_EQ(named_kind(name, "Worksheet"), 1);
+  EXPECT_EQ(databases_named(name, "Layout"), 1);
+  EXPECT_EQ(databases_named(name, "Worksheet"), 1);
   EXPECT_EQ(in_database(first.database_id(), {"Picture", "Drawing"}), 1);
   EXPECT_EQ(in_database(first.database_id()), drawn);
   EXPECT_EQ(sent("CreateViewsInViewMap"), 1);
@@ -151,7 +145,7 @@ TEST_F(SiteSheets, TheSummaryIsDrawnOnALayoutOfItsOwnAndAssumedA1IsSaid) {
   // Standing in it, a rerun moves out before deleting it and makes one again.
   archicad::draw_summary(connection(), summary);
   EXPECT_FALSE(sim_->ended());
-  EXPECT_EQ(named_kind("17 | Summary of Controls", "Layout"), 1);
+  EXPECT_EQ(databases_named("17 | Summary of Controls", "Layout"), 1);
 }
 
 }  // namespace

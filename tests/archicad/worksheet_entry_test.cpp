@@ -22,12 +22,6 @@ class WorksheetEntry : public SimProject {
       if (db.value("name", "") == name) return db;
     return nullptr;
   }
-  int worksheets_named(const std::string& name) {
-    int n = 0;
-    const Json state = project();
-    for (const auto& db : state["databases"]) n += db.value("name", "") == name && db["windowType"] == "Worksheet";
-    return n;
-  }
 };
 
 TEST_F(WorksheetEntry, TheAddOnMakesItCurrentAndARerunReusesItByItsTidiedName) {
@@ -42,7 +36,7 @@ TEST_F(WorksheetEntry, TheAddOnMakesItCurrentAndARerunReusesItByItsTidiedName) {
   EXPECT_TRUE(again.reused);
   EXPECT_EQ(again.database_id, made.database_id);
   EXPECT_EQ(current_guid(), made.database_id);
-  EXPECT_EQ(worksheets_named("17 | Context Analysis"), 1);
+  EXPECT_EQ(databases_named("17 | Context Analysis", "Worksheet"), 1);
 }
 
 TEST_F(WorksheetEntry, MadeWithoutBeingCurrentTheRunWaitsUntilAPersonOpensIt) {
@@ -84,7 +78,7 @@ TEST_F(WorksheetEntry, WithoutTheAddOnsCommandTapirMakesItAndWaitZeroRefusesAtOn
   archicad::activate(connection(), LEVEL_1, "FloorPlan");
   const auto entry = ensure_worksheet(connection(), name);
   EXPECT_TRUE(entry.reused);
-  EXPECT_EQ(worksheets_named(name), 1);
+  EXPECT_EQ(databases_named(name, "Worksheet"), 1);
 }
 
 TEST_F(WorksheetEntry, AStopEndsTheWait) {
