@@ -71,6 +71,13 @@ class Flush : public quembra::testing::SimProject {
       if (e["type"] == type) out.push_back(e);
     return out;
   }
+  // Layer index to name.
+  std::map<long long, std::string> layer_names() {
+    std::map<long long, std::string> names;
+    const Json layers = project()["layers"];
+    for (const Json& l : layers) names[l["index"].get<long long>()] = l["name"];
+    return names;
+  }
   std::string picture(const std::string& name, std::string_view bytes) {
     const auto path = sandbox_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -316,10 +323,8 @@ TEST_F(Flush, TextsGoByLayerAndThroughTapirAreMovedOntoTheirLayers) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_FALSE(sent[0].contains("anchor"));
   std::map<std::string, int> on;
-  const Json layers = project()["layers"];
-  std::map<long long, std::string> names;
-  for (const Json& l : layers) names[l["index"].get<long long>()] = l["name"];
-  for (Json& e : elements("Text")) ++on[names[e["layer"].get<long long>()]];
+  const auto names = layer_names();
+  for (Json& e : elements("Text")) ++on[names.at(e["layer"].get<long long>())];
   EXPECT_EQ(on[d.layer("labels")], 4);
   EXPECT_EQ(on[d.layer("title")], 2);
   EXPECT_TRUE(sim_->findings().empty()) << ::testing::PrintToString(sim_->findings());
@@ -343,9 +348,7 @@ TEST_F(Flush, TheSamplevilleContextSheetReadsBackAsDrawn) {
   EXPECT_EQ(counts.texts_on_layer, static_cast<int>(d.texts().size()));
   EXPECT_TRUE(counts.notes.empty());
 
-  std::map<long long, std::string> names;
-  const Json layers = project()["layers"];
-  for (const Json& l : layers) names[l["index"].get<long long>()] = l["name"];
+  auto names = layer_names();
   // (layer, ID, colour) of every fill, as drawn and as read back.
   std::multiset<std::tuple<std::string, std::string, Json>> drawn, read;
   for (const Fill& f : d.fills()) {
