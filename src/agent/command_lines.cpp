@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/instant.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
 
@@ -24,7 +25,7 @@ class Line {
     argv_.push_back(std::move(value));
     return *this;
   }
-  Line& timezone() { return pair("--timezone", std::string{TIMEZONE}); }
+  Line& timezone() { return pair("--timezone", std::string{core::STUDY_TIMEZONE}); }
   Line& common() {
     pair("--port", std::to_string(arguments_.at("port").get<std::int64_t>()));
     return pair("--timeout", core::general(arguments_.at("timeout_seconds").get<double>()));

@@ -11,9 +11,6 @@
 
 namespace quembra::agent {
 
-// The time zone every study tool sends.
-inline constexpr std::string_view TIMEZONE = "Australia/Sydney";
-
 // Each throws InvalidArgumentsError for a day or a legend row it cannot send.
 std::vector<std::string> site_argv(const Json& arguments);
 std::vector<std::string> shadow_argv(const Json& arguments);

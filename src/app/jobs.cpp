@@ -14,6 +14,7 @@
 #include "site/words.hpp"
 #include "core/solar.hpp"
 #include "archicad/http_transport.hpp"
+#include "core/instant.hpp"
 
 namespace quembra::app {
 
@@ -125,7 +126,7 @@ Args require_or_zone_defaults(const Settings& settings, const ProjectOptions& pr
 
 Line solar_head(std::string_view command, const Args& common, const Settings& settings) {
   Line line;
-  line.add({command, "--timezone", TIMEZONE}).add(common).trimmed_flag("--layer-prefix", settings.text("layer_prefix"));
+  line.add({command, "--timezone", core::STUDY_TIMEZONE}).add(common).trimmed_flag("--layer-prefix", settings.text("layer_prefix"));
   return line;
 }
 
@@ -211,7 +212,7 @@ std::string joined_days(const Settings& s) { return core::join(shadow_days(s), "
 
 Job shadow_job(const Settings& s, const Args& common, const ProjectOptions& project) {
   Line line;
-  line.add({"shadows", "--timezone", TIMEZONE}).add(common).trimmed_flag("--layer-prefix", s.text("shadow_layer_prefix"));
+  line.add({"shadows", "--timezone", core::STUDY_TIMEZONE}).add(common).trimmed_flag("--layer-prefix", s.text("shadow_layer_prefix"));
   for (const ShadowLegendRow& row : SHADOW_LEGEND_ROWS) {
     const Args layers = listed(s.text(shadow_row_key(row)));
     if (layers.empty()) continue;
@@ -233,7 +234,7 @@ Job shadow_job(const Settings& s, const Args& common, const ProjectOptions& proj
 
 Job shadow_plan_job(const Settings& s, const Args& common) {
   Line line;
-  line.add({"shadow-plans", "--timezone", TIMEZONE})
+  line.add({"shadow-plans", "--timezone", core::STUDY_TIMEZONE})
       .add(common)
       .trimmed_flag("--layer-prefix", s.text("shadow_layer_prefix"))
       .add({"--shadow-date", joined_days(s)})
@@ -251,7 +252,7 @@ Job shadow_plan_job(const Settings& s, const Args& common) {
 
 Job sun_view_job(const Settings& s, const Args& common, std::string_view day, std::size_t days) {
   Line line;
-  line.add({"sun-views", "--timezone", TIMEZONE})
+  line.add({"sun-views", "--timezone", core::STUDY_TIMEZONE})
       .add(common)
       .trimmed_flags(s, {{"--layer-prefix", "sun_view_layer_prefix"},
                          {"--pen-set", "eye_pen_set"},

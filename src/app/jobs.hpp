@@ -17,8 +17,6 @@
 
 namespace quembra::app {
 
-inline constexpr std::string_view TIMEZONE = "Australia/Sydney";
-
 inline constexpr std::string_view APARTMENTS_TABLE = "Apartments.csv";
 inline constexpr std::string_view COS_AREAS_TABLE = "COS areas.csv";
 inline constexpr std::string_view COS_SCHEDULE_TABLE = "COS schedule.xlsx";

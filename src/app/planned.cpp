@@ -188,7 +188,7 @@ std::optional<Sun> sun_at(std::string_view day, std::string_view clock, const Se
     const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month(static_cast<unsigned>(*month)),
                                            std::chrono::day(static_cast<unsigned>(*of_month))};
     if (!date.ok()) return std::nullopt;
-    const core::TimeZone zone = core::resolve_timezone(TIMEZONE);
+    const core::TimeZone zone = core::resolve_timezone(core::STUDY_TIMEZONE);
     const core::Instant instant = core::Instant::from_local(date, core::ClockTime(time->first, time->second), zone);
     const core::SolarPosition sun = core::solar_position(std::span(&instant, 1), *project.latitude(),
                                                          *project.longitude());

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "app/runner.hpp"
 #include "cli/frame.hpp"
 #include "cli/help.hpp"
 #include "cli/parser.hpp"
@@ -148,7 +149,7 @@ int dispatch(std::span<const std::string> arguments) {
 int main_entry(int argc, char** argv, WindowFace window) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const std::string marker{CLI_MARKER};
+  const std::string marker{app::CLI_MARKER};
   if (window != nullptr && !command_line_wanted(std::getenv(marker.c_str()), arguments))
     return window(argc, argv, wanted_study(arguments));
   prepare_streams();

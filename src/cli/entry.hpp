@@ -7,7 +7,6 @@
 
 namespace quembra::cli {
 
-inline constexpr std::string_view CLI_MARKER = "ORVANT_RUN_CLI";
 inline constexpr std::string_view STUDY_FLAG = "--study";
 
 // The window face: takes the process's arguments and the study word, answers

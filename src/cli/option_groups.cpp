@@ -8,6 +8,7 @@
 #include "archicad/sheet_geometry.hpp"
 #include "archicad/sheet_modes.hpp"
 #include "archicad/sheet_tables.hpp"
+#include "core/instant.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
 #include "rules/ruleset.hpp"
@@ -125,7 +126,7 @@ OptionSpec timezone_required() {
   return alias(required(text_none("--timezone", TIMEZONE_HELP)), "-z");
 }
 OptionSpec timezone_sydney(std::string help) {
-  return text("--timezone", "Australia/Sydney", std::move(help));
+  return text("--timezone", std::string(core::STUDY_TIMEZONE), std::move(help));
 }
 OptionSpec area() {
   return text("--area", std::string(rules::DEFAULT_AREA_KEY),

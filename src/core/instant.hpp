@@ -41,6 +41,9 @@ class TimeZone {
   const date::time_zone* zone_ = nullptr;
 };
 
+// The zone a study is set in when none is named.
+inline constexpr std::string_view STUDY_TIMEZONE = "Australia/Sydney";
+
 // Looks the name up in the database; names are never opened as paths.
 TimeZone resolve_timezone(std::string_view name);
 

@@ -71,6 +71,13 @@ class Flush : public quembra::testing::SimProject {
       if (e["type"] == type) out.push_back(e);
     return out;
   }
+  // Layer index to name.
+  std::map<long long, std::string> layer_names() {
+    std::map<long long, std::string> names;
+    const Json layers = project()["layers"];
+    for (const Json& l : layers) names[l["index"].get<long long>()] = l["name"];
+    return names;
+  }
   std::string picture(const std::string& name, std::string_view bytes) {
     const auto path = sandbox_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -298,6 +305,31 @@ TEST_F(Flush, OnPaperOnlyRulesAndTextsOnNoLayerUnturnedAndSolid) {
   EXPECT_EQ(text["height"], 3.9);
 }
 
+TEST_F(Flush, TextsGoByLayerAndThroughTapirAreMovedOntoTheirLayers) {
+  Drawing d(500, "Site Analysis");
+  d.text("labels", "Street", {1, 1}, 2.5, {.justification = "Left"});
+  d.text("title", "Title", {2, 2}, 5.0);
+  d.text("labels", "Lane", {3, 3}, 2.5, {.angle_rad = 0.3});
+  const FlushCounts by_add_on = flush(connection(), d, all_attributes());
+  EXPECT_EQ(by_add_on.texts, 3);
+  EXPECT_EQ(by_add_on.texts_on_layer, 3);
+  EXPECT_EQ(sizes("CreateTexts", "texts"), (std::vector<std::size_t>{2, 1}));
+
+  faults({{"unregistered", Json::array({{{"namespace", "Quembra"}, {"command", "CreateTexts"}}})}});
+  clear_log();
+  const FlushCounts by_tapir = flush(connection(), d, all_attributes());
+  EXPECT_EQ(by_tapir.texts_on_layer, 3);
+  Json sent = last_request("CreateTexts")["textsData"];
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0].contains("anchor"));
+  std::map<std::string, int> on;
+  const auto names = layer_names();
+  for (Json& e : elements("Text")) ++on[names.at(e["layer"].get<long long>())];
+  EXPECT_EQ(on[d.layer("labels")], 4);
+  EXPECT_EQ(on[d.layer("title")], 2);
+  EXPECT_TRUE(sim_->findings().empty()) << ::testing::PrintToString(sim_->findings());
+}
+
 TEST_F(Flush, TheSamplevilleContextSheetReadsBackAsDrawn) {
   const auto saved = std::filesystem::path(QUEMBRA_SOURCE_DIR) / "tests" / "site" / "golden" / "context.json";
   if (!std::filesystem::exists(saved)) GTEST_SKIP() << "no bundle saved at " << saved;
@@ -316,9 +348,7 @@ TEST_F(Flush, TheSamplevilleContextSheetReadsBackAsDrawn) {
   EXPECT_EQ(counts.texts_on_layer, static_cast<int>(d.texts().size()));
   EXPECT_TRUE(counts.notes.empty());
 
-  std::map<long long, std::string> names;
-  const Json layers = project()["layers"];
-  for (const Json& l : layers) names[l["index"].get<long long>()] = l["name"];
+  auto names = layer_names();
   // (layer, ID, colour) of every fill, as drawn and as read back.
   std::multiset<std::tuple<std::string, std::string, Json>> drawn, read;
   for (const Fill& f : d.fills()) {
