@@ -206,10 +206,12 @@ TEST_F(YieldSheet, TheSheetIsDrawnWithTheViewFramedBesideTheTable) {
       if (e["type"] == "PolyLine" && r.value("penWeightMm", 0.0) == 0.35) ++swatch_lines;
       if (e["type"] == "Text" && r.value("text", "") == "AREA CALCULATION") {
         titled = true;
+        ASSERT_TRUE(r.contains("coordinate"));
         EXPECT_NEAR(r["coordinate"]["x"].get<double>(), 0.025, 1e-9);
         EXPECT_NEAR(r["coordinate"]["y"].get<double>(), 0.569, 1e-9);
       }
       if (e["type"] == "Drawing") {
+        ASSERT_TRUE(e["frame"].contains("clip")) << "the view was never arranged";
         framed = true;
         const Json& clip = e["frame"]["clip"];
         EXPECT_NEAR(clip["xMin"].get<double>(), 0.19, 1e-9);
