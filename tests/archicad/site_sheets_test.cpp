@@ -100,6 +100,19 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
 INSTANTIATE_TEST_SUITE_P(PicturesAndPages, SiteSheetModes,
                          ::testing::Combine(::testing::Values("figure", "drawing"), ::testing::Bool()));
 
+TEST_F(SiteSheets, TheSiteSheetToo) {
+  const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
+  const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
+  const auto report = archicad::draw_site(connection(), site_bundle, frame, {.layout = true});
+  const std::string lines = report.describe();
+  EXPECT_EQ(lines.rfind("  worksheet '17 | Site Analysis' (created): ", 0), 0u) << lines;
+  EXPECT_NE(lines.find("\n    layout '17 | Site Analysis' in the Layout Book"), std::string::npos) << lines;
+  const Json map = placed("17 | Site Analysis");
+  ASSERT_TRUE(map.is_object());
+  EXPECT_EQ(static_cast<int>(map["elements"].size()), in_database(report.database_id()));
+  EXPECT_EQ(map["outside"], 0);
+}
+
 TEST_F(SiteSheets, AWorksheetOnlyAPersonCanOpenIsWaitedForThenDrawn) {
   faults({{"unregistered", {{{"namespace", "Quembra"}, {"command", "CreateWorksheet"}}}}});
   std::vector<std::string> said;
