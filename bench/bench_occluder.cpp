@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "box_mesh.hpp"
 #include "core/analysis.hpp"
 #include "core/occluder.hpp"
 #include "core/orientation.hpp"
@@ -32,13 +33,7 @@ using quembra::core::TriangleMesh;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-void add_box(std::vector<Point3>& v, std::vector<Face>& f, Point3 lo, Point3 hi) {
-  const auto b = static_cast<std::int64_t>(v.size());
-  for (int i = 0; i < 8; ++i) v.push_back({i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2]});
-  const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-                            {2, 6, 7}, {2, 7, 3}, {1, 3, 7}, {1, 7, 5}, {0, 4, 6}, {0, 6, 2}};
-  for (const auto& t : faces) f.push_back({b + t[0], b + t[1], b + t[2]});
-}
+using quembra::bench::add_box;
 
 // Blocks on a 40 m street grid, each a box of 12 triangles, 8 to 30 m across and 4
 // to 90 m high.

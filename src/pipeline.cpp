@@ -232,6 +232,21 @@ MassingResult run_massing(const std::filesystem::path& model_file, const Massing
                        .times = sky.times};
 }
 
+GroundCast cast_open_ground(const PipelineResult& result, const std::vector<const ingest::IfcElement*>& subject,
+                            double level_m, double spacing_m, double margin_m) {
+  const ingest::MassingConfig config{.timezone = result.scene.config.timezone,
+                                     .ground_spacing_m = spacing_m,
+                                     .ground_level_m = level_m,
+                                     .ground_margin_m = margin_m};
+  GroundCast out{ingest::open_ground_grid(subject, result.scene.occluders, config), {}};
+  if (out.samples.size() == 0) return out;
+  const Sky sky = sky_for(result.ruleset, result.assessment_date, result.scene.config.timezone, result.model,
+                          result.scene.orientation);
+  const core::Occluder occluder(result.scene.occluders);
+  out.minutes = core::cumulative_minutes(core::sunlit_matrix(out.samples, occluder, sky.sun_vectors), sky.weights);
+  return out;
+}
+
 std::string iso_date(const std::chrono::year_month_day& day) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(day.year()),

@@ -100,6 +100,15 @@ struct MassingResult {
   std::string summary() const;
 };
 
+// Open ground around the subject cast over the run's day: samples at the level,
+// none with anything within 2.5 m above; minutes weighted as the run's.
+struct GroundCast {
+  core::SamplePoints samples;
+  std::vector<double> minutes;
+};
+GroundCast cast_open_ground(const PipelineResult& result, const std::vector<const ingest::IfcElement*>& subject,
+                            double level_m, double spacing_m, double margin_m);
+
 // Polled between stages and within each (per product read, element sampled and
 // instant cast); it honours a stop by throwing, and the exception passes through.
 using StopProbe = core::StopProbe;

@@ -9,8 +9,8 @@
 
 namespace quembra::archicad {
 
-std::optional<int> attribute_index(ArchicadConnection& connection, std::string_view kind,
-                                   std::span<const std::string> wanted, bool exact) {
+std::optional<FillAttribute> attribute_entry(ArchicadConnection& connection, std::string_view kind,
+                                             std::span<const std::string> wanted, bool exact) {
   if (wanted.empty()) return std::nullopt;
   Json answer;
   try {
@@ -21,24 +21,33 @@ std::optional<int> attribute_index(ArchicadConnection& connection, std::string_v
   const Json* listed = list_in(answer, "attributes");
   if (listed == nullptr) return std::nullopt;
   // Listing order kept; the first of two attributes sharing a name keeps it.
-  std::vector<std::pair<std::string, int>> named;
+  std::vector<std::pair<std::string, FillAttribute>> named;
   for (const Json& entry : *listed) {
     if (!entry.is_object() || !entry.contains("index") || !entry["index"].is_number()) continue;
     const std::string name = ingest::case_fold(text_in(entry, "name"));
     bool taken = false;
-    for (const auto& [seen, index] : named) taken = taken || seen == name;
-    if (!taken) named.emplace_back(name, static_cast<int>(std::lround(entry["index"].get<double>())));
+    for (const auto& [seen, found] : named) taken = taken || seen == name;
+    if (!taken)
+      named.emplace_back(name, FillAttribute{static_cast<int>(std::lround(entry["index"].get<double>())),
+                                             guid_in(entry, "attributeId")});
   }
   std::vector<std::string> folded;
   for (const std::string& name : wanted) folded.push_back(ingest::case_fold(name));
   for (const std::string& name : folded)
-    for (const auto& [seen, index] : named)
-      if (seen == name) return index;
+    for (const auto& [seen, found] : named)
+      if (seen == name) return found;
   if (exact) return std::nullopt;
   for (const std::string& name : folded)
-    for (const auto& [seen, index] : named)
-      if (seen.find(name) != std::string::npos) return index;
+    for (const auto& [seen, found] : named)
+      if (seen.find(name) != std::string::npos) return found;
   return std::nullopt;
+}
+
+std::optional<int> attribute_index(ArchicadConnection& connection, std::string_view kind,
+                                   std::span<const std::string> wanted, bool exact) {
+  const auto found = attribute_entry(connection, kind, wanted, exact);
+  if (!found) return std::nullopt;
+  return found->index;
 }
 
 std::optional<int> Attributes::pen(std::string_view colour) const {

@@ -30,6 +30,16 @@ inline const std::vector<std::string> EMPTY_FILL_NAMES = {"Empty Fill", "Empty"}
 std::optional<int> attribute_index(ArchicadConnection& connection, std::string_view kind,
                                    std::span<const std::string> wanted, bool exact = false);
 
+// A project attribute: the add-on names it by index, Tapir's CreateHatches by guid.
+struct FillAttribute {
+  int index = 0;
+  std::string guid;
+};
+
+// The same lookup answering both, from one GetAttributesByType answer.
+std::optional<FillAttribute> attribute_entry(ArchicadConnection& connection, std::string_view kind,
+                                             std::span<const std::string> wanted, bool exact = false);
+
 class Attributes {
  public:
   Attributes(std::optional<int> solid_fill, std::optional<int> dashed, std::vector<Pen> pens,

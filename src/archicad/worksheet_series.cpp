@@ -14,6 +14,7 @@
 #include "archicad/errors.hpp"
 #include "archicad/zones.hpp"
 #include "core/patches.hpp"
+#include "archicad/floor_patches.hpp"
 #include "core/contours.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"
@@ -62,15 +63,9 @@ Json caption(double x, double y, const std::string& words, double height, const 
 // The lit region's true edge when the lit test can trace it, else the lit cells' outline.
 std::vector<core::Ring> patch_outline(std::span<const core::Point3> cells, const std::vector<bool>& lit, double spacing,
                                       const LitTest& test, std::size_t column, double tolerance) {
-  if (test) {
-    if (const auto lattice = core::on_lattice(cells, lit, spacing)) {
-      const auto traced = core::traced_regions(
-          lattice->positions, lattice->mask, lattice->shape,
-          [&](std::span<const core::Point3> points) { return test(points, column); }, tolerance);
-      if (traced && !traced->empty()) return *traced;
-    }
-  }
-  return core::drawable_contours(cells, lit, spacing);
+  core::InsideTest inside = nullptr;
+  if (test) inside = [&](std::span<const core::Point3> points) { return test(points, column); };
+  return patch_shapes(cells, lit, spacing, inside, tolerance);
 }
 
 }  // namespace

@@ -225,6 +225,7 @@ int main(int argc, char** argv) {
   masters["children"].push_back(master);
   book["children"].push_back(masters);
   book["children"].push_back(node(guid(8, 67), "ADG DIAGRAMS", "SubsetItem", "B"));
+  book["children"].push_back(node(guid(8, 68), "SHADOW DIAGRAMS", "SubsetItem", "C"));
   ordered_json subset = node(guid(8, 63), "Plans", "SubsetItem", "A");
   ordered_json layout = node(guid(8, 64), "A-101 Plans", "LayoutItem", "A-101");
   layout["database"] = guid(7, 31);

@@ -170,9 +170,13 @@ Json Project::addon_fills(const Json& p) {
     const Json& fill = fills[i];
     Json hatch = fill;
     hatch["coordinates"] = list_in(fill["contours"][0], "points");
-    const Json ref = store_element("Hatch", hatch, fill.value("layerIndex", 1LL));
-    if (Json* e = element(guid_in(ref, "elementId")); e && fill.contains("elementId")) (*e)["elementId"] = fill["elementId"];
-    ids.push_back({{"guid", guid_in(ref, "elementId")}});
+    const std::size_t before = f_["elements"].size();
+    const Json made = store_element("Hatch", hatch, fill.value("layerIndex", 1LL));
+    if (Json* e = element(guid_in(made, "elementId")); e && fill.contains("elementId")) (*e)["elementId"] = fill["elementId"];
+    // What it did not make is answered with neither id; `fillAnswer` "guid" answers a bare guid.
+    if (f_["elements"].size() == before) ids.push_back(Json::object());
+    else if (f_.value("fillAnswer", "") == "guid") ids.push_back({{"guid", made["elementId"]["guid"]}});
+    else ids.push_back(made);
   }
   return {{"elements", ids}};
 }

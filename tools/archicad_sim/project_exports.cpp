@@ -145,6 +145,17 @@ Json Project::export_model(const Json& p) {
   header.latitude_deg = location.value("latitude", 0.0);
   header.longitude_deg = location.value("longitude", 0.0);
   header.true_north_bearing_deg = bearing_of_north(location.value("north", std::acos(-1.0) / 2));
+  // An export off the project's frame: every point turned about +Z and moved,
+  // and its north turned alike, so the model still faces the same sun.
+  double turn = 0.0, shift_x = 0.0, shift_y = 0.0;
+  if (f_.contains("export_frame")) {
+    const Json& frame = f_["export_frame"];
+    turn = frame.value("turn", 0.0);
+    if (frame.contains("shift") && frame["shift"].is_array() && frame["shift"].size() == 2)
+      shift_x = frame["shift"][0].get<double>(), shift_y = frame["shift"][1].get<double>();
+    header.true_north_bearing_deg = std::fmod(header.true_north_bearing_deg + turn + 360.0, 360.0);
+  }
+  const double c = std::cos(turn * std::acos(-1.0) / 180.0), s = std::sin(turn * std::acos(-1.0) / 180.0);
   header.site_elevation_m = location.value("altitude", 0.0);
   std::vector<testing::NativeElementSpec> elements;
   for (const Json* e : exported_elements(stale, false)) {
@@ -152,7 +163,11 @@ Json Project::export_model(const Json& p) {
     const float x[2] = {static_cast<float>(b.x0), static_cast<float>(b.x1)};
     const float y[2] = {static_cast<float>(b.y0), static_cast<float>(b.y1)};
     const float z[2] = {static_cast<float>(b.z0), static_cast<float>(b.z1)};
-    auto corner = [&](int i) { return std::array<float, 3>{x[i & 1], y[(i >> 1) & 1], z[(i >> 2) & 1]}; };
+    auto corner = [&](int i) {
+      const double px = x[i & 1], py = y[(i >> 1) & 1];
+      return std::array<float, 3>{static_cast<float>(c * px - s * py + shift_x),
+                                  static_cast<float>(s * px + c * py + shift_y), z[(i >> 2) & 1]};
+    };
     static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                                      {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
     testing::NativeElementSpec spec;

@@ -66,9 +66,15 @@ std::set<long long> hidden_layers(const Json& project) {
 
 }  // namespace
 
-std::string render_storey(const Json& project, long long storey) {
+std::string render_storey(const Json& project, long long storey, const std::optional<std::string>& layer) {
   const auto pens = pen_colours(project);
   const auto hidden = hidden_layers(project);
+  std::optional<long long> only;
+  if (layer) {
+    only = -1;
+    for (const auto& l : project.value("layers", Json::array()))
+      if (l.value("name", "") == *layer) only = l.value("index", 0LL);
+  }
   auto pen = [&](long long index) {
     const auto it = pens.find(index);
     return it == pens.end() ? std::string("#808080") : it->second;
@@ -93,6 +99,7 @@ std::string render_storey(const Json& project, long long storey) {
     if (e.contains("database") || e.value("floor", 0LL) != storey) continue;
     if (hidden.count(e.value("layer", 0LL))) continue;
     const std::string type = e.value("type", "");
+    if (only && type != "Zone" && e.value("layer", 0LL) != *only) continue;
     const Json request = e.value("request", Json::object());
     if (type == "Zone") {
       const auto ring = ring_of(e["details"].value("polygonOutline", Json::array()));
@@ -104,6 +111,11 @@ std::string render_storey(const Json& project, long long storey) {
       const long long fill_pen = request.value("fillPenIndex", request.value("fillPen", 0LL));
       if (ring.size() >= 3)
         body += fmt::format("  <polygon class=\"hatch\" points=\"{}\" fill=\"{}\" stroke=\"none\"/>\n", points(ring), pen(fill_pen));
+    } else if (type == "PolyLine") {
+      const auto line = ring_of(request.value("coordinates", Json::array()));
+      if (line.size() >= 2)
+        body += fmt::format("  <polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.08\"/>\n",
+                            points(line), pen(request.value("linePenIndex", 1LL)));
     } else if (type == "Text") {
       const Json at = request.value("coordinate", request.value("position", Json::object()));
       const Point p{number(at, "x"), number(at, "y")};

@@ -2,6 +2,8 @@
 // their pens' colours and texts at their size, hidden layers left out.
 #pragma once
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -9,6 +11,7 @@
 namespace quembra::archicad_sim {
 
 // `project` is the project state as /__sim/state answers it.
-std::string render_storey(const nlohmann::json& project, long long storey);
+// With a layer name, that layer's elements alone over the Zones.
+std::string render_storey(const nlohmann::json& project, long long storey, const std::optional<std::string>& layer = std::nullopt);
 
 }  // namespace quembra::archicad_sim

@@ -1,6 +1,8 @@
 #include "simulator.hpp"
 
+#include <cctype>
 #include <chrono>
+#include <string_view>
 #include <cstdlib>
 #include <thread>
 
@@ -15,6 +17,20 @@ namespace quembra::archicad_sim {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A query value: "+" is a blank and "%hh" the byte it names.
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') out += ' ';
+    else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else out += text[i];
+  }
+  return out;
+}
 
 constexpr std::size_t MAX_BODY_BYTES = 64u << 20;
 constexpr long long BAD_REQUEST_CODE = 4002;
@@ -348,21 +364,33 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
   if (path == "/__sim/state" && method == "GET") {
     return reply(200, {{"project", project_->state()}, {"files", project_->files_written()}, {"sandbox", sandbox_.string()}});
   }
-  // A storey as SVG: /__sim/render?storey=N (storey 0 without one).
+  // A storey as SVG: /__sim/render?storey=N (storey 0 without one), &layer=NAME for one layer.
   if (path.substr(0, path.find('?')) == "/__sim/render" && method == "GET") {
     long long storey = 0;
-    const auto query = path.find("?storey=");
-    if (query != std::string_view::npos) {
-      const std::string text(path.substr(query + 8));
-      try {
-        std::size_t used = 0;
-        storey = std::stoll(text, &used);
-        if (used != text.size()) throw std::invalid_argument(text);
-      } catch (const std::exception&) {
-        return reply(400, {{"error", "The storey is a whole number; got '" + text + "'."}});
+    std::optional<std::string> layer;
+    const auto query = path.find('?');
+    const std::string_view rest = query == std::string_view::npos ? std::string_view{} : path.substr(query + 1);
+    std::size_t from = 0;
+    while (from < rest.size()) {
+      const std::size_t end = std::min(rest.find('&', from), rest.size());
+      const std::string_view pair = rest.substr(from, end - from);
+      const std::size_t eq = pair.find('=');
+      const std::string key(pair.substr(0, eq));
+      const std::string text = eq == std::string_view::npos ? std::string{} : percent_decoded(pair.substr(eq + 1));
+      if (key == "storey") {
+        try {
+          std::size_t used = 0;
+          storey = std::stoll(text, &used);
+          if (used != text.size()) throw std::invalid_argument(text);
+        } catch (const std::exception&) {
+          return reply(400, {{"error", "The storey is a whole number; got '" + text + "'."}});
+        }
+      } else if (key == "layer") {
+        layer = text;
       }
+      from = end + 1;
     }
-    return Reply{200, render_storey(project_->state(), storey), "image/svg+xml"};
+    return Reply{200, render_storey(project_->state(), storey, layer), "image/svg+xml"};
   }
   if (path == "/__sim/log") {
     if (method == "DELETE") log_ = Json::array();

@@ -1,7 +1,9 @@
 // The archicad-run command: its signature and its body.
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "archicad/layers.hpp"
 #include "archicad/model_export.hpp"
 #include "archicad/naming.hpp"
+#include "archicad/paper_sink.hpp"
 #include "archicad/sheet_drawings.hpp"
 #include "archicad/sheet_modes.hpp"
 #include "archicad/views.hpp"
@@ -21,6 +24,7 @@
 #include "cli/archicad_run_steps.hpp"
 #include "cli/bands.hpp"
 #include "cli/commands/table.hpp"
+#include "cli/floor_steps.hpp"
 #include "cli/frame.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/options.hpp"
@@ -134,24 +138,10 @@ CommandSpec signature() {
 }
 
 constexpr double DEFAULT_PATCH_GRID_M = 0.25;
+const archicad::ApartmentMatch NO_MATCH{{}};
 constexpr Style WARNING_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
 
 using Path = std::optional<std::filesystem::path>;
-
-// Options whose drawings this build does not make yet, refused before any work.
-void refuse_unbuilt(const ParsedCommand& parsed) {
-  const std::pair<const char*, bool> asked[] = {
-      {"--plan-instant", !parsed.list("--plan-instant").empty()},
-      {"--plan-ground", parsed.real("--plan-ground").has_value()},
-      {"--plan-bands", parsed.flag("--plan-bands")},
-      {"--plan-hours", parsed.real("--plan-hours").has_value()},
-  };
-  for (const auto& [option, given] : asked) {
-    if (!given) continue;
-    printer().error(std::string(option) + " is not built into this orvant yet.");
-    throw ExitRequest{EXIT_BAD_INPUT};
-  }
-}
 
 // An Archicad refusal in a step with no handling of its own: red, and code 2.
 template <typename Step>
@@ -246,7 +236,6 @@ void body(const ParsedCommand& parsed) {
   } catch (const std::invalid_argument& refusal) {
     throw UsageError{"--sheets", refusal.what()};
   }
-  refuse_unbuilt(parsed);
   const std::string ruleset_name = parsed.text("--ruleset").value_or(std::string(rules::DEFAULT_RULESET));
   const Path ifc_out = path_option(parsed, "--ifc-out"), csv_path = path_option(parsed, "--csv"),
              json_path = path_option(parsed, "--json");
@@ -283,7 +272,11 @@ void body(const ParsedCommand& parsed) {
   scene.exclude_below = floor;
   const std::optional<std::string> series = parsed.text("--series-worksheet");
   scene.patch_grid = parsed.real("--patch-grid");
-  if (!scene.patch_grid && series) scene.patch_grid = DEFAULT_PATCH_GRID_M;
+  const std::vector<std::string> plan_instants = parsed.list("--plan-instant");
+  const std::optional<double> plan_ground = parsed.real("--plan-ground"), plan_hours = parsed.real("--plan-hours");
+  const bool plan_bands = parsed.flag("--plan-bands");
+  const bool floor_plans = !plan_instants.empty() || plan_bands || plan_hours.has_value();
+  if (!scene.patch_grid && (series || floor_plans)) scene.patch_grid = DEFAULT_PATCH_GRID_M;
   const ingest::SceneConfig config = scene_config(scene);
 
   // 6-7: the export under the study's layer state, then the assessment.
@@ -310,7 +303,7 @@ void body(const ParsedCommand& parsed) {
 
   // 10: one match, shared by everything that writes or draws.
   std::optional<archicad::ApartmentMatch> match;
-  if (write || draw) match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
+  if (write || draw || floor_plans || plan_ground) match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
 
   bool partial = false;
   // 11: the Zones' properties.
@@ -376,6 +369,55 @@ void body(const ParsedCommand& parsed) {
       report_layout(connection, drawn.storeys(), layout_name, master,
                     archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), view_folder, out);
     }
+  }
+
+  // 14: the paper sink, when the floor diagrams go over the plans on the layouts.
+  std::optional<archicad::PaperSink> paper;
+  if (sheet && parsed.flag("--on-sheet")) paper.emplace();
+  std::string base = parsed.text("--plan-combination").value_or("");
+  if (base.empty()) base = parsed.text("--layer-combination").value_or("");
+  const FloorRun floor_run{.match = *(match ? &*match : &NO_MATCH),
+                           .layer_prefix = results_layer,
+                           .sheets = sheet,
+                           .master_layout = master,
+                           .folder = view_folder.value_or(""),
+                           .also_hide = parsed.list("--hide-layer"),
+                           .instant_subset = parsed.text("--layout-subset").value_or(""),
+                           .analysis_subset = parsed.text("--adg-subset").value_or(""),
+                           .sheets_mode = archicad::parse_sheet_mode(parsed.text("--sheets")),
+                           .paper = paper ? &*paper : nullptr,
+                           .base_combination = base};
+
+  // 15: the sun patch at each instant asked for.
+  if (!plan_instants.empty()) {
+    out.line("");
+    if (report_penetration(connection, *result, plan_instants, floor_run, out)) partial = true;
+  }
+
+  // 16: the open ground at a height.
+  if (plan_ground) {
+    out.line("");
+    if (report_ground(connection, *result, *plan_ground, floor_run, scene.patch_grid.value_or(DEFAULT_PATCH_GRID_M),
+                      GROUND_MARGIN_M, out))
+      partial = true;
+  }
+
+  // 17: the floor banded by area, and the threshold split.
+  if (plan_bands || plan_hours) {
+    out.line("");
+    const auto [storeys, zoom] = or_exit([&] {
+      const std::vector<archicad::ArchicadZone> zones = archicad::zones(connection);
+      std::set<int> indices;
+      std::map<std::string, const archicad::ArchicadZone*> by_guid;
+      for (const auto& zone : zones) by_guid.emplace(zone.guid(), &zone);
+      for (const auto& [apartment, guid] : match->by_apartment())
+        if (const auto z = by_guid.find(guid); z != by_guid.end() && z->second->storey_index())
+          indices.insert(static_cast<int>(*z->second->storey_index()));
+      return std::pair{std::vector<int>(indices.begin(), indices.end()),
+                       archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M)};
+    });
+    if (report_area_bands(connection, *result, floor_run, plan_bands, plan_hours, csv_path, storeys, zoom, out))
+      partial = true;
   }
 
   // 18: the day as small plans in the worksheet made for it.

@@ -309,7 +309,6 @@ TEST_F(ArchicadRun, RefusalsEndWithCodeTwo) {
        "  1 of the zone layers this run needs are hidden in Archicad right now: 'A-Zones'\n"},
       {"a sheet mode", {"--sheets", "halfs"}, nullptr, "Sheets are one, two or each. 'halfs' is none of those."},
       {"an empty prefix", {"--layer-prefix", " "}, nullptr, "--layer-prefix"},
-      {"an unbuilt drawing", {"--plan-bands"}, nullptr, "--plan-bands is not built into this orvant yet."},
       {"the export kept over the CSV", {"--ifc-out", "same.ifc", "--csv", "same.ifc"}, nullptr,
        "'same.ifc' is also the file of --ifc-out; one would overwrite the other."},
       {"a pen that names no band", {"--draw", "--pen", "6 hrs=3"}, nullptr, "--pen '6 hrs=3' does not name a band."},
