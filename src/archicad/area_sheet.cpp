@@ -133,7 +133,7 @@ std::optional<std::pair<std::string, std::string>> view_named(ArchicadConnection
 AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::AreaSchedule& schedule,
                                 std::span<const std::string> source_lines, const std::optional<std::string>& master_layout,
                                 const std::optional<std::string>& view, double title_block_mm,
-                                const std::function<void(const std::string&)>& say) {
+                                const Say& say) {
   const std::string name = named(AREA_WORD);
   remove_layout(connection, name);
   const NavigatorItem master = master_named(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)));

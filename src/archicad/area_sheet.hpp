@@ -14,6 +14,7 @@
 
 #include "archicad/connection.hpp"
 #include "archicad/drawing.hpp"
+#include "archicad/say.hpp"
 #include "archicad/sheet_geometry.hpp"
 #include "rules/area_yield.hpp"
 
@@ -74,6 +75,6 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
                                 const std::optional<std::string>& master_layout = std::nullopt,
                                 const std::optional<std::string>& view = std::nullopt,
                                 double title_block_mm = TITLE_BLOCK_MM,
-                                const std::function<void(const std::string&)>& say = {});
+                                const Say& say = {});
 
 }  // namespace quembra::archicad

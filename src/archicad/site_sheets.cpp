@@ -159,7 +159,7 @@ WorksheetReport draw_site(ArchicadConnection& connection, const site::SiteBundle
 }
 
 SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::SummaryBundle& bundle,
-                               const std::optional<std::string>& master_layout, double margin_mm, const SheetSay& say) {
+                               const std::optional<std::string>& master_layout, double margin_mm, const Say& say) {
   const std::string name = named(SUMMARY_SHEET_WORD);
   remove_layout(connection, name);
   const NavigatorItem master = master_named(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)));

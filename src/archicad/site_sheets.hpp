@@ -13,6 +13,7 @@
 
 #include "archicad/connection.hpp"
 #include "archicad/drawing.hpp"
+#include "archicad/say.hpp"
 #include "archicad/sheet_geometry.hpp"
 #include "archicad/site_frame.hpp"
 #include "core/stop_probe.hpp"
@@ -80,12 +81,10 @@ class SheetLayoutReport {
   std::vector<std::string> notes_;
 };
 
-using SheetSay = std::function<void(const std::string&)>;
-
 struct WorksheetOptions {
   bool view = true;
   double wait_s = 0.0;  // for a person to open a new worksheet
-  SheetSay say = {};
+  Say say = {};
   bool layout = false;
   std::optional<std::string> master_layout = std::nullopt;
   double title_block_mm = TITLE_BLOCK_MM;
@@ -105,6 +104,6 @@ WorksheetReport draw_site(ArchicadConnection& connection, const site::SiteBundle
 
 SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::SummaryBundle& bundle,
                                const std::optional<std::string>& master_layout = std::nullopt,
-                               double margin_mm = SUMMARY_MARGIN_MM, const SheetSay& say = {});
+                               double margin_mm = SUMMARY_MARGIN_MM, const Say& say = {});
 
 }  // namespace quembra::archicad

@@ -44,7 +44,7 @@ void pause(double seconds, const core::StopProbe& stop) {
 }
 
 void wait_until_in_front(ArchicadConnection& connection, const std::string& name, const std::string& database_id,
-                         double wait_s, const std::function<void(const std::string&)>& say,
+                         double wait_s, const Say& say,
                          const core::StopProbe& stop) {
   const auto deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(wait_s, 0.0)));
@@ -93,7 +93,7 @@ bool enter_layout_checked(ArchicadConnection& connection, const std::string& dat
 }
 
 WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::string& name, double wait_s,
-                                const std::function<void(const std::string&)>& say, const core::StopProbe& stop) {
+                                const Say& say, const core::StopProbe& stop) {
   WorksheetEntry entry;
   entry.navigator_id = worksheet_by_name(connection, name);
   if (!entry.navigator_id.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "archicad/connection.hpp"
+#include "archicad/say.hpp"
 #include "core/stop_probe.hpp"
 
 namespace quembra::archicad {
@@ -44,7 +45,7 @@ struct WorksheetEntry {
 // open it (0: one look and one attempt); `say` prints the waiting line; `stop`
 // is polled through the wait.
 WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::string& name, double wait_s = 0.0,
-                                const std::function<void(const std::string&)>& say = {},
+                                const Say& say = {},
                                 const core::StopProbe& stop = {});
 
 }  // namespace quembra::archicad
