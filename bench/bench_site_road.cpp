@@ -2,8 +2,8 @@
 // with the services' own pace scripted (300 ms an ArcGIS page, 1 s an Overpass
 // answer, 400 ms an aerial tile) and the in-process Archicad stand-in: the four
 // fetches one after another, the boundary fit with the location moved to the
-// site, and the neighbourhood with its future context. Requests per stage are
-// counted: fixture requests for the fetch, Archicad commands for the rest.
+// site, the three sheets drawn, and the neighbourhood with its future context.
+// Requests per stage are counted: fixture requests for the fetch, Archicad commands for the rest.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,9 +16,11 @@
 #include "archicad/connection.hpp"
 #include "archicad/context_model.hpp"
 #include "archicad/future_context.hpp"
+#include "archicad/site_sheets.hpp"
 #include "cli/site_road.hpp"
 #include "fixture.hpp"
 #include "in_process_archicad.hpp"
+#include "sim_support.hpp"
 #include "simulator.hpp"
 #include "site/fetch_runs.hpp"
 
@@ -99,6 +101,7 @@ fs::path located_project(const site::SiteBundle& bundle) {
   project["elements"].push_back({{"guid", "5A1E0009-0000-4000-8000-000000000900"}, {"type", "PolyLine"}, {"floor", 0},
                                  {"layer", 40}, {"details", {{"coordinates", corners}, {"zCoordinate", 0.0}}},
                                  {"classifications", Json::array()}});
+  quembra::testing::add_a1_no_scale(project);
   const fs::path path = scratch("project.json");
   std::ofstream(path) << project.dump();
   return path;
@@ -160,6 +163,33 @@ void BM_NeighbourhoodAndFuture(benchmark::State& state) {
   state.counters["archicad_requests"] = static_cast<double>(requests);
 }
 BENCHMARK(BM_NeighbourhoodAndFuture)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The three sheets drawn into a fresh project: the two worksheets with their
+// views and layouts, then the summary on its layout.
+void BM_DrawTheSheets(benchmark::State& state) {
+  const Bundles& b = fetched();
+  const fs::path project = located_project(b.site);
+  long long requests = 0, bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Stand stand(project);
+    const archicad::GeoLocation at = archicad::read_geo_location(stand.connection);
+    const long long before = stand.transport->requests, sent = stand.transport->bytes_sent;
+    state.ResumeTiming();
+    archicad::WorksheetOptions options;
+    options.layout = true;
+    benchmark::DoNotOptimize(archicad::draw_context(
+        stand.connection, b.context, archicad::frame_for(&at, b.context.centre_lonlat()), options));
+    benchmark::DoNotOptimize(
+        archicad::draw_site(stand.connection, b.site, archicad::frame_for(&at, b.site.centre_lonlat()), options));
+    benchmark::DoNotOptimize(archicad::draw_summary(stand.connection, b.summary));
+    requests = stand.transport->requests - before;
+    bytes = stand.transport->bytes_sent - sent;
+  }
+  state.counters["archicad_requests"] = static_cast<double>(requests);
+  state.counters["bytes_sent"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DrawTheSheets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -3,6 +3,15 @@
 #include <array>
 #include <cmath>
 
+#include "archicad/attributes.hpp"
+#include "archicad/cell_sheets.hpp"
+#include "archicad/drawing_flush.hpp"
+#include "archicad/layouts.hpp"
+#include "archicad/naming.hpp"
+#include "archicad/navigator.hpp"
+#include "archicad/site_layouts.hpp"
+#include "archicad/views.hpp"
+#include "archicad/worksheet_entry.hpp"
 #include "core/text.hpp"
 #include "report/area_table.hpp"
 
@@ -107,6 +116,77 @@ std::string AreaSheetReport::describe() const {
   if (!view_.empty()) out += ", with the view " + core::quoted(view_) + " beside the table";
   for (const std::string& note : notes_) out += "\n    " + note;
   return out;
+}
+
+namespace {
+
+// The View Map item whose tidied name is the wanted one's: (id, its own name).
+std::optional<std::pair<std::string, std::string>> view_named(ArchicadConnection& connection, const std::string& wanted) {
+  const std::string folded = tidied_name(wanted);
+  for (const auto& [name, item] : by_name(connection, "PublicViewMap"))
+    if (item.kind() != "FolderItem" && tidied_name(name) == folded) return std::pair{item.identifier(), name};
+  return std::nullopt;
+}
+
+}  // namespace
+
+AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::AreaSchedule& schedule,
+                                std::span<const std::string> source_lines, const std::optional<std::string>& master_layout,
+                                const std::optional<std::string>& view, double title_block_mm,
+                                const Say& say) {
+  const std::string name = named(AREA_WORD);
+  remove_layout(connection, name);
+  const NavigatorItem master = master_named(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)));
+  std::vector<std::string> notes;
+  std::string layout, placed;
+  if (view) {
+    const auto found = view_named(connection, *view);
+    if (!found) {
+      notes.push_back("no view called " + core::quoted(*view) + " in the View Map; the sheet has the table alone.");
+    } else {
+      try {
+        layout = layout_from_views(connection, {{found->first, found->second}}, name, DEFAULT_LAYOUT_SCALE, master.name())
+                     .database_id();
+        if (!layout.empty()) placed = found->second;
+      } catch (const ArchicadError& error) {
+        notes.push_back("the view " + core::quoted(*view) + " could not be placed: " + error.what());
+      }
+    }
+  }
+  // A placement that failed may have made the layout before it failed: that one is used.
+  if (layout.empty() && view) layout = layout_named(connection, name).value_or("");
+  if (layout.empty()) layout = create_layout(connection, name, master.identifier());
+  const auto [sheet, assumed] = layout_sheet(connection, layout);
+  if (assumed) notes.emplace_back("the sheet size could not be read; an A1 is assumed.");
+  if (!enter_layout_checked(connection, layout))
+    throw ArchicadError("the layout " + core::quoted(name) +
+                        " was made but could not be entered to draw on; open it in the Layout Book and run again.");
+  const Drawing drawing = area_drawing(schedule, source_lines)
+                              .moved((sheet.left_mm() + AREA_MARGIN_MM) / MM_PER_M,
+                                     (sheet.height_mm() - sheet.top_mm() - AREA_MARGIN_MM) / MM_PER_M);
+  const Attributes attrs = attributes(connection);
+  if (attrs.pens().empty()) notes.emplace_back("the pen table could not be read; lines take the tool's current pen.");
+  const auto [lines, texts] = flush_on_paper(connection, drawing, attrs);
+  if (say) say("  " + std::to_string(texts) + " texts and " + std::to_string(lines) + " lines on the layout");
+
+  if (!placed.empty()) {
+    const auto frame = view_frame(sheet, title_block_mm);
+    const auto drawings = drawings_on_layout(connection, layout);
+    const auto at = drawings.find(placed);
+    if (!frame) {
+      notes.emplace_back("the sheet has no room right of the table; the view is where it landed.");
+    } else if (at == drawings.end()) {
+      notes.push_back("the view " + core::quoted(placed) + " is not on the sheet after all.");
+    } else {
+      try {
+        const auto& [x0, y0, x1, y1] = *frame;
+        arrange_drawings(connection, layout, {{at->second, Cell{x0, y0, x1, y1}}});
+      } catch (const ArchicadError& error) {
+        notes.push_back(std::string("the view is on the sheet but could not be framed: ") + error.what());
+      }
+    }
+  }
+  return AreaSheetReport(name, layout, master.name(), lines, texts, placed, std::move(notes));
 }
 
 }  // namespace quembra::archicad

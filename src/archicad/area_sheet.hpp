@@ -5,13 +5,16 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archicad/connection.hpp"
 #include "archicad/drawing.hpp"
+#include "archicad/say.hpp"
 #include "archicad/sheet_geometry.hpp"
 #include "rules/area_yield.hpp"
 
@@ -63,5 +66,15 @@ class AreaSheetReport {
   std::string view_;
   std::vector<std::string> notes_;
 };
+
+// The sheet on a layout of its own, made anew: the table drawn on it, and the
+// view beside it when one is named. A view that is missing or will not place or
+// frame is a note; a master, layout or drawing failure is an ArchicadError.
+AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::AreaSchedule& schedule,
+                                std::span<const std::string> source_lines = {},
+                                const std::optional<std::string>& master_layout = std::nullopt,
+                                const std::optional<std::string>& view = std::nullopt,
+                                double title_block_mm = TITLE_BLOCK_MM,
+                                const Say& say = {});
 
 }  // namespace quembra::archicad

@@ -12,6 +12,7 @@
 
 #include "archicad/connection.hpp"
 #include "archicad/context_ground.hpp"
+#include "archicad/say.hpp"
 #include "archicad/site_frame.hpp"
 #include "site/bundles.hpp"
 #include "site/mesh_lines.hpp"
@@ -20,8 +21,6 @@ namespace quembra::archicad {
 
 inline constexpr double LEAST_NEIGHBOUR_M2 = 4.0;
 inline constexpr double LEAST_HOLE_M2 = 1.0;
-
-using Say = std::function<void(const std::string&)>;
 
 class ContextModelReport {
  public:

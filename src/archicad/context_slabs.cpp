@@ -179,27 +179,6 @@ SlabSender send_through_tapir(ArchicadConnection& connection, std::optional<int>
   };
 }
 
-Json created_elements(const Json& answer, const std::string& command) {
-  const Json* elements = list_in(answer, "elements");
-  if (!elements) throw ArchicadError(command + " returned no element list: " + answer_text(answer));
-  std::set<std::string> problems;
-  Json made = Json::array();
-  for (const Json& e : *elements) {
-    if (holds_error(e)) problems.insert(error_message(e, "unknown error"));
-    else if (e.is_object() && e.contains("elementId")) made.push_back(e);
-  }
-  if (!problems.empty()) {
-    std::string message = command + " failed for some elements:";
-    std::size_t shown = 0;
-    for (const std::string& p : problems) {
-      if (shown++ == 5) break;
-      message += "\n  " + p;
-    }
-    throw ArchicadError(message);
-  }
-  return made;
-}
-
 namespace {
 
 // "SA BLOCK" takes "SA BLOCK" and "SA BLOCK 3", never "SA BLOCKWORK 2".

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archicad/connection.hpp"
+#include "archicad/element_creation.hpp"
 #include "core/edges.hpp"
 #include "core/mesh.hpp"
 
@@ -32,7 +33,6 @@ inline constexpr std::array<std::string_view, 3> OWN_IDS = {"SA NEIGHBOUR", "SA 
 inline constexpr double NODE_GAP_M = 0.005;
 // A node whose triangle with its neighbours is smaller is a spike or lies on a straight run.
 inline constexpr double THIN_TRIANGLE_M2 = 0.0001;
-inline constexpr std::size_t ELEMENT_ID_CHARS = 255;
 
 // The footprint tidied for Archicad; may come back with fewer than 3 points.
 Ring slab_outline(std::span<const Point2> ring);
@@ -89,10 +89,6 @@ std::optional<Created> create_slabs(const SlabSender& send, std::span<const Slab
 SlabSender send_through_the_addon(ArchicadConnection& connection, int layer_index, int floor_index);
 // Tapir takes no holes, layer or ID; the caller moves and stamps what was made.
 SlabSender send_through_tapir(ArchicadConnection& connection, std::optional<int> floor_index = std::nullopt);
-
-// The created elements of a Tapir create answer; ArchicadError when there is
-// no list or any entry failed.
-Json created_elements(const Json& answer, const std::string& command);
 
 // Deletes every slab and mesh whose ID is one of the prefixes or starts with
 // one and a blank; answers how many it sent for deletion.

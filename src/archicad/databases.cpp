@@ -31,8 +31,9 @@ std::string current_window_type(ArchicadConnection& connection) {
 Standing standing_in(ArchicadConnection& connection) {
   try {
     const Json answer = connection.run_quembra("GetCurrentDatabase");
-    return {text_in(answer, "windowType"), text_in(answer, "name")};
-  } catch (const CommandFailedError&) {
+    if (!answer.is_object()) return {};
+    return {text_in(answer, "windowType"), text_in(answer, "name"), guid_in(answer, "databaseId")};
+  } catch (const ArchicadError&) {
     return {};
   }
 }

@@ -15,10 +15,12 @@ namespace quembra::archicad {
 std::string current_window_type(ArchicadConnection& connection);
 
 // Where the project stands as the add-on says: the current database's window
-// type and name, both empty when the add-on will not say.
+// type, name and id, all empty when the add-on will not say (an Archicad error
+// or an answer that is no object).
 struct Standing {
   std::string kind;
   std::string name;
+  std::string database_id;
 };
 Standing standing_in(ArchicadConnection& connection);
 

@@ -124,4 +124,10 @@ std::vector<std::string> Drawing::layers() const {
   return {names.begin(), names.end()};
 }
 
+Drawing Drawing::without_figures() const {
+  Drawing out = *this;
+  out.figures_.clear();
+  return out;
+}
+
 }  // namespace quembra::archicad

@@ -119,6 +119,8 @@ class Drawing {
 
   // A copy shifted by (dx, dy); std::invalid_argument for a drawing with figures.
   Drawing moved(double dx, double dy) const;
+  // A copy with no pictures.
+  Drawing without_figures() const;
   // Distinct layer names of everything drawn, sorted.
   std::vector<std::string> layers() const;
 

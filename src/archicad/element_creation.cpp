@@ -108,6 +108,27 @@ std::optional<std::string> refused_shape(const Json& request) {
                      ring[0][0], ring[0][1]);
 }
 
+Json created_elements(const Json& answer, const std::string& command) {
+  const Json* elements = list_in(answer, "elements");
+  if (!elements) throw ArchicadError(command + " returned no element list: " + answer_text(answer));
+  std::set<std::string> messages;
+  for (const Json& e : *elements)
+    if (holds_error(e)) messages.insert(error_message(e, "unknown error"));
+  if (!messages.empty()) {
+    std::string text = command + " failed for some elements:";
+    std::size_t listed = 0;
+    for (const std::string& m : messages) {
+      if (listed++ == 5) break;
+      text += "\n  " + m;
+    }
+    throw ArchicadError(text);
+  }
+  Json out = Json::array();
+  for (const Json& e : *elements)
+    if (e.is_object() && (e.contains("elementId") || e.contains("guid"))) out.push_back(e);
+  return out;
+}
+
 Json create_elements(ArchicadConnection& connection, const std::string& command, const std::string& key,
                      const Json& requests) {
   const Json answer = connection.run_tapir(command, {{key, requests}});

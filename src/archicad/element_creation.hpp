@@ -14,6 +14,8 @@ namespace quembra::archicad {
 // The Tapir version whose CreateHatches the drawings need.
 inline const std::vector<int> DRAWING_MINIMUM_TAPIR_VERSION = {1, 5, 7};
 inline constexpr std::size_t CREATE_BATCH = 500;
+// Archicad keeps this many characters of an element ID.
+inline constexpr std::size_t ELEMENT_ID_CHARS = 255;
 
 // How the heights of text requests are given: millimetres or metres of paper.
 enum class PaperUnit { millimetres, metres };
@@ -21,6 +23,11 @@ enum class PaperUnit { millimetres, metres };
 // A contoured request's figures, so a person can find a refused ring; none for a
 // request without `coordinates`.
 std::optional<std::string> refused_shape(const Json& request);
+
+// The created entries (those with elementId or guid) of a creation answer; an
+// ArchicadError for an answer without an element list, or naming the first
+// five distinct per-item messages, sorted.
+Json created_elements(const Json& answer, const std::string& command);
 
 // All requests in one request; the element references made, in request order.
 // Any refused element raises, the first five described.

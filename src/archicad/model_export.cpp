@@ -126,7 +126,7 @@ fs::path export_ifc(ArchicadConnection& connection, const fs::path& destination)
 }
 
 fs::path export_by_route(ArchicadConnection& connection, const fs::path& output, const std::string& route,
-                         const std::function<void(const std::string&)>& note) {
+                         const Say& note) {
   if (route == "ifc") return export_ifc(connection, output);
   fs::path model = output;
   model.replace_extension(MODEL_FILE_EXTENSION);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archicad/connection.hpp"
+#include "archicad/say.hpp"
 
 namespace quembra::archicad {
 
@@ -36,7 +37,7 @@ std::filesystem::path export_ifc(ArchicadConnection& connection, const std::file
 // "ifc", "native", or anything else as "auto": the add-on's model file (its last
 // extension made ".quembra"), falling back to IFC under auto with a note.
 std::filesystem::path export_by_route(ArchicadConnection& connection, const std::filesystem::path& output,
-                                      const std::string& route, const std::function<void(const std::string&)>& note);
+                                      const std::string& route, const Say& note);
 
 // Refuses an add-on model file that still carries elements on layers the run
 // had just switched off.

@@ -19,18 +19,6 @@ std::size_t points_of(const Json& element) {
   return element.contains("coordinates") && element["coordinates"].is_array() ? element["coordinates"].size() : 0;
 }
 
-// Name to guid of the Drawings the add-on lists on the layout.
-std::map<std::string, std::string> listed_drawings(ArchicadConnection& connection, const std::string& layout) {
-  const Json answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
-  if (!answer.is_object() || !answer.contains("drawings") || !answer["drawings"].is_array())
-    throw ArchicadError("GetDrawings answered " + answer_text(answer));
-  std::map<std::string, std::string> out;
-  for (const Json& d : answer["drawings"])
-    if (d.is_object() && d.contains("name") && d["name"].is_string() && d.contains("guid") && d["guid"].is_string())
-      out.emplace(d["name"].get<std::string>(), d["guid"].get<std::string>());
-  return out;
-}
-
 // The shared magnification, or none when Archicad refused it.
 bool shrink(ArchicadConnection& connection, const std::vector<std::string>& guids, double fit, double scale) {
   Json items = Json::array();
@@ -60,6 +48,17 @@ std::string PaperReport::describe() const {
   return text;
 }
 
+std::map<std::string, std::string> layout_drawings(ArchicadConnection& connection, const std::string& layout) {
+  const Json answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
+  if (!answer.is_object() || !answer.contains("drawings") || !answer["drawings"].is_array())
+    throw ArchicadError("GetDrawings answered " + answer_text(answer));
+  std::map<std::string, std::string> out;
+  for (const Json& d : answer["drawings"])
+    if (d.is_object() && d.contains("name") && d["name"].is_string() && d.contains("guid") && d["guid"].is_string())
+      out.emplace(d["name"].get<std::string>(), d["guid"].get<std::string>());
+  return out;
+}
+
 void enter_layout(ArchicadConnection& connection, const std::string& layout_database_id) {
   Json answer;
   try {
@@ -76,7 +75,7 @@ void enter_layout(ArchicadConnection& connection, const std::string& layout_data
 std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
     ArchicadConnection& connection, const std::string& layout_database_id, const LayoutSheet& sheet,
     const std::vector<SheetDrawing>& drawings, const Zoom& zoom, double scale, const PaperLayout& layout) {
-  const auto listed = listed_drawings(connection, layout_database_id);
+  const auto listed = layout_drawings(connection, layout_database_id);
   const double tile_w = (zoom.x_max - zoom.x_min) / scale, tile_h = (zoom.y_max - zoom.y_min) / scale;
   // The title block and the figures column stay clear of the plans.
   const LayoutSheet reduced(sheet.width_mm(), sheet.height_mm(), sheet.left_mm(), sheet.top_mm(),

@@ -4,6 +4,7 @@
 // enters a layout made a moment ago.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,10 @@ class PaperReport {
 // The layout made current through the add-on, which enters one made since the
 // last save and confirms where it ended up.
 void enter_layout(ArchicadConnection& connection, const std::string& layout_database_id);
+
+// Name to element guid of the Drawings the add-on lists on the layout; it reads
+// a layout made since the last save too.
+std::map<std::string, std::string> layout_drawings(ArchicadConnection& connection, const std::string& layout_database_id);
 
 // (name of a placed Drawing, the study elements that go over it), in reading order.
 using SheetDrawing = std::pair<std::string, StudyElements>;

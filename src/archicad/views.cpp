@@ -17,7 +17,8 @@ namespace quembra::archicad {
 namespace {
 
 const std::set<std::string> SAFE_WINDOWS = {"", "FloorPlan", "3DModel"};
-const std::set<std::string> NEVER_DELETED = {"DrawingItem", "FolderItem"};
+constexpr const char* FOLDER_KIND = "FolderItem";
+const std::set<std::string> NEVER_DELETED = {"DrawingItem", FOLDER_KIND};
 const std::set<std::string> THREE_D_KINDS = {"AxonometryItem", "PerspectiveItem", "DocumentFrom3DItem"};
 
 Json guid_ref(const std::string& id) { return {{"guid", id}}; }
@@ -208,8 +209,9 @@ std::string next_view_folder(ArchicadConnection& connection, const std::optional
 }
 
 std::string ensure_view_folder(ArchicadConnection& connection, const std::string& name) {
+  // Only a folder: a View of the same name is no place to file Views in.
   for (const auto& item : items_of(connection, "PublicViewMap")) {
-    if (item.name() == name) return item.identifier();
+    if (item.name() == name && item.kind() == FOLDER_KIND) return item.identifier();
   }
   const Json answer = connection.run_tapir("CreateViewMapFolder", {{"folderName", name}});
   if (answer.is_object() && answer.contains("navigatorItemId") && answer["navigatorItemId"].is_object() &&
@@ -295,8 +297,10 @@ std::map<std::string, NavigatorItem> by_name_under(ArchicadConnection& connectio
   while (!stack.empty()) {
     auto [node, depth] = std::move(stack.back());
     stack.pop_back();
-    if (node.is_object() && node.value("name", Json("")) == folder) {
+    // Folders are looked up among folders, the Views in them among Views.
+    if (node.is_object() && node.value("name", Json("")) == folder && node.value("type", Json("")) == FOLDER_KIND) {
       for (const Json& child : children_of(node)) {
+        if (child.is_object() && child.value("type", Json("")) == FOLDER_KIND) continue;
         for (const auto& item : walk(Json{{"navigatorItemId", child.value("navigatorItemId", Json::object())},
                                           {"name", child.value("name", Json(""))},
                                           {"type", child.value("type", Json(""))},

@@ -10,6 +10,7 @@
 #include "archicad/drawn_boundary.hpp"
 #include "archicad/navigator.hpp"
 #include "archicad/project_location.hpp"
+#include "archicad/worksheet_entry.hpp"
 #include "core/text.hpp"
 #include "site/frames.hpp"
 
@@ -20,7 +21,6 @@ namespace {
 using archicad::Frame;
 using archicad::Point2;
 
-constexpr const char* WORKSHEET_KIND = "WorksheetDrawingItem";
 
 bool reads_the_boundary_as_it_stands(const std::string& kind) {
   return kind == "FloorPlan" || kind == "Worksheet" || kind == "Layout" || kind == "Detail" || kind.empty();
@@ -144,17 +144,12 @@ void SiteRoad::settle_location(const Reference& reference, LocationChoice choice
 void say_which_worksheets_are_missing(archicad::ArchicadConnection& connection, std::span<const std::string> names,
                                       Printer& out) {
   if (names.empty()) return;
-  std::vector<archicad::NavigatorItem> items;
+  std::vector<std::string> missing;
   try {
-    items = archicad::project_map(connection);
+    for (const std::string& name : names)
+      if (archicad::worksheet_by_name(connection, name).empty()) missing.push_back(core::quoted(name));
   } catch (const archicad::ArchicadError&) {
     return;
-  }
-  std::vector<std::string> missing;
-  for (const std::string& name : names) {
-    bool found = false;
-    for (const auto& item : items) found = found || (item.kind() == WORKSHEET_KIND && item.name() == name);
-    if (!found) missing.push_back(core::quoted(name));
   }
   if (missing.empty()) return;
   out.warning("  not in the project yet: " + core::join(missing, ", "));

@@ -102,7 +102,7 @@ TEST_F(Probe, ReadsEverythingTheWindowOffers) {
                                   "Archicad Layer", "Calc.Areas", "Context", "Notes "}));
   EXPECT_EQ(read.zone_layers(), (Names{"06 | Zone.Units", "A-Zones", "Calc.Areas"}));
   EXPECT_EQ(read.masters(), (Names{"A1 1:100", "A1 1:200", "VERTICAL - No Scale"}));
-  EXPECT_EQ(read.subsets(), (Names{"ADG", "ADG DIAGRAMS", "Plans", "SHADOW"}));
+  EXPECT_EQ(read.subsets(), (Names{"ADG", "ADG DIAGRAMS", "Plans", "SHADOW", "SHADOW DIAGRAMS"}));
   EXPECT_EQ(read.pen_sets(), (Names{"Colour", "Mono", "Office standard"}));
   EXPECT_EQ(read.overrides(), (Names{"Approval", "Sun Eye Views"}));
   EXPECT_EQ(read.storeys(), (std::vector<int>{0, 1, 2}));

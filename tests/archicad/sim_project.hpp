@@ -50,6 +50,13 @@ class SimProject : public SimTest {
   }
   // The project as it stands now.
   Json project() { return state()["project"]; }
+  // How many databases of that window type carry that name.
+  int databases_named(const std::string& name, const std::string& kind) {
+    int n = 0;
+    const Json now = project();
+    for (const auto& db : now["databases"]) n += db.value("name", "") == name && db["windowType"] == kind;
+    return n;
+  }
   void clear_log() { sim_->hook("DELETE", "/__sim/log", ""); }
 
   archicad::ArchicadConnection& connection() { return *connection_; }

@@ -3,7 +3,11 @@
 // against the open-data fixture in this process and an archicad-sim process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <numbers>
 
 #include "archicad/boundary_fit.hpp"
@@ -47,6 +51,14 @@ class SiteRoad : public SiteRoadProcess {
     return orvant("site", words);
   }
   fs::path fit_file() const { return out / "data" / "fit.json"; }
+  // The located project with the boundary drawn and the office's A1 master.
+  void start_located_sim() {
+    start_sim([&](Json& f) {
+      sp::near_sampleville(f);
+      sp::draw_boundary(f, drawn_ring(), sp::Drawn::polyline);
+      add_a1_no_scale(f);
+    });
+  }
 
   std::unique_ptr<site::SiteBundle> bundle;
 };
@@ -251,18 +263,18 @@ fs::path with_a_raised_shed() {
   return folder;
 }
 
-class StaleFrame : public SiteRoad {
+class WithAShed : public SiteRoad {
  protected:
-  StaleFrame() : SiteRoad(with_a_raised_shed()) {}
-  ~StaleFrame() override { fs::remove_all(fs::temp_directory_path() / ("orvant-sampleville-shed-" + std::to_string(::getpid()))); }
+  WithAShed() : SiteRoad(with_a_raised_shed()) {}
+  ~WithAShed() override { fs::remove_all(fs::temp_directory_path() / ("orvant-sampleville-shed-" + std::to_string(::getpid()))); }
 };
 
 // The future context is worked out once the location moved to the site, so it
 // stands beside the site and not where the preset put the site.
-TEST_F(StaleFrame, TheFutureStandsBesideTheSiteOnceTheLocationMoved) {
+TEST_F(WithAShed, TheFutureStandsBesideTheSiteOnceTheLocationMoved) {
   fetch_bundles();
   start_sim(sp::on_city_preset);
-  const Finished run = from(with(NO_SHEETS, {"--set-location"}));
+  const Finished run = from({"--no-context", "--no-summary", "--no-layout", "--future", "--set-location"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   const std::string set = line_starting(run.out, "  project location set to the site: ");
   ASSERT_NE(set, "") << run.out;
@@ -276,7 +288,7 @@ TEST_F(StaleFrame, TheFutureStandsBesideTheSiteOnceTheLocationMoved) {
   const auto ring = archicad::frame_for(&located, model.centre_lonlat()).ring(model.site_rings.front());
   int slabs = 0;
   for (const auto& element : after["elements"]) {
-    if (element.value("elementId", "").rfind("SA FUTURE", 0) != 0) continue;
+    if (element.value("elementId", "").rfind("SA FUTURE", 0) != 0 || element["type"] != "Slab") continue;
     ++slabs;
     const auto& box = element["geometry"]["box"];
     const double x = (box[0].get<double>() + box[3].get<double>()) / 2, y = (box[1].get<double>() + box[4].get<double>()) / 2;
@@ -285,24 +297,174 @@ TEST_F(StaleFrame, TheFutureStandsBesideTheSiteOnceTheLocationMoved) {
     EXPECT_LT(nearest, 100.0) << element.dump();
   }
   EXPECT_GE(slabs, 1) << run.out;
+
 }
 
-TEST_F(SiteRoad, WorksheetsTheProjectLacksAreNamedAndTheSheetsAreRefusedAfterTheFit) {
+// Every navigator item of the tree below `node` named `name` (blank `type`: any).
+std::vector<Json> items(const Json& node, const std::string& name, const std::string& type = "") {
+  std::vector<Json> out;
+  std::function<void(const Json&)> walk = [&](const Json& n) {
+    if (n.value("name", "") == name && (type.empty() || n.value("type", "") == type)) out.push_back(n);
+    for (const auto& child : n.value("children", Json::array())) walk(child);
+  };
+  walk(node);
+  return out;
+}
+
+int elements_with_id(const Json& project, const std::string& head) {
+  int n = 0;
+  for (const auto& element : project["elements"]) n += element.value("elementId", "").rfind(head, 0) == 0;
+  return n;
+}
+
+const std::string CONTEXT_SHEET = "17 | Context Analysis";
+const std::string SITE_SHEET = "17 | Site Analysis";
+const std::string SUMMARY_LAYOUT = "17 | Summary of Controls";
+
+TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesItsOwn) {
   fetch_bundles();
-  start_sim([&](Json& f) {
-    sp::near_sampleville(f);
-    sp::draw_boundary(f, drawn_ring(), sp::Drawn::polyline);
-  });
-  const Finished run = from({});
-  EXPECT_EQ(run.code, 2) << run.out << run.err;
-  const std::string fitted = line_starting(run.out, "  fitted to 'A-SITE BOUNDARY': ");
-  ASSERT_NE(fitted, "") << run.out;
-  expect_in_order(lines_of(run.out), {"  not in the project yet: '17 | Context Analysis', '17 | Site Analysis'",
-                                      "  loaded " + (out / "data" / "context.json").string(), fitted,
-                                      "drawing the context analysis..."});
-  EXPECT_NE(run.err.find("Drawing the context analysis into Archicad is not built into this orvant yet"),
-            std::string::npos) << run.err;
-  EXPECT_TRUE(fs::exists(fit_file())) << "a fit written before a drawing fails stays";
+  start_located_sim();
+  const Finished run = from({"--model", "--future"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const std::vector<std::string> said = lines_of(run.out);
+  const std::string fitted = line_starting(run.out, "  fitted to 'A-SITE BOUNDARY': turned +7.00 deg and moved (");
+  const std::string located = line_starting(run.out, "  project location set to the site: ");
+  const std::string context_line = line_starting(run.out, "  worksheet '" + CONTEXT_SHEET + "' (created): ");
+  const std::string site_line = line_starting(run.out, "  worksheet '" + SITE_SHEET + "' (created): ");
+  const std::string summary_line = line_starting(run.out, "  layout '" + SUMMARY_LAYOUT + "' on ");
+  for (const std::string* line : {&fitted, &located, &context_line, &site_line, &summary_line})
+    EXPECT_NE(*line, "") << run.out;
+  expect_in_order(said, {"  run folder: " + out.string(), fitted, located,
+                         "working out the future context from the controls...", "drawing the context analysis...",
+                         context_line, "    view '" + CONTEXT_SHEET + "' in the View Map",
+                         "    layout '" + CONTEXT_SHEET + "' in the Layout Book, the sheet centred on the site",
+                         "drawing the site analysis...", site_line, "drawing the summary of controls on its layout...",
+                         summary_line, "modelling the terrain and the neighbours...",
+                         "standing the future context in the model...",
+                         "  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map "
+                         "before the next export, and save: a worksheet made through the API does not survive an "
+                         "unsaved close."});
+  EXPECT_NEAR(nlohmann::json::parse(file_text(fit_file()))["turn_deg"].get<double>(), 7.0, 1e-6);
+
+  const Json first = project();
+  for (const std::string& sheet : {CONTEXT_SHEET, SITE_SHEET})
+    EXPECT_EQ(items(first["navigator"]["ProjectMap"], sheet, "WorksheetDrawingItem").size(), 1u) << sheet;
+  const std::vector<Json> folder = items(first["navigator"]["PublicViewMap"], SITE_SHEET, "FolderItem");
+  ASSERT_EQ(folder.size(), 1u);
+  for (const std::string& sheet : {CONTEXT_SHEET, SITE_SHEET}) {
+    const auto views = items(folder.front(), sheet);
+    EXPECT_EQ(std::count_if(views.begin(), views.end(), [](const Json& v) { return v["type"] != "FolderItem"; }), 1)
+        << sheet;
+  }
+  for (const std::string& layout : {CONTEXT_SHEET, SITE_SHEET, SUMMARY_LAYOUT})
+    EXPECT_EQ(items(first["navigator"]["LayoutBook"], layout, "LayoutItem").size(), 1u) << layout;
+  const int future = elements_with_id(first, "SA FUTURE");
+  const int own = elements_with_id(first, "SA ");
+  EXPECT_GE(future, 1);
+  EXPECT_GT(own, future) << "terrain, blocks and neighbours stand beside the future context";
+  const archicad::Point2 origin = archicad::load_fit(fit_file()).frame().unproject(0.0, 0.0);
+  EXPECT_NEAR(first["location"]["longitude"].get<double>(), origin[0], 1e-9);
+  EXPECT_NEAR(first["location"]["latitude"].get<double>(), origin[1], 1e-9);
+  EXPECT_EQ(first["surveyPoint"]["geoReferencingParameters"]["crsName"], "EPSG:7856");
+
+  // Again from the saved folder, with a layout in front.
+  sim->post(Json{{"act", "front"}, {"database", LAYOUT}}.dump(), "/__sim/act");
+  const std::size_t requests = fixture.requests().size();
+  const Finished again = from({"--model", "--future"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_EQ(fixture.requests().size(), requests) << "--from sends no request";
+  const std::vector<std::string> lines = lines_of(again.out);
+  EXPECT_NE(line_starting(again.out, "  loaded " + (out / "data" / "context.json").string()), "") << again.out;
+  EXPECT_NE(line_starting(again.out, "  using the fit saved at " + fit_file().string() + ": "), "") << again.out;
+  for (const std::string& sheet : {CONTEXT_SHEET, SITE_SHEET})
+    EXPECT_NE(line_starting(again.out, "  worksheet '" + sheet + "' (reused, cleared "), "") << again.out;
+  const Json second = project();
+  for (const std::string& sheet : {CONTEXT_SHEET, SITE_SHEET})
+    EXPECT_EQ(items(second["navigator"]["ProjectMap"], sheet, "WorksheetDrawingItem").size(), 1u) << sheet;
+  for (const std::string& layout : {CONTEXT_SHEET, SITE_SHEET, SUMMARY_LAYOUT})
+    EXPECT_EQ(items(second["navigator"]["LayoutBook"], layout, "LayoutItem").size(), 1u) << layout;
+  EXPECT_EQ(elements_with_id(second, "SA FUTURE"), future) << "no slab doubled";
+  EXPECT_EQ(elements_with_id(second, "SA "), own);
+}
+
+// A worksheet the add-on cannot make current waits for a person; with no wait
+// the run stops plainly, keeping what it fetched and fitted.
+TEST_F(SiteRoad, AWorksheetArchicadWillNotEnterWaitsForAPerson) {
+  fetch_bundles();
+  const Json no_create_worksheet = {{"unregistered", {{{"namespace", "Quembra"}, {"command", "CreateWorksheet"}}}}};
+  start_located_sim();
+  sim_faults(no_create_worksheet);
+  const Finished stopped = from({"--no-site", "--no-summary", "--wait-minutes", "0"});
+  EXPECT_EQ(stopped.code, 2) << stopped.out << stopped.err;
+  EXPECT_NE(stopped.err.find("The worksheet '" + CONTEXT_SHEET +
+                             "' is in the project but Archicad refused to make it current, and it was not opened "
+                             "while the run waited. Open it -- double-click it under Worksheets in the Project Map -- "
+                             "and run again; the run draws into the worksheet in front."),
+            std::string::npos)
+      << stopped.err;
+  for (const char* file : {"context.json", "site.json", "summary.json", "fit.json"})
+    EXPECT_TRUE(fs::exists(out / "data" / file)) << file;
+
+  sim.reset();
+  start_located_sim();
+  sim_faults(no_create_worksheet);
+  auto running = std::async(std::launch::async, [&] { return from({"--no-summary"}); });
+  // Each new worksheet is opened by hand once the run has tried to enter it and gone on waiting.
+  const auto open_when_waited_on = [&](const std::string& name) {
+    return eventually(
+        [&] {
+          const Json now = project();
+          std::string guid;
+          for (const auto& db : now["databases"])
+            if (db.value("name", "") == name) guid = db.value("guid", "");
+          if (guid.empty()) return false;
+          int tries = 0;
+          for (const auto& entry : sim_log())
+            tries += entry["command"] == "SetCurrentDatabase" && entry["request"].dump().find(guid) != std::string::npos;
+          if (tries < 2) return false;
+          sim->post(Json{{"act", "open"}, {"database", guid}}.dump(), "/__sim/act");
+          return true;
+        },
+        std::chrono::minutes(3));
+  };
+  EXPECT_TRUE(open_when_waited_on(CONTEXT_SHEET));
+  EXPECT_TRUE(open_when_waited_on(SITE_SHEET));
+  const Finished waited = running.get();
+  ASSERT_EQ(waited.code, 0) << waited.out << waited.err;
+  expect_in_order(lines_of(waited.out),
+                  {"  not in the project yet: '" + CONTEXT_SHEET + "', '" + SITE_SHEET + "'",
+                   "drawing the context analysis...",
+                   "  waiting for '" + CONTEXT_SHEET +
+                       "' to become current -- save the project (Ctrl+S), and double-click the worksheet under "
+                       "Worksheets in the Project Map -- within 5 minutes...",
+                   line_starting(waited.out, "  worksheet '" + CONTEXT_SHEET + "' (created): "),
+                   "drawing the site analysis..."});
+}
+
+// Without the picture command the sheets are drawn without their photos and
+// the tile folders are named; without the add-on's slabs Tapir's stand in.
+TEST_F(WithAShed, WhatTheAddOnLacksCostsOnlyItsOwnPart) {
+  const Finished fetched =
+      orvant("site", {PAIR, "--fetch-only", "--out", out.string(), "--model", "--no-summary"});
+  ASSERT_EQ(fetched.code, 0) << fetched.out << fetched.err;
+  bundle = std::make_unique<site::SiteBundle>(site::load_site(out / "data" / "site.json"));
+  start_located_sim();
+  sim_faults({{"unregistered",
+               {{{"namespace", "Quembra"}, {"command", "PlaceFigures"}},
+                {{"namespace", "Quembra"}, {"command", "CreateSlabs"}}}}});
+  const Finished run = from({"--model", "--future", "--no-summary"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("PlaceFigures"), std::string::npos) << "the worksheets' notes name the command:\n" << run.out;
+  for (const char* folder : {"aerial-context", "aerial-site"})
+    EXPECT_NE(line_starting(run.out, "  aerial tiles with world files in " + (out / "data" / folder).string() +
+                                         "; place them with File > External Content > Place External Drawing."),
+              "")
+        << folder << "\n" << run.out;
+  EXPECT_NE(run.out.find("the add-on has no CreateSlabs; the future context needs a Quembra build that does, and was "
+                         "not modelled."),
+            std::string::npos)
+      << run.out;
+  EXPECT_GE(elements_with_id(project(), "SA "), 1) << "Tapir's slabs stand in:\n" << run.out;
 }
 
 TEST_F(SiteRoad, DrawingOptionsAreRefusedOnlyOnceTheBundlesAreSaved) {

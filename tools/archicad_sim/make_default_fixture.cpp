@@ -122,6 +122,11 @@ int main(int argc, char** argv) {
   f["layerCombinations"] = {{{"index", 1}, {"guid", guid(2, 1)}, {"name", "All visible"}, {"layers", all_on}},
                             {{"index", 2}, {"guid", guid(2, 2)}, {"name", "Presentation"}, {"layers", presentation}}};
   f["zoneCategories"] = {{{"index", 1}, {"guid", guid(3, 1)}, {"name", "Apartment"}}};
+  f["fills"] = {{{"index", 1}, {"guid", guid(2, 11)}, {"name", "Empty Fill"}},
+                {{"index", 2}, {"guid", guid(2, 12)}, {"name", "Solid Fill"}},
+                {{"index", 3}, {"guid", guid(2, 13)}, {"name", "50 %"}}};
+  f["lineTypes"] = {{{"index", 1}, {"guid", guid(2, 21)}, {"name", "Solid Line"}},
+                    {{"index", 2}, {"guid", guid(2, 22)}, {"name", "Dashed"}}};
   f["penTables"] = {{{"index", 1}, {"guid", guid(4, 1)}, {"name", "Office standard"}, {"isActiveForModel", true},
                      {"isActiveForLayout", true}, {"pens", office_pens()}}};
 

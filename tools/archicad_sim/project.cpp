@@ -135,8 +135,11 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"ExportModel", bind(&P::export_model)},
       {"GetCurrentDatabase", bind(&P::current_database_info)},
       {"SetCurrentDatabase", bind(&P::set_current_database)},
+      {"CreateWorksheet", bind(&P::addon_worksheet)},
       {"CreateFills", bind(&P::addon_fills)},
       {"CreateTexts", bind(&P::addon_texts)},
+      {"PlaceFigures", [](P& p, const Json& j) { return p.place_pictures(j, "figures", "Picture"); }},
+      {"PlaceDrawings", [](P& p, const Json& j) { return p.place_pictures(j, "drawings", "Drawing"); }},
       {"GetDrawings", bind(&P::addon_drawings)},
       {"ArrangeDrawings", bind(&P::arrange_drawings)},
       {"CreateSlabs", bind(&P::addon_slabs)},
@@ -331,7 +334,8 @@ Json Project::current_database_info(const Json&) {
   return {{"databaseId", guid_ref(db["guid"].get<std::string>())}, {"windowType", db["windowType"]}, {"name", db.value("name", "")}};
 }
 
-// The add-on can enter any database, even one no person has opened.
+// The add-on enters a layout made since the last save, but no more than Tapir
+// a worksheet made through the API that no person has opened.
 Json Project::set_current_database(const Json& p) {
   const std::string target = guid_in(p, "databaseId");
   Json* db = database(target);
@@ -339,6 +343,8 @@ Json Project::set_current_database(const Json& p) {
   if ((*db)["windowType"] != p["windowType"]) {
     return failed(BAD_PARAMETERS, "The database is a " + (*db)["windowType"].get<std::string>() + ".");
   }
+  if ((*db)["windowType"] == "Worksheet" && !db->value("opened", true))
+    return failed(BAD_DATABASE, "The worksheet has never been opened in this session.");
   enter(target);
   return ok();
 }

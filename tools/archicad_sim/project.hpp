@@ -62,6 +62,12 @@ class Project {
   void set_save_refused(bool on) { save_refused_ = on; }
   void set_favorite_missing(bool on) { favorite_missing_ = on; }
   void set_ratio_refused(bool on) { ratio_refused_ = on; }
+  // The add-on's CreateWorksheet makes the worksheet without making it current.
+  void set_worksheet_not_current(bool on) { worksheet_not_current_ = on; }
+  // A layout made since the last save answers its settings all the same.
+  void set_new_layouts_described(bool on) { new_layouts_described_ = on; }
+  // The positions of the next fill request that answer errors instead of fills.
+  void set_item_errors(std::set<std::size_t> items) { item_errors_ = std::move(items); }
 
   // A person's acts.
   void bring_to_front(const std::string& database);
@@ -102,6 +108,8 @@ class Project {
   Json store_element(const std::string& type, const Json& item, long long layer);
   void check_create_cap(std::size_t count);
   Json addon_fills(const Json& p);
+  // Pictures placed as Picture or Drawing elements (project_pictures.cpp).
+  Json place_pictures(const Json& p, const char* list, const char* type);
   // slabs and meshes (project_slabs.cpp)
   void check_model_database(const std::string& what);
   double storey_level(long long floor) const;
@@ -149,6 +157,7 @@ class Project {
   Json delete_navigator_items(const Json& p);
   Json move_navigator_item(const Json& p);
   Json create_worksheets(const Json& p);
+  Json addon_worksheet(const Json& p);
   Json create_layout(const Json& p);
   Json layout_settings(const Json& p);
   Json view_settings(const Json& p);
@@ -158,6 +167,8 @@ class Project {
   Json drawing_row(const Json& e);
   Json addon_drawings(const Json& p);
   Json arrange_drawings(const Json& p);
+  // Each source element of the Drawing's worksheet put on the page, those outside its frame marked.
+  void map_placed(Json& e);
   bool drawing_held(const Json& e);
   void turn_drawing(Json& e, const Json& rotation);
   void move_drawing(Json& e, const Json& vector);
@@ -204,6 +215,9 @@ class Project {
   bool save_refused_ = false;
   bool favorite_missing_ = false;  // favourites listed but gone when used
   bool ratio_refused_ = false;
+  bool worksheet_not_current_ = false;
+  bool new_layouts_described_ = false;
+  std::set<std::size_t> item_errors_;
   std::set<std::string> noop_;
   std::array<double, 2> box_offset_{0.0, 0.0};
   double box_scatter_ = 0.0;

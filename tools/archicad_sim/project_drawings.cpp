@@ -166,6 +166,8 @@ Json Project::arrange_drawings(const Json& p) {
     frame["w"] = (clip["xMax"].get<double>() - clip["xMin"].get<double>()) / frame["shownRatio"].get<double>();
     frame["h"] = (clip["yMax"].get<double>() - clip["yMin"].get<double>()) / frame["shownRatio"].get<double>();
     (*e)["details"]["pos"] = {{"x", frame["cx"]}, {"y", frame["cy"]}};
+    frame["clip"] = clip;
+    map_placed(*e);
     ++arranged;
   }
   return {{"success", true}, {"arranged", arranged}, {"failures", failures}};
@@ -349,6 +351,56 @@ Json Project::render_layouts() {
     written.push_back(file.string());
   }
   return written;
+}
+
+void Project::map_placed(Json& e) {
+  const Json& frame = e["frame"];
+  const Json* view = node(frame.value("view", ""));
+  const Json* source = view ? database(view->value("database", "")) : nullptr;
+  if (!source || (*source)["windowType"] != "Worksheet" || !frame.contains("clip")) {
+    e.erase("placed");
+    return;
+  }
+  const double k = frame["shownRatio"].get<double>() / frame["drawingScale"].get<double>();
+  const double ox = frame["origin"]["x"].get<double>(), oy = frame["origin"]["y"].get<double>();
+  const Json& clip = frame["clip"];
+  const double tolerance = 1e-9;
+  const auto outside = [&](double x, double y) {
+    return x < clip["xMin"].get<double>() - tolerance || x > clip["xMax"].get<double>() + tolerance ||
+           y < clip["yMin"].get<double>() - tolerance || y > clip["yMax"].get<double>() + tolerance;
+  };
+  Json rows = Json::array();
+  long long out = 0;
+  for (const auto& element : f_["elements"]) {
+    if (element.value("database", "") != (*source)["guid"]) continue;
+    const Json request = element.value("request", Json::object());
+    std::vector<std::pair<double, double>> points;
+    const auto take = [&](const Json& list) {
+      if (!list.is_array()) return;
+      for (const auto& q : list)
+        if (q.is_object() && q.contains("x") && q.contains("y")) points.emplace_back(q["x"].get<double>(), q["y"].get<double>());
+    };
+    take(request.value("coordinates", Json::array()));
+    for (const auto& contour : request.value("contours", Json::array())) take(contour.value("points", Json::array()));
+    if (request.contains("coordinate")) take(Json::array({request["coordinate"]}));
+    if (request.contains("box")) {
+      const Json& b = request["box"];
+      take(Json::array({{{"x", b["xMin"]}, {"y", b["yMin"]}}, {{"x", b["xMax"]}, {"y", b["yMax"]}}}));
+    }
+    if (points.empty()) continue;
+    Json page = Json::array();
+    bool beyond = false;
+    for (const auto& [x, y] : points) {
+      const double px = ox + x * k, py = oy + y * k;
+      beyond = beyond || outside(px, py);
+      page.push_back({{"x", px}, {"y", py}});
+    }
+    out += beyond;
+    Json row = {{"guid", element["guid"]}, {"type", element["type"]}, {"layer", element["layer"]}, {"page", page}, {"outside", beyond}};
+    if (request.contains("text")) row["text"] = request["text"];
+    rows.push_back(row);
+  }
+  e["placed"] = {{"elements", rows}, {"outside", out}};
 }
 
 }  // namespace quembra::archicad_sim

@@ -93,6 +93,36 @@ bool sliver(const Json& coordinates) {
   return std::abs(twice_area) / perimeter < 0.001;
 }
 
+// Two consecutive corners on one point, the closing pair included: the add-on
+// closes rings itself.
+bool zero_edge(const Json& coordinates) {
+  for (std::size_t i = 0; i < coordinates.size(); ++i) {
+    const Json& a = coordinates[i];
+    const Json& b = coordinates[(i + 1) % coordinates.size()];
+    if (coordinates.size() > 1 && a.value("x", 0.0) == b.value("x", 0.0) && a.value("y", 0.0) == b.value("y", 0.0))
+      return true;
+  }
+  return false;
+}
+
+bool inside(double x, double y, const Json& ring) {
+  bool in = false;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const double xi = ring[i].value("x", 0.0), yi = ring[i].value("y", 0.0);
+    const double xj = ring[j].value("x", 0.0), yj = ring[j].value("y", 0.0);
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+// Every corner of the hole within the outer ring.
+bool inside(const Json& hole, const Json& outer) {
+  if (outer.empty()) return false;
+  for (const Json& c : hole)
+    if (!inside(c.value("x", 0.0), c.value("y", 0.0), outer)) return false;
+  return true;
+}
+
 }  // namespace
 
 Json Project::store_element(const std::string& type, const Json& item, long long layer) {
@@ -123,7 +153,10 @@ void Project::check_create_cap(std::size_t count) {
     throw CommandRefusal{COMMAND_FAILED, "Too many elements in one request: " + std::to_string(count) + "."};
 }
 
-// The add-on's fills and texts are all or nothing, and take a layer.
+// The add-on's fills are all or nothing, and take a layer: a sliver, a ring with
+// a zero-length edge or a hole reaching outside its outer ring refuses the whole
+// request. Under the item-errors fault the named items answer errors instead and
+// the others are made.
 Json Project::addon_fills(const Json& p) {
   const Json& fills = list_in(p, "fills");
   check_create_cap(fills.size());
@@ -131,13 +164,27 @@ Json Project::addon_fills(const Json& p) {
     const Json& contours = list_in(fills[i], "contours");
     if (contours.empty() || sliver(list_in(contours[0], "points")))
       throw CommandRefusal{COMMAND_FAILED, "Failed to create fill " + std::to_string(i) + "."};
+    for (std::size_t r = 0; r < contours.size(); ++r)
+      if (zero_edge(list_in(contours[r], "points")))
+        throw CommandRefusal{COMMAND_FAILED, "Fill " + std::to_string(i) + " has a zero-length edge in contour " +
+                                                 std::to_string(r) + "."};
+    for (std::size_t r = 1; r < contours.size(); ++r)
+      if (!inside(list_in(contours[r], "points"), list_in(contours[0], "points")))
+        throw CommandRefusal{COMMAND_FAILED, "Fill " + std::to_string(i) + " has hole " + std::to_string(r) +
+                                                 " outside its outer contour."};
   }
   Json ids = Json::array();
-  for (const auto& fill : fills) {
+  for (std::size_t i = 0; i < fills.size(); ++i) {
+    if (item_errors_.count(i)) {
+      ids.push_back(error_item(COMMAND_FAILED, "Failed to create fill " + std::to_string(i) + "."));
+      continue;
+    }
+    const Json& fill = fills[i];
     Json hatch = fill;
     hatch["coordinates"] = list_in(fill["contours"][0], "points");
     const std::size_t before = f_["elements"].size();
     const Json made = store_element("Hatch", hatch, fill.value("layerIndex", 1LL));
+    if (Json* e = element(guid_in(made, "elementId")); e && fill.contains("elementId")) (*e)["elementId"] = fill["elementId"];
     // What it did not make is answered with neither id; `fillAnswer` "guid" answers a bare guid.
     if (f_["elements"].size() == before) ids.push_back(Json::object());
     else if (f_.value("fillAnswer", "") == "guid") ids.push_back({{"guid", made["elementId"]["guid"]}});

@@ -138,6 +138,18 @@ Json Project::create_worksheets(const Json& p) {
   return {{"databases", out}};
 }
 
+// The add-on's worksheet: made current at once, unless the fault says it is not.
+Json Project::addon_worksheet(const Json& p) {
+  const std::string name = p["name"].get<std::string>();
+  const std::string db = new_guid();
+  const bool current = p.value("makeCurrent", false) && !worksheet_not_current_;
+  f_["databases"].push_back({{"guid", db}, {"windowType", "Worksheet"}, {"name", name}, {"opened", current}});
+  f_["navigator"]["ProjectMap"]["children"].push_back({{"guid", new_guid()}, {"name", name}, {"type", "WorksheetDrawingItem"},
+                                                        {"prefix", ""}, {"database", db}, {"children", Json::array()}});
+  if (current) bring_to_front(db);
+  return {{"databaseId", guid_ref(db)}, {"isCurrent", current}};
+}
+
 // A layout needs a master; a name already used gives a second layout of it; a
 // new layout stays unreadable until the project is saved.
 Json Project::create_layout(const Json& p) {
@@ -181,7 +193,8 @@ Json Project::layout_settings(const Json& p) {
     if (!db || ((*db)["windowType"] != "Layout" && (*db)["windowType"] != "MasterLayout")) {
       throw CommandRefusal{BAD_ID, "There is no layout " + guid + "."};
     }
-    if (!db->value("saved", true)) throw CommandRefusal{BAD_DATABASE, "The layout cannot be read until the project is saved."};
+    if (!db->value("saved", true) && !new_layouts_described_)
+      throw CommandRefusal{BAD_DATABASE, "The layout cannot be read until the project is saved."};
     Json row = db->value("layoutSettings", Json::object());
     row["layoutName"] = (*db)["name"];
     rows.push_back(row);

@@ -143,9 +143,18 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   project_->set_save_refused(f.value("saveRefused", false));
   project_->set_favorite_missing(f.value("favoriteMissing", false));
   project_->set_ratio_refused(f.value("ratioRefused", false));
+  project_->set_worksheet_not_current(f.value("worksheetNotCurrent", false));
+  project_->set_new_layouts_described(f.value("newLayoutsDescribed", false));
   std::set<std::string> noop;
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
   project_->set_noop(noop);
+  std::set<std::size_t> item_errors;
+  if (f.contains("itemErrors") && aims_at(f["itemErrors"], out.command)) {
+    // Spent on the one request it shapes.
+    for (const auto& i : f["itemErrors"].value("items", Json::array())) item_errors.insert(i.get<std::size_t>());
+    faults_.erase("itemErrors");
+  }
+  project_->set_item_errors(item_errors);
   const Json boxes = f.value("boxOffset", Json::object());
   project_->set_box_offset({boxes.value("dx", 0.0), boxes.value("dy", 0.0)}, boxes.value("scatter", 0.0));
   if (f.contains("delay") && aims_at(f["delay"], out.command)) out.delay_seconds = f["delay"].value("seconds", 0.0);

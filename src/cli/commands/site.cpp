@@ -1,10 +1,12 @@
 // The site command: its signature and its body.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "archicad/context_ground.hpp"
@@ -13,6 +15,7 @@
 #include "archicad/future_context.hpp"
 #include "archicad/georeferencing.hpp"
 #include "archicad/naming.hpp"
+#include "archicad/site_sheets.hpp"
 #include "cli/archicad_connect.hpp"
 #include "cli/site_road.hpp"
 #include "cli/commands/table.hpp"
@@ -227,12 +230,25 @@ LocationChoice location_choice(const ParsedCommand& parsed) {
   return !choice ? LocationChoice::unset : *choice ? LocationChoice::set : LocationChoice::keep;
 }
 
-// A drawing step whose Archicad side this build lacks: red, and exit code 2
-// like any drawing failure.
-[[noreturn]] void drawing_not_built(const std::string& what) {
-  printer().error("Drawing " + what + " into Archicad is not built into this orvant yet; run with --fetch-only, or "
-                  "switch that sheet off.");
-  throw ExitRequest{EXIT_BAD_INPUT};
+// The sheets' options, as every worksheet takes them.
+archicad::WorksheetOptions worksheet_options(const ParsedCommand& parsed) {
+  archicad::WorksheetOptions options;
+  options.view = parsed.flag("--view");
+  options.wait_s = *parsed.real("--wait-minutes") * 60.0;
+  options.say = [](const std::string& line) { printer().line(line); };
+  options.layout = parsed.flag("--layout");
+  options.master_layout = parsed.text("--master-layout");
+  options.title_block_mm = *parsed.real("--title-block-mm");
+  options.pictures_as = *parsed.text("--aerial-as");
+  options.stop = [] { check_stop(); };
+  return options;
+}
+
+// Whether a worksheet's notes say the add-on lacks the picture command in use.
+bool pictures_unplaced(const archicad::WorksheetReport& report, const std::string& pictures_as) {
+  const std::string command = pictures_as == "drawing" ? "PlaceDrawings" : "PlaceFigures";
+  return std::any_of(report.notes().begin(), report.notes().end(),
+                     [&](const std::string& note) { return note.find(command) != std::string::npos; });
 }
 
 void body(const ParsedCommand& parsed) {
@@ -328,19 +344,34 @@ void body(const ParsedCommand& parsed) {
   }
 
   check_stop();
-  if (context) {
-    printer().line("drawing the context analysis...");
-    road.frame_and_offset(context->centre_lonlat());
-    drawing_not_built("the context analysis");
-  }
-  if (site_bundle) {
-    printer().line("drawing the site analysis...");
-    road.frame_and_offset(site_bundle->centre_lonlat());
-    drawing_not_built("the site analysis");
-  }
-  if (summary) {
-    printer().line("drawing the summary of controls on its layout...");
-    drawing_not_built("the summary of controls");
+  const archicad::WorksheetOptions sheet_options = worksheet_options(parsed);
+  bool unplaced = false;
+  try {
+    if (context) {
+      printer().line("drawing the context analysis...");
+      const archicad::WorksheetReport report =
+          archicad::draw_context(*connection, *context, road.frame_and_offset(context->centre_lonlat()), sheet_options);
+      printer().line(report.describe());
+      unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
+    }
+    if (site_bundle) {
+      printer().line("drawing the site analysis...");
+      std::optional<std::span<const site::Envelope>> envelopes;
+      if (future) envelopes = std::span<const site::Envelope>(future->envelopes());
+      const archicad::WorksheetReport report = archicad::draw_site(
+          *connection, *site_bundle, road.frame_and_offset(site_bundle->centre_lonlat()), sheet_options, envelopes);
+      printer().line(report.describe());
+      unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
+    }
+    if (summary) {
+      printer().line("drawing the summary of controls on its layout...");
+      const archicad::SheetLayoutReport report = archicad::draw_summary(
+          *connection, *summary, sheet_options.master_layout, archicad::SUMMARY_MARGIN_MM, sheet_options.say);
+      printer().line(report.describe());
+    }
+  } catch (const archicad::ArchicadError& error) {
+    printer().error(error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
   }
 
   const archicad::Say say = [](const std::string& line) { printer().line(line); };
@@ -372,6 +403,12 @@ void body(const ParsedCommand& parsed) {
   if (parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary"))
     printer().line("  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map before "
                    "the next export, and save: a worksheet made through the API does not survive an unsaved close.");
+  if (unplaced)
+    for (const site::Aerial* aerial : {context && context->aerial ? &*context->aerial : nullptr,
+                                       site_bundle && site_bundle->aerial ? &*site_bundle->aerial : nullptr})
+      if (aerial != nullptr && !aerial->tiles().empty())
+        printer().line("  aerial tiles with world files in " + aerial->folder() +
+                       "; place them with File > External Content > Place External Drawing.");
 }
 
 }  // namespace

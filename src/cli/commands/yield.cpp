@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archicad/area_sheet.hpp"
 #include "archicad/massing_slabs.hpp"
 #include "archicad/naming.hpp"
 #include "cli/archicad_connect.hpp"
@@ -197,8 +198,14 @@ void body(const ParsedCommand& parsed) {
 
   if (parsed.flag("--sheet")) {
     out.line("");
-    refuse("The Area Calculation sheet is not built into this orvant yet; run with --no-sheet for the table and "
-           "the workbook alone.");
+    out.line("drawing the area calculation sheet...");
+    std::optional<archicad::AreaSheetReport> sheet;
+    archicad_guarded([&] {
+      sheet = archicad::draw_area_sheet(connection, *schedule, sources, parsed.text("--master-layout"),
+                                        parsed.text("--view"), archicad::TITLE_BLOCK_MM,
+                                        [&](const std::string& line) { out.line(line); });
+    });
+    out.line(sheet->describe());
   }
 }
 

@@ -78,6 +78,14 @@ Json layers(const quembra::testing::SimProcess& sim) {
   return out;
 }
 
+// The layers with those the run made itself left out: a stop puts the project's
+// own layers back as they were, and leaves the run's own.
+Json without_new_own(Json after, const Json& before) {
+  for (auto it = after.begin(); it != after.end();)
+    it = it.key().rfind("14 |", 0) == 0 && !before.contains(it.key()) ? after.erase(it) : std::next(it);
+  return after;
+}
+
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,10 +160,7 @@ TEST_F(WindowRun, RefreshTickRunAndTheWholeStoryInTheTranscript) {
   if (::testing::Test::HasFailure())
     for (const std::string& line : lines) std::fprintf(stderr, "| %s\n", line.c_str());
   // Every layer is as the project had it but for the run's own.
-  Json after = layers(*sim_);
-  for (auto it = after.begin(); it != after.end();)
-    it = it.key().rfind("14 |", 0) == 0 && !before.contains(it.key()) ? after.erase(it) : std::next(it);
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(without_new_own(layers(*sim_), before), before);
 }
 
 TEST_F(WindowRun, StopWhileArchicadIsSlowPutsTheLayersBack) {
@@ -173,7 +178,7 @@ TEST_F(WindowRun, StopWhileArchicadIsSlowPutsTheLayersBack) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("[the study stopped, exit code ", 0) == 0; }));
   sim_->post(R"({"clear": true})", "/__sim/faults");
-  EXPECT_EQ(layers(*sim_), before);
+  EXPECT_EQ(without_new_own(layers(*sim_), before), before);
   EXPECT_TRUE(QTest::qWaitFor([] { return live_children() == 1; }, PATIENCE_MS));  // the stand-in alone
 }
 
@@ -189,7 +194,7 @@ TEST_F(WindowRun, ClosingMidRunClosesOnlyOnceTheChildHasEnded) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }, PATIENCE_MS));
   EXPECT_EQ(live_children(), 1);  // no orvant child left, only the stand-in
   sim_->post(R"({"clear": true})", "/__sim/faults");
-  EXPECT_EQ(layers(*sim_), before);
+  EXPECT_EQ(without_new_own(layers(*sim_), before), before);
 }
 
 }  // namespace

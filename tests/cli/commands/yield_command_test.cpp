@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../child_process.hpp"
 #include "../../../tools/site_fixture/fixture.hpp"
@@ -119,19 +120,126 @@ TEST_F(Yield, RefusalsBeforeArchicadIsAsked) {
   EXPECT_TRUE(entries().empty()) << entries().dump();
 }
 
-TEST_F(Yield, NothingCountedEndsWithOneAndTheSheetIsNotPretended) {
+TEST_F(Yield, NothingCountedEndsWithOneAndNoSheetLeavesTheLayoutBookUntouched) {
   const Finished none = run({"--residential-layer", "A-Nothing", "--no-sheet"});
   EXPECT_EQ(none.code, 1) << none.out << none.err;
   EXPECT_NE(none.out.find("  A-Nothing: named, and no slab stands on it"), std::string::npos) << none.out;
   EXPECT_NE(none.err.find("No slab was counted. Name the layers the massing slabs are on, or show them."),
             std::string::npos);
 
+  const Json book = project()["navigator"]["LayoutBook"];
+  const Finished table = run(MASSING);
+  EXPECT_EQ(table.code, 0) << table.err;
+  EXPECT_EQ(table.out.find("drawing the area calculation sheet"), std::string::npos);
+  EXPECT_EQ(project()["navigator"]["LayoutBook"], book);
+  const Json log = entries();
+  for (const auto& entry : log)
+    EXPECT_TRUE(entry["command"] != "CreateLayout" && entry["command"] != "DeleteNavigatorItems") << entry["command"];
+}
+
+TEST_F(Yield, WithoutTheMasterTheSheetFailsInRedAfterTheTable) {
   std::vector<std::string> args = MASSING;
   args.pop_back();  // --no-sheet
   const Finished sheet = run(args);
   EXPECT_EQ(sheet.code, 2);
-  EXPECT_NE(sheet.out.find("GBA : 3 slabs"), std::string::npos) << "the table comes first";
-  EXPECT_NE(sheet.err.find("--no-sheet"), std::string::npos) << sheet.err;
+  expect_in_order(sheet.out, {"GBA : 3 slabs", "drawing the area calculation sheet..."});
+  EXPECT_NE(sheet.err.find("A1 no scale"), std::string::npos) << sheet.err;
+}
+
+// The office's project: its A1 master and the massing axonometric, pages readable at once.
+class YieldSheet : public Yield {
+ protected:
+  void SetUp() override {
+    Yield::SetUp();
+    Json fixture = Json::parse(std::ifstream(folder_ / "fixture.json"));
+    add_a1_no_scale(fixture);
+    for (auto& folder : fixture["navigator"]["PublicViewMap"]["children"])
+      if (folder["name"] == "Office views")
+        folder["children"].push_back({{"guid", VIEW}, {"name", "Massing Axo"}, {"type", "AxonometryItem"}, {"prefix", ""},
+                                      {"children", Json::array()}});
+    fixture["viewSettings"][VIEW] = {{"drawingScale", 200},
+                                     {"zoom", {{"xMin", -20.0}, {"yMin", -20.0}, {"xMax", 40.0}, {"yMax", 40.0}}}};
+    start_sim([&](Json& f) { f = fixture; });
+    sim_->post(R"({"newLayoutsDescribed": true})", "/__sim/faults");
+  }
+  static constexpr const char* VIEW = "5A1E0008-0000-4000-8000-000000000098";
+
+  // The elements of the one layout of that name.
+  std::vector<Json> on_layout(const std::string& name, int& layouts) {
+    const Json state = project();
+    std::string guid;
+    layouts = 0;
+    for (const auto& db : state["databases"])
+      if (db.value("name", "") == name && db["windowType"] == "Layout") guid = db["guid"], ++layouts;
+    std::vector<Json> out;
+    for (const auto& e : state["elements"])
+      if (e.value("database", "") == guid) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(YieldSheet, TheSheetIsDrawnWithTheViewFramedBesideTheTable) {
+  site_fixture::Fixture fixture{{.data = site_fixture::data_set("sampleville")}};
+  EnvChanges env;
+  for (const auto& [name, value] : fixture.environment()) env[name] = value;
+  std::vector<std::string> args = MASSING;
+  args.pop_back();  // --no-sheet
+  const std::filesystem::path xlsx = folder_ / "yield.xlsx";
+  args.insert(args.end(), {"--address", ADDRESS, "--view", "massing  axo", "--xlsx", xlsx.string()});
+  const Finished done = run(args, env);
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  expect_in_order(done.out, {"  site area ", " m² (the cadastral lots)", "  FSR control ", ":1", "read 3 slabs",
+                             "  A-MASS RES: 2 slabs", "  A-MASS RETAIL: 1 slab",
+                             "  1 of Quembra's own context slabs left out", "Total GBA", "wrote " + xlsx.string(),
+                             "drawing the area calculation sheet...", " texts and ", " lines on the layout",
+                             "  layout '18 | Area Calculation' on 'A1 no scale': ",
+                             " lines, with the view 'Massing Axo' beside the table"});
+
+  const auto read_back = [&] {
+    int layouts = 0;
+    const std::vector<Json> elements = on_layout("18 | Area Calculation", layouts);
+    EXPECT_EQ(layouts, 1);
+    int swatch_lines = 0;
+    bool titled = false, framed = false;
+    for (const auto& e : elements) {
+      const Json& r = e["request"];
+      if (e["type"] == "PolyLine" && r.value("penWeightMm", 0.0) == 0.35) ++swatch_lines;
+      if (e["type"] == "Text" && r.value("text", "") == "AREA CALCULATION") {
+        titled = true;
+        ASSERT_TRUE(r.contains("coordinate"));
+        EXPECT_NEAR(r["coordinate"]["x"].get<double>(), 0.025, 1e-9);
+        EXPECT_NEAR(r["coordinate"]["y"].get<double>(), 0.569, 1e-9);
+      }
+      if (e["type"] == "Drawing") {
+        ASSERT_TRUE(e["frame"].contains("clip")) << "the view was never arranged";
+        framed = true;
+        const Json& clip = e["frame"]["clip"];
+        EXPECT_NEAR(clip["xMin"].get<double>(), 0.19, 1e-9);
+        EXPECT_NEAR(clip["yMin"].get<double>(), 0.025, 1e-9);
+        EXPECT_NEAR(clip["xMax"].get<double>(), 0.716, 1e-9);
+        EXPECT_NEAR(clip["yMax"].get<double>(), 0.569, 1e-9);
+      }
+    }
+    EXPECT_EQ(swatch_lines, 40) << "two swatches of 20 lines";
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(framed);
+  };
+  read_back();
+  // A second run leaves one layout of the name.
+  const Finished again = run(args, env);
+  ASSERT_EQ(again.code, 0) << again.err;
+  read_back();
+}
+
+TEST_F(YieldSheet, AViewNamedNowhereLeavesTheTableAlone) {
+  std::vector<std::string> args = MASSING;
+  args.pop_back();
+  args.insert(args.end(), {"--view", "No Such View"});
+  const Finished done = run(args);
+  ASSERT_EQ(done.code, 0) << done.err;
+  expect_in_order(done.out, {"  layout '18 | Area Calculation' on 'A1 no scale': ",
+                             "\n    no view called 'No Such View' in the View Map; the sheet has the table alone."});
+  EXPECT_EQ(done.out.find("beside the table"), std::string::npos);
 }
 
 TEST_F(Yield, TheAddressGivesWhatIsMissing) {

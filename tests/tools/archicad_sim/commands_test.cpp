@@ -125,6 +125,24 @@ TEST_F(SimTest, AddOnCommandsNotBuiltAnswerAsUnregistered) {
   EXPECT_NE(answer["error"]["message"].get<std::string>().find("does not have the registered command"), std::string::npos);
 }
 
+TEST_F(SimTest, PicturesMustCarryBase64AndBecomePictureOrDrawingElements) {
+  const Json box = {{"xMin", 0}, {"yMin", 0}, {"xMax", 10}, {"yMax", 5}};
+  const Json good = {{"data", "/9j/4AAQ"}, {"format", "jpeg"}, {"box", box}, {"name", "aerial_0_0.jpg"}};
+  EXPECT_EQ(quembra("PlaceDrawings", {{"drawings", {good}}})["elements"].size(), 1u);
+  Json bad = good;
+  bad["data"] = "not Base64!";
+  const Json refused = send(add_on_request("Quembra", "PlaceFigures", {{"figures", {bad}}}));
+  EXPECT_EQ(refused["result"]["addOnCommandResponse"]["error"]["message"], "Picture 0 carries no Base64 picture data.");
+  const Json project = state()["project"];
+  int drawings = 0, pictures = 0;
+  for (const Json& e : project["elements"]) {
+    drawings += e["type"] == "Drawing" && e.value("name", "") == "aerial_0_0.jpg";
+    pictures += e["type"] == "Picture";
+  }
+  EXPECT_EQ(drawings, 1);
+  EXPECT_EQ(pictures, 0);
+}
+
 TEST_F(SimTest, ARequestOffItsSchemaIsRefusedNamingThePathAndLogged) {
   const Json answer = tapir("GetElementsByType", {{"elementType", "Zone"}, {"colour", "red"}});
   ASSERT_TRUE(answer["succeeded"]);

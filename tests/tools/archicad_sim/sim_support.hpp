@@ -54,6 +54,21 @@ class SimTest : public ::testing::Test {
   bool expect_clean_answers_ = true;
 };
 
+// The office's A1 master the site and area sheets ask for ("A1 no scale"), 10 mm
+// margins, added to a fixture's Layout Book.
+inline void add_a1_no_scale(Json& fixture) {
+  const std::string database = "5A1E0007-0000-4000-8000-000000000099";
+  fixture["databases"].push_back({{"guid", database}, {"windowType", "MasterLayout"}, {"name", "A1 no scale"},
+                                  {"layoutSettings", {{"horizontalSize", 841.0}, {"verticalSize", 594.0},
+                                                      {"leftMargin", 10.0}, {"topMargin", 10.0},
+                                                      {"rightMargin", 10.0}, {"bottomMargin", 10.0}}}});
+  for (auto& folder : fixture["navigator"]["LayoutBook"]["children"])
+    if (folder["name"] == "Masters")
+      folder["children"].push_back({{"guid", "5A1E0008-0000-4000-8000-000000000099"}, {"name", "A1 no scale"},
+                                    {"type", "MasterLayoutItem"}, {"prefix", ""}, {"database", database},
+                                    {"children", Json::array()}});
+}
+
 Json add_on_request(const std::string& ns, const std::string& command, const Json& parameters);
 Json elements_of(std::initializer_list<std::string> guids);
 

@@ -1,0 +1,81 @@
+// The densest Context Analysis sheet (3,000 lots, 600 road pieces, 2,000
+// buildings, 1,500 trees, 300 stops, 200 neighbours) and four 2 MB aerial tiles
+// written into a worksheet of the in-process Archicad stand-in: the requests,
+// the bytes each way and the time the flush takes.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "../tests/archicad/support/dense_bundles.hpp"
+#include "archicad/attributes.hpp"
+#include "archicad/connection.hpp"
+#include "archicad/context_drawing.hpp"
+#include "archicad/databases.hpp"
+#include "archicad/drawing_flush.hpp"
+#include "archicad/naming.hpp"
+#include "in_process_archicad.hpp"
+#include "simulator.hpp"
+
+namespace {
+
+using namespace quembra;
+
+constexpr int TILES = 4;
+constexpr std::size_t TILE_BYTES = 2u << 20;
+const std::string WORKSHEET = "5A1E0007-0000-4000-8000-000000000020";
+
+archicad::Drawing dense_sheet(const std::filesystem::path& folder) {
+  const archicad::Frame frame = archicad::dense::frame();
+  archicad::Drawing d = archicad::context_drawing(archicad::dense::context(frame), frame);
+  const std::string tile(TILE_BYTES, '\x5a');
+  for (int i = 0; i < TILES; ++i) {
+    const auto path = folder / ("aerial_0_" + std::to_string(i) + ".jpg");
+    std::ofstream(path, std::ios::binary) << tile;
+    d.figure("aerial", path.string(), {-400.0 + 200.0 * i, -300.0}, 200.0, 600.0);
+  }
+  return d;
+}
+
+void BM_FlushDenseContextSheet(benchmark::State& state) {
+  archicad::set_prefix(std::string{archicad::SITE_PREFIX});
+  const auto folder = std::filesystem::temp_directory_path() / "quembra-bench-site-flush";
+  std::filesystem::create_directories(folder);
+  const archicad::Drawing d = dense_sheet(folder);
+  long long requests = 0, sent = 0, received = 0;
+  archicad::FlushCounts counts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto sim = std::make_unique<archicad_sim::Simulator>();
+    auto transport = std::make_shared<bench::InProcess>(*sim);
+    archicad::ArchicadConnection connection(transport);
+    archicad::activate(connection, WORKSHEET, "Worksheet");
+    const archicad::Attributes attributes = archicad::attributes(connection);
+    const long long before = transport->requests, sent_before = transport->bytes_sent,
+                    received_before = transport->bytes_received;
+    state.ResumeTiming();
+    counts = archicad::flush(connection, d, attributes);
+    state.PauseTiming();
+    requests = transport->requests - before;
+    sent = transport->bytes_sent - sent_before;
+    received = transport->bytes_received - received_before;
+    sim.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(folder);
+  archicad::set_prefix(std::string{archicad::DEFAULT_PREFIX});
+  state.counters["requests"] = static_cast<double>(requests);
+  state.counters["MB_sent"] = static_cast<double>(sent) / 1e6;
+  state.counters["MB_received"] = static_cast<double>(received) / 1e6;
+  state.counters["fills"] = counts.fills;
+  state.counters["polylines"] = counts.polylines;
+  state.counters["texts"] = counts.texts;
+  state.counters["pictures"] = counts.pictures;
+}
+BENCHMARK(BM_FlushDenseContextSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
