@@ -64,13 +64,6 @@ class Flush : public quembra::testing::SimProject {
         out.push_back(entry["request"]["parameters"]["addOnCommandParameters"][key].size());
     return out;
   }
-  std::vector<Json> elements(const std::string& type) {
-    std::vector<Json> out;
-    const Json all = project()["elements"];
-    for (const Json& e : all)
-      if (e["type"] == type) out.push_back(e);
-    return out;
-  }
   // Layer index to name.
   std::map<long long, std::string> layer_names() {
     std::map<long long, std::string> names;

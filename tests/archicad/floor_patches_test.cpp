@@ -184,13 +184,6 @@ class FloorDrawing : public SimProject {
     cells_.zones = {square_zone("za", 100, 0, 4.0, 1, "A"), square_zone("zb", 110, 0, 4.0, 2, "B")};
     cells_.export_extents = {{"a", square_extent(0, 0)}, {"b", square_extent(10, 0)}};
   }
-  std::vector<Json> elements(const std::string& type) {
-    std::vector<Json> out;
-    const Json all = project()["elements"];
-    for (const Json& e : all)
-      if (e["type"] == type) out.push_back(e);
-    return out;
-  }
   std::vector<Point3> positions_;
   std::vector<std::string> parents_;
   archicad::FloorCells cells_;

@@ -50,6 +50,14 @@ class SimProject : public SimTest {
   }
   // The project as it stands now.
   Json project() { return state()["project"]; }
+  // The project's elements of one type, in the order they were made.
+  std::vector<Json> elements(const std::string& type) {
+    std::vector<Json> out;
+    const Json all = project()["elements"];
+    for (const Json& e : all)
+      if (e["type"] == type) out.push_back(e);
+    return out;
+  }
   // How many databases of that window type carry that name.
   int databases_named(const std::string& name, const std::string& kind) {
     int n = 0;
