@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archicad/floor_patches.hpp"
+#include "studies/apartments/floor_patches.hpp"
 #include "box_mesh.hpp"
 #include "core/analysis.hpp"
 #include "core/occluder.hpp"

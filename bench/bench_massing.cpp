@@ -11,11 +11,11 @@
 
 #include "../tests/ingest/scene_fixture.hpp"
 #include "archicad/connection.hpp"
-#include "archicad/model_bands.hpp"
+#include "studies/massing/model_bands.hpp"
 #include "core/analysis.hpp"
 #include "core/solar.hpp"
 #include "in_process_archicad.hpp"
-#include "pipeline.hpp"
+#include "pipeline/pipeline.hpp"
 #include "simulator.hpp"
 
 namespace {

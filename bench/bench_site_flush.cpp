@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "../tests/archicad/support/dense_bundles.hpp"
-#include "archicad/attributes.hpp"
+#include "../tests/sheets/support/dense_bundles.hpp"
+#include "studies/drawing/attributes.hpp"
 #include "archicad/connection.hpp"
-#include "archicad/context_drawing.hpp"
+#include "sheets/context/context_drawing.hpp"
 #include "archicad/databases.hpp"
-#include "archicad/drawing_flush.hpp"
-#include "archicad/naming.hpp"
+#include "sheets/drawing/drawing_flush.hpp"
+#include "cli/naming.hpp"
 #include "in_process_archicad.hpp"
 #include "simulator.hpp"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "archicad/connection.hpp"
-#include "archicad/context_ground.hpp"
-#include "archicad/context_slabs.hpp"
-#include "archicad/datum_storey.hpp"
-#include "archicad/site_frame.hpp"
-#include "archicad/street_blocks.hpp"
+#include "sheets/neighbourhood/context_ground.hpp"
+#include "sheets/neighbourhood/context_slabs.hpp"
+#include "sheets/placement/datum_storey.hpp"
+#include "sheets/placement/site_frame.hpp"
+#include "sheets/neighbourhood/street_blocks.hpp"
 #include "in_process_archicad.hpp"
 #include "simulator.hpp"
 #include "site/features.hpp"

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "archicad/placer.hpp"
-#include "archicad/sheet_rings.hpp"
+#include "sheets/drawing/placer.hpp"
+#include "sheets/drawing/sheet_rings.hpp"
 
 namespace {
 

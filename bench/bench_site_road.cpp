@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "archicad/connection.hpp"
-#include "archicad/context_model.hpp"
-#include "archicad/future_context.hpp"
-#include "archicad/site_sheets.hpp"
-#include "cli/site_road.hpp"
+#include "sheets/neighbourhood/context_model.hpp"
+#include "sheets/neighbourhood/future_context.hpp"
+#include "sheets/commands/site_sheets.hpp"
+#include "sheets/commands/site_road.hpp"
 #include "fixture.hpp"
 #include "in_process_archicad.hpp"
 #include "sim_support.hpp"

@@ -3,9 +3,9 @@
 // 300 stops, 200 neighbours within 70 m), with the label placer's share of the time.
 #include <benchmark/benchmark.h>
 
-#include "../tests/archicad/support/dense_bundles.hpp"
-#include "archicad/context_drawing.hpp"
-#include "archicad/site_drawing.hpp"
+#include "../tests/sheets/support/dense_bundles.hpp"
+#include "sheets/context/context_drawing.hpp"
+#include "sheets/site/site_drawing.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "agent/serve.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -8,6 +9,9 @@
 #include <unistd.h>
 
 #include "agent/tools.hpp"
+#include "cli/frame.hpp"
+#include "cli/printer.hpp"
+#include "cli/stop_listener.hpp"
 
 namespace quembra::agent {
 
@@ -24,6 +28,16 @@ Served serve(const std::function<bool()>& stop_requested) {
   const std::size_t left = server.left_running();
   ::close(protocol);
   return {ending, left};
+}
+
+void serve_command_line() {
+  const Served served = serve([] { return cli::stop_requested(); });
+  if (served.left_running == 0) return;
+  // A tool thread still running must not meet the statics torn down at exit.
+  if (served.ending == Server::Ending::STOP_REQUESTED)
+    cli::printer().error("aborted: stopped while a tool was still running");
+  std::fflush(nullptr);
+  std::_Exit(served.ending == Server::Ending::STOP_REQUESTED ? cli::EXIT_STEP_FAILED : cli::EXIT_DONE);
 }
 
 }  // namespace quembra::agent

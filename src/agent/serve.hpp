@@ -20,4 +20,10 @@ struct Served {
 // nothing printed by accident can break a protocol line.
 Served serve(const std::function<bool()>& stop_requested);
 
+// The mcp command's work: serves until the input ends or a stop comes. Standard
+// output carries the protocol, so nothing of the command's own goes there; a
+// stop (signal or stop file) ends serving as the end of input does, and is then
+// reported as aborted by the frame.
+void serve_command_line();
+
 }  // namespace quembra::agent

@@ -6,7 +6,7 @@
 
 #include "app/jobs.hpp"
 #include "app/name_rules.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 #include "site/words.hpp"

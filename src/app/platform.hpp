@@ -1,6 +1,5 @@
 // The operating system's side of child runs: creating a process on one pipe,
-// signalling and reaping it, the scratch folder, and what the machine calls
-// itself. Everything else in the folder is portable; a Windows build supplies its
+// signalling and reaping it, and what the machine calls itself. Everything else in the folder is portable; a Windows build supplies its
 // own .cpp for this header (CreateProcess with CREATE_NO_WINDOW, TerminateProcess).
 #pragma once
 
@@ -54,10 +53,6 @@ std::filesystem::path own_executable();
 
 // The process's environment as "NAME=value" entries, in its own order.
 std::vector<std::string> current_environment();
-
-// A new empty folder named `prefix` and six random characters inside the
-// system's temporary folder; throws std::filesystem::filesystem_error.
-std::filesystem::path make_scratch_folder(const std::string& prefix);
 
 // A reader that went away must not kill the process, nor the children it starts
 // (they inherit the setting), before they restore what they changed.

@@ -146,15 +146,6 @@ std::vector<std::string> current_environment() {
   return out;
 }
 
-std::filesystem::path make_scratch_folder(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    const std::error_code error{errno, std::generic_category()};
-    throw std::filesystem::filesystem_error{"cannot make a temporary folder", std::filesystem::path{pattern}, error};
-  }
-  return pattern;
-}
-
 void ignore_broken_pipes() {
   static std::once_flag once;
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });

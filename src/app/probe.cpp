@@ -13,7 +13,7 @@
 #include "archicad/http_transport.hpp"
 #include "archicad/navigator.hpp"
 #include "archicad/room_labels.hpp"
-#include "archicad/sun_eyes.hpp"
+#include "studies/sun_views/sun_eyes.hpp"
 #include "archicad/zones.hpp"
 #include "ingest/names.hpp"
 #include "site/words.hpp"

@@ -12,6 +12,7 @@
 
 #include "app/line_splitter.hpp"
 #include "app/platform.hpp"
+#include "io/scratch_folder.hpp"
 #include "package/package.hpp"
 
 namespace quembra::app {
@@ -189,7 +190,7 @@ Run::Run(std::vector<std::string> args, LineCallback on_line, DoneCallback on_do
   state_->on_line = std::move(on_line);
   state_->on_done = std::move(on_done);
   try {
-    state_->scratch = platform::make_scratch_folder(std::string{SCRATCH_PREFIX});
+    state_->scratch = io::make_scratch_folder(std::string{SCRATCH_PREFIX});
   } catch (const std::filesystem::filesystem_error& error) {
     state_->scratch_error = error.code().message() + " (a temporary folder in " +
                             error.path1().parent_path().string() + ")";

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "archicad/answer_fields.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "archicad/properties.hpp"
 #include "core/text.hpp"
 

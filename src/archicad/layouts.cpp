@@ -6,7 +6,7 @@
 
 #include "archicad/answer_text.hpp"
 #include "archicad/databases.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "archicad/navigator.hpp"
 #include "archicad/per_item.hpp"
 #include "core/text.hpp"

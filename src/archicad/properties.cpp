@@ -4,7 +4,7 @@
 
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "core/text.hpp"
 
 namespace quembra::archicad {

@@ -7,7 +7,7 @@
 #include "archicad/answer_text.hpp"
 #include "archicad/databases.hpp"
 #include "archicad/layers.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "archicad/per_item.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"

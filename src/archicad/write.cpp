@@ -8,7 +8,7 @@
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
 #include "archicad/ifc_ids.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "archicad/properties.hpp"
 #include "archicad/zones.hpp"
 #include "core/text.hpp"

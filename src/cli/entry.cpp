@@ -146,7 +146,15 @@ int dispatch(std::span<const std::string> arguments) {
 
 }  // namespace
 
-int main_entry(int argc, char** argv, WindowFace window) {
+namespace {
+AgentFace started_agent = nullptr;
+}  // namespace
+
+AgentFace agent_face() { return started_agent; }
+
+int main_entry(int argc, char** argv, Faces faces) {
+  started_agent = faces.agent;
+  const WindowFace window = faces.window;
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const std::string marker{app::CLI_MARKER};

@@ -12,11 +12,24 @@ inline constexpr std::string_view STUDY_FLAG = "--study";
 // The window face: takes the process's arguments and the study word, answers
 // the exit code. The command line knows nothing of the toolkit behind it.
 using WindowFace = int (*)(int argc, char** argv, const std::string& study);
+// The agent face: serves the studies over standard input and output until the
+// input ends or a stop comes. The frame's mcp command hands over to it.
+using AgentFace = void (*)();
+
+// The faces the composition root hands the frame; either may be missing.
+struct Faces {
+  WindowFace window = nullptr;
+  AgentFace agent = nullptr;
+};
 
 // The process entry: decides the face (command line or window), prepares a
 // command-line process and dispatches; gives the process's exit code. Without
 // a window face every start runs the command line.
-int main_entry(int argc, char** argv, WindowFace window = nullptr);
+int main_entry(int argc, char** argv, Faces faces = {});
+
+// The agent face this process was started with; null before main_entry or
+// when the composition root gave none.
+AgentFace agent_face();
 
 // True when the command line is asked for: ORVANT_RUN_CLI is exactly "1"
 // (marker may be null when unset), the first argument is exactly "mcp", or it

@@ -7,7 +7,7 @@
 #include "archicad/http_transport.hpp"
 #include "archicad/sheet_geometry.hpp"
 #include "archicad/sheet_modes.hpp"
-#include "archicad/sheet_tables.hpp"
+#include "studies/drawing/sheet_tables.hpp"
 #include "core/instant.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"

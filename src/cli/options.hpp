@@ -60,12 +60,5 @@ std::string drawing_layer(const ParsedCommand& parsed, const std::string& defaul
 // one is a UsageError on --layer-prefix.
 std::string apply_layer_prefix(const ParsedCommand& parsed, std::string_view default_prefix);
 
-// The site command's checks before any fetch or Archicad call, in their order:
-// the two prefixes (usage errors), then --north, --anchor, the address and
-// something to do, each a red line and exit code 2.
-void check_site_options(const ParsedCommand& parsed, Printer& out = printer());
-
-// The site command's check before drawing: --aerial-as is figure or drawing.
-void check_site_drawing_options(const ParsedCommand& parsed);
 
 }  // namespace quembra::cli

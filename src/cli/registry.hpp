@@ -1,7 +1,7 @@
 // The command line's one table: every command with its whole signature and its
 // body. The parser, the help, the window and the agent all read this table, so
 // names, kinds and defaults here are an interface. The rows themselves are in
-// cli/commands/table.hpp, one file per command.
+// command_table.hpp, one file per command.
 #pragma once
 
 #include <cstdint>

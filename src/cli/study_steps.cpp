@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "cli/frame.hpp"
 #include "cli/printer.hpp"
 #include "core/solar.hpp"

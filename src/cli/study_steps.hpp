@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ingest/scene_config.hpp"
-#include "pipeline.hpp"
+#include "pipeline/pipeline.hpp"
 #include "cli/parser.hpp"
 #include "cli/printer.hpp"
 #include "rules/ruleset.hpp"

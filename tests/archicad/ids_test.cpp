@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "archicad/ids.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "keyed_transport.hpp"
 #include "sim_project.hpp"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "archicad/layers.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "scripted.hpp"
 #include "sim_support.hpp"
 #include "sim_transport.hpp"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "archicad/layouts.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "archicad/navigator.hpp"
 #include "scripted.hpp"
 #include "sim_support.hpp"

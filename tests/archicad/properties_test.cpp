@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "archicad/properties.hpp"
 #include "archicad_failure.hpp"
 #include "keyed_transport.hpp"

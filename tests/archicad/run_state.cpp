@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 
 namespace quembra::archicad {
 namespace {

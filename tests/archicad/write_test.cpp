@@ -5,7 +5,7 @@
 #include <memory>
 #include <regex>
 
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "archicad/properties.hpp"
 #include "archicad/write.hpp"
 #include "archicad/write_access.hpp"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "child_process.hpp"
-#include "../top/run_fixture.hpp"
+#include "../pipeline/run_fixture.hpp"
 
 namespace quembra::testing {
 namespace {

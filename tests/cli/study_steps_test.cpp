@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "cli/frame.hpp"
 
 namespace quembra::cli {

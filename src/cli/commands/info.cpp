@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/commands/table.hpp"
+#include "command_table.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/printer.hpp"
 #include "cli/stop_listener.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/commands/table.hpp"
+#include "command_table.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/printer.hpp"
 #include "core/text.hpp"

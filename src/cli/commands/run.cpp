@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "cli/commands/table.hpp"
+#include "command_table.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/printer.hpp"
 #include "cli/stop_listener.hpp"
 #include "cli/study_steps.hpp"
-#include "pipeline.hpp"
+#include "pipeline/pipeline.hpp"
 #include "rules/ruleset.hpp"
 #include "core/sampling.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/jobs.hpp"
-#include "archicad/naming.hpp"
+#include "cli/naming.hpp"
 #include "cli/option_groups.hpp"
 
 namespace quembra::app::window::pages {

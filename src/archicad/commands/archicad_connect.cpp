@@ -1,0 +1,80 @@
+#include "archicad/commands/archicad_connect.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "archicad/databases.hpp"
+#include "cli/frame.hpp"
+#include "cli/stop_listener.hpp"
+
+namespace quembra::cli {
+
+namespace {
+
+constexpr Style ADVICE_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
+
+archicad::ArchicadConnection checked(int port, double timeout_seconds) {
+  auto transport = std::make_shared<archicad::HttpTransport>(archicad::DEFAULT_HOST, port, timeout_seconds);
+  transport->watch_stop(stop_requested, check_stop);
+  archicad::ArchicadConnection connection(transport);
+  connection.require_tapir();
+  return connection;
+}
+
+}  // namespace
+
+std::optional<archicad::ArchicadConnection> the_only_archicad(int port_tried, double timeout_seconds, Printer& out) {
+  std::vector<archicad::Instance> others;
+  for (const auto& instance : archicad::find_instances()) {
+    if (instance.port() != port_tried) others.push_back(instance);
+  }
+  // Never a choice between several: results must land in the project meant.
+  if (others.size() != 1) return std::nullopt;
+  out.warning(fmt::format("  nothing on port {}; using the one Archicad that is running -- {}", port_tried,
+                          others.front().describe()));
+  try {
+    return checked(others.front().port(), timeout_seconds);
+  } catch (const archicad::ArchicadError&) {
+    return std::nullopt;
+  }
+}
+
+archicad::ArchicadConnection connect(int port, double timeout_seconds, bool switch_database, Printer& out) {
+  std::optional<archicad::ArchicadConnection> connection;
+  try {
+    connection = checked(port, timeout_seconds);
+  } catch (const archicad::ArchicadNotRunningError& unreachable) {
+    connection = the_only_archicad(port, timeout_seconds, out);
+    if (!connection) {
+      out.error(unreachable.what());
+      if (const std::string advice = archicad::where_archicad_actually_is(port); !advice.empty()) {
+        out.line(advice, ADVICE_ON_STDERR);
+      }
+      throw ExitRequest{EXIT_BAD_INPUT};
+    }
+  } catch (const archicad::ArchicadError& refused) {
+    out.error(refused.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+  if (switch_database) {
+    try {
+      if (const auto window = archicad::ensure_model_database(*connection)) {
+        out.warning("  Archicad was showing a " + *window +
+                    ", where the project has no Zones and no walls. Switched the current database back to a floor "
+                    "plan.");
+      }
+    } catch (const archicad::ArchicadError&) {
+      // A switch that did not happen; the reads that follow say what they find.
+    }
+  }
+  return std::move(*connection);
+}
+
+archicad::ArchicadConnection connect(const ParsedCommand& parsed, bool switch_database, Printer& out) {
+  return connect(static_cast<int>(*parsed.whole("--port")), *parsed.real("--timeout"), switch_database, out);
+}
+
+}  // namespace quembra::cli

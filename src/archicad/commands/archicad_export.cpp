@@ -1,0 +1,83 @@
+#include "archicad/commands/archicad_export.hpp"
+
+#include "archicad/layers.hpp"
+#include "archicad/model_export.hpp"
+#include "archicad/zones.hpp"
+#include "archicad/commands/archicad_connect.hpp"
+#include "cli/frame.hpp"
+#include "core/text.hpp"
+
+namespace quembra::cli {
+
+namespace fs = std::filesystem;
+
+std::pair<std::optional<double>, std::optional<double>> storey_band(
+    int port, double timeout_seconds, const std::optional<std::string>& storey_above,
+    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out) {
+  if (!storey_above && !storey_below) return {height_m, std::nullopt};
+  archicad::ArchicadConnection connection = connect(port, timeout_seconds, false, out);
+  try {
+    return storey_band(connection, storey_above, storey_below, height_m, out);
+  } catch (const archicad::ArchicadError& error) {
+    out.error(error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+}
+
+std::pair<std::optional<double>, std::optional<double>> storey_band(
+    archicad::ArchicadConnection& connection, const std::optional<std::string>& storey_above,
+    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out) {
+  if (!storey_above && !storey_below) return {height_m, std::nullopt};
+  std::optional<double> ceiling = height_m, floor;
+  if (storey_above) ceiling = archicad::storey_level(connection, *storey_above);
+  if (storey_below) floor = archicad::storey_level(connection, *storey_below);
+  // Only an end with a storey's name is shown: a bare height speaks for itself.
+  std::vector<std::string> ends;
+  if (storey_below) ends.push_back(core::quoted(*storey_below) + " (" + core::general(*floor) + " m)");
+  if (storey_above) ends.push_back(core::quoted(*storey_above) + " (" + core::general(*ceiling) + " m)");
+  out.line("  keeping the band " + core::join(ends, " to ") + "; everything outside it is dropped");
+  return {ceiling, floor};
+}
+
+fs::path export_project(archicad::ArchicadConnection& connection, const archicad::ExportLayers& layers,
+                        const fs::path& path, const std::string& route, Printer& out) {
+  if (const int cleared = archicad::clear_selection(connection); cleared > 0) {
+    out.warning("  cleared a selection of " + std::to_string(cleared) +
+                " element(s) first: with one in place the translator exports the selection alone");
+  }
+  fs::path written;
+  archicad::export_state(connection, layers, [&](const archicad::LayerPlan& plan) {
+    out.line(plan.describe());
+    written = archicad::export_by_route(connection, path, route, [&](const std::string& note) { out.warning(note); });
+    archicad::refuse_stale_export(written, plan.hidden());
+  });
+  return written;
+}
+
+fs::path export_for_massing(const MassingExport& asked, Printer& out) {
+  archicad::ArchicadConnection connection = connect(asked.port, asked.timeout_seconds, false, out);
+  try {
+    const fs::path folder = fs::temp_directory_path() / EXPORT_FOLDER;
+    fs::create_directories(folder);
+    const archicad::Json info = connection.run_tapir("GetProjectInfo");
+    const std::string name = info.is_object() && info.contains("projectName") && info["projectName"].is_string()
+                                 ? info["projectName"].get<std::string>()
+                                 : "";
+    // The project's name never takes the file out of the folder.
+    const fs::path path = folder / (archicad::export_file_stem(name) + ".ifc");
+    out.line("  exporting the open project to " + path.string() + " ...");
+    const fs::path written = export_project(
+        connection, {.combination = asked.combination, .only = asked.only, .require = asked.required, .hide = asked.hidden},
+        path, asked.route, out);
+    out.line("  exported " + core::fixed(static_cast<double>(fs::file_size(written)) / 1e6, 1) + " MB");
+    if (written.extension() == ".ifc") {
+      if (const std::string note = archicad::oversized_export_note(written); !note.empty()) out.warning(note);
+    }
+    return written;
+  } catch (const archicad::ArchicadError& error) {
+    out.error(error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+}
+
+}  // namespace quembra::cli

@@ -1,0 +1,419 @@
+// The site command: its signature and its body.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "sheets/neighbourhood/context_ground.hpp"
+#include "sheets/neighbourhood/context_model.hpp"
+#include "sheets/placement/datum.hpp"
+#include "sheets/neighbourhood/future_context.hpp"
+#include "archicad/georeferencing.hpp"
+#include "cli/naming.hpp"
+#include "sheets/commands/site_sheets.hpp"
+#include "archicad/commands/archicad_connect.hpp"
+#include "sheets/commands/site_road.hpp"
+#include "command_table.hpp"
+#include "cli/frame.hpp"
+#include "cli/option_groups.hpp"
+#include "cli/options.hpp"
+#include "sheets/commands/site_options.hpp"
+#include "cli/printer.hpp"
+#include "sheets/commands/site_services.hpp"
+#include "cli/stop_listener.hpp"
+#include "core/text.hpp"
+#include "package/package.hpp"
+#include "site/fetch_error.hpp"
+#include "site/fetch_runs.hpp"
+#include "site/future.hpp"
+#include "site/site_outline.hpp"
+
+namespace quembra::cli::commands {
+
+namespace {
+
+// The zones a building may be raised in, joined by commas without blanks.
+std::string default_future_zones() {
+  std::string joined;
+  for (const std::string_view zone : site::DEFAULT_ZONES) {
+    if (!joined.empty()) joined += ',';
+    joined += zone;
+  }
+  return joined;
+}
+
+CommandSpec signature() {
+  return command(
+      "site",
+      "Fetch open data for an address and draw the site sheets and the 3D neighbourhood.",
+      {argument("ADDRESS", OptionKind::text, false,
+                "The site's street address, in New South Wales; needed unless --from is given.")},
+      {
+          port(),
+          timeout(),
+          pair("--context", "--no-context", true, "The context analysis worksheet."),
+          pair("--site", "--no-site", true, "The site analysis worksheet."),
+          pair("--summary", "--no-summary", true, "The summary of controls, on a layout of its own."),
+          real("--scale", 3000.0, "Scale denominator of the context sheet."),
+          real_none("--site-scale", "Scale denominator of the site sheet.", "chosen to fit the site"),
+          text("--anchor", "location",
+               "Where the site lands: location puts it where the project's georeferencing says; "
+               "site puts the site's centre at the project origin."),
+          path("--out",
+               "The run folder for what is fetched; none takes a folder named for the address in "
+               "Quembra/site-analysis under Documents."),
+          path("--from", "Draw the bundles saved in this folder's data/ instead of fetching."),
+          pair("--aerial", "--no-aerial", true,
+               "Fetch the aerial photograph and place it under both sheets."),
+          flag("--fetch-only", "Fetch and save the bundles; Archicad is not touched."),
+          pair("--view", "--no-view", true, "Make a view of each worksheet in the View Map."),
+          pair("--layout", "--no-layout", true, "Also put each sheet's view on a layout of its own."),
+          master_layout("The sheets' master layout.", "the office's A1 master without scale"),
+          title_block(),
+          pair("--model", "--no-model", false,
+               "Also model the terrain and the neighbouring buildings, on the site-context layers."),
+          text("--fit-layer", "auto",
+               "The layer the site boundary is drawn on; the fetched lot is turned and moved onto "
+               "it. auto finds a layer named for a boundary, none skips the fit."),
+          text("--north", "true",
+               "What the project's north angle means: true (Archicad's own meaning) or grid (an "
+               "MGA bearing typed from the survey plan)."),
+          real("--model-radius", 500.0,
+               "Metres each way around the site that the model covers; 0 takes the site sheet's "
+               "extent."),
+          pair("--future", "--no-future", false,
+               "The future context: nearby buildings raised to the storeys the height control "
+               "allows, drawn and stood as slabs."),
+          real("--future-reach", site::DEFAULT_REACH_M,
+               "Metres from the site's boundary within which a building is still its future "
+               "context."),
+          text("--datum", "project", std::string{archicad::DATUM_HELP}),
+          text("--aerial-as", "figure",
+               "How the orthophoto is placed: figure (a picture on the sheet) or drawing (a "
+               "drawing with a frame)."),
+          text("--future-zones", default_future_zones(),
+               "The planning zones, comma separated, in which a building may be raised."),
+          pair_unset("--set-location", "--keep-location",
+                     "Set the project's location to the site, or keep it.", "the run decides"),
+          real("--wait-minutes", 5.0,
+               "How long to wait for a worksheet to be opened by hand when Archicad refuses to "
+               "make it current."),
+          layer_prefix("17 |"),
+          text_none("--context-prefix",
+                    "The office's own site group, the number in front of the site-context layer "
+                    "names.",
+                    "03 |"),
+      },
+      {"site-analysis"});
+}
+
+namespace fs = std::filesystem;
+
+// --from, else --out, else Documents/Quembra/site-analysis/<slug>.
+fs::path site_out_dir(const ParsedCommand& parsed, const std::string& address) {
+  if (const auto from = parsed.text("--from")) return *from;
+  if (const auto out = parsed.text("--out")) return *out;
+  return package::documents_folder() / "Quembra" / "site-analysis" / site::slug(address);
+}
+
+// The numbers of the run, checked before any request.
+void check_numbers(const ParsedCommand& parsed) {
+  const auto refuse = [](const char* option, const std::string& wants, double value) {
+    throw UsageError{option, std::string{option} + " takes " + wants + "; " + core::real_text(value) + " is not one."};
+  };
+  if (const double scale = *parsed.real("--scale"); !std::isfinite(scale) || scale <= 0.0)
+    refuse("--scale", "a scale denominator above 0, such as 3000", scale);
+  if (const auto site_scale = parsed.real("--site-scale"); site_scale && (!std::isfinite(*site_scale) || *site_scale <= 0.0))
+    refuse("--site-scale", "a scale denominator above 0, such as 500 (leave it out to fit the site)", *site_scale);
+  for (const char* option : {"--title-block-mm", "--wait-minutes", "--future-reach"})
+    if (const double value = *parsed.real(option); !std::isfinite(value) || value < 0.0)
+      refuse(option, "a number of 0 or more", value);
+  if (const double radius = *parsed.real("--model-radius"); !std::isfinite(radius))
+    refuse("--model-radius", "a number of metres, such as 500", radius);
+}
+
+// A fetch that failed for good, or a saved bundle that does not read: red
+// "  {kind}: {error}" and exit code 2. A stop and running out of memory pass.
+template <typename Bundle>
+Bundle or_refused(const char* kind, const std::function<Bundle()>& get) {
+  try {
+    return get();
+  } catch (const site::Stopped&) {
+    check_stop();  // says how the stop came
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::exception& error) {
+    printer().error(std::string{"  "} + kind + ": " + error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+}
+
+// Nothing when not wanted; with --from the saved "{kind}.json" or nothing when
+// it is missing; else the fetch.
+template <typename Bundle>
+std::optional<Bundle> fetch_or_load(const ParsedCommand& parsed, const char* kind, bool wanted,
+                                    Bundle (*load)(const fs::path&), const std::function<Bundle()>& fetch) {
+  if (!wanted) return std::nullopt;
+  check_stop();
+  const auto from = parsed.text("--from");
+  if (!from) return or_refused<Bundle>(kind, fetch);
+  const fs::path path = fs::path(*from) / "data" / (std::string{kind} + ".json");
+  std::error_code error;
+  if (!fs::exists(path, error)) {
+    printer().warning("  no saved " + std::string{kind} + " bundle at " + path.string() + "; skipped.");
+    return std::nullopt;
+  }
+  Bundle bundle = or_refused<Bundle>(kind, [&] { return load(path); });
+  printer().line("  loaded " + path.string());
+  return bundle;
+}
+
+// The project's location, or none when the run may go on without one.
+std::optional<archicad::GeoLocation> read_location(archicad::ArchicadConnection& connection, const std::string& anchor) {
+  try {
+    archicad::GeoLocation location = archicad::read_geo_location(connection);
+    printer().line("  project location: " + location.describe());
+    if (location.looks_like_a_city_preset())
+      printer().warning(
+          "  the project location is a city preset, not a surveyed site. With --anchor location the site lands where "
+          "the preset says, which may be kilometres from the model; --anchor site puts it at the project origin.");
+    return location;
+  } catch (const archicad::ArchicadError& error) {
+    if (anchor == "location") {
+      printer().error(std::string{"  "} + error.what());
+      printer().error("  Set the project location, or use --anchor site.");
+      throw ExitRequest{EXIT_BAD_INPUT};
+    }
+    printer().warning(std::string{"  "} + error.what() + "; drawing north-up at the project origin.");
+    return std::nullopt;
+  }
+}
+
+// The bundle the fit and the location are taken from: the site's, else the
+// context's by its site lots, else the model's.
+std::optional<Reference> reference_of(const std::optional<site::ContextBundle>& context,
+                                      const std::optional<site::SiteBundle>& site_bundle,
+                                      const std::optional<site::SiteBundle>& model) {
+  if (site_bundle) return Reference{site_bundle->centre_lonlat(), site_bundle->site_rings};
+  if (context) return Reference{context->centre_lonlat(), site::site_outline(context->site_lots, context->mga_zone())};
+  if (model) return Reference{model->centre_lonlat(), model->site_rings};
+  return std::nullopt;
+}
+
+// --future-reach, the zones split at commas, trimmed and in capitals, the datum.
+archicad::FutureOptions future_options_of(const ParsedCommand& parsed, std::optional<double> datum) {
+  archicad::FutureOptions options;
+  options.reach_m = *parsed.real("--future-reach");
+  options.zones.clear();
+  const std::string given = *parsed.text("--future-zones");
+  std::string_view rest = given;
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    const std::string zone = core::ascii_upper(core::trimmed_view(rest.substr(0, comma)));
+    if (!zone.empty()) options.zones.push_back(zone);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  options.datum_m = datum;
+  return options;
+}
+
+LocationChoice location_choice(const ParsedCommand& parsed) {
+  const auto choice = parsed.choice("--set-location");
+  return !choice ? LocationChoice::unset : *choice ? LocationChoice::set : LocationChoice::keep;
+}
+
+// The sheets' options, as every worksheet takes them.
+archicad::WorksheetOptions worksheet_options(const ParsedCommand& parsed) {
+  archicad::WorksheetOptions options;
+  options.view = parsed.flag("--view");
+  options.wait_s = *parsed.real("--wait-minutes") * 60.0;
+  options.say = [](const std::string& line) { printer().line(line); };
+  options.layout = parsed.flag("--layout");
+  options.master_layout = parsed.text("--master-layout");
+  options.title_block_mm = *parsed.real("--title-block-mm");
+  options.pictures_as = *parsed.text("--aerial-as");
+  options.stop = [] { check_stop(); };
+  return options;
+}
+
+// Whether a worksheet's notes say the add-on lacks the picture command in use.
+bool pictures_unplaced(const archicad::WorksheetReport& report, const std::string& pictures_as) {
+  const std::string command = pictures_as == "drawing" ? "PlaceDrawings" : "PlaceFigures";
+  return std::any_of(report.notes().begin(), report.notes().end(),
+                     [&](const std::string& note) { return note.find(command) != std::string::npos; });
+}
+
+void body(const ParsedCommand& parsed) {
+  banner();
+  check_site_options(parsed);
+  check_numbers(parsed);
+
+  const std::string address{core::trimmed_view(parsed.text("ADDRESS").value_or(""))};
+  const fs::path folder = site_out_dir(parsed, address);
+  printer().line("  run folder: " + folder.string());
+  const std::string anchor = *parsed.text("--anchor");
+  const bool fetch_only = parsed.flag("--fetch-only");
+
+  std::optional<archicad::ArchicadConnection> connection;
+  std::optional<archicad::GeoLocation> location;
+  if (!fetch_only) {
+    connection.emplace(connect(parsed, false));
+    std::vector<std::string> worksheets;
+    if (parsed.flag("--context")) worksheets.push_back(archicad::named("Context Analysis"));
+    if (parsed.flag("--site")) worksheets.push_back(archicad::named("Site Analysis"));
+    say_which_worksheets_are_missing(*connection, worksheets);
+    location = read_location(*connection, anchor);
+  }
+
+  // Only a fetch reads the service settings, so --from runs with none set.
+  std::optional<site::Http> http;
+  const auto door = [&]() -> const site::Http& {
+    if (!http) http.emplace(site_http());
+    return *http;
+  };
+  const site::Log log{[](const std::string& line) { printer().line(line); }};
+  const bool aerial = parsed.flag("--aerial");
+
+  const auto context = fetch_or_load<site::ContextBundle>(
+      parsed, "context", parsed.flag("--context"), site::load_context, [&] {
+        return site::run_context(door(), address,
+                                 {.scale = *parsed.real("--scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
+      });
+  const auto site_bundle = fetch_or_load<site::SiteBundle>(
+      parsed, "site", parsed.flag("--site"), site::load_site, [&] {
+        return site::run_site(door(), address,
+                              {.scale = parsed.real("--site-scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
+      });
+  const auto summary = fetch_or_load<site::SummaryBundle>(
+      parsed, "summary", parsed.flag("--summary"), site::load_summary,
+      [&] { return site::run_summary(door(), address, folder, log); });
+
+  for (const auto* warnings : {context ? &context->warnings : nullptr, site_bundle ? &site_bundle->warnings : nullptr})
+    if (warnings != nullptr)
+      for (const std::string& warning : *warnings) printer().warning("  WARN " + warning);
+
+  const double radius = *parsed.real("--model-radius");
+  const bool wants_model = parsed.flag("--model") || parsed.flag("--future");
+  std::optional<site::SiteBundle> model = fetch_or_load<site::SiteBundle>(
+      parsed, "model", wants_model && radius > 0.0, site::load_site,
+      [&] { return site::run_model(door(), address, {.radius_m = radius, .out_dir = folder, .log = log}); });
+  if (!(wants_model && radius > 0.0)) model = site_bundle;
+
+  check_stop();
+  if (fetch_only) {
+    printer().line("  fetched only; nothing drawn.");
+    return;
+  }
+
+  SiteRoad road(*connection, location, anchor, *parsed.text("--north"), folder / "data");
+  const std::optional<Reference> reference = reference_of(context, site_bundle, model);
+  if (reference) road.fit_to_boundary(*reference, *parsed.text("--fit-layer"));
+
+  check_site_drawing_options(parsed);
+  const std::optional<double> datum = archicad::parse_datum(parsed.text("--datum"));
+  const archicad::FutureOptions future_options = future_options_of(parsed, datum);
+
+  // The location is settled before anything is worked out in a frame, so the
+  // future context, the sheets and the model all stand in the same one.
+  if (reference) {
+    std::optional<double> ground;
+    if (site_bundle) ground = archicad::ground_at_site(*site_bundle, road.frame_of(site_bundle->centre_lonlat()));
+    road.settle_location(*reference, location_choice(parsed), ground);
+  }
+
+  std::optional<site::FutureReport> future;
+  if (parsed.flag("--future")) {
+    if (!model) {
+      printer().warning("  nothing to work the future context from; no bundle.");
+    } else {
+      printer().line("working out the future context from the controls...");
+      future = archicad::future_envelopes(*model, road.frame_and_offset(model->centre_lonlat()), future_options);
+      printer().line(future->describe());
+      if (model->furniture.buildings().empty())
+        printer().warning("  no building footprints in the bundle, so there is nothing to raise; the future context "
+                          "is empty.");
+    }
+  }
+
+  check_stop();
+  const archicad::WorksheetOptions sheet_options = worksheet_options(parsed);
+  bool unplaced = false;
+  try {
+    if (context) {
+      printer().line("drawing the context analysis...");
+      const archicad::WorksheetReport report =
+          archicad::draw_context(*connection, *context, road.frame_and_offset(context->centre_lonlat()), sheet_options);
+      printer().line(report.describe());
+      unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
+    }
+    if (site_bundle) {
+      printer().line("drawing the site analysis...");
+      std::optional<std::span<const site::Envelope>> envelopes;
+      if (future) envelopes = std::span<const site::Envelope>(future->envelopes());
+      const archicad::WorksheetReport report = archicad::draw_site(
+          *connection, *site_bundle, road.frame_and_offset(site_bundle->centre_lonlat()), sheet_options, envelopes);
+      printer().line(report.describe());
+      unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
+    }
+    if (summary) {
+      printer().line("drawing the summary of controls on its layout...");
+      const archicad::SheetLayoutReport report = archicad::draw_summary(
+          *connection, *summary, sheet_options.master_layout, archicad::SUMMARY_MARGIN_MM, sheet_options.say);
+      printer().line(report.describe());
+    }
+  } catch (const archicad::ArchicadError& error) {
+    printer().error(error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+
+  const archicad::Say say = [](const std::string& line) { printer().line(line); };
+  if (parsed.flag("--model")) {
+    if (!model) {
+      printer().warning("  nothing to model from; no bundle.");
+    } else {
+      printer().line("modelling the terrain and the neighbours...");
+      try {
+        const archicad::ContextModelReport report = archicad::model_context(
+            *connection, *model, road.frame_and_offset(model->centre_lonlat()), {}, site::STOREY_M, datum, say);
+        printer().line(report.describe());
+      } catch (const archicad::ArchicadError& error) {
+        printer().error(std::string{"  the model was not made: "} + error.what());
+      }
+    }
+  }
+  if (future && model) {
+    printer().line("standing the future context in the model...");
+    try {
+      const archicad::FutureModelReport report = archicad::model_future(
+          *connection, *model, road.frame_and_offset(model->centre_lonlat()), future_options, future, say);
+      printer().line(report.describe());
+    } catch (const archicad::ArchicadError& error) {
+      printer().error(std::string{"  the future context was not made: "} + error.what());
+    }
+  }
+
+  if (parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary"))
+    printer().line("  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map before "
+                   "the next export, and save: a worksheet made through the API does not survive an unsaved close.");
+  if (unplaced)
+    for (const site::Aerial* aerial : {context && context->aerial ? &*context->aerial : nullptr,
+                                       site_bundle && site_bundle->aerial ? &*site_bundle->aerial : nullptr})
+      if (aerial != nullptr && !aerial->tiles().empty())
+        printer().line("  aerial tiles with world files in " + aerial->folder() +
+                       "; place them with File > External Content > Place External Drawing.");
+}
+
+}  // namespace
+
+Command site_command() { return {signature(), body}; }
+
+}  // namespace quembra::cli::commands

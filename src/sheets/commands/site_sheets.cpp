@@ -1,0 +1,182 @@
+#include "sheets/commands/site_sheets.hpp"
+
+#include <regex>
+
+#include "archicad/answer_fields.hpp"
+#include "studies/drawing/attributes.hpp"
+#include "sheets/context/context_drawing.hpp"
+#include "archicad/databases.hpp"
+#include "sheets/drawing/drawing_flush.hpp"
+#include "archicad/layouts.hpp"
+#include "cli/naming.hpp"
+#include "archicad/navigator.hpp"
+#include "sheets/site/site_drawing.hpp"
+#include "sheets/drawing/site_layouts.hpp"
+#include "sheets/summary/summary_sheet.hpp"
+#include "studies/drawing/worksheet_entry.hpp"
+#include "studies/drawing/worksheet_series.hpp"
+#include "core/text.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+const std::regex TILE_NAME{R"(aerial_\d+_\d+\.jpg)"};
+
+// Pictures placed as Drawings outlive a clearing: the tool's tiles among them go.
+int delete_tile_drawings(ArchicadConnection& connection) {
+  const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", "Drawing"}});
+  const Json* elements = list_in(listed, "elements");
+  if (!elements || elements->empty()) return 0;
+  const Json details = connection.run_tapir("GetDetailsOfElements", {{"elements", *elements}});
+  const Json* rows = list_in(details, "detailsOfElements");
+  if (!rows || rows->size() != elements->size()) return 0;
+  Json tiles = Json::array();
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    const Json& row = (*rows)[i];
+    const Json& d = row.is_object() && row.contains("details") ? row["details"] : row;
+    if (std::regex_match(text_in(d, "customName"), TILE_NAME)) tiles.push_back((*elements)[i]);
+  }
+  if (tiles.empty()) return 0;
+  connection.run_tapir("DeleteElements", {{"elements", tiles}});
+  return static_cast<int>(tiles.size());
+}
+
+std::vector<std::string> attribute_notes(const Attributes& attributes, bool dashed_too) {
+  std::vector<std::string> notes;
+  if (dashed_too && !attributes.solid_fill())
+    notes.emplace_back("no fill attribute named 'Solid Fill'; fills take the Fill tool's current pattern.");
+  if (dashed_too && !attributes.dashed()) notes.emplace_back("no line type named 'Dashed'; dashed lines are drawn solid.");
+  if (attributes.pens().empty()) notes.emplace_back("the pen table could not be read; lines take the tool's current pen.");
+  return notes;
+}
+
+const char* picture_command(const std::string& pictures_as) {
+  return pictures_as == "drawing" ? "PlaceDrawings" : "PlaceFigures";
+}
+
+}  // namespace
+
+std::string WorksheetReport::describe() const {
+  std::string out = "  worksheet " + core::quoted(name_) + " (" +
+                    (reused_ ? "reused, cleared " + std::to_string(cleared_) + " elements" : std::string("created")) +
+                    "): " + std::to_string(fills_) + " fills, " + std::to_string(lines_) + " polylines, " +
+                    std::to_string(texts_) + " texts";
+  if (figures_ > 0) out += ", " + std::to_string(figures_) + " orthophoto tiles";
+  out += " on " + std::to_string(layers_.size()) + " layers";
+  if (texts_on_layer_ < texts_)
+    out += "\n    " + std::to_string(texts_ - texts_on_layer_) + " of " + std::to_string(texts_) +
+           " texts stayed on the Text tool's default layer; the study's layer or that one is hidden or locked.";
+  if (!view_.empty()) out += "\n    view " + core::quoted(view_) + " in the View Map";
+  if (!layout_.empty()) out += "\n    layout " + core::quoted(layout_) + " in the Layout Book, the sheet centred on the site";
+  for (const std::string& note : notes_) out += "\n    " + note;
+  return out;
+}
+
+std::string SheetLayoutReport::describe() const {
+  std::string out = "  layout " + core::quoted(name_) + " on " + core::quoted(master_) + ": " + std::to_string(lines_) +
+                    " rules and " + std::to_string(texts_) + " texts, drawn on the sheet itself";
+  for (const std::string& note : notes_) out += "\n    " + note;
+  return out;
+}
+
+WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sheet, const std::string& name,
+                               const WorksheetOptions& options) {
+  Drawing drawing = sheet;
+  drawing.set_pictures_as(options.pictures_as);
+  const Attributes attrs = attributes(connection);
+  std::vector<std::string> notes = attribute_notes(attrs, true);
+
+  const WorksheetEntry entry = ensure_worksheet(connection, name, options.wait_s, options.say, options.stop);
+  int cleared = 0;
+  if (entry.reused) {
+    const auto [deleted, left] = clear_database(connection);
+    cleared = deleted + delete_tile_drawings(connection);
+    if (left > 0) notes.push_back(std::to_string(left) + " elements from the last run could not be deleted and are still there.");
+    const Standing here = standing_in(connection);
+    if (!here.database_id.empty() && here.database_id != entry.database_id &&
+        !enter_worksheet(connection, entry.database_id))
+      throw ArchicadError("The worksheet " + core::quoted(name) +
+                          " stopped being current after it was cleared and could not be entered again. Open it and run "
+                          "again.");
+  }
+  if (!drawing.figures().empty() && !attrs.wash_fill())
+    notes.emplace_back("no percentage fill named '50%'; the zoning is drawn solid over the aerial.");
+
+  const int wanted = static_cast<int>(drawing.figures().size());
+  FlushCounts counts{};
+  try {
+    counts = flush(connection, drawing, attrs);
+  } catch (const ArchicadError& error) {
+    const std::string message = error.what();
+    if (wanted == 0 || message.find(picture_command(drawing.pictures_as())) == std::string::npos) throw;
+    notes.push_back(message);
+    drawing = drawing.without_figures();
+    counts = flush(connection, drawing, attrs);
+  }
+  for (const std::string& note : counts.notes) notes.push_back(note);
+  if (counts.fills_refused > 0)
+    notes.push_back("Archicad refused " + std::to_string(counts.fills_refused) + " fills; they are left out of the sheet.");
+  if (counts.pictures < wanted && !drawing.figures().empty())
+    notes.push_back(std::to_string(wanted - counts.pictures) + " of " + std::to_string(wanted) +
+                    " orthophoto tiles were not placed; their files are missing from the run folder, or Archicad "
+                    "refused them.");
+
+  std::string view_name, layout_name;
+  if (options.view) {
+    std::optional<StoreyView> view;
+    try {
+      view = view_of(connection, entry.navigator_id, name, drawing);
+    } catch (const ArchicadError& error) {
+      notes.push_back(std::string("the worksheet is drawn; its view is not: ") + error.what());
+    }
+    if (view) {
+      view_name = view->name();
+      if (options.layout) {
+        try {
+          PlacedLayout placed = place_on_layout(connection, *view, drawing, options.master_layout, options.title_block_mm);
+          layout_name = placed.name;
+          if (placed.note) notes.push_back(*placed.note);
+        } catch (const ArchicadError& error) {
+          notes.push_back(std::string("the view is made; its sheet is not: ") + error.what());
+        }
+      }
+    }
+  }
+  return WorksheetReport(name, entry.database_id, entry.reused, cleared, counts.fills, counts.polylines, counts.texts,
+                         counts.texts_on_layer, counts.pictures, drawing.layers(), view_name, std::move(notes),
+                         layout_name);
+}
+
+WorksheetReport draw_context(ArchicadConnection& connection, const site::ContextBundle& bundle, const Frame& frame,
+                             const WorksheetOptions& options) {
+  return draw_worksheet(connection, context_drawing(bundle, frame), named(CONTEXT_SHEET_WORD), options);
+}
+
+WorksheetReport draw_site(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
+                          const WorksheetOptions& options, std::optional<std::span<const site::Envelope>> future) {
+  return draw_worksheet(connection, site_drawing(bundle, frame, future), named(SITE_SHEET_WORD), options);
+}
+
+SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::SummaryBundle& bundle,
+                               const std::optional<std::string>& master_layout, double margin_mm, const Say& say) {
+  const std::string name = named(SUMMARY_SHEET_WORD);
+  remove_layout(connection, name);
+  const NavigatorItem master = master_named(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)));
+  const std::string layout = create_layout(connection, name, master.identifier());
+  std::vector<std::string> notes;
+  const auto [sheet, assumed] = layout_sheet(connection, layout);
+  if (assumed) notes.emplace_back("the sheet size could not be read; an A1 is assumed.");
+  if (!enter_layout_checked(connection, layout))
+    throw ArchicadError("the layout " + core::quoted(name) +
+                        " was made but could not be entered to draw on; open it in the Layout Book and run again.");
+  const Drawing table = summary_drawing(bundle, 1.0).moved((sheet.left_mm() + margin_mm) / MM_PER_M,
+                                                           (sheet.height_mm() - sheet.top_mm() - margin_mm) / MM_PER_M);
+  const Attributes attrs = attributes(connection);
+  for (std::string& note : attribute_notes(attrs, false)) notes.push_back(std::move(note));
+  const auto [lines, texts] = flush_on_paper(connection, table, attrs);
+  if (say) say("  " + std::to_string(lines) + " rules and " + std::to_string(texts) + " texts on the layout");
+  return SheetLayoutReport(name, layout, master.name(), lines, texts, std::move(notes));
+}
+
+}  // namespace quembra::archicad

@@ -1,0 +1,81 @@
+#include "sheets/drawing/placer.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace quembra::archicad {
+
+namespace {
+
+bool usable(double x, double y, double w, double h) {
+  return std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h) && w > 0.0 && h > 0.0;
+}
+
+// Radii are whole multiples of the step; the tolerance keeps a largest radius
+// that is a multiple on paper (12 mm at 4 mm steps) from being lost to rounding.
+constexpr double RADIUS_TOLERANCE = 1e-9;
+constexpr int CANDIDATES = 12;
+
+}  // namespace
+
+void Placer::reserve(double x, double y, double w, double h) {
+  if (!usable(x, y, w, h)) return;
+  boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h});
+}
+
+void Placer::grant(double x, double y, double w, double h) {
+  boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h, true});
+}
+
+bool Placer::free(double x, double y, double w, double h, double gap) const {
+  const double left = x - w / 2.0;
+  const double right = left + w;
+  const double bottom = y - h / 2.0;
+  const double top = bottom + h;
+  for (const Box& b : boxes_) {
+    if (left < b.left + b.width + gap && right + gap > b.left && bottom < b.bottom + b.height + gap &&
+        top + gap > b.bottom)
+      return false;
+  }
+  return true;
+}
+
+std::optional<Point2> Placer::place(double x, double y, double w, double h, double step, double max_radius,
+                                    double angle_rad) {
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<Point2> spot = search(x, y, w, h, step, max_radius, angle_rad);
+  busy_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  return spot;
+}
+
+std::optional<Point2> Placer::search(double x, double y, double w, double h, double step, double max_radius,
+                                     double angle_rad) {
+  if (!std::isfinite(angle_rad)) return std::nullopt;
+  const double c = std::abs(std::cos(angle_rad));
+  const double s = std::abs(std::sin(angle_rad));
+  const double fw = w * c + h * s;
+  const double fh = w * s + h * c;
+  if (!usable(x, y, fw, fh) || !(w > 0.0) || !(h > 0.0)) return std::nullopt;
+  const double gap = (std::isfinite(step) && step > 0.0) ? step / 4.0 : 0.0;
+  if (free(x, y, fw, fh, gap)) {
+    grant(x, y, fw, fh);
+    return Point2{x, y};
+  }
+  if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(max_radius)) return std::nullopt;
+  const double limit = max_radius * (1.0 + RADIUS_TOLERANCE);
+  for (int k = 1; k * step <= limit; ++k) {
+    const double r = k * step;
+    for (int i = 0; i < CANDIDATES; ++i) {
+      const double a = 2.0 * std::numbers::pi * i / CANDIDATES;
+      const double cx = x + r * std::cos(a);
+      const double cy = y + r * std::sin(a);
+      if (free(cx, cy, fw, fh, gap)) {
+        grant(cx, cy, fw, fh);
+        return Point2{cx, cy};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace quembra::archicad

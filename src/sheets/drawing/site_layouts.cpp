@@ -1,0 +1,192 @@
+#include "sheets/drawing/site_layouts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "archicad/answer_fields.hpp"
+#include "archicad/answer_text.hpp"
+#include "archicad/databases.hpp"
+#include "archicad/layouts.hpp"
+#include "cli/naming.hpp"
+#include "archicad/navigator.hpp"
+#include "studies/drawing/paper_sheets.hpp"
+#include "archicad/per_item.hpp"
+#include "sheets/drawing/sheet_text.hpp"
+#include "studies/drawing/worksheet_entry.hpp"
+#include "core/text.hpp"
+#include "ingest/names.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+constexpr std::string_view VIEW_FOLDER_WORD = "Site Analysis";
+
+struct Extent {
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  void add(double x, double y) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  }
+  void add(const Point2& p) { add(p[0], p[1]); }
+};
+
+void set_view(ArchicadConnection& connection, const std::string& view_id, const Json& settings) {
+  check_results(connection.run_tapir("SetViewSettings",
+                                     {{"navigatorItemIdsWithViewSettings",
+                                       Json::array({{{"navigatorItemId", guid_ref(view_id)}, {"viewSettings", settings}}})}}),
+                "SetViewSettings");
+}
+
+}  // namespace
+
+void remove_layout(ArchicadConnection& connection, const std::string& name) {
+  const Json answer = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "LayoutBook"}});
+  if (!answer.is_object() || !answer.contains("navigatorItemTree") || !answer["navigatorItemTree"].is_object()) return;
+  const std::string wanted = tidied_name(name);
+  Json stale = Json::array();
+  for (const NavigatorItem& item : walk(answer["navigatorItemTree"]))
+    if (item.kind() == "LayoutItem" && tidied_name(item.name()) == wanted)
+      stale.push_back({{"navigatorItemId", guid_ref(item.identifier())}});
+  if (stale.empty()) return;
+  // Deleting the layout Archicad stands in can take it down; not knowing where
+  // it stands is treated as standing there.
+  const Standing here = standing_in(connection);
+  if (here.kind.empty() || (here.kind == "Layout" && tidied_name(here.name) == wanted))
+    connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
+  connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", stale}});
+}
+
+std::array<double, 4> drawing_extent(const Drawing& drawing) {
+  Extent e;
+  for (const Fill& f : drawing.fills())
+    for (const PlaneRing& ring : f.rings)
+      for (const Point2& p : ring) e.add(p);
+  for (const Line& l : drawing.lines())
+    for (const Point2& p : l.points) e.add(p);
+  for (const Text& t : drawing.texts()) {
+    if (t.text.empty()) continue;
+    const double w = text_width_m(drawing, t.text, t.height_mm), h = text_height_m(drawing, t.text, t.height_mm);
+    const double left = t.justification == "Left" ? t.at[0] : t.justification == "Right" ? t.at[0] - w : t.at[0] - w / 2.0;
+    const double c = std::cos(t.angle_rad), s = std::sin(t.angle_rad);
+    for (const auto& [dx, dy] : {std::pair{left - t.at[0], -h / 2.0}, std::pair{left - t.at[0] + w, -h / 2.0},
+                                 std::pair{left - t.at[0] + w, h / 2.0}, std::pair{left - t.at[0], h / 2.0}})
+      e.add(t.at[0] + dx * c - dy * s, t.at[1] + dx * s + dy * c);
+  }
+  for (const Figure& f : drawing.figures()) {
+    const double c = std::cos(f.angle_rad), s = std::sin(f.angle_rad);
+    for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, std::pair{f.width_m, 0.0}, std::pair{f.width_m, f.height_m},
+                                 std::pair{0.0, f.height_m}})
+      e.add(f.at[0] + dx * c - dy * s, f.at[1] + dx * s + dy * c);
+  }
+  if (!(e.x0 <= e.x1)) return {0.0, 0.0, 0.0, 0.0};
+  return {e.x0, e.y0, e.x1, e.y1};
+}
+
+SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m, double title_block_mm) {
+  const Usable u = sheet.usable();
+  const double room_w = std::max(u.width_mm - title_block_mm, 1.0), room_h = u.height_mm;
+  const double w = width_m * MM_PER_M, h = height_m * MM_PER_M;
+  // Layout y runs up: the room's lower edge is the bottom margin.
+  const double bottom = sheet.bottom_mm();
+  if (w <= room_w && h <= room_h) {
+    const double x0 = u.left_mm + (room_w - w) / 2.0, y0 = bottom + (room_h - h) / 2.0;
+    return {{x0 / MM_PER_M, y0 / MM_PER_M, (x0 + w) / MM_PER_M, (y0 + h) / MM_PER_M}, std::nullopt};
+  }
+  const double x0 = u.left_mm, y1 = bottom + room_h;
+  return {{x0 / MM_PER_M, (y1 - h) / MM_PER_M, (x0 + w) / MM_PER_M, y1 / MM_PER_M},
+          fmt::format("the sheet is {:.0f} x {:.0f} mm and the room beside the title block {:.0f} x {:.0f} mm; it runs "
+                      "into the title block. Use a larger master (--master-layout) or a narrower --title-block-mm.",
+                      w, h, room_w, room_h)};
+}
+
+std::map<std::string, std::string> drawings_on_layout(ArchicadConnection& connection, const std::string& layout_database_id) {
+  try {
+    return layout_drawings(connection, layout_database_id);
+  } catch (const ArchicadError& error) {
+    if (!lacks_command(error)) throw;
+  }
+  std::map<std::string, std::string> out;
+  for (const auto& [name, element] : drawings_by_name(connection, layout_database_id)) {
+    const std::string guid = guid_in(element, "elementId");
+    if (!guid.empty()) out.emplace(name, guid);
+  }
+  return out;
+}
+
+std::optional<std::string> site_pen_set(ArchicadConnection& connection) {
+  try {
+    const Json answer = connection.run_tapir("GetAttributesByType", {{"attributeType", "PenTable"}});
+    const Json* listed = list_in(answer, "attributes");
+    if (!listed) return std::nullopt;
+    for (const Json& a : *listed) {
+      const std::string name = text_in(a, "name");
+      if (ingest::case_fold(name).find(SITE_PEN_SET_WORDS) != std::string::npos) return name;
+    }
+  } catch (const ArchicadError&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::string& navigator_id, const std::string& name,
+                                  const Drawing& drawing) {
+  if (navigator_id.empty()) return std::nullopt;
+  const std::string combination = ensure_layer_combination(connection, name, drawing.layers(), {});
+  const auto views = views_for_sources(connection, {{navigator_id, name}}, combination, named(VIEW_FOLDER_WORD),
+                                       std::round(drawing.scale()));
+  if (views.empty()) return std::nullopt;
+  const std::optional<std::string> pens = site_pen_set(connection);
+  Json settings = {{"graphicOverrideCombination", std::string(NO_OVERRIDES)}};
+  if (pens) settings["penSetName"] = *pens;
+  try {
+    set_view(connection, views.front().navigator_id(), settings);
+  } catch (const ArchicadError&) {
+    if (pens) {
+      try {
+        set_view(connection, views.front().navigator_id(), {{"penSetName", *pens}});
+      } catch (const ArchicadError&) {
+        // The view keeps the pens it had.
+      }
+    }
+  }
+  return views.front();
+}
+
+PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& view, const Drawing& drawing,
+                             const std::optional<std::string>& master_layout, double title_block_mm) {
+  const std::string name = view.name();
+  remove_layout(connection, name);
+  const LayoutReport made = layout_from_views(connection, {{view.navigator_id(), name}}, name, drawing.scale(),
+                                              master_layout.value_or(std::string(A1_MASTER)));
+  if (made.database_id().empty()) throw ArchicadError("the layout " + core::quoted(name) + " was not made");
+  const std::string layout = made.database_id();
+  const auto [sheet, assumed] = layout_sheet(connection, layout);
+  // A layout made since the last save refuses ChangeWindow; the add-on enters it.
+  enter_layout_checked(connection, layout);
+  const auto drawings = drawings_on_layout(connection, layout);
+  const auto found = drawings.find(name);
+  if (found == drawings.end())
+    throw ArchicadError("the drawing " + core::quoted(name) + " is not on the layout " + core::quoted(name));
+
+  const auto [x0, y0, x1, y1] = drawing_extent(drawing);
+  const double k = 1.0 / drawing.scale();
+  SheetFrame placed = sheet_frame(sheet, (x1 - x0) * k, (y1 - y0) * k, title_block_mm);
+  const auto& [fx0, fy0, fx1, fy1] = placed.frame;
+  const Json answer = connection.run_quembra(
+      "ArrangeDrawings",
+      {{"layoutDatabaseId", guid_ref(layout)},
+       {"drawings", Json::array({{{"guid", found->second},
+                                  {"x", fx0 - x0 * k},
+                                  {"y", fy0 - y0 * k},
+                                  {"frame", {{"xMin", fx0}, {"yMin", fy0}, {"xMax", fx1}, {"yMax", fy1}}}}})},
+       {"anchor", "origin"},
+       {"frameRelativeToOrigin", false},
+       {"autoUpdate", true}});
+  if (!answer.is_object() || !flag_in(answer, "success"))
+    throw ArchicadError("ArrangeDrawings answered " + answer_text(answer));
+  return {name, std::move(placed.note)};
+}
+
+}  // namespace quembra::archicad

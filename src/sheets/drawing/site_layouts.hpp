@@ -1,0 +1,64 @@
+// A site sheet's view and layout: the worksheet's view pinned to its layers in
+// the View Map, and that view placed on a layout of its own, framed whole in the
+// room beside the title block.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archicad/connection.hpp"
+#include "sheets/drawing/drawing.hpp"
+#include "archicad/sheet_geometry.hpp"
+#include "archicad/views.hpp"
+
+namespace quembra::archicad {
+
+inline constexpr std::string_view NO_OVERRIDES = "No Overrides";
+inline constexpr std::string_view A1_MASTER = "A1 no scale";
+inline constexpr std::string_view SITE_PEN_SET_WORDS = "site analysis";
+
+// Deletes every layout of that tidied name, first moving to the floor plan when
+// the run stands in one of them or cannot tell where it stands.
+void remove_layout(ArchicadConnection& connection, const std::string& name);
+
+// (x min, y min, x max, y max) of everything drawn, in the drawing's metres:
+// texts by their measured width and height about their anchor.
+std::array<double, 4> drawing_extent(const Drawing& drawing);
+
+// Where a drawing of that paper size (metres) goes on the page: centred in the
+// room beside the title block when it fits, else from the room's top-left, with
+// the note saying so. The frame in metres of paper from the page's bottom-left.
+struct SheetFrame {
+  std::array<double, 4> frame;
+  std::optional<std::string> note;
+};
+SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m,
+                       double title_block_mm = TITLE_BLOCK_MM);
+
+// Name to element guid of the Drawings on the layout: the add-on's list, else
+// Tapir's read of the layout made current.
+std::map<std::string, std::string> drawings_on_layout(ArchicadConnection& connection, const std::string& layout_database_id);
+
+// The first pen set whose name holds "site analysis", any case; none on an error.
+std::optional<std::string> site_pen_set(ArchicadConnection& connection);
+
+// The worksheet's view at the drawing's scale in the "Site Analysis" folder,
+// pinned to a combination showing the drawing's layers; none without a Project
+// Map id or a view.
+std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::string& navigator_id, const std::string& name,
+                                  const Drawing& drawing);
+
+struct PlacedLayout {
+  std::string name;
+  std::optional<std::string> note;
+};
+
+// The view on a new layout of its name, framed whole beside the title block.
+PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& view, const Drawing& drawing,
+                             const std::optional<std::string>& master_layout = std::nullopt,
+                             double title_block_mm = TITLE_BLOCK_MM);
+
+}  // namespace quembra::archicad

@@ -1,0 +1,283 @@
+#include "sheets/neighbourhood/context_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "archicad/answer_fields.hpp"
+#include "archicad/answer_text.hpp"
+#include "sheets/neighbourhood/context_slabs.hpp"
+#include "sheets/placement/datum_storey.hpp"
+#include "studies/drawing/drawing_layers.hpp"
+#include "studies/drawing/element_creation.hpp"
+#include "archicad/ids.hpp"
+#include "sheets/placement/map_field.hpp"
+#include "cli/naming.hpp"
+#include "sheets/neighbourhood/street_blocks.hpp"
+#include "core/text.hpp"
+#include "core/utf8.hpp"
+#include "site/contour_cut.hpp"
+#include "site/dict.hpp"
+#include "site/plane.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+Json point3(const Point2& p, double z) { return {{"x", p[0]}, {"y", p[1]}, {"z", z}}; }
+
+// Heights go in relative to the datum storey, and project zero is the datum.
+struct Placement {
+  DatumStorey storey;
+  double datum_m;
+  double relative(double absolute_m) const { return absolute_m - storey.level_m() - datum_m; }
+};
+
+Json element_ref(const std::string& guid) { return {{"elementId", guid_ref(guid)}}; }
+
+void made_terrain(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
+                  const ContextGround& ground, const Placement& at, const LayerState& layer,
+                  const site::MeshLines& lines) {
+  const std::array<Point2, 4> corners = map_rectangle(bundle.extent, frame);
+  Json outline = Json::array();
+  double lowest = std::numeric_limits<double>::infinity();
+  for (const Point2& c : corners) {
+    const double z = at.relative(ground.at(c));
+    outline.push_back(point3(c, z));
+    lowest = std::min(lowest, z);
+  }
+  Json level_lines = Json::array();
+  for (const auto& [level, points] : lines.lines()) {
+    if (points.size() < 2) continue;
+    const double z = at.relative(level);
+    Json line = Json::array();
+    for (const Point2& p : points) line.push_back(point3(p, z));
+    level_lines.push_back(line);
+    lowest = std::min(lowest, z);
+  }
+  // The depth of the body's bottom below the mesh's own level, counted downward.
+  const double skirt = SKIRT_M - lowest;
+  try {
+    const Json answer = connection.run_quembra("CreateMesh", {{"outline", outline},
+                                                              {"levelLines", level_lines},
+                                                              {"skirt", "solid"},
+                                                              {"skirtLevel", skirt},
+                                                              {"layerIndex", layer.index()},
+                                                              {"floorIndex", at.storey.index()},
+                                                              {"elementId", "SA TERRAIN"}});
+    if (text_in(answer, "guid").empty()) throw ArchicadError("CreateMesh answered " + answer_text(answer));
+    return;
+  } catch (const ArchicadError& error) {
+    if (!lacks_command(error)) throw;
+  }
+  Json mesh = {{"level", 0.0},
+               {"floorIndex", at.storey.index()},
+               {"polygonCoordinates", outline},
+               {"skirtType", "SolidBodyWithSkirt"},
+               {"skirtLevel", skirt},
+               {"ridges", "UserDefined"},
+               {"showLines", false}};
+  // Tapir's schema wants at least one subline when the member is there.
+  if (!level_lines.empty()) {
+    Json sublines = Json::array();
+    for (const Json& line : level_lines) sublines.push_back({{"coordinates", line}});
+    mesh["sublines"] = sublines;
+  }
+  const Json made = created_elements(connection.run_tapir("CreateMeshes", {{"meshesData", Json::array({mesh})}}),
+                                     "CreateMeshes");
+  move_to_layer(connection, made, layer.index());
+  const std::vector<std::optional<std::string>> ids(made.size(), std::string("SA TERRAIN"));
+  stamp_in_order(connection, made, ids);
+}
+
+struct BlockMeshes {
+  Json made = Json::array();
+  int refused = 0;
+  std::string first_problem;
+};
+
+BlockMeshes made_blocks(ArchicadConnection& connection, const std::vector<Ring>& blocks, const ContextGround& ground,
+                        const Placement& at, const LayerState& layer) {
+  BlockMeshes out;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    Json outline = Json::array();
+    double lowest = std::numeric_limits<double>::infinity();
+    for (const Point2& p : blocks[i]) {
+      const double z = at.relative(ground.at(p) + KERB_M);
+      outline.push_back(point3(p, z));
+      lowest = std::min(lowest, z);
+    }
+    std::string problem;
+    try {
+      const Json answer = connection.run_quembra("CreateMesh", {{"outline", outline},
+                                                                {"levelLines", Json::array()},
+                                                                {"skirt", "solid"},
+                                                                {"skirtLevel", SKIRT_M - lowest},
+                                                                {"layerIndex", layer.index()},
+                                                                {"floorIndex", at.storey.index()},
+                                                                {"elementId", "SA BLOCK " + std::to_string(i + 1)}});
+      const std::string guid = text_in(answer, "guid");
+      if (answer.is_object() && flag_in(answer, "success", true) && !guid.empty()) {
+        out.made.push_back(element_ref(guid));
+        continue;
+      }
+      problem = answer_text(answer);
+    } catch (const ArchicadError& error) {
+      problem = error.what();
+    }
+    if (out.refused++ == 0) out.first_problem = problem;
+  }
+  return out;
+}
+
+std::string count_of(long long n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string context_layer_name() { return buildings_layer(); }
+
+std::optional<std::string> datum_note(double datum_m) {
+  if (datum_m == 0.0) return std::nullopt;
+  return "placed against a datum of " + core::grouped(datum_m, 2) + " m.";
+}
+
+std::string ContextModelReport::describe() const {
+  std::string terrain = "  terrain:";
+  if (!terrain_) {
+    terrain += " not made";
+  } else {
+    terrain += " one mesh from " + count_of(contours_) + " contours";
+    if (!contour_source_.empty()) terrain += " (" + contour_source_ + ")";
+    if (!terrain_layer_.empty()) terrain += " on " + core::quoted(terrain_layer_);
+    if (mesh_ && !mesh_->lines().empty()) terrain += " -- " + mesh_->describe();
+  }
+  std::string blocks = "  blocks: " + count_of(blocks_) + " meshes " +
+                       count_of(std::lround(KERB_M * 1000.0)) + " mm above the ground";
+  if (!roads_layer_.empty()) blocks += " on " + core::quoted(roads_layer_);
+  blocks += "; the roads are the terrain between them";
+  std::string out = terrain + "\n" + blocks + "\n  neighbours: " + count_of(buildings_) + " slabs on " +
+                    core::quoted(layer_) + ", " + count_of(assumed_) + " with assumed storeys, " + count_of(on_site_) +
+                    " footprints on the site left out";
+  for (const std::string& note : notes_) out += "\n    " + note;
+  return out;
+}
+
+ContextModelReport model_context(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
+                                 ContextParts parts, double storey_m, std::optional<double> datum_m, const Say& say) {
+  on_the_floor_plan(connection);
+  std::optional<LayerState> terrain_layer, roads_layer;
+  if (parts.terrain) terrain_layer = ensure_layer(connection, archicad::terrain_layer());
+  if (parts.blocks) roads_layer = ensure_layer(connection, archicad::roads_layer());
+  const LayerState buildings_layer = ensure_layer(connection, archicad::buildings_layer());
+
+  std::vector<site::LevelLine> contours = projected_contours(bundle, frame);
+  const ContextGround ground(contours, contour_interval(bundle, contours));
+  const double datum = datum_m ? *datum_m : project_datum(connection);
+  const PolygonControl heights(bundle.height_of_building, "MAX_B_H", true);
+  std::vector<std::string> notes;
+  if (auto note = datum_note(datum)) notes.push_back(*note);
+
+  const int removed = clear_previous(connection, OWN_IDS);
+  if (removed > 0) notes.push_back(count_of(removed) + " slabs and meshes from the last run removed first.");
+
+  std::optional<Placement> placement;
+  auto at = [&]() -> const Placement& {
+    if (!placement) placement = Placement{datum_storey(connection), datum};
+    return *placement;
+  };
+
+  bool terrain = false;
+  std::optional<site::MeshLines> mesh;
+  if (parts.terrain) {
+    if (contours.empty()) {
+      notes.push_back("no contours in the bundle; the terrain is not made.");
+    } else {
+      try {
+        const Placement& place = at();
+        site::MeshLines lines = level_lines(bundle, frame, contours);
+        made_terrain(connection, bundle, frame, ground, place, *terrain_layer, lines);
+        terrain = true;
+        mesh = std::move(lines);
+      } catch (const ArchicadError& error) {
+        notes.push_back(std::string("the terrain mesh was refused: ") + error.what());
+      }
+    }
+  }
+
+  BlockMeshes blocks;
+  if (parts.blocks && !site::member_or_null(bundle.all_lots, "features").empty()) {
+    const StreetBlocks found = street_blocks(bundle.extent, bundle.site_lots, bundle.all_lots, frame);
+    if (found.fell_back > 0)
+      notes.push_back(count_of(found.fell_back) + " blocks would not dissolve and are drawn lot by lot.");
+    if (!found.rings.empty()) blocks = made_blocks(connection, found.rings, ground, at(), *roads_layer);
+    if (blocks.refused > 0)
+      notes.push_back(count_of(blocks.refused) + " block meshes were refused, e.g. " +
+                      core::first_code_points(blocks.first_problem, 120));
+  }
+  // The neighbours stand on the kerb only where there is one.
+  const double lift = blocks.made.empty() ? 0.0 : KERB_M;
+
+  int assumed = 0, on_site = 0, unusable = 0;
+  Json neighbours = Json::array();
+  if (parts.buildings) {
+    const std::vector<Ring> site_rings = projected_site(bundle, frame);
+    std::vector<Slab> slabs;
+    for (const site::Building& building : bundle.furniture.buildings()) {
+      const Ring outline = slab_outline(frame.ring(building.ring()));
+      if (outline.size() < 3 || std::abs(site::ring_area(outline)) < LEAST_NEIGHBOUR_M2) {
+        if (building.ring().size() >= 3) ++unusable;
+        continue;
+      }
+      const Point2 centre = site::ring_centroid(outline);
+      if (inside_any(centre, site_rings)) {
+        ++on_site;
+        continue;
+      }
+      const auto [storeys, guessed] = storeys_of(building.levels(), building.height_m(),
+                                                 heights.positive_at(building.lon(), building.lat()), storey_m);
+      if (guessed) ++assumed;
+      std::vector<Ring> holes;
+      for (const Ring& hole : building.holes()) {
+        Ring tidy = slab_outline(frame.ring(hole));
+        if (tidy.size() >= 3 && std::abs(site::ring_area(tidy)) >= LEAST_HOLE_M2) holes.push_back(std::move(tidy));
+      }
+      slabs.emplace_back(outline, std::move(holes), at().relative(ground.at(centre) + lift), storeys * storey_m,
+                         "SA NEIGHBOUR " + std::to_string(storeys) + " STOREY (" + (guessed ? "ASSUMED" : "OSM") + ")");
+    }
+    if (unusable > 0)
+      notes.push_back(count_of(unusable) + " footprints were too small or too broken to stand up after tidying.");
+    if (!slabs.empty()) {
+      const int floor = at().storey.index();
+      std::optional<Created> created =
+          create_slabs(send_through_the_addon(connection, buildings_layer.index(), floor), slabs);
+      if (!created) {
+        created = create_slabs(send_through_tapir(connection, floor), slabs);
+        const Json made = created->elements();
+        const int moved = move_to_layer(connection, made, buildings_layer.index());
+        if (moved < static_cast<int>(made.size()))
+          notes.push_back(count_of(static_cast<long long>(made.size()) - moved) +
+                          " slabs stayed on the Slab tool's default layer.");
+        std::vector<std::optional<std::string>> ids;
+        for (const auto& [element, id] : created->made) ids.emplace_back(id);
+        stamp_in_order(connection, made, ids);
+      }
+      for (std::string& note : created->describe()) notes.push_back(std::move(note));
+      neighbours = created->elements();
+    }
+  }
+  const std::vector<std::pair<Json, std::string>> sets = {{blocks.made, "street blocks"},
+                                                          {neighbours, "neighbouring buildings"}};
+  for (std::string& note : grouped(connection, sets)) notes.push_back(std::move(note));
+  if (say)
+    say("  " + count_of(static_cast<long long>(neighbours.size())) + " neighbours as slabs, " + count_of(assumed) +
+        " with assumed storeys");
+  const auto legend = site::described(bundle.contours);
+  return ContextModelReport(terrain, static_cast<int>(contours.size()), static_cast<int>(blocks.made.size()),
+                            static_cast<int>(neighbours.size()), assumed, on_site, buildings_layer.name(),
+                            std::move(notes), terrain ? std::move(mesh) : std::nullopt,
+                            legend ? legend->legend : std::string{},
+                            terrain_layer ? terrain_layer->name() : std::string{},
+                            roads_layer ? roads_layer->name() : std::string{});
+}
+
+}  // namespace quembra::archicad

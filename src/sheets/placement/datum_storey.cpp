@@ -1,0 +1,71 @@
+#include "sheets/placement/datum_storey.hpp"
+
+#include <cmath>
+#include <optional>
+
+#include "archicad/answer_fields.hpp"
+#include "archicad/georeferencing.hpp"
+
+namespace quembra::archicad {
+
+double project_datum(ArchicadConnection& connection) {
+  try {
+    const double altitude = read_geo_location(connection).altitude_m();
+    return std::isfinite(altitude) ? altitude : 0.0;
+  } catch (const std::exception&) {
+    return 0.0;
+  }
+}
+
+DatumStorey datum_storey(ArchicadConnection& connection) {
+  Json answer;
+  try {
+    answer = connection.run_tapir("GetStories");
+  } catch (const ArchicadError&) {
+    return {0, 0.0};
+  }
+  const Json* stories = list_in(answer, "stories");
+  if (!stories) return {0, 0.0};
+  std::optional<DatumStorey> best;
+  for (const Json& s : *stories) {
+    if (!s.is_object() || !s.contains("index") || !s["index"].is_number()) continue;
+    const double index = s["index"].get<double>();
+    if (index != std::floor(index)) continue;
+    double level = 0.0;
+    if (s.contains("level")) {
+      if (!s["level"].is_number()) continue;
+      level = s["level"].get<double>();
+    }
+    if (!std::isfinite(level)) continue;
+    // Strictly nearer, so the first wins a tie.
+    if (!best || std::abs(level) < std::abs(best->level_m())) best = DatumStorey(static_cast<int>(index), level);
+  }
+  return best.value_or(DatumStorey(0, 0.0));
+}
+
+namespace {
+
+Json current_database(ArchicadConnection& connection) { return connection.run_quembra("GetCurrentDatabase"); }
+
+}  // namespace
+
+void on_the_floor_plan(ArchicadConnection& connection) {
+  Json answer = current_database(connection);
+  if (text_in(answer, "windowType") != "FloorPlan") {
+    try {
+      connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
+    } catch (const CommandFailedError&) {
+      // Only the add-on's next answer says where the project stands.
+    }
+    answer = current_database(connection);
+  }
+  if (text_in(answer, "windowType") == "FloorPlan") {
+    connection.note_model_database(guid_in(answer, "databaseId"));
+    return;
+  }
+  throw ArchicadError(
+      "The floor plan could not be made the current database, and a slab or a mesh cannot be created anywhere else. "
+      "Click a storey in the Project Map and run again.");
+}
+
+}  // namespace quembra::archicad

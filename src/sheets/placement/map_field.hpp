@@ -1,0 +1,18 @@
+// The map field of a site sheet in project metres: the Web Mercator window a
+// bundle was fetched for (690 x 594 mm of paper at its scale), through the frame.
+#pragma once
+
+#include <array>
+
+#include "sheets/placement/site_frame.hpp"
+#include "site/frames.hpp"
+
+namespace quembra::archicad {
+
+// South-west, south-east, north-east, north-west: anticlockwise.
+std::array<Point2, 4> map_rectangle(const site::Extent& extent, const Frame& frame);
+
+// A point given in sheet millimetres from the field's top-left corner, north up.
+Point2 map_point(const site::Extent& extent, const Frame& frame, double x_mm, double y_mm);
+
+}  // namespace quembra::archicad

@@ -1,0 +1,204 @@
+#include "sheets/site/site_survey.hpp"
+
+#include <array>
+#include <numbers>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sheets/placement/map_field.hpp"
+#include "sheets/drawing/sheet_symbols.hpp"
+#include "sheets/drawing/sheet_text.hpp"
+#include "sheets/site/site_marks.hpp"
+#include "core/text.hpp"
+#include "site/plane.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+constexpr double CORNER_MM = 1.7;
+constexpr double LEAST_SIDE_M = 3.0;
+constexpr double LEAST_CHORD_MM = 14.0;
+constexpr double DIMENSION_OUT_MM = 5.0;
+constexpr double LEVEL_OUT_MM = 10.0;
+constexpr double LEVEL_DROP_MM = 3.5;
+constexpr double LABEL_BOX_MM = 6.4;
+constexpr double STEP_MM = 4.0;
+constexpr double DIMENSION_REACH_MM = 16.0;
+constexpr double LEVEL_REACH_MM = 18.0;
+constexpr double FALL_SHORTEN_MM = 8.0;
+constexpr double FALL_HEAD_MM = 4.0;
+constexpr double FALL_SLACK_M = 1e-9;
+
+constexpr double OUTER_OF_FIELD = 0.42;
+constexpr double INNER_OF_OUTER = 0.72;
+constexpr double SUN_WEIGHT_MM = 0.9;
+constexpr double RAY_WEIGHT_MM = 1.0;
+constexpr double RAY_FROM_MM = 6.0;
+constexpr double RAY_TO_MM = 10.0;
+constexpr double SUN_DISC_MM = 6.0;
+constexpr double MARKER_TEXT_DROP = 0.9;  // of SUN_MM
+constexpr double NORTH_TEXT_DROP = 0.45;  // of SUN_MM
+constexpr double MARKER_BOX_MM = 22.0;
+
+constexpr double BANNER_EXTRA_MM = 22.0;
+constexpr double BANNER_HEIGHT_MM = 14.0;
+constexpr double BANNER_POINT_MM = 6.0;
+constexpr double BANNER_LABEL_MM = 1.2;
+
+struct Wind {
+  double x_mm, y_mm;
+  std::string_view label;
+};
+constexpr std::array<Wind, 3> WINDS = {{{595.0, 55.0, "NE SUMMER SEA BREEZE"},
+                                        {605.0, 519.0, "S & SE COOL SUMMER WIND"},
+                                        {90.0, 534.0, "W & SW WINTER WINDS"}}};
+
+
+// The unit vector from `from` to `to`; `otherwise` when they coincide.
+Point2 unit(const Point2& from, const Point2& to, const Point2& otherwise = {0.0, 1.0}) {
+  const double dx = to[0] - from[0];
+  const double dy = to[1] - from[1];
+  const double length = std::hypot(dx, dy);
+  return length > 0.0 ? Point2{dx / length, dy / length} : otherwise;
+}
+
+
+// Along the ring from vertex i forward to vertex j; the whole way round when they are one.
+double boundary_length(std::span<const Point2> ring, std::size_t i, std::size_t j) {
+  const std::size_t n = ring.size();
+  double length = 0.0;
+  std::size_t k = i;
+  do {
+    length += distance(ring[k], ring[(k + 1) % n]);
+    k = (k + 1) % n;
+  } while (k != j);
+  return length;
+}
+
+void label(Drawing& d, Placer& placer, std::string_view part, const std::string& text, const Point2& wanted,
+           double angle, double reach_mm) {
+  const auto spot = placer.place(wanted[0], wanted[1], text_width_m(d, text, STREET_MM), d.mm(LABEL_BOX_MM),
+                                 d.mm(STEP_MM), d.mm(reach_mm), angle);
+  if (spot) d.text(part, text, *spot, STREET_MM, {.angle_rad = angle});
+}
+
+}  // namespace
+
+void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Point2& centroid,
+            const site::Ground* ground) {
+  const std::vector<std::size_t> corners = site.size() >= 3 ? significant_corners(site) : std::vector<std::size_t>{};
+  for (const std::size_t i : corners)
+    d.circle("Site", site[i], d.mm(CORNER_MM), {.colour = std::string(SITE_RED)});
+
+  for (std::size_t k = 0; corners.size() >= 2 && k < corners.size(); ++k) {
+    const Point2& a = site[corners[k]];
+    const Point2& b = site[corners[(k + 1) % corners.size()]];
+    const double length = boundary_length(site, corners[k], corners[(k + 1) % corners.size()]);
+    if (length < LEAST_SIDE_M || distance(a, b) < d.mm(LEAST_CHORD_MM)) continue;
+    const Point2 mid{(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0};
+    const std::array<Point2, 2> chord{a, b};
+    label(d, placer, "Dimensions", "SB " + core::fixed(length, 2),
+          plus(mid, unit(centroid, mid), d.mm(DIMENSION_OUT_MM)), along(chord), DIMENSION_REACH_MM);
+  }
+
+  struct Levelled {
+    std::size_t corner;
+    double level;
+  };
+  std::vector<Levelled> levelled;
+  for (const std::size_t i : corners) {
+    const std::optional<double> level = ground ? ground->at(site[i]) : std::nullopt;
+    if (!level || !std::isfinite(*level)) continue;
+    levelled.push_back({i, *level});
+    Point2 wanted = plus(site[i], unit(centroid, site[i]), d.mm(LEVEL_OUT_MM));
+    wanted[1] -= d.mm(LEVEL_DROP_MM);
+    label(d, placer, "Levels", "RL " + core::fixed(*level, 2), wanted, 0.0, LEVEL_REACH_MM);
+  }
+
+  std::optional<double> fall;
+  double angle = 0.0;
+  if (levelled.size() >= 2) {
+    const Levelled* high = &levelled.front();
+    const Levelled* low = &levelled.front();
+    for (const Levelled& l : levelled) {
+      if (l.level > high->level) high = &l;
+      if (l.level < low->level) low = &l;
+    }
+    if (high->corner != low->corner && high->level - low->level >= LEAST_FALL_M - FALL_SLACK_M) {
+      fall = high->level - low->level;
+      const Point2& from = site[high->corner];
+      const Point2& to = site[low->corner];
+      const Point2 way = unit(from, to);
+      if (distance(from, to) > 2.0 * d.mm(FALL_SHORTEN_MM))
+        arrow(d, "Levels", plus(from, way, d.mm(FALL_SHORTEN_MM)), plus(to, way, -d.mm(FALL_SHORTEN_MM)),
+              d.mm(FALL_HEAD_MM), DIMENSION_BLUE, true);
+      const std::array<Point2, 2> line{from, to};
+      angle = along(line);
+    }
+  }
+  const double area = site.size() >= 3 ? std::fabs(site::ring_area(PlaneRing(site.begin(), site.end()))) : 0.0;
+  std::string text = fall ? "FALL " + core::fixed(*fall, 2) + "m\n" : std::string();
+  text += "AREA " + core::grouped(area, 0) + " m\u00b2";
+  d.text("Dimensions", text, centroid, STREET_MM, {.angle_rad = angle});
+}
+
+void sun_path(Drawing& d, Placer& placer, const Frame& frame, const Point2& centroid, double latitude_deg,
+              double field_m) {
+  const double winter = rise_bearing(latitude_deg, SOLSTICE_DECLINATION_DEG);
+  const double summer = rise_bearing(latitude_deg, -SOLSTICE_DECLINATION_DEG);
+  const double outer = OUTER_OF_FIELD * field_m;
+  const double inner = INNER_OF_OUTER * outer;
+  const auto at = [&](double bearing, double radius) { return plus(centroid, frame.direction(bearing), radius); };
+  const auto arc = [&](double rise, double radius, bool dashed) {
+    std::vector<Point2> points;
+    for (const double bearing : arc_bearings(rise)) points.push_back(at(bearing, radius));
+    d.line("Sun path", points, {.colour = std::string(SUN_LINE), .dashed = dashed, .weight_mm = SUN_WEIGHT_MM});
+  };
+  arc(summer, outer, false);
+  arc(winter, inner, true);
+
+  const auto disc = [&](const Point2& p) {
+    d.circle("Sun path", p, d.mm(SUN_DISC_MM), {.colour = std::string(SUN_YELLOW), .fill = std::string(SUN_YELLOW)});
+  };
+  struct Marker {
+    std::string_view text;
+    double bearing, radius;
+  };
+  const std::array<Marker, 4> markers{{{"W\nAM", winter, inner},
+                                       {"W\nPM", -winter, inner},
+                                       {"S\nAM", summer, outer},
+                                       {"S\nPM", -summer, outer}}};
+  for (const Marker& m : markers) {
+    const Point2 p = at(m.bearing, m.radius);
+    for (int ray = 0; ray < 12; ++ray) {
+      const double a = ray * 30.0 * std::numbers::pi / 180.0;
+      const Point2 way{std::cos(a), std::sin(a)};
+      const std::array<Point2, 2> stroke{plus(p, way, d.mm(RAY_FROM_MM)), plus(p, way, d.mm(RAY_TO_MM))};
+      d.line("Sun path", stroke, {.colour = std::string(SUN_LINE), .weight_mm = RAY_WEIGHT_MM});
+    }
+    disc(p);
+    d.text("Sun path", std::string(m.text), {p[0], p[1] - d.mm(MARKER_TEXT_DROP * SUN_MM)}, SUN_MM);
+    placer.reserve(p[0], p[1], d.mm(MARKER_BOX_MM), d.mm(MARKER_BOX_MM));
+  }
+  const Point2 north = at(0.0, outer);
+  disc(north);
+  d.text("Sun path", "N", {north[0], north[1] - d.mm(NORTH_TEXT_DROP * SUN_MM)}, SUN_MM);
+}
+
+void winds(Drawing& d, Placer& placer, const site::Extent& extent, const Frame& frame, const Point2& centroid) {
+  for (const Wind& wind : WINDS) {
+    const Point2 place = map_point(extent, frame, wind.x_mm, wind.y_mm);
+    const double length = text_width_m(d, wind.label, STREET_MM) + d.mm(BANNER_EXTRA_MM);
+    const double height = d.mm(BANNER_HEIGHT_MM);
+    const Banner banner =
+        wind_banner(place, centroid, length, height, d.mm(BANNER_POINT_MM), d.mm(BANNER_LABEL_MM));
+    const PlaneRing ring(banner.corners.begin(), banner.corners.end());
+    d.fill("Winds", std::span<const PlaneRing>(&ring, 1), "#ffffff", {.contour = std::string(WIND_BLUE)});
+    d.text("Winds", std::string(wind.label), banner.label_at, STREET_MM, {.angle_rad = banner.angle_rad});
+    placer.reserve(place[0], place[1], length, height);
+  }
+}
+
+}  // namespace quembra::archicad

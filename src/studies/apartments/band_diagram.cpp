@@ -1,0 +1,178 @@
+#include "studies/apartments/band_diagram.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "studies/drawing/drawing_layers.hpp"
+#include "studies/drawing/element_creation.hpp"
+#include "cli/naming.hpp"
+#include "core/text.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+std::string first_five(const std::vector<std::string>& items) {
+  const std::vector<std::string> shown(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, items.size())));
+  return core::join(shown, ", ");
+}
+
+Json hatch(const std::vector<PlanPoint>& ring, const BandStyle& band, int layer, std::optional<long long> storey) {
+  Json coordinates = Json::array();
+  for (const auto& [x, y] : ring) coordinates.push_back({{"x", x}, {"y", y}});
+  Json out = {{"coordinates", coordinates},         {"layerIndex", layer},
+              {"fillPenIndex", band.fill_pen()},    {"fillBackgroundPenIndex", band.background_pen()},
+              {"contourPenIndex", band.outline_pen()}, {"showArea", false}};
+  if (storey) out["floorInd"] = *storey;
+  return out;
+}
+
+Json text(double x, double y, const std::string& words) {
+  return {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}}, {"text", words}, {"justification", "Left"}, {"height", TEXT_HEIGHT}};
+}
+
+std::array<double, 2> clear_of(const std::vector<ArchicadZone>& zones) {
+  double x = -std::numeric_limits<double>::infinity(), y = x;
+  for (const ArchicadZone& zone : zones)
+    for (const auto& [px, py] : zone.outline()) x = std::max(x, px), y = std::max(y, py);
+  if (std::isinf(x)) return {0.0, 0.0};
+  return {x + LEGEND_GAP_M, y};
+}
+
+}  // namespace
+
+std::string default_layer_name() { return layer("Results"); }
+
+std::string DrawReport::describe() const {
+  std::vector<std::string> lines;
+  std::string first = fmt::format("drew {} apartment fills", fills_drawn_);
+  if (open_space_drawn_ > 0) first += fmt::format(", {} balcony fills", open_space_drawn_);
+  first += fmt::format(" and a {} item legend on layer index {}", legend_items_, layer_.index());
+  if (fills_removed_ > 0) first += fmt::format(", replacing {} from a previous run", fills_removed_);
+  lines.push_back(first);
+  if (layer_.hidden())
+    lines.push_back("  THE LAYER IS HIDDEN, so none of this is on screen. Show it in Layer Settings, or in the layer "
+                    "combination you are working in.");
+  if (layer_.locked()) lines.push_back("  The layer is locked, so the fills cannot be selected or edited.");
+  if (!storeys_.empty()) {
+    std::vector<std::string> indices;
+    for (const long long s : storeys_) indices.push_back(std::to_string(s));
+    lines.push_back("  drawn on storey index " + core::join(indices, ", ") + " -- a plan on any other storey shows nothing");
+  }
+  if (!unmatched_.empty())
+    lines.push_back(fmt::format("  {} assessed apartments had no zone to draw: {}", unmatched_.size(), first_five(unmatched_)));
+  if (!zones_without_outline_.empty())
+    lines.push_back(fmt::format("  {} zones reported no outline and were skipped: {}", zones_without_outline_.size(),
+                                first_five(zones_without_outline_)));
+  if (!zones_with_holes_.empty())
+    lines.push_back(fmt::format("  {} zones have holes -- a lift core or light well -- and were drawn solid over them: {}",
+                                zones_with_holes_.size(), first_five(zones_with_holes_)));
+  if (!zones_with_arcs_.empty())
+    lines.push_back(fmt::format("  {} zones have curved edges, drawn as straight segments between their nodes",
+                                zones_with_arcs_.size()));
+  return core::join(lines, "\n");
+}
+
+DrawReport draw_assessment(ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
+                           const std::vector<ArchicadZone>& zones, const std::map<std::string, std::string>& match,
+                           const DiagramRequest& request) {
+  connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the result fills,");
+  const std::string layer_name = request.layer.value_or(default_layer_name());
+  const LayerState layer = ensure_layer(connection, layer_name);
+  const int removed = clear_layer(connection, layer.index());
+
+  std::map<std::string, std::string> labels_by_guid;
+  std::map<std::string, const ArchicadZone*> by_guid;
+  for (const ArchicadZone& zone : zones) {
+    labels_by_guid[zone.guid()] = zone.label();
+    by_guid[zone.guid()] = &zone;
+  }
+  const auto labels = disambiguated(labels_by_guid);
+
+  Json fills = Json::array();
+  std::vector<std::optional<std::string>> ids;
+  std::set<long long> storeys;
+  std::vector<std::string> unmatched, without_outline, with_holes, with_arcs;
+  auto add_fill = [&](const ArchicadZone& zone, const BandStyle& band, std::string id) {
+    fills.push_back(hatch(zone.outline(), band, layer.index(), zone.storey_index()));
+    ids.emplace_back(std::move(id));
+    if (zone.storey_index()) storeys.insert(*zone.storey_index());
+  };
+
+  for (const rules::ApartmentResult& apartment : assessment.apartments()) {
+    const auto matched = match.find(apartment.apartment_id());
+    const auto zone_at = matched == match.end() ? by_guid.end() : by_guid.find(matched->second);
+    if (zone_at == by_guid.end()) {
+      unmatched.push_back(apartment.apartment_name().empty() ? apartment.apartment_id() : apartment.apartment_name());
+      continue;
+    }
+    const ArchicadZone& zone = *zone_at->second;
+    const std::string& label = labels.at(zone.guid());
+    if (zone.outline().empty()) {
+      without_outline.push_back(label);
+      continue;
+    }
+    if (zone.hole_count() > 0) with_holes.push_back(label);
+    if (zone.arc_count() > 0) with_arcs.push_back(label);
+    const BandStyle& band = band_for(apartment.governing_minutes(), request.bands);
+    add_fill(zone, band, fill_id(SOLAR, {band.label()}));
+  }
+  const int apartment_fills = static_cast<int>(fills.size());
+
+  for (const auto& [balcony_guid, apartment_id] : request.balconies) {
+    const auto zone_at = by_guid.find(balcony_guid);
+    if (zone_at == by_guid.end() || zone_at->second->outline().empty()) continue;
+    const auto apartment = std::ranges::find_if(assessment.apartments(), [&](const rules::ApartmentResult& a) {
+      return a.apartment_id() == apartment_id;
+    });
+    if (apartment == assessment.apartments().end() || !apartment->open_space_minutes()) continue;
+    const BandStyle& band = band_for(*apartment->open_space_minutes(), request.bands);
+    add_fill(*zone_at->second, band, fill_id(SOLAR, {"OPEN SPACE", band.label()}));
+  }
+  const int balcony_fills = static_cast<int>(fills.size()) - apartment_fills;
+
+  const auto [ox, oy] = request.legend_origin.value_or(clear_of(zones));
+  const double step = std::max(LEGEND_SWATCH_M, TEXT_MODEL_HEIGHT_M) * 1.5;
+  Json texts = Json::array();
+  if (request.title) texts.push_back(text(ox, oy + TITLE_RISE_M, *request.title));
+  int row = 0;
+  for (auto band = request.bands.rbegin(); band != request.bands.rend(); ++band, ++row) {
+    const double y = oy - row * step;
+    const std::vector<PlanPoint> square{{ox, y}, {ox + LEGEND_SWATCH_M, y}, {ox + LEGEND_SWATCH_M, y + LEGEND_SWATCH_M},
+                                        {ox, y + LEGEND_SWATCH_M}};
+    fills.push_back(hatch(square, *band, layer.index(), std::nullopt));
+    ids.emplace_back(std::nullopt);
+    texts.push_back(text(ox + 1.4, y + (LEGEND_SWATCH_M - TEXT_MODEL_HEIGHT_M) / 2, band->label()));
+  }
+
+  StampReport stamped = NOT_STAMPED;
+  if (!fills.empty()) {
+    const Json made = create_elements(connection, "CreateHatches", "hatchesData", fills);
+    stamped = stamp_in_order(connection, made, ids);
+  }
+  if (!texts.empty()) {
+    const int placed = place_texts(connection, texts, layer.index());
+    if (placed < static_cast<int>(texts.size()))
+      throw ArchicadError(fmt::format("{} of {} legend labels would not move onto layer {}. They are still on the Text "
+                                      "tool's default layer, which is where a Text is created; that layer or this one "
+                                      "is locked.",
+                                      texts.size() - static_cast<std::size_t>(placed), texts.size(), core::quoted(layer_name)));
+  }
+  return {apartment_fills,
+          removed,
+          static_cast<int>(request.bands.size()),
+          layer,
+          {storeys.begin(), storeys.end()},
+          without_outline,
+          with_holes,
+          with_arcs,
+          unmatched,
+          stamped,
+          NOT_GROUPED,
+          balcony_fills};
+}
+
+}  // namespace quembra::archicad

@@ -1,0 +1,174 @@
+#include "studies/apartments/cell_groups.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+#include "archicad/answer_fields.hpp"
+#include "studies/drawing/drawing_layers.hpp"
+#include "studies/drawing/element_creation.hpp"
+#include "archicad/errors.hpp"
+#include "core/text.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+constexpr const char* GROUP_REFUSAL =
+    "The export and the project disagree about where the Zones are: fitting {pairs} of them leaves {residual:.2f} m "
+    "of residual, over the {limit:g} m limit. This is a plan check and not a vertical one -- height is discarded "
+    "before fitting -- and it is relative: a whole export shifted or rotated fits perfectly, so what this measures is "
+    "the Zones disagreeing with each other.";
+
+Json legend_text(double x, double y, const std::string& words, double height, std::optional<long long> storey) {
+  Json text = {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}}, {"text", words}, {"height", height},
+               {"justification", "Left"}};
+  if (storey) text["floorIndex"] = *storey;
+  return text;
+}
+
+}  // namespace
+
+core::Point2 legend_origin(const ZoneMatch& match) {
+  double right = -std::numeric_limits<double>::infinity(), top = right;
+  for (const auto& [apartment, zone] : match.matched)
+    for (const auto& [x, y] : zone->outline()) right = std::max(right, x), top = std::max(top, y);
+  if (!std::isfinite(right)) return {0.0, 0.0};
+  return {right + LEGEND_CLEARANCE_M, top};
+}
+
+std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core::Point2 origin, int layer_index,
+                                      const GroupSettings& settings, std::optional<long long> storey) {
+  const auto [x, y] = origin;
+  Json swatches = Json::array(), texts = Json::array();
+  if (!settings.title.empty())
+    texts.push_back(legend_text(x, y + LEGEND_ROW_STEP_M, settings.title,
+                                LEGEND_TITLE_SCALE * settings.caption_height_mm, storey));
+  for (std::size_t r = 0; r < groups.size(); ++r) {
+    const CellGroup& group = groups[r];
+    const double bottom = y - LEGEND_ROW_STEP_M * static_cast<double>(r);
+    const double side = LEGEND_SWATCH_SIDE_M;
+    Json square = Json::array({{{"x", x}, {"y", bottom}},
+                               {{"x", x + side}, {"y", bottom}},
+                               {{"x", x + side}, {"y", bottom + side}},
+                               {{"x", x}, {"y", bottom + side}}});
+    Json swatch = {{"coordinates", square},
+                   {"layerIndex", layer_index},
+                   {"fillPenIndex", group.style().fill_pen()},
+                   {"fillBackgroundPenIndex", group.style().background_pen()},
+                   {"showArea", false}};
+    if (settings.outline) swatch["contourPenIndex"] = group.style().fill_pen();
+    if (storey) swatch["floorInd"] = *storey;
+    swatches.push_back(swatch);
+    texts.push_back(legend_text(x + LEGEND_LABEL_OFFSET * side, bottom,
+                                fmt::format("{}   {:.1f} m\u00b2   {}", group.label(), group.area_m2(),
+                                            core::percent(group.share(), 1)),
+                                settings.caption_height_mm, storey));
+  }
+  return {swatches, texts};
+}
+
+PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::vector<CellGroup>& groups,
+                                   const FloorCells& cells, const std::string& layer_name,
+                                   const GroupSettings& settings) {
+  connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the bands,");
+  if (groups.empty()) throw ArchicadError("No bands to draw.");
+  const ZoneMatch match = match_zones(cells);
+  const core::PlanTransform fit = checked_fit(cells, match, settings.max_residual_m, GROUP_REFUSAL);
+
+  int layer_index = 0, removed = 0;
+  std::vector<std::string> hidden;
+  if (!settings.paper) {
+    const LayerState layer = ensure_layer(connection, layer_name);
+    if (layer.hidden()) hidden.push_back(layer_name);
+    layer_index = layer.index();
+    removed = clear_layer(connection, layer_index);
+  }
+
+  std::unordered_map<std::string, std::vector<std::size_t>> owned;
+  for (std::size_t i = 0; i < cells.parent_ids.size(); ++i) owned[cells.parent_ids[i]].push_back(i);
+
+  Json fills = Json::array();
+  std::vector<std::optional<std::string>> ids;
+  std::set<long long> storeys;
+  auto add_shapes = [&](const CellGroup& group, const std::vector<std::size_t>& chosen, std::optional<long long> storey) {
+    if (chosen.empty()) return;
+    std::vector<core::Point3> positions;
+    for (const std::size_t i : chosen) positions.push_back(cells.positions[i]);
+    for (const core::Ring& ring : patch_shapes(positions, std::vector<bool>(positions.size(), true), cells.spacing_m)) {
+      fills.push_back(patch_fill(ring, fit, layer_index, group.style(), settings.fill, settings.outline, storey));
+      ids.emplace_back(fill_id(SOLAR, {group.label()}));
+    }
+    if (storey) storeys.insert(*storey);
+  };
+  for (const CellGroup& group : groups) {
+    const std::vector<bool>& mask = group.mask();
+    if (settings.on_storey) {
+      if (match.matched.empty()) continue;
+      std::vector<std::size_t> chosen;
+      for (std::size_t i = 0; i < std::min(mask.size(), cells.positions.size()); ++i)
+        if (mask[i]) chosen.push_back(i);
+      add_shapes(group, chosen, settings.on_storey);
+      continue;
+    }
+    for (const auto& [owner, zone] : match.matched) {
+      const auto mine = owned.find(owner);
+      if (mine == owned.end()) continue;
+      std::vector<std::size_t> chosen;
+      for (const std::size_t i : mine->second)
+        if (i < mask.size() && mask[i]) chosen.push_back(i);
+      add_shapes(group, chosen, zone->storey_index());
+    }
+  }
+  const std::vector<int> drawn_on(storeys.begin(), storeys.end());
+  const std::string instant = settings.title.empty() ? layer_name : settings.title;
+  const int patches = static_cast<int>(fills.size());
+  if (settings.paper) {
+    settings.paper->add(layer_name, fills, Json::array(), Json::array(), settings.outline);
+    return PenetrationReport({instant}, {layer_name}, patches, 0, 0, 0, fit.rmse_m(),
+                             static_cast<int>(match.matched.size()), match.unmatched, drawn_on, {}, NOT_STAMPED,
+                             NOT_GROUPED, true);
+  }
+
+  const std::size_t measured = fills.size();
+  Json texts = Json::array();
+  std::vector<std::optional<long long>> legend_storeys(storeys.begin(), storeys.end());
+  if (legend_storeys.empty()) legend_storeys.emplace_back(std::nullopt);
+  const core::Point2 origin = legend_origin(match);
+  for (const std::optional<long long>& storey : legend_storeys) {
+    const auto [swatches, words] = legend_elements(groups, origin, layer_index, settings, storey);
+    for (const Json& s : swatches) fills.push_back(s), ids.emplace_back(std::nullopt);
+    for (const Json& t : words) texts.push_back(t);
+  }
+  const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, ids, measured, settings.outline, settings.fill);
+  if (!texts.empty()) place_texts(connection, texts, layer_index);
+  return PenetrationReport({instant}, {layer_name}, patches, 0, static_cast<int>(texts.size()), removed, fit.rmse_m(),
+                           static_cast<int>(match.matched.size()), match.unmatched, drawn_on, hidden, stamped,
+                           grouped);
+}
+
+std::optional<long long> storey_at(ArchicadConnection& connection, double level_m) {
+  Json answer;
+  try {
+    answer = connection.run_tapir("GetStories", Json::object());
+  } catch (const ArchicadError&) {
+    return std::nullopt;
+  }
+  const Json* stories = list_in(answer, "stories");
+  if (stories == nullptr || stories->empty()) return std::nullopt;
+  const Json* best = nullptr;
+  double best_gap = std::numeric_limits<double>::infinity();
+  for (const Json& row : *stories) {
+    if (!row.is_object() || !row.contains("level") || !row["level"].is_number()) continue;
+    const double gap = std::abs(row["level"].get<double>() - level_m);
+    if (gap < best_gap) best = &row, best_gap = gap;
+  }
+  if (best == nullptr || !best->contains("index") || !(*best)["index"].is_number()) return std::nullopt;
+  return std::llround((*best)["index"].get<double>());
+}
+
+}  // namespace quembra::archicad

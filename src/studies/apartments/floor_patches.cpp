@@ -1,0 +1,256 @@
+#include "studies/apartments/floor_patches.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "studies/drawing/drawing_layers.hpp"
+#include "studies/drawing/element_creation.hpp"
+#include "archicad/errors.hpp"
+#include "core/contours.hpp"
+#include "core/patches.hpp"
+#include "core/text.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+constexpr const char* PATCH_REFUSAL =
+    "The export and the project disagree about where the apartments are: fitting one onto the other leaves "
+    "{residual:.2f} m of residual, over the {limit:g} m limit. A patch drawn through that lands on the wrong flat and "
+    "still looks plausible. The usual cause is a stale export, or apartments matched to the wrong zones.";
+
+// The cells of each owner, ascending.
+std::unordered_map<std::string, std::vector<std::size_t>> cells_by_owner(std::span<const std::string> parents) {
+  std::unordered_map<std::string, std::vector<std::size_t>> out;
+  for (std::size_t i = 0; i < parents.size(); ++i) out[parents[i]].push_back(i);
+  return out;
+}
+
+}  // namespace
+
+std::string PenetrationReport::describe() const {
+  std::vector<std::string> lines;
+  const std::string counts = fmt::format("{} patch fills, {} assessed-area outlines and {} labels for {} instant(s)",
+                                         patches_, outlines_, labels_, instants_.size());
+  if (on_paper_) {
+    lines.push_back("prepared " + counts + ", to be drawn on the sheets and not on the floor plan");
+  } else {
+    lines.push_back("drew " + counts + (removed_ > 0 ? fmt::format(", replacing {} from a previous run", removed_) : ""));
+    lines.push_back("  one layer per instant: " + core::join(layers_, ", "));
+  }
+  if (!storeys_.empty()) {
+    std::vector<std::string> indices;
+    for (const int s : storeys_) indices.push_back(std::to_string(s));
+    lines.push_back("  on storey index " + core::join(indices, ", "));
+  }
+  lines.push_back(fmt::format("  patch fitted onto the project frame from {} apartments, residual {:.0f} mm",
+                              fit_pairs_, fit_residual_m_ * 1000.0));
+  if (fit_pairs_ < 3)
+    lines.push_back("    two pairs fit perfectly by construction, so that residual confirms nothing. Check one patch "
+                    "against its room by eye.");
+  if (!unmatched_.empty()) {
+    const std::vector<std::string> first(unmatched_.begin(), unmatched_.begin() + std::min<std::size_t>(5, unmatched_.size()));
+    lines.push_back(fmt::format("  {} assessed apartments had no zone to draw on: ", unmatched_.size()) +
+                    core::join(first, ", "));
+  }
+  if (!hidden_layers_.empty())
+    lines.push_back("  THE LAYER IS HIDDEN, so none of this is on screen: " + core::join(hidden_layers_, ", "));
+  return core::join(lines, "\n");
+}
+
+std::vector<core::Ring> patch_shapes(std::span<const core::Point3> positions, const std::vector<bool>& lit,
+                                     double spacing_m, const core::InsideTest& lit_at, double tolerance_m) {
+  if (lit_at) {
+    if (const auto lattice = core::on_lattice(positions, lit, spacing_m)) {
+      const auto traced = core::traced_regions(lattice->positions, lattice->mask, lattice->shape, lit_at, tolerance_m);
+      if (traced && !traced->empty()) return *traced;
+    }
+  }
+  return core::drawable_contours(positions, lit, spacing_m);
+}
+
+Json patch_fill(const core::Ring& ring, const core::PlanTransform& transform, int layer_index, const BandStyle& style,
+                const std::optional<FillAttribute>& fill, bool outline, std::optional<long long> storey) {
+  Json coordinates = Json::array();
+  for (const core::PlanPoint& p : ring) {
+    const core::Point2 q = transform.apply(core::Point2{p[0], p[1]});
+    coordinates.push_back({{"x", q[0]}, {"y", q[1]}});
+  }
+  Json hatch = {{"coordinates", coordinates},
+                {"layerIndex", layer_index},
+                {"fillPenIndex", style.fill_pen()},
+                {"fillBackgroundPenIndex", style.background_pen()},
+                {"showArea", false}};
+  if (outline) hatch["contourPenIndex"] = style.fill_pen();
+  if (fill) hatch["fillIndex"] = fill->index;
+  if (storey) hatch["floorInd"] = *storey;
+  return hatch;
+}
+
+Json outline_polyline(const ArchicadZone& zone, int layer_index, const BandStyle& style) {
+  Json coordinates = Json::array();
+  for (const auto& [x, y] : zone.outline()) coordinates.push_back({{"x", x}, {"y", y}});
+  if (!zone.outline().empty()) coordinates.push_back(coordinates.front());
+  Json line = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"linePenIndex", style.fill_pen()}};
+  if (zone.storey_index()) line["floorInd"] = *zone.storey_index();
+  return line;
+}
+
+Json zone_caption(const ArchicadZone& zone, const std::vector<std::string>& lines, double height_mm) {
+  double x = 0.0, y = 0.0;
+  for (const auto& [px, py] : zone.outline()) x += px, y += py;
+  const double n = static_cast<double>(std::max<std::size_t>(1, zone.outline().size()));
+  Json text = {{"coordinate", {{"x", x / n}, {"y", y / n}, {"z", 0.0}}},
+               {"text", core::join(lines, "\n")},
+               {"height", height_mm},
+               {"justification", "Center"}};
+  if (zone.storey_index()) text["floorIndex"] = *zone.storey_index();
+  return text;
+}
+
+ZoneMatch match_zones(const FloorCells& cells) {
+  std::map<std::string, const ArchicadZone*> by_guid;
+  for (const ArchicadZone& zone : cells.zones) by_guid.emplace(zone.guid(), &zone);
+  ZoneMatch out;
+  for (const auto& [apartment, guid] : cells.zone_by_apartment) {
+    const auto found = by_guid.find(guid);
+    if (found == by_guid.end())
+      out.unmatched.push_back(apartment);
+    else
+      out.matched.emplace(apartment, found->second);
+  }
+  std::sort(out.unmatched.begin(), out.unmatched.end());
+  return out;
+}
+
+core::PlanTransform checked_fit(const FloorCells& cells, const ZoneMatch& match, double limit_m,
+                                const std::string& refusal) {
+  const core::PlanTransform fit = fit_to_plan(cells.export_extents, match.matched, cells.turn_deg);
+  if (fit.rmse_m() > limit_m) {
+    throw ArchicadError(fmt::format(fmt::runtime(refusal), fmt::arg("pairs", fit.per_pair_m().size()),
+                                    fmt::arg("residual", fit.rmse_m()), fmt::arg("limit", limit_m)) +
+                        "\n" + fit.describe_disagreement(limit_m));
+  }
+  return fit;
+}
+
+std::pair<StampReport, GroupReport> create_and_stamp(ArchicadConnection& connection, const Json& fills,
+                                                     const std::vector<std::optional<std::string>>& ids,
+                                                     const std::vector<std::optional<std::string>>& group_keys,
+                                                     std::size_t measured, bool outline,
+                                                     const std::optional<FillAttribute>& fill) {
+  if (fills.empty()) return {NOT_STAMPED, NOT_GROUPED};
+  Json sent = fills;
+  // Tapir's CreateHatches names a fill by its guid; the add-on by its index.
+  if (outline && fill) {
+    for (Json& hatch : sent) {
+      hatch.erase("fillIndex");
+      hatch["fillId"] = {{"guid", fill->guid}};
+    }
+  }
+  const Json made = create_fills(connection, sent, outline);
+  Json measured_made = Json::array();
+  for (std::size_t i = 0; i < std::min<std::size_t>(made.size(), measured); ++i) measured_made.push_back(made[i]);
+  const std::vector<std::optional<std::string>> measured_ids(ids.begin(), ids.begin() + static_cast<long>(measured));
+  StampReport stamped = stamp_in_order(connection, made.size() == fills.size() ? measured_made : made, measured_ids);
+  GroupReport grouped = NOT_GROUPED;
+  if (made.size() >= measured && measured > 0) {
+    std::vector<IdAssignment> assignments;
+    for (std::size_t i = 0; i < measured; ++i) assignments.emplace_back(made[i], group_keys[i]);
+    grouped = group_by_value(connection, assignments);
+  }
+  return {stamped, grouped};
+}
+
+GroupReport summed(std::span<const GroupReport> reports) {
+  long long groups = 0, elements = 0;
+  std::set<std::string> problems;
+  for (const GroupReport& r : reports) {
+    groups += r.groups(), elements += r.elements();
+    if (!r.problem().empty()) problems.insert(r.problem());
+  }
+  std::vector<std::string> first(problems.begin(), problems.end());
+  if (first.size() > 3) first.resize(3);
+  return GroupReport(groups, elements, core::join(first, "; "));
+}
+
+PenetrationReport draw_penetration(ArchicadConnection& connection, const std::vector<PlanInstant>& instants,
+                                   const FloorCells& cells, const Annotations& annotations,
+                                   const std::string& layer_prefix, const PatchSettings& settings) {
+  connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the patch,");
+  if (instants.empty()) throw ArchicadError("No instants to draw.");
+  const ZoneMatch match = match_zones(cells);
+  const core::PlanTransform fit = checked_fit(cells, match, MAX_FIT_RESIDUAL_M, PATCH_REFUSAL);
+  const auto owned = cells_by_owner(cells.parent_ids);
+
+  std::vector<std::string> labels, layers, hidden;
+  int patches = 0, outlines = 0, texts_made = 0, removed = 0;
+  std::set<int> storeys;
+  std::vector<StampReport> stamps;
+  std::vector<GroupReport> groups;
+  for (const PlanInstant& instant : instants) {
+    const std::string layer_name = layer_prefix + " " + instant.label;
+    labels.push_back(instant.label);
+    layers.push_back(layer_name);
+    int layer_index = 0;
+    if (!settings.paper) {
+      const LayerState layer = ensure_layer(connection, layer_name);
+      if (layer.hidden()) hidden.push_back(layer_name);
+      layer_index = layer.index();
+      removed += clear_layer(connection, layer_index);
+    }
+    Json fills = Json::array(), polylines = Json::array(), texts = Json::array();
+    std::vector<std::optional<std::string>> ids;
+    const auto noted = annotations.find(instant.label);
+    for (const auto& [apartment, zone] : match.matched) {
+      const auto mine = owned.find(apartment);
+      const std::optional<long long> storey = zone->storey_index();
+      if (mine != owned.end()) {
+        std::vector<core::Point3> positions;
+        std::vector<bool> lit;
+        for (const std::size_t i : mine->second) {
+          positions.push_back(cells.positions[i]);
+          lit.push_back(i < instant.lit.size() && instant.lit[i]);
+        }
+        for (const core::Ring& ring : patch_shapes(positions, lit, cells.spacing_m, instant.lit_at)) {
+          fills.push_back(patch_fill(ring, fit, layer_index, settings.patch_style, settings.fill,
+                                     settings.patch_outline, storey));
+          ids.emplace_back(fill_id(SOLAR, {instant.label, apartment}));
+        }
+      }
+      if (!zone->outline().empty()) {
+        polylines.push_back(outline_polyline(*zone, layer_index, settings.outline_style));
+        if (noted != annotations.end()) {
+          const auto lines = noted->second.find(apartment);
+          if (lines != noted->second.end() && !lines->second.empty())
+            texts.push_back(zone_caption(*zone, lines->second, settings.caption_height_mm));
+        }
+      }
+      if (storey) storeys.insert(static_cast<int>(*storey));
+    }
+    patches += static_cast<int>(fills.size());
+    outlines += static_cast<int>(polylines.size());
+    texts_made += static_cast<int>(texts.size());
+    if (settings.paper) {
+      settings.paper->add(layer_name, fills, polylines, texts, settings.patch_outline);
+      continue;
+    }
+    // Grouped by the instant alone; the IDs name the apartment too.
+    std::vector<std::optional<std::string>> keys;
+    for (std::size_t i = 0; i < ids.size(); ++i) keys.emplace_back(fill_id(SOLAR, {instant.label}));
+    const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, keys, fills.size(), settings.patch_outline,
+                                                     settings.fill);
+    stamps.push_back(stamped);
+    groups.push_back(grouped);
+    if (!polylines.empty()) create_batched(connection, "CreatePolylines", "polylinesData", polylines);
+    if (!texts.empty()) place_texts(connection, texts, layer_index);
+  }
+  return PenetrationReport(labels, layers, patches, outlines, texts_made, removed, fit.rmse_m(),
+                           static_cast<int>(match.matched.size()), match.unmatched, {storeys.begin(), storeys.end()},
+                           hidden, combined(stamps), summed(groups), settings.paper != nullptr);
+}
+
+}  // namespace quembra::archicad

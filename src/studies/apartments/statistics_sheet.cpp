@@ -1,0 +1,111 @@
+#include "studies/apartments/statistics_sheet.hpp"
+
+#include <algorithm>
+
+#include "archicad/databases.hpp"
+#include "studies/drawing/element_creation.hpp"
+#include "core/text.hpp"
+#include "package/disclaimer.hpp"
+#include "package/package.hpp"
+#include "rules/days.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+constexpr double MM = 0.001;
+
+std::string of_apartments(double share) { return core::percent(share, 0) + " of apartments"; }
+
+std::string count_and_share(std::int64_t count, double share) {
+  return std::to_string(count) + "  (" + core::percent(share, 1) + ")";
+}
+
+std::string long_date(const std::chrono::year_month_day& day) {
+  const unsigned d = static_cast<unsigned>(day.day());
+  return (d < 10 ? "0" : "") + std::to_string(d) + " " +
+         std::string(rules::month_name(static_cast<int>(static_cast<unsigned>(day.month())))) + " " +
+         std::to_string(static_cast<int>(day.year()));
+}
+
+Json text_at(double x, double y, const std::string& text, double height_mm) {
+  return {{"coordinate", {{"x", x}, {"y", y}}}, {"text", text}, {"justification", "Left"}, {"height", height_mm * MM}};
+}
+
+}  // namespace
+
+std::string minutes_range(std::vector<double> minutes) {
+  if (minutes.empty()) return "none";
+  std::sort(minutes.begin(), minutes.end());
+  return core::fixed(minutes.front(), 0) + " - " + core::fixed(minutes.back(), 0) + " min   (median " +
+         core::fixed(minutes[minutes.size() / 2], 0) + ")";
+}
+
+std::vector<StatisticsLine> statistics_rows(const rules::BuildingAssessment& assessment,
+                                            const std::chrono::year_month_day& assessed_on) {
+  std::vector<double> living, open_space;
+  std::int64_t counted = 0;
+  for (const auto& apartment : assessment.apartments()) {
+    if (!apartment.counted()) continue;
+    ++counted;
+    living.push_back(apartment.living_room_minutes());
+    if (apartment.open_space_minutes()) open_space.push_back(*apartment.open_space_minutes());
+  }
+  const StatisticsLine gap{};
+  return {
+      {"Assessed on", long_date(assessed_on)},
+      {"Ruleset", assessment.ruleset_identifier()},
+      {"Area", assessment.area_label()},
+      {"Minimum per apartment", core::fixed(assessment.minimum_minutes(), 0) + " min"},
+      {"Target share", of_apartments(assessment.required_share())},
+      {"No-sunlight cap", of_apartments(assessment.maximum_no_sunlight_share())},
+      gap,
+      {"Apartments assessed", std::to_string(assessment.counted_total())},
+      {"Meeting the minimum", count_and_share(assessment.meeting_minimum(), assessment.compliant_share())},
+      {"Receiving no sunlight", count_and_share(assessment.with_no_sunlight(), assessment.no_sunlight_share())},
+      gap,
+      {"Living room, range", minutes_range(living)},
+      {"Private open space, range", minutes_range(open_space)},
+      {"Apartments without open space", std::to_string(counted - static_cast<std::int64_t>(open_space.size()))},
+      gap,
+      {"Result", assessment.complies() ? "COMPLIES" : "DOES NOT COMPLY"},
+      gap,
+      {std::string(package::STATUS), ""},
+      {std::string(package::PRODUCT) + " " + std::string(package::VERSION), ""},
+  };
+}
+
+Json statistics_texts(const std::string& title, const std::vector<StatisticsLine>& lines, const StatisticsLayout& layout) {
+  Json texts = Json::array();
+  const double step = layout.step_m;
+  texts.push_back(text_at(layout.left_m, layout.top_m + 2.0 * step, title, 1.5 * layout.text_height_mm));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& [label, value] = lines[i];
+    if (label.empty() && value.empty()) continue;
+    std::string padded = label;
+    if (padded.size() < STATISTICS_LABEL_WIDTH) padded.resize(STATISTICS_LABEL_WIDTH, ' ');
+    texts.push_back(text_at(layout.left_m, layout.top_m - static_cast<double>(i) * step, padded + value,
+                            layout.text_height_mm));
+  }
+  return texts;
+}
+
+void clear_types(ArchicadConnection& connection, const std::vector<std::string>& types) {
+  for (const std::string& type : types) {
+    const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
+    if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() || listed["elements"].empty())
+      continue;
+    connection.run_tapir("DeleteElements", {{"elements", listed["elements"]}});
+  }
+}
+
+int draw_statistics(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
+                    const std::vector<StatisticsLine>& lines, const StatisticsLayout& layout) {
+  activate(connection, layout_database_id, "Layout");
+  clear_types(connection, {"Text", "Hatch"});
+  const Json texts = statistics_texts(title, lines, layout);
+  create_texts(connection, texts, std::nullopt, PaperUnit::metres);
+  return static_cast<int>(texts.size()) - 1;
+}
+
+}  // namespace quembra::archicad

@@ -1,0 +1,34 @@
+// The bands a drawing uses: the default sunlight bands with the --pen overrides,
+// matched against the project's pen table and printed.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archicad/connection.hpp"
+#include "studies/drawing/pens.hpp"
+#include "studies/drawing/worksheet_series.hpp"
+#include "cli/printer.hpp"
+
+namespace quembra::cli {
+
+// The default bands with each --pen entry ('label=index') applied, a later entry
+// for a label winning; a bad entry is a UsageError on --pen.
+std::vector<archicad::BandStyle> band_styles(const std::vector<std::string>& entries);
+
+// The default bands matched against the pen table, each line printed, then the
+// overrides; an unreadable pen table keeps the default pens with a warning.
+std::vector<archicad::BandStyle> resolve_bands(archicad::ArchicadConnection& connection,
+                                               const std::vector<std::string>& entries, Printer& out = printer());
+
+// The worksheet series' floor and sun styles matched against the pen table,
+// one line each; an unreadable pen table keeps the built-in pens with a warning.
+std::pair<archicad::BandStyle, archicad::BandStyle> series_styles(archicad::ArchicadConnection& connection,
+                                                                  Printer& out = printer());
+
+// A yellow warning for every pair of bands on pens too alike to tell apart.
+void warn_if_alike(const std::vector<archicad::BandStyle>& bands, const std::vector<archicad::Pen>& pens,
+                   Printer& out = printer());
+
+}  // namespace quembra::cli

@@ -1,0 +1,391 @@
+#include "studies/commands/floor_steps.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+
+#include "studies/apartments/cell_groups.hpp"
+#include "studies/drawing/plan_fit.hpp"
+#include "studies/drawing/sheet_drawings.hpp"
+#include "archicad/zones.hpp"
+#include "studies/commands/bands.hpp"
+#include "studies/commands/instant_sheets.hpp"
+#include "studies/commands/series_step.hpp"
+#include "cli/study_steps.hpp"
+#include "core/text.hpp"
+#include "io/result_file.hpp"
+#include "report/header.hpp"
+#include "rules/days.hpp"
+
+namespace quembra::cli {
+
+namespace {
+
+constexpr Style RED_ON_STDERR{.colour = Colour::red, .to_stderr = true};
+constexpr Style BOLD{.bold = true};
+constexpr double STUDY_MARGIN_M = 10.0;
+constexpr double INSTANT_SHEET_SCALE = 200.0;
+constexpr double BAND_SHEET_SCALE = 300.0;
+
+std::string day_and_month(const PipelineResult& result, bool abbreviated) {
+  const auto& day = result.assessment_date;
+  const std::string month(rules::month_name(static_cast<int>(static_cast<unsigned>(day.month()))));
+  return fmt::format("{} {}", static_cast<unsigned>(day.day()), abbreviated ? month.substr(0, 3) : month);
+}
+
+// The drawing of an apartment study: its cells, the project's Zones read now and the stated turn.
+archicad::FloorCells floor_cells(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                                 const archicad::ApartmentMatch& match, std::span<const core::Point3> positions,
+                                 std::span<const std::string> parents, double spacing_m) {
+  archicad::FloorCells cells;
+  cells.positions = positions;
+  cells.parent_ids = parents;
+  cells.spacing_m = spacing_m;
+  cells.zone_by_apartment = match.by_apartment();
+  cells.zones = archicad::zones(connection);
+  for (const auto& [apartment, zone] : match.by_apartment())
+    if (const ingest::IfcElement* element = result.model.by_id(apartment))
+      cells.export_extents[apartment] = element->mesh().vertices();
+  cells.turn_deg = archicad::frame_turn(connection, result.scene.orientation);
+  return cells;
+}
+
+void print_to(Printer& out, const std::string& text) {
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    out.line(std::string_view(text).substr(from, end - from));
+    from = end + 1;
+  }
+}
+
+void print_bands(const core::BandedResult& banded, Printer& out) {
+  for (const core::Band& band : banded.bands)
+    out.line(fmt::format("    {:<9} {:9.2f} m2   {:>6}", band.label, band.area_m2, core::percent(band.share, 2)));
+  out.line("    " + banded.summary());
+}
+
+std::vector<archicad::CellGroup> band_groups(const core::BandedResult& banded, std::span<const double> minutes,
+                                             const std::vector<archicad::BandStyle>& styles) {
+  std::vector<archicad::CellGroup> groups;
+  for (std::size_t i = 0; i < std::min(banded.bands.size(), styles.size()); ++i) {
+    const core::Band& band = banded.bands[i];
+    groups.emplace_back(band.label, archicad::band_mask(minutes, band.lower_minutes, band.upper_minutes), styles[i],
+                        band.area_m2, band.share);
+  }
+  return groups;
+}
+
+// The drawing's report, printed; none when Archicad refused it.
+std::optional<archicad::PenetrationReport> draw_groups(archicad::ArchicadConnection& connection,
+                                                       const std::vector<archicad::CellGroup>& groups,
+                                                       const archicad::FloorCells& cells,
+                                                       const archicad::GroupSettings& settings,
+                                                       const std::string& layer, Printer& out) {
+  try {
+    const archicad::PenetrationReport report = archicad::draw_cell_groups(connection, groups, cells, layer, settings);
+    print_to(out, report.describe());
+    return report;
+  } catch (const archicad::ArchicadError& error) {
+    out.line(error.what(), RED_ON_STDERR);
+    return std::nullopt;
+  }
+}
+
+// The sheets of one floor step, named and filed as the run asks.
+InstantSheets sheets_for(const FloorRun& run, const std::optional<archicad::Zoom>& zoom, double scale) {
+  return InstantSheets{.layer_prefix = run.layer_prefix,
+                       .master_layout = run.master_layout,
+                       .zoom = zoom,
+                       .scale = scale,
+                       .base_combination = run.base_combination,
+                       .folder = run.folder,
+                       .also_hide = run.also_hide,
+                       .instant_subset = run.instant_subset,
+                       .analysis_subset = run.analysis_subset,
+                       .paper = run.paper};
+}
+
+double share_of(double area, double total) { return total > 0.0 ? area / total : 0.0; }
+
+}  // namespace
+
+std::string clock_label(const core::Instant& instant) {
+  const auto local = instant.local();
+  const auto day = std::chrono::floor<std::chrono::days>(local);
+  const std::chrono::hh_mm_ss clock{std::chrono::floor<std::chrono::minutes>(local - day)};
+  return fmt::format("{:02}:{:02}", clock.hours().count(), clock.minutes().count());
+}
+
+std::vector<archicad::TableRow> instant_key(const PipelineResult& result, std::size_t instant) {
+  if (!result.instants || !result.instants->floor || !result.scene.floor_samples) return {};
+  const FloorPatch& floor = *result.instants->floor;
+  if (floor.sunlit.rows() == 0 || instant >= floor.sunlit.cols()) return {};
+  const std::vector<double>& areas = result.scene.floor_samples->areas();
+  double room_lit = 0, room_all = 0, open_lit = 0, open_all = 0;
+  for (std::size_t i = 0; i < std::min(areas.size(), floor.sunlit.rows()); ++i) {
+    const bool outdoor = floor.is_open_space && i < floor.is_open_space->size() && (*floor.is_open_space)[i];
+    const bool lit = floor.sunlit(i, instant) != 0;
+    (outdoor ? open_all : room_all) += areas[i];
+    if (lit) (outdoor ? open_lit : room_lit) += areas[i];
+  }
+  const int pen = archicad::PATCH_STYLE.fill_pen();
+  return {archicad::TableRow("rooms", room_lit, share_of(room_lit, room_all), pen),
+          archicad::TableRow("open space", open_lit, share_of(open_lit, open_all), pen),
+          archicad::TableRow("all floor", room_lit + open_lit, share_of(room_lit + open_lit, room_all + open_all))};
+}
+
+std::map<std::string, std::vector<std::string>> annotation_for(const PipelineResult& result, std::size_t instant) {
+  std::map<std::string, std::vector<std::string>> out;
+  if (!result.instants || !result.instants->floor) return out;
+  std::map<std::string, std::pair<double, double>> lit;
+  for (const auto& [apartment, areas] : result.instants->lit_areas_at(instant)) lit.emplace(apartment, areas);
+  for (const rules::ApartmentResult& apartment : result.assessment.apartments()) {
+    const auto found = lit.find(apartment.apartment_id());
+    const auto [room, open_space] = found == lit.end() ? std::pair{0.0, 0.0} : found->second;
+    out[apartment.apartment_id()] = {fmt::format("Sunlit floor {:.2f} m\u00b2", room),
+                                     fmt::format("P.O.S. {:.2f} m\u00b2", open_space),
+                                     apartment.meets_minimum() ? "Achieved" : "Not Achieved"};
+  }
+  return out;
+}
+
+bool report_penetration(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                        const std::vector<std::string>& wanted, const FloorRun& run, Printer& out) {
+  if (!result.instants || !result.instants->floor || result.instants->floor->sunlit.cols() == 0 ||
+      result.instants->floor->positions.empty()) {
+    out.line("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.", RED_ON_STDERR);
+    return true;
+  }
+  const FloorPatch& floor = *result.instants->floor;
+  std::vector<std::string> clocks;
+  for (const core::Instant& t : result.instants->times) clocks.push_back(clock_label(t));
+  std::vector<std::size_t> chosen;
+  std::vector<std::string> labels, missing;
+  for (const std::string& text : wanted) {
+    const std::string clock = core::trimmed(text);
+    const auto at = std::find(clocks.begin(), clocks.end(), clock);
+    if (at == clocks.end()) {
+      missing.push_back(clock);
+      continue;
+    }
+    chosen.push_back(static_cast<std::size_t>(at - clocks.begin()));
+    labels.push_back(clock);
+  }
+  if (!missing.empty()) {
+    out.line(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.", core::join(missing, ", "),
+                         clocks.front(), clocks.back(), result.ruleset.assessment().timestep_minutes()),
+             RED_ON_STDERR);
+    return true;
+  }
+  const archicad::LitTest exact = floor_lit_at(floor, chosen);
+  std::vector<archicad::PlanInstant> instants;
+  archicad::Annotations annotations;
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    std::vector<bool> lit(floor.sunlit.rows());
+    for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = floor.sunlit(i, chosen[k]) != 0;
+    core::InsideTest at = nullptr;
+    if (exact) at = [exact, k](std::span<const core::Point3> points) { return exact(points, k); };
+    instants.push_back({labels[k], std::move(lit), at});
+    annotations[labels[k]] = annotation_for(result, chosen[k]);
+  }
+  std::optional<archicad::PenetrationReport> report;
+  std::vector<archicad::ArchicadZone> zones;
+  try {
+    const archicad::FloorCells cells =
+        floor_cells(connection, result, run.match, floor.positions, floor.parent_ids, floor.spacing_m);
+    zones = cells.zones;
+    report = archicad::draw_penetration(connection, instants, cells, annotations, run.layer_prefix,
+                                        {.paper = run.paper});
+  } catch (const archicad::ArchicadError& error) {
+    out.line(error.what(), RED_ON_STDERR);
+    return true;
+  }
+  print_to(out, report->describe());
+  if (run.sheets) {
+    InstantSheets sheets = sheets_for(run, archicad::assessed_extent(zones, run.match, STUDY_MARGIN_M),
+                                      INSTANT_SHEET_SCALE);
+    sheets.labels = labels;
+    sheets.sheets = run.sheets_mode;
+    sheets.storeys = report->storeys();
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      sheets.tables[labels[k]] = instant_key(result, chosen[k]);
+      sheets.titles[labels[k]] = "Direct sun on the floor at " + labels[k] + ", " + day_and_month(result, false);
+    }
+    sheet_per_instant(connection, sheets, out);
+  }
+  return !report->complete();
+}
+
+bool report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
+                   const FloorRun& run, double spacing_m, double margin_m, Printer& out) {
+  std::vector<const ingest::IfcElement*> subject;
+  for (const auto& [apartment, zone] : run.match.by_apartment())
+    if (const ingest::IfcElement* element = result.model.by_id(apartment)) subject.push_back(element);
+  if (subject.empty()) {
+    out.line("  no apartments to grid the ground around", RED_ON_STDERR);
+    return true;
+  }
+  const GroundCast ground = cast_open_ground(result, subject, level_m, spacing_m, margin_m);
+  if (ground.samples.size() == 0) {
+    out.line(fmt::format("  no open ground at {} m: every sample had something directly above it. Check the height "
+                         "against the site.",
+                         core::general(level_m)),
+             RED_ON_STDERR);
+    return true;
+  }
+  const core::BandedResult banded = core::band_by_area(ground.samples, ground.minutes);
+  out.line(fmt::format("  open ground at {} m: {:.1f} m2 in {} samples", core::general(level_m), banded.total_area_m2,
+                       ground.samples.size()),
+           BOLD);
+  print_bands(banded, out);
+  std::optional<archicad::PenetrationReport> report;
+  try {
+    const auto styles = resolve_bands(connection, {}, out);
+    const auto groups = band_groups(banded, ground.minutes, styles);
+    const std::optional<long long> storey = archicad::storey_at(connection, level_m);
+    const archicad::FloorCells cells = floor_cells(connection, result, run.match, ground.samples.positions(),
+                                                   ground.samples.parent_ids(), spacing_m);
+    report = archicad::draw_cell_groups(
+        connection, groups, cells, run.layer_prefix + " Ground",
+        {.title = "Solar access to open ground at " + core::general(level_m) + " m", .on_storey = storey});
+  } catch (const archicad::ArchicadError& error) {
+    out.line(error.what(), RED_ON_STDERR);
+    return true;
+  }
+  print_to(out, report->describe());
+  return !report->complete();
+}
+
+std::vector<archicad::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
+                                           const std::vector<archicad::BandStyle>& styles) {
+  std::vector<archicad::TableRow> rows = {
+      archicad::TableRow(core::ascii_upper(surface), banded.total_area_m2, 1.0, std::nullopt, 19, true)};
+  for (std::size_t i = 0; i < std::min(banded.bands.size(), styles.size()); ++i)
+    rows.emplace_back(banded.bands[i].label, banded.bands[i].area_m2, banded.bands[i].share, styles[i].fill_pen());
+  rows.emplace_back(">" + core::general(banded.threshold_minutes / 60.0) + "hrs", banded.at_or_above_threshold_m2,
+                    banded.at_or_above_threshold_share());
+  return rows;
+}
+
+std::string area_csv(const core::BandedResult& inside, const core::BandedResult& outside) {
+  std::string text = report::csv_row({"surface", "band", "area_m2", "share"});
+  for (const auto& [surface, banded] : {std::pair{"inside (rooms)", &inside}, std::pair{"outside (open space)", &outside}}) {
+    for (const core::Band& band : banded->bands)
+      text += report::csv_row({surface, band.label, core::fixed(band.area_m2, 3), core::fixed(band.share, 5)});
+    text += report::csv_row({surface, "total", core::fixed(banded->total_area_m2, 3), "1.0"});
+  }
+  return text;
+}
+
+bool report_area_bands(archicad::ArchicadConnection& connection, const PipelineResult& result, const FloorRun& run,
+                       bool bands, std::optional<double> hours, const std::optional<std::filesystem::path>& csv_out,
+                       const std::vector<int>& storeys, const std::optional<archicad::Zoom>& zoom, Printer& out) {
+  if (!result.instants || !result.instants->floor || result.instants->floor->minutes.empty() ||
+      result.instants->floor->positions.empty() || !result.scene.floor_samples) {
+    out.line("  no floor patch was computed, so there are no areas to band. Pass --patch-grid.", RED_ON_STDERR);
+    return true;
+  }
+  const core::SamplePoints& samples = *result.scene.floor_samples;
+  if (samples.size() == 0) return true;
+  const FloorPatch& floor = *result.instants->floor;
+  std::vector<bool> outdoor(samples.size(), false);
+  if (floor.is_open_space)
+    for (std::size_t i = 0; i < std::min(outdoor.size(), floor.is_open_space->size()); ++i)
+      outdoor[i] = (*floor.is_open_space)[i];
+  std::vector<bool> indoor(outdoor.size());
+  for (std::size_t i = 0; i < outdoor.size(); ++i) indoor[i] = !outdoor[i];
+  const auto edges = core::DEFAULT_BAND_EDGES_MINUTES;
+  const core::BandedResult inside =
+      core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES, indoor);
+  const core::BandedResult outside =
+      core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES, outdoor);
+  for (const auto& [surface, banded] : {std::pair{"inside (rooms)", &inside}, std::pair{"outside (open space)", &outside}}) {
+    out.line(fmt::format("  {}: {:.1f} m2 of floor", surface, banded->total_area_m2), BOLD);
+    print_bands(*banded, out);
+  }
+  if (csv_out) {
+    std::filesystem::path areas = *csv_out;
+    areas.replace_filename(csv_out->stem().string() + "-areas.csv");
+    areas = day_tagged(areas);
+    try {
+      io::write_result_file(areas, area_csv(inside, outside));
+      out.line("  wrote " + areas.string());
+    } catch (const std::exception& error) {
+      out.line("  " + std::string(error.what()), RED_ON_STDERR);
+      return true;
+    }
+  }
+
+  bool problem = false;
+  std::vector<std::string> labels;
+  InstantSheets sheets = sheets_for(run, zoom, BAND_SHEET_SCALE);
+  sheets.storeys = storeys;
+  try {
+    const auto styles = resolve_bands(connection, {}, out);
+    const archicad::FloorCells cells =
+        floor_cells(connection, result, run.match, floor.positions, floor.parent_ids, floor.spacing_m);
+    auto drawn = [&](const std::string& label, const std::string& layer, const std::vector<archicad::CellGroup>& groups,
+                     const std::string& title) {
+      const auto report = draw_groups(connection, groups, cells, {.title = title, .paper = run.paper}, layer, out);
+      if (!report || !report->complete()) problem = true;
+      if (!report) return;
+      labels.push_back(label);
+      sheets.layers[label] = layer;
+    };
+    if (bands) {
+      const core::BandedResult whole = core::band_by_area(samples, floor.minutes);
+      if (run.paper) {
+        sheets.tables["Bands"] = table_rows("all floor", whole, styles);
+      } else {
+        auto rows = table_rows("inside (rooms)", inside, styles);
+        const auto more = table_rows("outside (open space)", outside, styles);
+        rows.insert(rows.end(), more.begin(), more.end());
+        sheets.tables["Bands"] = rows;
+      }
+      sheets.titles["Bands"] = "Direct sun on the floor, " + day_and_month(result, false) + ", hours by area";
+      drawn("Bands", run.layer_prefix + " Bands", band_groups(whole, floor.minutes, styles),
+            "Direct sun on the floor, " + day_and_month(result, true));
+    }
+    if (hours && !styles.empty()) {
+      const std::string h = core::general(*hours);
+      const std::vector<double>& areas = samples.areas();
+      std::vector<bool> achieved(samples.size());
+      double area = 0.0, total = 0.0;
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        achieved[i] = floor.minutes[i] >= *hours * 60.0;
+        total += areas[i];
+        if (achieved[i]) area += areas[i];
+      }
+      std::vector<bool> under(achieved.size());
+      for (std::size_t i = 0; i < achieved.size(); ++i) under[i] = !achieved[i];
+      out.line(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total, h,
+                           core::percent(share_of(area, total), 1)),
+               BOLD);
+      const archicad::BandStyle& last = styles.back();
+      const archicad::BandStyle& first = styles.front();
+      const std::string label = h + "h";
+      sheets.tables[label] = {archicad::TableRow(h + " hrs or more", area, share_of(area, total), last.fill_pen()),
+                              archicad::TableRow("under " + h + " hrs", total - area, share_of(total - area, total),
+                                                 first.fill_pen()),
+                              archicad::TableRow("all floor", total, 1.0)};
+      sheets.titles[label] = "Floor receiving " + h + " hours or more, " + day_and_month(result, false);
+      drawn(label, run.layer_prefix + " " + label,
+            {archicad::CellGroup(h + " hrs or more", achieved, last, area, share_of(area, total)),
+             archicad::CellGroup("under " + h + " hrs", under, first, total - area, share_of(total - area, total))},
+            "Floor receiving " + h + " hours or more, " + day_and_month(result, true));
+    }
+  } catch (const archicad::ArchicadError& error) {
+    out.line(error.what(), RED_ON_STDERR);
+    return true;
+  }
+  if (run.sheets && !labels.empty()) {
+    sheets.labels = labels;
+    sheet_per_instant(connection, sheets, out);
+  }
+  return problem;
+}
+
+}  // namespace quembra::cli

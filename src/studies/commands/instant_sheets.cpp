@@ -1,0 +1,293 @@
+#include "studies/commands/instant_sheets.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "archicad/databases.hpp"
+#include "cli/naming.hpp"
+#include "studies/drawing/paper_sheets.hpp"
+#include "studies/drawing/sheet_drawings.hpp"
+#include "archicad/sheet_modes.hpp"
+#include "core/text.hpp"
+
+namespace quembra::cli {
+
+namespace {
+
+constexpr Style RED_ON_STDERR{.colour = Colour::red, .to_stderr = true};
+constexpr Style YELLOW_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
+
+void back_to_a_plan(archicad::ArchicadConnection& connection) {
+  try {
+    archicad::ensure_model_database(connection);
+  } catch (const archicad::ArchicadError&) {
+    // Ignored: a layout left in front harms nothing, and the next read says where Archicad is.
+  }
+}
+
+std::string layer_of(const InstantSheets& request, const std::string& label) {
+  const auto given = request.layers.find(label);
+  return given != request.layers.end() ? given->second : request.layer_prefix + " " + label;
+}
+
+template <typename Map>
+std::string text_or(const Map& map, const std::string& key, const std::string& fallback) {
+  const auto found = map.find(key);
+  return found != map.end() && !found->second.empty() ? found->second : fallback;
+}
+
+struct MadeSheet {
+  PlannedSheet planned;
+  std::string layout_name;
+  std::string database_id;
+};
+
+std::string table_note(int rows) { return rows > 0 ? ", table of " + std::to_string(rows) + " rows on the sheet" : ""; }
+
+}  // namespace
+
+bool is_clock_label(const std::string& label) {
+  const auto colon = label.find(':');
+  if (colon == std::string::npos || colon < 1 || colon > 2 || label.size() != colon + 3) return false;
+  for (std::size_t i = 0; i < label.size(); ++i)
+    if (i != colon && !std::isdigit(static_cast<unsigned char>(label[i]))) return false;
+  return true;
+}
+
+std::string storey_label(const archicad::NavigatorItem* item, int index) {
+  const std::string name = item ? core::trimmed(item->name()) : std::string{};
+  return name.empty() ? "Level " + std::to_string(index) : name;
+}
+
+std::vector<PlannedSheet> plan_sheets(const std::vector<std::string>& labels,
+                                      const std::map<std::string, std::vector<archicad::StoreyView>>& views,
+                                      const std::map<int, std::string>& storey_names, bool per_storey,
+                                      const std::string& mode) {
+  // A unit is a label with its views; a set is its name and its units.
+  using Unit = std::pair<std::string, std::vector<archicad::StoreyView>>;
+  std::vector<std::pair<std::string, std::vector<Unit>>> sets;
+  if (per_storey) {
+    for (const auto& [index, name] : storey_names) {
+      std::vector<Unit> units;
+      for (const std::string& label : labels) {
+        const auto found = views.find(label);
+        if (found == views.end()) continue;
+        for (const archicad::StoreyView& view : found->second)
+          if (view.storey_index() == index) units.push_back({label, {view}});
+      }
+      sets.emplace_back(name, units);
+    }
+  } else {
+    std::vector<Unit> units;
+    for (const std::string& label : labels) {
+      const auto found = views.find(label);
+      if (found != views.end()) units.push_back({label, found->second});
+    }
+    sets.emplace_back("", units);
+  }
+  std::vector<PlannedSheet> out;
+  for (const auto& [set_name, units] : sets) {
+    if (units.empty()) continue;
+    const archicad::Deal deal = archicad::sheet_chunks(static_cast<int>(units.size()), mode);
+    std::size_t most_views = 1;
+    for (const Unit& unit : units) most_views = std::max(most_views, unit.second.size());
+    const int cells = archicad::cells_for(deal) * static_cast<int>(most_views);
+    for (const auto& [from, to] : deal) {
+      PlannedSheet sheet;
+      for (int u = from; u < to; ++u) {
+        sheet.labels.push_back(units[static_cast<std::size_t>(u)].first);
+        for (const archicad::StoreyView& view : units[static_cast<std::size_t>(u)].second)
+          sheet.views.push_back({units[static_cast<std::size_t>(u)].first, view});
+      }
+      sheet.name = !set_name.empty() && deal.size() == 1
+                       ? set_name
+                       : core::trimmed(set_name + " " + archicad::sheet_title(sheet.labels));
+      sheet.cells = cells;
+      out.push_back(std::move(sheet));
+    }
+  }
+  return out;
+}
+
+std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_table(
+    const std::vector<std::string>& labels, const InstantSheets& request, const std::string& sheet_name) {
+  const std::string every_title = request.every_sheet_title;
+  if (!request.every_sheet_table.empty())
+    return {request.every_sheet_table, every_title.empty() ? sheet_name : every_title};
+  if (labels.size() == 1) {
+    const std::string& label = labels.front();
+    const auto table = request.tables.find(label);
+    std::optional<std::vector<archicad::TableRow>> rows;
+    if (table != request.tables.end()) rows = table->second;
+    return {rows, every_title.empty() ? text_or(request.titles, label, label) : every_title};
+  }
+  std::vector<archicad::TableRow> stacked;
+  for (const std::string& label : labels) {
+    const auto table = request.tables.find(label);
+    if (table == request.tables.end() || table->second.empty()) continue;
+    stacked.emplace_back(text_or(request.titles, label, label), 0.0, 0.0, std::nullopt, 19, true);
+    stacked.insert(stacked.end(), table->second.begin(), table->second.end());
+  }
+  std::optional<std::vector<archicad::TableRow>> rows;
+  if (!stacked.empty()) rows = stacked;
+  return {rows, every_title.empty() ? sheet_name : every_title};
+}
+
+void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request, Printer& out) {
+  try {
+    if (request.labels.empty()) {
+      out.line("  nothing was drawn, so there are no sheets to make", YELLOW_ON_STDERR);
+      return;
+    }
+    std::set<std::string> tool;
+    for (const std::string& name : archicad::tool_layers(connection, request.layer_prefix)) tool.insert(name);
+    for (const std::string& label : request.labels) tool.insert(layer_of(request, label));
+    const std::set<std::string> extra_set(request.also_hide.begin(), request.also_hide.end());
+    const std::vector<std::string> extras(extra_set.begin(), extra_set.end());
+
+    const auto [items, missing] = archicad::storey_items(connection, request.storeys);
+    (void)missing;
+    if (items.empty()) {
+      out.warning("  no Project Map storey to make a view of");
+      return;
+    }
+    std::map<int, std::string> storey_names;
+    for (const archicad::NavigatorItem& item : items)
+      if (const auto index = item.storey_index()) storey_names.emplace(*index, storey_label(&item, *index));
+    const std::optional<std::string> folder =
+        request.folder.empty() ? std::nullopt : std::optional<std::string>(request.folder);
+
+    std::map<std::string, std::vector<archicad::StoreyView>> views;
+    for (const std::string& label : request.labels) {
+      const std::string layer = layer_of(request, label);
+      std::vector<std::string> show, hide;
+      std::string combination;
+      if (request.paper) {
+        combination = archicad::named("Orvant Plan");
+        hide.assign(tool.begin(), tool.end());
+      } else {
+        combination = archicad::named("Orvant " + label);
+        show = {layer};
+        for (const std::string& name : tool)
+          if (name != layer) hide.push_back(name);
+      }
+      hide.insert(hide.end(), extras.begin(), extras.end());
+      try {
+        archicad::ensure_layer_combination(connection, combination, show, hide, request.base_combination);
+        views[label] = archicad::views_for_storeys(connection, items, combination, label, request.scale, request.zoom,
+                                                   folder);
+        out.line("  " + label + ": views pinned to layer combination " + core::quoted(combination));
+      } catch (const archicad::ArchicadError& error) {
+        out.line("  " + label + ": " + error.what(), RED_ON_STDERR);
+      }
+    }
+
+    const std::string mode = archicad::parse_sheet_mode(request.sheets);
+    std::vector<MadeSheet> made;
+    for (const PlannedSheet& planned : plan_sheets(request.labels, views, storey_names, request.per_storey, mode)) {
+      const std::string layout_name = archicad::named("Orvant " + planned.name);
+      std::vector<archicad::ViewDrawing> drawings;
+      for (const LabelView& v : planned.views) drawings.emplace_back(v.view.navigator_id(), v.view.name());
+      try {
+        const archicad::LayoutReport report = archicad::layout_from_views(connection, drawings, layout_name, request.scale,
+                                                                          request.master_layout, planned.cells);
+        const std::string described = report.describe();
+        out.line("  " + planned.name + ": " + described.substr(0, described.find('\n')));
+        made.push_back({planned, layout_name, report.database_id()});
+      } catch (const archicad::ArchicadError& error) {
+        out.line("  " + planned.name + ": " + error.what(), RED_ON_STDERR);
+      }
+    }
+    if (made.empty()) return;
+
+    if (request.paper) {
+      for (const MadeSheet& sheet : made) {
+        try {
+          if (!request.zoom)
+            throw archicad::ArchicadError("the study cannot be laid over the plan without the extent the plans show: "
+                                          "there is nothing to size the drawings to");
+          const auto [page, assumed] = archicad::layout_sheet(connection, sheet.database_id);
+          (void)assumed;
+          std::vector<archicad::SheetDrawing> drawings;
+          for (const LabelView& v : sheet.planned.views)
+            drawings.emplace_back(v.view.name(),
+                                  request.paper->take(layer_of(request, v.label), v.view.storey_index()));
+          const auto [laid, placements] =
+              archicad::lay_study_on_sheet(connection, sheet.database_id, page, drawings, *request.zoom, request.scale,
+                                           {.cells = sheet.planned.cells});
+          const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
+          int drawn = 0;
+          if (rows && !rows->empty()) {
+            drawn = archicad::draw_table(connection, sheet.database_id, title, *rows,
+                                         {.text_height_mm = std::max(request.table_height_mm, 2.5),
+                                          .beside = request.table_beside},
+                                         placements, archicad::legend_place(page));
+          }
+          out.line("    " + sheet.planned.name + ": " + laid.describe() + table_note(drawn));
+        } catch (const archicad::ArchicadError& error) {
+          out.line("  " + sheet.planned.name + ": " + error.what(), RED_ON_STDERR);
+        }
+      }
+    } else {
+      try {
+        connection.run_tapir("SaveProject");
+      } catch (const archicad::ArchicadError& error) {
+        out.line("  the layouts are made and the fills are drawn, but Archicad would not save: " +
+                     std::string(error.what()),
+                 RED_ON_STDERR);
+        out.line("  Their drawings cannot be straightened or given their tables until it does, because a Drawing's "
+                 "size is only readable once the layout has been saved. Save in Archicad and re-run.",
+                 YELLOW_ON_STDERR);
+        back_to_a_plan(connection);
+        return;
+      }
+      for (const MadeSheet& sheet : made) {
+        try {
+          const auto [page, assumed] = archicad::layout_sheet(connection, sheet.database_id);
+          (void)assumed;
+          const archicad::SheetReport tiled = archicad::straighten_and_tile(
+              connection, sheet.database_id, page, archicad::DEFAULT_TILE_GAP_M, archicad::STRAIGHT_TOLERANCE_RAD,
+              sheet.planned.cells);
+          const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
+          int drawn = 0;
+          if (rows && !rows->empty())
+            drawn = archicad::draw_table(connection, sheet.database_id, title, *rows,
+                                         {.text_height_mm = request.table_height_mm, .beside = request.table_beside});
+          out.line("    " + tiled.describe() + table_note(drawn));
+        } catch (const archicad::ArchicadError& error) {
+          out.line("  " + sheet.planned.name + ": " + error.what(), YELLOW_ON_STDERR);
+        }
+      }
+    }
+
+    std::vector<std::string> clock_sheets, other_sheets;
+    for (const MadeSheet& sheet : made) {
+      const bool clock = std::all_of(sheet.planned.labels.begin(), sheet.planned.labels.end(), is_clock_label);
+      (clock ? clock_sheets : other_sheets).push_back(sheet.layout_name);
+    }
+    for (const auto& [subset, names] : {std::pair{request.instant_subset, clock_sheets},
+                                        std::pair{request.analysis_subset, other_sheets}}) {
+      if (subset.empty() || names.empty()) continue;
+      try {
+        const archicad::Filing filing = archicad::file_under_subset(connection, names, subset);
+        out.line(filing.describe(), filing.no_such_subset() ? Style{.colour = Colour::yellow} : Style{});
+      } catch (const archicad::ArchicadError& error) {
+        out.line("  " + std::string(error.what()), YELLOW_ON_STDERR);
+      }
+    }
+    archicad::ensure_model_database(connection);
+    try {
+      connection.run_tapir("SaveProject");
+    } catch (const archicad::ArchicadError& error) {
+      out.line("  the sheets are finished, but Archicad would not save: " + std::string(error.what()), RED_ON_STDERR);
+      out.line("  Nothing is lost: the fills, the layouts and their drawings are all in the open project. Save it in "
+               "Archicad to keep them.",
+               YELLOW_ON_STDERR);
+    }
+  } catch (const archicad::ArchicadError& error) {
+    out.line("  " + std::string(error.what()), RED_ON_STDERR);
+  }
+}
+
+}  // namespace quembra::cli

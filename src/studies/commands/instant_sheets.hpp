@@ -1,0 +1,83 @@
+// Study sheets for a set of drawn labels (instants such as 09:00, or whole-day
+// plans such as "Bands"): a layer combination per label, a view per storey
+// pinned to it, the layouts the sheet mode asks for, then either the study laid
+// over the placed plans (the sheet route, from a paper sink) or the placed
+// drawings straightened with their tables (the plan route); filed and saved.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archicad/connection.hpp"
+#include "archicad/layouts.hpp"
+#include "archicad/navigator.hpp"
+#include "studies/drawing/paper_sink.hpp"
+#include "studies/drawing/sheet_tables.hpp"
+#include "archicad/views.hpp"
+#include "cli/printer.hpp"
+
+namespace quembra::cli {
+
+struct InstantSheets {
+  std::vector<std::string> labels;
+  std::vector<int> storeys;
+  std::string layer_prefix;
+  std::optional<std::string> master_layout = std::nullopt;
+  std::optional<archicad::Zoom> zoom = std::nullopt;
+  double scale = archicad::DEFAULT_LAYOUT_SCALE;
+  std::map<std::string, std::string> layers = {};  // label to layer; absent: "{layer_prefix} {label}"
+  std::map<std::string, std::vector<archicad::TableRow>> tables = {};
+  std::map<std::string, std::string> titles = {};
+  bool table_beside = false;
+  double table_height_mm = 2.2;
+  std::string base_combination = {};
+  std::string folder = {};
+  std::vector<std::string> also_hide = {};
+  std::string instant_subset = {};
+  std::string analysis_subset = {};
+  bool per_storey = false;
+  std::vector<archicad::TableRow> every_sheet_table = {};
+  std::string every_sheet_title = {};
+  std::string sheets = "each";
+  const archicad::PaperSink* paper = nullptr;
+};
+
+// One or two digits, a colon, two digits.
+bool is_clock_label(const std::string& label);
+
+// The storey item's name trimmed, else "Level {index}".
+std::string storey_label(const archicad::NavigatorItem* item, int index);
+
+// A view of one label on one storey.
+struct LabelView {
+  std::string label;
+  archicad::StoreyView view;
+};
+
+// One layout to make: its sheet name, its views in reading order, its cell count.
+struct PlannedSheet {
+  std::string name;
+  std::vector<std::string> labels;
+  std::vector<LabelView> views;
+  int cells = 0;
+};
+
+// The sheets of the sets: one set of every label, or one per storey (ascending)
+// named by `storey_names`; each dealt by the mode and laid out for the fullest
+// chunk's units times the most views a unit has.
+std::vector<PlannedSheet> plan_sheets(const std::vector<std::string>& labels,
+                                      const std::map<std::string, std::vector<archicad::StoreyView>>& views,
+                                      const std::map<int, std::string>& storey_names, bool per_storey,
+                                      const std::string& mode);
+
+// The rows (none when there are none) and the title of one sheet.
+std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_table(
+    const std::vector<std::string>& labels, const InstantSheets& request, const std::string& sheet_name);
+
+// Prints what it does; every failure is printed and skips only its label or sheet.
+void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request,
+                       Printer& out = printer());
+
+}  // namespace quembra::cli

@@ -1,0 +1,202 @@
+#include "studies/commands/model_skin.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "archicad/databases.hpp"
+#include "archicad/errors.hpp"
+#include "archicad/layouts.hpp"
+#include "studies/massing/model_bands.hpp"
+#include "cli/naming.hpp"
+#include "studies/drawing/sheet_drawings.hpp"
+#include "archicad/views.hpp"
+#include "studies/commands/bands.hpp"
+#include "cli/study_steps.hpp"
+#include "cli/stop_listener.hpp"
+#include "core/facade.hpp"
+#include "core/text.hpp"
+#include "ingest/massing_scene.hpp"
+#include "ingest/names.hpp"
+
+namespace quembra::cli {
+
+namespace {
+
+std::vector<core::FacePanel> skin_panels(const MassingResult& result, const SkinOptions& options) {
+  const ingest::MassingConfig& config = result.scene.config;
+  const ingest::MassingSubject subject = ingest::massing_subject(result.model, config);
+  const core::FacePanelOptions grid{.spacing_m = options.spacing_m,
+                                    .surface_offset_m = config.surface_offset_m,
+                                    .vertical_tolerance_deg = config.vertical_tolerance_deg,
+                                    .horizontal = options.flat_faces};
+  std::vector<core::FacePanel> panels;
+  for (const ingest::IfcElement* element : subject.subject) {
+    if (element->mesh().triangle_count() == 0) continue;
+    auto made = core::face_panels(element->mesh(), element->global_id(), grid);
+    panels.insert(panels.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+  }
+  return panels;
+}
+
+// Per band, panel by panel, the merged rectangles of the cells the band selects.
+std::vector<std::vector<core::PanelRectangle>> band_rectangles(const std::vector<core::FacePanel>& panels,
+                                                                const std::vector<double>& minutes,
+                                                                const std::vector<archicad::BandStyle>& bands) {
+  std::vector<std::vector<core::PanelRectangle>> out(bands.size());
+  double lower = 0;
+  for (std::size_t b = 0; b < bands.size(); ++b) {
+    const double upper = bands[b].upper_minutes();
+    const std::optional<double> bound = std::isfinite(upper) ? std::optional<double>(upper) : std::nullopt;
+    std::size_t at = 0;
+    for (const core::FacePanel& panel : panels) {
+      const std::span<const double> own(minutes.data() + at, panel.size());
+      at += panel.size();
+      const std::vector<bool> chosen = archicad::band_mask(own, lower, bound);
+      if (std::find(chosen.begin(), chosen.end(), true) == chosen.end()) continue;
+      auto rectangles = panel.rectangles(chosen);
+      out[b].insert(out[b].end(), rectangles.begin(), rectangles.end());
+    }
+    lower = upper;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                        const SkinOptions& options, Printer& out) {
+  const std::vector<core::FacePanel> panels = skin_panels(result, options);
+  if (panels.empty()) {
+    out.error(
+        "  no upright faces to colour. Check --subject-layer: the skin is drawn on the scheme, not on the context.");
+    return true;
+  }
+  std::vector<core::SamplePoints> sets;
+  std::size_t flat = 0;
+  for (const core::FacePanel& panel : panels) {
+    sets.push_back(panel.samples);
+    if (std::abs(panel.normal[2]) >= 0.5) ++flat;
+  }
+  const core::SamplePoints cells = core::SamplePoints::concatenate(sets);
+  out.heading(fmt::format("  {} faces ({} upright, {} flat), {} cells at {} m ({:.1f} m2 of surface)", panels.size(),
+                          panels.size() - flat, flat, cells.size(), core::general(options.spacing_m),
+                          cells.total_area_m2()));
+  const std::vector<double> minutes = massing_minutes(result, cells, check_stop);
+  try {
+    const std::vector<archicad::BandStyle> bands = resolve_bands(connection, options.pens, out);
+    auto rectangles = band_rectangles(panels, minutes, bands);
+    const core::PlanTransform transform = archicad::fit_to_project(connection, result.model);
+    out.line(fmt::format("  fitted the export onto the project: {:.3f} m residual", transform.rmse_m()));
+    const archicad::ModelBandReport report = archicad::draw_model_bands(
+        connection, {.bands = bands,
+                     .rectangles = std::move(rectangles),
+                     .layer_name = options.layer_name,
+                     .transform = transform,
+                     .favorite = options.favorite});
+    print_lines(report.describe(), {}); 
+    if (report.layer.invisible())
+      out.warning("  Layer " + core::quoted(report.layer.name()) +
+                  " is switched off in the combination you are working in, so the skin is there but invisible.");
+  } catch (const archicad::ArchicadError& error) {
+    out.error(error.what());
+    return true;
+  }
+  return false;
+}
+
+bool report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options, Printer& out) {
+  try {
+    const std::vector<archicad::ModelSource> sources = archicad::three_d_sources(connection);
+    if (sources.empty()) {
+      out.error("  the Project Map has no 3D window at all, which should not be possible; no views were made.");
+      return true;
+    }
+    const archicad::ModelSource* live = nullptr;
+    for (const char* kind : {"AxonometryItem", "PerspectiveItem"}) {
+      for (const auto& source : sources)
+        if (live == nullptr && source.kind() == kind) live = &source;
+    }
+    std::vector<const archicad::ModelSource*> documents;
+    for (const auto& source : sources)
+      if (source.kind() == "DocumentFrom3DItem") documents.push_back(&source);
+    const archicad::ModelSource* document = nullptr;
+    if (options.document_name) {
+      const std::string wanted = ingest::case_fold(*options.document_name);
+      for (const auto* candidate : documents)
+        if (document == nullptr && ingest::case_fold(candidate->name()) == wanted) document = candidate;
+      if (document == nullptr) {
+        std::set<std::string> names;
+        for (const auto* candidate : documents) names.insert(candidate->name());
+        const std::vector<std::string> sorted(names.begin(), names.end());
+        out.warning(fmt::format("  no 3D Document named {}. The project has {}: {}", core::quoted(*options.document_name),
+                                names.size(), core::join(sorted, ", ")));
+      }
+    }
+    std::vector<archicad::SourceView> wanted;
+    std::vector<std::string> kinds, source_names;
+    if (live != nullptr) {
+      wanted.emplace_back(live->identifier(), archicad::named("Solar Model 3D"));
+      kinds.push_back(live->kind()), source_names.push_back(live->name());
+    }
+    if (document != nullptr) {
+      wanted.emplace_back(document->identifier(), archicad::named("Solar Model Document"));
+      kinds.push_back(document->kind()), source_names.push_back(document->name());
+    }
+    if (wanted.empty()) {
+      out.error("  no 3D window or 3D Document to make a view of; no views were made.");
+      return true;
+    }
+
+    std::vector<std::string> hide;
+    const std::string skin = ingest::case_fold(options.skin_layer);
+    for (const std::string& name : archicad::tool_layers(connection, options.layer_prefix))
+      if (ingest::case_fold(name) != skin) hide.push_back(name);
+    hide.insert(hide.end(), options.also_hide.begin(), options.also_hide.end());
+    const std::string combination =
+        archicad::ensure_layer_combination(connection, archicad::named("Solar Model"), {options.skin_layer}, hide);
+    const std::string folder_name = archicad::named("Solar Model");
+    const std::string folder = archicad::ensure_view_folder(connection, folder_name);
+    out.line("  views go in the " + folder_name + " folder (" + folder.substr(0, 8) + ")");
+
+    std::vector<archicad::StoreyView> views;
+    try {
+      views = archicad::views_for_sources(connection, wanted, combination, folder_name, options.scale);
+    } catch (const archicad::ArchicadError& error) {
+      out.error(error.what());
+      return true;
+    }
+    for (std::size_t i = 0; i < views.size(); ++i)
+      out.line("    " + views[i].name() + "  <- " + kinds[i] + " " + core::quoted(source_names[i]));
+
+    std::vector<archicad::ViewDrawing> drawings;
+    for (const auto& view : views) drawings.emplace_back(view.navigator_id(), view.name());
+    std::optional<archicad::LayoutReport> layout;
+    try {
+      layout = archicad::layout_from_views(connection, drawings, archicad::named("Solar Model"), options.scale,
+                                           options.master_layout);
+      print_lines(layout->describe(), {});
+    } catch (const archicad::ArchicadError& error) {
+      out.warning(std::string("  the views are made; the sheet is not: ") + error.what());
+    }
+    if (layout) {
+      try {
+        connection.run_tapir("SaveProject");
+        const auto [sheet, assumed] = archicad::layout_sheet(connection, layout->database_id());
+        out.line("    " + archicad::straighten_and_tile(connection, layout->database_id(), sheet).describe());
+      } catch (const archicad::ArchicadError& error) {
+        out.warning(std::string("  the sheet is made; its drawings are still crooked: ") + error.what());
+      }
+    }
+    archicad::ensure_model_database(connection);
+  } catch (const archicad::ArchicadError& error) {
+    out.error(error.what());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace quembra::cli

@@ -1,0 +1,127 @@
+#include "studies/commands/series_step.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "archicad/databases.hpp"
+#include "cli/naming.hpp"
+#include "archicad/navigator.hpp"
+#include "studies/commands/bands.hpp"
+#include "cli/frame.hpp"
+#include "core/text.hpp"
+#include "ingest/names.hpp"
+#include "rules/days.hpp"
+
+namespace quembra::cli {
+
+namespace {
+
+constexpr Style ERROR_ON_STDERR{.colour = Colour::red, .to_stderr = true};
+
+// The lowest storey's floor plan, none when the Project Map has no storeys.
+std::optional<std::string> floor_plan_to_return_to(archicad::ArchicadConnection& connection) {
+  std::optional<archicad::NavigatorItem> lowest;
+  for (const auto& item : archicad::project_map(connection)) {
+    const auto index = item.storey_index();
+    if (index && (!lowest || *index < *lowest->storey_index())) lowest = item;
+  }
+  if (!lowest) return std::nullopt;
+  return archicad::database_of(connection, lowest->identifier());
+}
+
+}  // namespace
+
+void check_series_worksheet(const ParsedCommand& parsed) {
+  const auto name = parsed.text("--series-worksheet");
+  if (!name) return;
+  const std::string lead = ingest::case_fold(archicad::collapse_whitespace(archicad::prefix())) + " ";
+  if (ingest::case_fold(archicad::collapse_whitespace(*name)).starts_with(lead)) return;
+  throw UsageError{"--series-worksheet",
+                   "--series-worksheet " + core::quoted(*name) +
+                       " is not one of this tool's worksheets. The series empties its worksheet before drawing, so it "
+                       "only draws into one whose name begins with " +
+                       core::quoted(archicad::prefix()) + ". Make one such as " +
+                       core::quoted(archicad::prefix() + " Sun series") + " in Archicad, open it once, and pass that name."};
+}
+
+std::vector<std::size_t> every_nth(std::size_t count, long long step) {
+  const auto n = static_cast<std::size_t>(std::max(1LL, step));
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < count; i += n) out.push_back(i);
+  return out;
+}
+
+std::string series_caption(const core::Instant& instant) {
+  const auto local = instant.local();
+  const auto day = std::chrono::floor<std::chrono::days>(local);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss clock{std::chrono::floor<std::chrono::minutes>(local - day)};
+  return fmt::format("{:02} {} {:02}:{:02}", static_cast<unsigned>(date.day()),
+                     rules::month_name(static_cast<int>(static_cast<unsigned>(date.month()))).substr(0, 3),
+                     clock.hours().count(), clock.minutes().count());
+}
+
+archicad::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::size_t>& chosen) {
+  if (floor.sun_vectors.empty() || floor.occluder.triangle_count() == 0) return nullptr;
+  return [&floor, chosen](std::span<const core::Point3> points, std::size_t column) {
+    const core::Point3& sun = floor.sun_vectors[chosen[column]];
+    if (sun[2] <= 0.0) return std::vector<bool>(points.size(), false);
+    const std::vector<core::Point3> directions(points.size(), sun);
+    std::vector<bool> lit = floor.occluder.any_hit(points, directions);
+    for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = !lit[i];
+    return lit;
+  };
+}
+
+bool report_series(archicad::ArchicadConnection& connection, const PipelineResult& result, const std::string& worksheet,
+                   long long every, const std::string& layer_name, Printer& out) {
+  if (!result.instants || !result.instants->floor || result.instants->floor->positions.empty()) {
+    out.line("  no floor patch was computed, so there is no series to draw. Pass --patch-grid.", ERROR_ON_STDERR);
+    return true;
+  }
+  const FloorPatch& floor = *result.instants->floor;
+  const std::optional<std::string> plan = floor_plan_to_return_to(connection);
+  std::optional<archicad::SeriesReport> report;
+  try {
+    const archicad::WorksheetTarget target = archicad::find_worksheet(connection, worksheet);
+    const auto chosen = every_nth(result.instants->times.size(), every);
+    std::vector<std::string> captions;
+    std::vector<std::vector<bool>> lit;
+    for (const std::size_t i : chosen) {
+      captions.push_back(series_caption(result.instants->times[i]));
+      std::vector<bool> column(floor.positions.size());
+      for (std::size_t s = 0; s < floor.positions.size(); ++s) column[s] = floor.sunlit(s, i) != 0;
+      lit.push_back(std::move(column));
+    }
+    const auto [floor_style, sun_style] = series_styles(connection, out);
+    const auto rows = archicad::storey_rows(floor.positions, floor.parent_ids, [&](const std::string& id) {
+      const auto* element = result.model.by_id(id);
+      return element ? element->storey() : std::nullopt;
+    });
+    archicad::activate(connection, target.database_id, "Worksheet");
+    report = archicad::draw_patch_series(connection, target, floor.positions, lit, captions, floor.spacing_m, layer_name,
+                                         {.rows = rows, .floor = floor_style, .sun = sun_style,
+                                          .lit_test = floor_lit_at(floor, chosen)});
+  } catch (const archicad::ArchicadError& error) {
+    out.line(error.what(), ERROR_ON_STDERR);
+  }
+  bool back = false;
+  try {
+    back = plan && archicad::restore_after(connection, *plan);
+  } catch (const archicad::ArchicadError&) {
+    // Not moved: the warning below says what to do.
+  }
+  if (!report) return true;
+  out.line(report->describe());
+  if (!back) {
+    out.warning("  Archicad is left showing the worksheet, and on this version it cannot be switched back from here: "
+                "every form of the command reports success and does nothing.");
+    out.warning("  OPEN A FLOOR PLAN BEFORE THE NEXT RUN. The IFC export follows the window, not the database, so an "
+                "export taken with a worksheet in front is 5.8 kB of empty project, and the run then fails much later "
+                "as a scene with no apartments in it.");
+  }
+  return false;
+}
+
+}  // namespace quembra::cli

@@ -1,0 +1,205 @@
+// The shadow-plans command: its signature and its body.
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "studies/drawing/attributes.hpp"
+#include "archicad/georeferencing.hpp"
+#include "archicad/layouts.hpp"
+#include "cli/naming.hpp"
+#include "studies/shadows/shadow_plans.hpp"
+#include "studies/sun_views/sun_eyes.hpp"
+#include "archicad/commands/archicad_connect.hpp"
+#include "studies/commands/study_documents.hpp"
+#include "command_table.hpp"
+#include "cli/frame.hpp"
+#include "cli/option_groups.hpp"
+#include "cli/options.hpp"
+#include "cli/printer.hpp"
+#include "studies/commands/shadow_report.hpp"
+#include "cli/study_steps.hpp"
+#include "core/resources.hpp"
+#include "core/text.hpp"
+
+namespace quembra::cli::commands {
+
+namespace {
+
+CommandSpec signature() {
+  return command(
+      "shadow-plans", "Shadow plans as 3D Documents, one per instant, with sheets.", {},
+      {
+          port(),
+          timeout(),
+          timezone_sydney(),
+          year("The year of the days."),
+          text("--shadow-date", DEFAULT_SHADOW_DATES,
+               "The days drawn, comma separated, each winter, equinox, summer or MM-DD."),
+          text("--shadow-hour", DEFAULT_SHADOW_HOURS,
+               "The whole hours drawn on each day, comma separated."),
+          text("--layer-combination", SHADOW_COMBINATION,
+               "What the plans show, and so what casts and catches the shadows; the ground must be "
+               "in it."),
+          text("--label", "",
+               "A name for this set, carried in its documents' and sheets' names, so two sets stand "
+               "side by side."),
+          text_none("--renovation-filter",
+                    "The GUID of the renovation filter to pin; none takes the one most of the "
+                    "project's views carry."),
+          text_none("--model-view-options", "The model view options to pin, by name."),
+          text_none("--pen-set", "The pen set to pin, by name."),
+          text_none("--override", "The graphic override combination to pin."),
+          text_none("--shadow-fill",
+                    "The fill type of the shadows, by name; blank keeps the project's."),
+          whole_none("--shadow-pen", "The pen of the shadow fill."),
+          whole_none("--shadow-background-pen", "The shadow fill's background pen; 0 is none."),
+          pair("--shadow-contours", "--no-shadow-contours", false, "Outline each shadow."),
+          real("--scale", archicad::PLAN_SCALE, "Scale denominator of the plans' views, and so of the drawings."),
+          pair("--layout", "--no-layout", true, "Place the plans on layouts."),
+          sheets("two"),
+          master_layout(),
+          text_none("--subset", "The Layout Book subset the sheets go into."),
+          title_block(),
+          layer_prefix("15 |"),
+      });
+}
+
+std::optional<std::string> given(const ParsedCommand& parsed, const char* option) {
+  const auto text = parsed.text(option);
+  if (!text || core::collapse_whitespace(*text).empty()) return std::nullopt;
+  return text;
+}
+
+// The fill the shadows take; a name the project lacks keeps the project's own.
+std::map<std::string, int> shadow_fill(archicad::ArchicadConnection& connection, const ParsedCommand& parsed) {
+  std::map<std::string, int> fill;
+  if (const auto name = given(parsed, "--shadow-fill")) {
+    const std::vector<std::string> wanted{*name};
+    if (const auto index = archicad::attribute_index(connection, archicad::FILL_KIND, wanted, true))
+      fill["fillIndex"] = *index;
+    else
+      printer().warning("  the project has no fill called " + core::quoted(*name) +
+                        "; the shadows keep the project's own fill");
+  }
+  if (const auto pen = parsed.whole("--shadow-pen")) fill["fillPen"] = static_cast<int>(*pen);
+  if (const auto pen = parsed.whole("--shadow-background-pen")) fill["backgroundPen"] = static_cast<int>(*pen);
+  return fill;
+}
+
+void print_table(const std::vector<archicad::MadePlan>& made) {
+  printer().line("    document                               sun altitude");
+  for (const auto& m : made)
+    printer().line(fmt::format("    {:<38} {:>6}{}", m.view.name(), core::fixed(m.plan.altitude_deg(), 1),
+                               m.reused ? "  (already there, re-set)" : ""));
+}
+
+void body(const ParsedCommand& parsed) {
+  banner();
+  apply_layer_prefix(parsed, archicad::SHADOW_PREFIX);
+  core::Stopwatch stopwatch;
+  for (const char* option : {"--shadow-pen", "--shadow-background-pen"})
+    if (const auto pen = parsed.whole(option); pen && (*pen < 0 || *pen > 255))
+      throw UsageError{option, fmt::format("{} is {}; a pen is a number from 0 to 255.", option, *pen)};
+  refuse_non_positive(parsed, {"--scale", "--title-block-mm"});
+  const bool layout = parsed.flag("--layout");
+  const std::optional<std::string> mode = layout ? sheet_mode_for(parsed) : std::nullopt;
+  const auto [moments, labels] = shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
+                                                study_year(parsed.whole("--year")), *parsed.text("--timezone"));
+  if (moments.empty()) {
+    printer().error("No instants to draw.");
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+  const std::string label = core::collapse_whitespace(parsed.text("--label").value_or(""));
+
+  archicad::ArchicadConnection connection = connect(parsed, false);
+  require_floor_plan(connection,
+                     "a 3D Document is made from the 3D window's state, and this command must not move the database "
+                     "from under it.");
+  std::vector<archicad::ShadowPlan> up, down;
+  try {
+    const archicad::GeoLocation where = archicad::read_geo_location(connection);
+    std::tie(up, down) = archicad::shadow_plans(where.latitude_deg(), where.longitude_deg(), moments, labels);
+  } catch (const archicad::ArchicadError& error) {
+    stop_on(error);
+  }
+  for (const auto& plan : down)
+    printer().warning("  " + plan.caption() + ": the sun is below the horizon, so there is no plan to draw");
+  if (up.empty()) {
+    printer().error("  the sun is down at every hour asked for.");
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+  try {
+    say_note(archicad::show_every_storey(connection));
+  } catch (const archicad::ArchicadError& error) {
+    say_note(std::string("the 3D storey filter would not come off: ") + error.what());
+  }
+
+  archicad::ShadowPlanSettings settings;
+  try {
+    settings.shadow_fill = shadow_fill(connection, parsed);
+    settings.layer_combination = *parsed.text("--layer-combination");
+    settings.renovation_filter_guid = given(parsed, "--renovation-filter");
+    if (!settings.renovation_filter_guid) settings.renovation_filter_guid = archicad::planned_renovation_filter(connection);
+  } catch (const archicad::ArchicadError& error) {
+    stop_on(error);
+  }
+  settings.model_view_options = given(parsed, "--model-view-options");
+  settings.pen_set = given(parsed, "--pen-set");
+  settings.graphic_override = given(parsed, "--override");
+  settings.scale = *parsed.real("--scale");
+  settings.shadow_contours = parsed.flag("--shadow-contours");
+  printer().line(fmt::format("  {} plans, overhead with north up, each with Archicad's sun and shadows; views on {} at "
+                             "1:{}{}",
+                             up.size(), core::quoted(settings.layer_combination), core::general(settings.scale),
+                             settings.renovation_filter_guid ? "" : ", no renovation filter pinned (no view carries one)"));
+
+  archicad::MadePlans made;
+  try {
+    made = archicad::make_shadow_plans(connection, up, settings, label);
+  } catch (const archicad::ArchicadError& error) {
+    stop_on(error);
+  }
+  for (const auto& note : made.notes) say_note(note);
+  try {
+    const archicad::MendedFilters mended = archicad::mend_document_filters(connection);
+    if (mended.mended > 0)
+      printer().line(fmt::format("  took the storey filter off {} of {} documents", mended.mended, mended.looked));
+    say_note(mended.note);
+  } catch (const archicad::ArchicadError& error) {
+    say_note(std::string("the documents' storey filters would not come off: ") + error.what());
+  }
+  print_table(made.plans);
+  printer().line(stopwatch.said("made the documents"));
+
+  if (layout) {
+    try {
+      const archicad::PlacedSheets placed =
+          archicad::make_shadow_plan_sheets(connection, made.plans, mode, label, settings.scale,
+                                            parsed.text("--master-layout"), *parsed.real("--title-block-mm"));
+      say_sheets(placed);
+      if (const auto subset = given(parsed, "--subset")) {
+        std::vector<std::string> names;
+        for (const auto& report : placed.reports) names.push_back(report.layout_name());
+        try {
+          printer().line(archicad::file_under_subset(connection, names, *subset).describe());
+        } catch (const archicad::ArchicadError& error) {
+          say_note(std::string("the sheets are made but not filed: ") + error.what());
+        }
+      }
+      printer().line(stopwatch.said("placed them on sheets"));
+    } catch (const archicad::ArchicadError& error) {
+      printer().line(std::string("  the documents are made; the sheets are not: ") + error.what(),
+                     {.colour = Colour::yellow, .to_stderr = true});
+    }
+  }
+  printer().line("  Archicad draws the shadows when a document is opened or its drawing updated; open one to check the "
+                 "shadows are on and fall where the fills say.");
+  printer().line("  timing: the whole run took " + core::duration_text(stopwatch.total()));
+}
+
+}  // namespace
+
+Command shadow_plans_command() { return {signature(), body}; }
+
+}  // namespace quembra::cli::commands

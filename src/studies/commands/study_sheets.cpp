@@ -1,0 +1,90 @@
+#include "studies/commands/study_sheets.hpp"
+
+#include "archicad/databases.hpp"
+#include "archicad/navigator.hpp"
+#include "studies/drawing/sheet_drawings.hpp"
+#include "studies/apartments/statistics_sheet.hpp"
+#include "archicad/views.hpp"
+#include "core/text.hpp"
+
+namespace quembra::cli {
+
+namespace {
+
+constexpr Style WARNING_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
+constexpr Style ERROR_ON_STDERR{.colour = Colour::red, .to_stderr = true};
+
+void save_project(archicad::ArchicadConnection& connection) { connection.run_tapir("SaveProject"); }
+
+void back_to_the_model(archicad::ArchicadConnection& connection) {
+  try {
+    archicad::ensure_model_database(connection);
+  } catch (const archicad::ArchicadError&) {
+    // The next read says where Archicad is; a sheet left in front harms nothing here.
+  }
+}
+
+}  // namespace
+
+void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
+                   const std::string& layout_name, const std::optional<std::string>& master,
+                   const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
+                   Printer& out) {
+  std::vector<int> floors(storeys.begin(), storeys.end());
+  std::optional<archicad::LayoutReport> report;
+  try {
+    std::optional<std::string> folder_id;
+    if (view_folder) folder_id = archicad::ensure_view_folder(connection, *view_folder);
+    report = archicad::layout_results(connection, floors, layout_name, archicad::DEFAULT_LAYOUT_SCALE, master, zoom,
+                                      folder_id);
+  } catch (const archicad::ArchicadError& error) {
+    out.warning("  the fills are drawn, but the layout could not be made (" + std::string(error.what()) + ")");
+    back_to_the_model(connection);
+    return;
+  }
+  out.line(report->describe(), {report->complete() ? Colour::green : Colour::yellow, true});
+  if (!report->database_id().empty()) {
+    try {
+      save_project(connection);
+      const auto [sheet, assumed] = archicad::layout_sheet(connection, report->database_id());
+      (void)assumed;
+      out.line("  " + archicad::straighten_and_tile(connection, report->database_id(), sheet).describe());
+    } catch (const archicad::ArchicadError& error) {
+      out.warning("  the sheet is made; its drawings are still crooked: " + std::string(error.what()));
+    }
+  }
+  back_to_the_model(connection);
+}
+
+void report_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
+                       const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
+                       const std::string& sheet_name, const std::optional<std::string>& subset, Printer& out) {
+  const archicad::NavigatorItem chosen =
+      archicad::choose_master(archicad::master_layouts(connection), master, archicad::DEFAULT_LAYOUT_SCALE);
+  std::optional<std::string> database = archicad::layout_named(connection, sheet_name);
+  if (!database) {
+    database = archicad::create_layout(connection, sheet_name, chosen.identifier());
+    // A layout can be made current only once the project was saved after it was made.
+    save_project(connection);
+  }
+  const int written = archicad::draw_statistics(connection, *database, archicad::STATISTICS_TITLE,
+                                                archicad::statistics_rows(assessment, assessed_on));
+  out.line("  statistics sheet " + core::quoted(sheet_name) + ": " + std::to_string(written) + " lines on master " +
+           core::quoted(chosen.name()));
+  if (subset && !subset->empty()) {
+    try {
+      out.line(archicad::file_under_subset(connection, {sheet_name}, *subset).describe());
+    } catch (const archicad::ArchicadError& error) {
+      out.line("  " + std::string(error.what()), WARNING_ON_STDERR);
+    }
+  }
+  back_to_the_model(connection);
+  try {
+    save_project(connection);
+  } catch (const archicad::ArchicadError& error) {
+    out.line("  the statistics sheet is written, but Archicad would not save: " + std::string(error.what()),
+             ERROR_ON_STDERR);
+  }
+}
+
+}  // namespace quembra::cli

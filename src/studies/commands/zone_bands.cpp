@@ -1,0 +1,491 @@
+#include "studies/commands/zone_bands.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <regex>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "studies/drawing/attributes.hpp"
+#include "studies/apartments/cell_groups.hpp"
+#include "archicad/errors.hpp"
+#include "studies/apartments/floor_patches.hpp"
+#include "archicad/ifc_ids.hpp"
+#include "archicad/layouts.hpp"
+#include "cli/naming.hpp"
+#include "archicad/navigator.hpp"
+#include "studies/drawing/plan_fit.hpp"
+#include "studies/apartments/statistics_sheet.hpp"
+#include "archicad/zones.hpp"
+#include "studies/commands/bands.hpp"
+#include "studies/commands/floor_steps.hpp"
+#include "studies/commands/instant_sheets.hpp"
+#include "cli/study_steps.hpp"
+#include "core/text.hpp"
+#include "ingest/surface_grids.hpp"
+#include "package/disclaimer.hpp"
+#include "package/package.hpp"
+#include "report/header.hpp"
+#include "report/write_error.hpp"
+#include "rules/days.hpp"
+
+namespace quembra::cli {
+
+namespace {
+
+constexpr double ZONE_SHEET_SCALE = 300.0;
+constexpr double ZONE_TABLE_TEXT_MM = 4.5;
+constexpr double ZONE_ZOOM_MARGIN_M = 10.0;
+constexpr double AREAS_SHEET_SCALE = 200.0;
+
+struct Day {
+  unsigned day;
+  std::string month;
+  int year;
+  std::string short_month() const { return month.substr(0, 3); }
+};
+
+Day day_of(const MassingResult& result) {
+  const auto& d = result.assessment_date;
+  return {static_cast<unsigned>(d.day()), std::string(rules::month_name(static_cast<int>(static_cast<unsigned>(d.month())))),
+          static_cast<int>(d.year())};
+}
+
+std::string window_of(const MassingResult& result) {
+  const rules::Assessment& a = result.ruleset.assessment();
+  return a.window_start() + " to " + a.window_end();
+}
+
+double zone_plane_m(const MassingResult& result) {
+  return std::max(result.scene.config.zone_height_m, ingest::MINIMUM_GROUND_CLEARANCE_M);
+}
+
+// The rulesets' own criterion text, as the files quote it.
+std::string criterion_of(const MassingResult& result) {
+  return result.ruleset.name() == "nsw_adg" ? "ADG 4A-1" : result.ruleset.identifier();
+}
+
+struct Hour {
+  std::string clock;
+  std::vector<bool> lit;
+};
+
+// The instants on a whole hour, each with its column of the per-instant matrix.
+std::vector<Hour> hourly_of(const MassingResult& result) {
+  std::vector<Hour> out;
+  if (!result.zone_sunlit) return out;
+  const core::SunlitMatrix& sunlit = *result.zone_sunlit;
+  for (std::size_t i = 0; i < result.times.size() && i < sunlit.cols(); ++i) {
+    const auto local = result.times[i].local();
+    const auto day = std::chrono::floor<std::chrono::days>(local);
+    const std::chrono::hh_mm_ss clock{std::chrono::floor<std::chrono::seconds>(local - day)};
+    if (clock.minutes().count() != 0 || clock.seconds().count() != 0) continue;
+    Hour hour{fmt::format("{:02}:{:02}", clock.hours().count(), clock.minutes().count()), {}};
+    hour.lit.reserve(sunlit.rows());
+    for (std::size_t s = 0; s < sunlit.rows(); ++s) hour.lit.push_back(sunlit(s, i) != 0);
+    out.push_back(std::move(hour));
+  }
+  return out;
+}
+
+double area_where(const core::SamplePoints& samples, const std::vector<bool>& chosen) {
+  double area = 0;
+  const auto& areas = samples.areas();
+  for (std::size_t i = 0; i < chosen.size() && i < areas.size(); ++i)
+    if (chosen[i]) area += areas[i];
+  return area;
+}
+
+std::vector<bool> at_least(const std::vector<double>& minutes, double threshold) {
+  std::vector<bool> out;
+  out.reserve(minutes.size());
+  for (double m : minutes) out.push_back(m >= threshold);
+  return out;
+}
+
+std::vector<bool> flipped(const std::vector<bool>& mask) {
+  std::vector<bool> out(mask.size());
+  for (std::size_t i = 0; i < mask.size(); ++i) out[i] = !mask[i];
+  return out;
+}
+
+double share_of(double area, double total) { return total > 0 ? area / total : 0.0; }
+
+std::string quoted_names(const std::vector<std::string>& names) {
+  std::vector<std::string> quoted;
+  for (const auto& name : names) quoted.push_back(core::quoted(name));
+  return "[" + core::join(quoted, ", ") + "]";
+}
+
+// The plan box of the measured Zones' outlines, widened by the margin.
+std::optional<archicad::Zoom> extent_of(const std::vector<const archicad::ArchicadZone*>& zones, double margin) {
+  std::optional<archicad::Zoom> box;
+  for (const auto* zone : zones)
+    for (const auto& p : zone->outline()) {
+      if (!box) box = archicad::Zoom{p[0], p[1], p[0], p[1]};
+      box->x_min = std::min(box->x_min, p[0]), box->x_max = std::max(box->x_max, p[0]);
+      box->y_min = std::min(box->y_min, p[1]), box->y_max = std::max(box->y_max, p[1]);
+    }
+  if (box) *box = {box->x_min - margin, box->y_min - margin, box->x_max + margin, box->y_max + margin};
+  return box;
+}
+
+// A clock time anywhere in the label: "Communal 09:00".
+bool has_clock(const std::string& label) {
+  static const std::regex clock(R"(\d{1,2}:\d\d)");
+  return std::regex_search(label, clock);
+}
+
+struct Plan {
+  std::string label;
+  std::string layer;
+};
+
+std::vector<archicad::StatisticsLine> areas_rows(const MassingResult& result, const ZoneBandOptions& options) {
+  const Day day = day_of(result);
+  const rules::Assessment& a = result.ruleset.assessment();
+  const core::BandedResult& zone = *result.zone;
+  std::vector<std::string> measured;
+  for (const auto& [key, value] : result.scene.provenance)
+    if (key == "zones_measured")
+      if (const auto* names = std::get_if<std::vector<std::string>>(&value.value())) measured = *names;
+  const auto figure = [](double area, double share) { return fmt::format("{:.1f} m2    {}", area, core::percent(share, 1)); };
+  std::vector<archicad::StatisticsLine> rows = {
+      {"Assessed on", fmt::format("{} {} {}", day.day, day.month, day.year)},
+      {"Window", window_of(result)},
+      {"Timestep", fmt::format("{} min", a.timestep_minutes())},
+      {"Zones measured", measured.empty() ? "all on the layer" : core::join(measured, ", ")},
+      {"Assessment plane", fmt::format("{} m above the Zone floor", core::general(zone_plane_m(result)))},
+      {"Grid", fmt::format("{} m", core::general(options.spacing_m))},
+      {"Total area", fmt::format("{:.1f} m2", zone.total_area_m2)},
+      {"", ""}};
+  for (const core::Band& band : zone.bands) rows.emplace_back(band.label, figure(band.area_m2, band.share));
+  rows.emplace_back("", "");
+  if (options.hours) {
+    const double area = area_where(result.scene.zone_samples, at_least(*result.zone_minutes, *options.hours * 60));
+    rows.emplace_back(fmt::format("{} hours or more", core::general(*options.hours)),
+                      figure(area, share_of(area, zone.total_area_m2)));
+  }
+  rows.emplace_back("Receiving no sun at all", figure(zone.zero_m2, zone.zero_share()));
+  rows.emplace_back("", "");
+  rows.emplace_back("No compliance verdict is offered.", "");
+  rows.emplace_back("The ruleset carries " + criterion_of(result) + ", which is about apartments.", "");
+  rows.emplace_back("", "");
+  rows.emplace_back(std::string(package::STATUS), "");
+  rows.emplace_back("Quembra " + std::string(package::VERSION), "");
+  return rows;
+}
+
+bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& result,
+                 const ZoneBandOptions& options, Printer& out) {
+  const std::string name = archicad::named("Communal Areas");
+  std::string master_name;
+  int lines = 0;
+  try {
+    const archicad::NavigatorItem master =
+        archicad::choose_master(archicad::master_layouts(connection), options.master_layout, AREAS_SHEET_SCALE);
+    master_name = master.name();
+    std::string database;
+    if (const auto found = archicad::layout_named(connection, name)) {
+      database = *found;
+    } else {
+      database = archicad::create_layout(connection, name, master.identifier());
+      connection.run_tapir("SaveProject");
+    }
+    lines = archicad::draw_statistics(connection, database, "Communal open space -- areas", areas_rows(result, options));
+  } catch (const archicad::ArchicadError& error) {
+    out.line(std::string("  areas sheet: ") + error.what(), {.colour = Colour::yellow, .to_stderr = true});
+    return true;
+  }
+  out.line(fmt::format("  areas sheet {}: {} lines on master {}", core::quoted(name), lines, core::quoted(master_name)));
+  if (!options.subset.empty()) {
+    try {
+      print_lines(archicad::file_under_subset(connection, {name}, options.subset).describe());
+    } catch (const archicad::ArchicadError& error) {
+      out.warning(std::string("  ") + error.what());
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const archicad::BandStyle& sun_style(const std::vector<archicad::BandStyle>& bands) {
+  const archicad::BandStyle* best = &bands.front();
+  long best_gap = -1;
+  for (const auto& band : bands) {
+    long gap = 0;
+    for (std::size_t c = 0; c < 3; ++c) gap += static_cast<long>(band.rgb()[c] - SUN_YELLOW[c]) * (band.rgb()[c] - SUN_YELLOW[c]);
+    if (best_gap < 0 || gap < best_gap) best = &band, best_gap = gap;
+  }
+  return *best;
+}
+
+std::pair<std::optional<long long>, std::vector<int>> zone_storeys(const std::vector<std::optional<long long>>& storeys) {
+  std::set<int> known;
+  bool unknown = false;
+  for (const auto& s : storeys) {
+    if (s) known.insert(static_cast<int>(*s));
+    else unknown = true;
+  }
+  std::optional<long long> shared;
+  if (!unknown && known.size() == 1) shared = *known.begin();
+  return {shared, std::vector<int>(known.begin(), known.end())};
+}
+
+void write_zone_csv(const std::filesystem::path& destination, const MassingResult& result,
+                    std::optional<double> hours) {
+  const core::BandedResult& zone = *result.zone;
+  const rules::Assessment& a = result.ruleset.assessment();
+  const ingest::MassingConfig& config = result.scene.config;
+  std::string text;
+  text += fmt::format("# Quembra {} -- communal open space\n", package::VERSION);
+  text += fmt::format("# assessed {}, {} to {}, {} min step, {} instants\n", iso_date(result.assessment_date),
+                      a.window_start(), a.window_end(), a.timestep_minutes(), result.times.size());
+  text += fmt::format("# plane {} m above the Zone floor, grid {} m\n", core::general(zone_plane_m(result)),
+                      core::general(config.zone_spacing_used_m()));
+  text += fmt::format("# zones {} {}\n", quoted_names(config.zone_layers),
+                      config.zone_names.empty() ? "(all on the layer)" : quoted_names(config.zone_names));
+  text += fmt::format("# {}\n", package::STATUS);
+  text += fmt::format("# No compliance verdict: the ruleset is {}, which is about apartments.\n", criterion_of(result));
+  const auto row = [&](std::string_view kind, std::string_view label, double area, double share) {
+    text += fmt::format("{},{},{:.3f},{:.5f}\r\n", kind, report::csv_field(label), area, share);
+  };
+  text += "kind,label,area_m2,share\r\n";
+  const double total = zone.total_area_m2;
+  for (const core::Band& band : zone.bands) row("band", band.label, band.area_m2, band.share);
+  if (hours && result.zone_minutes) {
+    const double area = area_where(result.scene.zone_samples, at_least(*result.zone_minutes, *hours * 60));
+    row("threshold", fmt::format("{} hrs or more", core::general(*hours)), area, share_of(area, total));
+    row("threshold", fmt::format("under {} hrs", core::general(*hours)), total - area, total > 0 ? 1 - area / total : 0);
+  }
+  for (const Hour& hour : hourly_of(result)) {
+    const double area = area_where(result.scene.zone_samples, hour.lit);
+    row("hour", hour.clock, area, share_of(area, total));
+  }
+  row("total", "communal open space", total, 1.0);
+  report::write_result_bytes(destination, text);
+}
+
+bool report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                       const ZoneBandOptions& options, Printer& out) {
+  const core::SamplePoints& samples = result.scene.zone_samples;
+  if (!result.zone || !result.zone_minutes || samples.size() == 0) {
+    out.error("  no zone surface to draw");
+    return true;
+  }
+  const core::BandedResult& zone = *result.zone;
+  const std::vector<double>& minutes = *result.zone_minutes;
+  bool problem = false;
+  std::vector<archicad::BandStyle> bands;
+  std::vector<archicad::ArchicadZone> project_zones;
+  std::map<std::string, std::string> pairs;  // GlobalId to Zone GUID
+  std::optional<archicad::FillAttribute> fill;
+  double turn = 0;
+  try {
+    // Pair every exported Zone with the project; all pairs place the drawing.
+    std::vector<std::string> spaces;
+    for (const auto& element : result.model.elements())
+      if (element.ifc_class() == "IfcSpace") spaces.push_back(element.global_id());
+    for (const auto& [id, guids] : archicad::elements_by_ifc_ids(connection, spaces))
+      if (guids.size() == 1) pairs[id] = guids.front();
+    if (pairs.size() < 2) {
+      out.error(fmt::format(
+          "  the export carries {} Zone(s) and {} of them could be paired with the project, where a plan transform "
+          "needs two. Add another zone layer to the export -- --require-layer '06 | Zone.Units' or whichever layer "
+          "this project zones its flats on -- so there is something to fit against. Those Zones are not measured; "
+          "they are only there to place the drawing.",
+          spaces.size(), pairs.size()));
+      return true;
+    }
+    bands = resolve_bands(connection, {}, out);
+    project_zones = archicad::zones(connection);
+    turn = archicad::frame_turn(connection, result.scene.orientation);
+    if (!options.fill_name.empty()) {
+      std::string squeezed = options.fill_name;
+      squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
+      const std::vector<std::string> wanted{options.fill_name, squeezed};
+      fill = archicad::attribute_entry(connection, "Fill", wanted);
+      if (!fill)
+        out.warning("  no fill attribute named " + core::quoted(options.fill_name) +
+                    "; the patches take the Fill tool's own default, which is whatever it was last set to.");
+      else
+        out.line("  patches drawn with the " + core::quoted(options.fill_name) + " fill" +
+                 (options.outline ? "" : ", no contour"));
+    }
+  } catch (const archicad::ArchicadError& error) {
+    out.error(error.what());
+    return true;
+  }
+
+  // The measured Zones: the pairs whose GlobalId owns zone samples.
+  std::map<std::string, const archicad::ArchicadZone*> by_guid;
+  for (const auto& z : project_zones) by_guid[z.guid()] = &z;
+  const std::vector<std::string> owners = samples.unique_parents();
+  std::vector<const archicad::ArchicadZone*> measured;
+  std::vector<std::optional<long long>> storeys;
+  for (const std::string& owner : owners) {
+    const auto pair = pairs.find(owner);
+    if (pair == pairs.end()) continue;
+    const auto found = by_guid.find(pair->second);
+    if (found == by_guid.end()) continue;
+    measured.push_back(found->second);
+    storeys.push_back(found->second->storey_index());
+  }
+  const auto [shared, sheet_storeys] = zone_storeys(storeys);
+  {
+    std::set<std::string> distinct;
+    for (const auto& s : storeys) distinct.insert(s ? std::to_string(*s) : "unknown " + std::to_string(distinct.size()));
+    if (!shared && distinct.size() > 1)
+      out.line(fmt::format("  the measured Zones sit on {} different storeys; each is drawn on its own", distinct.size()));
+  }
+
+  archicad::ExportExtents extents;
+  for (const auto& [id, guid] : pairs)
+    if (const ingest::IfcElement* element = result.model.by_id(id)) extents[id] = element->mesh().vertices();
+  const archicad::FloorCells cells{.positions = samples.positions(),
+                                   .parent_ids = samples.parent_ids(),
+                                   .spacing_m = options.spacing_m,
+                                   .zone_by_apartment = pairs,
+                                   .zones = project_zones,
+                                   .export_extents = std::move(extents),
+                                   .turn_deg = turn};
+  if (std::abs(turn) > 0.01)
+    out.line(fmt::format("  the export is written {:+.3f} deg from the project's frame; the drawing is turned by that "
+                         "before it is placed",
+                         turn));
+  const Day day = day_of(result);
+  const std::string when = fmt::format("{:02} {}, {}", day.day, day.month, window_of(result));
+
+  if (options.csv_out) {
+    const std::filesystem::path tagged = day_tagged(*options.csv_out);
+    write_zone_csv(tagged, result, options.hours);
+    out.line("  wrote " + tagged.string());
+  }
+
+  std::vector<Plan> drawn;
+  std::map<std::string, std::vector<archicad::TableRow>> tables;
+  std::map<std::string, std::string> titles;
+  std::vector<archicad::TableRow> by_hour;
+  const auto draw = [&](const std::vector<archicad::CellGroup>& groups, const std::string& label,
+                        const std::string& title) -> std::optional<archicad::PenetrationReport> {
+    const std::string layer = options.layer_prefix + " " + label;
+    try {
+      archicad::PenetrationReport report = archicad::draw_cell_groups(
+          connection, groups, cells, layer,
+          {.title = title, .on_storey = shared, .max_residual_m = options.max_residual_m, .fill = fill,
+           .outline = options.outline});
+      print_lines(report.describe());
+      if (!report.complete()) problem = true;
+      drawn.push_back({label, layer});
+      return report;
+    } catch (const archicad::ArchicadError& error) {
+      out.say_once(error.what());
+      problem = true;
+      return std::nullopt;
+    }
+  };
+
+  const double total = samples.total_area_m2();
+  if (options.bands) {
+    std::vector<archicad::CellGroup> groups;
+    for (std::size_t i = 0; i < std::min(zone.bands.size(), bands.size()); ++i) {
+      const core::Band& band = zone.bands[i];
+      groups.emplace_back(band.label, archicad::band_mask(minutes, band.lower_minutes, band.upper_minutes), bands[i],
+                          band.area_m2, band.share);
+    }
+    if (draw(groups, "Communal", "Solar access to communal open space, " + when)) {
+      tables["Communal"] = table_rows("communal open space", zone, bands);
+      titles["Communal"] = "Communal open space, hours of direct sun by area, " + when;
+    }
+    if (options.hours) {
+      const double hours = *options.hours;
+      const std::vector<bool> achieved = at_least(minutes, hours * 60);
+      const double area = area_where(samples, achieved);
+      const double share = share_of(area, total);
+      out.heading(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total,
+                              core::general(hours), core::percent(share, 1)));
+      const std::string label = "Communal " + core::general(hours) + "h";
+      const std::string title = fmt::format("Communal open space receiving {} hours or more, {}", core::general(hours), when);
+      const std::string above = core::general(hours) + " hrs or more", below = "under " + core::general(hours) + " hrs";
+      if (draw({archicad::CellGroup(above, achieved, bands.back(), area, share),
+                archicad::CellGroup(below, flipped(achieved), bands.front(), total - area, 1 - share)},
+               label, title)) {
+        tables[label] = {archicad::TableRow(above, area, share, bands.back().fill_pen()),
+                         archicad::TableRow(below, total - area, 1 - share, bands.front().fill_pen()),
+                         archicad::TableRow("all communal open space", total, 1.0)};
+        titles[label] = title;
+      }
+    }
+  }
+  if (options.hourly) {
+    const archicad::BandStyle& sun = sun_style(bands);
+    for (const Hour& hour : hourly_of(result)) {
+      const double area = area_where(samples, hour.lit);
+      const double share = share_of(area, total);
+      out.heading(fmt::format("  {}  {:9.1f} m2 in sun   {:>6}", hour.clock, area, core::percent(share, 1)));
+      const std::string label = "Communal " + hour.clock;
+      const std::string title = fmt::format("Communal open space at {}, {} {}", hour.clock, day.day, day.short_month());
+      if (draw({archicad::CellGroup("in sun at " + hour.clock, hour.lit, sun, area, share),
+                archicad::CellGroup("in shade at " + hour.clock, flipped(hour.lit), bands.front(), total - area,
+                                    1 - share)},
+               label, title)) {
+        tables[label] = {archicad::TableRow("in sun at " + hour.clock, area, share, sun.fill_pen()),
+                         archicad::TableRow("in shade at " + hour.clock, total - area, 1 - share, bands.front().fill_pen()),
+                         archicad::TableRow("all communal open space", total, 1.0)};
+        titles[label] = fmt::format("Communal open space in sun at {}, {} {}", hour.clock, day.day, day.month);
+        by_hour.emplace_back(hour.clock, area, share, sun.fill_pen());
+      }
+    }
+  }
+
+  if (options.sheet && sheet_storeys.empty()) {
+    out.line("  the measured Zones carry no storey, so there is no plan to make a sheet from. The fills are drawn on "
+             "whichever storey is current; check the Zones have a home storey in the project.",
+             {.colour = Colour::yellow, .to_stderr = true});
+  } else if (options.sheet && !drawn.empty()) {
+    InstantSheets common{.labels = {},
+                         .storeys = sheet_storeys,
+                         .layer_prefix = options.layer_prefix,
+                         .master_layout = options.master_layout,
+                         .zoom = extent_of(measured, ZONE_ZOOM_MARGIN_M),
+                         .scale = ZONE_SHEET_SCALE,
+                         .tables = tables,
+                         .titles = titles,
+                         .table_beside = true,
+                         .table_height_mm = ZONE_TABLE_TEXT_MM,
+                         .base_combination = options.view_combination,
+                         .also_hide = options.also_hide,
+                         .instant_subset = options.subset,
+                         .analysis_subset = options.subset};
+    InstantSheets whole = common, hourly = common;
+    for (const Plan& plan : drawn) {
+      InstantSheets& target = has_clock(plan.label) ? hourly : whole;
+      target.labels.push_back(plan.label);
+      target.layers[plan.label] = plan.layer;
+    }
+    if (!whole.labels.empty()) {
+      out.line("");
+      whole.sheets = "each";
+      sheet_per_instant(connection, whole, out);
+    }
+    if (!hourly.labels.empty()) {
+      out.line("");
+      hourly.per_storey = true;
+      hourly.sheets = options.sheets_mode;
+      hourly.every_sheet_table = by_hour;
+      hourly.every_sheet_title = fmt::format("Sunlit communal open space by hour, {} {}", day.day, day.month);
+      sheet_per_instant(connection, hourly, out);
+    }
+  }
+  if (options.stats) {
+    out.line("");
+    if (areas_sheet(connection, result, options, out)) problem = true;
+  }
+  return problem;
+}
+
+}  // namespace quembra::cli

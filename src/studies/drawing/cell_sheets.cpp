@@ -1,0 +1,130 @@
+#include "studies/drawing/cell_sheets.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "archicad/answer_fields.hpp"
+#include "archicad/answer_text.hpp"
+#include "archicad/errors.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+struct Grid {
+  int columns = 1, rows = 1;
+  double left, bottom, cell_w, cell_h;
+};
+
+Grid grid_for(const LayoutSheet& sheet, int count, double title_block_mm) {
+  const Usable u = sheet.usable();
+  const double width = std::max(1.0, u.width_mm - title_block_mm);
+  Grid best{1, count, sheet.left_mm(), sheet.bottom_mm(), width, u.height_mm / count};
+  int best_empty = 0;
+  double best_shape = 0.0;
+  for (int columns = 1; columns <= count; ++columns) {
+    const int rows = (count + columns - 1) / columns;
+    const int empty = columns * rows - count;
+    const double w = width / columns, h = u.height_mm / rows;
+    const double shape = std::abs(std::log(w / h));
+    if (columns == 1 || empty < best_empty || (empty == best_empty && shape < best_shape)) {
+      best = {columns, rows, sheet.left_mm(), sheet.bottom_mm(), w, h};
+      best_empty = empty;
+      best_shape = shape;
+    }
+  }
+  return best;
+}
+
+// The Drawings of a layout by name: the add-on lists them without making the
+// layout current (a layout made since the last save refuses that); an older
+// add-on has them read through the layout.
+std::map<std::string, std::string> drawing_ids(ArchicadConnection& connection, const std::string& layout) {
+  std::map<std::string, std::string> out;
+  Json answer;
+  try {
+    answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
+  } catch (const ArchicadError& error) {
+    if (!lacks_command(error)) throw;
+    for (const auto& [name, element] : drawings_by_name(connection, layout)) {
+      const std::string guid = guid_in(element, "elementId");
+      if (!guid.empty()) out.emplace(name, guid);
+    }
+    return out;
+  }
+  const Json* drawings = list_in(answer, "drawings");
+  if (!drawings) throw ArchicadError("GetDrawings answered " + answer_text(answer));
+  for (const Json& d : *drawings) {
+    const std::string name = text_in(d, "name"), guid = text_in(d, "guid");
+    if (!guid.empty()) out.emplace(name, guid);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Cell> sheet_cells_for(const LayoutSheet& sheet, int count, double title_block_mm, double gap_mm) {
+  if (count <= 0) return {};
+  const Grid g = grid_for(sheet, count, title_block_mm);
+  const double top = g.bottom + g.rows * g.cell_h;
+  std::vector<Cell> cells;
+  for (int i = 0; i < count; ++i) {
+    const double x0 = g.left + (i % g.columns) * g.cell_w;
+    const double y1 = top - (i / g.columns) * g.cell_h;
+    cells.push_back({(x0 + gap_mm) / MM_PER_M, (y1 - g.cell_h + gap_mm) / MM_PER_M, (x0 + g.cell_w - gap_mm) / MM_PER_M,
+                     (y1 - gap_mm) / MM_PER_M});
+  }
+  return cells;
+}
+
+std::vector<PaperPoint> sheet_positions_for(const LayoutSheet& sheet, int count, double title_block_mm) {
+  std::vector<PaperPoint> out;
+  for (const Cell& c : sheet_cells_for(sheet, count, title_block_mm, 0.0))
+    out.emplace_back((c.x_min + c.x_max) / 2.0, (c.y_min + c.y_max) / 2.0);
+  return out;
+}
+
+int arrange_drawings(ArchicadConnection& connection, const std::string& layout_database_id,
+                     const std::vector<Placement>& placements) {
+  if (placements.empty()) return 0;
+  Json drawings = Json::array();
+  for (const auto& [guid, c] : placements)
+    drawings.push_back({{"guid", guid},
+                        {"x", (c.x_min + c.x_max) / 2.0},
+                        {"y", (c.y_min + c.y_max) / 2.0},
+                        {"frame", {{"xMin", c.x_min}, {"yMin", c.y_min}, {"xMax", c.x_max}, {"yMax", c.y_max}}}});
+  const Json answer = connection.run_quembra("ArrangeDrawings", {{"layoutDatabaseId", guid_ref(layout_database_id)},
+                                                                 {"drawings", drawings},
+                                                                 {"anchor", "origin"},
+                                                                 {"frameRelativeToOrigin", false},
+                                                                 {"autoUpdate", true}});
+  if (!flag_in(answer, "success")) throw ArchicadError("ArrangeDrawings answered " + answer_text(answer));
+  if (const Json* failures = list_in(answer, "failures"); failures && !failures->empty())
+    throw ArchicadError(
+        fmt::format("ArrangeDrawings could not change {} drawings: {}", failures->size(), answer_text(*failures)));
+  return answer.contains("arranged") && answer["arranged"].is_number_integer() ? answer["arranged"].get<int>() : 0;
+}
+
+std::vector<LayoutReport> place_on_sheets(ArchicadConnection& connection, const std::vector<CellSheet>& sheets,
+                                          int cell_count, double scale, const std::optional<std::string>& master,
+                                          double title_block_mm) {
+  std::vector<LayoutReport> reports;
+  for (const auto& [name, views] : sheets) {
+    LayoutReport report = layout_from_views(connection, views, name, scale, master, cell_count);
+    reports.push_back(report);
+    if (report.database_id().empty()) continue;
+    const LayoutSheet page = layout_sheet(connection, report.database_id()).first;
+    const auto ids = drawing_ids(connection, report.database_id());
+    const std::vector<Cell> cells = sheet_cells_for(page, std::max<int>(cell_count, views.size()), title_block_mm);
+    std::vector<Placement> placements;
+    for (std::size_t i = 0; i < views.size(); ++i)
+      if (const auto found = ids.find(views[i].second); found != ids.end()) placements.emplace_back(found->second, cells[i]);
+    arrange_drawings(connection, report.database_id(), placements);
+  }
+  return reports;
+}
+
+}  // namespace quembra::archicad

@@ -1,0 +1,258 @@
+#include "studies/drawing/element_creation.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "archicad/answer_fields.hpp"
+#include "archicad/answer_text.hpp"
+#include "studies/drawing/drawing_layers.hpp"
+#include "archicad/layers.hpp"
+#include "core/contours.hpp"
+#include "core/edges.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+double number_in(const Json& holder, const char* key) {
+  return holder.is_object() && holder.contains(key) && holder[key].is_number() ? holder[key].get<double>() : 0.0;
+}
+
+const Json& elements_of(const Json& answer, const std::string& command) {
+  const Json* elements = list_in(answer, "elements");
+  if (!elements) throw ArchicadError(command + " returned no element list: " + answer_text(answer));
+  return *elements;
+}
+
+Json batch_of(const Json& requests, std::size_t from) {
+  Json batch = Json::array();
+  for (std::size_t i = from; i < std::min(requests.size(), from + CREATE_BATCH); ++i) batch.push_back(requests[i]);
+  return batch;
+}
+
+bool on_layout(const ArchicadConnection& connection) {
+  const auto& db = connection.database();
+  return db && (db->window_type() == "Layout" || db->window_type() == "MasterLayout");
+}
+
+Json addon_text(const Json& text, std::optional<int> layer_index, PaperUnit unit) {
+  const Json coordinate = text.value("coordinate", Json::object());
+  Json out = {{"coordinate", {{"x", number_in(coordinate, "x")}, {"y", number_in(coordinate, "y")}}},
+              {"text", text.value("text", "")}};
+  for (const char* key : {"height", "justification", "angle", "anchor", "elementId"})
+    if (text.contains(key)) out[key] = text[key];
+  if (unit == PaperUnit::metres && out.contains("height") && out["height"].is_number())
+    out["height"] = out["height"].get<double>() * 1000.0;
+  if (text.contains("floorIndex")) out["floorIndex"] = static_cast<long long>(number_in(text, "floorIndex"));
+  if (text.contains("pen")) out["penIndex"] = static_cast<long long>(number_in(text, "pen"));
+  if (layer_index) out["layerIndex"] = *layer_index;
+  return out;
+}
+
+// Tapir's schema takes neither anchor nor elementId; on a layout it reads
+// heights in metres of paper.
+Json tapir_text(const Json& text, bool layout, PaperUnit unit) {
+  Json out = text;
+  out.erase("anchor");
+  out.erase("elementId");
+  if (layout && unit == PaperUnit::millimetres && out.contains("height") && out["height"].is_number())
+    out["height"] = out["height"].get<double>() / 1000.0;
+  return out;
+}
+
+bool not_registered(const ArchicadError& error) {
+  return std::string_view(error.what()).find("not have the registered") != std::string_view::npos;
+}
+
+Json addon_fill(const Json& hatch) {
+  Json fill = {{"contours", Json::array({{{"points", hatch.value("coordinates", Json::array())}}})}, {"contourPen", 0}};
+  const std::pair<const char*, const char*> renamed[] = {{"layerIndex", "layerIndex"},   {"floorInd", "floorIndex"},
+                                                          {"fillPenIndex", "fillPen"},    {"fillBackgroundPenIndex", "backgroundPen"},
+                                                          {"fillIndex", "fillIndex"},     {"showArea", "showArea"}};
+  for (const auto& [from, to] : renamed)
+    if (hatch.contains(from)) fill[to] = hatch[from];
+  return fill;
+}
+
+std::optional<int> layer_of_row(const Json& row) {
+  if (!row.is_object() || holds_error(row) || !row.contains("layerIndex") || !row["layerIndex"].is_number())
+    return std::nullopt;
+  const double value = row["layerIndex"].get<double>();
+  if (value != std::floor(value)) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::optional<std::string> refused_shape(const Json& request) {
+  const Json* coordinates = list_in(request, "coordinates");
+  if (!coordinates) return std::nullopt;
+  core::Ring ring;
+  for (const Json& p : *coordinates) ring.push_back({number_in(p, "x"), number_in(p, "y")});
+  if (ring.size() < 3) return fmt::format("{} vertices", ring.size());
+  double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
+  double edge = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const auto& [x, y] = ring[i];
+    lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
+    const auto& next = ring[(i + 1) % ring.size()];
+    edge = std::min(edge, std::hypot(next[0] - x, next[1] - y));
+  }
+  return fmt::format("{} vertices, {:.3f} x {:.3f} m, area {:.6g} m2, thickness {:.3g} m, shortest edge {:.3g} m, "
+                     "first vertex ({:.3f}, {:.3f})",
+                     ring.size(), hi_x - lo_x, hi_y - lo_y, std::abs(core::signed_area(ring)), core::thickness(ring), edge,
+                     ring[0][0], ring[0][1]);
+}
+
+Json created_elements(const Json& answer, const std::string& command) {
+  const Json* elements = list_in(answer, "elements");
+  if (!elements) throw ArchicadError(command + " returned no element list: " + answer_text(answer));
+  std::set<std::string> messages;
+  for (const Json& e : *elements)
+    if (holds_error(e)) messages.insert(error_message(e, "unknown error"));
+  if (!messages.empty()) {
+    std::string text = command + " failed for some elements:";
+    std::size_t listed = 0;
+    for (const std::string& m : messages) {
+      if (listed++ == 5) break;
+      text += "\n  " + m;
+    }
+    throw ArchicadError(text);
+  }
+  Json out = Json::array();
+  for (const Json& e : *elements)
+    if (e.is_object() && (e.contains("elementId") || e.contains("guid"))) out.push_back(e);
+  return out;
+}
+
+Json create_elements(ArchicadConnection& connection, const std::string& command, const std::string& key,
+                     const Json& requests) {
+  const Json answer = connection.run_tapir(command, {{key, requests}});
+  const Json& elements = elements_of(answer, command);
+  std::vector<std::string> lines;
+  std::size_t refused = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (!holds_error(elements[i])) continue;
+    if (++refused > 5) continue;
+    std::string line = fmt::format("  [{}] {}", i, error_message(elements[i], "unknown error"));
+    if (i < requests.size())
+      if (const auto shape = refused_shape(requests[i])) line += " -- " + *shape;
+    lines.push_back(line);
+  }
+  if (refused) {
+    std::string message = fmt::format("{} failed for {} of {} elements:", command, refused, requests.size());
+    for (const std::string& line : lines) message += "\n" + line;
+    throw ArchicadError(message);
+  }
+  Json made = Json::array();
+  for (const Json& e : elements)
+    if (e.is_object() && e.contains("elementId")) made.push_back(e);
+  return made;
+}
+
+Json create_batched(ArchicadConnection& connection, const std::string& command, const std::string& key,
+                    const Json& requests) {
+  Json made = Json::array();
+  for (std::size_t from = 0; from < requests.size(); from += CREATE_BATCH) {
+    const Json answer = connection.run_tapir(command, {{key, batch_of(requests, from)}});
+    for (const Json& e : elements_of(answer, command)) {
+      if (holds_error(e))
+        throw ArchicadError(fmt::format("{} failed for one item: {} (code {})", command, error_message(e, "no message"),
+                                        error_code(e)));
+      if (e.is_object() && e.contains("elementId")) made.push_back(e);
+    }
+  }
+  return made;
+}
+
+Json create_fills(ArchicadConnection& connection, const Json& hatches, bool outline, bool zone_plans) {
+  if (hatches.empty()) return Json::array();
+  if (outline) return create_batched(connection, "CreateHatches", "hatchesData", hatches);
+  Json made = Json::array();
+  for (std::size_t from = 0; from < hatches.size(); from += CREATE_BATCH) {
+    Json fills = Json::array();
+    for (const Json& hatch : batch_of(hatches, from)) fills.push_back(addon_fill(hatch));
+    Json answer;
+    try {
+      answer = connection.run_quembra("CreateFills", {{"fills", fills}});
+    } catch (const ArchicadError& error) {
+      if (!not_registered(error)) throw;
+      throw ArchicadError(std::string("The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot "
+                                      "draw a fill without a contour -- it has a contour pen and no switch. Install the "
+                                      "current add-on build") +
+                          (zone_plans ? ", or run with --zone-outline." : "."));
+    }
+    for (const Json& e : elements_of(answer, "CreateFills")) {
+      if (!e.is_object()) continue;
+      if (e.contains("elementId"))
+        made.push_back({{"elementId", e["elementId"]}});
+      else if (e.contains("guid") && e["guid"].is_string())
+        made.push_back({{"elementId", guid_ref(e["guid"].get<std::string>())}});
+    }
+  }
+  return made;
+}
+
+MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index, PaperUnit unit) {
+  if (texts.empty()) return {Json::array(), true};
+  try {
+    Json made = Json::array();
+    for (std::size_t from = 0; from < texts.size(); from += CREATE_BATCH) {
+      Json batch = Json::array();
+      for (const Json& text : batch_of(texts, from)) batch.push_back(addon_text(text, layer_index, unit));
+      const Json answer = connection.run_quembra("CreateTexts", {{"texts", batch}});
+      for (const Json& e : elements_of(answer, "CreateTexts")) {
+        std::string guid = text_in(e, "guid");
+        if (guid.empty()) guid = guid_in(e, "elementId");
+        if (!guid.empty()) made.push_back({{"elementId", guid_ref(guid)}});
+      }
+    }
+    return {made, layer_index.has_value()};
+  } catch (const TapirUnavailableError&) {
+  } catch (const ArchicadError& error) {
+    if (!not_registered(error)) throw;
+  }
+  Json tapir = Json::array();
+  const bool layout = on_layout(connection);
+  for (const Json& text : texts) tapir.push_back(tapir_text(text, layout, unit));
+  return {create_elements(connection, "CreateTexts", "textsData", tapir), false};
+}
+
+int place_texts(ArchicadConnection& connection, const Json& texts, int layer_index, PaperUnit unit) {
+  const MadeTexts made = create_texts(connection, texts, layer_index, unit);
+  if (made.on_layer) return static_cast<int>(std::min(made.elements.size(), texts.size()));
+  return move_to_layer(connection, made.elements, layer_index);
+}
+
+int move_to_layer(ArchicadConnection& connection, const Json& elements, int layer_index) {
+  if (elements.empty()) return 0;
+  const Json first = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
+  std::set<int> sources;
+  if (const Json* rows = list_in(first, "detailsOfElements"))
+    for (const Json& row : *rows)
+      if (const auto layer = layer_of_row(row)) sources.insert(*layer);
+  if (sources.empty() || (sources.size() == 1 && *sources.begin() == layer_index))
+    return static_cast<int>(elements.size());
+  // Only layers that would swallow the move are borrowed: on a sheet the
+  // project's layer table cannot be written, and visible ones need no help.
+  std::vector<int> closed;
+  for (const int source : sources)
+    if (const auto layer = layer_at(connection, source); layer && layer->invisible()) closed.push_back(source);
+  int on_layer = 0;
+  borrowed(connection, closed, {}, [&](const std::vector<std::string>&) {
+    Json moves = Json::array();
+    for (const Json& e : elements)
+      moves.push_back({{"elementId", e.value("elementId", Json::object())}, {"details", {{"layerIndex", layer_index}}}});
+    connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", moves}});
+    const Json second = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
+    if (const Json* rows = list_in(second, "detailsOfElements"))
+      for (const Json& row : *rows) on_layer += layer_of_row(row) == layer_index;
+  });
+  return on_layer;
+}
+
+}  // namespace quembra::archicad

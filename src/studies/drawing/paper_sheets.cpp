@@ -1,0 +1,153 @@
+#include "studies/drawing/paper_sheets.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "archicad/answer_text.hpp"
+#include "studies/drawing/element_creation.hpp"
+#include "archicad/errors.hpp"
+#include "archicad/per_item.hpp"
+#include "core/text.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+Json guid_ref(const std::string& id) { return {{"guid", id}}; }
+
+std::size_t points_of(const Json& element) {
+  return element.contains("coordinates") && element["coordinates"].is_array() ? element["coordinates"].size() : 0;
+}
+
+// The shared magnification, or none when Archicad refused it.
+bool shrink(ArchicadConnection& connection, const std::vector<std::string>& guids, double fit, double scale) {
+  Json items = Json::array();
+  for (const auto& guid : guids) {
+    items.push_back({{"elementId", guid_ref(guid)},
+                     {"details", {{"typeSpecificDetails", {{"ratio", fit}, {"drawingScale", scale}}}}}});
+  }
+  try {
+    check_results(connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", items}}), "SetDetailsOfElements");
+    return true;
+  } catch (const ArchicadError&) {
+    return false;
+  }
+}
+
+Json box_json(double x0, double y0, double x1, double y1) { return {{"xMin", x0}, {"yMin", y0}, {"xMax", x1}, {"yMax", y1}}; }
+
+}  // namespace
+
+std::string PaperReport::describe() const {
+  std::string text = std::to_string(drawings_) + " drawing(s) placed by their origin, and on the sheet over them: " +
+                     std::to_string(fills_) + " fills, " + std::to_string(polylines_) + " outlines, " +
+                     std::to_string(texts_) + " texts";
+  if (ratio_ < 1.0) text += "; shrunk to " + core::percent(ratio_, 0) + " to fit";
+  if (ratio_refused_) text += " -- Archicad refused the shrink, so the frames crop the plans instead";
+  if (!missing_.empty()) text += "; not found on the layout: " + core::join(missing_, ", ");
+  return text;
+}
+
+std::map<std::string, std::string> layout_drawings(ArchicadConnection& connection, const std::string& layout) {
+  const Json answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
+  if (!answer.is_object() || !answer.contains("drawings") || !answer["drawings"].is_array())
+    throw ArchicadError("GetDrawings answered " + answer_text(answer));
+  std::map<std::string, std::string> out;
+  for (const Json& d : answer["drawings"])
+    if (d.is_object() && d.contains("name") && d["name"].is_string() && d.contains("guid") && d["guid"].is_string())
+      out.emplace(d["name"].get<std::string>(), d["guid"].get<std::string>());
+  return out;
+}
+
+void enter_layout(ArchicadConnection& connection, const std::string& layout_database_id) {
+  Json answer;
+  try {
+    answer = connection.run_quembra("SetCurrentDatabase",
+                                    {{"databaseId", guid_ref(layout_database_id)}, {"windowType", "Layout"}});
+  } catch (const CommandFailedError& refused) {
+    if (!refused.answer()) throw;
+    answer = *refused.answer();
+  }
+  if (!answer.is_object() || !answer.contains("success") || answer["success"] != true)
+    throw ArchicadError("the layout could not be entered to draw on: " + answer_text(answer));
+}
+
+std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
+    ArchicadConnection& connection, const std::string& layout_database_id, const LayoutSheet& sheet,
+    const std::vector<SheetDrawing>& drawings, const Zoom& zoom, double scale, const PaperLayout& layout) {
+  const auto listed = layout_drawings(connection, layout_database_id);
+  const double tile_w = (zoom.x_max - zoom.x_min) / scale, tile_h = (zoom.y_max - zoom.y_min) / scale;
+  // The title block and the figures column stay clear of the plans.
+  const LayoutSheet reduced(sheet.width_mm(), sheet.height_mm(), sheet.left_mm(), sheet.top_mm(),
+                            sheet.right_mm() + layout.title_block_mm + LEGEND_COLUMN_MM, sheet.bottom_mm());
+  const int count = std::max(layout.cells, static_cast<int>(drawings.size()));
+  const Tiling grid = tile_positions(reduced, count, {tile_w, tile_h}, layout.gap);
+
+  std::vector<std::size_t> present;
+  std::vector<std::string> missing, guids;
+  for (std::size_t i = 0; i < drawings.size(); ++i) {
+    const auto at = listed.find(drawings[i].first);
+    if (at == listed.end()) {
+      missing.push_back(drawings[i].first);
+      continue;
+    }
+    present.push_back(i);
+    guids.push_back(at->second);
+  }
+  double magnification = 1.0;
+  bool refused = false;
+  if (!grid.fits() && !present.empty()) {
+    if (shrink(connection, guids, grid.fit(), scale)) magnification = grid.fit();
+    else refused = true;
+  }
+
+  const double k = magnification / scale;
+  Json arrangement = Json::array();
+  std::vector<PaperFrame> frames;
+  std::vector<DrawingPlacement> placements;
+  for (std::size_t n = 0; n < present.size(); ++n) {
+    const auto [cx, cy] = grid.positions()[present[n]];
+    const double w = (zoom.x_max - zoom.x_min) * k, h = (zoom.y_max - zoom.y_min) * k;
+    const double left = cx - w / 2.0, bottom = cy - h / 2.0;
+    frames.emplace_back(std::pair{left - zoom.x_min * k, bottom - zoom.y_min * k}, scale, magnification);
+    // Refused: the plan stays at full size and the frame crops it to the cell.
+    const double cw = refused ? tile_w * grid.fit() : w, ch = refused ? tile_h * grid.fit() : h;
+    const Json clip = box_json(cx - cw / 2.0, cy - ch / 2.0, cx + cw / 2.0, cy + ch / 2.0);
+    arrangement.push_back({{"guid", guids[n]}, {"x", frames.back().origin().first}, {"y", frames.back().origin().second},
+                           {"frame", clip}});
+    placements.emplace_back(Json{{"elementId", guid_ref(guids[n])}}, 0.0, clip["xMin"].get<double>(),
+                            clip["yMin"].get<double>(), clip["xMax"].get<double>(), clip["yMax"].get<double>(),
+                            magnification);
+  }
+  if (!arrangement.empty()) {
+    const Json answer = connection.run_quembra("ArrangeDrawings", {{"layoutDatabaseId", guid_ref(layout_database_id)},
+                                                                   {"drawings", arrangement},
+                                                                   {"anchor", "origin"},
+                                                                   {"frameRelativeToOrigin", false},
+                                                                   {"autoUpdate", true}});
+    const bool failed = !answer.is_object() || !answer.contains("success") || answer["success"] != true ||
+                        (answer.contains("failures") && answer["failures"].is_array() && !answer["failures"].empty());
+    if (failed) throw ArchicadError("ArrangeDrawings answered " + answer_text(answer));
+  }
+
+  int fills = 0, polylines = 0, texts = 0;
+  if (!present.empty()) enter_layout(connection, layout_database_id);
+  for (std::size_t n = 0; n < present.size(); ++n) {
+    const StudyElements& study = drawings[present[n]].second;
+    Json paper_fills = Json::array(), paper_lines = Json::array(), paper_texts = Json::array();
+    for (const Json& f : study.fills)
+      if (Json p = onto_paper(f, frames[n]); points_of(p) >= 3) paper_fills.push_back(std::move(p));
+    for (const Json& l : study.polylines)
+      if (Json p = onto_paper(l, frames[n]); points_of(p) >= 2) paper_lines.push_back(std::move(p));
+    for (const Json& t : study.texts) paper_texts.push_back(onto_paper(t, frames[n]));
+    fills += static_cast<int>(create_fills(connection, paper_fills, study.outline).size());
+    if (!paper_lines.empty())
+      polylines += static_cast<int>(create_batched(connection, "CreatePolylines", "polylinesData", paper_lines).size());
+    if (!paper_texts.empty())
+      texts += static_cast<int>(create_texts(connection, paper_texts, std::nullopt, PaperUnit::millimetres).elements.size());
+  }
+  return {PaperReport(static_cast<int>(present.size()), fills, polylines, texts, missing, magnification, refused),
+          placements};
+}
+
+}  // namespace quembra::archicad

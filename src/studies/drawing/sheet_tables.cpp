@@ -1,0 +1,94 @@
+#include "studies/drawing/sheet_tables.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "archicad/databases.hpp"
+#include "studies/drawing/element_creation.hpp"
+#include "studies/apartments/statistics_sheet.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+constexpr double MM = 0.001;
+
+Json text_at(double x, double y, const std::string& words, double height_m) {
+  return {{"coordinate", {{"x", x}, {"y", y}}}, {"text", words}, {"justification", "Left"}, {"height", height_m}};
+}
+
+// The corner the table hangs from, when none is given.
+std::pair<double, double> corner_for(const std::vector<DrawingPlacement>& drawings, const TableStyle& style) {
+  if (drawings.empty()) return {0.02, 0.2};
+  double left = drawings[0].x_min(), right = drawings[0].x_max(), bottom = drawings[0].y_min(), top = drawings[0].y_max();
+  for (const auto& d : drawings) {
+    left = std::min(left, d.x_min()), right = std::max(right, d.x_max());
+    bottom = std::min(bottom, d.y_min()), top = std::max(top, d.y_max());
+  }
+  if (style.beside) return {right + 2.0 * style.step_m, top};
+  return {left, bottom - 2.0 * style.step_m};
+}
+
+}  // namespace
+
+std::string table_line(const TableRow& row) {
+  return fmt::format("{:<10} {:>9.1f} m\u00b2   {:>6}", row.label(), row.area_m2(), fmt::format("{:.1f}%", row.share() * 100.0));
+}
+
+std::pair<Json, Json> table_elements(const std::string& title, const std::vector<TableRow>& rows,
+                                     std::pair<double, double> top_left, const TableStyle& style) {
+  const auto [left, top] = top_left;
+  const double height = style.text_height_mm * MM, swatch = style.swatch_m;
+  Json swatches = Json::array(), texts = Json::array();
+  texts.push_back(text_at(left, top + 1.6 * style.step_m, title, 1.3 * height));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TableRow& row = rows[i];
+    const double bottom = top - static_cast<double>(i) * style.step_m;
+    if (row.heading()) {
+      texts.push_back(text_at(left, bottom, row.label(), 1.15 * height));
+      continue;
+    }
+    if (row.fill_pen()) {
+      swatches.push_back({{"coordinates", {{{"x", left}, {"y", bottom}},
+                                           {{"x", left + swatch}, {"y", bottom}},
+                                           {{"x", left + swatch}, {"y", bottom + swatch}},
+                                           {{"x", left}, {"y", bottom + swatch}},
+                                           {{"x", left}, {"y", bottom}}}},
+                          {"fillPenIndex", *row.fill_pen()},
+                          {"fillBackgroundPenIndex", row.background_pen()},
+                          {"contourPenIndex", *row.fill_pen()},
+                          {"showArea", false}});
+    }
+    texts.push_back(text_at(left + 1.6 * swatch, bottom, table_line(row), height));
+  }
+  return {swatches, texts};
+}
+
+int draw_table(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
+               const std::vector<TableRow>& rows, const TableStyle& style,
+               const std::optional<std::vector<DrawingPlacement>>& placements,
+               const std::optional<std::pair<double, double>>& position) {
+  if (rows.empty()) return 0;
+  std::vector<DrawingPlacement> drawings;
+  if (placements) {
+    drawings = *placements;
+  } else {
+    activate(connection, layout_database_id, "Layout");
+    clear_types(connection, {"Text", "Hatch"});
+    drawings = measure_drawings(connection, layout_database_id);
+  }
+  const auto [swatches, texts] = table_elements(title, rows, position.value_or(corner_for(drawings, style)), style);
+  if (!swatches.empty()) connection.run_tapir("CreateHatches", {{"hatchesData", swatches}});
+  create_texts(connection, texts, std::nullopt, PaperUnit::metres);
+  return static_cast<int>(rows.size());
+}
+
+std::pair<double, double> legend_place(const LayoutSheet& sheet, double title_block_mm) {
+  const Usable u = sheet.usable();
+  const double x = std::max(u.left_mm, u.left_mm + u.width_mm - title_block_mm - LEGEND_COLUMN_MM);
+  const double y = sheet.height_mm() - u.top_mm - LEGEND_DROP_MM;
+  return {x / MM_PER_M, y / MM_PER_M};
+}
+
+}  // namespace quembra::archicad

@@ -1,0 +1,424 @@
+#include "studies/shadows/shadow_drawing.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "archicad/answer_fields.hpp"
+#include "archicad/answer_text.hpp"
+#include "studies/drawing/attributes.hpp"
+#include "studies/drawing/drawing_layers.hpp"
+#include "studies/drawing/element_creation.hpp"
+#include "archicad/layers.hpp"
+#include "archicad/room_labels.hpp"
+#include "studies/shadows/shadow_legend.hpp"
+#include "core/edges.hpp"
+#include "core/text.hpp"
+#include "ingest/names.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+inline constexpr std::size_t REFUSALS_LISTED = 12;
+
+Json points_of(const core::Ring& ring, const std::optional<core::PlanTransform>& transform) {
+  Json points = Json::array();
+  for (const auto& p : ring) {
+    const core::Point2 q = transform ? transform->apply(core::Point2{p[0], p[1]}) : core::Point2{p[0], p[1]};
+    points.push_back({{"x", q[0]}, {"y", q[1]}});
+  }
+  return points;
+}
+
+Json colour_json(const Rgb& rgb) {
+  return {{"red", rgb[0] / 255.0}, {"green", rgb[1] / 255.0}, {"blue", rgb[2] / 255.0}};
+}
+
+// A region's outer rings, each with the holes whose first corner it holds (the
+// smallest such outer): a hole drawn as a fill of its own would paint over it.
+std::vector<std::pair<core::Ring, std::vector<core::Ring>>> outers_with_holes(const std::vector<core::Ring>& rings) {
+  std::vector<std::pair<core::Ring, std::vector<core::Ring>>> outers;
+  for (const auto& ring : rings)
+    if (core::signed_area(ring) >= 0.0) outers.emplace_back(ring, std::vector<core::Ring>{});
+  for (const auto& ring : rings) {
+    if (core::signed_area(ring) >= 0.0 || ring.empty()) continue;
+    std::size_t best = outers.size();
+    double best_area = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < outers.size(); ++i) {
+      const double area = core::signed_area(outers[i].first);
+      if (area < best_area && point_in_polygon(ring.front(), outers[i].first)) best = i, best_area = area;
+    }
+    if (best < outers.size()) outers[best].second.push_back(ring);
+  }
+  return outers;
+}
+
+Json hatch_record(const Json& coordinates, int layer_index, const BandStyle& style,
+                  const std::optional<std::string>& favourite, std::optional<int> storey) {
+  Json hatch = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"fillPenIndex", style.fill_pen()},
+                {"showArea", false}};
+  if (favourite) {
+    hatch["favoriteName"] = *favourite;
+  } else {
+    hatch["contourPenIndex"] = style.outline_pen();
+    hatch["fillBackgroundPenIndex"] = style.background_pen();
+  }
+  if (storey) hatch["floorInd"] = *storey;
+  return hatch;
+}
+
+Json legend_fill(const Json& hatch, const std::optional<Rgb>& colour, std::optional<int> solid, const Json& holes) {
+  Json contours = Json::array({{{"points", hatch.value("coordinates", Json::array())}}});
+  if (holes.is_array())
+    for (const Json& hole : holes) contours.push_back({{"points", hole}});
+  Json fill = {{"contours", contours}, {"layerIndex", hatch["layerIndex"]}, {"fillPen", hatch["fillPenIndex"]},
+               {"showArea", false}};
+  if (hatch.contains("floorInd")) fill["floorIndex"] = hatch["floorInd"];
+  if (colour) {
+    fill["contourPen"] = 0;
+    fill["foregroundColour"] = colour_json(*colour);
+    fill["backgroundColour"] = colour_json(*colour);
+    if (solid) fill["fillIndex"] = *solid;
+  } else {
+    fill["contourPen"] = hatch.value("contourPenIndex", hatch["fillPenIndex"]);
+    fill["backgroundPen"] = hatch.value("fillBackgroundPenIndex", Json(0));
+  }
+  return fill;
+}
+
+class FillSender {
+ public:
+  FillSender(ArchicadConnection& connection, const Json& fills) : connection_(connection), fills_(fills) {
+    result_.answers = Json::array();
+    for (std::size_t i = 0; i < fills.size(); ++i) result_.answers.push_back(nullptr);
+  }
+
+  void send(std::size_t start, std::size_t stop) {
+    Json batch = Json::array();
+    for (std::size_t i = start; i < stop; ++i) batch.push_back(fills_[i]);
+    Json answer;
+    try {
+      answer = connection_.run_quembra("CreateFills", {{"fills", batch}});
+    } catch (const ArchicadError& error) {
+      if (lacks_command(error)) throw;
+      if (stop - start > 1) {
+        const std::size_t middle = (start + stop) / 2;
+        send(start, middle);
+        send(middle, stop);
+        return;
+      }
+      ++refused_, ++in_a_row_;
+      result_.refused.push_back(start);
+      if ((refused_ >= REFUSED_BEFORE_ANY && made_ == 0) || in_a_row_ >= REFUSED_IN_A_ROW)
+        throw ArchicadError(std::string("Archicad refuses every fill, not one in particular: ") + error.what());
+      return;
+    }
+    in_a_row_ = 0;
+    const Json* elements = list_in(answer, "elements");
+    if (elements == nullptr) throw ArchicadError("CreateFills returned no element list: " + answer_text(answer));
+    Json made = Json::array();
+    for (const Json& e : *elements) {
+      if (!e.is_object()) continue;
+      if (e.contains("elementId")) made.push_back({{"elementId", e["elementId"]}});
+      else if (e.contains("guid") && e["guid"].is_string()) made.push_back({{"elementId", guid_ref(e["guid"].get<std::string>())}});
+    }
+    if (made.size() != stop - start)
+      throw ArchicadError(fmt::format("CreateFills made {} fills of {} and did not say which, so none can be matched "
+                                      "to what it was drawn for",
+                                      made.size(), stop - start));
+    for (std::size_t i = start; i < stop; ++i) result_.answers[i] = made[i - start];
+    made_ += static_cast<long long>(made.size());
+  }
+
+  LegendFills result() { return std::move(result_); }
+
+ private:
+  ArchicadConnection& connection_;
+  const Json& fills_;
+  LegendFills result_;
+  int refused_ = 0;
+  int in_a_row_ = 0;
+  long long made_ = 0;
+};
+
+// A layer whose name is the shown or the shared one is visible; the run's own
+// other layers are hidden; every other layer keeps its state.
+VisibilityMap visibility(const std::vector<LayerState>& layers, const std::string& shown, const std::string& shared,
+                         const std::set<std::string>& own) {
+  const std::string shown_folded = ingest::case_fold(shown), shared_folded = ingest::case_fold(shared);
+  VisibilityMap map;
+  for (const LayerState& layer : layers) {
+    const std::string name = ingest::case_fold(layer.name());
+    if (name == shown_folded || name == shared_folded) map.emplace_back(layer.identifier(), false);
+    else if (own.count(name)) map.emplace_back(layer.identifier(), true);
+    else map.emplace_back(layer.identifier(), layer.hidden());
+  }
+  return map;
+}
+
+}  // namespace
+
+void require_hatch_favourite(ArchicadConnection& connection, const std::string& name) {
+  const Json answer = connection.run_tapir("GetFavoritesByType", {{"elementType", "Hatch"}});
+  const Json* listed = list_in(answer, "favorites");
+  if (listed == nullptr) return;
+  std::vector<std::string> names;
+  for (const Json& entry : *listed) {
+    const std::string n = entry.is_string() ? entry.get<std::string>() : text_in(entry, "name");
+    if (n == name) return;
+    names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  if (names.size() > REFUSALS_LISTED) names.resize(REFUSALS_LISTED);
+  throw ArchicadError("No Fill favorite named " + core::quoted(name) +
+                      ". Make one in Archicad from a fill with its contour switched off and the fill type you want, "
+                      "name it " + core::quoted(name) + ", and run this again. The project has: " + core::join(names, ", "));
+}
+
+LegendFills create_legend_fills(ArchicadConnection& connection, const Json& hatches,
+                                const std::vector<std::optional<Rgb>>& colours, const std::vector<Json>& holes) {
+  const std::optional<int> solid = attribute_index(connection, FILL_KIND, SOLID_FILL_NAMES);
+  Json fills = Json::array();
+  for (std::size_t i = 0; i < hatches.size(); ++i)
+    fills.push_back(legend_fill(hatches[i], colours[i], solid, i < holes.size() ? holes[i] : Json()));
+  FillSender sender(connection, fills);
+  for (std::size_t start = 0; start < fills.size(); start += FILL_BATCH)
+    sender.send(start, std::min(fills.size(), start + FILL_BATCH));
+  return sender.result();
+}
+
+std::string refused_fill(const Json& hatch, const std::optional<std::string>& element_id) {
+  std::string text = element_id.value_or("the site boundary");
+  const Json* corners = list_in(hatch, "coordinates");
+  const std::size_t count = corners ? corners->size() : 0;
+  text += ", " + std::to_string(count) + " corners";
+  if (count == 0) return text;
+  double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
+  for (const Json& p : *corners) {
+    const double x = p.value("x", 0.0), y = p.value("y", 0.0);
+    lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
+  }
+  return text + " around (" + core::grouped((lo_x + hi_x) / 2.0, 1) + ", " + core::grouped((lo_y + hi_y) / 2.0, 1) + ")";
+}
+
+AllHoursElements all_hours_elements(const std::vector<std::pair<std::string, std::vector<core::Ring>>>& hours,
+                                    int layer_index, int pen, double height_mm, std::optional<int> storey_index) {
+  AllHoursElements out;
+  double sx = 0.0, sy = 0.0;
+  std::size_t n = 0;
+  for (const auto& [label, rings] : hours)
+    for (const auto& ring : rings)
+      for (const auto& p : ring) sx += p[0], sy += p[1], ++n;
+  if (n == 0) return out;
+  const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
+  for (const auto& [label, rings] : hours) {
+    std::optional<core::PlanPoint> farthest;
+    double far = -1.0;
+    for (const auto& ring : rings) {
+      if (ring.size() < 3) continue;
+      Json coordinates = Json::array();
+      for (const auto& p : ring) {
+        coordinates.push_back({{"x", p[0]}, {"y", p[1]}});
+        const double d = std::hypot(p[0] - mx, p[1] - my);
+        if (d > far) far = d, farthest = p;
+      }
+      coordinates.push_back({{"x", ring.front()[0]}, {"y", ring.front()[1]}});
+      Json polyline = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"linePenIndex", pen}};
+      if (storey_index) polyline["floorInd"] = *storey_index;
+      out.polylines.push_back(polyline);
+    }
+    if (!farthest) continue;
+    Json text = {{"coordinate", {{"x", (*farthest)[0]}, {"y", (*farthest)[1]}, {"z", 0.0}}},
+                 {"text", label},
+                 {"height", height_mm},
+                 {"justification", "Center"}};
+    if (storey_index) text["floorIndex"] = *storey_index;
+    out.texts.push_back(text);
+  }
+  return out;
+}
+
+ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::ShadowSeries& series,
+                                    const ShadowDrawOptions& options) {
+  connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the shadow,");
+  if (options.favourite) require_hatch_favourite(connection, *options.favourite);
+  if (series.instants.empty()) throw ArchicadError("No instants to draw.");
+
+  std::map<std::string, BandStyle> palette;
+  for (auto& [key, style] : styles_for(series.sources)) palette.insert_or_assign(key, style);
+  for (const auto& [key, style] : options.styles) palette.insert_or_assign(key, style);
+  const std::vector<std::string> order = drawing_order(series.sources);
+
+  const std::string shared = shared_layer_name();
+  const LayerState shared_layer = ensure_layer(connection, shared);
+  std::vector<std::string> days;
+  for (const auto& instant : series.instants)
+    if (std::find(days.begin(), days.end(), day_label(instant)) == days.end()) days.push_back(day_label(instant));
+  std::set<std::string> own;
+  for (const auto& instant : series.instants) own.insert(ingest::case_fold(layer_name(day_hour_key(instant))));
+  if (options.all_hours)
+    for (const auto& day : days) own.insert(ingest::case_fold(all_hours_layer_name(day)));
+
+  Json hatches = Json::array();
+  std::vector<std::optional<Rgb>> colours;
+  std::vector<std::optional<std::string>> ids;
+  std::vector<Json> holes;
+  std::vector<std::string> layers, below;
+  long long cleared = 0;
+  for (const auto& instant : series.instants) {
+    const std::string key = day_hour_key(instant);
+    layers.push_back(layer_name(key));
+    if (instant.below_horizon) below.push_back(instant.label);
+    const LayerState layer = ensure_layer(connection, layers.back());
+    cleared += clear_layer(connection, layer.index());
+    for (const std::string& source : order) {
+      const auto style = palette.find(source);
+      if (style == palette.end()) continue;
+      for (const auto& [outer, inner] : outers_with_holes(instant.regions_of(source))) {
+        hatches.push_back(hatch_record(points_of(outer, options.transform), layer.index(), style->second,
+                                       options.favourite, options.storey_index));
+        colours.push_back(style->second.rgb());
+        ids.push_back(fill_id(SHADOW, {instant.caption(), core::ascii_upper(source)}));
+        Json cut = Json::array();
+        for (const auto& hole : inner) cut.push_back(points_of(hole, options.transform));
+        holes.push_back(cut);
+      }
+    }
+  }
+  if (options.boundary) {
+    clear_layer(connection, shared_layer.index());
+    Json hatch = {{"coordinates", points_of(*options.boundary, options.transform)},
+                  {"layerIndex", shared_layer.index()},
+                  {"fillPenIndex", options.boundary_pen},
+                  {"fillBackgroundPenIndex", 0},
+                  {"showArea", false}};
+    if (!options.favourite) hatch["contourPenIndex"] = options.boundary_pen;
+    else hatch["favoriteName"] = *options.favourite;
+    if (options.storey_index) hatch["floorInd"] = *options.storey_index;
+    hatches.push_back(hatch);
+    colours.push_back(std::nullopt);
+    ids.push_back(std::nullopt);
+    holes.push_back(Json::array());
+  }
+
+  std::string note;
+  std::vector<std::string> refused;
+  Json made = Json::array();
+  std::vector<std::optional<std::string>> made_ids;
+  if (!options.favourite && !hatches.empty()) {
+    try {
+      const LegendFills fills = create_legend_fills(connection, hatches, colours, holes);
+      std::set<std::size_t> dropped(fills.refused.begin(), fills.refused.end());
+      for (std::size_t i = 0; i < hatches.size(); ++i) {
+        if (dropped.count(i)) refused.push_back(refused_fill(hatches[i], ids[i]));
+        else made.push_back(fills.answers[i]), made_ids.push_back(ids[i]);
+      }
+    } catch (const ArchicadError& error) {
+      if (!lacks_command(error)) throw;
+      note = NO_CREATE_FILLS_NOTE;
+    }
+  }
+  if (made.empty() && refused.empty() && !hatches.empty()) {
+    made = create_batched(connection, "CreateHatches", "hatchesData", hatches);
+    made_ids = ids;
+  }
+
+  const StampReport stamped = made.empty() ? NOT_STAMPED : stamp_in_order(connection, made, made_ids);
+  GroupReport grouped = NOT_GROUPED;
+  if (made.size() == made_ids.size()) {
+    std::vector<IdAssignment> assignments;
+    for (std::size_t i = 0; i < made.size(); ++i) assignments.emplace_back(made[i], made_ids[i]);
+    grouped = group_by_value(connection, assignments);
+  }
+
+  std::vector<std::string> all_hours_combinations;
+  if (options.all_hours) {
+    for (const auto& day : days) {
+      const LayerState layer = ensure_layer(connection, all_hours_layer_name(day));
+      cleared += clear_layer(connection, layer.index());
+      std::vector<std::pair<std::string, std::vector<core::Ring>>> hours;
+      for (const auto& instant : series.instants) {
+        if (day_label(instant) != day) continue;
+        std::vector<core::Ring> rings;
+        for (const auto& [key, outline] : instant.outlines) {
+          if (key != *options.all_hours) continue;
+          for (const auto& ring : outline) {
+            core::Ring moved;
+            for (const auto& p : ring)
+              moved.push_back(options.transform ? options.transform->apply(core::Point2{p[0], p[1]}) : p);
+            rings.push_back(moved);
+          }
+        }
+        hours.emplace_back(instant.label, rings);
+      }
+      const AllHoursElements elements =
+          all_hours_elements(hours, layer.index(), options.all_hours_pen, options.label_height_mm, options.storey_index);
+      if (!elements.polylines.empty()) create_elements(connection, "CreatePolylines", "polylinesData", elements.polylines);
+      if (!elements.texts.empty()) place_texts(connection, elements.texts, layer.index());
+    }
+  }
+
+  const std::vector<LayerState> project_layers = read_layers(connection);
+  std::vector<std::string> combinations;
+  for (const auto& layer : layers) {
+    const std::string key = layer.substr(layer.find('.') + 1);
+    combinations.push_back(combination_name(key));
+    ensure_combination(connection, combinations.back(), visibility(project_layers, layer, shared, own));
+  }
+  if (options.all_hours) {
+    for (const auto& day : days) {
+      all_hours_combinations.push_back(all_hours_combination_name(day));
+      ensure_combination(connection, all_hours_combinations.back(),
+                         visibility(project_layers, all_hours_layer_name(day), shared, own));
+    }
+  }
+
+  std::vector<std::pair<std::string, core::Keyed<double>>> areas;
+  for (const auto& instant : series.instants) areas.emplace_back(day_hour_key(instant), instant.areas_m2);
+  return ShadowDrawReport(static_cast<long long>(made.size()), series.sources, layers, combinations, cleared, below,
+                          series.permanently_dark_share, stamped, grouped, areas, note, all_hours_combinations, refused);
+}
+
+std::string ShadowDrawReport::describe() const {
+  std::vector<std::string> lines;
+  lines.push_back(fmt::format("drew {} shadow fills across {} layers, {} layer combinations", fills_, layers_.size(),
+                              combinations_.size()));
+  if (!refused_.empty()) {
+    lines.push_back(fmt::format("  Archicad refused {} fill(s), left out of the drawing -- the areas below still count "
+                                "them, so compare the plan with the table:",
+                                refused_.size()));
+    for (std::size_t i = 0; i < std::min(refused_.size(), REFUSALS_LISTED); ++i) lines.push_back("    " + refused_[i]);
+    if (refused_.size() > REFUSALS_LISTED) lines.push_back(fmt::format("    and {} more", refused_.size() - REFUSALS_LISTED));
+  }
+  if (cleared_ > 0) lines.push_back(fmt::format("  cleared {} fills from an earlier run", cleared_));
+  if (!below_horizon_.empty())
+    lines.push_back("  the sun is below the horizon at " + core::join(below_horizon_, ", ") +
+                    " -- those sheets are blank, which is the honest drawing of an hour before sunrise or after sunset");
+  if (permanently_dark_share_ > 0.5)
+    lines.push_back("  WARNING: " + core::fixed(permanently_dark_share_ * 100.0, 0) +
+                    "% of the plane is shaded at every hour. That is what handing the site mesh in as context looks "
+                    "like -- the shadow is being cast onto a datum below the terrain. Take the terrain layer out of the "
+                    "context layers, or move the datum with --shadow-datum.");
+  if (!all_hours_.empty())
+    lines.push_back("  every hour of the design's own shadow on one drawing: " + core::join(all_hours_, ", "));
+  if (!note_.empty()) lines.push_back("  " + note_);
+  lines.push_back(stamped_.describe());
+  if (const std::string g = grouped_.describe(); !g.empty()) lines.push_back(g);
+  for (const auto& [key, areas] : areas_m2_) {
+    std::vector<std::string> parts;
+    for (const auto& source : sources_) {
+      double area = 0.0;
+      for (const auto& [k, a] : areas)
+        if (k == source.key) area = a;
+      parts.push_back(source.key + " " + core::grouped(area, 0));
+    }
+    lines.push_back("  " + key + ": " + core::join(parts, ", ") + " m2");
+  }
+  return core::join(lines, "\n");
+}
+
+}  // namespace quembra::archicad

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "sheets/drawing/placer.hpp"
+
+namespace quembra::archicad {
+namespace {
+
+bool clear_of(const Box& a, const Box& b, double gap) {
+  return !(a.left < b.left + b.width + gap && a.left + a.width + gap > b.left &&
+           a.bottom < b.bottom + b.height + gap && a.bottom + a.height + gap > b.bottom);
+}
+
+TEST(Placer, TakesTheWantedSpotElseTheFirstFreeCandidateToTheRight) {
+  Placer p;
+  EXPECT_EQ(p.place(0, 0, 10, 4, 4, 12), (Point2{0, 0}));
+  const auto second = p.place(0, 0, 10, 4, 4, 12);
+  ASSERT_TRUE(second);
+  // Nothing on the ring at 4 clears the gap of 1; on the ring at 8, 60 degrees is the first that does.
+  EXPECT_NEAR((*second)[0], 4.0, 1e-12);
+  EXPECT_NEAR((*second)[1], 8.0 * std::sin(std::numbers::pi / 3.0), 1e-12);
+
+  Placer small;
+  small.reserve(0, 0, 1, 1);
+  const auto right = small.place(0, 0, 1, 1, 4, 12);
+  ASSERT_TRUE(right);
+  EXPECT_NEAR((*right)[0], 4.0, 1e-12);
+  EXPECT_NEAR((*right)[1], 0.0, 1e-12);
+}
+
+TEST(Placer, TheLargestRadiusIsTried) {
+  Placer p;
+  p.reserve(0, 0, 20, 20);  // with the gap of 1, only radius 12 and beyond clear it
+  const auto at = p.place(0, 0, 0.5, 0.5, 4, 12);
+  ASSERT_TRUE(at);
+  EXPECT_NEAR((*at)[0], 12.0, 1e-12);
+  EXPECT_FALSE(p.place(0, 0, 0.5, 0.5, 4, 11.9));
+}
+
+TEST(Placer, ARefusalReservesNothing) {
+  Placer p;
+  p.reserve(0, 0, 100, 100);
+  EXPECT_FALSE(p.place(0, 0, 5, 5, 4, 12));
+  EXPECT_EQ(p.boxes().size(), 1u);
+}
+
+TEST(Placer, ATurnedLabelReservesItsFootprint) {
+  Placer p;
+  ASSERT_TRUE(p.place(0, 0, 30, 4, 4, 12, std::numbers::pi / 2.0));
+  ASSERT_EQ(p.boxes().size(), 1u);
+  EXPECT_NEAR(p.boxes()[0].width, 4.0, 1e-9);
+  EXPECT_NEAR(p.boxes()[0].height, 30.0, 1e-9);
+  ASSERT_TRUE(p.place(100, 0, 10, 10, 4, 12, std::numbers::pi / 4.0));
+  EXPECT_NEAR(p.boxes()[1].width, 10.0 * std::sqrt(2.0), 1e-9);
+}
+
+TEST(Placer, BoxesOfNoSizeAreNeverPlaced) {
+  Placer p;
+  EXPECT_FALSE(p.place(0, 0, 0, 4, 4, 12));
+  EXPECT_FALSE(p.place(0, 0, 4, -1, 4, 12));
+  EXPECT_FALSE(p.place(0, 0, INFINITY, 4, 4, 12));
+  EXPECT_FALSE(p.place(std::nan(""), 0, 4, 4, 4, 12));
+  p.reserve(0, 0, std::nan(""), 1);
+  EXPECT_TRUE(p.boxes().empty());
+}
+
+TEST(Placer, EveryPlacedBoxKeepsClearOfAllOthersByTheGap) {
+  std::mt19937 random(20260615);
+  std::uniform_real_distribution<double> where(0.0, 200.0);
+  std::uniform_real_distribution<double> size(1.0, 30.0);
+  std::uniform_real_distribution<double> turn(-std::numbers::pi / 2.0, std::numbers::pi / 2.0);
+  const double step = 12.0;
+  for (int set = 0; set < 1000; ++set) {
+    Placer p;
+    for (int i = 0; i < 5; ++i) p.reserve(where(random), where(random), size(random), size(random));
+    const int labels = 20 + set % 30;
+    for (int i = 0; i < labels; ++i) {
+      const std::size_t before = p.boxes().size();
+      const auto at = p.place(where(random), where(random), size(random), size(random) / 3.0, step, 36.0,
+                              turn(random));
+      ASSERT_EQ(p.boxes().size(), before + (at ? 1 : 0));
+      if (at) {
+        const Box& b = p.boxes().back();
+        EXPECT_NEAR(b.left + b.width / 2.0, (*at)[0], 1e-9);
+        EXPECT_NEAR(b.bottom + b.height / 2.0, (*at)[1], 1e-9);
+        for (std::size_t j = 0; j + 1 < p.boxes().size(); ++j)
+          ASSERT_TRUE(clear_of(b, p.boxes()[j], step / 4.0)) << "set " << set << " label " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quembra::archicad

@@ -1,0 +1,122 @@
+// A site sheet's view and layout: where the whole sheet goes on the page, the
+// view pinned with its pens, and the old layout removed without taking the
+// stand-in down.
+#include <gtest/gtest.h>
+
+#include "archicad/databases.hpp"
+#include "cli/naming.hpp"
+#include "sheets/drawing/site_layouts.hpp"
+#include "studies/drawing/worksheet_entry.hpp"
+#include "sim_project.hpp"
+
+namespace quembra::testing {
+namespace {
+
+using archicad::LayoutSheet;
+using archicad::sheet_frame;
+
+void expect_frame(const archicad::SheetFrame& got, std::array<double, 4> want_mm) {
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got.frame[i] * 1000.0, want_mm[i], 1e-9) << i;
+}
+
+TEST(SheetFrame, CentredInTheRoomBesideTheTitleBlockMeasuredFromTheBottomMargin) {
+  // Top and bottom margins differ, so a lower edge taken from the top one shows.
+  const LayoutSheet a1(841.0, 594.0, 10.0, 30.0, 10.0, 10.0);
+  const auto fits = sheet_frame(a1, 0.5, 0.4);
+  expect_frame(fits, {120.5, 87.0, 620.5, 487.0});
+  EXPECT_FALSE(fits.note);
+
+  const auto wide = sheet_frame(a1, 0.8, 0.5);
+  expect_frame(wide, {10.0, 64.0, 810.0, 564.0});
+  EXPECT_EQ(wide.note.value_or(""),
+            "the sheet is 800 x 500 mm and the room beside the title block 721 x 554 mm; it runs into the title block. "
+            "Use a larger master (--master-layout) or a narrower --title-block-mm.");
+}
+
+TEST(DrawingExtent, TextsCountByTheirMeasureAboutTheirAnchor) {
+  archicad::Drawing d(1000.0, "Site Analysis");
+  const std::array<archicad::Point2, 2> rule{archicad::Point2{0.0, 0.0}, archicad::Point2{10.0, 5.0}};
+  d.line("Frame", rule);
+  d.text("Title", "ABCDE", {20.0, 0.0}, 4.0, {.justification = "Left"});  // 5 x 4 x 0.6 mm = 12 m at 1:1000
+  const auto [x0, y0, x1, y1] = archicad::drawing_extent(d);
+  EXPECT_DOUBLE_EQ(x0, 0.0);
+  EXPECT_DOUBLE_EQ(x1, 32.0);
+  EXPECT_DOUBLE_EQ(y0, -3.0);  // half of 1.5 x 4 mm
+  EXPECT_DOUBLE_EQ(y1, 5.0);
+}
+
+class SiteLayouts : public SimProject {
+ protected:
+  SiteLayouts() { archicad::set_prefix(std::string(archicad::SITE_PREFIX)); }
+  ~SiteLayouts() override { archicad::set_prefix(std::string(archicad::DEFAULT_PREFIX)); }
+
+  int before(const std::string& first, const std::string& second) {
+    const auto sent = commands();
+    const auto a = std::find(sent.begin(), sent.end(), first), b = std::find(sent.begin(), sent.end(), second);
+    return a < b;
+  }
+};
+
+TEST_F(SiteLayouts, TheLayoutStoodInIsLeftForTheFloorPlanBeforeItIsDeleted) {
+  const struct {
+    const char* what;
+    Json faults;
+    bool stand_in_layout;
+  } cases[] = {
+      {"standing in it", Json::object(), true},
+      {"the add-on will not say where it stands", {{"noAddOnResponse", {{"command", "GetCurrentDatabase"}}}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(default_fixture());
+    act({{"act", "front"}, {"database", LAYOUT}});
+    faults(c.faults);
+    clear_log();
+    archicad::remove_layout(connection(), "a-101   PLANS");
+    EXPECT_FALSE(sim_->ended());
+    EXPECT_EQ(databases_named("A-101 Plans", "Layout"), 0);
+    EXPECT_TRUE(before("ChangeWindow", "DeleteNavigatorItems"));
+  }
+  // Standing in a floor plan, nothing moves first.
+  load(default_fixture());
+  clear_log();
+  archicad::remove_layout(connection(), "A-101 Plans");
+  EXPECT_EQ(sent("ChangeWindow"), 0);
+  EXPECT_EQ(databases_named("A-101 Plans", "Layout"), 0);
+}
+
+TEST_F(SiteLayouts, TheViewTakesThePenSetAloneWhenNoOverridesIsRefusedAndIsReusedBesideItsFolder) {
+  Json fixture = default_fixture();
+  fixture["graphicOverrides"] = {"Office override"};
+  Json pens = fixture["penTables"][0];
+  pens["guid"] = "5A1E0004-0000-4000-8000-000000000002";
+  pens["index"] = 2;
+  pens["name"] = "17 Site Analysis pens";
+  fixture["penTables"].push_back(pens);
+  fixture["penSets"] = {"Office standard", "17 Site Analysis pens"};
+  load(fixture);
+
+  const std::string name = archicad::named("Site Analysis");
+  const auto entry = archicad::ensure_worksheet(connection(), name);
+  archicad::Drawing d(1000.0, "Site Analysis");
+  const std::array<archicad::Point2, 2> rule{archicad::Point2{0.0, 0.0}, archicad::Point2{10.0, 5.0}};
+  d.line("Boundary", rule);
+  const auto view = archicad::view_of(connection(), entry.navigator_id, name, d);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->name(), name);
+  const Json settings = project()["viewSettings"][view->navigator_id()];
+  EXPECT_EQ(settings.value("penSetName", ""), "17 Site Analysis pens");
+  EXPECT_FALSE(settings.contains("graphicOverrideCombination"));
+  EXPECT_EQ(settings.value("layerCombination", ""), name);
+  EXPECT_EQ(settings.value("drawingScale", 0), 1000);
+
+  // The folder and the view share a name: a rerun finds each among its own kind.
+  const auto again = archicad::view_of(connection(), entry.navigator_id, name, d);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->navigator_id(), view->navigator_id());
+  EXPECT_EQ(sent("CreateViewMapFolder"), 1);
+  EXPECT_EQ(sent("CreateViewsInViewMap"), 1);
+}
+
+}  // namespace
+}  // namespace quembra::testing

@@ -1,0 +1,87 @@
+// How the study sheets of drawn labels are named, dealt and filed.
+#include <gtest/gtest.h>
+
+#include "studies/commands/instant_sheets.hpp"
+
+namespace quembra::cli {
+namespace {
+
+const std::vector<std::string> HOURS = {"09:00", "10:00", "11:00", "12:00", "13:00", "14:00", "15:00"};
+
+std::map<std::string, std::vector<archicad::StoreyView>> views_on(int storeys) {
+  std::map<std::string, std::vector<archicad::StoreyView>> out;
+  for (const std::string& label : HOURS)
+    for (int s = 0; s < storeys; ++s)
+      out[label].emplace_back(s, "Level " + std::to_string(s + 1) + " " + label, label + std::to_string(s));
+  return out;
+}
+
+const std::map<int, std::string> THREE_STOREYS = {{0, "Ground"}, {1, "Level 1"}, {2, "Level 2"}};
+
+TEST(PlanSheets, SevenLabelsInTwoShareOneGridWhateverTheStoreys) {
+  const struct {
+    int storeys;
+    int cells;
+  } cases[] = {{1, 4}, {3, 12}};
+  for (const auto& c : cases) {
+    const auto sheets = plan_sheets(HOURS, views_on(c.storeys), THREE_STOREYS, false, "two");
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].name, "09:00-12:00");
+    EXPECT_EQ(sheets[1].name, "13:00-15:00");
+    EXPECT_EQ(sheets[0].cells, c.cells);
+    EXPECT_EQ(sheets[1].cells, c.cells);
+    EXPECT_EQ(sheets[1].views.size(), static_cast<std::size_t>(3 * c.storeys));
+  }
+}
+
+TEST(PlanSheets, PerStoreySheetsAreNamedByTheirStorey) {
+  const auto each = plan_sheets(HOURS, views_on(3), THREE_STOREYS, true, "each");
+  ASSERT_EQ(each.size(), 21u);
+  EXPECT_EQ(each[0].name, "Ground 09:00");
+  EXPECT_EQ(each[20].name, "Level 2 15:00");
+  EXPECT_EQ(each[20].cells, 1);
+  const auto one = plan_sheets(HOURS, views_on(3), THREE_STOREYS, true, "one");
+  ASSERT_EQ(one.size(), 3u);
+  EXPECT_EQ(one[1].name, "Level 1");
+  EXPECT_EQ(one[1].cells, 7);
+  const auto solo = plan_sheets({"Bands"}, {{"Bands", {archicad::StoreyView(0, "v", "id")}}}, THREE_STOREYS, false, "each");
+  ASSERT_EQ(solo.size(), 1u);
+  EXPECT_EQ(solo[0].name, "Bands");
+}
+
+TEST(StoreyLabel, TheTrimmedNameElseTheLevelIndex) {
+  const archicad::NavigatorItem named("id", "  Ground  ", "StoryItem", "0");
+  const archicad::NavigatorItem blank("id", " ", "StoryItem", "4");
+  EXPECT_EQ(storey_label(&named, 0), "Ground");
+  EXPECT_EQ(storey_label(&blank, 4), "Level 4");
+  EXPECT_EQ(storey_label(nullptr, 2), "Level 2");
+}
+
+TEST(ClockLabel, OnlyAWholeClockTimeFilesWithTheInstants) {
+  const std::pair<const char*, bool> cases[] = {{"09:00", true},  {"9:00", true},           {"12:00", true},
+                                                {"Bands", false}, {"2h", false},            {"Communal 09:00", false},
+                                                {"123:00", false}, {"09:0", false},         {"09-00", false}};
+  for (const auto& [label, clock] : cases) EXPECT_EQ(is_clock_label(label), clock) << label;
+}
+
+TEST(SheetTable, OneLabelsTableElseTheLabelsStackedUnderHeadings) {
+  InstantSheets request;
+  request.tables = {{"Bands", {{"0 hrs", 1.0, 0.5, 91}, {"5+ hrs", 1.0, 0.5, 97}}}, {"2h", {{"all floor", 2.0, 1.0}}}};
+  request.titles = {{"Bands", "Direct sun on the floor"}};
+  const auto [one, one_title] = sheet_table({"Bands"}, request, "Bands");
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(one->size(), 2u);
+  EXPECT_EQ(one_title, "Direct sun on the floor");
+  const auto [both, both_title] = sheet_table({"Bands", "2h", "09:00"}, request, "Bands-09:00");
+  ASSERT_TRUE(both.has_value());
+  ASSERT_EQ(both->size(), 5u);
+  EXPECT_TRUE((*both)[0].heading());
+  EXPECT_EQ((*both)[3].label(), "2h");
+  EXPECT_EQ(both_title, "Bands-09:00");
+  const auto [none, none_title] = sheet_table({"09:00"}, request, "09:00");
+  EXPECT_FALSE(none.has_value());
+  EXPECT_EQ(none_title, "09:00");
+}
+
+}  // namespace
+}  // namespace quembra::cli

@@ -1,0 +1,376 @@
+// shadows as a user runs it: the built orvant against an archicad-sim process
+// holding a context building, a terrain and a proposed tower on layers of their
+// own, the project read back after.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "child_process.hpp"
+#include "sim_command.hpp"
+
+namespace quembra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string CONTEXT = "03 | Site Context.Buildings";
+const std::string TERRAIN = "03 | Site Context.Terrain";
+const std::string PROPOSAL = "A-Proposal";
+
+Json block(int serial, int layer, const std::string& global_id, const std::string& id, std::vector<double> box) {
+  return {{"guid", element_guid(serial)}, {"type", "Slab"}, {"ifcClass", "IfcBuildingElementProxy"},
+          {"globalId", global_id}, {"elementId", id}, {"floor", 0}, {"layer", layer}, {"details", Json::object()},
+          {"classifications", Json::array()}, {"gdlParameters", Json::array()}, {"locked", false},
+          {"hotlinked", false}, {"renovationStatus", "New"}, {"geometry", {{"box", box}}}};
+}
+
+void site_project(Json& fixture) {
+  const std::pair<int, std::string> layers[] = {{9, CONTEXT}, {10, TERRAIN}, {11, PROPOSAL}};
+  for (const auto& [index, name] : layers)
+    fixture["layers"].push_back({{"index", index}, {"guid", layer_guid(index)}, {"name", name}, {"isHidden", false},
+                                 {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
+  fixture["fills"] = Json::array({{{"index", 1}, {"guid", fixture_guid(2, 1)}, {"name", "Empty Fill"}},
+                                  {{"index", 4}, {"guid", fixture_guid(2, 4)}, {"name", "Solid Fill"}}});
+  fixture["elements"].push_back(block(201, 9, "3ShadowContextBlock001", "NEIGHBOUR", {-170, -20, 0, -140, 10, 15}));
+  fixture["elements"].push_back(block(202, 10, "3ShadowTerrainSurface1", "GROUND", {-300, -300, -1, 300, 300, 0}));
+  fixture["elements"].push_back(block(203, 11, "3ShadowProposedTower01", "TOWER", {0, 20, 0, 30, 40, 60}));
+}
+
+// With a yard of sheds: compact elements to check the drawing frame against, and
+// enough of them that the IFC export is more than a header.
+void site_with_sheds(Json& fixture) {
+  site_project(fixture);
+  for (int i = 0; i < 100; ++i) {
+    char global_id[23];
+    std::snprintf(global_id, sizeof global_id, "3ShadowShedBlock000%03d", i);
+    const double x = -130.0 + 2.0 * (i % 10), y = 20.0 + 2.0 * (i / 10);
+    fixture["elements"].push_back(block(300 + i, 9, global_id, "SHED", {x, y, 0, x + 1, y + 1, 2}));
+  }
+}
+
+double ring_area(const Json& points) {
+  double twice = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Json& a = points[i];
+    const Json& b = points[(i + 1) % points.size()];
+    twice += a["x"].get<double>() * b["y"].get<double>() - b["x"].get<double>() * a["y"].get<double>();
+  }
+  return std::abs(twice) / 2;
+}
+
+// The printed table: caption to the source columns' areas.
+std::map<std::string, std::vector<double>> table(const std::string& out) {
+  std::map<std::string, std::vector<double>> rows;
+  const std::regex row(R"(^  ([A-Z]+ \d\d -\d+[AP]M) +([\d,]+) +([\d,]+))");
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, row)) continue;
+    auto number = [](std::string text) {
+      text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+      return std::stod(text);
+    };
+    rows[m[1]] = {number(m[2]), number(m[3])};
+  }
+  return rows;
+}
+
+class Shadows : public SimCommand {
+ protected:
+  void SetUp() override { start_sim(site_project); }
+
+  Finished run(std::vector<std::string> extra, std::optional<std::uint64_t> memory = std::nullopt) {
+    std::vector<std::string> arguments = {"shadows", "--port", std::to_string(sim_->port()),
+                                          "--shadow-source", "EXISTING=" + CONTEXT,
+                                          "--shadow-scenario", "PROPOSED=" + PROPOSAL,
+                                          "--shadow-terrain", TERRAIN,
+                                          "--shadow-date", "winter", "--shadow-hour", "9,12,15",
+                                          "--shadow-grid", "1", "--shadow-margin", "60"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // The stand-in writes only inside its sandbox, where the run's temporary folder then goes.
+    const EnvChanges env = {{"TMPDIR", sim_->sandbox().string()}};
+    return memory ? run_orvant_limited(arguments, *memory, env) : run_orvant(arguments, env);
+  }
+  std::vector<std::string> names_of(const std::string& store) const {
+    std::vector<std::string> names;
+    const Json now = project();
+    for (const auto& a : now[store]) names.push_back(a["name"].get<std::string>());
+    return names;
+  }
+  std::vector<std::string> layouts() const {
+    std::vector<std::string> names;
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+      if (node.value("type", "") == "LayoutItem") names.push_back(node["name"].get<std::string>());
+      for (const auto& child : node.value("children", Json::array())) walk(child);
+    };
+    walk(project()["navigator"]["LayoutBook"]);
+    return names;
+  }
+  int drawings_on(const std::string& layout) const {
+    int n = -1;
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+      if (node.value("type", "") == "LayoutItem" && node["name"] == layout) n = static_cast<int>(node["children"].size());
+      for (const auto& child : node.value("children", Json::array())) walk(child);
+    };
+    walk(project()["navigator"]["LayoutBook"]);
+    return n;
+  }
+  int sent(const std::string& command) const {
+    int n = 0;
+    for (const auto& entry : entries()) n += entry["command"] == command;
+    return n;
+  }
+};
+
+int legend_fills(const Json& project) {
+  int n = 0;
+  for (const auto& e : project["elements"]) n += e["type"] == "Hatch" && e["request"].contains("foregroundColour");
+  return n;
+}
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(Shadows, DrawsEveryInstantInLegendColoursAndLaysADayOnTwoSheets) {
+  const Finished first = run({"--draw", "--sheet"});
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  EXPECT_EQ(first.out.find("orvant "), std::string::npos) << "no banner";
+  for (const char* caption : {"JUNE 21 -9AM", "JUNE 21 -12PM", "JUNE 21 -3PM"})
+    EXPECT_NE(first.out.find("  " + std::string(caption)), std::string::npos) << caption;
+  for (const char* stage : {"exported the model", "read the model and sorted it into the legend",
+                            "draped the grid onto the ground", "cast and traced the shadows", "drew the fills",
+                            "made the views and sheets", "the whole run took"})
+    EXPECT_NE(first.out.find(stage), std::string::npos) << stage;
+
+  const auto layers = names_of("layers");
+  const auto combinations = names_of("layerCombinations");
+  for (const char* key : {"JUNE 21 9AM", "JUNE 21 12PM", "JUNE 21 3PM"}) {
+    EXPECT_TRUE(has(layers, "15 | Shadow Diagram." + std::string(key))) << key;
+    EXPECT_TRUE(has(combinations, "15 | Shadow Diagram " + std::string(key))) << key;
+  }
+  EXPECT_TRUE(has(layers, "15 | Shadow Diagram.Legend"));
+
+  // Per instant and source, the fills drawn hold the area printed.
+  const auto printed = table(first.out);
+  ASSERT_EQ(printed.size(), 3u) << first.out;
+  std::map<std::string, double> drawn;
+  int fills = 0;
+  const Json now = project();
+  for (const auto& e : now["elements"]) {
+    if (e["type"] != "Hatch" || !e["request"].contains("foregroundColour")) continue;
+    ++fills;
+    const Json& request = e["request"];
+    EXPECT_EQ(request["contourPen"], 0);
+    EXPECT_EQ(request["fillIndex"], 4);
+    const std::string id = e["elementId"];
+    const Json& colour = request["foregroundColour"];
+    const int red = static_cast<int>(std::lround(colour["red"].get<double>() * 255));
+    EXPECT_EQ(red, id.ends_with("EXISTING") ? 235 : 156) << id;
+    drawn[id] += ring_area(request["contours"][0]["points"]);
+  }
+  ASSERT_GT(fills, 0);
+  for (const auto& [caption, areas] : printed) {
+    const std::string stem = "SOLAR ANALYSIS / SHADOW / " + caption + " / ";
+    // The baseline's outline runs along its own walls, where the traced edge and
+    // the counted samples part by up to a cell along the footprint.
+    EXPECT_NEAR(drawn[stem + "EXISTING"], areas[0], 0.04 * areas[0]) << caption;
+    EXPECT_NEAR(drawn[stem + "PROPOSED"], areas[1], 0.01 * areas[1] + 1) << caption;
+  }
+
+  const auto sheets = layouts();
+  EXPECT_TRUE(has(sheets, "15 | Shadow Diagrams - JUNE 21 (1 of 2)"));
+  EXPECT_TRUE(has(sheets, "15 | Shadow Diagrams - JUNE 21 3PM"));
+  EXPECT_EQ(drawings_on("15 | Shadow Diagrams - JUNE 21 (1 of 2)"), 2);
+  EXPECT_EQ(drawings_on("15 | Shadow Diagrams - JUNE 21 3PM"), 1);
+
+  // A summer run's sheets stand apart; a winter rerun on one sheet replaces only winter's.
+  const Finished summer = run({"--shadow-date", "summer", "--sheet"});
+  ASSERT_EQ(summer.code, 0) << summer.out << summer.err;
+  const int combinations_before = sent("CreateLayerCombinations");
+  const Finished again = run({"--draw", "--sheet", "--sheets", "one"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("fills from an earlier run"), std::string::npos) << again.out;
+  EXPECT_EQ(sent("CreateLayerCombinations"), combinations_before);
+  const auto after = layouts();
+  EXPECT_TRUE(has(after, "15 | Shadow Diagrams - JUNE 21"));
+  EXPECT_FALSE(has(after, "15 | Shadow Diagrams - JUNE 21 (1 of 2)"));
+  EXPECT_FALSE(has(after, "15 | Shadow Diagrams - JUNE 21 3PM"));
+  EXPECT_TRUE(has(after, "15 | Shadow Diagrams - DECEMBER 21 (1 of 2)"));
+}
+
+TEST_F(Shadows, EveryHourOfTheDesignOnOneDrawingFiledUnderTheSubset) {
+  const Finished done = run({"--sheet", "--shadow-all-hours", "--shadow-hour", "9,12", "--shadow-subset", "Plans"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("  15 | Shadow Diagrams - JUNE 21 ALL HOURS"), std::string::npos) << done.out;
+  EXPECT_NE(done.out.find("and one more for the every-hour drawing"), std::string::npos);
+  EXPECT_TRUE(has(layouts(), "15 | Shadow Diagrams - JUNE 21 ALL HOURS"));
+  EXPECT_TRUE(has(names_of("layerCombinations"), "15 | Shadow Diagram JUNE 21 ALL HOURS"));
+  const Json now = project();
+  long long layer = -1;
+  for (const auto& l : now["layers"])
+    if (l["name"] == "15 | Shadow Diagram.JUNE 21 ALL HOURS") layer = l["index"].get<long long>();
+  std::map<std::string, int> on_layer;
+  for (const auto& e : now["elements"])
+    if (e["layer"] == layer) ++on_layer[e["type"].get<std::string>()];
+  EXPECT_GE(on_layer["PolyLine"], 2);
+  EXPECT_EQ(on_layer["Text"], 2);
+
+  // Without a design there is nothing to outline, and the run says so.
+  const Finished baselines = run_orvant({"shadows", "--port", std::to_string(sim_->port()), "--shadow-source",
+                                         "EXISTING=" + CONTEXT, "--shadow-terrain", TERRAIN, "--shadow-hour", "12",
+                                         "--shadow-date", "winter", "--shadow-grid", "2", "--shadow-margin", "20",
+                                         "--shadow-all-hours"},
+                                        {{"TMPDIR", sim_->sandbox().string()}});
+  ASSERT_EQ(baselines.code, 0) << baselines.out << baselines.err;
+  EXPECT_NE(baselines.out.find("  --shadow-all-hours needs a design to outline"), std::string::npos);
+}
+
+TEST_F(Shadows, WhatCannotBeDrawnIsRefusedBeforeArchicadIsAsked) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* words;
+  } refused[] = {
+      {{"--shadow-grid", "0"}, "--shadow-grid is 0; it has to be a number above 0."},
+      {{"--drawing-scale", "-5"}, "--drawing-scale is -5; it has to be a number above 0."},
+      {{"--shadow-margin", "-1"}, "--shadow-margin is -1; it has to be 0 or more metres."},
+      {{"--sheet", "--sheets", "three"}, "Sheets are one, two or each. 'three' is none of those."},
+      {{"--shadow-date", "02-29", "--year", "2023"}, "which 2023 does not have"},
+      {{"--timezone", "Nowhere/City"}, "Nowhere/City"},
+      {{"--layer-prefix", ""}, "--layer-prefix"},
+      {{"--shadow-hour", "9,9"}, "is asked for twice"},
+      {{"--export", "IFC"}, "takes auto, ifc or native"},
+      {{"--shadow-hour", ""}, "No instants to draw."},
+      {{"--ifc-in", "model.ifc", "--ifc-out", "model.ifc"}, "writing there would destroy it"},
+  };
+  for (const auto& r : refused) {
+    const Finished done = run(r.arguments);
+    EXPECT_EQ(done.code, 2) << r.words << done.out << done.err;
+    EXPECT_NE(done.err.find(r.words), std::string::npos) << r.words << "\n" << done.err;
+  }
+  EXPECT_EQ(sent("GetAddOnVersion") + sent("API.IsAlive"), 0);
+}
+
+TEST_F(Shadows, AKeptModelIsReadAgainWithoutExporting) {
+  const fs::path kept = sim_->sandbox() / "kept.quembra";
+  const Finished first = run({"--ifc-out", kept.string()});
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  ASSERT_TRUE(fs::exists(kept));
+  EXPECT_NE(first.out.find("  Nothing was drawn. Add --draw"), std::string::npos);
+  const int exports = sent("ExportModel");
+  const Finished again = run({"--ifc-in", kept.string()});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("  reading " + kept.string() + " instead of exporting -- Archicad is not touched"),
+            std::string::npos);
+  EXPECT_EQ(sent("ExportModel"), exports);
+  EXPECT_EQ(table(again.out), table(first.out));
+  const Finished missing = run({"--ifc-in", (sim_->sandbox() / "gone.ifc").string()});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.err.find("No IFC at "), std::string::npos);
+}
+
+TEST_F(Shadows, ElementsThatMissTheirBoxesRefuseTheDrawingBeforeAnyFill) {
+  start_sim(site_with_sheds);
+  sim_->post(Json{{"boxOffset", {{"scatter", 20.0}}}}.dump(), "/__sim/faults");
+  const Finished done = run({"--export", "ifc", "--draw"});
+  EXPECT_EQ(done.code, 1) << done.out << done.err;
+  EXPECT_NE(done.err.find("more than the 5.0 m a drawing may be out"), std::string::npos) << done.err;
+  EXPECT_EQ(legend_fills(project()), 0);
+}
+
+TEST_F(Shadows, WithoutCreateFillsTheShadowsArePenHatchesAndAMissingFavouriteStopsTheDrawing) {
+  sim_->post(Json{{"unregistered", Json::array({{{"namespace", "Quembra"}, {"command", "CreateFills"}}})}}.dump(),
+             "/__sim/faults");
+  const Finished done = run({"--draw", "--shadow-hour", "12"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("  the installed Quembra add-on has no CreateFills, so these are pen colours with a contour"),
+            std::string::npos);
+  std::set<long long> pens;
+  const Json now = project();
+  for (const auto& e : now["elements"])
+    if (e["type"] == "Hatch" && e["elementId"].get<std::string>().starts_with("SOLAR ANALYSIS / SHADOW"))
+      pens.insert(e["request"]["fillPenIndex"].get<long long>());
+  EXPECT_EQ(pens, (std::set<long long>{93, 94}));
+  const Finished favourite = run({"--draw", "--shadow-hour", "12", "--shadow-favourite", "Shadow"});
+  EXPECT_EQ(favourite.code, 1);
+  EXPECT_NE(favourite.err.find("No Fill favorite named 'Shadow'."), std::string::npos) << favourite.err;
+}
+
+TEST_F(Shadows, RunningOutOfMemoryStopsPlainlyAndLeavesTheProjectAsItWas) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space cap leaves no room for the sanitizer's shadow memory";
+#endif
+  const Json before = project()["layers"];
+  const Finished done = run({"--shadow-grid", "0.05", "--shadow-margin", "2000"}, std::uint64_t{2} << 30);
+  EXPECT_EQ(done.code, 2) << done.out << done.err;
+  EXPECT_NE(done.err.find("  Out of memory laying a grid of about "), std::string::npos) << done.err;
+  EXPECT_EQ(project()["layers"], before);
+  for (const auto& entry : fs::directory_iterator(sim_->sandbox()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("orvant-shadow-")) << entry.path();
+}
+
+TEST_F(Shadows, AStopFileDuringTheExportEndsTheRunAndPutsTheLayersBack) {
+  const Json before = project()["layers"];
+  // The export answers late, so the stop lands while orvant waits on it.
+  ASSERT_EQ(sim_->post(Json{{"delay", {{"seconds", 20}, {"command", "IFCFileOperation"}}}}.dump(), "/__sim/faults").first, 200);
+  const fs::path stop = folder_ / "stop";
+  std::vector<std::string> arguments = {"shadows", "--port", std::to_string(sim_->port()), "--export", "ifc",
+                                        "--shadow-source", "EXISTING=" + CONTEXT, "--shadow-scenario",
+                                        "PROPOSED=" + PROPOSAL, "--shadow-date", "winter", "--shadow-hour", "9"};
+  HeldChild child(arguments, {{"ORVANT_STOP_FILE", stop.string()}, {"TMPDIR", sim_->sandbox().string()}});
+  ASSERT_TRUE(eventually([&] { return sent("IFCFileOperation") > 0; })) << "the export was never asked for";
+  std::ofstream(stop) << "stop";
+  const Finished done = child.finish();
+  EXPECT_EQ(done.code, 1) << done.out << done.err;
+  EXPECT_EQ(sent("CreateLayers"), 2) << "the export's layer state, then the office's put back";
+  EXPECT_EQ(project()["layers"], before);
+  for (const auto& entry : fs::directory_iterator(sim_->sandbox()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("orvant-shadow-")) << entry.path();
+}
+
+// A Publisher set's folder: one IFC per view, each showing one layer of the site.
+void publish(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& views) {
+  fs::create_directories(folder);
+  for (const auto& [view, layer] : views) {
+    Json fixture = Json::parse(std::ifstream(archicad_sim::default_fixture_path()));
+    site_project(fixture);
+    for (auto& l : fixture["layers"]) l["isHidden"] = l["name"] != layer;
+    std::ofstream(folder / "fixture.json") << fixture.dump();
+    archicad_sim::SimulatorOptions options;
+    options.fixture = folder / "fixture.json";
+    options.sandbox = folder;
+    archicad_sim::Simulator publisher(options);
+    const Json request = add_on_request("QuembraTapir", "IFCFileOperation",
+                                        {{"method", "save"}, {"ifcFilePath", view + ".ifc"}, {"fileType", "ifc"}});
+    ASSERT_EQ(publisher.handle(request.dump()).status, 200);
+  }
+  fs::remove(folder / "fixture.json");
+}
+
+TEST_F(Shadows, APublisherSetIsReadViewByViewAndNothingIsExported) {
+  const fs::path folder = folder_ / "published";
+  publish(folder, {{"Site - Context", CONTEXT}, {"Site - Ground", TERRAIN}, {"Site - Proposed", PROPOSAL}});
+  const Finished done = run_orvant({"shadows", "--port", std::to_string(sim_->port()), "--shadow-from-views",
+                                    folder.string(), "--shadow-source", "EXISTING=site - context",
+                                    "--shadow-scenario", "PROPOSED=Proposed", "--shadow-terrain", "Ground",
+                                    "--shadow-date", "winter", "--shadow-hour", "12", "--shadow-grid", "2",
+                                    "--shadow-margin", "60"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_NE(done.out.find("  reading the views published into " + folder.string() +
+                          " -- Archicad is not exported again, and each legend row is exactly what its view shows"),
+            std::string::npos);
+  const auto printed = table(done.out);
+  ASSERT_EQ(printed.count("JUNE 21 -12PM"), 1u) << done.out;
+  EXPECT_GT(printed.at("JUNE 21 -12PM")[1], 0.0);
+  EXPECT_EQ(sent("ExportModel") + sent("IFCFileOperation"), 0);
+}
+
+}  // namespace
+}  // namespace quembra::testing

@@ -1,0 +1,155 @@
+// Sunlight bands, colour likeness, matching bands to pens, and reading the
+// active pen table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "studies/drawing/pens.hpp"
+#include "scripted.hpp"
+#include "sim_project.hpp"
+
+namespace quembra::testing {
+namespace {
+
+using archicad::BandStyle;
+using archicad::Pen;
+using archicad::Rgb;
+
+TEST(Bands, BoundsAreHalfOpen) {
+  const struct {
+    double minutes;
+    const char* label;
+  } cases[] = {{0, "0 hrs"},       {1e-9, "0-1 hrs"}, {59.9, "0-1 hrs"}, {60, "1-2 hrs"},
+               {120, "2-3 hrs"},   {299.9, "4-5 hrs"}, {300, "5+ hrs"},  {1e6, "5+ hrs"}};
+  for (const auto& c : cases) EXPECT_EQ(archicad::band_for(c.minutes, archicad::default_bands()).label(), c.label) << c.minutes;
+}
+
+TEST(Bands, MaskKnowsBothNoSunSpellingsAndAnOpenTop) {
+  const std::vector<double> minutes{0, 1e-10, 5e-9, 60, 119.9, 120, 400};
+  using Mask = std::vector<bool>;
+  EXPECT_EQ(archicad::band_mask(minutes, 0, 0.0), (Mask{true, true, false, false, false, false, false}));
+  EXPECT_EQ(archicad::band_mask(minutes, 0, 1e-9), (Mask{true, true, false, false, false, false, false}));
+  EXPECT_EQ(archicad::band_mask(minutes, 0, 60.0), (Mask{false, false, true, false, false, false, false}));
+  EXPECT_EQ(archicad::band_mask(minutes, 60, 120.0), (Mask{false, false, false, true, true, false, false}));
+  EXPECT_EQ(archicad::band_mask(minutes, 120, std::nullopt), (Mask{false, false, false, false, false, true, true}));
+  EXPECT_EQ(archicad::band_mask(minutes, 120, std::numeric_limits<double>::infinity()),
+            archicad::band_mask(minutes, 120, std::nullopt));
+}
+
+TEST(Bands, OutlineFollowsTheFillPenUnlessAContourIsSet) {
+  const BandStyle plain{"x", 1, 91};
+  EXPECT_EQ(plain.with_fill_pen(5).outline_pen(), 5);
+  EXPECT_EQ(BandStyle("x", 1, 91, 19, 3).with_fill_pen(5).outline_pen(), 3);
+}
+
+TEST(PenLikeness, WorkedValuesAndSymmetry) {
+  const struct {
+    Rgb a, b;
+    double likeness;
+  } cases[] = {{{8, 48, 107}, {0, 0, 255}, 33.7},
+               {{8, 48, 107}, {128, 128, 128}, 76.5},
+               {{255, 0, 0}, {0, 255, 255}, 200.0},
+               {{228, 228, 228}, {255, 255, 255}, 27.0}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(archicad::looks_like(c.a, c.b), c.likeness, 0.05);
+    EXPECT_DOUBLE_EQ(archicad::looks_like(c.a, c.b), archicad::looks_like(c.b, c.a));
+  }
+}
+
+std::vector<BandStyle> two_bands() { return {{"a", 10, 1, 19, std::nullopt, {200, 0, 0}}, {"b", 20, 2, 19, std::nullopt, {205, 0, 0}}}; }
+
+TEST(PenMatching, ClosestPairingWinsAndTheOtherTakesItsNextFreePen) {
+  // Both want pen 7; b is the closer, so a takes the next closest free pen.
+  const std::vector<Pen> pens{{7, {205, 0, 0}}, {8, {0, 0, 200}}, {9, {120, 0, 0}}};
+  const auto match = archicad::match_pens(two_bands(), pens);
+  EXPECT_EQ(match.bands[0].fill_pen(), 9);
+  EXPECT_EQ(match.bands[1].fill_pen(), 7);
+  EXPECT_EQ(match.likeness.size(), 2u);
+  EXPECT_LT(match.likeness.at("b"), match.likeness.at("a"));
+}
+
+TEST(PenMatching, TiesGoToTheEarlierBandThenTheLowerPen) {
+  const std::vector<BandStyle> same{{"a", 10, 1, 19, std::nullopt, {200, 0, 0}}, {"b", 20, 2, 19, std::nullopt, {200, 0, 0}}};
+  const std::vector<Pen> pens{{12, {200, 0, 0}}, {11, {200, 0, 0}}};
+  const auto match = archicad::match_pens(same, pens);
+  EXPECT_EQ(match.bands[0].fill_pen(), 11);
+  EXPECT_EQ(match.bands[1].fill_pen(), 12);
+}
+
+TEST(PenMatching, MoreBandsThanPensLeavesTheRestOnTheirOwnPens) {
+  const auto match = archicad::match_pens(archicad::default_bands(), std::vector<Pen>{{40, {8, 48, 107}}});
+  EXPECT_EQ(match.bands[0].fill_pen(), 40);
+  for (std::size_t i = 1; i < 7; ++i) EXPECT_EQ(match.bands[i], archicad::default_bands()[i]);
+  EXPECT_EQ(match.likeness.size(), 1u);
+  EXPECT_TRUE(archicad::match_pens(archicad::default_bands(), std::vector<Pen>{}).likeness.empty());
+}
+
+TEST(PenMatching, AlikePairsNamedEarlierFirst) {
+  const std::vector<BandStyle> bands{{"a", 1, 1}, {"b", 2, 2}, {"c", 3, 3}, {"d", 4, 99}};
+  const std::vector<Pen> pens{{1, {100, 100, 100}}, {2, {110, 110, 110}}, {3, {100, 100, 140}}};
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(archicad::indistinguishable_bands(bands, pens), (Pairs{{"a", "b"}}));
+}
+
+Json pen(int index, double r, double g, double b) {
+  return {{"index", index}, {"color", {{"red", r}, {"green", g}, {"blue", b}}}, {"width", 0.1}, {"description", "p"}};
+}
+
+TEST(PenTableScripted, ActiveTableChosenUnwrappedAndChannelsRoundedHalfToEven) {
+  const Json listed = {{"attributes", Json::array({{{"attributeId", {{"guid", "T1"}}}}, {{"attributeId", {{"guid", "T2"}}}}})}};
+  const Json active = {{"penTables", Json::array({{{"error", {{"code", 1}, {"message", "no"}}}},
+                                                  {{"penTableAttribute", {{"isActiveForModel", true}}}}})}};
+  // 0.5 * 255 = 127.5 rounds to 128; 2.5/255 gives 2.5 and rounds to 2; 1.2 clamps to 255.
+  const Json table = {{"penTables", Json::array({{{"penTableAttribute",
+                                                  {{"pens", Json::array({pen(1, 0.5, 2.5 / 255, 1.2), {{"index", 2}},
+                                                                         {{"index", 3}, {"color", {{"red", 1.0}}}}})}}}}})}};
+  auto transport = std::make_shared<Scripted>(std::deque<Json>{answered(listed), answered(active), answered(table)});
+  archicad::ArchicadConnection connection(transport);
+  const auto pens = archicad::pen_table(connection);
+  EXPECT_EQ(pens, (std::vector<Pen>{{1, {128, 2, 255}, "p"}, {3, {255, 0, 0}}}));
+  const Json last = transport->sent.back()["parameters"]["addOnCommandParameters"];
+  EXPECT_EQ(last["attributeIds"], Json::array({{{"attributeId", {{"guid", "T2"}}}}}));
+  EXPECT_EQ(last["fields"], Json::array({"pens"}));
+}
+
+TEST(PenTableScripted, NoActiveTableReadsTheFirstAndEmptyAnswersRaise) {
+  const Json listed = {{"attributes", Json::array({{{"attributeId", {{"guid", "T1"}}}}, {{"attributeId", {{"guid", "T2"}}}}})}};
+  const Json silent = {{"penTables", Json::array({Json::object(), Json::object()})}};
+  const Json table = {{"penTables", Json::array({{{"pens", Json::array({pen(4, 0, 0, 0)})}}})}};
+  auto transport = std::make_shared<Scripted>(std::deque<Json>{answered(listed), answered(silent), answered(table)});
+  archicad::ArchicadConnection connection(transport);
+  EXPECT_EQ(archicad::pen_table(connection).size(), 1u);
+  EXPECT_EQ(transport->sent.back()["parameters"]["addOnCommandParameters"]["attributeIds"][0]["attributeId"]["guid"], "T1");
+
+  const Json one = {{"attributes", Json::array({{{"attributeId", {{"guid", "T1"}}}}})}};
+  const struct {
+    std::deque<Json> answers;
+    std::string message;
+  } cases[] = {
+      {{answered({{"attributes", Json::array()}})}, "The project lists no pen tables: {'attributes': []}"},
+      {{answered(one), answered({{"penTables", Json::array()}})},
+       "GetPenTables returned no usable pen table: {'penTables': []}"},
+      {{answered(one), answered({{"penTables", Json::array({{{"pens", Json::array({{{"index", 1}}})}}})}})},
+       "The active pen table carried no pens: {'penTables': [{'pens': [{'index': 1}]}]}"},
+  };
+  for (const auto& c : cases) {
+    archicad::ArchicadConnection scripted(std::make_shared<Scripted>(c.answers));
+    EXPECT_EQ(message_of<archicad::ArchicadError>([&] { archicad::pen_table(scripted); }), c.message);
+  }
+}
+
+class PenTableSim : public SimProject {};
+
+TEST_F(PenTableSim, DefaultProjectMatchesEveryBandExactlyOnItsOwnPen) {
+  const auto pens = archicad::pen_table(connection());
+  ASSERT_EQ(pens.size(), 255u);
+  const auto match = archicad::match_pens(archicad::default_bands(), pens);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(match.bands[i].fill_pen(), 91 + static_cast<int>(i));
+    EXPECT_LT(match.likeness.at(match.bands[i].label()), 1.0);
+  }
+}
+
+}  // namespace
+}  // namespace quembra::testing
