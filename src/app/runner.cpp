@@ -39,7 +39,7 @@ std::vector<std::string> command_prefix() { return {platform::own_executable().s
 std::vector<std::string> child_environment(const std::optional<std::filesystem::path>& stop_file) {
   std::vector<std::pair<std::string, std::string>> wanted;
   if (stop_file) wanted.emplace_back(package::STOP_FILE_VAR, stop_file->string());
-  wanted.emplace_back(CLI_MARKER, "1");
+  wanted.emplace_back(package::CLI_MARKER, "1");
   wanted.emplace_back("NO_COLOR", "1");
   wanted.emplace_back("TERM", "dumb");
   wanted.emplace_back("COLUMNS", "160");

@@ -14,7 +14,6 @@
 
 namespace quembra::app {
 
-inline constexpr std::string_view CLI_MARKER = "ORVANT_RUN_CLI";
 // The wait after asking before terminating, and again before killing.
 inline constexpr double GRACE_SECONDS = 20.0;
 // Tests shorten every wait of a stop by this factor, a number in (0, 1].

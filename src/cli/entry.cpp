@@ -6,12 +6,12 @@
 #include <iostream>
 #include <new>
 
-#include "app/runner.hpp"
 #include "cli/frame.hpp"
 #include "cli/help.hpp"
 #include "cli/parser.hpp"
 #include "cli/printer.hpp"
 #include "cli/stop_listener.hpp"
+#include "package/package.hpp"
 #include "site/curl_transfer.hpp"
 #include "site/fetch_error.hpp"
 #include "site/service_settings.hpp"
@@ -157,7 +157,7 @@ int main_entry(int argc, char** argv, Faces faces) {
   const WindowFace window = faces.window;
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const std::string marker{app::CLI_MARKER};
+  const std::string marker{package::CLI_MARKER};
   if (window != nullptr && !command_line_wanted(std::getenv(marker.c_str()), arguments))
     return window(argc, argv, wanted_study(arguments));
   prepare_streams();

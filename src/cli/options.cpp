@@ -5,7 +5,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "sheets/placement/datum.hpp"
 #include "cli/naming.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"

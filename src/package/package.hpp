@@ -9,6 +9,9 @@ namespace quembra::package {
 
 inline constexpr std::string_view VERSION = "0.0.1";
 inline constexpr std::string_view PRODUCT = "Quembra";
+// The two variables a child run of the command line is started with: the
+// marker that makes the process a command line, and the stop file it watches.
+inline constexpr std::string_view CLI_MARKER = "ORVANT_RUN_CLI";
 inline constexpr std::string_view STOP_FILE_VAR = "ORVANT_STOP_FILE";
 
 // %APPDATA%\Quembra when APPDATA is set and not empty, else ~/.quembra.
