@@ -66,13 +66,15 @@ TEST(LayeringTable, HoldsEachIncludeAgainstTheArrowsOfTheSubsystems) {
        "cli (subsystem 2) may not include vendor/httplib.h (in no part of the table): the table does not say where "
        "vendor/httplib.h belongs"},
   };
-  for (const Case& c : cases) EXPECT_EQ(real_table().refusal(c.source, c.header), c.refusal) << c.source << " -> " << c.header;
+  for (const Case& c : cases)
+    EXPECT_EQ(real_table().refusal(c.source, c.header), c.refusal) << c.source << " -> " << c.header;
 }
 
 TEST(LayeringTable, NamesTheFilesItCannotPlace) {
   EXPECT_EQ(real_table().unplaced("cli/entry.cpp"), "");
   EXPECT_EQ(real_table().unplaced("main.cpp"), "");
-  EXPECT_EQ(real_table().unplaced("tools/x.cpp"), "tools/ is in no subsystem; give it one on a subsystem or platform line");
+  EXPECT_EQ(real_table().unplaced("tools/x.cpp"),
+            "tools/ is in no subsystem; give it one on a subsystem or platform line");
   EXPECT_EQ(real_table().unplaced("stray.cpp"),
             "stray.cpp sits at the top of src/ but is not in the composition root; name it on the root line");
 }

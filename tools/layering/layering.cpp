@@ -16,7 +16,8 @@ std::vector<std::string> words(std::string_view line) {
 }
 
 int number(const std::string& word, const std::string& where) {
-  if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (word.empty() || word.size() > 2 || !std::all_of(word.begin(), word.end(), digit))
     throw TableError(where + ": \"" + word + "\" is not a subsystem number; write one such as 2");
   return std::stoi(word);
 }
@@ -100,7 +101,8 @@ Table Table::parse(std::string_view text, const std::string& name) {
       const int n = number(w[1], where);
       for (std::size_t i = 2; i < w.size(); ++i)
         if (!table.subsystem_of_.emplace(w[i], n).second)
-          throw TableError(where + ": " + w[i] + " is already in subsystem " + std::to_string(table.subsystem_of_[w[i]]));
+          throw TableError(where + ": " + w[i] + " is already in subsystem " +
+                           std::to_string(table.subsystem_of_[w[i]]));
     } else if (w[0] == "depends") {
       need(w.size() >= 4 && w[2] == "on", "depends N on M...");
       auto& on = table.depends_[number(w[1], where)];
@@ -176,7 +178,8 @@ std::string Table::depends_text(int subsystem, std::string_view source, int targ
 std::string Table::unplaced(std::string_view source) const {
   if (place_of(source).kind != Kind::unknown) return {};
   if (source.find('/') == std::string_view::npos)
-    return std::string(source) + " sits at the top of src/ but is not in the composition root; name it on the root line";
+    return std::string(source) +
+           " sits at the top of src/ but is not in the composition root; name it on the root line";
   return folder_of(source) + "/ is in no subsystem; give it one on a subsystem or platform line";
 }
 
