@@ -2,7 +2,7 @@
 // destroyed, so a tool thread still running at exit finds it intact.
 
 #include "agent/arguments.hpp"
-#include "archicad/http_transport.hpp"
+#include "app/probe.hpp"
 
 namespace quembra::agent {
 
@@ -41,7 +41,7 @@ Field legend_rows(const char* name, const char* description) {
 }
 
 std::string port_description() {
-  return "Archicad's JSON API port: " + std::to_string(archicad::DEFAULT_PORT) +
+  return "Archicad's JSON API port: " + std::to_string(app::DEFAULT_PORT) +
          " for the first Archicad started on the machine, one more for each after it. archicad_instances lists "
          "them.";
 }
@@ -62,7 +62,7 @@ const ArgumentModel& no_arguments() {
 const ArgumentModel& project_arguments() {
   static const auto* model = new ArgumentModel{
       "ProjectArguments",
-      {Field{"port", K::integer, port_description()}.otherwise(archicad::DEFAULT_PORT)}};
+      {Field{"port", K::integer, port_description()}.otherwise(app::DEFAULT_PORT)}};
   return *model;
 }
 
@@ -88,7 +88,7 @@ const ArgumentModel& study_arguments() {
       project_arguments(),
       {Field{"timeout_seconds", K::number, "How long to wait for any one Archicad command before giving up."}
            .above(0)
-           .otherwise(archicad::DEFAULT_TIMEOUT_SECONDS),
+           .otherwise(app::DEFAULT_TIMEOUT_SECONDS),
        text_or_null("layer_prefix",
                     "The number the study's layers, views and layouts are filed under, e.g. '14', instead of the "
                     "tool's own."),

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "archicad/http_transport.hpp"
 #include "core/text.hpp"
 
 namespace quembra::agent {

@@ -1,7 +1,6 @@
 #include "agent/project_tools.hpp"
 
 #include "agent/arguments.hpp"
-#include "app/probe.hpp"
 #include "core/text.hpp"
 
 namespace quembra::agent {
@@ -53,10 +52,10 @@ void list_line(std::vector<std::string>& lines, const std::string& title, const 
 
 }  // namespace
 
-ToolResult instances_result(const std::vector<archicad::Instance>& instances) {
+ToolResult instances_result(const std::vector<app::Instance>& instances) {
   Json listed = Json::array();
   std::vector<std::string> lines;
-  for (const archicad::Instance& instance : instances) {
+  for (const app::Instance& instance : instances) {
     Json entry = Json::object();
     entry["port"] = instance.port();
     entry["project"] = instance.project();
@@ -67,7 +66,7 @@ ToolResult instances_result(const std::vector<archicad::Instance>& instances) {
   Json out = Json::object();
   out["instances"] = std::move(listed);
   if (instances.empty()) {
-    const std::vector<int> ports = archicad::port_range();
+    const std::vector<int> ports = app::port_range();
     return ToolResult{"No Archicad is answering on any port (" + std::to_string(ports.front()) + " to " +
                           std::to_string(ports.back()) +
                           "). Check that it is running with a project open, and that the JSON interface is on in "

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "agent/protocol.hpp"
-#include "app/project_options.hpp"
-#include "archicad/connection.hpp"
+#include "app/probe.hpp"
 
 namespace quembra::agent {
 
@@ -15,7 +14,7 @@ Tool archicad_instances_tool();
 Tool project_options_tool();
 
 // The answers, apart from the reading, so they are testable without Archicad.
-ToolResult instances_result(const std::vector<archicad::Instance>& instances);
+ToolResult instances_result(const std::vector<app::Instance>& instances);
 ToolResult project_options_result(const app::ProjectOptions& options, int port);
 
 }  // namespace quembra::agent

@@ -18,6 +18,13 @@ namespace quembra::app {
 
 inline constexpr double READING_SECONDS = 60.0;
 
+// The link's own names for what the agent shows and defaults to, so the agent
+// reaches Archicad through the probe alone.
+using archicad::DEFAULT_PORT;
+using archicad::DEFAULT_TIMEOUT_SECONDS;
+using archicad::Instance;
+using archicad::port_range;
+
 inline constexpr std::string_view TAPIR_MISSING_PROBLEM =
     "Archicad is running but the Quembra add-on is not installed, or is too old to carry Tapir's commands. The "
     "study cannot read or draw anything without it.";

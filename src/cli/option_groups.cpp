@@ -2,12 +2,6 @@
 
 #include <utility>
 
-#include <fmt/format.h>
-
-#include "archicad/http_transport.hpp"
-#include "archicad/sheet_geometry.hpp"
-#include "archicad/sheet_modes.hpp"
-#include "studies/drawing/sheet_tables.hpp"
 #include "core/instant.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
@@ -98,30 +92,6 @@ ArgumentSpec argument(std::string name, OptionKind kind, bool needed, std::strin
 
 // ---- shared groups --------------------------------------------------------
 
-OptionSpec port() {
-  OptionSpec spec = whole("--port", archicad::DEFAULT_PORT,
-                          "The port of the Archicad to talk to. When nothing answers there and exactly one "
-                          "other Archicad runs, that one is used.");
-  spec.refuse = [](const OptionValue& value, const std::string& written) -> std::string {
-    const std::int64_t port = std::get<std::int64_t>(value);
-    if (port >= 1 && port <= 65535) return {};
-    return fmt::format("{} is not a port: give a whole number from 1 to 65535, such as {} for the first Archicad "
-                       "(orvant archicad-ports lists them).",
-                       core::quoted(written), archicad::DEFAULT_PORT);
-  };
-  return spec;
-}
-OptionSpec timeout() {
-  OptionSpec spec = real("--timeout", archicad::DEFAULT_TIMEOUT_SECONDS,
-                         "Seconds allowed for any one Archicad command before it counts as unanswered.");
-  // The parser has already refused infinity and NaN.
-  spec.refuse = [](const OptionValue& value, const std::string& written) -> std::string {
-    if (std::get<double>(value) > 0.0) return {};
-    return core::quoted(written) + " is not a wait: give a positive number of seconds, such as " +
-           core::general(archicad::DEFAULT_TIMEOUT_SECONDS) + ".";
-  };
-  return spec;
-}
 OptionSpec timezone_required() {
   return alias(required(text_none("--timezone", TIMEZONE_HELP)), "-z");
 }
@@ -148,14 +118,9 @@ OptionSpec layer_prefix(std::string note) {
                    "an empty prefix is refused.",
                    std::move(note));
 }
-OptionSpec sheets(std::string value) { return text("--sheets", std::move(value), archicad::SHEETS_HELP); }
 OptionSpec master_layout(std::string help,
                          std::string note) {
   return text_none("--master-layout", std::move(help), std::move(note));
-}
-OptionSpec title_block() {
-  return real("--title-block-mm", archicad::TITLE_BLOCK_MM,
-              "Millimetres at the master's right edge kept clear of drawings (the title block).");
 }
 OptionSpec export_route(std::string value) {
   return text("--export", std::move(value),

@@ -42,8 +42,6 @@ inline constexpr const char* DEFAULT_SHADOW_HOURS = "9,10,11,12,13,14,15";
 extern const char* const MODEL_FILE_HELP;
 extern const char* const PEN_HELP;
 
-OptionSpec port();
-OptionSpec timeout();
 OptionSpec timezone_required();
 OptionSpec timezone_sydney(std::string help = "The IANA time zone of the instants.");
 OptionSpec area();
@@ -51,12 +49,10 @@ OptionSpec ruleset(std::string help = "A built-in ruleset's name, or the path of
 OptionSpec year(std::string help = "Which year's study day is used; fixed so a run is repeatable.");
 OptionSpec date();
 OptionSpec layer_prefix(std::string note);
-OptionSpec sheets(std::string value);
 OptionSpec master_layout(std::string help =
                              "The master layout a new layout is built on, by name; none leaves the "
                              "choice to the command.",
                          std::string note = {});
-OptionSpec title_block();
 OptionSpec export_route(std::string value);
 OptionSpec layer_combination(std::string help =
                                  "The project's own layer combination the export's layer state "

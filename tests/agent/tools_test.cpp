@@ -60,7 +60,7 @@ TEST(Tools, TheListingAnswers) {
   EXPECT_EQ(none.structured()->dump(), R"({"instances":[]})");
   EXPECT_FALSE(none.is_error());
 
-  const ToolResult two = instances_result({archicad::Instance{19723, "Tower"}, archicad::Instance{19724}});
+  const ToolResult two = instances_result({app::Instance{19723, "Tower"}, app::Instance{19724}});
   EXPECT_EQ(two.text(), "port 19723: Tower\nport 19724: (no project open)");
   EXPECT_EQ(two.structured()->dump(),
             R"({"instances":[{"port":19723,"project":"Tower"},{"port":19724,"project":""}]})");

@@ -11,6 +11,7 @@
 #include "archicad/zones.hpp"
 #include "archicad/commands/archicad_connect.hpp"
 #include "archicad/commands/archicad_guard.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"
 #include "cli/option_groups.hpp"

@@ -17,6 +17,7 @@
 #include "archicad/room_labels.hpp"
 #include "archicad/zones.hpp"
 #include "archicad/commands/archicad_connect.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "archicad/commands/project_reports.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"

@@ -10,6 +10,7 @@
 #include "archicad/zones.hpp"
 #include "archicad/commands/archicad_connect.hpp"
 #include "archicad/commands/archicad_guard.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "archicad/commands/project_reports.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"

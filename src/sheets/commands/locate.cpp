@@ -8,6 +8,7 @@
 #include "archicad/georeferencing.hpp"
 #include "sheets/placement/project_location.hpp"
 #include "archicad/commands/archicad_connect.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"
 #include "cli/option_groups.hpp"

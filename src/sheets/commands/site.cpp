@@ -17,6 +17,7 @@
 #include "cli/naming.hpp"
 #include "sheets/commands/site_sheets.hpp"
 #include "archicad/commands/archicad_connect.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "sheets/commands/site_road.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"

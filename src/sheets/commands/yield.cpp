@@ -10,6 +10,7 @@
 #include "cli/naming.hpp"
 #include "archicad/commands/archicad_connect.hpp"
 #include "archicad/commands/archicad_guard.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "cli/opening.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"

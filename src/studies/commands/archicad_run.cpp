@@ -21,6 +21,7 @@
 #include "archicad/zones.hpp"
 #include "archicad/commands/archicad_connect.hpp"
 #include "archicad/commands/archicad_export.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "studies/commands/archicad_run_steps.hpp"
 #include "studies/commands/bands.hpp"
 #include "command_table.hpp"

@@ -14,6 +14,7 @@
 #include "archicad/commands/archicad_connect.hpp"
 #include "studies/commands/bands.hpp"
 #include "archicad/commands/archicad_guard.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"
 #include "cli/option_groups.hpp"

@@ -11,6 +11,7 @@
 #include "archicad/sheet_modes.hpp"
 #include "archicad/commands/archicad_connect.hpp"
 #include "archicad/commands/archicad_export.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "studies/commands/massing_steps.hpp"
 #include "cli/options.hpp"
 #include "studies/commands/model_skin.hpp"

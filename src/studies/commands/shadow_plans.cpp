@@ -11,6 +11,7 @@
 #include "studies/shadows/shadow_plans.hpp"
 #include "studies/sun_views/sun_eyes.hpp"
 #include "archicad/commands/archicad_connect.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "studies/commands/study_documents.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"

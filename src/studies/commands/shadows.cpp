@@ -14,6 +14,7 @@
 #include "archicad/sheet_modes.hpp"
 #include "archicad/commands/archicad_connect.hpp"
 #include "archicad/commands/archicad_export.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "studies/commands/shadow_report.hpp"
 #include "cli/study_steps.hpp"
 #include "core/resources.hpp"

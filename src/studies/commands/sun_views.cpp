@@ -10,6 +10,7 @@
 #include "cli/naming.hpp"
 #include "studies/sun_views/sun_eye_views.hpp"
 #include "archicad/commands/archicad_connect.hpp"
+#include "archicad/commands/link_options.hpp"
 #include "studies/commands/study_documents.hpp"
 #include "command_table.hpp"
 #include "cli/frame.hpp"
