@@ -26,11 +26,13 @@
 #include "studies/commands/bands.hpp"
 #include "command_table.hpp"
 #include "studies/commands/floor_steps.hpp"
+#include "studies/commands/instant_sheets.hpp"
 #include "cli/frame.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/options.hpp"
 #include "cli/printer.hpp"
 #include "studies/commands/series_step.hpp"
+#include "studies/commands/step_report.hpp"
 #include "cli/stop_listener.hpp"
 #include "studies/commands/study_sheets.hpp"
 #include "cli/study_steps.hpp"
@@ -389,18 +391,26 @@ void body(const ParsedCommand& parsed) {
                            .paper = paper ? &*paper : nullptr,
                            .base_combination = base};
 
+  // A floor drawing's last word, then its sheets.
+  auto lay = [&](const FloorDrawing& drawn) {
+    say(drawn.report, out);
+    if (drawn.sheets) sheet_per_instant(connection, *drawn.sheets, out);
+    if (!drawn.report.complete()) partial = true;
+  };
+
   // 15: the sun patch at each instant asked for.
   if (!plan_instants.empty()) {
     out.line("");
-    if (report_penetration(connection, *result, plan_instants, floor_run, out)) partial = true;
+    lay(report_penetration(connection, *result, plan_instants, floor_run));
   }
 
   // 16: the open ground at a height.
   if (plan_ground) {
     out.line("");
-    if (report_ground(connection, *result, *plan_ground, floor_run, scene.patch_grid.value_or(DEFAULT_PATCH_GRID_M),
-                      GROUND_MARGIN_M, out))
-      partial = true;
+    const StepReport ground = report_ground(connection, *result, *plan_ground, floor_run,
+                                            scene.patch_grid.value_or(DEFAULT_PATCH_GRID_M), GROUND_MARGIN_M, out);
+    say(ground, out);
+    if (!ground.complete()) partial = true;
   }
 
   // 17: the floor banded by area, and the threshold split.
@@ -417,17 +427,17 @@ void body(const ParsedCommand& parsed) {
       return std::pair{std::vector<int>(indices.begin(), indices.end()),
                        archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M)};
     });
-    if (report_area_bands(connection, *result, floor_run, plan_bands, plan_hours, csv_path, storeys, zoom, out))
-      partial = true;
+    lay(report_area_bands(connection, *result, floor_run, plan_bands, plan_hours, csv_path, storeys, zoom, out));
   }
 
   // 18: the day as small plans in the worksheet made for it.
   if (series) {
     out.line("");
-    if (or_exit([&] {
-          return report_series(connection, *result, *series, *parsed.whole("--series-every"), results_layer, out);
-        }))
-      partial = true;
+    const StepReport drawn = or_exit([&] {
+      return report_series(connection, *result, *series, *parsed.whole("--series-every"), results_layer, out);
+    });
+    say(drawn, out);
+    if (!drawn.complete()) partial = true;
   }
 
   // 19: the statistics sheet, on every run that does not refuse it.

@@ -152,13 +152,11 @@ std::map<std::string, std::vector<std::string>> annotation_for(const PipelineRes
   return out;
 }
 
-bool report_penetration(archicad::ArchicadConnection& connection, const PipelineResult& result,
-                        const std::vector<std::string>& wanted, const FloorRun& run, Printer& out) {
+FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                                const std::vector<std::string>& wanted, const FloorRun& run) {
   if (!result.instants || !result.instants->floor || result.instants->floor->sunlit.cols() == 0 ||
-      result.instants->floor->positions.empty()) {
-    out.line("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.", RED_ON_STDERR);
-    return true;
-  }
+      result.instants->floor->positions.empty())
+    return {StepReport::failure_of("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.")};
   const FloorPatch& floor = *result.instants->floor;
   std::vector<std::string> clocks;
   for (const core::Instant& t : result.instants->times) clocks.push_back(clock_label(t));
@@ -174,12 +172,10 @@ bool report_penetration(archicad::ArchicadConnection& connection, const Pipeline
     chosen.push_back(static_cast<std::size_t>(at - clocks.begin()));
     labels.push_back(clock);
   }
-  if (!missing.empty()) {
-    out.line(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.", core::join(missing, ", "),
-                         clocks.front(), clocks.back(), result.ruleset.assessment().timestep_minutes()),
-             RED_ON_STDERR);
-    return true;
-  }
+  if (!missing.empty())
+    return {StepReport::failure_of(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.",
+                                               core::join(missing, ", "), clocks.front(), clocks.back(),
+                                               result.ruleset.assessment().timestep_minutes()))};
   const archicad::LitTest exact = floor_lit_at(floor, chosen);
   std::vector<archicad::PlanInstant> instants;
   archicad::Annotations annotations;
@@ -200,10 +196,9 @@ bool report_penetration(archicad::ArchicadConnection& connection, const Pipeline
     report = archicad::draw_penetration(connection, instants, cells, annotations, run.layer_prefix,
                                         {.paper = run.paper});
   } catch (const archicad::ArchicadError& error) {
-    out.line(error.what(), RED_ON_STDERR);
-    return true;
+    return {StepReport::failure_of(error.what())};
   }
-  print_to(out, report->describe());
+  FloorDrawing drawn{StepReport(report->complete(), report->describe())};
   if (run.sheets) {
     InstantSheets sheets = sheets_for(run, archicad::assessed_extent(zones, run.match, STUDY_MARGIN_M),
                                       INSTANT_SHEET_SCALE);
@@ -214,28 +209,22 @@ bool report_penetration(archicad::ArchicadConnection& connection, const Pipeline
       sheets.tables[labels[k]] = instant_key(result, chosen[k]);
       sheets.titles[labels[k]] = "Direct sun on the floor at " + labels[k] + ", " + day_and_month(result, false);
     }
-    sheet_per_instant(connection, sheets, out);
+    drawn.sheets = std::move(sheets);
   }
-  return !report->complete();
+  return drawn;
 }
 
-bool report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
-                   const FloorRun& run, double spacing_m, double margin_m, Printer& out) {
+StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
+                         const FloorRun& run, double spacing_m, double margin_m, Printer& out) {
   std::vector<const ingest::IfcElement*> subject;
   for (const auto& [apartment, zone] : run.match.by_apartment())
     if (const ingest::IfcElement* element = result.model.by_id(apartment)) subject.push_back(element);
-  if (subject.empty()) {
-    out.line("  no apartments to grid the ground around", RED_ON_STDERR);
-    return true;
-  }
+  if (subject.empty()) return StepReport::failure_of("  no apartments to grid the ground around");
   const GroundCast ground = cast_open_ground(result, subject, level_m, spacing_m, margin_m);
-  if (ground.samples.size() == 0) {
-    out.line(fmt::format("  no open ground at {} m: every sample had something directly above it. Check the height "
-                         "against the site.",
-                         core::general(level_m)),
-             RED_ON_STDERR);
-    return true;
-  }
+  if (ground.samples.size() == 0)
+    return StepReport::failure_of(fmt::format(
+        "  no open ground at {} m: every sample had something directly above it. Check the height against the site.",
+        core::general(level_m)));
   const core::BandedResult banded = core::band_by_area(ground.samples, ground.minutes);
   out.line(fmt::format("  open ground at {} m: {:.1f} m2 in {} samples", core::general(level_m), banded.total_area_m2,
                        ground.samples.size()),
@@ -252,11 +241,9 @@ bool report_ground(archicad::ArchicadConnection& connection, const PipelineResul
         connection, groups, cells, run.layer_prefix + " Ground",
         {.title = "Solar access to open ground at " + core::general(level_m) + " m", .on_storey = storey});
   } catch (const archicad::ArchicadError& error) {
-    out.line(error.what(), RED_ON_STDERR);
-    return true;
+    return StepReport::failure_of(error.what());
   }
-  print_to(out, report->describe());
-  return !report->complete();
+  return StepReport(report->complete(), report->describe());
 }
 
 std::vector<archicad::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
@@ -280,16 +267,16 @@ std::string area_csv(const core::BandedResult& inside, const core::BandedResult&
   return text;
 }
 
-bool report_area_bands(archicad::ArchicadConnection& connection, const PipelineResult& result, const FloorRun& run,
-                       bool bands, std::optional<double> hours, const std::optional<std::filesystem::path>& csv_out,
-                       const std::vector<int>& storeys, const std::optional<archicad::Zoom>& zoom, Printer& out) {
+FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                               const FloorRun& run, bool bands, std::optional<double> hours,
+                               const std::optional<std::filesystem::path>& csv_out, const std::vector<int>& storeys,
+                               const std::optional<archicad::Zoom>& zoom, Printer& out) {
   if (!result.instants || !result.instants->floor || result.instants->floor->minutes.empty() ||
-      result.instants->floor->positions.empty() || !result.scene.floor_samples) {
-    out.line("  no floor patch was computed, so there are no areas to band. Pass --patch-grid.", RED_ON_STDERR);
-    return true;
-  }
+      result.instants->floor->positions.empty() || !result.scene.floor_samples)
+    return {
+        StepReport::failure_of("  no floor patch was computed, so there are no areas to band. Pass --patch-grid.")};
   const core::SamplePoints& samples = *result.scene.floor_samples;
-  if (samples.size() == 0) return true;
+  if (samples.size() == 0) return {StepReport(false)};
   const FloorPatch& floor = *result.instants->floor;
   std::vector<bool> outdoor(samples.size(), false);
   if (floor.is_open_space)
@@ -314,8 +301,7 @@ bool report_area_bands(archicad::ArchicadConnection& connection, const PipelineR
       io::write_result_file(areas, area_csv(inside, outside));
       out.line("  wrote " + areas.string());
     } catch (const std::exception& error) {
-      out.line("  " + std::string(error.what()), RED_ON_STDERR);
-      return true;
+      return {StepReport::failure_of("  " + std::string(error.what()))};
     }
   }
 
@@ -378,14 +364,14 @@ bool report_area_bands(archicad::ArchicadConnection& connection, const PipelineR
             "Floor receiving " + h + " hours or more, " + day_and_month(result, true));
     }
   } catch (const archicad::ArchicadError& error) {
-    out.line(error.what(), RED_ON_STDERR);
-    return true;
+    return {StepReport::failure_of(error.what())};
   }
+  FloorDrawing drawn{StepReport(!problem)};
   if (run.sheets && !labels.empty()) {
     sheets.labels = labels;
-    sheet_per_instant(connection, sheets, out);
+    drawn.sheets = std::move(sheets);
   }
-  return problem;
+  return drawn;
 }
 
 }  // namespace quembra::cli

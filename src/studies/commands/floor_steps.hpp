@@ -1,6 +1,6 @@
 // archicad-run's floor drawings: the sun patch at chosen instants, the open
-// ground banded by hours, and the floor banded by area, each printed, drawn on
-// the plan (or held for the sheets) and, when asked, put on layouts.
+// ground banded by hours, and the floor banded by area, each drawn on the plan
+// (or held for the sheets), with the sheets to lay them on when asked.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +17,8 @@
 #include "archicad/write.hpp"
 #include "cli/printer.hpp"
 #include "pipeline/pipeline.hpp"
+#include "studies/commands/instant_sheets.hpp"
+#include "studies/commands/step_report.hpp"
 
 namespace quembra::cli {
 
@@ -45,16 +47,23 @@ std::vector<archicad::TableRow> instant_key(const PipelineResult& result, std::s
 // Apartment id to its label lines at the instant, in the assessment's order.
 std::map<std::string, std::vector<std::string>> annotation_for(const PipelineResult& result, std::size_t instant);
 
-// True when something is wrong: nothing computed, an instant not in the run, a
-// refused or incomplete drawing.
-bool report_penetration(archicad::ArchicadConnection& connection, const PipelineResult& result,
-                        const std::vector<std::string>& wanted, const FloorRun& run, Printer& out = printer());
+// A floor drawing's last word, and the sheets to lay it on when the run makes sheets.
+struct FloorDrawing {
+  StepReport report;
+  std::optional<InstantSheets> sheets = std::nullopt;
+};
+
+// Incomplete when nothing was computed, an instant is not in the run, or the
+// drawing was refused or landed in part.
+FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                                const std::vector<std::string>& wanted, const FloorRun& run);
 
 inline constexpr double GROUND_MARGIN_M = 15.0;
 
-bool report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
-                   const FloorRun& run, double spacing_m, double margin_m = GROUND_MARGIN_M,
-                   Printer& out = printer());
+// Prints the ground's bands as it goes.
+StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
+                         const FloorRun& run, double spacing_m, double margin_m = GROUND_MARGIN_M,
+                         Printer& out = printer());
 
 // A surface's heading row, one row per band paired with the styles, and ">{hours}hrs".
 std::vector<archicad::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
@@ -63,9 +72,10 @@ std::vector<archicad::TableRow> table_rows(const std::string& surface, const cor
 // The areas CSV: header, then each surface's bands and its total, CR LF.
 std::string area_csv(const core::BandedResult& inside, const core::BandedResult& outside);
 
-bool report_area_bands(archicad::ArchicadConnection& connection, const PipelineResult& result, const FloorRun& run,
-                       bool bands, std::optional<double> hours, const std::optional<std::filesystem::path>& csv_out,
-                       const std::vector<int>& storeys, const std::optional<archicad::Zoom>& zoom,
-                       Printer& out = printer());
+// Prints the bands, the files written and each drawing as it goes.
+FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                               const FloorRun& run, bool bands, std::optional<double> hours,
+                               const std::optional<std::filesystem::path>& csv_out, const std::vector<int>& storeys,
+                               const std::optional<archicad::Zoom>& zoom, Printer& out = printer());
 
 }  // namespace quembra::cli

@@ -15,6 +15,7 @@
 #include "studies/commands/massing_steps.hpp"
 #include "cli/options.hpp"
 #include "studies/commands/model_skin.hpp"
+#include "studies/commands/step_report.hpp"
 #include "studies/commands/zone_bands.hpp"
 #include "cli/stop_listener.hpp"
 #include "cli/study_steps.hpp"
@@ -303,13 +304,14 @@ void body(const ParsedCommand& parsed) {
   if (parsed.flag("--model-bands")) {
     out.line("");
     archicad::ArchicadConnection connection = connect(port, timeout);
-    const bool problem = report_model_bands(connection, *result,
-                                            {.spacing_m = *parsed.real("--model-grid"),
-                                             .layer_name = layer,
-                                             .pens = parsed.list("--pen"),
-                                             .flat_faces = parsed.flag("--model-flat"),
-                                             .favorite = parsed.text("--model-favorite")});
-    if (problem) throw ExitRequest{EXIT_STEP_FAILED};
+    const StepReport drawn = report_model_bands(connection, *result,
+                                                {.spacing_m = *parsed.real("--model-grid"),
+                                                 .layer_name = layer,
+                                                 .pens = parsed.list("--pen"),
+                                                 .flat_faces = parsed.flag("--model-flat"),
+                                                 .favorite = parsed.text("--model-favorite")});
+    say(drawn, out);
+    if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
   }
 
   // 16: the communal plans, their sheets, the areas sheet and the zone CSV.
@@ -321,7 +323,7 @@ void body(const ParsedCommand& parsed) {
     }
     archicad::ArchicadConnection connection = connect(port, timeout);
     const std::optional<double> zone_grid = parsed.real("--zone-grid");
-    const bool problem = report_zone_bands(
+    const StepReport drawn = report_zone_bands(
         connection, *result,
         {.layer_prefix = archicad::group(),
          .spacing_m = zone_grid && *zone_grid != 0 ? *zone_grid : *parsed.real("--ground-grid"),
@@ -343,20 +345,22 @@ void body(const ParsedCommand& parsed) {
                             : std::string("one"),
          .fill_name = parsed.text("--zone-fill").value_or(""),
          .outline = parsed.flag("--zone-outline")});
-    if (problem) throw ExitRequest{EXIT_STEP_FAILED};
+    say(drawn, out);
+    if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
   }
 
   // 17: views of the coloured model on a layout.
   if (parsed.flag("--model-views")) {
     out.line("");
     archicad::ArchicadConnection connection = connect(port, timeout);
-    const bool problem = report_model_views(connection, {.layer_prefix = archicad::group(),
-                                                         .skin_layer = layer,
-                                                         .document_name = parsed.text("--model-document"),
-                                                         .scale = *parsed.real("--model-scale"),
-                                                         .also_hide = parsed.list("--hide-layer"),
-                                                         .master_layout = parsed.text("--master-layout")});
-    if (problem) throw ExitRequest{EXIT_STEP_FAILED};
+    const StepReport drawn = report_model_views(connection, {.layer_prefix = archicad::group(),
+                                                             .skin_layer = layer,
+                                                             .document_name = parsed.text("--model-document"),
+                                                             .scale = *parsed.real("--model-scale"),
+                                                             .also_hide = parsed.list("--hide-layer"),
+                                                             .master_layout = parsed.text("--master-layout")});
+    say(drawn, out);
+    if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
   }
 
   // 18-19: the band files under their own names, then the disclaimer.

@@ -67,14 +67,12 @@ std::vector<std::vector<core::PanelRectangle>> band_rectangles(const std::vector
 
 }  // namespace
 
-bool report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                        const SkinOptions& options, Printer& out) {
+StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                              const SkinOptions& options, Printer& out) {
   const std::vector<core::FacePanel> panels = skin_panels(result, options);
-  if (panels.empty()) {
-    out.error(
+  if (panels.empty())
+    return StepReport::failure_of(
         "  no upright faces to colour. Check --subject-layer: the skin is drawn on the scheme, not on the context.");
-    return true;
-  }
   std::vector<core::SamplePoints> sets;
   std::size_t flat = 0;
   for (const core::FacePanel& panel : panels) {
@@ -97,24 +95,23 @@ bool report_model_bands(archicad::ArchicadConnection& connection, const MassingR
                      .layer_name = options.layer_name,
                      .transform = transform,
                      .favorite = options.favorite});
-    print_lines(report.describe(), {}); 
+    std::vector<std::string> warnings;
     if (report.layer.invisible())
-      out.warning("  Layer " + core::quoted(report.layer.name()) +
-                  " is switched off in the combination you are working in, so the skin is there but invisible.");
+      warnings.push_back("  Layer " + core::quoted(report.layer.name()) +
+                         " is switched off in the combination you are working in, so the skin is there but invisible.");
+    return StepReport(true, report.describe(), std::move(warnings));
   } catch (const archicad::ArchicadError& error) {
-    out.error(error.what());
-    return true;
+    return StepReport::failure_of(error.what());
   }
-  return false;
 }
 
-bool report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options, Printer& out) {
+StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
+                              Printer& out) {
   try {
     const std::vector<archicad::ModelSource> sources = archicad::three_d_sources(connection);
-    if (sources.empty()) {
-      out.error("  the Project Map has no 3D window at all, which should not be possible; no views were made.");
-      return true;
-    }
+    if (sources.empty())
+      return StepReport::failure_of(
+          "  the Project Map has no 3D window at all, which should not be possible; no views were made.");
     const archicad::ModelSource* live = nullptr;
     for (const char* kind : {"AxonometryItem", "PerspectiveItem"}) {
       for (const auto& source : sources)
@@ -146,10 +143,8 @@ bool report_model_views(archicad::ArchicadConnection& connection, const ModelVie
       wanted.emplace_back(document->identifier(), archicad::named("Solar Model Document"));
       kinds.push_back(document->kind()), source_names.push_back(document->name());
     }
-    if (wanted.empty()) {
-      out.error("  no 3D window or 3D Document to make a view of; no views were made.");
-      return true;
-    }
+    if (wanted.empty())
+      return StepReport::failure_of("  no 3D window or 3D Document to make a view of; no views were made.");
 
     std::vector<std::string> hide;
     const std::string skin = ingest::case_fold(options.skin_layer);
@@ -166,8 +161,7 @@ bool report_model_views(archicad::ArchicadConnection& connection, const ModelVie
     try {
       views = archicad::views_for_sources(connection, wanted, combination, folder_name, options.scale);
     } catch (const archicad::ArchicadError& error) {
-      out.error(error.what());
-      return true;
+      return StepReport::failure_of(error.what());
     }
     for (std::size_t i = 0; i < views.size(); ++i)
       out.line("    " + views[i].name() + "  <- " + kinds[i] + " " + core::quoted(source_names[i]));
@@ -193,10 +187,9 @@ bool report_model_views(archicad::ArchicadConnection& connection, const ModelVie
     }
     archicad::ensure_model_database(connection);
   } catch (const archicad::ArchicadError& error) {
-    out.error(error.what());
-    return true;
+    return StepReport::failure_of(error.what());
   }
-  return false;
+  return StepReport(true);
 }
 
 }  // namespace quembra::cli

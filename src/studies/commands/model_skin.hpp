@@ -1,6 +1,6 @@
 // The massing command's two model steps in Archicad: the facade skin banded by
-// sun hours, and views of the coloured model on a layout. Each prints what it
-// did and answers true when something went wrong.
+// sun hours, and views of the coloured model on a layout. Each prints its
+// progress and returns its last word, incomplete when something went wrong.
 #pragma once
 
 #include <optional>
@@ -9,6 +9,7 @@
 
 #include "archicad/connection.hpp"
 #include "cli/printer.hpp"
+#include "studies/commands/step_report.hpp"
 #include "pipeline/pipeline.hpp"
 
 namespace quembra::cli {
@@ -21,8 +22,8 @@ struct SkinOptions {
   std::optional<std::string> favorite = std::nullopt;
 };
 
-bool report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                        const SkinOptions& options, Printer& out = printer());
+StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                              const SkinOptions& options, Printer& out = printer());
 
 struct ModelViewOptions {
   std::string layer_prefix;  // the group name
@@ -33,7 +34,7 @@ struct ModelViewOptions {
   std::optional<std::string> master_layout = std::nullopt;
 };
 
-bool report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
-                        Printer& out = printer());
+StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
+                              Printer& out = printer());
 
 }  // namespace quembra::cli

@@ -17,8 +17,6 @@ namespace quembra::cli {
 
 namespace {
 
-constexpr Style ERROR_ON_STDERR{.colour = Colour::red, .to_stderr = true};
-
 // The lowest storey's floor plan, none when the Project Map has no storeys.
 std::optional<std::string> floor_plan_to_return_to(archicad::ArchicadConnection& connection) {
   std::optional<archicad::NavigatorItem> lowest;
@@ -74,15 +72,14 @@ archicad::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::s
   };
 }
 
-bool report_series(archicad::ArchicadConnection& connection, const PipelineResult& result, const std::string& worksheet,
-                   long long every, const std::string& layer_name, Printer& out) {
-  if (!result.instants || !result.instants->floor || result.instants->floor->positions.empty()) {
-    out.line("  no floor patch was computed, so there is no series to draw. Pass --patch-grid.", ERROR_ON_STDERR);
-    return true;
-  }
+StepReport report_series(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                         const std::string& worksheet, long long every, const std::string& layer_name, Printer& out) {
+  if (!result.instants || !result.instants->floor || result.instants->floor->positions.empty())
+    return StepReport::failure_of("  no floor patch was computed, so there is no series to draw. Pass --patch-grid.");
   const FloorPatch& floor = *result.instants->floor;
   const std::optional<std::string> plan = floor_plan_to_return_to(connection);
   std::optional<archicad::SeriesReport> report;
+  std::string refused;
   try {
     const archicad::WorksheetTarget target = archicad::find_worksheet(connection, worksheet);
     const auto chosen = every_nth(result.instants->times.size(), every);
@@ -104,7 +101,7 @@ bool report_series(archicad::ArchicadConnection& connection, const PipelineResul
                                          {.rows = rows, .floor = floor_style, .sun = sun_style,
                                           .lit_test = floor_lit_at(floor, chosen)});
   } catch (const archicad::ArchicadError& error) {
-    out.line(error.what(), ERROR_ON_STDERR);
+    refused = error.what();
   }
   bool back = false;
   try {
@@ -112,16 +109,16 @@ bool report_series(archicad::ArchicadConnection& connection, const PipelineResul
   } catch (const archicad::ArchicadError&) {
     // Not moved: the warning below says what to do.
   }
-  if (!report) return true;
-  out.line(report->describe());
+  if (!report) return StepReport::failure_of(refused);
+  std::vector<std::string> warnings;
   if (!back) {
-    out.warning("  Archicad is left showing the worksheet, and on this version it cannot be switched back from here: "
-                "every form of the command reports success and does nothing.");
-    out.warning("  OPEN A FLOOR PLAN BEFORE THE NEXT RUN. The IFC export follows the window, not the database, so an "
+    warnings = {"  Archicad is left showing the worksheet, and on this version it cannot be switched back from here: "
+                "every form of the command reports success and does nothing.",
+                "  OPEN A FLOOR PLAN BEFORE THE NEXT RUN. The IFC export follows the window, not the database, so an "
                 "export taken with a worksheet in front is 5.8 kB of empty project, and the run then fails much later "
-                "as a scene with no apartments in it.");
+                "as a scene with no apartments in it."};
   }
-  return false;
+  return StepReport(true, report->describe(), std::move(warnings));
 }
 
 }  // namespace quembra::cli

@@ -9,6 +9,7 @@
 #include "studies/drawing/worksheet_series.hpp"
 #include "cli/parser.hpp"
 #include "cli/printer.hpp"
+#include "studies/commands/step_report.hpp"
 #include "pipeline/pipeline.hpp"
 
 namespace quembra::cli {
@@ -27,8 +28,9 @@ std::string series_caption(const core::Instant& instant);
 // a ray along the sun vector that hits nothing; none without an occluder or sun vectors.
 archicad::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::size_t>& chosen);
 
-// True when anything went wrong, which makes the run partial.
-bool report_series(archicad::ArchicadConnection& connection, const PipelineResult& result, const std::string& worksheet,
-                   long long every, const std::string& layer_name, Printer& out = printer());
+// Incomplete when anything went wrong, which makes the run partial.
+StepReport report_series(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                         const std::string& worksheet, long long every, const std::string& layer_name,
+                         Printer& out = printer());
 
 }  // namespace quembra::cli

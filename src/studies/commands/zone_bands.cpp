@@ -270,13 +270,11 @@ void write_zone_csv(const std::filesystem::path& destination, const MassingResul
   report::write_result_bytes(destination, text);
 }
 
-bool report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                       const ZoneBandOptions& options, Printer& out) {
+StepReport report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                             const ZoneBandOptions& options, Printer& out) {
   const core::SamplePoints& samples = result.scene.zone_samples;
-  if (!result.zone || !result.zone_minutes || samples.size() == 0) {
-    out.error("  no zone surface to draw");
-    return true;
-  }
+  if (!result.zone || !result.zone_minutes || samples.size() == 0)
+    return StepReport::failure_of("  no zone surface to draw");
   const core::BandedResult& zone = *result.zone;
   const std::vector<double>& minutes = *result.zone_minutes;
   bool problem = false;
@@ -292,15 +290,13 @@ bool report_zone_bands(archicad::ArchicadConnection& connection, const MassingRe
       if (element.ifc_class() == "IfcSpace") spaces.push_back(element.global_id());
     for (const auto& [id, guids] : archicad::elements_by_ifc_ids(connection, spaces))
       if (guids.size() == 1) pairs[id] = guids.front();
-    if (pairs.size() < 2) {
-      out.error(fmt::format(
+    if (pairs.size() < 2)
+      return StepReport::failure_of(fmt::format(
           "  the export carries {} Zone(s) and {} of them could be paired with the project, where a plan transform "
           "needs two. Add another zone layer to the export -- --require-layer '06 | Zone.Units' or whichever layer "
           "this project zones its flats on -- so there is something to fit against. Those Zones are not measured; "
           "they are only there to place the drawing.",
           spaces.size(), pairs.size()));
-      return true;
-    }
     bands = resolve_bands(connection, {}, out);
     project_zones = archicad::zones(connection);
     turn = archicad::frame_turn(connection, result.scene.orientation);
@@ -317,8 +313,7 @@ bool report_zone_bands(archicad::ArchicadConnection& connection, const MassingRe
                  (options.outline ? "" : ", no contour"));
     }
   } catch (const archicad::ArchicadError& error) {
-    out.error(error.what());
-    return true;
+    return StepReport::failure_of(error.what());
   }
 
   // The measured Zones: the pairs whose GlobalId owns zone samples.
@@ -485,7 +480,7 @@ bool report_zone_bands(archicad::ArchicadConnection& connection, const MassingRe
     out.line("");
     if (areas_sheet(connection, result, options, out)) problem = true;
   }
-  return problem;
+  return StepReport(!problem);
 }
 
 }  // namespace quembra::cli

@@ -12,6 +12,7 @@
 #include "studies/drawing/sheet_tables.hpp"
 #include "studies/drawing/band_styles.hpp"
 #include "cli/printer.hpp"
+#include "studies/commands/step_report.hpp"
 #include "core/bands.hpp"
 #include "pipeline/pipeline.hpp"
 
@@ -38,9 +39,9 @@ struct ZoneBandOptions {
   bool outline = true;
 };
 
-// Draws what is asked and answers true when something went wrong.
-bool report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                       const ZoneBandOptions& options, Printer& out = printer());
+// Draws what is asked, printing as it goes; incomplete when something went wrong.
+StepReport report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                             const ZoneBandOptions& options, Printer& out = printer());
 
 // Comment lines ended LF, the table CRLF; the threshold rows whenever hours are given.
 void write_zone_csv(const std::filesystem::path& destination, const MassingResult& result,

@@ -1,5 +1,6 @@
 #include "app/window/pages/pages.hpp"
 
+#include <iterator>
 #include <stdexcept>
 
 #include <QCheckBox>
@@ -17,6 +18,30 @@ namespace quembra::app::window::pages {
 namespace {
 
 constexpr int PAGE_MARGIN = 12;
+
+struct PageRow {
+  std::string_view title;
+  Builder build;
+};
+
+// Every page in strip order, with the builder that fills it.
+constexpr PageRow PAGE_TABLE[] = {
+    {"General", build_general},
+    {"Model", build_model},
+    {"Site analysis", build_site},
+    {"Solar analysis", build_solar},
+    {"Shadow diagram", build_shadow},
+    {"Sun views", build_sun_views},
+    {"Yield", build_yield},
+};
+
+constexpr bool in_strip_order() {
+  if (std::size(PAGE_TABLE) != PAGES.size()) return false;
+  for (std::size_t i = 0; i < PAGES.size(); ++i)
+    if (PAGE_TABLE[i].title != PAGES[i]) return false;
+  return true;
+}
+static_assert(in_strip_order(), "every page in PAGES needs its builder, in the same order");
 
 QWidget* page_frame(Scroller* pane) {
   QWidget* frame = pane->content();
@@ -36,18 +61,12 @@ void close_page(QWidget* frame) {
 }  // namespace
 
 Pages::Pages(PageHost& host, QWidget* parent) : rows_(host) {
-  for (const auto title : PAGES) {
+  for (const PageRow& row : PAGE_TABLE) {
     auto* pane = new Scroller(parent);
     QWidget* frame = page_frame(pane);
-    if (title == "General") build_general(rows_, frame);
-    else if (title == "Model") build_model(rows_, frame);
-    else if (title == "Site analysis") build_site(rows_, frame);
-    else if (title == "Solar analysis") floors_ = build_solar(rows_, frame, days_["solar analysis"]);
-    else if (title == "Shadow diagram") build_shadow(rows_, frame, days_["shadow diagram"]);
-    else if (title == "Sun views") build_sun_views(rows_, frame, days_["sun views"]);
-    else if (title == "Yield") build_yield(rows_, frame);
+    row.build(rows_, frame, parts_);
     close_page(frame);
-    pages_.emplace(std::string{title}, pane);
+    pages_.emplace(std::string{row.title}, pane);
   }
 }
 
@@ -68,11 +87,11 @@ void Pages::mark(std::string_view job, bool on, const std::string& count) {
 }
 
 const DayMap& Pages::days(std::string_view study) const {
-  const auto found = days_.find(study);
-  if (found == days_.end()) throw std::out_of_range("no page has days for " + std::string{study});
+  const auto found = parts_.days.find(study);
+  if (found == parts_.days.end()) throw std::out_of_range("no page has days for " + std::string{study});
   return found->second;
 }
 
-void Pages::enable_floors(bool on) { floors_->setEnabled(on); }
+void Pages::enable_floors(bool on) { parts_.floors->setEnabled(on); }
 
 }  // namespace quembra::app::window::pages

@@ -36,14 +36,13 @@ class Pages {
   // The day ticks of "solar analysis", "shadow diagram" or "sun views".
   const DayMap& days(std::string_view study) const;
   const std::vector<Toggles*>& toggle_rows() const { return rows_.toggle_rows(); }
-  QCheckBox* floors() const { return floors_; }
+  QCheckBox* floors() const { return parts_.floors; }
   void enable_floors(bool on);
 
  private:
   Rows rows_;
   std::map<std::string, Scroller*, std::less<>> pages_;
-  std::map<std::string, DayMap, std::less<>> days_;
-  QCheckBox* floors_ = nullptr;
+  PageParts parts_;
 };
 
 }  // namespace quembra::app::window::pages

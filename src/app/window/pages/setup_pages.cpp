@@ -7,7 +7,7 @@
 
 namespace quembra::app::window::pages {
 
-void build_general(Rows& rows, QWidget* page) {
+void build_general(Rows& rows, QWidget* page, PageParts&) {
   Panel* box = rows.panel(page, 0, "Layouts and title block");
   int row = 0;
   rows.combo(box, row, "master_layout", "Master layout", "Title block the layouts are built on.");
@@ -37,7 +37,7 @@ void build_general(Rows& rows, QWidget* page) {
   rows.folder_row(box, row, "tables_folder", "Tables", "The folder every table is written into. Blank writes none.");
 }
 
-void build_model(Rows& rows, QWidget* page) {
+void build_model(Rows& rows, QWidget* page, PageParts&) {
   Panel* box = rows.panel(page, 0, "Storeys measured");
   int row = 0;
   rows.combo(box, row, "storey_from", "Measure from storey",

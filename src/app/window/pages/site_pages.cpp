@@ -61,7 +61,7 @@ void toggle_row(Rows& rows, Panel* box, int& row, const char* label_text, const 
 
 }  // namespace
 
-void build_site(Rows& rows, QWidget* page) {
+void build_site(Rows& rows, QWidget* page, PageParts&) {
   Panel* box = rows.panel(page, 0);
   rows.head(box, "study_site", "Site analysis", "site", SITE_JOB);
   rows.caption(box, 1,
@@ -94,7 +94,7 @@ void build_site(Rows& rows, QWidget* page) {
                   "Where what was fetched is saved. Blank is Documents\\Quembra\\site-analysis.");
 }
 
-void build_yield(Rows& rows, QWidget* page) {
+void build_yield(Rows& rows, QWidget* page, PageParts&) {
   Panel* box = rows.panel(page, 0);
   rows.head(box, "study_yield", "Area and yield", "yield", YIELD_JOB);
   rows.caption(box, 1,

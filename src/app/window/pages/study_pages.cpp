@@ -45,7 +45,8 @@ std::string day_detail(const rules::AssessmentDay& day, std::string_view study) 
 }  // namespace
 
 void days_panel(Rows& rows, QWidget* page, int row, std::string_view study, std::string_view prefix,
-                std::string_view custom_key, bool with_year, DayMap& days) {
+                std::string_view custom_key, bool with_year, PageParts& parts) {
+  DayMap& days = parts.days[std::string{study}];
   Panel* box = rows.panel(page, row, "Days studied");
   auto* line = rows.toggles(box);
   line->setContentsMargins(0, 0, 0, 0);
@@ -65,8 +66,8 @@ void days_panel(Rows& rows, QWidget* page, int row, std::string_view study, std:
     rows.entry(box, next, "year", "Year", "Which year's sun positions to use, for every solar study.", true);
 }
 
-QCheckBox* build_solar(Rows& rows, QWidget* page, DayMap& days) {
-  days_panel(rows, page, 0, "solar analysis", "day_", "custom_day", true, days);
+void build_solar(Rows& rows, QWidget* page, PageParts& parts) {
+  days_panel(rows, page, 0, "solar analysis", "day_", "custom_day", true, parts);
 
   Panel* box = rows.panel(page, 1, "Layout Book filing, and what the plans show");
   int row = 0;
@@ -116,10 +117,10 @@ QCheckBox* build_solar(Rows& rows, QWidget* page, DayMap& days) {
              "Hours. Draws a second plan: what clears this, and what does not.", true);
   rows.entry(box, row, "communal_height", "Communal height", "Metres above the ground to assess. 0 is at ground level.");
   rows.tiles(box, row, "communal_grid", "Communal grid", {});
-  return floors;
+  parts.floors = floors;
 }
 
-void build_shadow(Rows& rows, QWidget* page, DayMap& days) {
+void build_shadow(Rows& rows, QWidget* page, PageParts& parts) {
   Panel* box = rows.panel(page, 0);
   rows.head(box, "study_shadows", "Shadow diagram", "shadow", SHADOW_JOB);
   rows.caption(box, 1, "Shadows cast by each massing, hour by hour, one legend row to a set of layers.");
@@ -136,7 +137,7 @@ void build_shadow(Rows& rows, QWidget* page, DayMap& days) {
   rows.combo(box, row, "shadow_study_subset", "Subset — shadow sheets", "Layout Book subset the shadow sheets go into.",
              true);
 
-  days_panel(rows, page, 1, "shadow diagram", "shadow_day_", "shadow_dates", false, days);
+  days_panel(rows, page, 1, "shadow diagram", "shadow_day_", "shadow_dates", false, parts);
 
   box = rows.panel(page, 2);
   rows.head(box, "study_shadow_plans", "Shadow plans", "shadow", SHADOW_PLAN_JOB);
@@ -152,7 +153,7 @@ void build_shadow(Rows& rows, QWidget* page, DayMap& days) {
   rows.entry(box, row, "shadow_plan_pen", "Shadow pen", "The pen the shadows are filled in. Blank keeps the project's own.");
 }
 
-void build_sun_views(Rows& rows, QWidget* page, DayMap& days) {
+void build_sun_views(Rows& rows, QWidget* page, PageParts& parts) {
   Panel* box = rows.panel(page, 0);
   rows.head(box, "study_sun_eyes", "Sun views", "views", SUN_EYE_JOB);
   rows.caption(box, 1,
@@ -166,7 +167,7 @@ void build_sun_views(Rows& rows, QWidget* page, DayMap& days) {
   rows.entry(box, row, "eye_scale", "Scale", "Denominator of the documents' scale on the sheet.");
   rows.ticks_row(box, row, "eye_hours", "Hours", "None pressed is the ruleset's window, 9 to 15.", false, false);
 
-  days_panel(rows, page, 1, "sun views", "sun_view_day_", "sun_view_custom_day", false, days);
+  days_panel(rows, page, 1, "sun views", "sun_view_day_", "sun_view_custom_day", false, parts);
 }
 
 }  // namespace quembra::app::window::pages
