@@ -9,12 +9,11 @@
 
 #include "app/name_rules.hpp"
 #include "app/studies.hpp"
-#include "core/text.hpp"
-#include "rules/days.hpp"
-#include "site/words.hpp"
-#include "core/solar.hpp"
 #include "archicad/http_transport.hpp"
 #include "core/instant.hpp"
+#include "core/solar.hpp"
+#include "core/text.hpp"
+#include "rules/days.hpp"
 
 namespace quembra::app {
 
@@ -26,7 +25,7 @@ constexpr std::string_view DEFAULT_GRID = "0.5";
 
 // A decimal number as a person types one; nothing for anything else.
 std::optional<double> number_in(std::string_view text) {
-  const std::string written = site::trimmed(text);
+  const std::string written = core::trimmed(text);
   if (written.empty()) return std::nullopt;
   char* end = nullptr;
   const double number = std::strtod(written.c_str(), &end);
@@ -34,7 +33,7 @@ std::optional<double> number_in(std::string_view text) {
   return number;
 }
 
-bool blank(std::string_view text) { return site::trimmed(text).empty(); }
+bool blank(std::string_view text) { return core::trimmed(text).empty(); }
 
 std::string lower_ascii(std::string_view text) {
   std::string out(text);
@@ -59,7 +58,7 @@ class Line {
   }
   // The option and the field's trimmed text, when there is any.
   Line& trimmed_flag(std::string_view option, std::string_view text) {
-    if (!blank(text)) add({option, site::trimmed(text)});
+    if (!blank(text)) add({option, core::trimmed(text)});
     return *this;
   }
   // The option and the field's text exactly as it is held, when not blank.
@@ -103,19 +102,19 @@ std::vector<std::string> days_from(const Settings& settings, std::string_view ti
 std::string day_label(std::string_view day, std::size_t days) {
   if (days < 2) return {};
   for (const rules::AssessmentDay& named : rules::ASSESSMENT_DAYS) {
-    if (named.name == day) return " -- " + site::trimmed(named.title.substr(named.title.rfind(',') + 1));
+    if (named.name == day) return " -- " + core::trimmed(named.title.substr(named.title.rfind(',') + 1));
   }
   return " -- " + std::string(day);
 }
 
 std::string table_path(const Settings& settings, std::string_view file) {
-  return (std::filesystem::path(site::trimmed(settings.text("tables_folder"))) / file).string();
+  return (std::filesystem::path(core::trimmed(settings.text("tables_folder"))) / file).string();
 }
 
 bool has_tables_folder(const Settings& settings) { return !blank(settings.text("tables_folder")); }
 
 std::string or_default(const Settings& settings, std::string_view key, std::string_view otherwise) {
-  const std::string text = site::trimmed(settings.text(key));
+  const std::string text = core::trimmed(settings.text(key));
   return text.empty() ? std::string(otherwise) : text;
 }
 
@@ -161,7 +160,7 @@ Job plans_job(const Settings& s, const Args& common, std::string_view day, std::
   const std::string balcony_layer = s.text("balcony_layer");
   const Args balcony_names = listed(s.text("balcony_names"));
   if (!blank(balcony_layer) &&
-      (!balcony_names.empty() || site::trimmed(balcony_layer) != site::trimmed(s.text("apartment_layer")))) {
+      (!balcony_names.empty() || core::trimmed(balcony_layer) != core::trimmed(s.text("apartment_layer")))) {
     line.field_flag("--open-space-zone-layer", balcony_layer).each("--open-space-zone-name", balcony_names);
   }
   line.trimmed_flag("--livable-suffix", s.text("livable_suffix"))
@@ -268,7 +267,7 @@ Job sun_view_job(const Settings& s, const Args& common, std::string_view day, st
 
 Job site_job(const Settings& s, const Args& common) {
   Line line;
-  line.add({"site", site::trimmed(s.text("site_address"))})
+  line.add({"site", core::trimmed(s.text("site_address"))})
       .add(common)
       .trimmed_flag("--layer-prefix", s.text("site_layer_prefix"))
       .trimmed_flag("--context-prefix", s.text("context_site_group"))
@@ -322,12 +321,12 @@ PlanKinds plan_kinds(const Settings& settings) {
 }
 
 std::pair<std::string, std::string> communal_window(const Settings& settings) {
-  std::string text = site::trimmed(settings.text("communal_window"));
+  std::string text = core::trimmed(settings.text("communal_window"));
   for (std::size_t at = text.find("to"); at != std::string::npos; at = text.find("to", at + 1)) text.replace(at, 2, "-");
   const std::size_t dash = text.find('-');
   if (dash == std::string::npos || text.find('-', dash + 1) != std::string::npos) return {};
-  std::string start = site::trimmed(std::string_view(text).substr(0, dash));
-  std::string end = site::trimmed(std::string_view(text).substr(dash + 1));
+  std::string start = core::trimmed(std::string_view(text).substr(0, dash));
+  std::string end = core::trimmed(std::string_view(text).substr(dash + 1));
   if (start.empty() || end.empty()) return {};
   return {start, end};
 }
@@ -346,7 +345,7 @@ std::vector<std::string> shadow_days(const Settings& settings) {
 
 std::string shadow_storey_index(const Settings& settings, const ProjectOptions& project) {
   const std::string typed = settings.text("shadow_storey");
-  const std::string name = site::trimmed(typed);
+  const std::string name = core::trimmed(typed);
   if (name.empty()) return {};
   for (const auto& [storey, index] : project.storey_indices()) {
     if (storey == name) return std::to_string(index);
@@ -381,7 +380,7 @@ std::vector<std::string> day_args(std::string_view day) {
 }
 
 std::vector<std::string> sheet_args(const Settings& settings) {
-  const std::string sheets = site::trimmed(settings.text("sheets"));
+  const std::string sheets = core::trimmed(settings.text("sheets"));
   if (sheets.empty()) return {};
   for (const auto& [title, word] : SHEET_CHOICES) {
     if (sheets == title) return {"--sheets", std::string(word)};
@@ -413,11 +412,11 @@ std::vector<std::string> yield_args(const Settings& s, const std::vector<std::st
     line.trimmed_flag("--address", s.text("site_address"));
   }
   for (const MixRow& row : MIX_ROWS) {
-    std::string share = site::trimmed(s.text(mix_key(row, "share")));
-    if (share.ends_with('%')) share = site::trimmed(std::string_view(share).substr(0, share.size() - 1));
+    std::string share = core::trimmed(s.text(mix_key(row, "share")));
+    if (share.ends_with('%')) share = core::trimmed(std::string_view(share).substr(0, share.size() - 1));
     const std::optional<double> number = number_in(share);
     if (number ? *number <= 0 : share.empty()) continue;
-    const std::string size = site::trimmed(s.text(mix_key(row, "size")));
+    const std::string size = core::trimmed(s.text(mix_key(row, "size")));
     line.add({"--unit", std::string(row.name) + "=" + share + "," + (size.empty() ? std::to_string(row.size_m2) : size)});
   }
   line.trimmed_flag("--view", s.text("yield_view")).field_flag("--master-layout", s.text("master_layout"));

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "io/result_file.hpp"
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 #include "site/json_text.hpp"
 #include "site/sources.hpp"
 
