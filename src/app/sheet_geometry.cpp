@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "archicad/sheet_geometry.hpp"
+
 namespace quembra::app {
 
 namespace {
@@ -18,17 +20,7 @@ double cross(MmPoint o, MmPoint a, MmPoint b) { return (a.x - o.x) * (b.y - o.y)
 
 std::vector<MmRect> grid(int count, MmRect area, double gap) {
   if (count <= 0) return {};
-  int columns = 1;
-  std::pair<int, double> best{0, 0};
-  for (int c = 1; c <= count; ++c) {
-    const int r = (count + c - 1) / c;
-    const std::pair<int, double> cost{c * r - count, std::abs(std::log((area.width() / c) / (area.height() / r)))};
-    if (c == 1 || cost < best) {
-      best = cost;
-      columns = c;
-    }
-  }
-  const int rows = (count + columns - 1) / columns;
+  const auto [columns, rows] = archicad::cell_grid(count, area.width(), area.height());
   const double w = area.width() / columns;
   const double h = area.height() / rows;
   std::vector<MmRect> cells;
