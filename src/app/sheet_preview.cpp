@@ -1,4 +1,4 @@
-#include "app/sheet_geometry.hpp"
+#include "app/sheet_preview.hpp"
 
 #include <algorithm>
 #include <cmath>
