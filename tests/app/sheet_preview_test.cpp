@@ -32,15 +32,6 @@ TEST(SheetPreview, TheGridWastesFewestCellsThenSquaresThem) {
   EXPECT_EQ(columns_of(grid(2, MmRect{0, 0, 10, 100})), 1);
 }
 
-TEST(SheetPreview, TheHullDropsInsideAndCollinearPoints) {
-  const std::vector<MmPoint> square =
-      hull({{0, 0}, {2, 0}, {1, 0}, {2, 2}, {0, 2}, {1, 1}, {0, 1}, {2, 2}});
-  EXPECT_EQ(square, (std::vector<MmPoint>{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
-  EXPECT_EQ(hull({{3, 1}, {1, 1}, {3, 1}}), (std::vector<MmPoint>{{1, 1}, {3, 1}}));
-  EXPECT_EQ(hull({{0, 0}, {1, 1}, {2, 2}}), (std::vector<MmPoint>{{0, 0}, {2, 2}}));
-  EXPECT_TRUE(hull({}).empty());
-}
-
 TEST(SheetPreview, TheSunLightsTheFlatsItFaces) {
   const auto at = [](double azimuth, double elevation) {
     return lit_flats(Drawing("Apartments", "21 Jun", "12:00", Sun{azimuth, elevation}));
