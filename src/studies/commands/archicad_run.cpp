@@ -301,12 +301,12 @@ void body(const ParsedCommand& parsed) {
   report_assessment(*result, timezone, area_key, csv_path, json_path);
   const rules::BuildingAssessment& assessment = result->assessment;
 
-  // 10: one match, shared by everything that writes or draws.
+  // One match, shared by everything that writes or draws.
   std::optional<archicad::ApartmentMatch> match;
   if (write || draw || floor_plans || plan_ground) match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
 
   bool partial = false;
-  // 11: the Zones' properties.
+  // The Zones' properties.
   if (write) {
     out.line("");
     std::optional<archicad::WriteReport> report;
@@ -328,7 +328,7 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
-  // 12: the previous run's views and this day's layouts go; a new view folder.
+  // The previous run's views and this day's layouts go; a new view folder.
   std::optional<std::string> view_folder;
   if (sheet) {
     const auto [gone, left] = or_exit([&] {
@@ -346,7 +346,7 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
-  // 13: the band diagram, then its layout.
+  // The band diagram, then its layout.
   if (draw) {
     out.line("");
     const auto pens = parsed.list("--pen");
@@ -371,7 +371,7 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
-  // 14: the paper sink, when the floor diagrams go over the plans on the layouts.
+  // The paper sink, when the floor diagrams go over the plans on the layouts.
   std::optional<archicad::PaperSink> paper;
   if (sheet && parsed.flag("--on-sheet")) paper.emplace();
   std::string base = parsed.text("--plan-combination").value_or("");
@@ -388,13 +388,13 @@ void body(const ParsedCommand& parsed) {
                            .paper = paper ? &*paper : nullptr,
                            .base_combination = base};
 
-  // 15: the sun patch at each instant asked for.
+  // The sun patch at each instant asked for.
   if (!plan_instants.empty()) {
     out.line("");
     if (report_penetration(connection, *result, plan_instants, floor_run, out)) partial = true;
   }
 
-  // 16: the open ground at a height.
+  // The open ground at a height.
   if (plan_ground) {
     out.line("");
     if (report_ground(connection, *result, *plan_ground, floor_run, scene.patch_grid.value_or(DEFAULT_PATCH_GRID_M),
@@ -402,7 +402,7 @@ void body(const ParsedCommand& parsed) {
       partial = true;
   }
 
-  // 17: the floor banded by area, and the threshold split.
+  // The floor banded by area, and the threshold split.
   if (plan_bands || plan_hours) {
     out.line("");
     const auto [storeys, zoom] = or_exit([&] {
@@ -420,7 +420,7 @@ void body(const ParsedCommand& parsed) {
       partial = true;
   }
 
-  // 18: the day as small plans in the worksheet made for it.
+  // The day as small plans in the worksheet made for it.
   if (series) {
     out.line("");
     if (or_exit([&] {
@@ -429,7 +429,7 @@ void body(const ParsedCommand& parsed) {
       partial = true;
   }
 
-  // 19: the statistics sheet, on every run that does not refuse it.
+  // The statistics sheet, on every run that does not refuse it.
   if (parsed.flag("--stats")) {
     out.line("");
     try {
@@ -441,7 +441,7 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
-  // 20: the scratch folder goes with `scratch`.
+  // The scratch folder goes with `scratch`.
   closing_disclaimer();
   if (partial) throw ExitRequest{EXIT_PARTIAL};
 }
