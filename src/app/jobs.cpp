@@ -1,15 +1,10 @@
 #include "app/jobs.hpp"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/name_rules.hpp"
 #include "app/studies.hpp"
-#include "archicad/http_transport.hpp"
 #include "core/instant.hpp"
 #include "core/solar.hpp"
 #include "core/text.hpp"

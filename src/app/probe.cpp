@@ -170,8 +170,7 @@ ZoneReading zones_by_layer(const std::vector<CountedZone>& zones, const std::map
     if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
     std::string category;
     if (zone.category_guid) {
-      std::string upper = *zone.category_guid;
-      std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      const std::string upper = core::ascii_upper(*zone.category_guid);
       if (const auto found = categories.find(upper); found != categories.end()) category = found->second;
     }
     Names labels;
