@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/name_rules.hpp"
+#include "core/text.hpp"
 
 namespace quembra::app {
 
@@ -24,21 +25,14 @@ std::optional<unsigned> digits(std::string_view text) {
   return value;
 }
 
-std::string lowered(std::string_view text) {
-  std::string out{text};
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return out;
-}
-
 }  // namespace
 
 std::string clock_text(std::string_view text) {
-  const std::string_view kept = trimmed(text);
-  const std::string low = lowered(kept);
+  const std::string_view kept = core::trimmed_view(text);
+  const std::string low = core::ascii_lower(kept);
   std::string_view rest = low;
   const bool afternoon = rest.ends_with("pm");
-  if (afternoon || rest.ends_with("am")) rest = trimmed(rest.substr(0, rest.size() - 2));
+  if (afternoon || rest.ends_with("am")) rest = core::trimmed_view(rest.substr(0, rest.size() - 2));
   const auto colon = rest.find(':');
   const auto hour = digits(rest.substr(0, colon));
   const auto minute = colon == std::string_view::npos ? std::optional<unsigned>{0} : digits(rest.substr(colon + 1));

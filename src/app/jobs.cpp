@@ -1,20 +1,14 @@
 #include "app/jobs.hpp"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/name_rules.hpp"
 #include "app/studies.hpp"
+#include "core/instant.hpp"
+#include "core/solar.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
-#include "site/words.hpp"
-#include "core/solar.hpp"
-#include "archicad/http_transport.hpp"
-#include "core/instant.hpp"
 
 namespace quembra::app {
 
@@ -24,27 +18,7 @@ using Args = std::vector<std::string>;
 
 constexpr std::string_view DEFAULT_GRID = "0.5";
 
-// A decimal number as a person types one; nothing for anything else.
-std::optional<double> number_in(std::string_view text) {
-  const std::string written = site::trimmed(text);
-  if (written.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double number = std::strtod(written.c_str(), &end);
-  if (end != written.c_str() + written.size() || !std::isfinite(number)) return std::nullopt;
-  return number;
-}
-
-bool blank(std::string_view text) { return site::trimmed(text).empty(); }
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-void push_unique(std::vector<std::string>& list, std::string item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
-}
+bool blank(std::string_view text) { return core::trimmed(text).empty(); }
 
 // One command line, built option by option.
 class Line {
@@ -59,7 +33,7 @@ class Line {
   }
   // The option and the field's trimmed text, when there is any.
   Line& trimmed_flag(std::string_view option, std::string_view text) {
-    if (!blank(text)) add({option, site::trimmed(text)});
+    if (!blank(text)) add({option, core::trimmed(text)});
     return *this;
   }
   // The option and the field's text exactly as it is held, when not blank.
@@ -83,41 +57,20 @@ class Line {
   Args args_;
 };
 
-std::vector<std::string> days_from(const Settings& settings, std::string_view tick_prefix, std::string_view typed) {
-  std::vector<std::string> days;
-  for (const rules::AssessmentDay& day : rules::ASSESSMENT_DAYS) {
-    if (settings.ticked(std::string(tick_prefix) + std::string(day.name))) days.emplace_back(day.name);
-  }
-  for (const std::string& piece : listed(settings.text(typed))) {
-    try {
-      push_unique(days, rules::day_name(rules::parse_day(piece)));
-    } catch (const std::invalid_argument&) {
-      push_unique(days, piece);
-    }
-  }
-  if (days.empty()) days.emplace_back("winter");
-  return days;
-}
-
 // " -- 21 June" when several days run, the title's part after its last comma for a named day.
 std::string day_label(std::string_view day, std::size_t days) {
   if (days < 2) return {};
   for (const rules::AssessmentDay& named : rules::ASSESSMENT_DAYS) {
-    if (named.name == day) return " -- " + site::trimmed(named.title.substr(named.title.rfind(',') + 1));
+    if (named.name == day) return " -- " + core::trimmed(named.title.substr(named.title.rfind(',') + 1));
   }
   return " -- " + std::string(day);
 }
 
 std::string table_path(const Settings& settings, std::string_view file) {
-  return (std::filesystem::path(site::trimmed(settings.text("tables_folder"))) / file).string();
+  return (std::filesystem::path(core::trimmed(settings.text("tables_folder"))) / file).string();
 }
 
 bool has_tables_folder(const Settings& settings) { return !blank(settings.text("tables_folder")); }
-
-std::string or_default(const Settings& settings, std::string_view key, std::string_view otherwise) {
-  const std::string text = site::trimmed(settings.text(key));
-  return text.empty() ? std::string(otherwise) : text;
-}
 
 Args require_or_zone_defaults(const Settings& settings, const ProjectOptions& project) {
   const Args required = listed(settings.text("require_layers"));
@@ -131,7 +84,7 @@ Line solar_head(std::string_view command, const Args& common, const Settings& se
 }
 
 void year_day_and_sheets(Line& line, const Settings& settings, std::string_view day) {
-  line.add({"--year", or_default(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR))}).add(day_args(day)).add(sheet_args(settings));
+  line.add({"--year", text_or(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR))}).add(day_args(day)).add(sheet_args(settings));
 }
 
 Job facade_job(const Settings& s, const Args& common, const ProjectOptions& project, std::string_view day,
@@ -145,7 +98,7 @@ Job facade_job(const Settings& s, const Args& common, const ProjectOptions& proj
       .each("--require-layer", listed(s.text("context_layers")))
       .add(band_args(s))
       .add({"--model-bands", s.ticked("study_floors") ? "--model-flat" : "--no-model-flat"})
-      .add({"--model-grid", or_default(s, "skin_grid", DEFAULT_GRID)})
+      .add({"--model-grid", text_or(s, "skin_grid", DEFAULT_GRID)})
       .field_flag("--master-layout", s.text("master_layout"));
   year_day_and_sheets(line, s, day);
   return line.job(std::string(FACADE_JOB) + day_label(day, days));
@@ -161,7 +114,7 @@ Job plans_job(const Settings& s, const Args& common, std::string_view day, std::
   const std::string balcony_layer = s.text("balcony_layer");
   const Args balcony_names = listed(s.text("balcony_names"));
   if (!blank(balcony_layer) &&
-      (!balcony_names.empty() || site::trimmed(balcony_layer) != site::trimmed(s.text("apartment_layer")))) {
+      (!balcony_names.empty() || core::trimmed(balcony_layer) != core::trimmed(s.text("apartment_layer")))) {
     line.field_flag("--open-space-zone-layer", balcony_layer).each("--open-space-zone-name", balcony_names);
   }
   line.trimmed_flag("--livable-suffix", s.text("livable_suffix"))
@@ -227,7 +180,7 @@ Job shadow_job(const Settings& s, const Args& common, const ProjectOptions& proj
       .add(band_args(s))
       .field_flag("--master-layout", s.text("master_layout"))
       .field_flag("--shadow-subset", s.text("shadow_study_subset"))
-      .add({"--year", or_default(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
+      .add({"--year", text_or(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
       .add(sheet_args(s));
   return line.job(std::string(SHADOW_JOB));
 }
@@ -245,7 +198,7 @@ Job shadow_plan_job(const Settings& s, const Args& common) {
                          {"--shadow-pen", "shadow_plan_pen"},
                          {"--subset", "shadow_study_subset"},
                          {"--master-layout", "master_layout"}})
-      .add({"--year", or_default(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
+      .add({"--year", text_or(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
       .add(sheet_args(s));
   return line.job(std::string(SHADOW_PLAN_JOB));
 }
@@ -268,7 +221,7 @@ Job sun_view_job(const Settings& s, const Args& common, std::string_view day, st
 
 Job site_job(const Settings& s, const Args& common) {
   Line line;
-  line.add({"site", site::trimmed(s.text("site_address"))})
+  line.add({"site", core::trimmed(s.text("site_address"))})
       .add(common)
       .trimmed_flag("--layer-prefix", s.text("site_layer_prefix"))
       .trimmed_flag("--context-prefix", s.text("context_site_group"))
@@ -282,91 +235,12 @@ Job site_job(const Settings& s, const Args& common) {
   }
   if (!s.ticked("site_location")) line.add({"--keep-location"});
   line.trimmed_flag("--scale", s.text("site_scale"))
-      .add({"--anchor", lower_ascii(s.text("site_anchor")).find("origin") != std::string::npos ? "site" : "location"})
+      .add({"--anchor", core::ascii_lower(s.text("site_anchor")).find("origin") != std::string::npos ? "site" : "location"})
       .trimmed_flag("--out", s.text("site_out"));
   return line.job(std::string(SITE_JOB));
 }
 
 }  // namespace
-
-std::string shadow_row_key(const ShadowLegendRow& row) { return "shadow_layers_" + lower_ascii(row.key); }
-
-std::string mix_key(const MixRow& row, std::string_view field) {
-  std::string name = lower_ascii(row.name);
-  std::replace(name.begin(), name.end(), ' ', '_');
-  return "yield_mix_" + name + "_" + std::string(field);
-}
-
-std::vector<std::string> listed(std::string_view text) { return pieces(text, ","); }
-
-std::vector<std::string> chosen_days(const Settings& settings) { return days_from(settings, "day_", "custom_day"); }
-
-std::vector<std::string> chosen_view_days(const Settings& settings) {
-  return days_from(settings, "sun_view_day_", "sun_view_custom_day");
-}
-
-PlanKinds plan_kinds(const Settings& settings) {
-  std::vector<std::string> named;
-  for (const std::string& piece : listed(settings.text("plan_kinds"))) {
-    if (piece == "Bands and times") {
-      named.insert(named.end(), {std::string(PLAN_TIMES), std::string(PLAN_HEAT), std::string(PLAN_TOTAL)});
-    } else if (piece == "Bands by hour") {
-      named.insert(named.end(), {std::string(PLAN_HEAT), std::string(PLAN_TOTAL)});
-    } else {
-      named.push_back(piece);
-    }
-  }
-  const auto has = [&](std::string_view kind) { return std::find(named.begin(), named.end(), kind) != named.end(); };
-  if (!has(PLAN_TIMES) && !has(PLAN_HEAT) && !has(PLAN_TOTAL)) return {};
-  return {has(PLAN_TIMES), has(PLAN_HEAT), has(PLAN_TOTAL)};
-}
-
-std::pair<std::string, std::string> communal_window(const Settings& settings) {
-  std::string text = site::trimmed(settings.text("communal_window"));
-  for (std::size_t at = text.find("to"); at != std::string::npos; at = text.find("to", at + 1)) text.replace(at, 2, "-");
-  const std::size_t dash = text.find('-');
-  if (dash == std::string::npos || text.find('-', dash + 1) != std::string::npos) return {};
-  std::string start = site::trimmed(std::string_view(text).substr(0, dash));
-  std::string end = site::trimmed(std::string_view(text).substr(dash + 1));
-  if (start.empty() || end.empty()) return {};
-  return {start, end};
-}
-
-std::vector<std::string> shadow_days(const Settings& settings) {
-  std::vector<std::string> days;
-  for (const std::string& day : days_from(settings, "shadow_day_", "shadow_dates")) {
-    try {
-      push_unique(days, rules::parse_day(day));
-    } catch (const std::invalid_argument&) {
-      push_unique(days, day);
-    }
-  }
-  return days;
-}
-
-std::string shadow_storey_index(const Settings& settings, const ProjectOptions& project) {
-  const std::string typed = settings.text("shadow_storey");
-  const std::string name = site::trimmed(typed);
-  if (name.empty()) return {};
-  for (const auto& [storey, index] : project.storey_indices()) {
-    if (storey == name) return std::to_string(index);
-  }
-  return typed;
-}
-
-std::string wait_seconds(const Settings& settings) {
-  const std::optional<double> minutes = number_in(settings.text("archicad_wait_minutes"));
-  if (!minutes || *minutes <= 0) return core::general(archicad::DEFAULT_TIMEOUT_SECONDS);
-  return core::general(*minutes * 60);
-}
-
-std::vector<std::string> zone_defaults(const ProjectOptions& project) {
-  std::vector<std::string> zoned;
-  for (const std::string& layer : project.zone_layers()) {
-    if (layer.find("Zone.") != std::string::npos) zoned.push_back(layer);
-  }
-  return zoned.empty() ? project.zone_layers() : zoned;
-}
 
 std::vector<std::string> day_args(std::string_view day) {
   if (day.empty() || day == "winter") return {};
@@ -381,7 +255,7 @@ std::vector<std::string> day_args(std::string_view day) {
 }
 
 std::vector<std::string> sheet_args(const Settings& settings) {
-  const std::string sheets = site::trimmed(settings.text("sheets"));
+  const std::string sheets = core::trimmed(settings.text("sheets"));
   if (sheets.empty()) return {};
   for (const auto& [title, word] : SHEET_CHOICES) {
     if (sheets == title) return {"--sheets", std::string(word)};
@@ -413,11 +287,11 @@ std::vector<std::string> yield_args(const Settings& s, const std::vector<std::st
     line.trimmed_flag("--address", s.text("site_address"));
   }
   for (const MixRow& row : MIX_ROWS) {
-    std::string share = site::trimmed(s.text(mix_key(row, "share")));
-    if (share.ends_with('%')) share = site::trimmed(std::string_view(share).substr(0, share.size() - 1));
-    const std::optional<double> number = number_in(share);
+    std::string share = core::trimmed(s.text(mix_key(row, "share")));
+    if (share.ends_with('%')) share = core::trimmed(std::string_view(share).substr(0, share.size() - 1));
+    const std::optional<double> number = typed_number(share);
     if (number ? *number <= 0 : share.empty()) continue;
-    const std::string size = site::trimmed(s.text(mix_key(row, "size")));
+    const std::string size = core::trimmed(s.text(mix_key(row, "size")));
     line.add({"--unit", std::string(row.name) + "=" + share + "," + (size.empty() ? std::to_string(row.size_m2) : size)});
   }
   line.trimmed_flag("--view", s.text("yield_view")).field_flag("--master-layout", s.text("master_layout"));

@@ -7,16 +7,10 @@
 
 namespace quembra::app {
 
-namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-}  // namespace
-
 std::vector<std::string> pickable(std::span<const std::string> names) {
   std::vector<std::string> kept;
   for (const auto& name : names)
-    if (name.find("-----") == std::string::npos && !trimmed(name).empty()) kept.push_back(name);
+    if (name.find("-----") == std::string::npos && !core::trimmed_view(name).empty()) kept.push_back(name);
   return kept;
 }
 
@@ -49,18 +43,12 @@ std::vector<std::string> matching(std::span<const std::string> names, std::strin
   return found;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::vector<std::string> pieces(std::string_view text, std::string_view separator) {
   std::vector<std::string> parts;
   if (separator.empty()) separator = "\n";
   for (std::size_t start = 0;;) {
     const auto end = text.find(separator, start);
-    const auto part = trimmed(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    const auto part = core::trimmed_view(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!part.empty()) parts.emplace_back(part);
     if (end == std::string_view::npos) break;
     start = end + separator.size();

@@ -25,9 +25,6 @@ std::string letters_and_digits(std::string_view text);
 // either side never stops a match: "1| core" finds "01 | Core".
 std::vector<std::string> matching(std::span<const std::string> names, std::string_view query);
 
-// Leading and trailing blanks removed.
-std::string_view trimmed(std::string_view text);
-
 // The text split at `separator`, each part trimmed, empty parts dropped.
 std::vector<std::string> pieces(std::string_view text, std::string_view separator);
 

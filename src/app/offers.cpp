@@ -9,7 +9,6 @@
 #include "cli/naming.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"
-#include "site/words.hpp"
 
 namespace quembra::app {
 
@@ -111,7 +110,7 @@ class Offering {
   }
 
   void skin() {
-    if (!site::trimmed(text("subject_layers")).empty()) return;
+    if (!core::trimmed(text("subject_layers")).empty()) return;
     Names skin;
     for (const std::string& layer : project_.layers()) {
       if (std::any_of(SKIN_WORDS.begin(), SKIN_WORDS.end(),
@@ -218,7 +217,7 @@ Refreshed refreshed(std::span<const archicad::Instance> running, std::optional<i
 }
 
 std::string solar_prefix(const Settings& settings) {
-  const std::string prefix = site::trimmed(settings.text("layer_prefix"));
+  const std::string prefix = core::trimmed(settings.text("layer_prefix"));
   return prefix.empty() ? std::string(archicad::DEFAULT_PREFIX) : prefix;
 }
 

@@ -46,32 +46,28 @@ std::optional<std::pair<int, int>> hour_minute(std::string_view clock) {
   return std::pair{*hour, *minute};
 }
 
-std::string or_else(const Settings& settings, std::string_view key, std::string_view otherwise) {
-  std::string text = core::trimmed(settings.text(key));
-  return text.empty() ? std::string{otherwise} : text;
-}
-
-struct Study {
+// A study as its sheets are headed: the label, the glyph and the job that draws them.
+struct SheetStudy {
   std::string_view name;
   std::string_view glyph;
   std::string_view job;
 };
 
-constexpr Study SITE{"Site analysis", "site", SITE_JOB};
-constexpr Study YIELD{"Yield", "yield", YIELD_JOB};
-constexpr Study FACADE{"Solar analysis", "analysis", FACADE_JOB};
-constexpr Study PLANS{"Solar analysis", "analysis", PLANS_JOB};
-constexpr Study COMMUNAL{"Solar analysis", "analysis", COMMUNAL_JOB};
-constexpr Study SHADOWS{"Shadow diagram", "shadow", SHADOW_JOB};
-constexpr Study SHADOW_PLANS{"Shadow plans", "shadow", SHADOW_PLAN_JOB};
-constexpr Study SUN_VIEWS{"Sun views", "views", SUN_EYE_JOB};
+constexpr SheetStudy SITE{"Site analysis", "site", SITE_JOB};
+constexpr SheetStudy YIELD{"Yield", "yield", YIELD_JOB};
+constexpr SheetStudy FACADE{"Solar analysis", "analysis", FACADE_JOB};
+constexpr SheetStudy PLANS{"Solar analysis", "analysis", PLANS_JOB};
+constexpr SheetStudy COMMUNAL{"Solar analysis", "analysis", COMMUNAL_JOB};
+constexpr SheetStudy SHADOWS{"Shadow diagram", "shadow", SHADOW_JOB};
+constexpr SheetStudy SHADOW_PLANS{"Shadow plans", "shadow", SHADOW_PLAN_JOB};
+constexpr SheetStudy SUN_VIEWS{"Sun views", "views", SUN_EYE_JOB};
 
 class Planner {
  public:
   Planner(const Settings& settings, const ProjectOptions& project) : settings_(settings), project_(project) {}
 
   // One set of layouts: one drawing per clock (an empty clock is untimed), dealt by `mode`.
-  void deal(const Study& study, std::string_view kind, std::string_view day, const std::vector<std::string>& times,
+  void deal(const SheetStudy& study, std::string_view kind, std::string_view day, const std::vector<std::string>& times,
             std::string_view mode, std::string_view mark, std::string_view scale) {
     std::vector<Drawing> drawings;
     for (const std::string& clock : times) drawings.push_back(drawing(kind, day, clock));
@@ -95,12 +91,12 @@ class Planner {
     }
   }
 
-  void one(const Study& study, std::string_view kind, std::string_view day, std::string_view mark,
+  void one(const SheetStudy& study, std::string_view kind, std::string_view day, std::string_view mark,
            std::string_view scale) {
     deal(study, kind, day, {std::string{}}, "each", mark, scale);
   }
 
-  void model(const Study& study, std::string_view kind, std::string shown, std::string drawn_day = {}) {
+  void model(const SheetStudy& study, std::string_view kind, std::string shown, std::string drawn_day = {}) {
     Sheet::Members sheet;
     sheet.study = study.name;
     sheet.glyph = study.glyph;
@@ -183,7 +179,7 @@ std::optional<Sun> sun_at(std::string_view day, std::string_view clock, const Se
     const auto month = whole(std::string_view(month_day).substr(0, 2));
     const auto of_month = whole(std::string_view(month_day).substr(3, 2));
     const auto time = hour_minute(clock);
-    const auto year = whole(or_else(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR)));
+    const auto year = whole(text_or(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR)));
     if (!month || !of_month || !time || !year) return std::nullopt;
     const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month(static_cast<unsigned>(*month)),
                                            std::chrono::day(static_cast<unsigned>(*of_month))};
@@ -253,8 +249,8 @@ std::string sheet_day(std::string_view day) {
 std::vector<Sheet> planned(const Settings& s, const ProjectOptions& project) {
   Planner plan(s, project);
   const std::vector<std::string> days = chosen_days(s);
-  const std::string context_scale = "1:" + or_else(s, "site_scale", "3000");
-  const std::string view_scale = "1:" + or_else(s, "eye_scale", "500");
+  const std::string context_scale = "1:" + text_or(s, "site_scale", "3000");
+  const std::string view_scale = "1:" + text_or(s, "eye_scale", "500");
   constexpr std::string_view apartment_scale = "1:200";
   constexpr std::string_view communal_scale = "1:300";
   constexpr std::string_view shadow_scale = "1:1000";
@@ -264,9 +260,9 @@ std::vector<Sheet> planned(const Settings& s, const ProjectOptions& project) {
     if (s.ticked("site_context")) plan.one(SITE, "Context Analysis", {}, "ST", context_scale);
     if (s.ticked("site_site")) plan.one(SITE, "Site Analysis", {}, "ST", "to fit");
     if (s.ticked("site_summary")) plan.one(SITE, "Summary of Controls", {}, "ST", {});
-    if (s.ticked("site_model")) plan.model(SITE, CONTEXT_MODEL, or_else(s, "site_radius", "500") + " m");
+    if (s.ticked("site_model")) plan.model(SITE, CONTEXT_MODEL, text_or(s, "site_radius", "500") + " m");
     if (s.ticked("site_future"))
-      plan.model(SITE, FUTURE_MODEL, or_else(s, "site_future_reach", "100") + " m reach");
+      plan.model(SITE, FUTURE_MODEL, text_or(s, "site_future_reach", "100") + " m reach");
   }
   if (s.ticked("study_yield")) plan.one(YIELD, AREA_SHEET, {}, "AC", {});
   if (s.ticked("study_facade"))

@@ -13,10 +13,10 @@
 #include "archicad/http_transport.hpp"
 #include "archicad/navigator.hpp"
 #include "archicad/room_labels.hpp"
-#include "studies/sun_views/sun_eyes.hpp"
 #include "archicad/zones.hpp"
+#include "core/text.hpp"
 #include "ingest/names.hpp"
-#include "site/words.hpp"
+#include "studies/sun_views/sun_eyes.hpp"
 
 namespace quembra::app {
 
@@ -32,7 +32,7 @@ class ShapeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool blank(std::string_view text) { return site::trimmed(text).empty(); }
+bool blank(std::string_view text) { return core::trimmed(text).empty(); }
 
 const Json& object_answer(const Json& answer, std::string_view command) {
   if (!answer.is_object()) throw ShapeError(fmt::format("{} did not answer an object", command));
@@ -170,12 +170,11 @@ ZoneReading zones_by_layer(const std::vector<CountedZone>& zones, const std::map
     if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
     std::string category;
     if (zone.category_guid) {
-      std::string upper = *zone.category_guid;
-      std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      const std::string upper = core::ascii_upper(*zone.category_guid);
       if (const auto found = categories.find(upper); found != categories.end()) category = found->second;
     }
     Names labels;
-    for (const std::string& text : {site::trimmed(zone.name), site::trimmed(zone.number)})
+    for (const std::string& text : {core::trimmed(zone.name), core::trimmed(zone.number)})
       if (!text.empty() && std::find(labels.begin(), labels.end(), text) == labels.end()) labels.push_back(text);
     for (const std::string& label : labels) {
       Tally& tally = tallies[{layer, label}];
@@ -230,7 +229,7 @@ StoreyReading storeys_from(const Json& rows) {
     }
     const Json name = row.value("name", Json());
     if (name.is_string() && !blank(name.get<std::string>()) && level.is_number() && is_whole(index))
-      named.push_back({level.get<double>(), site::trimmed(name.get<std::string>()), index.get<int>()});
+      named.push_back({level.get<double>(), core::trimmed(name.get<std::string>()), index.get<int>()});
   }
   std::sort(reading.storeys.begin(), reading.storeys.end());
   std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {

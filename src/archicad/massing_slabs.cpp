@@ -41,12 +41,6 @@ std::map<long long, Storey> storeys_of(ArchicadConnection& connection) {
   return out;
 }
 
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 }  // namespace
 
 double MassingSlab::area_m2() const { return core::plan_area::floor_area(outline_, holes_); }
@@ -109,7 +103,7 @@ SlabReading read_slabs(ArchicadConnection& connection, bool renovation, bool sho
       continue;
     }
     const std::string element_id = text_member(row, "id");
-    if (upper_ascii(element_id).rfind(OWN_ID_PREFIX, 0) == 0) {
+    if (core::ascii_upper(element_id).rfind(OWN_ID_PREFIX, 0) == 0) {
       ++own;
       continue;
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archicad/connection.hpp"
-#include "archicad/say.hpp"
+#include "archicad/report_line.hpp"
 
 namespace quembra::archicad {
 

@@ -26,6 +26,20 @@ std::vector<PaperPoint> LayoutSheet::grid(int count) const {
   return out;
 }
 
+CellGrid cell_grid(int count, double width, double height) {
+  CellGrid best{1, count};
+  std::pair<int, double> best_cost{0, 0.0};
+  for (int columns = 1; columns <= count; ++columns) {
+    const int rows = (count + columns - 1) / columns;
+    const std::pair<int, double> cost{columns * rows - count, std::abs(std::log((width / columns) / (height / rows)))};
+    if (columns == 1 || cost < best_cost) {
+      best = {columns, rows};
+      best_cost = cost;
+    }
+  }
+  return best;
+}
+
 Tiling tile_positions(const LayoutSheet& sheet, int count, PaperPoint tile, double gap) {
   if (count <= 0) return Tiling({}, 0, 0, 1.0);
   const Usable u = sheet.usable();

@@ -44,6 +44,16 @@ class LayoutSheet {
   double width_mm_, height_mm_, left_mm_, top_mm_, right_mm_, bottom_mm_;
 };
 
+// Columns and rows for `count` (at least one) equal cells over a `width` by
+// `height` area: the column count leaving the fewest empty cells, then the
+// squarest cells, then the fewest columns.
+struct CellGrid {
+  int columns = 1;
+  int rows = 1;
+  bool operator==(const CellGrid&) const = default;
+};
+CellGrid cell_grid(int count, double width, double height);
+
 class Tiling {
  public:
   Tiling(std::vector<PaperPoint> positions, int columns, int rows, double fit = 1.0)

@@ -22,12 +22,6 @@ ArchicadZone zone_from(const std::string& guid, const Json& row) {
                       guid_member(details, "categoryAttributeId"));
 }
 
-std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 Json attributes_of(ArchicadConnection& connection, const char* type) {
   const Json answer = connection.run_tapir("GetAttributesByType", {{"attributeType", type}});
   return answer.is_object() && answer.contains("attributes") && answer["attributes"].is_array() ? answer["attributes"]
@@ -71,7 +65,7 @@ std::map<std::string, std::string> zone_categories(ArchicadConnection& connectio
   for (const Json& a : attributes_of(connection, "ZoneCategory")) {
     const auto guid = guid_member(a, "attributeId");
     const std::string name = stripped(text_member(a, "name"));
-    if (guid && !name.empty()) out[upper_ascii(*guid)] = name;
+    if (guid && !name.empty()) out[core::ascii_upper(*guid)] = name;
   }
   return out;
 }

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
-#include "site/words.hpp"
+#include "site/address_text.hpp"
 
 namespace quembra::site {
 namespace {
@@ -120,7 +120,7 @@ bool is_house_number(std::string_view token) {
 }
 
 std::string clean_address(std::string_view text) {
-  std::string upper = upper_ascii(text);
+  std::string upper = core::ascii_upper(text);
   std::replace(upper.begin(), upper.end(), ',', ' ');
   std::string cleaned = core::collapse_whitespace(upper);
   cleaned = without_postcode(without_words(cleaned, {"NSW", "AUSTRALIA"}));

@@ -7,9 +7,9 @@
 
 #include "core/text.hpp"
 #include "io/result_file.hpp"
-#include "site/dict.hpp"
 #include "site/fetch_error.hpp"
 #include "site/form.hpp"
+#include "site/json_fields.hpp"
 
 namespace quembra::site {
 namespace {

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "io/result_file.hpp"
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 #include "site/json_text.hpp"
 #include "site/sources.hpp"
 
@@ -73,6 +73,52 @@ std::string generated_from(const ojson& object) {
 }
 
 bool has_tiles(const std::optional<Aerial>& aerial) { return aerial && !aerial->tiles().empty(); }
+
+// How every saved bundle opens: its kind and the address asked for.
+ojson opening(std::string_view kind, const std::string& address) {
+  return {{"kind", std::string(kind)}, {"address", address}};
+}
+
+// The head's members that open a context or site file; each kind places the
+// other lots and the aerial picture among its own members.
+ojson head_json(std::string_view kind, const BundleHead& head) {
+  ojson out = opening(kind, head.address);
+  out["matched"] = texts_json(head.matched);
+  out["centre"] = ojson::array({head.centre[0], head.centre[1]});
+  out["extent"] = head.extent.as_dict();
+  out["scale"] = head.scale;
+  out["site_lots"] = head.site_lots;
+  return out;
+}
+
+// The members that close a context or site file.
+void close_head(ojson& out, const BundleHead& head) {
+  out["warnings"] = texts_json(head.warnings);
+  out["generated_at"] = head.generated_at;
+}
+
+std::string address_from(const ojson& object, const char* record) {
+  return text_of(required_member(object, "address", record));
+}
+
+// The head's members bar the closing ones, read before the kind's own so a
+// missing member is named in the file's order.
+void read_head(const ojson& object, const char* record, BundleHead& head) {
+  head.address = address_from(object, record);
+  head.matched = texts_from(object, "matched");
+  head.centre = centre_from(object, record);
+  head.extent = Extent::from_dict(required_member(object, "extent", record));
+  head.scale = required_number(object, "scale", record);
+  head.site_lots = collection_from(object, "site_lots");
+  head.all_lots = collection_from(object, "all_lots");
+}
+
+// The aerial picture, the warnings and the moment, read after the kind's own.
+void read_closing(const ojson& object, BundleHead& head) {
+  head.aerial = aerial_from(object);
+  head.warnings = texts_from(object, "warnings");
+  head.generated_at = generated_from(object);
+}
 
 // Slugs in the order found, each once.
 class Credits {
@@ -136,8 +182,8 @@ std::string generated_now() {
   return text;
 }
 
-Point2 ContextBundle::centre_lonlat() const { return mercator_to_lonlat(centre[0], centre[1]); }
-int ContextBundle::mga_zone() const { return site::mga_zone(centre_lonlat()[0]); }
+Point2 BundleHead::centre_lonlat() const { return mercator_to_lonlat(centre[0], centre[1]); }
+int BundleHead::mga_zone() const { return site::mga_zone(centre_lonlat()[0]); }
 
 std::vector<std::string> ContextBundle::sources_used() const {
   Credits credits;
@@ -157,42 +203,30 @@ std::vector<std::string> ContextBundle::sources_used() const {
 }
 
 ojson ContextBundle::as_dict() const {
-  return {{"kind", "context"},
-          {"address", address},
-          {"matched", texts_json(matched)},
-          {"centre", {centre[0], centre[1]}},
-          {"extent", extent.as_dict()},
-          {"scale", scale},
-          {"site_lots", site_lots},
-          {"all_lots", all_lots},
-          {"rail_corridors", rail_corridors},
-          {"zoning", zoning},
-          {"height_of_building", height_of_building},
-          {"heritage", heritage},
-          {"roads", dicts(roads)},
-          {"rail_lines", rail_lines.as_dict()},
-          {"stations", dicts(stations)},
-          {"park_points", dicts(park_points)},
-          {"park_areas", dicts(park_areas)},
-          {"complexes", dicts(complexes)},
-          {"institutions", dicts(institutions)},
-          {"bus", bus.as_dict()},
-          {"isochrones", dicts(isochrones)},
-          {"aerial", aerial_json(aerial)},
-          {"stops_from_tfnsw", stops_from_tfnsw},
-          {"warnings", texts_json(warnings)},
-          {"generated_at", generated_at}};
+  ojson out = head_json("context", *this);
+  out["all_lots"] = all_lots;
+  out["rail_corridors"] = rail_corridors;
+  out["zoning"] = zoning;
+  out["height_of_building"] = height_of_building;
+  out["heritage"] = heritage;
+  out["roads"] = dicts(roads);
+  out["rail_lines"] = rail_lines.as_dict();
+  out["stations"] = dicts(stations);
+  out["park_points"] = dicts(park_points);
+  out["park_areas"] = dicts(park_areas);
+  out["complexes"] = dicts(complexes);
+  out["institutions"] = dicts(institutions);
+  out["bus"] = bus.as_dict();
+  out["isochrones"] = dicts(isochrones);
+  out["aerial"] = aerial_json(aerial);
+  out["stops_from_tfnsw"] = stops_from_tfnsw;
+  close_head(out, *this);
+  return out;
 }
 
 ContextBundle ContextBundle::from_dict(const ojson& o) {
   ContextBundle b;
-  b.address = text_of(required_member(o, "address", CONTEXT));
-  b.matched = texts_from(o, "matched");
-  b.centre = centre_from(o, CONTEXT);
-  b.extent = Extent::from_dict(required_member(o, "extent", CONTEXT));
-  b.scale = required_number(o, "scale", CONTEXT);
-  b.site_lots = collection_from(o, "site_lots");
-  b.all_lots = collection_from(o, "all_lots");
+  read_head(o, CONTEXT, b);
   b.rail_corridors = collection_from(o, "rail_corridors");
   b.zoning = collection_from(o, "zoning");
   b.height_of_building = collection_from(o, "height_of_building");
@@ -206,16 +240,11 @@ ContextBundle ContextBundle::from_dict(const ojson& o) {
   b.institutions = records_from<Institution>(o, "institutions");
   if (const ojson* bus = present(o, "bus")) b.bus = BusData::from_dict(*bus);
   b.isochrones = records_from<Isochrone>(o, "isochrones");
-  b.aerial = aerial_from(o);
   const ojson& tfnsw = member_or_null(o, "stops_from_tfnsw");
   b.stops_from_tfnsw = tfnsw.is_boolean() && tfnsw.get<bool>();
-  b.warnings = texts_from(o, "warnings");
-  b.generated_at = generated_from(o);
+  read_closing(o, b);
   return b;
 }
-
-Point2 SiteBundle::centre_lonlat() const { return mercator_to_lonlat(centre[0], centre[1]); }
-int SiteBundle::mga_zone() const { return site::mga_zone(centre_lonlat()[0]); }
 
 std::vector<std::string> SiteBundle::sources_used() const {
   Credits credits;
@@ -234,39 +263,27 @@ std::vector<std::string> SiteBundle::sources_used() const {
 }
 
 ojson SiteBundle::as_dict() const {
-  return {{"kind", "site"},
-          {"address", address},
-          {"matched", texts_json(matched)},
-          {"centre", {centre[0], centre[1]}},
-          {"extent", extent.as_dict()},
-          {"scale", scale},
-          {"site_lots", site_lots},
-          {"site_rings", lines_json(site_rings)},
-          {"all_lots", all_lots},
-          {"roads", dicts(roads)},
-          {"rail_lines", rail_lines.as_dict()},
-          {"zoning", zoning},
-          {"height_of_building", height_of_building},
-          {"floor_space_ratio", floor_space_ratio},
-          {"contours", dicts(contours)},
-          {"neighbours", dicts(neighbours)},
-          {"furniture", furniture.as_dict()},
-          {"bus_stops", dicts(bus_stops)},
-          {"aerial", aerial_json(aerial)},
-          {"warnings", texts_json(warnings)},
-          {"generated_at", generated_at}};
+  ojson out = head_json("site", *this);
+  out["site_rings"] = lines_json(site_rings);
+  out["all_lots"] = all_lots;
+  out["roads"] = dicts(roads);
+  out["rail_lines"] = rail_lines.as_dict();
+  out["zoning"] = zoning;
+  out["height_of_building"] = height_of_building;
+  out["floor_space_ratio"] = floor_space_ratio;
+  out["contours"] = dicts(contours);
+  out["neighbours"] = dicts(neighbours);
+  out["furniture"] = furniture.as_dict();
+  out["bus_stops"] = dicts(bus_stops);
+  out["aerial"] = aerial_json(aerial);
+  close_head(out, *this);
+  return out;
 }
 
 SiteBundle SiteBundle::from_dict(const ojson& o) {
   SiteBundle b;
-  b.address = text_of(required_member(o, "address", SITE));
-  b.matched = texts_from(o, "matched");
-  b.centre = centre_from(o, SITE);
-  b.extent = Extent::from_dict(required_member(o, "extent", SITE));
-  b.scale = required_number(o, "scale", SITE);
-  b.site_lots = collection_from(o, "site_lots");
+  read_head(o, SITE, b);
   if (const ojson* rings = present(o, "site_rings")) b.site_rings = lines_from(*rings, "site_rings", SITE);
-  b.all_lots = collection_from(o, "all_lots");
   b.roads = records_from<Road>(o, "roads");
   if (const ojson* rail = present(o, "rail_lines")) b.rail_lines = RailLines::from_dict(*rail);
   b.zoning = collection_from(o, "zoning");
@@ -276,9 +293,7 @@ SiteBundle SiteBundle::from_dict(const ojson& o) {
   b.neighbours = records_from<Neighbour>(o, "neighbours");
   if (const ojson* furniture = present(o, "furniture")) b.furniture = Furniture::from_dict(*furniture);
   b.bus_stops = records_from<Stop>(o, "bus_stops");
-  b.aerial = aerial_from(o);
-  b.warnings = texts_from(o, "warnings");
-  b.generated_at = generated_from(o);
+  read_closing(o, b);
   return b;
 }
 
@@ -293,18 +308,18 @@ std::vector<std::string> SummaryBundle::sources_used() const {
 }
 
 ojson SummaryBundle::as_dict() const {
-  return {{"kind", "summary"},
-          {"address", address},
-          {"site_address", site_address},
-          {"lot_description", lot_description},
-          {"site_area_m2", optional_json(site_area_m2)},
-          {"controls", controls.as_dict()},
-          {"generated_at", generated_at}};
+  ojson out = opening("summary", address);
+  out["site_address"] = site_address;
+  out["lot_description"] = lot_description;
+  out["site_area_m2"] = optional_json(site_area_m2);
+  out["controls"] = controls.as_dict();
+  out["generated_at"] = generated_at;
+  return out;
 }
 
 SummaryBundle SummaryBundle::from_dict(const ojson& o) {
   SummaryBundle b;
-  b.address = text_of(required_member(o, "address", SUMMARY));
+  b.address = address_from(o, SUMMARY);
   const ojson* site_address = present(o, "site_address");
   b.site_address = site_address ? text_of(*site_address) : b.address;
   const ojson* lots = present(o, "lot_description");

@@ -42,14 +42,29 @@ class Institution {
 // The current UTC time to the second: "2026-06-21T03:04:05+00:00".
 std::string generated_now();
 
-struct ContextBundle {
+// What the context and site bundles both hold: the address asked for and the
+// register's addresses (first preferred), the centre and extent in Web Mercator
+// metres, the scale's denominator, the lots, the aerial picture, the fetches'
+// warnings and the moment the bundle was built.
+struct BundleHead {
   std::string address;
   std::vector<std::string> matched{};
   Point2 centre{};
   Extent extent{};
-  double scale = 3000.0;
+  double scale = 0.0;
   FeatureCollection site_lots = empty();
   FeatureCollection all_lots = empty();
+  std::optional<Aerial> aerial{};
+  std::vector<std::string> warnings{};
+  std::string generated_at = generated_now();
+
+  Point2 centre_lonlat() const;
+  int mga_zone() const;
+  friend bool operator==(const BundleHead&, const BundleHead&) = default;
+};
+
+struct ContextBundle : BundleHead {
+  ContextBundle() { scale = 3000.0; }
   FeatureCollection rail_corridors = empty();
   FeatureCollection zoning = empty();
   FeatureCollection height_of_building = empty();
@@ -63,13 +78,8 @@ struct ContextBundle {
   std::vector<Institution> institutions{};
   BusData bus{};
   std::vector<Isochrone> isochrones{};
-  std::optional<Aerial> aerial{};
   bool stops_from_tfnsw = false;
-  std::vector<std::string> warnings{};
-  std::string generated_at = generated_now();
 
-  Point2 centre_lonlat() const;
-  int mga_zone() const;
   // The publishers whose data reached the sheet, each once.
   std::vector<std::string> sources_used() const;
   nlohmann::ordered_json as_dict() const;
@@ -77,15 +87,9 @@ struct ContextBundle {
   friend bool operator==(const ContextBundle&, const ContextBundle&) = default;
 };
 
-struct SiteBundle {
-  std::string address;
-  std::vector<std::string> matched{};
-  Point2 centre{};
-  Extent extent{};
-  double scale = 1000.0;
-  FeatureCollection site_lots = empty();
+struct SiteBundle : BundleHead {
+  SiteBundle() { scale = 1000.0; }
   std::vector<Ring> site_rings{};
-  FeatureCollection all_lots = empty();
   std::vector<Road> roads{};
   RailLines rail_lines{};
   FeatureCollection zoning = empty();
@@ -95,12 +99,7 @@ struct SiteBundle {
   std::vector<Neighbour> neighbours{};
   Furniture furniture{};
   std::vector<Stop> bus_stops{};
-  std::optional<Aerial> aerial{};
-  std::vector<std::string> warnings{};
-  std::string generated_at = generated_now();
 
-  Point2 centre_lonlat() const;
-  int mga_zone() const;
   std::vector<std::string> sources_used() const;
   nlohmann::ordered_json as_dict() const;
   static SiteBundle from_dict(const nlohmann::ordered_json& object);

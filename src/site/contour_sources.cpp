@@ -6,7 +6,6 @@
 #include "core/text.hpp"
 #include "site/fetch_error.hpp"
 #include "site/nsw_layers.hpp"
-#include "site/words.hpp"
 
 namespace quembra::site {
 namespace {
@@ -20,7 +19,7 @@ constexpr std::size_t LEAST_LINES = 3;
 std::optional<double> level_of(const nlohmann::ordered_json& value) {
   if (value.is_number()) return value.get<double>();
   if (value.is_string()) {
-    const std::string text = trimmed(value.get<std::string>());
+    const std::string text = core::trimmed(value.get<std::string>());
     try {
       std::size_t used = 0;
       const double level = std::stod(text, &used);
@@ -86,13 +85,13 @@ std::vector<Contour> fetch_source(const Http& http, const ContourSource& source,
 
 std::vector<Ring> council_area(const Http& http, const ContourSource& council, const Extent& extent) {
   const LonLatBox box = widened_box(extent);
-  const std::string wanted = upper_ascii(council.lga().value_or(""));
+  const std::string wanted = core::ascii_upper(council.lga().value_or(""));
   std::vector<Ring> out;
   const FeatureCollection areas = local_government_areas(http, extent);
   for (const auto& feature : areas["features"]) {
     const auto& properties = feature["properties"];
     if (!properties.is_object() || !properties.contains("lganame") || !properties["lganame"].is_string()) continue;
-    if (upper_ascii(trimmed(properties["lganame"].get<std::string>())) != wanted) continue;
+    if (core::ascii_upper(core::trimmed(properties["lganame"].get<std::string>())) != wanted) continue;
     for (const Ring& ring : rings_of(feature["geometry"])) {
       Ring clipped = clip_ring(ring, box[0], box[1], box[2], box[3]);
       if (!clipped.empty()) out.push_back(std::move(clipped));

@@ -9,7 +9,7 @@
 #include "site/aerial.hpp"
 #include "site/categories.hpp"
 #include "site/contour_sources.hpp"
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 #include "site/lots.hpp"
 #include "site/nsw_layers.hpp"
 #include "site/plane.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 
 namespace quembra::site {
 namespace {

@@ -6,7 +6,6 @@
 #include "core/edges.hpp"
 #include "core/text.hpp"
 #include "site/edges.hpp"
-#include "site/words.hpp"
 
 namespace quembra::site {
 namespace {
@@ -154,9 +153,9 @@ double ring_distance(const Ring& ring, const Ring& other) {
 
 bool permitted(const std::optional<std::string>& zone, std::span<const std::string_view> zones) {
   if (!zone) return false;
-  const std::string code = upper_ascii(trimmed(*zone));
+  const std::string code = core::ascii_upper(core::trimmed(*zone));
   if (code.empty()) return false;
-  return std::any_of(zones.begin(), zones.end(), [&](std::string_view z) { return code.starts_with(upper_ascii(z)); });
+  return std::any_of(zones.begin(), zones.end(), [&](std::string_view z) { return code.starts_with(core::ascii_upper(z)); });
 }
 
 std::optional<Envelope> envelope_of(const Lot& given, std::span<const Ring> neighbours, double front_setback_m,

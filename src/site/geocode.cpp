@@ -14,10 +14,10 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
-#include "site/dict.hpp"
+#include "site/address_text.hpp"
 #include "site/fetch_error.hpp"
+#include "site/json_fields.hpp"
 #include "site/nsw_layers.hpp"
-#include "site/words.hpp"
 
 namespace quembra::site {
 namespace {
@@ -239,7 +239,7 @@ std::vector<std::string> suggest(const Http& http, const std::string& text, std:
 }
 
 std::vector<std::string> suggest(const RegisterQuery& query, const std::string& text, std::size_t limit) {
-  std::string upper = upper_ascii(text);
+  std::string upper = core::ascii_upper(text);
   std::replace(upper.begin(), upper.end(), ',', ' ');
   if (core::collapse_whitespace(upper).size() < 4) return {};
   const AddressTokens tokens = split_address(clean_address(text));

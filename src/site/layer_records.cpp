@@ -4,9 +4,9 @@
 #include <cmath>
 #include <set>
 
-#include "site/dict.hpp"
+#include "core/text.hpp"
+#include "site/json_fields.hpp"
 #include "site/json_text.hpp"
-#include "site/words.hpp"
 
 namespace quembra::site {
 namespace {
@@ -31,7 +31,7 @@ std::string attribute_text(const ojson& properties, std::string_view name) {
 std::optional<double> number_in(const ojson& value) {
   if (value.is_number()) return value.get<double>();
   if (!value.is_string()) return std::nullopt;
-  const std::string text = trimmed(value.get<std::string>());
+  const std::string text = core::trimmed(value.get<std::string>());
   double out = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -162,7 +162,7 @@ SiteControls site_controls_from(const ControlAnswers& answers) {
   v.zone_code = non_empty(attribute_text(zone, "SYM_CODE"));
   std::string purpose = attribute_text(zone, "LAY_CLASS");
   if (purpose.empty()) purpose = attribute_text(zone, "PURPOSE");
-  v.zone_purpose = non_empty(trimmed(purpose));
+  v.zone_purpose = non_empty(core::trimmed(purpose));
   const auto positive = [](const std::optional<ojson>& answer, const char* name) -> std::optional<double> {
     if (!answer) return std::nullopt;
     const auto value = number_in(member_or_null(*answer, name));
@@ -176,7 +176,7 @@ SiteControls site_controls_from(const ControlAnswers& answers) {
     const auto& p = properties_of(feature);
     std::string name = attribute_text(p, "H_NAME");
     if (name.empty()) name = attribute_text(p, "LAY_CLASS");
-    name = trimmed(name);
+    name = core::trimmed(name);
     if (name.empty()) continue;
     v.heritage.emplace_back(name, non_empty(attribute_text(p, "SIG")));
   }

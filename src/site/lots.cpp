@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "site/dict.hpp"
 #include "site/frames.hpp"
+#include "site/json_fields.hpp"
 #include "site/plane.hpp"
 
 namespace quembra::site {

@@ -1,6 +1,6 @@
 #include "site/osm_records.hpp"
 
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 
 namespace quembra::site {
 namespace {

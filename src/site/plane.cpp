@@ -42,10 +42,6 @@ Point2 at_y(const Point2& a, const Point2& b, double y) {
   return {a[0] + t * (b[0] - a[0]), y};
 }
 
-double cross(const Point2& o, const Point2& a, const Point2& b) {
-  return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-}
-
 }  // namespace
 
 Ring clip_ring(const Ring& ring, double xmin, double ymin, double xmax, double ymax) {
@@ -60,26 +56,6 @@ Ring clip_ring(const Ring& ring, double xmin, double ymin, double xmax, double y
                   [&](const Point2& a, const Point2& b) { return at_y(a, b, ymax); });
   if (out.size() < 3) return {};
   return out;
-}
-
-Ring convex_hull(std::span<const Point2> points) {
-  Ring sorted(points.begin(), points.end());
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  if (sorted.size() < 3) return sorted;
-  Ring lower, upper;
-  for (const Point2& p : sorted) {
-    while (lower.size() >= 2 && cross(lower[lower.size() - 2], lower.back(), p) <= 0) lower.pop_back();
-    lower.push_back(p);
-  }
-  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
-    while (upper.size() >= 2 && cross(upper[upper.size() - 2], upper.back(), *it) <= 0) upper.pop_back();
-    upper.push_back(*it);
-  }
-  lower.pop_back();
-  upper.pop_back();
-  lower.insert(lower.end(), upper.begin(), upper.end());
-  return lower;
 }
 
 namespace {

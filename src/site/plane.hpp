@@ -20,11 +20,6 @@ using core::Ring;
 // first. Empty when fewer than 3 points remain.
 Ring clip_ring(const Ring& ring, double xmin, double ymin, double xmax, double ymax);
 
-// Andrew's monotone chain: anticlockwise from the lowest x (lowest y among equals),
-// no closing point, collinear points dropped. Fewer than 3 distinct points come
-// back sorted by x then y.
-Ring convex_hull(std::span<const Point2> points);
-
 // Signed shoelace area, positive anticlockwise; fewer than 3 points give 0.
 double ring_area(const Ring& ring);
 

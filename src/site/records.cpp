@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 
 namespace quembra::site {
 namespace {

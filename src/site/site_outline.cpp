@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 #include "site/plane.hpp"
 
 namespace quembra::site {

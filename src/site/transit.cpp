@@ -6,10 +6,10 @@
 #include <unordered_map>
 
 #include "core/text.hpp"
-#include "site/dict.hpp"
 #include "site/fetch_error.hpp"
 #include "site/form.hpp"
 #include "site/get_json.hpp"
+#include "site/json_fields.hpp"
 #include "site/json_text.hpp"
 #include "site/osm.hpp"
 

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "site/arcgis.hpp"
 #include "core/text.hpp"
-#include "site/dict.hpp"
+#include "site/arcgis.hpp"
+#include "site/json_fields.hpp"
 
 namespace quembra::site {
 namespace {

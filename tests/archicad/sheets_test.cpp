@@ -68,6 +68,28 @@ TEST(Tiling, MarginsBoundTheBlockAndTheGrid) {
   EXPECT_NEAR(sheet.grid(6)[0].second, 40.0 + 544.0 / 4, 1e-9);
 }
 
+TEST(CellGrid, FewestEmptyCellsThenSquarestThenFewestColumns) {
+  struct Case {
+    int count;
+    double width, height;
+    CellGrid want;
+  };
+  const Case cases[] = {
+      {1, 238, 172, {1, 1}}, {2, 238, 172, {2, 1}}, {3, 238, 172, {3, 1}},
+      {4, 238, 172, {2, 2}}, {6, 238, 172, {3, 2}}, {8, 238, 172, {4, 2}},
+      {9, 238, 172, {3, 3}},
+      // No empty cell beats square ones: five in a row of slivers.
+      {5, 238, 172, {5, 1}}, {7, 238, 172, {7, 1}},
+      // A tall area stacks them.
+      {2, 10, 100, {1, 2}}, {3, 10, 100, {1, 3}},
+      // Equally square either way: the fewer columns.
+      {2, 100, 100, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cell_grid(c.count, c.width, c.height), c.want) << c.count << " over " << c.width << " x " << c.height;
+  }
+}
+
 TEST(Grid, SixOnA1) {
   const auto cells = A1.grid(6);
   ASSERT_EQ(cells.size(), 6u);

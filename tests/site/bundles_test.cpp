@@ -175,7 +175,9 @@ TEST_F(Bundles, ReadingBackFillsDefaultsAndRefusesTheWrongKind) {
   EXPECT_EQ(summary.controls, SiteControls{});
   EXPECT_THAT(summary.generated_at, ::testing::MatchesRegex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\+00:00)"));
 
-  const auto site = save(SiteBundle{.address = "1 A St"}, folder / "site.json");
+  SiteBundle addressed;
+  addressed.address = "1 A St";
+  const auto site = save(addressed, folder / "site.json");
   EXPECT_NO_THROW(load_site(site));
   try {
     load_context(site);

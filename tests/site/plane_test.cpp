@@ -26,16 +26,6 @@ TEST(ClipRing, AgainstABox) {
   EXPECT_EQ(vertex_set(cut), (std::set<Point2>{{0, 0}, {2, 0}, {2, 2}, {0, 4}}));
 }
 
-TEST(ConvexHull, AnticlockwiseFromLowestX) {
-  const std::vector<Point2> points = {{1, 1}, {2, 0}, {0, 0}, {2, 2}, {0, 2}, {1, 0}, {0, 0}};
-  EXPECT_EQ(convex_hull(points), (Ring{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
-  const std::vector<Point2> collinear = {{3, 3}, {1, 1}, {2, 2}, {0, 0}};
-  EXPECT_EQ(convex_hull(collinear), (Ring{{0, 0}, {3, 3}}));
-  const std::vector<Point2> two = {{5, 1}, {1, 5}, {5, 1}};
-  EXPECT_EQ(convex_hull(two), (Ring{{1, 5}, {5, 1}}));
-  EXPECT_TRUE(convex_hull(std::vector<Point2>{}).empty());
-}
-
 TEST(RingMeasures, AreaCentroidAndLength) {
   EXPECT_DOUBLE_EQ(ring_area(square(0, 0, 2)), 4.0);
   Ring clockwise = square(0, 0, 2);

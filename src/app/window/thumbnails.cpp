@@ -12,7 +12,7 @@
 #include <QPainterPath>
 
 #include "app/palette.hpp"
-#include "app/sheet_geometry.hpp"
+#include "app/sheet_preview.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/theme.hpp"
 #include "core/text.hpp"

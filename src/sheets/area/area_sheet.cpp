@@ -34,7 +34,6 @@ constexpr double LEGEND_DROP_MM = 14.0;
 constexpr double LEGEND_TITLE_MM = 5.0;
 constexpr double LEGEND_STEP_MM = 9.0;
 constexpr double SWATCH_W_MM = 8.0;
-constexpr double SWATCH_H_MM = 6.5;
 constexpr double SWATCH_DROP_MM = 1.0;
 constexpr double LEGEND_LABEL_X_MM = 12.0;
 constexpr double LEGEND_LABEL_RISE_MM = 0.8;
@@ -95,7 +94,7 @@ Drawing area_drawing(const rules::AreaSchedule& schedule, std::span<const std::s
       {{"Residential", RESIDENTIAL_COLOUR}, {"Non-Residential", NON_RESIDENTIAL_COLOUR}}};
   for (const auto& [label, colour] : legend) {
     y -= LEGEND_STEP_MM;
-    swatch(d, PART, 0.0, y - SWATCH_DROP_MM, SWATCH_W_MM, SWATCH_H_MM, colour);
+    swatch(d, PART, 0.0, y - SWATCH_DROP_MM, SWATCH_W_MM, SWATCH_MM, colour);
     text(std::string(label), LEGEND_LABEL_X_MM, y + LEGEND_LABEL_RISE_MM, ROW_MM);
   }
   return d;

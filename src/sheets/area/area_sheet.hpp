@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "archicad/connection.hpp"
-#include "sheets/drawing/drawing.hpp"
-#include "archicad/say.hpp"
+#include "archicad/report_line.hpp"
 #include "archicad/sheet_geometry.hpp"
 #include "rules/area_yield.hpp"
+#include "sheets/drawing/drawing.hpp"
 
 namespace quembra::archicad {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "archicad/connection.hpp"
-#include "sheets/drawing/drawing.hpp"
-#include "archicad/say.hpp"
+#include "archicad/report_line.hpp"
 #include "archicad/sheet_geometry.hpp"
-#include "sheets/placement/site_frame.hpp"
 #include "core/stop_probe.hpp"
+#include "sheets/drawing/drawing.hpp"
+#include "sheets/placement/site_frame.hpp"
 #include "site/bundles.hpp"
 #include "site/future.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 #include "site/plane.hpp"
 
 namespace quembra::archicad {

@@ -21,7 +21,6 @@ constexpr double LEGEND_TITLE_OF_HEIGHT = 1.4;
 constexpr double LEGEND_TITLE_RISE_MM = 6.0;
 constexpr double LEGEND_ROW_MM = 10.0;
 constexpr double SWATCH_WIDTH_MM = 16.0;
-constexpr double SWATCH_HEIGHT_MM = 6.5;
 constexpr double SWATCH_GAP_MM = 3.0;
 constexpr double LETTERING_RISE = 0.2;  // of the swatch's height
 constexpr double LEGEND_LINE_MM = 0.5;
@@ -72,7 +71,7 @@ void legend(Drawing& drawing, std::span<const LegendRow> rows, const Point2& ori
   drawing.text(LEGEND, std::string(title), {x, top + drawing.mm(LEGEND_TITLE_RISE_MM)},
                LEGEND_MM * LEGEND_TITLE_OF_HEIGHT, LEFT);
   const double w = drawing.mm(SWATCH_WIDTH_MM);
-  const double h = drawing.mm(SWATCH_HEIGHT_MM);
+  const double h = drawing.mm(SWATCH_MM);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const LegendRow& row = rows[r];
     const double y = top - drawing.mm(LEGEND_ROW_MM) * static_cast<double>(r + 1);

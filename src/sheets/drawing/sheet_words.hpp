@@ -16,6 +16,7 @@ inline constexpr std::string_view FOLDER_WORD = "Site Analysis";
 // Paper millimetres.
 inline constexpr double TITLE_MM = 3.0;
 inline constexpr double LEGEND_MM = 3.0;
+inline constexpr double SWATCH_MM = 6.5;  // height of a legend's swatch
 inline constexpr double STREET_MM = 3.0;
 inline constexpr double LABEL_MM = 3.0;
 inline constexpr double ROUNDEL_MM = 3.0;  // a roundel's radius

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <set>
 
-#include "sheets/placement/map_field.hpp"
-#include "sheets/drawing/sheet_rings.hpp"
 #include "core/text.hpp"
+#include "sheets/drawing/sheet_rings.hpp"
+#include "sheets/placement/map_field.hpp"
 #include "site/contour_cut.hpp"
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 
 namespace quembra::archicad {
 

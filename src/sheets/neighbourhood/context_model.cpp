@@ -6,19 +6,19 @@
 
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
-#include "sheets/neighbourhood/context_slabs.hpp"
-#include "sheets/placement/datum_storey.hpp"
-#include "studies/drawing/drawing_layers.hpp"
-#include "studies/drawing/element_creation.hpp"
 #include "archicad/ids.hpp"
-#include "sheets/placement/map_field.hpp"
 #include "cli/naming.hpp"
-#include "sheets/neighbourhood/street_blocks.hpp"
 #include "core/text.hpp"
 #include "core/utf8.hpp"
+#include "sheets/neighbourhood/context_slabs.hpp"
+#include "sheets/neighbourhood/street_blocks.hpp"
+#include "sheets/placement/datum_storey.hpp"
+#include "sheets/placement/map_field.hpp"
 #include "site/contour_cut.hpp"
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 #include "site/plane.hpp"
+#include "studies/drawing/drawing_layers.hpp"
+#include "studies/drawing/element_creation.hpp"
 
 namespace quembra::archicad {
 

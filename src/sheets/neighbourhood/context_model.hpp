@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archicad/connection.hpp"
+#include "archicad/report_line.hpp"
 #include "sheets/neighbourhood/context_ground.hpp"
-#include "archicad/say.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "site/bundles.hpp"
 #include "site/mesh_lines.hpp"

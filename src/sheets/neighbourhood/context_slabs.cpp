@@ -8,6 +8,7 @@
 #include "archicad/answer_text.hpp"
 #include "archicad/ids.hpp"
 #include "sheets/drawing/sheet_rings.hpp"
+#include "core/convex_hull.hpp"
 #include "core/utf8.hpp"
 #include "site/plane.hpp"
 
@@ -60,7 +61,7 @@ Ring slab_outline(std::span<const Point2> given) {
 std::vector<Slab> Slab::simpler() const {
   std::vector<Slab> out;
   if (!holes_.empty()) out.emplace_back(outline_, std::vector<Ring>{}, level_, thickness_, identifier_);
-  const Ring hull = clean_ring(site::convex_hull(outline_));
+  const Ring hull = clean_ring(core::convex_hull(outline_));
   // A hull that starts at another corner is another request, so it is tried.
   if (hull.size() >= 3 && hull != outline_) out.emplace_back(hull, std::vector<Ring>{}, level_, thickness_, identifier_);
   return out;

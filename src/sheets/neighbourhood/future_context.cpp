@@ -6,15 +6,15 @@
 #include <limits>
 #include <set>
 
-#include "sheets/neighbourhood/context_slabs.hpp"
-#include "sheets/placement/datum_storey.hpp"
-#include "studies/drawing/drawing_layers.hpp"
 #include "cli/naming.hpp"
-#include "sheets/drawing/sheet_rings.hpp"
-#include "sheets/neighbourhood/street_blocks.hpp"
 #include "core/text.hpp"
-#include "site/dict.hpp"
+#include "sheets/drawing/sheet_rings.hpp"
+#include "sheets/neighbourhood/context_slabs.hpp"
+#include "sheets/neighbourhood/street_blocks.hpp"
+#include "sheets/placement/datum_storey.hpp"
+#include "site/json_fields.hpp"
 #include "site/plane.hpp"
+#include "studies/drawing/drawing_layers.hpp"
 
 namespace quembra::archicad {
 

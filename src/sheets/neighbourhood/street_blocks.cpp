@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "sheets/drawing/sheet_rings.hpp"
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 #include "site/plane.hpp"
 
 namespace quembra::archicad {

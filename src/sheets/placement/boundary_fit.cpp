@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/convex_hull.hpp"
 #include "core/text.hpp"
 #include "io/result_file.hpp"
 #include "site/plane.hpp"
@@ -170,8 +171,8 @@ Fit fit_frame(const Frame& frame, std::span<const std::vector<Point2>> site_ring
   Ring theirs_read;
   for (const Point2& p : drawn)
     if (finite(p)) theirs_read.push_back(p);
-  const Ring ours = without_straight_corners(site::convex_hull(ours_projected));
-  const Ring theirs = without_straight_corners(site::convex_hull(theirs_read));
+  const Ring ours = without_straight_corners(core::convex_hull(ours_projected));
+  const Ring theirs = without_straight_corners(core::convex_hull(theirs_read));
   if (ours.size() < 3 || theirs.size() < 3)
     throw std::invalid_argument("a boundary fit needs three points on each side");
 

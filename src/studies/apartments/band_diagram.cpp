@@ -145,7 +145,7 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
                                         {ox, y + LEGEND_SWATCH_M}};
     fills.push_back(hatch(square, *band, layer.index(), std::nullopt));
     ids.emplace_back(std::nullopt);
-    texts.push_back(text(ox + 1.4, y + (LEGEND_SWATCH_M - TEXT_MODEL_HEIGHT_M) / 2, band->label()));
+    texts.push_back(text(ox + LEGEND_LABEL_OFFSET * LEGEND_SWATCH_M, y + (LEGEND_SWATCH_M - TEXT_MODEL_HEIGHT_M) / 2, band->label()));
   }
 
   StampReport stamped = NOT_STAMPED;

@@ -18,7 +18,6 @@ namespace quembra::archicad {
 inline constexpr double LEGEND_SWATCH_SIDE_M = 1.2;
 inline constexpr double LEGEND_ROW_STEP_M = 1.8;
 inline constexpr double LEGEND_CLEARANCE_M = 4.0;
-inline constexpr double LEGEND_LABEL_OFFSET = 1.4;  // swatch sides from the swatch's left edge
 inline constexpr double LEGEND_TITLE_SCALE = 1.4;   // of the caption height
 
 class CellGroup {

@@ -304,12 +304,12 @@ void body(const ParsedCommand& parsed) {
   report_assessment(*result, timezone, area_key, csv_path, json_path);
   const rules::BuildingAssessment& assessment = result->assessment;
 
-  // 10: one match, shared by everything that writes or draws.
+  // One match, shared by everything that writes or draws.
   std::optional<archicad::ApartmentMatch> match;
   if (write || draw || floor_plans || plan_ground) match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
 
   bool partial = false;
-  // 11: the Zones' properties.
+  // The Zones' properties.
   if (write) {
     out.line("");
     std::optional<archicad::WriteReport> report;
@@ -331,7 +331,7 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
-  // 12: the previous run's views and this day's layouts go; a new view folder.
+  // The previous run's views and this day's layouts go; a new view folder.
   std::optional<std::string> view_folder;
   if (sheet) {
     const auto [gone, left] = or_exit([&] {
@@ -349,7 +349,7 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
-  // 13: the band diagram, then its layout.
+  // The band diagram, then its layout.
   if (draw) {
     out.line("");
     const auto pens = parsed.list("--pen");
@@ -374,7 +374,7 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
-  // 14: the paper sink, when the floor diagrams go over the plans on the layouts.
+  // The paper sink, when the floor diagrams go over the plans on the layouts.
   std::optional<archicad::PaperSink> paper;
   if (sheet && parsed.flag("--on-sheet")) paper.emplace();
   std::string base = parsed.text("--plan-combination").value_or("");
@@ -398,13 +398,13 @@ void body(const ParsedCommand& parsed) {
     if (!drawn.report.complete()) partial = true;
   };
 
-  // 15: the sun patch at each instant asked for.
+  // The sun patch at each instant asked for.
   if (!plan_instants.empty()) {
     out.line("");
     lay(report_penetration(connection, *result, plan_instants, floor_run));
   }
 
-  // 16: the open ground at a height.
+  // The open ground at a height.
   if (plan_ground) {
     out.line("");
     const StepReport ground = report_ground(connection, *result, *plan_ground, floor_run,
@@ -413,7 +413,7 @@ void body(const ParsedCommand& parsed) {
     if (!ground.complete()) partial = true;
   }
 
-  // 17: the floor banded by area, and the threshold split.
+  // The floor banded by area, and the threshold split.
   if (plan_bands || plan_hours) {
     out.line("");
     const auto [storeys, zoom] = or_exit([&] {
@@ -430,7 +430,7 @@ void body(const ParsedCommand& parsed) {
     lay(report_area_bands(connection, *result, floor_run, plan_bands, plan_hours, csv_path, storeys, zoom, out));
   }
 
-  // 18: the day as small plans in the worksheet made for it.
+  // The day as small plans in the worksheet made for it.
   if (series) {
     out.line("");
     const StepReport drawn = or_exit([&] {
@@ -440,7 +440,7 @@ void body(const ParsedCommand& parsed) {
     if (!drawn.complete()) partial = true;
   }
 
-  // 19: the statistics sheet, on every run that does not refuse it.
+  // The statistics sheet, on every run that does not refuse it.
   if (parsed.flag("--stats")) {
     out.line("");
     try {
@@ -452,7 +452,7 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
-  // 20: the scratch folder goes with `scratch`.
+  // The scratch folder goes with `scratch`.
   closing_disclaimer();
   if (partial) throw ExitRequest{EXIT_PARTIAL};
 }

@@ -289,7 +289,7 @@ void body(const ParsedCommand& parsed) {
   const report::Surfaces surfaces = measured_surfaces(*result);
   print_massing_tables(*result, surfaces);
 
-  // 14: the per-Zone workbook, before anything is drawn.
+  // The per-Zone workbook, before anything is drawn.
   if (zone_table) {
     if (!result->zone) {
       out.error("  --zone-table needs --zone-layer or --zone-name: there is no zone surface to tabulate.");
@@ -300,7 +300,7 @@ void body(const ParsedCommand& parsed) {
     out.line("  wrote " + std::to_string(written) + " COS schedule(s) to " + tagged.string());
   }
 
-  // 15: the facade skin.
+  // The facade skin.
   if (parsed.flag("--model-bands")) {
     out.line("");
     archicad::ArchicadConnection connection = connect(port, timeout);
@@ -314,7 +314,7 @@ void body(const ParsedCommand& parsed) {
     if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
   }
 
-  // 16: the communal plans, their sheets, the areas sheet and the zone CSV.
+  // The communal plans, their sheets, the areas sheet and the zone CSV.
   if (parsed.flag("--zone-draw") || parsed.flag("--zone-sheet") || parsed.flag("--zone-stats") || zone_csv) {
     out.line("");
     if (!result->zone) {
@@ -349,7 +349,7 @@ void body(const ParsedCommand& parsed) {
     if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
   }
 
-  // 17: views of the coloured model on a layout.
+  // Views of the coloured model on a layout.
   if (parsed.flag("--model-views")) {
     out.line("");
     archicad::ArchicadConnection connection = connect(port, timeout);

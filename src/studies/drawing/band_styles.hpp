@@ -13,6 +13,9 @@ namespace quembra::archicad {
 
 using Rgb = std::array<int, 3>;
 
+// A band legend's label stands this many swatch sides from the swatch's left edge.
+inline constexpr double LEGEND_LABEL_OFFSET = 1.4;
+
 class BandStyle {
  public:
   BandStyle(std::string label, double upper_minutes, int fill_pen, int background_pen = 19,

@@ -22,21 +22,8 @@ struct Grid {
 Grid grid_for(const LayoutSheet& sheet, int count, double title_block_mm) {
   const Usable u = sheet.usable();
   const double width = std::max(1.0, u.width_mm - title_block_mm);
-  Grid best{1, count, sheet.left_mm(), sheet.bottom_mm(), width, u.height_mm / count};
-  int best_empty = 0;
-  double best_shape = 0.0;
-  for (int columns = 1; columns <= count; ++columns) {
-    const int rows = (count + columns - 1) / columns;
-    const int empty = columns * rows - count;
-    const double w = width / columns, h = u.height_mm / rows;
-    const double shape = std::abs(std::log(w / h));
-    if (columns == 1 || empty < best_empty || (empty == best_empty && shape < best_shape)) {
-      best = {columns, rows, sheet.left_mm(), sheet.bottom_mm(), w, h};
-      best_empty = empty;
-      best_shape = shape;
-    }
-  }
-  return best;
+  const CellGrid g = cell_grid(count, width, u.height_mm);
+  return {g.columns, g.rows, sheet.left_mm(), sheet.bottom_mm(), width / g.columns, u.height_mm / g.rows};
 }
 
 // The Drawings of a layout by name: the add-on lists them without making the

@@ -22,9 +22,8 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// `count` equal cells inside the margins, clear of the title block: the column
-// count leaving the fewest empty cells, then the squarest cells, then the fewest
-// columns; the first row at the top; each shrunk by the gap on every side.
+// `count` equal cells inside the margins, clear of the title block, laid out by
+// `cell_grid`; the first row at the top; each shrunk by the gap on every side.
 std::vector<Cell> sheet_cells_for(const LayoutSheet& sheet, int count, double title_block_mm = TITLE_BLOCK_MM,
                                   double gap_mm = CELL_GAP_MM);
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archicad/connection.hpp"
-#include "archicad/say.hpp"
+#include "archicad/report_line.hpp"
 #include "core/stop_probe.hpp"
 
 namespace quembra::archicad {

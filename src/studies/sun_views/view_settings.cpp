@@ -6,7 +6,7 @@
 #include "archicad/answer_fields.hpp"
 #include "archicad/navigator.hpp"
 #include "archicad/per_item.hpp"
-#include "site/words.hpp"
+#include "core/text.hpp"
 
 namespace quembra::archicad {
 
@@ -93,7 +93,7 @@ std::vector<std::string> overrides_in_views(ArchicadConnection& connection) {
   for (const Json& settings : saved_view_settings(connection)) {
     const auto found = settings.find("graphicOverrideCombination");
     if (found == settings.end() || !found->is_string()) continue;
-    std::string name = site::trimmed(found->get<std::string>());
+    std::string name = core::trimmed(found->get<std::string>());
     if (!name.empty()) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());

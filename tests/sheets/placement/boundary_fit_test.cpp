@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/convex_hull.hpp"
 #include "sheets/placement/boundary_fit.hpp"
 #include "site/frames.hpp"
 #include "site/plane.hpp"
@@ -46,7 +47,7 @@ TEST(FitFrame, LandsATurnedAndMovedSiteExactly) {
   // A five-cornered lot whose longest side is unique.
   const Ring lot{{-20.0, -10.0}, {25.0, -12.0}, {30.0, 5.0}, {5.0, 18.0}, {-18.0, 9.0}};
   const std::vector<Ring> rings = site_rings(f, lot);
-  const Ring ours = site::convex_hull(f.ring(rings[0]));
+  const Ring ours = core::convex_hull(f.ring(rings[0]));
   Ring drawn;
   for (const Point2& p : ours) drawn.push_back(turned(p, 7.0, {12.0, -30.0}));
   drawn.push_back(turned({0.0, 0.0}, 7.0, {12.0, -30.0}));  // inside

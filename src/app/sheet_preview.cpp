@@ -1,8 +1,11 @@
-#include "app/sheet_geometry.hpp"
+#include "app/sheet_preview.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "archicad/sheet_geometry.hpp"
+#include "core/convex_hull.hpp"
 
 namespace quembra::app {
 
@@ -12,23 +15,11 @@ constexpr double TOWARDS_SUN_MM = 54;
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
-double cross(MmPoint o, MmPoint a, MmPoint b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
 }  // namespace
 
 std::vector<MmRect> grid(int count, MmRect area, double gap) {
   if (count <= 0) return {};
-  int columns = 1;
-  std::pair<int, double> best{0, 0};
-  for (int c = 1; c <= count; ++c) {
-    const int r = (count + c - 1) / c;
-    const std::pair<int, double> cost{c * r - count, std::abs(std::log((area.width() / c) / (area.height() / r)))};
-    if (c == 1 || cost < best) {
-      best = cost;
-      columns = c;
-    }
-  }
-  const int rows = (count + columns - 1) / columns;
+  const auto [columns, rows] = archicad::cell_grid(count, area.width(), area.height());
   const double w = area.width() / columns;
   const double h = area.height() / rows;
   std::vector<MmRect> cells;
@@ -38,26 +29,6 @@ std::vector<MmRect> grid(int count, MmRect area, double gap) {
     cells.push_back({x + gap, y + gap, x + w - gap, y + h - gap});
   }
   return cells;
-}
-
-std::vector<MmPoint> hull(std::vector<MmPoint> points) {
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  if (points.size() <= 2) return points;
-  std::vector<MmPoint> lower;
-  std::vector<MmPoint> upper;
-  for (const MmPoint& p : points) {
-    while (lower.size() >= 2 && cross(lower[lower.size() - 2], lower.back(), p) <= 0) lower.pop_back();
-    lower.push_back(p);
-  }
-  for (auto p = points.rbegin(); p != points.rend(); ++p) {
-    while (upper.size() >= 2 && cross(upper[upper.size() - 2], upper.back(), *p) <= 0) upper.pop_back();
-    upper.push_back(*p);
-  }
-  lower.pop_back();
-  upper.pop_back();
-  lower.insert(lower.end(), upper.begin(), upper.end());
-  return lower;
 }
 
 std::vector<int> lit_flats(const Drawing& drawing) {
@@ -83,13 +54,15 @@ std::optional<std::vector<MmPoint>> shadow(const Drawing& drawing) {
   const double far = *drawing.reach() * BLOCK_HEIGHT_M;
   const double bearing = radians(*drawing.bearing());
   const MmPoint shift{std::sin(bearing) * far, -std::cos(bearing) * far};
-  std::vector<MmPoint> corners;
+  core::Ring corners;
   for (const MmPoint corner : {MmPoint{BLOCK_MM.x0, BLOCK_MM.y0}, MmPoint{BLOCK_MM.x1, BLOCK_MM.y0},
                                MmPoint{BLOCK_MM.x1, BLOCK_MM.y1}, MmPoint{BLOCK_MM.x0, BLOCK_MM.y1}}) {
-    corners.push_back(corner);
+    corners.push_back({corner.x, corner.y});
     corners.push_back({corner.x + shift.x, corner.y + shift.y});
   }
-  return hull(std::move(corners));
+  std::vector<MmPoint> outline;
+  for (const core::PlanPoint& p : core::convex_hull(corners)) outline.push_back({p[0], p[1]});
+  return outline;
 }
 
 }  // namespace quembra::app

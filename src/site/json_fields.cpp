@@ -1,4 +1,4 @@
-#include "site/dict.hpp"
+#include "site/json_fields.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "site/words.hpp"
+#include "site/address_text.hpp"
 
 namespace quembra::site {
 namespace {

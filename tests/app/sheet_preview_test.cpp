@@ -1,4 +1,4 @@
-#include "app/sheet_geometry.hpp"
+#include "app/sheet_preview.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ int columns_of(const std::vector<MmRect>& cells) {
   return count;
 }
 
-TEST(SheetGeometry, TheGridWastesFewestCellsThenSquaresThem) {
+TEST(SheetPreview, TheGridWastesFewestCellsThenSquaresThem) {
   struct Case {
     int count;
     int columns;
@@ -32,16 +32,7 @@ TEST(SheetGeometry, TheGridWastesFewestCellsThenSquaresThem) {
   EXPECT_EQ(columns_of(grid(2, MmRect{0, 0, 10, 100})), 1);
 }
 
-TEST(SheetGeometry, TheHullDropsInsideAndCollinearPoints) {
-  const std::vector<MmPoint> square =
-      hull({{0, 0}, {2, 0}, {1, 0}, {2, 2}, {0, 2}, {1, 1}, {0, 1}, {2, 2}});
-  EXPECT_EQ(square, (std::vector<MmPoint>{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
-  EXPECT_EQ(hull({{3, 1}, {1, 1}, {3, 1}}), (std::vector<MmPoint>{{1, 1}, {3, 1}}));
-  EXPECT_EQ(hull({{0, 0}, {1, 1}, {2, 2}}), (std::vector<MmPoint>{{0, 0}, {2, 2}}));
-  EXPECT_TRUE(hull({}).empty());
-}
-
-TEST(SheetGeometry, TheSunLightsTheFlatsItFaces) {
+TEST(SheetPreview, TheSunLightsTheFlatsItFaces) {
   const auto at = [](double azimuth, double elevation) {
     return lit_flats(Drawing("Apartments", "21 Jun", "12:00", Sun{azimuth, elevation}));
   };
@@ -52,7 +43,7 @@ TEST(SheetGeometry, TheSunLightsTheFlatsItFaces) {
   EXPECT_TRUE(lit_flats(Drawing("Apartments", "7/15", "12:00", std::nullopt)).empty());
 }
 
-TEST(SheetGeometry, TheShadowFallsAwayFromTheSun) {
+TEST(SheetPreview, TheShadowFallsAwayFromTheSun) {
   // The sun due north at 45 degrees: the shadow runs 21 mm south of the block.
   const auto north = shadow(Drawing("Shadow diagram", "21 Jun", "12:00", Sun{0, 45}));
   ASSERT_TRUE(north.has_value());

@@ -41,14 +41,9 @@ inline constexpr std::array<MmRect, 6> FLATS_MM{{
 }};
 inline constexpr double GRID_GAP_MM = 3;
 
-// `count` equal cells over the area, shrunk by the gap on every side: the
-// column count wastes the fewest cells, then makes the squarest cells, then is
-// the fewest.
+// `count` equal cells over the area, laid out as the run lays out a sheet's
+// cells (`archicad::cell_grid`), shrunk by the gap on every side.
 std::vector<MmRect> grid(int count, MmRect area, double gap = GRID_GAP_MM);
-
-// The convex hull, a monotone chain with collinear points dropped; two distinct
-// points or fewer come back sorted.
-std::vector<MmPoint> hull(std::vector<MmPoint> points);
 
 // The three flats nearest the point 54 mm from the flats' middle towards the
 // sun; none without an azimuth, or with a sun too low to cast a shadow.
