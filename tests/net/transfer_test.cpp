@@ -5,11 +5,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,10 +13,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "dead_port.hpp"
+
 namespace quembra::net {
 namespace {
 
 using namespace std::chrono_literals;
+using quembra::testing::dead_port;
 
 // A loopback server. "/hold" keeps its answer back until the fixture lets it go
 // (or a minute passes); "/trickle" sends 12 bytes, one every 100 ms.
@@ -103,19 +101,6 @@ class Server {
   bool release_ = false;
   std::string seen_body_, seen_headers_;
 };
-
-// A loopback port nothing listens on: bound once, then released.
-int dead_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 TEST(Transfer, APostArrivesAsSentAndTheAnswerComesBackWhole) {
   Server server;
