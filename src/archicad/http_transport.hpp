@@ -1,5 +1,4 @@
-// Archicad's JSON interface over HTTP on the loopback address: the one adapter
-// to libcurl.
+// Archicad's JSON interface over HTTP on the loopback address.
 #pragma once
 
 #include <functional>

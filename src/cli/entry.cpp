@@ -11,10 +11,10 @@
 #include "cli/parser.hpp"
 #include "cli/printer.hpp"
 #include "cli/stop_listener.hpp"
+#include "core/bad_input.hpp"
+#include "core/stop_probe.hpp"
+#include "net/transfer.hpp"
 #include "package/package.hpp"
-#include "site/curl_transfer.hpp"
-#include "site/fetch_error.hpp"
-#include "site/service_settings.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -76,12 +76,10 @@ int run_dispatched(const Command& command, const ParsedCommand& parsed) {
     return request.code();
   } catch (const UsageError& error) {
     return usage_failure(&parsed.command(), error);
-  } catch (const Interrupted& stop) {
+  } catch (const core::Stopped& stop) {
+    // Also a stop that landed inside a site-data request, possibly on a fetch worker.
     return aborted(stop);
-  } catch (const site::Stopped& stop) {
-    // A stop that landed inside a site-data request, possibly on a fetch worker.
-    return aborted(stop);
-  } catch (const site::ServiceSettingError& error) {
+  } catch (const core::BadInput& error) {
     out.error(std::string{"Error: "} + error.what());
     return EXIT_BAD_INPUT;
   } catch (const std::bad_alloc&) {
@@ -162,7 +160,7 @@ int main_entry(int argc, char** argv, Faces faces) {
     return window(argc, argv, wanted_study(arguments));
   prepare_streams();
   // libcurl's global set-up belongs on the main thread, before any fetch worker.
-  site::init_network();
+  net::init();
   listen_for_stop();
   return run_command_line(arguments);
 }

@@ -101,8 +101,8 @@ void check_stop() {
   if (asked == delivered.load()) return;
   delivered.store(asked);
   const int reason = stop_reason.load();
-  if (reason == STOP_FILE_REQUEST) throw Interrupted{"stopped by the stop file"};
-  throw Interrupted{fmt::format("stopped by signal {}", reason)};
+  if (reason == STOP_FILE_REQUEST) throw core::Stopped{"stopped by the stop file"};
+  throw core::Stopped{fmt::format("stopped by signal {}", reason)};
 }
 
 void request_stop() { record(STOP_FILE_REQUEST); }

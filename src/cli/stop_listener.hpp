@@ -3,20 +3,12 @@
 // every long loop, so the unwinding runs every clean-up on its way out.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "core/stop_probe.hpp"
 
 namespace quembra::cli {
 
 inline constexpr double STOP_POLL_SECONDS = 0.25;
 inline constexpr const char* STOP_THREAD_NAME = "orvant-stop";
-
-// Thrown at the first step boundary after a stop request; the command line
-// reports it as aborted with exit code 1.
-class Interrupted : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Installs the SIGTERM, SIGBREAK and SIGINT handlers (those the platform has)
 // and, when ORVANT_STOP_FILE names a file, starts the orvant-stop watcher.
@@ -25,7 +17,7 @@ void listen_for_stop();
 
 bool stop_requested();
 
-// Throws Interrupted once per stop request, at the first call after it. Call
+// Throws core::Stopped once per stop request, at the first call after it. Call
 // between steps, from progress callbacks and inside long loops.
 void check_stop();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/text.hpp"
+#include "core/stop_probe.hpp"
 #include "site/fetch_error.hpp"
 #include "site/nsw_layers.hpp"
 
@@ -47,7 +48,7 @@ bool softly(const Log& log, const std::string& what, Step step) {
   try {
     step();
     return true;
-  } catch (const Stopped&) {
+  } catch (const core::Stopped&) {
     throw;
   } catch (const std::exception& e) {
     log("  WARN " + what + " failed: " + e.what());

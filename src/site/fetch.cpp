@@ -27,16 +27,16 @@ bool is_transient(long status) {
   return std::find(std::begin(TRANSIENT), std::end(TRANSIENT), status) != std::end(TRANSIENT);
 }
 
-Http::Http(ServiceSettings settings, StopProbe stop, Sleeper sleeper)
+Http::Http(ServiceSettings settings, core::StopProbe stop, Sleeper sleeper)
     : settings_(std::move(settings)), stop_(std::move(stop)), sleeper_(std::move(sleeper)) {}
 
 void Http::pause(double seconds) const {
   if (sleeper_) {
-    stop_.check();
+    core::poll(stop_);
     sleeper_(seconds);
-    stop_.check();
+    core::poll(stop_);
   } else {
-    stop_.wait(seconds);
+    core::pause(seconds, stop_);
   }
 }
 

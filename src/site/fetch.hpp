@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "site/curl_transfer.hpp"
+#include "core/stop_probe.hpp"
 #include "site/service_settings.hpp"
-#include "site/stop_probe.hpp"
+#include "site/transfer.hpp"
 
 namespace quembra::site {
 
@@ -26,19 +26,19 @@ bool is_transient(long status);
 using Sleeper = std::function<void(double seconds)>;
 
 // What every request of a run shares: the service addresses, the stop probe and
-// how to wait. Cheap to copy; copies share the probe.
+// how to wait. Cheap to copy. The probe is asked from fetch workers too.
 class Http {
  public:
-  explicit Http(ServiceSettings settings, StopProbe stop = {}, Sleeper sleeper = {});
+  explicit Http(ServiceSettings settings, core::StopProbe stop = {}, Sleeper sleeper = {});
 
   const ServiceSettings& settings() const { return settings_; }
-  const StopProbe& stop() const { return stop_; }
-  // Waits through the sleeper, then throws Stopped when a stop came meanwhile.
+  const core::StopProbe& stop() const { return stop_; }
+  // Waits through the sleeper, asking the probe before and after.
   void pause(double seconds) const;
 
  private:
   ServiceSettings settings_;
-  StopProbe stop_;
+  core::StopProbe stop_;
   Sleeper sleeper_;
 };
 
@@ -56,7 +56,8 @@ struct FetchOptions {
 // process-wide source.
 double backoff_delay(double base_delay, int n);
 
-// The response body. Throws FetchError "<label> -> <cause>", or Stopped.
+// The response body. Throws FetchError "<label> -> <cause>", or what the
+// stop probe throws.
 std::string fetch(const Http& http, std::string_view url, const FetchOptions& options = {});
 
 }  // namespace quembra::site

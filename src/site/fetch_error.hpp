@@ -1,4 +1,4 @@
-// The two ways a site-data request ends without an answer.
+// How a site-data request ends without an answer, short of a stop.
 #pragma once
 
 #include <exception>
@@ -19,14 +19,6 @@ class FetchError : public std::exception {
 
  private:
   std::string message_;
-};
-
-// A stop asked for while a request or a pause was under way. Neither a
-// FetchError nor a value error, so no soft path that turns failed fetches into
-// warnings can swallow it; the command line turns it into its interrupt.
-class Stopped : public std::exception {
- public:
-  const char* what() const noexcept override { return "stopped during a site-data request"; }
 };
 
 }  // namespace quembra::site

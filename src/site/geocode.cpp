@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
+#include "core/stop_probe.hpp"
 #include "site/address_text.hpp"
 #include "site/fetch_error.hpp"
 #include "site/json_fields.hpp"
@@ -112,7 +113,7 @@ std::vector<std::string> nearby(const RegisterQuery& query, const ParsedAddress&
     });
     if (addresses.size() > MAX_NEARBY) addresses.resize(MAX_NEARBY);
     return addresses;
-  } catch (const Stopped&) {
+  } catch (const core::Stopped&) {
     throw;
   } catch (const std::exception&) {
     return {};
@@ -271,7 +272,7 @@ std::vector<std::string> suggest(const RegisterQuery& query, const std::string& 
           for (const Candidate& c : candidates_of(answer)) {
             if (covers(c.house_number, digits)) answers[i].push_back(c.address);
           }
-        } catch (const Stopped&) {
+        } catch (const core::Stopped&) {
           stops[i] = std::current_exception();
         } catch (const std::exception&) {
           answers[i].clear();

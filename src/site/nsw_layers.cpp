@@ -4,7 +4,7 @@
 #include <optional>
 #include <thread>
 
-#include "site/fetch_error.hpp"
+#include "core/stop_probe.hpp"
 
 namespace quembra::site {
 namespace {
@@ -136,7 +136,7 @@ SiteControls site_controls(const Http& http, const Point2& point) {
       pool.emplace_back([&http, &epi, &point, &ask] {
         try {
           ask.answer = query_by_point(http, layer(epi, ask.layer), point, ask.out_fields);
-        } catch (const Stopped&) {
+        } catch (const core::Stopped&) {
           ask.stop = std::current_exception();
         } catch (const std::exception&) {
           // A control that cannot be read is left out of the table.

@@ -31,7 +31,7 @@ std::optional<std::string> cut_short(const nlohmann::json& answer);
 // The answer to `query` as a JSON object: a fresh complete cache entry, else
 // the first complete answer of an endpoint (cached), else a stale complete
 // entry, else the fullest cut-short answer. Throws FetchError
-// "Overpass unavailable on every mirror: <last failure>", or Stopped.
+// "Overpass unavailable on every mirror: <last failure>", or core::Stopped.
 nlohmann::json overpass(const Http& http, std::string_view query, const OverpassOptions& options = {});
 
 }  // namespace quembra::site

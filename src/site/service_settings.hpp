@@ -5,18 +5,19 @@
 
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/bad_input.hpp"
+
 namespace quembra::site {
 
-// A service variable that holds no usable address. A value error: the command
-// line reports it in red and exits with code 2.
-class ServiceSettingError : public std::invalid_argument {
+// A service variable that holds no usable address. Bad input: the command line
+// reports it in red and exits with code 2.
+class ServiceSettingError : public core::BadInput {
  public:
-  using std::invalid_argument::invalid_argument;
+  using core::BadInput::BadInput;
 };
 
 // Answers an environment variable's value, or nullptr when it is not set.

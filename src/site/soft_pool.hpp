@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "site/fetch_error.hpp"
+#include "core/stop_probe.hpp"
 #include "site/log.hpp"
 
 namespace quembra::site {
@@ -52,7 +52,7 @@ class SoftPool {
   T take(SoftFetch<T>& fetch) {
     try {
       return fetch.result.get();
-    } catch (const Stopped&) {
+    } catch (const core::Stopped&) {
       throw;
     } catch (const std::bad_alloc&) {
       throw;

@@ -2,36 +2,19 @@
 // ports and bodies that are not JSON, as the person reads them.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "archicad/connection.hpp"
 #include "archicad/http_transport.hpp"
+#include "dead_port.hpp"
 #include "sim_support.hpp"
 
 namespace quembra::testing {
 namespace {
 
 using archicad::HttpTransport;
-
-// A loopback port nothing listens on: bound once, then released.
-int dead_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 std::string failure(HttpTransport& transport) {
   try {

@@ -24,7 +24,7 @@ bool interrupts(std::string* message = nullptr) {
   try {
     check_stop();
     return false;
-  } catch (const Interrupted& stop) {
+  } catch (const core::Stopped& stop) {
     if (message != nullptr) *message = stop.what();
     return true;
   }

@@ -55,7 +55,7 @@ class ContourFetch : public ::testing::Test {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "arcgis.json") << json{{"layers", layers}}.dump();
     fixture = std::make_unique<Fixture>(FixtureOptions{.data = folder});
-    http = std::make_unique<Http>(settings_for(*fixture), StopProbe{}, waits.sleeper());
+    http = std::make_unique<Http>(settings_for(*fixture), core::StopProbe{}, waits.sleeper());
   }
   void TearDown() override {
     if (fixture) fixture->stop();

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
+#include "core/stop_probe.hpp"
 #include "site/fetch_error.hpp"
 #include "support.hpp"
 
@@ -146,13 +148,15 @@ TEST(Fetch, TimeOutBoundsEachWaitForData) {
 TEST(Fetch, StopEndsAHungTransfer) {
   Fixture fixture({});
   fixture.always("/t/", {{"hang", true}});
-  const StopProbe stop;
-  const Http http(settings_for(fixture), stop);
+  std::atomic<bool> stop = false;
+  const Http http(settings_for(fixture), [&] {
+    if (stop) throw core::Stopped{"stopped"};
+  });
   auto call = std::async(std::launch::async, [&] { fetch(http, fixture.url("/t/h"), {.attempts = 1}); });
   ASSERT_TRUE(eventually([&] { return fixture.requests().size() == 1; }));
   const auto asked = std::chrono::steady_clock::now();
-  stop.request();
-  EXPECT_THROW(call.get(), Stopped);
+  stop = true;
+  EXPECT_THROW(call.get(), core::Stopped);
   // Far below the 60 s time-out the transfer would otherwise wait.
   EXPECT_LT(seconds_since(asked), 20.0);
 }
@@ -162,11 +166,10 @@ TEST(Fetch, StopEndsABackoffWait) {
   fixture.always("/t/", {{"status", 503}});
   bool outside = false;
   std::mutex mutex;
-  const StopProbe stop([&] {
+  const Http http(settings_for(fixture), [&] {
     const std::lock_guard lock(mutex);
-    return outside;
+    if (outside) throw core::Stopped{"stopped"};
   });
-  const Http http(settings_for(fixture), stop);
   // The second attempt would come after a wait of at least 42 s.
   auto call = std::async(std::launch::async, [&] { fetch(http, fixture.url("/t/b"), {.attempts = 2, .base_delay = 60.0}); });
   ASSERT_TRUE(eventually([&] { return fixture.requests().size() == 1; }));
@@ -175,7 +178,7 @@ TEST(Fetch, StopEndsABackoffWait) {
     const std::lock_guard lock(mutex);
     outside = true;
   }
-  EXPECT_THROW(call.get(), Stopped);
+  EXPECT_THROW(call.get(), core::Stopped);
   EXPECT_LT(seconds_since(asked), 30.0);
   EXPECT_EQ(fixture.requests().size(), 1u);
 }

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "core/stop_probe.hpp"
 #include "site/fetch_error.hpp"
 #include "support.hpp"
 
@@ -164,10 +165,10 @@ TEST(GeocodeSteps, AnchorsOnlyTheFirstEightOutstandingNumbers) {
 
 TEST(GeocodeSteps, AStopDuringTheHintIsNotSwallowed) {
   const RegisterQuery register_ = [](const std::string&, const std::string& out_fields, int) -> FeatureCollection {
-    if (out_fields == "address") throw Stopped();
+    if (out_fields == "address") throw core::Stopped("stopped");
     return empty();
   };
-  EXPECT_THROW(geocode(register_, "20 Sample Street Otherton"), Stopped);
+  EXPECT_THROW(geocode(register_, "20 Sample Street Otherton"), core::Stopped);
 }
 
 TEST_F(SamplevilleGeocoding, SuggestionsInTheirOrder) {
@@ -199,8 +200,8 @@ TEST(SuggestSteps, OneQueryPerAnchorAndFailuresAnswerNothing) {
   std::sort(patterns.begin(), patterns.end());
   EXPECT_EQ(patterns, (Strings{"address LIKE '12 %'", "address LIKE '12-%'", "address LIKE '12A%'"}));
 
-  const RegisterQuery stopped = [](const std::string&, const std::string&, int) -> FeatureCollection { throw Stopped(); };
-  EXPECT_THROW(suggest(stopped, "12 King St"), Stopped);
+  const RegisterQuery stopped = [](const std::string&, const std::string&, int) -> FeatureCollection { throw core::Stopped("stopped"); };
+  EXPECT_THROW(suggest(stopped, "12 King St"), core::Stopped);
 }
 
 }  // namespace

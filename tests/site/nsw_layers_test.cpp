@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/stop_probe.hpp"
 #include "site/fetch_error.hpp"
 #include "support.hpp"
 
@@ -169,10 +170,8 @@ TEST_F(NswLayers, AFailingControlLeavesTheRest) {
 }
 
 TEST_F(NswLayers, AStopIsNotSwallowedAsAMissingControl) {
-  const StopProbe stop;
-  stop.request();
-  const Http stopped{settings_for(fixture), stop, waits.sleeper()};
-  EXPECT_THROW(site_controls(stopped, lonlat_to_mercator(151.2051, -33.8920)), Stopped);
+  const Http stopped{settings_for(fixture), [] { throw core::Stopped{"stopped"}; }, waits.sleeper()};
+  EXPECT_THROW(site_controls(stopped, lonlat_to_mercator(151.2051, -33.8920)), core::Stopped);
 }
 
 TEST_F(NswLayers, OtherLayersFailWithTheirFetchError) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "site/fetch_error.hpp"
 #include "support.hpp"
 
 namespace quembra::site {
@@ -67,13 +68,13 @@ TEST(SoftPool, AStopIsNeverSoftAndClosingWaitsForTheRest) {
       slow_ended = true;
       return 1;
     }, 0);
-    auto stopped = pool.submit("zoning", []() -> int { throw Stopped(); }, 0);
+    auto stopped = pool.submit("zoning", []() -> int { throw core::Stopped("stopped"); }, 0);
     auto memory = pool.submit("aerial", []() -> int { throw std::bad_alloc(); }, 0);
     EXPECT_THROW(pool.take(memory), std::bad_alloc);
     taking = true;
     pool.take(stopped);
     ADD_FAILURE() << "a stop was taken softly";
-  } catch (const Stopped&) {
+  } catch (const core::Stopped&) {
     // The pool closed on the way out: the slow fetch had ended by then.
     EXPECT_TRUE(slow_ended.load());
   }

@@ -15,8 +15,8 @@
 #include "cli/printer.hpp"
 #include "sheets/commands/site_services.hpp"
 #include "cli/stop_listener.hpp"
+#include "core/stop_probe.hpp"
 #include "core/text.hpp"
-#include "site/fetch_error.hpp"
 #include "site/geocode.hpp"
 #include "site/service_settings.hpp"
 
@@ -41,7 +41,7 @@ const char* const REPLACING_OWN_LOCATION =
 site::Geocode geocoded(const std::string& address) {
   try {
     return site::geocode(site_http(), address);
-  } catch (const site::Stopped&) {
+  } catch (const core::Stopped&) {
     check_stop();
     throw;
   } catch (const std::bad_alloc&) {

@@ -27,9 +27,9 @@
 #include "cli/printer.hpp"
 #include "sheets/commands/site_services.hpp"
 #include "cli/stop_listener.hpp"
+#include "core/stop_probe.hpp"
 #include "core/text.hpp"
 #include "package/package.hpp"
-#include "site/fetch_error.hpp"
 #include "site/fetch_runs.hpp"
 #include "site/future.hpp"
 #include "site/site_outline.hpp"
@@ -144,7 +144,7 @@ template <typename Bundle>
 Bundle or_refused(const char* kind, const std::function<Bundle()>& get) {
   try {
     return get();
-  } catch (const site::Stopped&) {
+  } catch (const core::Stopped&) {
     check_stop();  // says how the stop came
     throw;
   } catch (const std::bad_alloc&) {

@@ -1,7 +1,6 @@
 #include "studies/drawing/worksheet_entry.hpp"
 
 #include <chrono>
-#include <thread>
 
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
@@ -33,16 +32,6 @@ bool set_current(ArchicadConnection& connection, const std::string& database_id,
   }
 }
 
-// Sleeps `seconds` on the monotonic clock, asking `stop` every tenth of a second.
-void pause(double seconds, const core::StopProbe& stop) {
-  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  for (auto now = Clock::now(); now < until; now = Clock::now()) {
-    core::poll(stop);
-    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, STOP_SLICE));
-  }
-  core::poll(stop);
-}
-
 void wait_until_in_front(ArchicadConnection& connection, const std::string& name, const std::string& database_id,
                          double wait_s, const Say& say,
                          const core::StopProbe& stop) {
@@ -58,7 +47,7 @@ void wait_until_in_front(ArchicadConnection& connection, const std::string& name
     if (current_is(connection, database_id, "Worksheet")) return;
     if (enter_worksheet(connection, database_id)) return;
     if (Clock::now() >= deadline) break;
-    pause(WORKSHEET_POLL_SECONDS, stop);
+    core::pause(WORKSHEET_POLL_SECONDS, stop, STOP_SLICE);
   }
   throw WorksheetNotEnteredError(
       "The worksheet " + core::quoted(name) +

@@ -1,17 +1,17 @@
-// The one adapter over libcurl: a single HTTP exchange, no retries. Everything
-// about retrying, labels and messages lives in fetch.
+// A single site-data exchange, no retries: the open-data services' terms for
+// the shared HTTP adapter. Everything about retrying, labels and messages lives
+// in fetch.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "site/stop_probe.hpp"
+#include "core/stop_probe.hpp"
+#include "net/transfer.hpp"
 
 namespace quembra::site {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using Headers = net::Headers;
 
 struct TransferRequest {
   std::string url;
@@ -28,12 +28,8 @@ struct TransferResult {
   std::string failure;    // when not answered: the network failure's own words
 };
 
-// Sets libcurl up; call once on the main thread before any worker starts. Later
-// calls do nothing, and transfer() calls it itself for programs that forget.
-void init_network();
-
 // One exchange, following at most 5 redirects over http and https only, with
-// certificate verification on. Throws Stopped when the probe asks to stop.
-TransferResult transfer(const TransferRequest& request, const StopProbe& stop);
+// certificate verification on. What the probe throws passes through.
+TransferResult transfer(const TransferRequest& request, const core::StopProbe& stop);
 
 }  // namespace quembra::site

@@ -1,17 +1,17 @@
-#include "site/curl_transfer.hpp"
+#include "net/transfer.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "core/text.hpp"
-#include "site/fetch_error.hpp"
 
-namespace quembra::site {
+namespace quembra::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -19,10 +19,18 @@ using Clock = std::chrono::steady_clock;
 struct Exchange {
   std::string body;
   std::string reason;
-  // Bytes or a new request count as progress; the no-data watchdog measures
-  // from the latest.
+  Headers headers;
+  // Bytes or a new request count as progress; the idle watchdog measures from
+  // the latest.
   Clock::time_point last_progress = Clock::now();
 };
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
@@ -31,7 +39,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Each response of a redirect chain starts with its status line; the last one wins.
+// Each response of a redirect chain (and an interim "100 Continue") starts with
+// its status line; the last one wins.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const std::string_view line(data, size * count);
@@ -39,6 +48,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     exchange.body.clear();
     exchange.reason.clear();
+    exchange.headers.clear();
     const auto code = line.find(' ');
     const auto reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
     if (reason != std::string_view::npos) {
@@ -46,6 +56,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
       exchange.reason = text;
     }
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    exchange.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
   }
   return size * count;
 }
@@ -67,44 +79,56 @@ struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-std::once_flag global_init;
+long milliseconds(double seconds) { return std::max(1L, std::lround(seconds * 1000.0)); }
 
-TransferResult failed(std::string words) {
-  TransferResult result;
-  result.failure = std::move(words);
-  return result;
+Answer failed(Failure failure, std::string error, std::string kind = {}) {
+  Answer answer;
+  answer.failure = failure;
+  answer.error = std::move(error);
+  answer.error_kind = std::move(kind);
+  return answer;
 }
+
+Failure failure_of(CURLcode code) {
+  switch (code) {
+    case CURLE_OK: return Failure::none;
+    case CURLE_OPERATION_TIMEDOUT: return Failure::timed_out;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST: return Failure::unreachable;
+    default: return Failure::broken;
+  }
+}
+
+std::once_flag global_init;
 
 }  // namespace
 
-void init_network() {
+void init() {
   std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-TransferResult transfer(const TransferRequest& request, const StopProbe& stop) {
-  init_network();
-  stop.check();
+Answer transfer(const Request& request) {
+  init();
+  const auto aborted = [&] { return request.abort && request.abort(); };
+  if (aborted()) return failed(Failure::aborted, "abandoned");
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return failed("could not start an HTTP transfer");
+  if (!easy || !multi) return failed(Failure::not_started, "could not start an HTTP transfer");
   CURL* e = easy.get();
 
   Exchange exchange;
   char error_text[CURL_ERROR_SIZE] = {};
-  const auto timeout = std::chrono::duration<double>(request.timeout_s);
-  const long timeout_ms = std::max(1L, std::lround(request.timeout_s * 1000.0));
 
   std::unique_ptr<curl_slist, ListDeleter> header_list;
-  const auto add_header = [&](const std::string& line) {
+  for (const auto& [name, value] : request.headers) {
+    // "Name:" alone keeps libcurl from sending a header of its own by that name.
+    const std::string line = value.empty() ? name + ":" : name + ": " + value;
     curl_slist* grown = curl_slist_append(header_list.get(), line.c_str());
     if (grown != nullptr) {
       (void)header_list.release();
       header_list.reset(grown);
     }
-  };
-  for (const auto& [name, value] : request.headers) add_header(name + ": " + value);
-  // A POST waits for no "100 Continue" before sending its body.
-  if (request.body) add_header("Expect:");
+  }
 
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -112,14 +136,18 @@ TransferResult transfer(const TransferRequest& request, const StopProbe& stop) {
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+  if (request.max_redirects > 0) {
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects));
+  }
   // A custom Authorization header stays with the host it was meant for.
   curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  if (!request.use_proxy) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  if (request.decompress) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.connect_timeout_s));
+  if (request.total_timeout_s) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(*request.total_timeout_s));
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &exchange);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
@@ -139,7 +167,6 @@ TransferResult transfer(const TransferRequest& request, const StopProbe& stop) {
   } detach{multi.get(), e};
 
   CURLcode outcome = CURLE_OK;
-  bool watchdog_fired = false;
   int running = 1;
   while (true) {
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
@@ -152,31 +179,35 @@ TransferResult transfer(const TransferRequest& request, const StopProbe& stop) {
         if (message->msg == CURLMSG_DONE) outcome = message->data.result;
       break;
     }
-    stop.check();
+    if (aborted()) return failed(Failure::aborted, "abandoned");
     // Connecting has its own limit; once a request is out, each wait for data does.
-    curl_off_t pretransfer = 0;
-    curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-    if (pretransfer > 0 && Clock::now() - exchange.last_progress > timeout) {
-      watchdog_fired = true;
-      break;
+    if (request.idle_timeout_s) {
+      curl_off_t pretransfer = 0;
+      curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+      if (pretransfer > 0 && Clock::now() - exchange.last_progress > std::chrono::duration<double>(*request.idle_timeout_s)) {
+        Answer answer = failed(Failure::timed_out, fmt::format("timed out: no data for {} s", core::general(*request.idle_timeout_s)),
+                               curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+        answer.connected = true;
+        return answer;
+      }
     }
-    curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(STOP_POLL.count()), nullptr);
+    curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(ABORT_POLL.count()), nullptr);
   }
 
-  if (watchdog_fired)
-    return failed(fmt::format("timed out: no data for {} s", core::general(request.timeout_s)));
   if (outcome != CURLE_OK) {
-    std::string words = error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome);
-    return failed(std::move(words));
+    Answer answer = failed(failure_of(outcome), error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome),
+                           curl_easy_strerror(outcome));
+    double connect_time = 0.0;
+    curl_easy_getinfo(e, CURLINFO_CONNECT_TIME, &connect_time);
+    answer.connected = connect_time != 0.0;
+    return answer;
   }
-  long status = 0;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-  TransferResult result;
-  result.answered = true;
-  result.status = status;
-  result.reason = std::move(exchange.reason);
-  result.body = std::move(exchange.body);
-  return result;
+  Answer answer;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
+  answer.reason = std::move(exchange.reason);
+  answer.headers = std::move(exchange.headers);
+  answer.body = std::move(exchange.body);
+  return answer;
 }
 
-}  // namespace quembra::site
+}  // namespace quembra::net
