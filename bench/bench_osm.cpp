@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "site/osm.hpp"
-#include "site/trees.hpp"
+#include "site/services/osm.hpp"
+#include "site/services/trees.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "site/frames.hpp"
-#include "site/plane.hpp"
+#include "site/plane/frames.hpp"
+#include "site/plane/plane.hpp"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "sheets/neighbourhood/street_blocks.hpp"
 #include "in_process_archicad.hpp"
 #include "simulator.hpp"
-#include "site/features.hpp"
-#include "site/frames.hpp"
+#include "site/bundles/features.hpp"
+#include "site/plane/frames.hpp"
 
 namespace {
 

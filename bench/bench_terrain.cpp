@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "site/future.hpp"
-#include "site/ground.hpp"
-#include "site/mesh_lines.hpp"
+#include "site/plane/future.hpp"
+#include "site/plane/ground.hpp"
+#include "site/plane/mesh_lines.hpp"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
-#include "site/aerial.hpp"
+#include "site/services/aerial.hpp"
 #include "site/categories.hpp"
-#include "site/contour_sources.hpp"
-#include "site/json_fields.hpp"
-#include "site/lots.hpp"
-#include "site/nsw_layers.hpp"
-#include "site/plane.hpp"
-#include "site/site_outline.hpp"
-#include "site/soft_pool.hpp"
-#include "site/trees.hpp"
+#include "site/services/contour_sources.hpp"
+#include "site/bundles/json_fields.hpp"
+#include "site/bundles/lots.hpp"
+#include "site/services/nsw_layers.hpp"
+#include "site/plane/plane.hpp"
+#include "site/plane/site_outline.hpp"
+#include "site/http/soft_pool.hpp"
+#include "site/services/trees.hpp"
 
 namespace quembra::site {
 namespace {

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "site/bundles.hpp"
-#include "site/fetch.hpp"
-#include "site/geocode.hpp"
-#include "site/log.hpp"
-#include "site/osm.hpp"
-#include "site/transit.hpp"
+#include "site/bundles/bundles.hpp"
+#include "site/http/fetch.hpp"
+#include "site/services/geocode.hpp"
+#include "site/http/log.hpp"
+#include "site/services/osm.hpp"
+#include "site/services/transit.hpp"
 
 namespace quembra::site {
 

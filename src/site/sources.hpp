@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "site/service_settings.hpp"
+#include "site/http/service_settings.hpp"
 
 namespace quembra::site {
 

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "proj_check.hpp"
-#include "site/fetch_error.hpp"
-#include "site/plane.hpp"
-#include "site/site_outline.hpp"
+#include "site/http/fetch_error.hpp"
+#include "site/plane/plane.hpp"
+#include "site/plane/site_outline.hpp"
 #include "support.hpp"
 
 namespace quembra::site {

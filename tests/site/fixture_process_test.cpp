@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "site/fetch_error.hpp"
+#include "site/http/fetch_error.hpp"
 #include "support.hpp"
 
 extern char** environ;

@@ -6,8 +6,8 @@
 
 #include <future>
 
-#include "site/fetch_error.hpp"
-#include "site/form.hpp"
+#include "site/http/fetch_error.hpp"
+#include "site/http/form.hpp"
 #include "support.hpp"
 
 namespace quembra::site {

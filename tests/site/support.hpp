@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "site/fetch.hpp"
+#include "site/http/fetch.hpp"
 
 namespace quembra::site::test_support {
 

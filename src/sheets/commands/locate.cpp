@@ -17,8 +17,8 @@
 #include "cli/stop_listener.hpp"
 #include "core/stop_probe.hpp"
 #include "core/text.hpp"
-#include "site/geocode.hpp"
-#include "site/service_settings.hpp"
+#include "site/services/geocode.hpp"
+#include "site/http/service_settings.hpp"
 
 namespace quembra::cli::commands {
 

@@ -31,8 +31,8 @@
 #include "core/text.hpp"
 #include "package/package.hpp"
 #include "site/fetch_runs.hpp"
-#include "site/future.hpp"
-#include "site/site_outline.hpp"
+#include "site/plane/future.hpp"
+#include "site/plane/site_outline.hpp"
 
 namespace quembra::cli::commands {
 

@@ -12,7 +12,7 @@
 #include "sheets/placement/project_location.hpp"
 #include "studies/drawing/worksheet_entry.hpp"
 #include "core/text.hpp"
-#include "site/frames.hpp"
+#include "site/plane/frames.hpp"
 
 namespace quembra::cli {
 

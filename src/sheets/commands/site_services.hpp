@@ -3,7 +3,7 @@
 // so a stop lands inside a transfer or a back-off within a fraction of a second.
 #pragma once
 
-#include "site/fetch.hpp"
+#include "site/http/fetch.hpp"
 
 namespace quembra::cli {
 

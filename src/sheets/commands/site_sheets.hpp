@@ -17,8 +17,8 @@
 #include "core/stop_probe.hpp"
 #include "sheets/drawing/drawing.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
-#include "site/future.hpp"
+#include "site/bundles/bundles.hpp"
+#include "site/plane/future.hpp"
 
 namespace quembra::archicad {
 

@@ -13,7 +13,7 @@
 #include "sheets/drawing/sheet_text.hpp"
 #include "sheets/context/street_labels.hpp"
 #include "core/text.hpp"
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 

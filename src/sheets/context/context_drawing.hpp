@@ -9,7 +9,7 @@
 #include "sheets/drawing/drawing.hpp"
 #include "sheets/drawing/placer.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
+#include "site/bundles/bundles.hpp"
 
 namespace quembra::archicad {
 

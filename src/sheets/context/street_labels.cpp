@@ -9,7 +9,7 @@
 #include "sheets/drawing/sheet_features.hpp"
 #include "sheets/drawing/sheet_symbols.hpp"
 #include "sheets/drawing/sheet_text.hpp"
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 #include "site/categories.hpp"
 
 namespace quembra::archicad {

@@ -8,7 +8,7 @@
 #include "sheets/drawing/drawing.hpp"
 #include "sheets/drawing/placer.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/records.hpp"
+#include "site/bundles/records.hpp"
 
 namespace quembra::archicad {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "site/aerial.hpp"
-#include "site/frames.hpp"
+#include "site/services/aerial.hpp"
+#include "site/plane/frames.hpp"
 
 namespace quembra::archicad {
 

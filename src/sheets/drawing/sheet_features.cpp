@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "site/json_fields.hpp"
-#include "site/plane.hpp"
+#include "site/bundles/json_fields.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 

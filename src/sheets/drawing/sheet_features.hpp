@@ -11,7 +11,7 @@
 #include "sheets/drawing/sheet_rings.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "site/categories.hpp"
-#include "site/features.hpp"
+#include "site/bundles/features.hpp"
 
 namespace quembra::archicad {
 

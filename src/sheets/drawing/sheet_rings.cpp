@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 

@@ -8,8 +8,8 @@
 #include "core/text.hpp"
 #include "sheets/drawing/sheet_rings.hpp"
 #include "sheets/placement/map_field.hpp"
-#include "site/contour_cut.hpp"
-#include "site/json_fields.hpp"
+#include "site/plane/contour_cut.hpp"
+#include "site/bundles/json_fields.hpp"
 
 namespace quembra::archicad {
 

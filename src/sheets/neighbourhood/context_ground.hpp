@@ -11,10 +11,10 @@
 #include "sheets/placement/site_frame.hpp"
 #include "archicad/transport.hpp"
 #include "core/edges.hpp"
-#include "site/bundles.hpp"
-#include "site/future.hpp"
-#include "site/ground.hpp"
-#include "site/mesh_lines.hpp"
+#include "site/bundles/bundles.hpp"
+#include "site/plane/future.hpp"
+#include "site/plane/ground.hpp"
+#include "site/plane/mesh_lines.hpp"
 
 namespace quembra::archicad {
 

@@ -14,9 +14,9 @@
 #include "sheets/neighbourhood/street_blocks.hpp"
 #include "sheets/placement/datum_storey.hpp"
 #include "sheets/placement/map_field.hpp"
-#include "site/contour_cut.hpp"
-#include "site/json_fields.hpp"
-#include "site/plane.hpp"
+#include "site/plane/contour_cut.hpp"
+#include "site/bundles/json_fields.hpp"
+#include "site/plane/plane.hpp"
 #include "studies/drawing/drawing_layers.hpp"
 #include "studies/drawing/element_creation.hpp"
 

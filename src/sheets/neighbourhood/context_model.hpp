@@ -14,8 +14,8 @@
 #include "archicad/report_line.hpp"
 #include "sheets/neighbourhood/context_ground.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
-#include "site/mesh_lines.hpp"
+#include "site/bundles/bundles.hpp"
+#include "site/plane/mesh_lines.hpp"
 
 namespace quembra::archicad {
 

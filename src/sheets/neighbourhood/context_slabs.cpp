@@ -10,7 +10,7 @@
 #include "sheets/drawing/sheet_rings.hpp"
 #include "core/convex_hull.hpp"
 #include "core/utf8.hpp"
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 

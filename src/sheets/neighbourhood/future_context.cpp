@@ -12,8 +12,8 @@
 #include "sheets/neighbourhood/context_slabs.hpp"
 #include "sheets/neighbourhood/street_blocks.hpp"
 #include "sheets/placement/datum_storey.hpp"
-#include "site/json_fields.hpp"
-#include "site/plane.hpp"
+#include "site/bundles/json_fields.hpp"
+#include "site/plane/plane.hpp"
 #include "studies/drawing/drawing_layers.hpp"
 
 namespace quembra::archicad {

@@ -13,8 +13,8 @@
 #include "sheets/neighbourhood/context_ground.hpp"
 #include "sheets/neighbourhood/context_model.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
-#include "site/future.hpp"
+#include "site/bundles/bundles.hpp"
+#include "site/plane/future.hpp"
 
 namespace quembra::archicad {
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "sheets/drawing/sheet_rings.hpp"
-#include "site/json_fields.hpp"
-#include "site/plane.hpp"
+#include "site/bundles/json_fields.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 

@@ -9,8 +9,8 @@
 
 #include "sheets/placement/site_frame.hpp"
 #include "core/edges.hpp"
-#include "site/features.hpp"
-#include "site/frames.hpp"
+#include "site/bundles/features.hpp"
+#include "site/plane/frames.hpp"
 
 namespace quembra::archicad {
 

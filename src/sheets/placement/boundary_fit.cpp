@@ -13,7 +13,7 @@
 #include "core/convex_hull.hpp"
 #include "core/text.hpp"
 #include "io/result_file.hpp"
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "sheets/placement/site_frame.hpp"
-#include "site/frames.hpp"
+#include "site/plane/frames.hpp"
 
 namespace quembra::archicad {
 

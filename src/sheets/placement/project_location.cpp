@@ -3,7 +3,7 @@
 #include <string>
 
 #include "archicad/answer_text.hpp"
-#include "site/frames.hpp"
+#include "site/plane/frames.hpp"
 
 namespace quembra::archicad {
 

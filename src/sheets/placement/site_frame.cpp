@@ -6,7 +6,7 @@
 
 #include "archicad/georeferencing.hpp"
 #include "core/text.hpp"
-#include "site/frames.hpp"
+#include "site/plane/frames.hpp"
 
 namespace quembra::archicad {
 

@@ -17,10 +17,10 @@
 #include "sheets/context/street_labels.hpp"
 #include "core/text.hpp"
 #include "site/categories.hpp"
-#include "site/contour_cut.hpp"
-#include "site/edges.hpp"
-#include "site/ground.hpp"
-#include "site/plane.hpp"
+#include "site/plane/contour_cut.hpp"
+#include "site/plane/edges.hpp"
+#include "site/plane/ground.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 

@@ -10,8 +10,8 @@
 #include "sheets/drawing/drawing.hpp"
 #include "sheets/drawing/placer.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
-#include "site/future.hpp"
+#include "site/bundles/bundles.hpp"
+#include "site/plane/future.hpp"
 
 namespace quembra::archicad {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sheets/drawing/drawing.hpp"
-#include "site/trees.hpp"
+#include "site/services/trees.hpp"
 
 namespace quembra::archicad {
 

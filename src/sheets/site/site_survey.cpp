@@ -11,7 +11,7 @@
 #include "sheets/drawing/sheet_text.hpp"
 #include "sheets/site/site_marks.hpp"
 #include "core/text.hpp"
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 

@@ -10,8 +10,8 @@
 #include "sheets/drawing/drawing.hpp"
 #include "sheets/drawing/placer.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/frames.hpp"
-#include "site/ground.hpp"
+#include "site/plane/frames.hpp"
+#include "site/plane/ground.hpp"
 
 namespace quembra::archicad {
 

@@ -7,7 +7,7 @@
 
 #include "sheets/drawing/sheet_text.hpp"
 #include "core/text.hpp"
-#include "site/future.hpp"
+#include "site/plane/future.hpp"
 #include "site/sources.hpp"
 
 namespace quembra::archicad {

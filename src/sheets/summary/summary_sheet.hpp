@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sheets/drawing/drawing.hpp"
-#include "site/bundles.hpp"
+#include "site/bundles/bundles.hpp"
 
 namespace quembra::archicad {
 

@@ -13,7 +13,7 @@
 #include "sheets/placement/boundary_fit.hpp"
 #include "archicad/georeferencing.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
+#include "site/bundles/bundles.hpp"
 #include "site_road_fixture.hpp"
 
 namespace quembra::testing {

@@ -9,7 +9,7 @@
 #include "sheets/placement/site_frame.hpp"
 #include "sheets/commands/site_sheets.hpp"
 #include "sim_project.hpp"
-#include "site/bundles.hpp"
+#include "site/bundles/bundles.hpp"
 
 namespace quembra::testing {
 namespace {

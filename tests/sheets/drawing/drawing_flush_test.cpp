@@ -17,7 +17,7 @@
 #include "scripted.hpp"
 #include "sim_project.hpp"
 #include "site/categories.hpp"
-#include "site/bundles.hpp"
+#include "site/bundles/bundles.hpp"
 #include "sheets/placement/site_frame.hpp"
 
 namespace quembra::archicad {

@@ -14,7 +14,7 @@
 #include "sheets/placement/map_field.hpp"
 #include "cli/naming.hpp"
 #include "sim_project.hpp"
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 #include "support/context_fixtures.hpp"
 
 namespace quembra::archicad {

@@ -7,7 +7,7 @@
 
 #include "sheets/neighbourhood/future_context.hpp"
 #include "sim_project.hpp"
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 #include "support/context_fixtures.hpp"
 
 namespace quembra::archicad {

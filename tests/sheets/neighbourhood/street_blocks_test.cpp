@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "sheets/neighbourhood/street_blocks.hpp"
-#include "site/plane.hpp"
+#include "site/plane/plane.hpp"
 #include "support/context_fixtures.hpp"
 
 namespace quembra::archicad {

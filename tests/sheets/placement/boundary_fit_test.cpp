@@ -11,8 +11,8 @@
 
 #include "core/convex_hull.hpp"
 #include "sheets/placement/boundary_fit.hpp"
-#include "site/frames.hpp"
-#include "site/plane.hpp"
+#include "site/plane/frames.hpp"
+#include "site/plane/plane.hpp"
 
 namespace quembra::archicad {
 namespace {

@@ -8,7 +8,7 @@
 #include "archicad/georeferencing.hpp"
 #include "sheets/placement/project_location.hpp"
 #include "sim_project.hpp"
-#include "site/frames.hpp"
+#include "site/plane/frames.hpp"
 #include "site_projects.hpp"
 
 namespace quembra::testing {

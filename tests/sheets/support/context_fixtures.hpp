@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
-#include "site/features.hpp"
-#include "site/frames.hpp"
-#include "site/osm.hpp"
+#include "site/bundles/bundles.hpp"
+#include "site/bundles/features.hpp"
+#include "site/plane/frames.hpp"
+#include "site/services/osm.hpp"
 #include "site/sources.hpp"
 #include "sim_support.hpp"
 

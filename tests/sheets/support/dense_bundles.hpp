@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
+#include "site/bundles/bundles.hpp"
 
 namespace quembra::archicad::dense {
 

@@ -12,7 +12,7 @@
 
 #include "sheets/drawing/drawing.hpp"
 #include "sheets/placement/site_frame.hpp"
-#include "site/bundles.hpp"
+#include "site/bundles/bundles.hpp"
 
 namespace quembra::archicad::test_support {
 

@@ -1,0 +1,368 @@
+#include "site/bundles/bundles.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "io/result_file.hpp"
+#include "site/bundles/json_fields.hpp"
+#include "site/bundles/json_text.hpp"
+#include "site/sources.hpp"
+
+namespace quembra::site {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+constexpr const char* CONTEXT = "context bundle";
+constexpr const char* SITE = "site bundle";
+constexpr const char* SUMMARY = "summary bundle";
+
+// Missing, null, false, 0, "", [] and {} all read as the member's default.
+const ojson* present(const ojson& object, std::string_view member) {
+  const ojson& value = member_or_null(object, member);
+  if (value.is_null()) return nullptr;
+  if (value.is_boolean() && !value.get<bool>()) return nullptr;
+  if (value.is_number() && value == 0) return nullptr;
+  if (value.is_string() && value.get_ref<const std::string&>().empty()) return nullptr;
+  if ((value.is_array() || value.is_object()) && value.empty()) return nullptr;
+  return &value;
+}
+
+std::vector<std::string> texts_from(const ojson& object, std::string_view member) {
+  std::vector<std::string> out;
+  if (const ojson* value = present(object, member); value && value->is_array())
+    for (const auto& item : *value) out.push_back(text_of(item));
+  return out;
+}
+
+ojson texts_json(const std::vector<std::string>& texts) { return ojson(texts); }
+
+FeatureCollection collection_from(const ojson& object, std::string_view member) {
+  const ojson* value = present(object, member);
+  return value && value->is_object() ? *value : empty();
+}
+
+bool has_features(const FeatureCollection& collection) {
+  const ojson& features = member_or_null(collection, "features");
+  return features.is_array() && !features.empty();
+}
+
+Point2 centre_from(const ojson& object, std::string_view record) {
+  const ojson& value = required_member(object, "centre", record);
+  return line_from_json(ojson::array({value}), "centre", record).front();
+}
+
+std::optional<Aerial> aerial_from(const ojson& object) {
+  const ojson* value = present(object, "aerial");
+  if (!value) return std::nullopt;
+  return Aerial::from_dict(*value);
+}
+
+ojson aerial_json(const std::optional<Aerial>& aerial) { return aerial ? aerial->as_dict() : ojson(nullptr); }
+
+std::string generated_from(const ojson& object) {
+  const ojson* value = present(object, "generated_at");
+  return value ? text_of(*value) : generated_now();
+}
+
+bool has_tiles(const std::optional<Aerial>& aerial) { return aerial && !aerial->tiles().empty(); }
+
+// How every saved bundle opens: its kind and the address asked for.
+ojson opening(std::string_view kind, const std::string& address) {
+  return {{"kind", std::string(kind)}, {"address", address}};
+}
+
+// The head's members that open a context or site file; each kind places the
+// other lots and the aerial picture among its own members.
+ojson head_json(std::string_view kind, const BundleHead& head) {
+  ojson out = opening(kind, head.address);
+  out["matched"] = texts_json(head.matched);
+  out["centre"] = ojson::array({head.centre[0], head.centre[1]});
+  out["extent"] = head.extent.as_dict();
+  out["scale"] = head.scale;
+  out["site_lots"] = head.site_lots;
+  return out;
+}
+
+// The members that close a context or site file.
+void close_head(ojson& out, const BundleHead& head) {
+  out["warnings"] = texts_json(head.warnings);
+  out["generated_at"] = head.generated_at;
+}
+
+std::string address_from(const ojson& object, const char* record) {
+  return text_of(required_member(object, "address", record));
+}
+
+// The head's members bar the closing ones, read before the kind's own so a
+// missing member is named in the file's order.
+void read_head(const ojson& object, const char* record, BundleHead& head) {
+  head.address = address_from(object, record);
+  head.matched = texts_from(object, "matched");
+  head.centre = centre_from(object, record);
+  head.extent = Extent::from_dict(required_member(object, "extent", record));
+  head.scale = required_number(object, "scale", record);
+  head.site_lots = collection_from(object, "site_lots");
+  head.all_lots = collection_from(object, "all_lots");
+}
+
+// The aerial picture, the warnings and the moment, read after the kind's own.
+void read_closing(const ojson& object, BundleHead& head) {
+  head.aerial = aerial_from(object);
+  head.warnings = texts_from(object, "warnings");
+  head.generated_at = generated_from(object);
+}
+
+// Slugs in the order found, each once.
+class Credits {
+ public:
+  void add(std::string slug) {
+    if (std::find(slugs_.begin(), slugs_.end(), slug) == slugs_.end()) slugs_.push_back(std::move(slug));
+  }
+  std::vector<std::string> take() { return std::move(slugs_); }
+
+ private:
+  std::vector<std::string> slugs_;
+};
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw std::invalid_argument(
+        fmt::format("{} cannot be read ({}); fetch the site again or name the folder of a saved run.", path.string(),
+                    std::strerror(errno)));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file's object when it is a saved bundle of this kind.
+ojson bundle_object(const std::filesystem::path& path, std::string_view kind) {
+  ojson object;
+  try {
+    object = ojson::parse(read_text(path));
+  } catch (const ojson::parse_error& error) {
+    throw std::invalid_argument(fmt::format("{}: {}", path.string(), error.what()));
+  }
+  if (!object.is_object() || member_or_null(object, "kind") != kind)
+    throw std::invalid_argument(fmt::format("{} is not a saved {} bundle", path.string(), kind));
+  return object;
+}
+
+std::filesystem::path write(const ojson& object, const std::filesystem::path& path) {
+  return io::write_result_file(path, json_text(object));
+}
+
+}  // namespace
+
+Institution::Institution(std::string category, std::string name, std::vector<Ring> rings)
+    : category_(std::move(category)), name_(std::move(name)), rings_(std::move(rings)) {}
+
+ojson Institution::as_dict() const {
+  return {{"category", category_}, {"name", name_}, {"rings", lines_json(rings_)}};
+}
+
+Institution Institution::from_dict(const ojson& object) {
+  return Institution(text_of(required_member(object, "category", "institution")),
+                     text_of(required_member(object, "name", "institution")),
+                     lines_from(required_member(object, "rings", "institution"), "rings", "institution"));
+}
+
+std::string generated_now() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &utc);
+  return text;
+}
+
+Point2 BundleHead::centre_lonlat() const { return mercator_to_lonlat(centre[0], centre[1]); }
+int BundleHead::mga_zone() const { return site::mga_zone(centre_lonlat()[0]); }
+
+std::vector<std::string> ContextBundle::sources_used() const {
+  Credits credits;
+  credits.add(SPATIAL);
+  if (has_features(zoning) || has_features(height_of_building) || has_features(heritage)) credits.add(EPLANNING);
+  if (has_tiles(aerial)) credits.add(IMAGERY);
+  if (!bus.routes().empty() || !bus.tram_stops().empty() || !bus.tram_routes().empty() ||
+      (!bus.stops().empty() && !stops_from_tfnsw))
+    credits.add(OSM);
+  // The catchments are walked over OpenStreetMap's streets.
+  if (!isochrones.empty()) {
+    credits.add(VALHALLA);
+    credits.add(OSM);
+  }
+  if (stops_from_tfnsw && !bus.stops().empty()) credits.add(TFNSW);
+  return credits.take();
+}
+
+ojson ContextBundle::as_dict() const {
+  ojson out = head_json("context", *this);
+  out["all_lots"] = all_lots;
+  out["rail_corridors"] = rail_corridors;
+  out["zoning"] = zoning;
+  out["height_of_building"] = height_of_building;
+  out["heritage"] = heritage;
+  out["roads"] = dicts(roads);
+  out["rail_lines"] = rail_lines.as_dict();
+  out["stations"] = dicts(stations);
+  out["park_points"] = dicts(park_points);
+  out["park_areas"] = dicts(park_areas);
+  out["complexes"] = dicts(complexes);
+  out["institutions"] = dicts(institutions);
+  out["bus"] = bus.as_dict();
+  out["isochrones"] = dicts(isochrones);
+  out["aerial"] = aerial_json(aerial);
+  out["stops_from_tfnsw"] = stops_from_tfnsw;
+  close_head(out, *this);
+  return out;
+}
+
+ContextBundle ContextBundle::from_dict(const ojson& o) {
+  ContextBundle b;
+  read_head(o, CONTEXT, b);
+  b.rail_corridors = collection_from(o, "rail_corridors");
+  b.zoning = collection_from(o, "zoning");
+  b.height_of_building = collection_from(o, "height_of_building");
+  b.heritage = collection_from(o, "heritage");
+  b.roads = records_from<Road>(o, "roads");
+  if (const ojson* rail = present(o, "rail_lines")) b.rail_lines = RailLines::from_dict(*rail);
+  b.stations = records_from<NamedPoint>(o, "stations");
+  b.park_points = records_from<NamedPoint>(o, "park_points");
+  b.park_areas = records_from<NamedArea>(o, "park_areas");
+  b.complexes = records_from<NamedPoint>(o, "complexes");
+  b.institutions = records_from<Institution>(o, "institutions");
+  if (const ojson* bus = present(o, "bus")) b.bus = BusData::from_dict(*bus);
+  b.isochrones = records_from<Isochrone>(o, "isochrones");
+  const ojson& tfnsw = member_or_null(o, "stops_from_tfnsw");
+  b.stops_from_tfnsw = tfnsw.is_boolean() && tfnsw.get<bool>();
+  read_closing(o, b);
+  return b;
+}
+
+std::vector<std::string> SiteBundle::sources_used() const {
+  Credits credits;
+  credits.add(SPATIAL);
+  if (has_features(zoning) || has_features(height_of_building) || has_features(floor_space_ratio))
+    credits.add(EPLANNING);
+  if (has_tiles(aerial)) credits.add(IMAGERY);
+  for (const Contour& contour : contours) credits.add(contour.source());
+  for (const Tree& tree : furniture.trees()) credits.add(tree.source());
+  const Furniture& f = furniture;
+  if (!f.hydrants().empty() || !f.power_poles().empty() || !f.street_lamps().empty() || !f.oneway_roads().empty() ||
+      !f.buildings().empty() || !f.utilities().empty() || !f.driveways().empty() || !f.parking_lanes().empty())
+    credits.add(OSM);
+  if (!bus_stops.empty()) credits.add(TFNSW);
+  return credits.take();
+}
+
+ojson SiteBundle::as_dict() const {
+  ojson out = head_json("site", *this);
+  out["site_rings"] = lines_json(site_rings);
+  out["all_lots"] = all_lots;
+  out["roads"] = dicts(roads);
+  out["rail_lines"] = rail_lines.as_dict();
+  out["zoning"] = zoning;
+  out["height_of_building"] = height_of_building;
+  out["floor_space_ratio"] = floor_space_ratio;
+  out["contours"] = dicts(contours);
+  out["neighbours"] = dicts(neighbours);
+  out["furniture"] = furniture.as_dict();
+  out["bus_stops"] = dicts(bus_stops);
+  out["aerial"] = aerial_json(aerial);
+  close_head(out, *this);
+  return out;
+}
+
+SiteBundle SiteBundle::from_dict(const ojson& o) {
+  SiteBundle b;
+  read_head(o, SITE, b);
+  if (const ojson* rings = present(o, "site_rings")) b.site_rings = lines_from(*rings, "site_rings", SITE);
+  b.roads = records_from<Road>(o, "roads");
+  if (const ojson* rail = present(o, "rail_lines")) b.rail_lines = RailLines::from_dict(*rail);
+  b.zoning = collection_from(o, "zoning");
+  b.height_of_building = collection_from(o, "height_of_building");
+  b.floor_space_ratio = collection_from(o, "floor_space_ratio");
+  b.contours = records_from<Contour>(o, "contours");
+  b.neighbours = records_from<Neighbour>(o, "neighbours");
+  if (const ojson* furniture = present(o, "furniture")) b.furniture = Furniture::from_dict(*furniture);
+  b.bus_stops = records_from<Stop>(o, "bus_stops");
+  read_closing(o, b);
+  return b;
+}
+
+std::vector<std::string> SummaryBundle::sources_used() const {
+  const SiteControls& c = controls;
+  const auto text = [](const std::optional<std::string>& t) { return t && !t->empty(); };
+  const auto number = [](const std::optional<double>& n) { return n && *n != 0.0; };
+  const bool any = text(c.epi_name()) || text(c.lga_name()) || text(c.zone_code()) || text(c.zone_purpose()) ||
+                   number(c.max_height_m()) || number(c.fsr()) || number(c.min_lot_size_m2()) || !c.heritage().empty();
+  if (any) return {SPATIAL, EPLANNING};
+  return {SPATIAL};
+}
+
+ojson SummaryBundle::as_dict() const {
+  ojson out = opening("summary", address);
+  out["site_address"] = site_address;
+  out["lot_description"] = lot_description;
+  out["site_area_m2"] = optional_json(site_area_m2);
+  out["controls"] = controls.as_dict();
+  out["generated_at"] = generated_at;
+  return out;
+}
+
+SummaryBundle SummaryBundle::from_dict(const ojson& o) {
+  SummaryBundle b;
+  b.address = address_from(o, SUMMARY);
+  const ojson* site_address = present(o, "site_address");
+  b.site_address = site_address ? text_of(*site_address) : b.address;
+  const ojson* lots = present(o, "lot_description");
+  b.lot_description = lots ? text_of(*lots) : "-";
+  // An area of 0 is as good as none.
+  if (const ojson* area = present(o, "site_area_m2"); area && area->is_number()) b.site_area_m2 = area->get<double>();
+  if (const ojson* controls = present(o, "controls")) b.controls = SiteControls::from_dict(*controls);
+  b.generated_at = generated_from(o);
+  return b;
+}
+
+std::filesystem::path save(const ContextBundle& bundle, const std::filesystem::path& path) {
+  return write(bundle.as_dict(), path);
+}
+std::filesystem::path save(const SiteBundle& bundle, const std::filesystem::path& path) {
+  return write(bundle.as_dict(), path);
+}
+std::filesystem::path save(const SummaryBundle& bundle, const std::filesystem::path& path) {
+  return write(bundle.as_dict(), path);
+}
+
+ContextBundle load_context(const std::filesystem::path& path) {
+  return ContextBundle::from_dict(bundle_object(path, "context"));
+}
+SiteBundle load_site(const std::filesystem::path& path) { return SiteBundle::from_dict(bundle_object(path, "site")); }
+SummaryBundle load_summary(const std::filesystem::path& path) {
+  return SummaryBundle::from_dict(bundle_object(path, "summary"));
+}
+
+std::string slug(std::string_view address) {
+  std::string out;
+  bool gap = false;
+  for (const char raw : address) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (gap && !out.empty()) out += '-';
+      out += c;
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  return out;
+}
+
+}  // namespace quembra::site

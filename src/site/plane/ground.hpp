@@ -1,0 +1,73 @@
+// Ground levels anywhere from contour lines in project metres. The ground is a
+// plane strip between neighbouring contours, so a level is interpolated along the
+// line through the point that crosses two different contours closest together:
+// that line runs down the fall. The two nearest contours by straight distance are
+// not used, since they are often two successive lines on the same side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "site/plane/plane.hpp"
+
+namespace quembra::site {
+
+// A contour as a level in metres and a polyline.
+using LevelLine = std::pair<double, std::vector<Point2>>;
+
+class Ground {
+ public:
+  static constexpr int DIRECTIONS = 12;
+
+  // `interval_m` bounds the change of level carried past the last contour,
+  // `reach_m` how far a search across the slope looks, `cell_m` the index cell.
+  explicit Ground(std::span<const LevelLine> contours, double interval_m = 2.0, double reach_m = 80.0,
+                  double cell_m = 20.0);
+
+  bool empty() const { return level_.empty(); }
+  std::size_t segments() const { return level_.size(); }
+  // The level in metres; none when there is no segment at all.
+  std::optional<double> at(const Point2& point) const;
+
+ private:
+  struct Nearest {
+    double level;
+    double distance;
+    Point2 point;
+  };
+  struct Across {
+    double level;
+    double span;
+  };
+  struct Hit {
+    double t;
+    double level;
+    std::size_t number;
+  };
+
+  // Segment numbers in the cells of a box, each once, in no particular order.
+  std::vector<std::size_t> within(double xmin, double ymin, double xmax, double ymax) const;
+  Nearest nearest(const Point2& p) const;
+  std::optional<Across> across(const Point2& p, double reach) const;
+  double beyond(const Point2& p, const Nearest& near) const;
+  // Signed distance along the unit direction d to segment i, or infinity.
+  double hit(const Point2& p, double dx, double dy, std::size_t i, double reach) const;
+  static std::int64_t key(std::int64_t cx, std::int64_t cy);
+
+  double interval_m_;
+  double reach_m_;
+  double cell_m_;
+  std::vector<double> x1_, y1_, x2_, y2_, level_;
+  // The lower-left cell of each segment's box.
+  std::vector<std::int64_t> cx0_, cy0_;
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells_;
+  std::vector<std::pair<std::int64_t, std::int64_t>> occupied_;
+  double xmin_ = 0.0, ymin_ = 0.0, xmax_ = 0.0, ymax_ = 0.0;
+};
+
+}  // namespace quembra::site

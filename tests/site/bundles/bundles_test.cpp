@@ -1,0 +1,219 @@
+#include "site/bundles/bundles.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+
+#include "site/sources.hpp"
+#include "support.hpp"
+
+namespace quembra::site {
+namespace {
+
+using ojson = nlohmann::ordered_json;
+using Slugs = std::vector<std::string>;
+
+Feature polygon_feature(const char* code) {
+  return {{"type", "Feature"},
+          {"geometry", {{"type", "Polygon"}, {"coordinates", {{{151.2, -33.9}, {151.21, -33.9}, {151.21, -33.89}}}}}},
+          {"properties", {{"SYM_CODE", code}}}};
+}
+
+ContextBundle context() {
+  ContextBundle b;
+  b.address = "12-14 Example St, Sampleville NSW 2000";
+  b.matched = {"12 EXAMPLE STREET SAMPLEVILLE", "14 EXAMPLE STREET SAMPLEVILLE"};
+  b.centre = lonlat_to_mercator(151.205, -33.892);
+  b.extent = Extent(b.centre[0] - 1000.0, b.centre[1] - 900.0, b.centre[0] + 1000.0, b.centre[1] + 900.0);
+  b.generated_at = "2026-06-21T03:04:05+00:00";
+  return b;
+}
+
+class Bundles : public ::testing::Test {
+ protected:
+  Bundles() {
+    folder = test_support::scratch_path("bundles");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::filesystem::path folder;
+};
+
+TEST(BundleSources, ContextCreditsWhatReachedTheSheet) {
+  const Stop stop(151.2, -33.9, "A");
+  const Line route = {{151.2, -33.9}, {151.21, -33.9}};
+  const Isochrone walk(5, {{{151.2, -33.9}, {151.21, -33.9}, {151.21, -33.89}}});
+  struct Case {
+    const char* what;
+    void (*fill)(ContextBundle&);
+    Slugs slugs;
+  };
+  static const Stop s = stop;
+  static const Line r = route;
+  static const Isochrone w = walk;
+  const Case cases[] = {
+      {"nothing but lots", [](ContextBundle&) {}, {SPATIAL}},
+      {"one zoning feature", [](ContextBundle& b) { b.zoning = collection_of({polygon_feature("R2")}); },
+       {SPATIAL, EPLANNING}},
+      {"trip planner stops", [](ContextBundle& b) { b.bus = BusData({s}, {}, {}, {}); b.stops_from_tfnsw = true; },
+       {SPATIAL, TFNSW}},
+      {"OpenStreetMap stops", [](ContextBundle& b) { b.bus = BusData({s}, {}, {}, {}); }, {SPATIAL, OSM}},
+      {"a catchment", [](ContextBundle& b) { b.isochrones = {w}; }, {SPATIAL, VALHALLA, OSM}},
+      {"routes and a catchment", [](ContextBundle& b) { b.bus = BusData({}, {r}, {}, {}); b.isochrones = {w}; },
+       {SPATIAL, OSM, VALHALLA}},
+      {"an aerial without tiles", [](ContextBundle& b) { b.aerial = Aerial({}, 10, 10, "x"); }, {SPATIAL}},
+      {"an aerial", [](ContextBundle& b) { b.aerial = Aerial({Tile("aerial_0_0.jpg", 0, 0, 1, 1)}, 10, 10, "x"); },
+       {SPATIAL, IMAGERY}},
+  };
+  for (const Case& c : cases) {
+    ContextBundle b = context();
+    c.fill(b);
+    EXPECT_EQ(b.sources_used(), c.slugs) << c.what;
+  }
+}
+
+TEST(BundleSources, SiteAndSummary) {
+  SiteBundle site;
+  site.contours = {Contour(20.0, {{151.2, -33.9}, {151.21, -33.9}}, CITY_OF_SYDNEY)};
+  site.furniture = Furniture({Tree(151.2, -33.9, 8.0, MEASURED, {}, {}, {}, {}, CITY_OF_SYDNEY)}, {}, {}, {}, {}, {},
+                             {}, {}, {});
+  // Furniture of trees only credits OpenStreetMap only through its own trees.
+  EXPECT_EQ(site.sources_used(), (Slugs{SPATIAL, CITY_OF_SYDNEY}));
+  site.furniture = Furniture({Tree(151.2, -33.9)}, {{151.2, -33.9}}, {}, {}, {}, {}, {}, {}, {});
+  site.bus_stops = {Stop(151.2, -33.9)};
+  EXPECT_EQ(site.sources_used(), (Slugs{SPATIAL, CITY_OF_SYDNEY, OSM, TFNSW}));
+
+  SummaryBundle summary;
+  EXPECT_EQ(summary.sources_used(), Slugs{SPATIAL});
+  SiteControls::Values zero_fsr;
+  zero_fsr.fsr = 0.0;
+  summary.controls = SiteControls(zero_fsr);
+  EXPECT_EQ(summary.sources_used(), Slugs{SPATIAL});
+  SiteControls::Values listed;
+  listed.heritage = {{"Terrace house", std::nullopt}};
+  summary.controls = SiteControls(listed);
+  EXPECT_EQ(summary.sources_used(), (Slugs{SPATIAL, EPLANNING}));
+}
+
+TEST_F(Bundles, SavedOnOneLineAndLoadedEqual) {
+  ContextBundle b = context();
+  b.zoning = collection_of({polygon_feature("R2")});
+  b.roads = {Road("Example Street", 5, 2, {{151.2, -33.9}, {151.21, -33.9}})};
+  b.institutions = {Institution("education", "Sampleville Public School", {{{151.2, -33.9}, {151.21, -33.9}}})};
+  b.complexes = {NamedPoint("Caf\xC3\xA9 Plaza \xF0\x9F\x8C\xB3", 151.2, -33.9, "retail")};
+  b.bus = BusData({Stop(151.2, -33.9, "A")}, {}, {}, {});
+  b.isochrones = {Isochrone(5, {{{151.2, -33.9}, {151.21, -33.9}, {151.21, -33.89}}})};
+  b.aerial = Aerial({Tile("aerial_0_0.jpg", 0.0, 0.0, 1.0, 1.0)}, 3200, 2752, "/runs/x/data/aerial-context");
+  b.warnings = {"heritage failed: x -> HTTP 400"};
+  const auto path = save(b, folder / "data" / "context.json");
+  const std::string text = read(path);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_THAT(text, ::testing::HasSubstr(R"("name": "Caf\u00e9 Plaza \ud83c\udf33")"));
+  EXPECT_THAT(text, ::testing::StartsWith(R"({"kind": "context", "address": "12-14 Example St, Sampleville NSW 2000", )"));
+  EXPECT_THAT(text, ::testing::HasSubstr(R"("scale": 3000.0, )"));
+  EXPECT_THAT(text, ::testing::EndsWith(R"("generated_at": "2026-06-21T03:04:05+00:00"})"));
+  EXPECT_EQ(load_context(path), b);
+
+  SiteBundle site;
+  site.address = b.address;
+  site.centre = b.centre;
+  site.extent = b.extent;
+  site.site_rings = {{{151.2, -33.9}, {151.21, -33.9}, {151.21, -33.89}}};
+  site.furniture = Furniture({Tree(151.2, -33.9)}, {}, {}, {}, {{std::nullopt, {{151.2, -33.9}, {151.3, -33.9}}}},
+                             {Building({{0, 0}, {1, 0}, {1, 1}, {0, 0}}, 3, 9.5, {{{0.2, 0.1}, {0.5, 0.1}, {0.5, 0.4}}})},
+                             {}, {}, {{"left", {{151.2, -33.9}, {151.3, -33.9}}}});
+  const auto site_path = save(site, folder / "data" / "site.json");
+  EXPECT_EQ(load_site(site_path), site);
+  EXPECT_THAT(read(site_path), ::testing::HasSubstr(R"("levels": 3, "height_m": 9.5, "holes": )"));
+
+  SiteControls::Values zoned;
+  zoned.zone_code = "R2";
+  const SummaryBundle summary{.address = "x", .site_address = "12 EXAMPLE STREET",
+                              .lot_description = "LOT 1&2 - DP 123456", .site_area_m2 = 1200.5,
+                              .controls = SiteControls(zoned), .generated_at = "2026-06-21T03:04:05+00:00"};
+  const auto summary_path = save(summary, folder / "data" / "summary.json");
+  EXPECT_EQ(load_summary(summary_path), summary);
+  EXPECT_THAT(read(summary_path),
+              ::testing::StartsWith(R"({"kind": "summary", "address": "x", "site_address": "12 EXAMPLE STREET", )"
+            R"("lot_description": "LOT 1&2 - DP 123456", "site_area_m2": 1200.5, )"));
+}
+
+TEST_F(Bundles, PythonsJsonReadsTheKeysInOrder) {
+  const auto path = save(context(), folder / "context.json");
+  const std::string command = "python3 -c \"import json,sys; print(','.join(json.load(open(sys.argv[1]))))\" '" +
+                              path.string() + "'";
+  std::string keys;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) keys += line;
+    pclose(pipe);
+  }
+  EXPECT_EQ(keys,
+            "kind,address,matched,centre,extent,scale,site_lots,all_lots,rail_corridors,zoning,height_of_building,"
+            "heritage,roads,rail_lines,stations,park_points,park_areas,complexes,institutions,bus,isochrones,aerial,"
+            "stops_from_tfnsw,warnings,generated_at\n");
+}
+
+TEST_F(Bundles, ReadingBackFillsDefaultsAndRefusesTheWrongKind) {
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+    return folder / name;
+  };
+  const auto summary = load_summary(write("s.json", R"({"kind": "summary", "address": "1 A St", "site_address": "",
+      "lot_description": "", "site_area_m2": 0})"));
+  EXPECT_EQ(summary.site_address, "1 A St");
+  EXPECT_EQ(summary.lot_description, "-");
+  EXPECT_EQ(summary.site_area_m2, std::nullopt);
+  EXPECT_EQ(summary.controls, SiteControls{});
+  EXPECT_THAT(summary.generated_at, ::testing::MatchesRegex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\+00:00)"));
+
+  SiteBundle addressed;
+  addressed.address = "1 A St";
+  const auto site = save(addressed, folder / "site.json");
+  EXPECT_NO_THROW(load_site(site));
+  try {
+    load_context(site);
+    ADD_FAILURE() << "a site bundle loaded as a context bundle";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), site.string() + " is not a saved context bundle");
+  }
+  EXPECT_THROW(load_context(write("list.json", "[1, 2]")), std::invalid_argument);
+  EXPECT_THROW(load_context(write("broken.json", "{\"kind\": ")), std::invalid_argument);
+  try {
+    load_context(write("c.json", R"({"kind": "context", "address": "1 A St", "extent": {}, "scale": 3000})"));
+    ADD_FAILURE() << "a context bundle without a centre loaded";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_THAT(std::string(error.what()), ::testing::HasSubstr("'centre'"));
+  }
+  const auto sparse = load_context(write("c2.json", R"({"kind": "context", "address": "1 A St", "centre": [1.0, 2.0],
+      "extent": {"xmin": 0, "ymin": 0, "xmax": 1, "ymax": 1}, "scale": 3000, "zoning": [], "bus": {},
+      "aerial": {}, "stops_from_tfnsw": 0, "matched": ""})"));
+  EXPECT_EQ(sparse.zoning, empty());
+  EXPECT_EQ(sparse.aerial, std::nullopt);
+  EXPECT_FALSE(sparse.stops_from_tfnsw);
+  EXPECT_TRUE(sparse.matched.empty());
+  // A tree saved by an older run as a bare point.
+  const auto old = load_site(write("old.json", R"({"kind": "site", "address": "1 A St", "centre": [1.0, 2.0],
+      "extent": {"xmin": 0, "ymin": 0, "xmax": 1, "ymax": 1}, "scale": 500, "furniture": {"trees": [[151.2, -33.9]]}})"));
+  EXPECT_EQ(old.furniture.trees(), std::vector<Tree>{Tree(151.2, -33.9, 6.0, NOMINAL, {}, {}, {}, {}, OSM)});
+}
+
+TEST(BundleSlug, NamesTheRunFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12-14 Example St, Sampleville NSW 2000", "12-14-example-st-sampleville-nsw-2000"},
+      {"  --Unit 3/10 O'Connell St-- ", "unit-3-10-o-connell-st"},
+      {"", ""},
+  };
+  for (const auto& [address, folder] : cases) EXPECT_EQ(slug(address), folder) << address;
+}
+
+}  // namespace
+}  // namespace quembra::site
