@@ -18,16 +18,27 @@ install_packages() {
   fi
 }
 
+# ccache, where installed, keeps the objects of earlier builds for the next one.
+# Asked when configuring, after install_packages may have installed it.
+launcher() {
+  if command -v ccache >/dev/null; then echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
+}
+
+configure() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release $(launcher) "$@"
+}
+
 build() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+  configure "$@"
   cmake --build "$BUILD" --parallel "$(nproc)"
 }
 
-# The same tree under AddressSanitizer and UndefinedBehaviorSanitizer, without the
-# benchmarks; any finding ends the program that made it, so its test fails.
+# The tests and the programs they run, under AddressSanitizer and
+# UndefinedBehaviorSanitizer and with the standard library's bounds checks; any
+# finding ends the program that made it, so its test fails.
 build_sanitized() {
-  local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
   cmake -S "$ROOT" -B "$SANITIZED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEMBRA_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$flags" "$@"
-  cmake --build "$SANITIZED_BUILD" --parallel "$(nproc)"
+    -DCMAKE_CXX_FLAGS="$flags" $(launcher) "$@"
+  cmake --build "$SANITIZED_BUILD" --parallel "$(nproc)" --target test_programs
 }

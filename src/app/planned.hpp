@@ -64,16 +64,16 @@ class Sheet {
  public:
   struct Members {
     std::string study;
-    std::string glyph;
-    std::string number;  // "SA.01"; empty for a model
+    std::string glyph{};
+    std::string number{};  // "SA.01"; empty for a model
     std::string kind;
-    std::string day;  // a model's extent for a model without a day
+    std::string day{};  // a model's extent for a model without a day
     std::vector<Drawing> drawings;
     int cells = 1;
     int part = 1;
     int parts = 1;
-    std::string job;
-    std::string scale;  // empty: no scale
+    std::string job{};
+    std::string scale{};  // empty: no scale
     bool paper = true;
   };
 

@@ -9,7 +9,7 @@ namespace quembra::core {
 namespace {
 
 void append_escape(std::string& out, std::uint32_t unit) {
-  char buffer[8];
+  char buffer[12];  // room for any unsigned, though a UTF-16 unit takes four digits
   std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(unit));
   out += buffer;
 }

@@ -36,7 +36,7 @@ std::filesystem::path home_folder() {
 std::filesystem::path user_folder() {
   const char* appdata = std::getenv("APPDATA");
   if (appdata != nullptr && *appdata != '\0') return std::filesystem::path{appdata} / PRODUCT;
-  return home_folder() / ("." + core::ascii_lower(PRODUCT));
+  return home_folder() / ('.' + core::ascii_lower(PRODUCT));
 }
 
 std::filesystem::path documents_folder() {

@@ -201,7 +201,9 @@ TEST_F(KeyedContextRun, TheStopFindersStopsReplaceOpenStreetMaps) {
   EXPECT_NE(bundle.bus.stops(), osm.bus.stops());
   EXPECT_EQ(bundle.bus.routes(), osm.bus.routes());
   for (const auto& r : fixture.requests())
-    if (r.path.starts_with("/tfnsw")) EXPECT_EQ(r.authorization, "matched");
+    if (r.path.starts_with("/tfnsw")) {
+      EXPECT_EQ(r.authorization, "matched");
+    }
 
   // An answer without stops still replaces them.
   fixture.always("/tfnsw", {{"json", {{"locations", nlohmann::json::array()}}}});

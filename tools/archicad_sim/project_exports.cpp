@@ -177,13 +177,13 @@ Json Project::export_model(const Json& p) {
     const Json& d = (*e)["details"];
     spec.name = spec.kind == "IfcSpace" ? d.value("numberStr", "") : e->value("elementId", "");
     spec.long_name = spec.kind == "IfcSpace" ? d.value("name", "") : "";
-    for (const auto& s : f_["stories"])
-      if (s["index"] == (*e)["floor"]) spec.storey = s["name"].get<std::string>();
+    for (const auto& storey : f_["stories"])
+      if (storey["index"] == (*e)["floor"]) spec.storey = storey["name"].get<std::string>();
     for (const auto& face : faces) {
       std::array<float, 9> t{};
-      for (int c = 0; c < 3; ++c) {
-        const auto v = corner(face[c]);
-        for (int a = 0; a < 3; ++a) t[static_cast<std::size_t>(3 * c + a)] = v[static_cast<std::size_t>(a)];
+      for (int n = 0; n < 3; ++n) {
+        const auto v = corner(face[n]);
+        for (int a = 0; a < 3; ++a) t[static_cast<std::size_t>(3 * n + a)] = v[static_cast<std::size_t>(a)];
       }
       spec.triangles.push_back(t);
     }

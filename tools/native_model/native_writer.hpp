@@ -20,9 +20,9 @@ struct NativeElementSpec {
   std::string guid;
   std::string layer;
   std::string kind;  // the IFC class spelling, such as "IfcSpace"
-  std::string name;
-  std::string long_name;
-  std::string storey;  // empty: no storey
+  std::string name{};
+  std::string long_name{};
+  std::string storey{};  // empty: no storey
   std::vector<std::array<float, 9>> triangles;  // three corners x, y, z per triangle
 };
 

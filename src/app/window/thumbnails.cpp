@@ -82,10 +82,6 @@ class Drawer {
   std::function<QPointF(double, double)> to_;
 };
 
-std::vector<std::pair<double, double>> corners(const MmRect& r) {
-  return {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
-}
-
 void block(Drawer& d) { d.rect(BLOCK_MM, qt(BLUE_TINT), qt(BLUE), 2); }
 
 void cast_shadow(Drawer& d, const Drawing& drawing) {

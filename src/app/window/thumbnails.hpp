@@ -23,15 +23,15 @@ inline constexpr std::string_view EDGE_TAG = "edge";
 struct Item {
   enum class Kind { rectangle, polygon, oval, line, text };
   Kind kind = Kind::rectangle;
-  std::string tag;
-  std::vector<QPointF> points;  // rectangle and oval: two corners
-  QColor fill;                  // invalid: none
-  QColor outline;               // invalid: none
+  std::string tag{};
+  std::vector<QPointF> points{};  // rectangle and oval: two corners
+  QColor fill{};                  // invalid: none
+  QColor outline{};               // invalid: none
   double width = 1;
-  std::vector<double> dash;  // pixels on, off
+  std::vector<double> dash{};  // pixels on, off
   bool smooth = false;
   bool closed = false;
-  QString text;
+  QString text{};
   double size = 0;  // points
   bool bold = false;
   Qt::Alignment anchor = Qt::AlignLeft | Qt::AlignTop;

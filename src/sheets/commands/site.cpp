@@ -406,10 +406,10 @@ void body(const ParsedCommand& parsed) {
     printer().line("  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map before "
                    "the next export, and save: a worksheet made through the API does not survive an unsaved close.");
   if (unplaced)
-    for (const site::Aerial* aerial : {context && context->aerial ? &*context->aerial : nullptr,
-                                       site_bundle && site_bundle->aerial ? &*site_bundle->aerial : nullptr})
-      if (aerial != nullptr && !aerial->tiles().empty())
-        printer().line("  aerial tiles with world files in " + aerial->folder() +
+    for (const site::Aerial* photo : {context && context->aerial ? &*context->aerial : nullptr,
+                                      site_bundle && site_bundle->aerial ? &*site_bundle->aerial : nullptr})
+      if (photo != nullptr && !photo->tiles().empty())
+        printer().line("  aerial tiles with world files in " + photo->folder() +
                        "; place them with File > External Content > Place External Drawing.");
 }
 

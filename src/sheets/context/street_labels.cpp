@@ -25,10 +25,10 @@ constexpr double REACH_MM = 12.0;
 
 struct Street {
   std::string name;
-  std::vector<Point2> piece;
+  std::vector<Point2> piece{};
   double length = -1.0;
   int hierarchy = HIGHEST_HIERARCHY;
-  std::optional<int> lanes;
+  std::optional<int> lanes{};
 };
 
 std::vector<Street> streets_of(const Frame& frame, std::span<const site::Road> roads) {

@@ -18,11 +18,11 @@ struct Fill {
   std::string layer;
   std::vector<PlaneRing> rings;  // the outer, then its holes
   std::string colour;
-  std::optional<std::string> contour;
-  std::string element_id;
+  std::optional<std::string> contour{};
+  std::string element_id{};
   bool wash = false;   // a 50 % pattern, so the picture under it shows through
   bool hatch = false;  // drawn empty; its hatch lines are separate lines
-  std::optional<double> weight_mm;
+  std::optional<double> weight_mm{};
   bool dashed = false;
 };
 
@@ -41,7 +41,7 @@ struct Line {
   std::vector<Point2> points;
   std::string colour{INK};
   bool dashed = false;
-  std::optional<double> weight_mm;
+  std::optional<double> weight_mm{};
 };
 
 struct Text {
@@ -55,18 +55,18 @@ struct Text {
 };
 
 struct FillStyle {
-  std::optional<std::string> contour;
-  std::string element_id;  // empty: "SA " and the part in capitals
+  std::optional<std::string> contour{};
+  std::string element_id{};  // empty: "SA " and the part in capitals
   bool wash = false;
   bool hatch = false;
-  std::optional<double> weight_mm;
+  std::optional<double> weight_mm{};
   bool dashed = false;
 };
 
 struct LineStyle {
   std::string colour{INK};
   bool dashed = false;
-  std::optional<double> weight_mm;
+  std::optional<double> weight_mm{};
   bool closed = false;
 };
 
@@ -78,12 +78,12 @@ struct TextStyle {
 
 struct CircleStyle {
   std::string colour{INK};
-  std::optional<std::string> fill;  // none: an outline only
+  std::optional<std::string> fill{};  // none: an outline only
   bool dashed = false;
   int segments = 24;
-  std::optional<double> weight_mm;
+  std::optional<double> weight_mm{};
   bool wash = false;
-  std::string element_id;
+  std::string element_id{};
 };
 
 class Drawing {

@@ -21,8 +21,8 @@
 namespace quembra::cli {
 
 struct InstantSheets {
-  std::vector<std::string> labels;
-  std::vector<int> storeys;
+  std::vector<std::string> labels = {};
+  std::vector<int> storeys = {};
   std::string layer_prefix;
   std::optional<std::string> master_layout = std::nullopt;
   std::optional<archicad::Zoom> zoom = std::nullopt;

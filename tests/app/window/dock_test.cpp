@@ -133,13 +133,17 @@ TEST_F(DockTest, ModelsShowTheirOwnScenes) {
   for (const Sheet& sheet : sheets) {
     const DisplayList items = draw_model(sheet, SHEET_W, SHEET_H);
     EXPECT_FALSE(tagged(items, std::string{EDGE_TAG})[0]->outline.isValid());
-    if (sheet.kind() == "Future model") EXPECT_FALSE(tagged(items, "envelope").empty());
+    if (sheet.kind() == "Future model") {
+      EXPECT_FALSE(tagged(items, "envelope").empty());
+    }
     if (sheet.kind() == "Facade model") {
       EXPECT_EQ(tagged(items, "band").size(), 8u);
       EXPECT_EQ(tagged(items, "sun").size(), 1u);
       EXPECT_TRUE(says(items, "21 Jun \u00b7 the building's skin, banded by hours of sun"));
     }
-    if (sheet.kind() == "Context model") EXPECT_TRUE(says(items, "500 m \u00b7 terrain and neighbours, in 3D"));
+    if (sheet.kind() == "Context model") {
+      EXPECT_TRUE(says(items, "500 m \u00b7 terrain and neighbours, in 3D"));
+    }
   }
 }
 

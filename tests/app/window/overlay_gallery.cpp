@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
   int failures = 0;
   Palette* palette = show_palette(nullptr, [] { return std::string{"Tower"}; });
   if (!palette->take(file.toStdString()).empty()) ++failures;
-  QTest::qWaitForWindowExposed(palette);
-  QTest::qWaitForWindowExposed(&palette->overlay());
+  static_cast<void>(QTest::qWaitForWindowExposed(palette));
+  static_cast<void>(QTest::qWaitForWindowExposed(&palette->overlay()));
   if (!testing::save_png(screen_shot(*palette), out.filePath("overlay.png"), "overlay_gallery")) ++failures;
 
   const WId picture_window = palette->overlay().winId();

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     Scroller* pane = pages.page(title);
     pane->resize(WIDE, 600);
     pane->show();
-    QTest::qWaitForWindowExposed(pane);
+    static_cast<void>(QTest::qWaitForWindowExposed(pane));
     QWidget* content = pane->content();
     const int tall = content->heightForWidth(WIDE) > 0 ? content->heightForWidth(WIDE) : content->sizeHint().height();
     pane->resize(WIDE, tall + 2);

@@ -69,8 +69,8 @@ Lines rows_of(Scroller* page) {
         lines.push_back("toggles");
       } else {
         std::string text;
-        for (auto* words : cell->findChildren<QLabel*>())
-          if (!words->text().isEmpty()) text = utf8_text(words->text());
+        for (auto* label : cell->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) text = utf8_text(label->text());
         const std::string hint = short_of(cell);
         lines.push_back(hint.empty() ? text : text + " | " + hint);
       }
@@ -576,15 +576,18 @@ TEST(Pages, ExplanationsNameTheirStudyAndTheirMixType) {
     for (auto* button : buttons) {
       titles.push_back(utf8_text(button->text()));
       for (auto* child : button->children())
-        if (auto* tip = dynamic_cast<Tooltip*>(child))
+        if (auto* tip = dynamic_cast<Tooltip*>(child)) {
           EXPECT_TRUE(tip->explanation().detail.ends_with(std::string{"Only the "} + study + " reads this row."));
+        }
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Winter solstice", "Spring equinox", "Summer solstice"})) << page;
   }
   auto* share = pages.page("Yield")->content()->findChildren<QLineEdit*>().at(12);
   ASSERT_EQ(share->text(), "70");
   for (auto* child : share->children())
-    if (auto* tip = dynamic_cast<Tooltip*>(child)) EXPECT_EQ(tip->explanation().title, "2 Bedroom in the mix");
+    if (auto* tip = dynamic_cast<Tooltip*>(child)) {
+      EXPECT_EQ(tip->explanation().title, "2 Bedroom in the mix");
+    }
 }
 
 TEST(Pages, ChoosingAZoneLayerAsksForItsNames) {

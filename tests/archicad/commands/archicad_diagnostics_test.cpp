@@ -84,7 +84,7 @@ TEST_F(Diagnostics, InfoListsUnclassifiedZonesLayersNamesAndProperties) {
   int n = 0;
   for (const auto& [layer, count] : std::vector<std::pair<int, int>>{{a, 42}, {b, 42}, {c, 17}, {other, 42}}) {
     for (int i = 0; i < count; ++i, ++n) {
-      char number[8];
+      char number[16];
       std::snprintf(number, sizeof number, "Z%03d", n);
       add_zone(number, "N" + std::to_string(n % 7), layer, closed_square(0, 0, 5), 0, n >= 9);
     }

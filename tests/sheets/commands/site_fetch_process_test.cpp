@@ -275,9 +275,10 @@ TEST_F(SiteFetch, AStopEndsTheRunWithNothingHalfWritten) {
   ASSERT_TRUE(asked);
   EXPECT_EQ(run.code, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("aborted: stopped by the stop file"), std::string::npos) << run.err;
-  if (fs::exists(out / "data"))
+  if (fs::exists(out / "data")) {
     for (const auto& entry : fs::directory_iterator(out / "data"))
       EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " was left behind";
+  }
 }
 
 class KeyedSiteFetch : public SiteFetch {
@@ -297,10 +298,14 @@ TEST_F(KeyedSiteFetch, TheStopFindersStopsAndTheKeyNowhere) {
   EXPECT_EQ(run.err.find(KEY), std::string::npos);
   for (const fs::path& folder : {out, local, home})
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-      if (entry.is_regular_file()) EXPECT_EQ(file_text(entry.path()).find(KEY), std::string::npos) << entry.path();
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(file_text(entry.path()).find(KEY), std::string::npos) << entry.path();
+      }
   for (const auto& r : fixture.requests()) {
     EXPECT_EQ(r.to_json().dump().find(KEY), std::string::npos) << r.path;
-    if (r.path.starts_with("/tfnsw")) EXPECT_EQ(r.authorization, "matched");
+    if (r.path.starts_with("/tfnsw")) {
+      EXPECT_EQ(r.authorization, "matched");
+    }
   }
 }
 

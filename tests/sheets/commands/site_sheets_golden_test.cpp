@@ -87,7 +87,9 @@ class GoldenSheets : public ::testing::TestWithParam<std::string> {
     const std::filesystem::path svg = sheet_output(name + ".svg");
     std::ofstream(svg) << sheet_svg(d, placer, map_rectangle(extent, frame));
     EXPECT_TRUE(svg_counts(svg).is_object()) << svg;
-    if (placer) EXPECT_EQ(overlaps(*placer), "") << name;
+    if (placer) {
+      EXPECT_EQ(overlaps(*placer), "") << name;
+    }
   }
 
   std::filesystem::path folder;
@@ -117,7 +119,7 @@ TEST_P(GoldenSheets, SiteAnalysisWithAndWithoutTheFuture) {
   write_svg("site-analysis-" + GetParam(), d, &placer, bundle.extent, frame);
   Bounds field;
   for (const Point2& p : map_rectangle(bundle.extent, frame)) field.add(p);
-  for (const std::string& id : {"SA WINDS", "SA SUN PATH"})
+  for (const std::string id : {"SA WINDS", "SA SUN PATH"})
     for (const Fill* f : fills_with(d, id))
       for (const Point2& p : f->rings[0]) EXPECT_TRUE(field.holds(p)) << id;
   const Box& area = placer.boxes()[0];  // reserved first

@@ -46,7 +46,9 @@ class SiteSheetsSvg : public ::testing::Test {
     ASSERT_NE(title_text, d.texts().end());
     EXPECT_GT(title_text->at[1], field.top);
     for (const Text& t : d.texts())
-      if (t.colour == CADASTRE_GREY && t.height_mm == CREDIT_MM) EXPECT_LT(t.at[1], field.bottom) << t.text;
+      if (t.colour == CADASTRE_GREY && t.height_mm == CREDIT_MM) {
+        EXPECT_LT(t.at[1], field.bottom) << t.text;
+      }
     for (const Fill* swatch : fills_with(d, "SA LEGEND"))
       for (const Point2& p : swatch->rings[0]) EXPECT_GT(p[0], field.right);
     EXPECT_FALSE(legend_labels(d, legend_title).empty());
@@ -75,7 +77,7 @@ TEST_F(SiteSheetsSvg, DenseSiteSheetWithItsSkyInsideTheField) {
 
   Bounds field;
   for (const Point2& p : map_rectangle(bundle.extent, frame)) field.add(p);
-  for (const std::string& id : {"SA WINDS", "SA SUN PATH"})
+  for (const std::string id : {"SA WINDS", "SA SUN PATH"})
     for (const Fill* f : fills_with(d, id))
       for (const Point2& p : f->rings[0]) EXPECT_TRUE(field.holds(p)) << id;
   // The area box is the first reserved.

@@ -170,7 +170,9 @@ TEST(FillItem, PatternsGoHatchThenWashThenSolidThenNone) {
     EXPECT_EQ(item.contains("fillIndex") ? std::optional<int>(item["fillIndex"].get<int>()) : std::nullopt, c.fill_index);
     EXPECT_EQ(item.contains("backgroundColour"), c.background_colour);
     EXPECT_EQ(item.contains("backgroundPen"), !c.background_colour);
-    if (!c.background_colour) EXPECT_EQ(item["backgroundPen"], 0);
+    if (!c.background_colour) {
+      EXPECT_EQ(item["backgroundPen"], 0);
+    }
     EXPECT_EQ(item["foregroundColour"]["blue"], 0.6);
   }
 }

@@ -43,7 +43,9 @@ TEST(SiteOutline, FromTheLotsRings) {
     for (const auto& rings : c.lots) features.push_back(lot_of(rings));
     const std::vector<Ring> outline = site_outline(collection_of(features), 56);
     ASSERT_EQ(outline.size(), c.rings) << c.name;
-    if (c.rings > 0) EXPECT_EQ(outline[0].size(), c.first_ring_points) << c.name;
+    if (c.rings > 0) {
+      EXPECT_EQ(outline[0].size(), c.first_ring_points) << c.name;
+    }
   }
 }
 

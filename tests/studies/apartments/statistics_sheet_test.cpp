@@ -20,7 +20,7 @@ rules::BuildingAssessment building(std::vector<rules::ApartmentResult> apartment
       std::count_if(apartments.begin(), apartments.end(), [](const auto& a) { return a.counted(); }));
   return {"nsw_adg", "1.0", "sydney_metro", "Sydney Metropolitan Area", 120.0, rules::Continuity::CUMULATIVE,
           std::move(apartments), counted, meeting, dark,
-          counted ? double(meeting) / counted : 0.0, counted ? double(dark) / counted : 0.0, 0.7, 0.15};
+          counted ? double(meeting) / double(counted) : 0.0, counted ? double(dark) / double(counted) : 0.0, 0.7, 0.15};
 }
 
 TEST(MinutesRange, ReadsLowestHighestAndTheUpperMiddle) {

@@ -58,7 +58,8 @@ TEST_F(SimFaults, BrokenAnswers) {
   EXPECT_TRUE(stories()["result"]["addOnCommandResponse"]["error"].is_null());
   faults({{"clear", true}, {"notJson", Json::object()}});
   const archicad_sim::Reply not_json = raw(add_on_request("QuembraTapir", "GetStories", Json::object()));
-  EXPECT_THROW((void)Json::parse(not_json.body), Json::parse_error);
+  Json parsed;
+  EXPECT_THROW(parsed = Json::parse(not_json.body), Json::parse_error);
   faults({{"clear", true}, {"http500", {{"command", "API.IsAlive"}}}});
   EXPECT_EQ(raw({{"command", "API.IsAlive"}, {"parameters", Json::object()}}).status, 500);
   faults({{"clear", true}, {"version", "1.5"}});

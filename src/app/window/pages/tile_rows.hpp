@@ -11,7 +11,7 @@ namespace quembra::app::window::pages {
 struct TileRow {
   std::vector<TileChoice> choices;
   bool multi = false;
-  Tiles::Aliases aliases;
+  Tiles::Aliases aliases{};
 };
 
 // The row of that label; std::out_of_range for a label no row has.
