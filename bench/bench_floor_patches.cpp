@@ -109,8 +109,8 @@ void draw_requests(benchmark::State& state, bool traced) {
         std::vector<bool> lit(per_flat);
         for (std::size_t i = 0; i < per_flat; ++i) lit[i] = sunlit(from + i, column) != 0;
         for (const auto& ring : quembra::archicad::patch_shapes(cells, lit, SPACING, exact))
-          requests.push_back(quembra::archicad::patch_fill(ring, turn, 7, quembra::archicad::PATCH_STYLE, std::nullopt,
-                                                           false, 2));
+          requests.push_back(
+              quembra::archicad::patch_fill(ring, turn, 7, quembra::archicad::PATCH_STYLE, std::nullopt, false, 2));
       }
       fills += requests.size();
       benchmark::DoNotOptimize(requests);

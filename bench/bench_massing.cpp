@@ -28,30 +28,30 @@ std::filesystem::path district() {
   for (int t = 0; t < 8; ++t) {
     const double x = (t % 4) * 45.0, y = (t / 4) * 45.0;
     const std::string id = "T" + std::to_string(t);
-    model.add({id, "IfcBuildingElementProxy", core::box({x, y, 0}, {x + 20, y + 20, 60}), "Tower " + id, "", "Massing"});
+    model.add(
+        {id, "IfcBuildingElementProxy", core::box({x, y, 0}, {x + 20, y + 20, 60}), "Tower " + id, "", "Massing"});
     model.add({"S" + id, "IfcSpace", core::box({x + 2, y - 12, 0}, {x + 18, y - 2, 3}), "Terrace " + id, "", "Zones"});
   }
   for (int b = 0; b < 500; ++b) {
     const double x = -300.0 + (b % 25) * 30.0, y = -300.0 + (b / 25) * 30.0;
     if (x > -40 && x < 200 && y > -40 && y < 110) continue;  // the site itself
     model.add({"C" + std::to_string(b), "IfcBuildingElementProxy",
-               core::box({x, y, 0}, {x + 18, y + 18, 9.0 + (b % 7) * 6.0}), "Context " + std::to_string(b), "", "Context"});
+               core::box({x, y, 0}, {x + 18, y + 18, 9.0 + (b % 7) * 6.0}), "Context " + std::to_string(b), "",
+               "Context"});
   }
   testing::write_as_native(model.build(path.filename().string()), path);
   return path;
 }
 
 ingest::MassingConfig district_config() {
-  return ingest::MassingConfig{.timezone = "Australia/Sydney",
-                               .assess_facade = true,
-                               .assess_ground = true,
-                               .zone_layers = {"Zones"}};
+  return ingest::MassingConfig{
+      .timezone = "Australia/Sydney", .assess_facade = true, .assess_ground = true, .zone_layers = {"Zones"}};
 }
 
 // The rays the three casts send, from the result's samples and its day's sun.
 std::size_t rays_of(const MassingResult& result) {
-  const core::SolarPosition sun =
-      core::solar_position(result.times, result.model.latitude_deg(), result.model.longitude_deg());
+  const core::SolarPosition sun = core::solar_position(result.times, result.model.latitude_deg(),
+                                                       result.model.longitude_deg());
   const auto vectors = result.scene.orientation.sun_vectors(sun, true);
   return core::candidate_rays(result.scene.facade_samples, vectors) +
          core::candidate_rays(result.scene.ground_samples, vectors) +
@@ -62,22 +62,23 @@ void BM_MassingThreeCasts(benchmark::State& state) {
   const auto model = district();
   std::size_t rays = 0;
   for (auto _ : state) {
-    const MassingResult result =
-        run_massing(model, MassingRequest{.timezone = "Australia/Sydney", .massing_config = district_config()});
+    const MassingResult result = run_massing(
+        model, MassingRequest{.timezone = "Australia/Sydney", .massing_config = district_config()});
     rays = rays_of(result);
     benchmark::DoNotOptimize(result.facade);
   }
   state.counters["rays"] = static_cast<double>(rays);
-  state.counters["rays_per_s"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rays_per_s"] = benchmark::Counter(static_cast<double>(rays),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MassingThreeCasts)->Unit(benchmark::kSecond)->Iterations(3);
 
 // The same samples, occluders and suns through the sunlit matrix alone.
 void BM_SunlitMatrixSameScene(benchmark::State& state) {
-  const MassingResult result =
-      run_massing(district(), MassingRequest{.timezone = "Australia/Sydney", .massing_config = district_config()});
-  const core::SolarPosition sun =
-      core::solar_position(result.times, result.model.latitude_deg(), result.model.longitude_deg());
+  const MassingResult result = run_massing(
+      district(), MassingRequest{.timezone = "Australia/Sydney", .massing_config = district_config()});
+  const core::SolarPosition sun = core::solar_position(result.times, result.model.latitude_deg(),
+                                                       result.model.longitude_deg());
   const auto vectors = result.scene.orientation.sun_vectors(sun, true);
   const core::Occluder occluder(result.scene.occluders);
   const std::vector<core::SamplePoints> sets{result.scene.facade_samples, result.scene.ground_samples,
@@ -86,7 +87,8 @@ void BM_SunlitMatrixSameScene(benchmark::State& state) {
   const std::size_t rays = core::candidate_rays(samples, vectors);
   for (auto _ : state) benchmark::DoNotOptimize(core::sunlit_matrix(samples, occluder, vectors));
   state.counters["rays"] = static_cast<double>(rays);
-  state.counters["rays_per_s"] = benchmark::Counter(static_cast<double>(rays), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rays_per_s"] = benchmark::Counter(static_cast<double>(rays),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_SunlitMatrixSameScene)->Unit(benchmark::kSecond)->Iterations(3);
 
@@ -126,7 +128,8 @@ void BM_SkinOf20000Walls(benchmark::State& state) {
     archicad::ArchicadConnection connection(transport);
     state.ResumeTiming();
     const archicad::ModelBandReport report = archicad::draw_model_bands(
-        connection, {.bands = bands, .rectangles = rectangles, .layer_name = "14 | Solar Analysis.Facade", .transform = identity});
+        connection,
+        {.bands = bands, .rectangles = rectangles, .layer_name = "14 | Solar Analysis.Facade", .transform = identity});
     drawn = report.walls_drawn;
     counts = transport->by_command;
   }

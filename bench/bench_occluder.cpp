@@ -84,7 +84,9 @@ Rays make_rays(const City& city, RaySet set, std::size_t n) {
   const auto& vertices = city.mesh.vertices();
   const std::size_t boxes = vertices.size() / 8;
   std::uniform_int_distribution<std::size_t> pick(0, boxes - 1);
-  const Point3 d = set == RaySet::low_sun ? sun(20.0, 12.0) : set == RaySet::high_sun ? sun(0.0, 75.0) : Point3{0, 0, 1};
+  const Point3 d = set == RaySet::low_sun    ? sun(20.0, 12.0)
+                   : set == RaySet::high_sun ? sun(0.0, 75.0)
+                                             : Point3{0, 0, 1};
   Rays r;
   r.origins.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -123,7 +125,8 @@ struct Fixture {
 // meets rays as coherent as the sunlit matrix's.
 Rays spatial_order(const Rays& r) {
   const Point3& d = r.directions[0];
-  const Point3 u = quembra::core::normalised(quembra::core::cross(d, std::fabs(d[2]) < 0.9 ? Point3{0, 0, 1} : Point3{1, 0, 0}));
+  const Point3 u = quembra::core::normalised(
+      quembra::core::cross(d, std::fabs(d[2]) < 0.9 ? Point3{0, 0, 1} : Point3{1, 0, 0}));
   const Point3 v = quembra::core::cross(d, u);
   const auto spread = [](std::uint64_t x) {
     std::uint64_t out = 0;
@@ -210,8 +213,7 @@ std::size_t one_by_one(const Rays& r, Cast cast) {
 }
 
 std::string key(std::size_t triangles, RaySet set, const char* who, bool ordered = false) {
-  return std::to_string(triangles) + " triangles, " + name_of(set) + (ordered ? " in spatial order" : "") + ": " +
-         who;
+  return std::to_string(triangles) + " triangles, " + name_of(set) + (ordered ? " in spatial order" : "") + ": " + who;
 }
 
 // The batch form, as the sunlit matrix casts: rays walk side by side.
@@ -283,8 +285,7 @@ void run_build(benchmark::State& state, const std::string& label, Build build) {
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) build(city.mesh);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  rate[std::to_string(triangles) + " triangles, build: " + label] =
-      static_cast<double>(state.iterations()) / seconds;
+  rate[std::to_string(triangles) + " triangles, build: " + label] = static_cast<double>(state.iterations()) / seconds;
 }
 
 void BM_build_ours(benchmark::State& state) {
@@ -292,7 +293,10 @@ void BM_build_ours(benchmark::State& state) {
 }
 
 void BM_build_embree(benchmark::State& state) {
-  run_build(state, "embree", [](const TriangleMesh& m) { EmbreeCaster e(m); benchmark::DoNotOptimize(&e); });
+  run_build(state, "embree", [](const TriangleMesh& m) {
+    EmbreeCaster e(m);
+    benchmark::DoNotOptimize(&e);
+  });
 }
 
 // Linux keeps the process's peak resident set in VmHWM; writing 5 to clear_refs
@@ -391,15 +395,15 @@ void BM_sunlit_matrix(benchmark::State& state) {
     return static_cast<double>(cast) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
   const std::string label = std::to_string(triangles) + " triangles, sunlit matrix";
-  rate[label + ": embree"] = rays_per_second([&](const Point3& o, const Point3& d) { return embree.any_hit(o, d, inf); });
-  rate[label + ": ours one by one"] =
-      rays_per_second([&](const Point3& o, const Point3& d) { return occluder.any_hit(o, d); });
-  rate[label + ": ours"] =
-      static_cast<double>(rays) * static_cast<double>(state.iterations()) / ours_seconds;
+  rate[label + ": embree"] = rays_per_second(
+      [&](const Point3& o, const Point3& d) { return embree.any_hit(o, d, inf); });
+  rate[label + ": ours one by one"] = rays_per_second(
+      [&](const Point3& o, const Point3& d) { return occluder.any_hit(o, d); });
+  rate[label + ": ours"] = static_cast<double>(rays) * static_cast<double>(state.iterations()) / ours_seconds;
   state.counters["samples"] = static_cast<double>(samples.size());
   state.counters["rays"] = static_cast<double>(rays);
-  state.counters["rays/s"] =
-      benchmark::Counter(static_cast<double>(rays) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rays/s"] = benchmark::Counter(static_cast<double>(rays) * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
   // Run it alone (--benchmark_filter=sunlit) for a peak free of the other fixtures.
   state.counters["peak RSS MB"] = peak;
   state.counters["RSS before MB"] = before;
@@ -409,7 +413,10 @@ void BM_sunlit_matrix(benchmark::State& state) {
 void register_all() {
   for (const std::int64_t n : {100'000, 1'000'000}) {
     for (const int set : {0, 1, 2}) {
-      benchmark::RegisterBenchmark("BM_rays_ours", BM_rays_ours)->Args({n, set})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_ours", BM_rays_ours)
+          ->Args({n, set})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
       benchmark::RegisterBenchmark("BM_rays_ours_single", BM_rays_ours_single)
           ->Args({n, set})
           ->Unit(benchmark::kMillisecond)
@@ -418,15 +425,24 @@ void register_all() {
           ->Args({n, set, 0})
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
-      benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)->Args({n, set, 0})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)
+          ->Args({n, set, 0})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
       benchmark::RegisterBenchmark("BM_rays_ours_towards", BM_rays_ours_towards)
           ->Args({n, set, 1})
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
-      benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)->Args({n, set, 1})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+      benchmark::RegisterBenchmark("BM_rays_embree", BM_rays_embree)
+          ->Args({n, set, 1})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
     }
     benchmark::RegisterBenchmark("BM_build_ours", BM_build_ours)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("BM_build_embree", BM_build_embree)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_build_embree", BM_build_embree)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
   }
   benchmark::RegisterBenchmark("BM_sunlit_matrix", BM_sunlit_matrix)
       ->Args({200'000, 1'000'000})

@@ -24,10 +24,8 @@ std::pair<std::vector<Tree>, std::vector<Tree>> trees(int count) {
   std::vector<Tree> council, osm;
   for (int i = 0; i < count; ++i) council.emplace_back(151.2 + spread(random), -33.9 + spread(random));
   for (int i = 0; i < count; ++i) {
-    if (i % 2 == 0)
-      osm.emplace_back(council[i].lon() + jitter(random), council[i].lat() + jitter(random));
-    else
-      osm.emplace_back(151.2 + spread(random), -33.9 + spread(random));
+    if (i % 2 == 0) osm.emplace_back(council[i].lon() + jitter(random), council[i].lat() + jitter(random));
+    else osm.emplace_back(151.2 + spread(random), -33.9 + spread(random));
   }
   return {council, osm};
 }
@@ -64,9 +62,13 @@ json footprints() {
     const json corners = square(lon, lat, s);
     json members = json::array();
     for (int k = 0; k < 4; ++k)
-      members.push_back({{"type", "way"}, {"ref", 10000 + 4 * i + k}, {"role", "outer"},
+      members.push_back({{"type", "way"},
+                         {"ref", 10000 + 4 * i + k},
+                         {"role", "outer"},
                          {"geometry", json::array({corners[k], corners[k + 1]})}});
-    members.push_back({{"type", "way"}, {"ref", 20000 + i}, {"role", "inner"},
+    members.push_back({{"type", "way"},
+                       {"ref", 20000 + i},
+                       {"role", "inner"},
                        {"geometry", square(lon + s / 3, lat + s / 3, s / 3)}});
     elements.push_back({{"type", "relation"},
                         {"id", 30000 + i},

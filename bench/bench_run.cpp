@@ -49,7 +49,8 @@ std::filesystem::path generated_block() {
     const std::string storey = cat("L", std::to_string(level + 1));
     model.add({id(), "IfcSlab", box({0, -D, z - 0.3}, {10 * W, D, z}), storey + " floor", "", "Slabs", storey});
     model.add({id(), "IfcWall", box({0, D, z}, {10 * W, D + T, z + 2.7}), storey + " north wall", "", "Walls", storey});
-    model.add({id(), "IfcWall", box({0, -D - T, z}, {10 * W, -D, z + 2.7}), storey + " south wall", "", "Walls", storey});
+    model.add(
+        {id(), "IfcWall", box({0, -D - T, z}, {10 * W, -D, z + 2.7}), storey + " south wall", "", "Walls", storey});
     for (int flat = 0; flat < 10; ++flat) {
       const double x = flat * W;
       for (const int side : {1, -1}) {
@@ -78,8 +79,14 @@ void BM_Run(benchmark::State& state, const std::filesystem::path& model) {
     return;
   }
   const auto out = std::filesystem::temp_directory_path() / "orvant-bench-run";
-  std::vector<std::string> arguments{executable,        "run",   model.string(), "-z", "Australia/Sydney",
-                                     "--csv",           (out / "r.csv").string(),  "--json",
+  std::vector<std::string> arguments{executable,
+                                     "run",
+                                     model.string(),
+                                     "-z",
+                                     "Australia/Sydney",
+                                     "--csv",
+                                     (out / "r.csv").string(),
+                                     "--json",
                                      (out / "r.json").string()};
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());

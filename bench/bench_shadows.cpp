@@ -29,7 +29,8 @@ std::vector<core::ShadowSource> legend() {
     const double x = -400.0 + 20.0 * i;
     context.push_back(core::box({x, -200.0, 0.0}, {x + 12.0, -185.0, 10.0 + i % 5 * 6.0}));
   }
-  return {{"EXISTING", "EXISTING", core::TriangleMesh::concatenate(std::span<const core::TriangleMesh>(context)), core::BASELINE},
+  return {{"EXISTING", "EXISTING", core::TriangleMesh::concatenate(std::span<const core::TriangleMesh>(context)),
+           core::BASELINE},
           {"ENVELOPE", "ENVELOPE", core::box({-40, -30, 0}, {40, 30, 45}), core::SCENARIO},
           {"PROPOSED", "PROPOSED", core::box({-30, -20, 0}, {30, 20, 60}), core::SCENARIO}};
 }

@@ -60,8 +60,8 @@ void in_process(benchmark::State& state, Run run) {
 
 void BM_ContextRun(benchmark::State& state) {
   in_process(state, [](const site::Http& http, const fs::path& folder, const fs::path& cache) {
-    benchmark::DoNotOptimize(site::run_context(
-        http, PAIR, {.out_dir = folder, .with_aerial = true, .key = std::nullopt, .cache = cache}));
+    benchmark::DoNotOptimize(
+        site::run_context(http, PAIR, {.out_dir = folder, .with_aerial = true, .key = std::nullopt, .cache = cache}));
   });
 }
 BENCHMARK(BM_ContextRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -41,9 +41,8 @@ void BM_PlaceLabels(benchmark::State& state) {
     for (const Label& l : labels) placed += p.place(l.x, l.y, l.w, l.h, mm(4.0), mm(12.0), l.angle) ? 1 : 0;
     benchmark::DoNotOptimize(placed);
   }
-  state.counters["per_label"] =
-      benchmark::Counter(static_cast<double>(labels.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+  state.counters["per_label"] = benchmark::Counter(
+      static_cast<double>(labels.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["placed"] = static_cast<double>(placed);
 }
 BENCHMARK(BM_PlaceLabels)->Unit(benchmark::kMillisecond);
@@ -96,7 +95,8 @@ void BM_HatchHeritage(benchmark::State& state) {
   std::size_t segments = 0;
   for (auto _ : state) {
     segments = 0;
-    for (const PlaneRing& ring : items) segments += hatch_segments(std::span<const PlaneRing>(&ring, 1), mm(2.5)).size();
+    for (const PlaneRing& ring : items)
+      segments += hatch_segments(std::span<const PlaneRing>(&ring, 1), mm(2.5)).size();
     benchmark::DoNotOptimize(segments);
   }
   state.counters["segments"] = static_cast<double>(segments);

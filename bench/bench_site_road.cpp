@@ -48,8 +48,7 @@ struct Bundles {
 Bundles fetch_all(const site::Http& http, const fs::path& folder, const fs::path& cache) {
   return {site::run_context(http, PAIR, {.out_dir = folder, .with_aerial = true, .key = std::nullopt, .cache = cache}),
           site::run_site(http, PAIR, {.out_dir = folder, .with_aerial = true, .key = std::nullopt, .cache = cache}),
-          site::run_summary(http, PAIR, folder),
-          site::run_model(http, PAIR, {.out_dir = folder, .cache = cache})};
+          site::run_summary(http, PAIR, folder), site::run_model(http, PAIR, {.out_dir = folder, .cache = cache})};
 }
 
 // The bundles fetched once, unpaced, for the Archicad stages.
@@ -77,8 +76,8 @@ void BM_FetchContextSiteSummaryModel(benchmark::State& state) {
     fs::remove_all(cache);
     benchmark::DoNotOptimize(fetch_all(http, folder, cache));
   }
-  state.counters["requests"] =
-      static_cast<double>(fixture.requests().size() - first) / static_cast<double>(state.iterations());
+  state.counters["requests"] = static_cast<double>(fixture.requests().size() - first) /
+                               static_cast<double>(state.iterations());
   fs::remove_all(folder);
   fs::remove_all(cache);
 }
@@ -89,17 +88,25 @@ BENCHMARK(BM_FetchContextSiteSummaryModel)->Unit(benchmark::kMillisecond)->UseRe
 fs::path located_project(const site::SiteBundle& bundle) {
   Json project = Json::parse(std::ifstream(archicad_sim::default_fixture_path()));
   const archicad::GeoLocation near(-33.89213, 151.20497, 21.5, std::numbers::pi / 2);
-  project["location"] = {{"latitude", near.latitude_deg()}, {"longitude", near.longitude_deg()},
-                         {"altitude", near.altitude_m()}, {"north", near.north_radians()}};
-  const archicad::Frame drawn =
-      archicad::frame_for(&near, bundle.centre_lonlat()).turned_and_moved(7.0, {20.0, -35.0});
+  project["location"] = {{"latitude", near.latitude_deg()},
+                         {"longitude", near.longitude_deg()},
+                         {"altitude", near.altitude_m()},
+                         {"north", near.north_radians()}};
+  const archicad::Frame drawn = archicad::frame_for(&near, bundle.centre_lonlat()).turned_and_moved(7.0, {20.0, -35.0});
   Json corners = Json::array();
   for (const auto& p : drawn.ring(bundle.site_rings.front())) corners.push_back({{"x", p[0]}, {"y", p[1]}});
-  project["layers"].push_back({{"index", 40}, {"guid", "5A1E0001-0000-4000-8000-000000000040"},
-                               {"name", "A-SITE BOUNDARY"}, {"isHidden", false}, {"isLocked", false},
-                               {"isWireframe", false}, {"intersectionGroupNr", 1}});
-  project["elements"].push_back({{"guid", "5A1E0009-0000-4000-8000-000000000900"}, {"type", "PolyLine"}, {"floor", 0},
-                                 {"layer", 40}, {"details", {{"coordinates", corners}, {"zCoordinate", 0.0}}},
+  project["layers"].push_back({{"index", 40},
+                               {"guid", "5A1E0001-0000-4000-8000-000000000040"},
+                               {"name", "A-SITE BOUNDARY"},
+                               {"isHidden", false},
+                               {"isLocked", false},
+                               {"isWireframe", false},
+                               {"intersectionGroupNr", 1}});
+  project["elements"].push_back({{"guid", "5A1E0009-0000-4000-8000-000000000900"},
+                                 {"type", "PolyLine"},
+                                 {"floor", 0},
+                                 {"layer", 40},
+                                 {"details", {{"coordinates", corners}, {"zCoordinate", 0.0}}},
                                  {"classifications", Json::array()}});
   quembra::testing::add_a1_no_scale(project);
   const fs::path path = scratch("project.json");
@@ -178,8 +185,8 @@ void BM_DrawTheSheets(benchmark::State& state) {
     state.ResumeTiming();
     archicad::WorksheetOptions options;
     options.layout = true;
-    benchmark::DoNotOptimize(archicad::draw_context(
-        stand.connection, b.context, archicad::frame_for(&at, b.context.centre_lonlat()), options));
+    benchmark::DoNotOptimize(archicad::draw_context(stand.connection, b.context,
+                                                    archicad::frame_for(&at, b.context.centre_lonlat()), options));
     benchmark::DoNotOptimize(
         archicad::draw_site(stand.connection, b.site, archicad::frame_for(&at, b.site.centre_lonlat()), options));
     benchmark::DoNotOptimize(archicad::draw_summary(stand.connection, b.summary));

@@ -10,9 +10,7 @@ namespace {
 
 using K = FieldKind;
 
-Field text_or_null(const char* name, const char* description) {
-  return Field{name, K::text, description}.nullable();
-}
+Field text_or_null(const char* name, const char* description) { return Field{name, K::text, description}.nullable(); }
 
 Field flag(const char* name, bool value, const char* description) {
   return Field{name, K::boolean, description}.otherwise(value);
@@ -61,8 +59,7 @@ const ArgumentModel& no_arguments() {
 
 const ArgumentModel& project_arguments() {
   static const auto* model = new ArgumentModel{
-      "ProjectArguments",
-      {Field{"port", K::integer, port_description()}.otherwise(app::DEFAULT_PORT)}};
+      "ProjectArguments", {Field{"port", K::integer, port_description()}.otherwise(app::DEFAULT_PORT)}};
   return *model;
 }
 
@@ -77,8 +74,8 @@ const ArgumentModel& help_arguments() {
 }
 
 const ArgumentModel& run_arguments() {
-  static const auto* model =
-      new ArgumentModel{"RunArguments", {Field{"args", K::text_list, args_description()}.at_least_items(1)}};
+  static const auto* model = new ArgumentModel{"RunArguments",
+                                               {Field{"args", K::text_list, args_description()}.at_least_items(1)}};
   return *model;
 }
 
@@ -117,8 +114,7 @@ const ArgumentModel& site_arguments() {
       study_arguments(),
       {Field{"address", K::text, "The site, e.g. '1 Martin Place, Sydney NSW 2000'. New South Wales only."}
            .at_least_characters(3),
-       flag("context", true, "Draw the Context Analysis sheet."),
-       flag("site", true, "Draw the Site Analysis sheet."),
+       flag("context", true, "Draw the Context Analysis sheet."), flag("site", true, "Draw the Site Analysis sheet."),
        flag("summary", true, "Draw the Summary of Controls layout."),
        flag("model", false, "Also make the 3D context model: terrain, street blocks, neighbours."),
        positive_number("model_radius_m", "How far around the site the context model reaches, in metres."),
@@ -175,8 +171,7 @@ const ArgumentModel& shadow_plan_arguments() {
                     "two layer combinations sit side by side."),
        pen_set("The pen set the plans print in."),
        Field{"shadow_pen", K::integer, "The pen the shadows are filled in."}.at_least(0).nullable(),
-       positive_integer("scale", "The scale the plans are placed at, e.g. 1000."),
-       subset()}};
+       positive_integer("scale", "The scale the plans are placed at, e.g. 1000."), subset()}};
   return *model;
 }
 

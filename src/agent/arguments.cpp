@@ -182,8 +182,8 @@ std::optional<Json> Field::read(const Json& value, const std::string& path, std:
   switch (kind_) {
     case FieldKind::integer: {
       const auto whole = as_integer(value);
-      if (!whole) return value.is_number() && !value.is_number_float() ? refuse("is too large: " + value.dump())
-                                                                       : wrong_type();
+      if (!whole)
+        return value.is_number() && !value.is_number_float() ? refuse("is too large: " + value.dump()) : wrong_type();
       if (!within_bounds(static_cast<double>(*whole))) return std::nullopt;
       return Json(*whole);
     }
@@ -245,7 +245,8 @@ std::optional<Json> Field::read(const Json& value, const std::string& path, std:
         Json kept = Json::array();
         for (std::size_t k = 0; k < layers.size(); ++k) {
           if (layers[k].is_string()) kept.push_back(layers[k]);
-          else fits = false, problems.push_back(at + "." + std::to_string(k) + ": must be text, not " + shown(layers[k]));
+          else
+            fits = false, problems.push_back(at + "." + std::to_string(k) + ": must be text, not " + shown(layers[k]));
         }
         out[row] = std::move(kept);
       }
@@ -293,8 +294,8 @@ Json ArgumentModel::validated(const Json& arguments) const {
     if (auto value = field.read(*given, field.name(), problems)) out[field.name()] = std::move(*value);
   }
   for (const auto& [name, value] : arguments.items()) {
-    const bool declared =
-        std::any_of(fields_.begin(), fields_.end(), [&](const Field& field) { return field.name() == name; });
+    const bool declared = std::any_of(fields_.begin(), fields_.end(),
+                                      [&](const Field& field) { return field.name() == name; });
     if (declared) continue;
     std::vector<std::string> names;
     for (const Field& field : fields_) names.push_back(field.name());

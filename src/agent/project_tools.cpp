@@ -86,8 +86,7 @@ ToolResult project_options_result(const app::ProjectOptions& options, int port) 
   if (!options.tapir().empty()) lines.push_back("add-on: " + options.tapir());
   if (options.latitude() && options.longitude())
     lines.push_back("location: " + core::fixed(*options.latitude(), 5) + ", " + core::fixed(*options.longitude(), 5));
-  else
-    lines.push_back("location: not set (Options > Project Preferences > Project Location)");
+  else lines.push_back("location: not set (Options > Project Preferences > Project Location)");
   list_line(lines, "layers", options.layers());
   list_line(lines, "layers carrying zones", options.zone_layers());
   if (!options.zone_kinds().empty()) {
@@ -114,7 +113,8 @@ Tool archicad_instances_tool() {
                 no_arguments().validated(arguments);
                 return instances_result(app::running());
               },
-              "Running Archicads", true};
+              "Running Archicads",
+              true};
 }
 
 Tool project_options_tool() {
@@ -131,7 +131,8 @@ Tool project_options_tool() {
                                     std::nullopt, true};
                 return project_options_result(app::options(static_cast<int>(port)), static_cast<int>(port));
               },
-              "The project's options", true};
+              "The project's options",
+              true};
 }
 
 }  // namespace quembra::agent

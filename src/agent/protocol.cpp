@@ -258,8 +258,7 @@ class Dispatcher {
       return core_->error(nullptr, INVALID_REQUEST, "not a request");
     if (!value.contains("method") || value["method"].is_null()) return;  // an answer from the client
     const std::string method = as_text(value["method"]);
-    Json params = value.contains("params") && value["params"].is_object() ? std::move(value["params"])
-                                                                          : Json::object();
+    Json params = value.contains("params") && value["params"].is_object() ? std::move(value["params"]) : Json::object();
     if (!value.contains("id")) {
       if (method == "notifications/cancelled" && params.contains("requestId")) core_->cancel(params["requestId"]);
       return;

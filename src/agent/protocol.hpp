@@ -26,8 +26,8 @@ inline constexpr int PARSE_ERROR = -32700;
 inline constexpr int INVALID_REQUEST = -32600;
 inline constexpr int METHOD_NOT_FOUND = -32601;
 inline constexpr int INVALID_PARAMS = -32602;
-inline constexpr std::array<std::string_view, 8> LOG_LEVELS{"debug",    "info",  "notice", "warning",
-                                                            "error",    "critical", "alert", "emergency"};
+inline constexpr std::array<std::string_view, 8> LOG_LEVELS{"debug", "info",     "notice", "warning",
+                                                            "error", "critical", "alert",  "emergency"};
 // The wait for each tool thread when the input ends.
 inline constexpr double LEAVING_SECONDS = 45.0;
 

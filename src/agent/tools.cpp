@@ -65,13 +65,15 @@ ToolResult run_in_turn(const std::vector<std::string>& argv, Call& call) {
 
 using Builder = std::vector<std::string> (*)(const Json&);
 
-Tool study(const char* name, const char* title, const char* description, const ArgumentModel& model,
-           Builder build) {
-  return Tool{name, description, model.schema(),
+Tool study(const char* name, const char* title, const char* description, const ArgumentModel& model, Builder build) {
+  return Tool{name,
+              description,
+              model.schema(),
               [&model, build](const Json& arguments, Call& call) {
                 return run_in_turn(build(model.validated(arguments)), call);
               },
-              title, false};
+              title,
+              false};
 }
 
 }  // namespace
@@ -100,23 +102,22 @@ std::vector<Tool> tools() {
       help_arguments().schema(),
       [](const Json& arguments, Call& call) {
         const std::string command = help_arguments().validated(arguments).at("command").get<std::string>();
-        return run_command(command.empty() ? std::vector<std::string>{"--help"}
-                                           : std::vector<std::string>{command, "--help"},
-                           call);
+        return run_command(
+            command.empty() ? std::vector<std::string>{"--help"} : std::vector<std::string>{command, "--help"}, call);
       },
       "Command help", true});
-  out.push_back(Tool{
-      "run_quembra",
-      "Run any Quembra command line, for what the named tools do not cover: the solar analysis (archicad-run, "
-      "massing), the reports, the checks. It runs into the open project and takes minutes; its lines are streamed "
-      "and the last ones returned.",
-      run_arguments().schema(),
-      [](const Json& arguments, Call& call) {
-        auto argv = run_arguments().validated(arguments).at("args").get<std::vector<std::string>>();
-        if (argv.front() == "mcp") throw InvalidArgumentsError{"run_quembra cannot start another agent server"};
-        return run_in_turn(argv, call);
-      },
-      "Run a command", false});
+  out.push_back(
+      Tool{"run_quembra",
+           "Run any Quembra command line, for what the named tools do not cover: the solar analysis (archicad-run, "
+           "massing), the reports, the checks. It runs into the open project and takes minutes; its lines are streamed "
+           "and the last ones returned.",
+           run_arguments().schema(),
+           [](const Json& arguments, Call& call) {
+             auto argv = run_arguments().validated(arguments).at("args").get<std::vector<std::string>>();
+             if (argv.front() == "mcp") throw InvalidArgumentsError{"run_quembra cannot start another agent server"};
+             return run_in_turn(argv, call);
+           },
+           "Run a command", false});
   out.push_back(study("site_analysis", "Site analysis",
                       "The site tools for an address: the Context Analysis and Site Analysis sheets and the Summary "
                       "of Controls from NSW open data (and the City of Sydney's inside its area), drawn into the "

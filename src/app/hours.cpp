@@ -44,7 +44,7 @@ std::string clock_text(std::string_view text) {
 std::vector<Choice> hour_choices(bool clock) {
   std::vector<Choice> choices;
   for (int hour = 6; hour <= 19; ++hour) {
-    std::string said = hour < 12 ? fmt::format("{} in the morning", hour)
+    std::string said = hour < 12    ? fmt::format("{} in the morning", hour)
                        : hour == 12 ? std::string{"Midday"}
                                     : fmt::format("{} in the afternoon", hour - 12);
     said.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(said.front())));

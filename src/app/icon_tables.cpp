@@ -8,8 +8,8 @@ bool is_icon_size(int size) { return std::find(SIZES.begin(), SIZES.end(), size)
 
 const std::vector<IconEntry>& BY_SECTION() {
   static const std::vector<IconEntry> table{
-      {"General", "general"},       {"Model", "model"},        {"Site analysis", "site"}, {"Solar analysis", "analysis"},
-      {"Shadow diagram", "shadow"}, {"Sun views", "views"},    {"Yield", "yield"},
+      {"General", "general"},       {"Model", "model"},     {"Site analysis", "site"}, {"Solar analysis", "analysis"},
+      {"Shadow diagram", "shadow"}, {"Sun views", "views"}, {"Yield", "yield"},
   };
   return table;
 }
@@ -107,10 +107,11 @@ const std::vector<std::string_view>& icon_names() {
     for (const auto* table : {&BY_SECTION(), &BY_STUDY(), &BY_OUTPUT(), &BY_LABEL()})
       for (const auto& entry : *table) add(entry.icon);
     for (std::string_view name :
-         {"refresh", "reference", "info", "folder", "run", "stop", "save_default", "forget", "save_preset", "load_preset",
-          "connected", "disconnected", "tick_off", "tick_on", "plans_times", "plans_bands", "plans_total", "sheets",
-          "sheets_two", "sheets_each", "grid_rough", "grid_normal", "grid_fine", "site", "origin", "day_winter",
-          "day_equinox", "day_summer", "analysis", "shadow", "views", "yield"})
+         {"refresh",     "reference",   "info",        "folder",    "run",          "stop",        "save_default",
+          "forget",      "save_preset", "load_preset", "connected", "disconnected", "tick_off",    "tick_on",
+          "plans_times", "plans_bands", "plans_total", "sheets",    "sheets_two",   "sheets_each", "grid_rough",
+          "grid_normal", "grid_fine",   "site",        "origin",    "day_winter",   "day_equinox", "day_summer",
+          "analysis",    "shadow",      "views",       "yield"})
       add(name);
     return all;
   }();
@@ -119,9 +120,10 @@ const std::vector<std::string_view>& icon_names() {
 
 const std::vector<std::string_view>& face_names() {
   static const std::vector<std::string_view> names{
-      "face_up", "face_hover", "face_down", "face_off", "face_run", "face_run_hover", "face_run_down", "field",
-      "field_focus", "field_off", "add", "add_hover", "add_down", "chip", "tab_rest", "tab_hover",
-      "tab_open", "bar_trough", "bar_fill", "thumb", "thumb_hover", "panel_on", "panel_off", "page",
+      "face_up",       "face_hover", "face_down",   "face_off",  "face_run",  "face_run_hover",
+      "face_run_down", "field",      "field_focus", "field_off", "add",       "add_hover",
+      "add_down",      "chip",       "tab_rest",    "tab_hover", "tab_open",  "bar_trough",
+      "bar_fill",      "thumb",      "thumb_hover", "panel_on",  "panel_off", "page",
   };
   return names;
 }

@@ -79,12 +79,16 @@ Args require_or_zone_defaults(const Settings& settings, const ProjectOptions& pr
 
 Line solar_head(std::string_view command, const Args& common, const Settings& settings) {
   Line line;
-  line.add({command, "--timezone", core::STUDY_TIMEZONE}).add(common).trimmed_flag("--layer-prefix", settings.text("layer_prefix"));
+  line.add({command, "--timezone", core::STUDY_TIMEZONE})
+      .add(common)
+      .trimmed_flag("--layer-prefix", settings.text("layer_prefix"));
   return line;
 }
 
 void year_day_and_sheets(Line& line, const Settings& settings, std::string_view day) {
-  line.add({"--year", text_or(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR))}).add(day_args(day)).add(sheet_args(settings));
+  line.add({"--year", text_or(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
+      .add(day_args(day))
+      .add(sheet_args(settings));
 }
 
 Job facade_job(const Settings& s, const Args& common, const ProjectOptions& project, std::string_view day,
@@ -147,7 +151,8 @@ Job communal_job(const Settings& s, const Args& common, const ProjectOptions& pr
       .field_flag("--master-layout", s.text("master_layout"))
       .field_flag("--zone-subset", s.text("adg_subset"))
       .field_flag("--zone-view-combination", s.text("plan_combination"));
-  for (const std::string& layer : listed(s.text("context_layers"))) line.add({"--require-layer", layer, "--context-layer", layer});
+  for (const std::string& layer : listed(s.text("context_layers")))
+    line.add({"--require-layer", layer, "--context-layer", layer});
   line.trimmed_flag("--zone-height", s.text("communal_height")).trimmed_flag("--zone-grid", s.text("communal_grid"));
   if (has_tables_folder(s)) {
     line.add({"--zone-csv", table_path(s, COS_AREAS_TABLE), "--zone-table", table_path(s, COS_SCHEDULE_TABLE)});
@@ -165,13 +170,17 @@ std::string joined_days(const Settings& s) { return core::join(shadow_days(s), "
 
 Job shadow_job(const Settings& s, const Args& common, const ProjectOptions& project) {
   Line line;
-  line.add({"shadows", "--timezone", core::STUDY_TIMEZONE}).add(common).trimmed_flag("--layer-prefix", s.text("shadow_layer_prefix"));
+  line.add({"shadows", "--timezone", core::STUDY_TIMEZONE})
+      .add(common)
+      .trimmed_flag("--layer-prefix", s.text("shadow_layer_prefix"));
   for (const ShadowLegendRow& row : SHADOW_LEGEND_ROWS) {
     const Args layers = listed(s.text(shadow_row_key(row)));
     if (layers.empty()) continue;
-    line.add({row.baseline ? "--shadow-source" : "--shadow-scenario", std::string(row.key) + "=" + core::join(layers, ",")});
+    line.add(
+        {row.baseline ? "--shadow-source" : "--shadow-scenario", std::string(row.key) + "=" + core::join(layers, ",")});
   }
-  line.each("--shadow-terrain", listed(s.text("shadow_terrain_layers"))).add({"--export", "native", "--draw", "--sheet"});
+  line.each("--shadow-terrain", listed(s.text("shadow_terrain_layers")))
+      .add({"--export", "native", "--draw", "--sheet"});
   if (s.ticked("shadow_all_hours")) line.add({"--shadow-all-hours"});
   line.trimmed_flag("--shadow-terrain-floor", s.text("shadow_terrain_floor"))
       .add({"--shadow-date", joined_days(s)})
@@ -235,7 +244,8 @@ Job site_job(const Settings& s, const Args& common) {
   }
   if (!s.ticked("site_location")) line.add({"--keep-location"});
   line.trimmed_flag("--scale", s.text("site_scale"))
-      .add({"--anchor", core::ascii_lower(s.text("site_anchor")).find("origin") != std::string::npos ? "site" : "location"})
+      .add({"--anchor",
+            core::ascii_lower(s.text("site_anchor")).find("origin") != std::string::npos ? "site" : "location"})
       .trimmed_flag("--out", s.text("site_out"));
   return line.job(std::string(SITE_JOB));
 }
@@ -272,17 +282,18 @@ std::vector<std::string> band_args(const Settings& settings) {
 
 std::vector<std::string> yield_args(const Settings& s, const std::vector<std::string>& common) {
   Line line;
-  line.add({"yield"}).add(common)
+  line.add({"yield"})
+      .add(common)
       .each("--residential-layer", listed(s.text("yield_residential_layers")))
       .each("--non-residential-layer", listed(s.text("yield_other_layers")));
   if (s.ticked("yield_renovation")) line.add({"--renovation-filter"});
   line.trimmed_flags(s, {{"--gfa-residential", "yield_gfa_residential"},
-                        {"--gfa-non-residential", "yield_gfa_other"},
-                        {"--nsa-residential", "yield_nsa_residential"},
-                        {"--nsa-non-residential", "yield_nsa_other"},
-                        {"--site-area", "yield_site_area"},
-                        {"--target-fsr", "yield_target_fsr"},
-                        {"--target-units", "yield_target_units"}});
+                         {"--gfa-non-residential", "yield_gfa_other"},
+                         {"--nsa-residential", "yield_nsa_residential"},
+                         {"--nsa-non-residential", "yield_nsa_other"},
+                         {"--site-area", "yield_site_area"},
+                         {"--target-fsr", "yield_target_fsr"},
+                         {"--target-units", "yield_target_units"}});
   if (blank(s.text("yield_site_area")) || blank(s.text("yield_target_fsr"))) {
     line.trimmed_flag("--address", s.text("site_address"));
   }
@@ -292,7 +303,8 @@ std::vector<std::string> yield_args(const Settings& s, const std::vector<std::st
     const std::optional<double> number = typed_number(share);
     if (number ? *number <= 0 : share.empty()) continue;
     const std::string size = core::trimmed(s.text(mix_key(row, "size")));
-    line.add({"--unit", std::string(row.name) + "=" + share + "," + (size.empty() ? std::to_string(row.size_m2) : size)});
+    line.add(
+        {"--unit", std::string(row.name) + "=" + share + "," + (size.empty() ? std::to_string(row.size_m2) : size)});
   }
   line.trimmed_flag("--view", s.text("yield_view")).field_flag("--master-layout", s.text("master_layout"));
   if (has_tables_folder(s)) line.add({"--xlsx", table_path(s, AREA_TABLE)});

@@ -113,8 +113,8 @@ RgbImage box_reduced(const RgbImage& picture, int factor) {
         for (int sx = x * factor; sx < std::min(picture.width(), (x + 1) * factor); ++sx, ++count)
           for (int c = 0; c < 3; ++c) sum[c] += picture.at(sx, sy, c);
       for (int c = 0; c < 3; ++c)
-        out[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
-            static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+        out[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<std::uint8_t>((sum[c] + count / 2) /
+                                                                                           count);
     }
   }
   return RgbImage(width, height, std::move(out));

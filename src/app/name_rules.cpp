@@ -48,7 +48,8 @@ std::vector<std::string> pieces(std::string_view text, std::string_view separato
   if (separator.empty()) separator = "\n";
   for (std::size_t start = 0;;) {
     const auto end = text.find(separator, start);
-    const auto part = core::trimmed_view(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    const auto part = core::trimmed_view(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!part.empty()) parts.emplace_back(part);
     if (end == std::string_view::npos) break;
     start = end + separator.size();

@@ -20,7 +20,9 @@ constexpr std::string_view STOREY_LINE =
     "Storeys read from the project: {}, {} to {}. Pick the band to measure -- everything outside it is dropped, "
     "which is how parked hotlink masters are kept out of the result.";
 
-bool same_name(std::string_view a, std::string_view b) { return ingest::normalise_name(a) == ingest::normalise_name(b); }
+bool same_name(std::string_view a, std::string_view b) {
+  return ingest::normalise_name(a) == ingest::normalise_name(b);
+}
 
 bool contains_folded(std::string_view text, std::string_view fragment) {
   return ingest::case_fold(text).find(ingest::case_fold(fragment)) != std::string::npos;
@@ -79,7 +81,8 @@ class Offering {
       return;
     }
     only_on_this_layer("communal_names", layer, kinds);
-    out_.hints["communal_names"] = "carries " + some(described(kinds)) + " \xE2\x80\x94 name the ones that are communal";
+    out_.hints["communal_names"] = "carries " + some(described(kinds)) +
+                                   " \xE2\x80\x94 name the ones that are communal";
   }
 
   void plan_combination(std::string_view prefix) {
@@ -225,8 +228,8 @@ std::pair<Names, Names> as_the_project_spells_them(std::span<const std::string> 
                                                    std::span<const std::string> offered) {
   Names kept, lost;
   for (const std::string& name : wanted) {
-    const auto found =
-        std::find_if(offered.begin(), offered.end(), [&](const std::string& o) { return same_name(o, name); });
+    const auto found = std::find_if(offered.begin(), offered.end(),
+                                    [&](const std::string& o) { return same_name(o, name); });
     if (found != offered.end()) {
       kept.push_back(*found);
     } else {
@@ -255,9 +258,9 @@ Offered offer(const Settings& settings, const ProjectOptions& project, std::stri
     out.status = {problems.empty() ? "could not read the project" : problems, Connection::disconnected, true};
     return offering.take();
   }
-  std::string status = fmt::format("Tapir {} \xC2\xB7 {} layers \xC2\xB7 {} carry zones \xC2\xB7 {} masters \xC2\xB7 {} subsets",
-                                   project.tapir(), project.layers().size(), project.zone_layers().size(),
-                                   project.masters().size(), project.subsets().size());
+  std::string status = fmt::format(
+      "Tapir {} \xC2\xB7 {} layers \xC2\xB7 {} carry zones \xC2\xB7 {} masters \xC2\xB7 {} subsets", project.tapir(),
+      project.layers().size(), project.zone_layers().size(), project.masters().size(), project.subsets().size());
   // A question that failed is said where the reading is reported.
   if (!project.problems().empty()) status += "; " + core::join(project.problems(), "; ");
   out.status = {status, Connection::connected, false};

@@ -20,7 +20,8 @@
 
 namespace quembra::app {
 
-inline constexpr auto SKIN_WORDS = std::to_array<std::string_view>({"Wall.External", "Floor.", "Balustrade", "Screens"});
+inline constexpr auto SKIN_WORDS = std::to_array<std::string_view>(
+    {"Wall.External", "Floor.", "Balustrade", "Screens"});
 
 inline constexpr std::string_view NO_ARCHICAD = "no Archicad answering. Open a project, then Refresh.";
 inline constexpr std::string_view READING = "reading the project ...";

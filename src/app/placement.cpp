@@ -72,9 +72,8 @@ std::optional<Found> pick(std::span<const Found> windows, std::string_view proje
   };
   const std::string name = ingest::case_fold(core::trimmed(project));
   if (!name.empty()) {
-    const auto named = largest(windows, [&](const Found& window) {
-      return ingest::case_fold(window.title).find(name) != std::string::npos;
-    });
+    const auto named = largest(
+        windows, [&](const Found& window) { return ingest::case_fold(window.title).find(name) != std::string::npos; });
     if (named) return named;
   }
   return largest(windows, [](const Found&) { return true; });

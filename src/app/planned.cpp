@@ -131,13 +131,9 @@ class Planner {
 
 }  // namespace
 
-std::optional<double> Drawing::azimuth() const {
-  return sun_ ? std::optional{sun_->azimuth} : std::nullopt;
-}
+std::optional<double> Drawing::azimuth() const { return sun_ ? std::optional{sun_->azimuth} : std::nullopt; }
 
-std::optional<double> Drawing::elevation() const {
-  return sun_ ? std::optional{sun_->elevation} : std::nullopt;
-}
+std::optional<double> Drawing::elevation() const { return sun_ ? std::optional{sun_->elevation} : std::nullopt; }
 
 std::optional<double> Drawing::bearing() const {
   if (!sun_) return std::nullopt;
@@ -167,9 +163,7 @@ std::optional<double> Sheet::elevation() const {
 std::optional<double> Sheet::bearing() const {
   return m_.drawings.empty() ? std::nullopt : m_.drawings.front().bearing();
 }
-std::optional<double> Sheet::reach() const {
-  return m_.drawings.empty() ? std::nullopt : m_.drawings.front().reach();
-}
+std::optional<double> Sheet::reach() const { return m_.drawings.empty() ? std::nullopt : m_.drawings.front().reach(); }
 
 std::optional<Sun> sun_at(std::string_view day, std::string_view clock, const Settings& settings,
                           const ProjectOptions& project) {
@@ -261,8 +255,7 @@ std::vector<Sheet> planned(const Settings& s, const ProjectOptions& project) {
     if (s.ticked("site_site")) plan.one(SITE, "Site Analysis", {}, "ST", "to fit");
     if (s.ticked("site_summary")) plan.one(SITE, "Summary of Controls", {}, "ST", {});
     if (s.ticked("site_model")) plan.model(SITE, CONTEXT_MODEL, text_or(s, "site_radius", "500") + " m");
-    if (s.ticked("site_future"))
-      plan.model(SITE, FUTURE_MODEL, text_or(s, "site_future_reach", "100") + " m reach");
+    if (s.ticked("site_future")) plan.model(SITE, FUTURE_MODEL, text_or(s, "site_future_reach", "100") + " m reach");
   }
   if (s.ticked("study_yield")) plan.one(YIELD, AREA_SHEET, {}, "AC", {});
   if (s.ticked("study_facade"))

@@ -1,6 +1,6 @@
 // The operating system's side of child runs: creating a process on one pipe,
-// signalling and reaping it, and what the machine calls itself. Everything else in the folder is portable; a Windows build supplies its
-// own .cpp for this header (CreateProcess with CREATE_NO_WINDOW, TerminateProcess).
+// signalling and reaping it, and what the machine calls itself. Everything else in the folder is portable; a Windows
+// build supplies its own .cpp for this header (CreateProcess with CREATE_NO_WINDOW, TerminateProcess).
 #pragma once
 
 #include <chrono>

@@ -58,11 +58,10 @@ int spawn(pid_t& pid, const std::string& program, std::vector<std::string> argv,
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   auto argv_pointers = pointers(argv);
   auto env_pointers = pointers(env);
-  const int failed = search_path
-                         ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv_pointers.data(),
-                                        env_pointers.data())
-                         : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv_pointers.data(),
-                                       env_pointers.data());
+  const int failed = search_path ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv_pointers.data(),
+                                                env_pointers.data())
+                                 : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv_pointers.data(),
+                                               env_pointers.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return failed;

@@ -38,7 +38,8 @@ std::string whole_file(const fs::path& file) {
 // characters read, the offending one included.
 std::size_t line_of(std::string_view text, std::size_t byte) {
   const std::size_t before = std::min(text.size(), byte > 0 ? byte - 1 : 0);
-  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(before), '\n'));
+  return 1 +
+         static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(before), '\n'));
 }
 
 std::string reason_of(const std::exception& error) {
@@ -120,7 +121,8 @@ bool forget_settings() {
 std::optional<Restored> restore(const Settings& current) {
   const Settings saved = load_settings();
   if (saved.empty()) return std::nullopt;
-  return Restored{apply(current, saved), fmt::format("Opened with the settings saved in {}.", settings_path().string())};
+  return Restored{apply(current, saved),
+                  fmt::format("Opened with the settings saved in {}.", settings_path().string())};
 }
 
 std::string remember(const Settings& settings) {

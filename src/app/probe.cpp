@@ -87,7 +87,8 @@ Names layer_list(ArchicadConnection& connection) {
 Json layout_book(ArchicadConnection& connection) {
   const Json answer = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "LayoutBook"}});
   const auto tree = object_answer(answer, "GetNavigatorItemTree").find("navigatorItemTree");
-  if (tree == answer.end() || !tree->is_object()) throw ShapeError("GetNavigatorItemTree answered no navigatorItemTree");
+  if (tree == answer.end() || !tree->is_object())
+    throw ShapeError("GetNavigatorItemTree answered no navigatorItemTree");
   return *tree;
 }
 
@@ -274,7 +275,8 @@ ProjectOptions options_over(ArchicadConnection& connection, int port) {
   };
   ask("current database", [&] { archicad::ensure_model_database(connection); });
   ask("layers", [&] { m.layers = sorted_without_blanks(layer_list(connection)); });
-  ask("layer combinations", [&] { m.combinations = sorted_without_blanks(attribute_names(connection, "LayerCombination")); });
+  ask("layer combinations",
+      [&] { m.combinations = sorted_without_blanks(attribute_names(connection, "LayerCombination")); });
   ask("master layouts", [&] { m.masters = master_names(connection); });
   ask("pen sets", [&] { m.pen_sets = sorted_without_blanks(attribute_names(connection, "PenTable")); });
   ask("graphic overrides", [&] { m.overrides = override_names(connection); });

@@ -17,7 +17,10 @@ inline constexpr double OPEN_SPACE_AREA_M2 = 4.0;
 class ZoneKind {
  public:
   ZoneKind(std::string layer, std::string label, int count, double area_m2, std::string category = {})
-      : layer_(std::move(layer)), label_(std::move(label)), count_(count), area_m2_(area_m2),
+      : layer_(std::move(layer)),
+        label_(std::move(label)),
+        count_(count),
+        area_m2_(area_m2),
         category_(std::move(category)) {}
 
   const std::string& layer() const { return layer_; }
@@ -51,7 +54,7 @@ class ProjectOptions {
     std::vector<std::string> subsets;  // unique, sorted
     std::vector<std::string> pen_sets;
     std::vector<std::string> overrides;
-    std::vector<int> storeys;  // indices, ascending
+    std::vector<int> storeys;                                 // indices, ascending
     std::vector<std::pair<std::string, int>> storey_indices;  // named storeys, lowest level first
     std::optional<double> top_storey_m;
     std::optional<double> latitude;

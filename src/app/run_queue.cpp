@@ -98,17 +98,23 @@ void RunQueue::next() {
   const Job job = std::move(queued_.front());
   queued_.pop_front();
   std::string rule;
-  for (const std::string_view part : {RULE_CHARACTER, RULE_CHARACTER, std::string_view{" "},
-                                      std::string_view{job.label()}, std::string_view{" "}, RULE_CHARACTER,
-                                      RULE_CHARACTER})
+  for (const std::string_view part :
+       {RULE_CHARACTER, RULE_CHARACTER, std::string_view{" "}, std::string_view{job.label()}, std::string_view{" "},
+        RULE_CHARACTER, RULE_CHARACTER})
     rule += part;
   write(rule);
   write("orvant " + core::join(job.args(), " "));
   write("");
   const std::shared_ptr<Incoming> incoming = incoming_;
   run_ = std::make_unique<Run>(
-      job.args(), [incoming](const std::string& line) { incoming->put({false, line, 0}); },
-      [incoming](int code) { incoming->put({true, {}, code}); }, settings_.program, settings_.grace_seconds);
+      job.args(),
+      [incoming](const std::string& line) {
+        incoming->put({false, line, 0});
+      },
+      [incoming](int code) {
+        incoming->put({true, {}, code});
+      },
+      settings_.program, settings_.grace_seconds);
   run_->start();
 }
 

@@ -192,8 +192,8 @@ Run::Run(std::vector<std::string> args, LineCallback on_line, DoneCallback on_do
   try {
     state_->scratch = io::make_scratch_folder(std::string{SCRATCH_PREFIX});
   } catch (const std::filesystem::filesystem_error& error) {
-    state_->scratch_error = error.code().message() + " (a temporary folder in " +
-                            error.path1().parent_path().string() + ")";
+    state_->scratch_error = error.code().message() + " (a temporary folder in " + error.path1().parent_path().string() +
+                            ")";
   }
 }
 

@@ -39,9 +39,7 @@ bool is_field_key(std::string_view key) {
   return std::find(FIELD_KEYS.begin(), FIELD_KEYS.end(), key) != FIELD_KEYS.end();
 }
 
-bool is_tick_key(std::string_view key) {
-  return std::find(TICK_KEYS.begin(), TICK_KEYS.end(), key) != TICK_KEYS.end();
-}
+bool is_tick_key(std::string_view key) { return std::find(TICK_KEYS.begin(), TICK_KEYS.end(), key) != TICK_KEYS.end(); }
 
 Settings apply(const Settings& current, const Settings& saved) {
   Settings result = current;

@@ -70,7 +70,8 @@ PlanKinds plan_kinds(const Settings& settings) {
 
 std::pair<std::string, std::string> communal_window(const Settings& settings) {
   std::string text = core::trimmed(settings.text("communal_window"));
-  for (std::size_t at = text.find("to"); at != std::string::npos; at = text.find("to", at + 1)) text.replace(at, 2, "-");
+  for (std::size_t at = text.find("to"); at != std::string::npos; at = text.find("to", at + 1))
+    text.replace(at, 2, "-");
   const std::size_t dash = text.find('-');
   if (dash == std::string::npos || text.find('-', dash + 1) != std::string::npos) return {};
   std::string start = core::trimmed(std::string_view(text).substr(0, dash));

@@ -42,7 +42,9 @@ std::vector<int> lit_flats(const Drawing& drawing) {
   const double az = radians(*drawing.azimuth());
   const MmPoint sun{middle.x + TOWARDS_SUN_MM * std::sin(az), middle.y - TOWARDS_SUN_MM * std::cos(az)};
   std::vector<int> order{0, 1, 2, 3, 4, 5};
-  const auto distance = [&](int i) { return std::hypot(FLATS_MM[i].centre().x - sun.x, FLATS_MM[i].centre().y - sun.y); };
+  const auto distance = [&](int i) {
+    return std::hypot(FLATS_MM[i].centre().x - sun.x, FLATS_MM[i].centre().y - sun.y);
+  };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance(a) < distance(b); });
   order.resize(3);
   std::sort(order.begin(), order.end());

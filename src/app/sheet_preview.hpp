@@ -36,8 +36,12 @@ inline constexpr MmRect BLOCK_MM{104, 78, 164, 118};
 // 1 mm of the schematic stands for 1 m.
 inline constexpr double BLOCK_HEIGHT_M = 21;
 inline constexpr std::array<MmRect, 6> FLATS_MM{{
-    {78, 62, 114, 100}, {118, 62, 154, 100}, {158, 62, 194, 100},
-    {78, 104, 114, 142}, {118, 104, 154, 142}, {158, 104, 194, 142},
+    {78, 62, 114, 100},
+    {118, 62, 154, 100},
+    {158, 62, 194, 100},
+    {78, 104, 114, 142},
+    {118, 104, 154, 142},
+    {158, 104, 194, 142},
 }};
 inline constexpr double GRID_GAP_MM = 3;
 

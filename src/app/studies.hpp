@@ -8,8 +8,8 @@
 namespace quembra::app {
 
 // Page titles in strip order: the set-up group, then the drawing group.
-inline constexpr std::array<std::string_view, 7> PAGES{
-    "General", "Model", "Site analysis", "Solar analysis", "Shadow diagram", "Sun views", "Yield"};
+inline constexpr std::array<std::string_view, 7> PAGES{"General",        "Model",     "Site analysis", "Solar analysis",
+                                                       "Shadow diagram", "Sun views", "Yield"};
 inline constexpr std::string_view FIRST_PAGE = "General";
 
 inline constexpr std::string_view FACADE_JOB = "solar analysis: facade";

@@ -60,7 +60,8 @@ std::string url(const SheetInputs& inputs, std::string_view file) {
 }
 
 std::string border_image(const SheetInputs& inputs, std::string_view picture, Box slices) {
-  return fmt::format("border-image: {} {} stretch stretch;", url(inputs, std::string{picture} + ".png"), css_slices(slices));
+  return fmt::format("border-image: {} {} stretch stretch;", url(inputs, std::string{picture} + ".png"),
+                     css_slices(slices));
 }
 
 std::string font(const SheetInputs& inputs, FontRole role) {
@@ -97,9 +98,9 @@ bool has_focus_ring(std::string_view style) {
 }
 
 struct Wearing {
-  const FaceElement* face = nullptr;     // the face worn, or none
-  std::optional<Colour> ground;          // what a faced style stands on
-  bool undo_face = false;                // the bare kind wears a face that this style must not
+  const FaceElement* face = nullptr;  // the face worn, or none
+  std::optional<Colour> ground;       // what a faced style stands on
+  bool undo_face = false;             // the bare kind wears a face that this style must not
 };
 
 void emit_style(std::string& sheet, const SheetInputs& inputs, const NamedStyle& style, const Wearing& wearing) {
@@ -125,8 +126,7 @@ void emit_style(std::string& sheet, const SheetInputs& inputs, const NamedStyle&
     if (is_label(style.name))
       body += style.align == "left" ? " qproperty-alignment: 'AlignLeft | AlignVCenter';"
                                     : " qproperty-alignment: 'AlignCenter';";
-    else
-      body += fmt::format(" text-align: {};", style.align);
+    else body += fmt::format(" text-align: {};", style.align);
   }
   rule(sheet, join_selectors(style.name, ""), body);
 
@@ -142,7 +142,8 @@ void emit_style(std::string& sheet, const SheetInputs& inputs, const NamedStyle&
   }
   if (wearing.face != nullptr)
     for (const auto& state : wearing.face->states)
-      rule(sheet, join_selectors(style.name, state.state), fmt::format(" {}", border_image(inputs, state.picture, wearing.face->slices)));
+      rule(sheet, join_selectors(style.name, state.state),
+           fmt::format(" {}", border_image(inputs, state.picture, wearing.face->slices)));
   if (has_focus_ring(style.name))
     rule(sheet, join_selectors(style.name, ":focus"), fmt::format(" outline: 1px dotted {};", BLUE.hex()));
 }
@@ -161,7 +162,8 @@ const FaceElement* usable(const std::vector<const FaceElement*>& faces, std::str
 
 void emit_tick(std::string& sheet, const SheetInputs& inputs) {
   sheet += "QCheckBox { spacing: 6px; }\n";
-  rule(sheet, "QCheckBox::indicator", fmt::format(" width: 16px; height: 16px; border: none; image: {};", url(inputs, "tick_off-16.png")));
+  rule(sheet, "QCheckBox::indicator",
+       fmt::format(" width: 16px; height: 16px; border: none; image: {};", url(inputs, "tick_off-16.png")));
   rule(sheet, "QCheckBox::indicator:checked", fmt::format(" image: {};", url(inputs, "tick_on-16.png")));
 }
 
@@ -170,7 +172,8 @@ void emit_slider(std::string& sheet) {
   rule(sheet, "QSlider::groove:horizontal",
        fmt::format(" background-color: {}; border: 1px solid {}; height: 4px;", MUTED.hex(), EDGE.hex()));
   rule(sheet, "QSlider::handle:horizontal",
-       fmt::format(" background-color: {}; border: 1px solid {}; width: 18px; margin: -7px 0px;", SURFACE.hex(), EDGE.hex()));
+       fmt::format(" background-color: {}; border: 1px solid {}; width: 18px; margin: -7px 0px;", SURFACE.hex(),
+                   EDGE.hex()));
   rule(sheet, "QSlider::handle:horizontal:hover",
        fmt::format(" background-color: {}; border-color: {};", BLUE_TINT.hex(), BLUE.hex()));
   rule(sheet, "QSlider::handle:horizontal:focus", fmt::format(" border-color: {};", BLUE.hex()));
@@ -178,15 +181,16 @@ void emit_slider(std::string& sheet) {
 
 void emit_scrollbar(std::string& sheet, const SheetInputs& inputs, const FaceElement* thumb) {
   rule(sheet, "QScrollBar:vertical",
-       fmt::format(" background-color: {}; border: 1px solid {}; width: {}px; margin: 0px;", SURFACE.hex(), SURFACE.hex(),
-                   THUMB_WIDTH));
+       fmt::format(" background-color: {}; border: 1px solid {}; width: {}px; margin: 0px;", SURFACE.hex(),
+                   SURFACE.hex(), THUMB_WIDTH));
   if (thumb != nullptr) {
     rule(sheet, "QScrollBar::handle:vertical",
          fmt::format(" background-color: transparent; {} border-width: {}; min-height: {}px;",
                      border_image(inputs, thumb->picture, thumb->slices), css_box(thumb->slices),
                      thumb->slices.top + thumb->slices.bottom + 1));
     for (const auto& state : thumb->states)
-      rule(sheet, fmt::format("QScrollBar::handle:vertical{}", state.state), fmt::format(" {}", border_image(inputs, state.picture, thumb->slices)));
+      rule(sheet, fmt::format("QScrollBar::handle:vertical{}", state.state),
+           fmt::format(" {}", border_image(inputs, state.picture, thumb->slices)));
   } else {
     rule(sheet, "QScrollBar::handle:vertical", fmt::format(" background-color: {}; min-height: 24px;", MUTED.hex()));
     rule(sheet, "QScrollBar::handle:vertical:hover", fmt::format(" background-color: {};", THUMB_HOVER.hex()));
@@ -234,7 +238,8 @@ std::string style_sheet(const SheetInputs& inputs) {
       wearing.ground = stands_on(style.name);
     }
     const auto* kind = kind_of(style.name);
-    wearing.undo_face = faced && wearing.face == nullptr && !is_bare(style.name) && kind != nullptr && kind->faced_by_default;
+    wearing.undo_face = faced && wearing.face == nullptr && !is_bare(style.name) && kind != nullptr &&
+                        kind->faced_by_default;
     // Without tab faces the open tab stands on the white page it opens, the others on the strip.
     const bool tab = style.name.starts_with("Tab");
     if (faced && tab && wearing.face == nullptr) {

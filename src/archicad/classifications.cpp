@@ -13,7 +13,9 @@ namespace {
 // `classificationId` (the published form and actual answers differ).
 std::optional<std::string> item_of(const Json& entry) {
   if (!readable_row(entry)) return std::nullopt;
-  const Json& inner = entry.contains("classificationId") && entry["classificationId"].is_object() ? entry["classificationId"] : entry;
+  const Json& inner = entry.contains("classificationId") && entry["classificationId"].is_object()
+                          ? entry["classificationId"]
+                          : entry;
   const auto guid = guid_member(inner, "classificationItemId");
   if (!guid || guid->empty() || *guid == NULL_GUID) return std::nullopt;
   return guid;
@@ -31,7 +33,8 @@ bool lists_systems(const Json& answer) {
 
 std::vector<std::string> classification_system_ids(ArchicadConnection& connection) {
   const Json answer = systems_answer(connection);
-  if (!lists_systems(answer)) throw ArchicadError("GetAllClassificationSystems returned no systems: " + answer_text(answer));
+  if (!lists_systems(answer))
+    throw ArchicadError("GetAllClassificationSystems returned no systems: " + answer_text(answer));
   std::vector<std::string> out;
   for (const Json& s : answer["classificationSystems"])
     if (const auto guid = guid_member(s, "classificationSystemId")) out.push_back(*guid);
@@ -45,15 +48,17 @@ std::map<std::string, std::string> classification_item_names(ArchicadConnection&
   for (const Json& system : answer["classificationSystems"]) {
     const auto system_guid = guid_member(system, "classificationSystemId");
     if (!system_guid) continue;
-    const std::string system_name =
-        system.contains("name") && system["name"].is_string() ? system["name"].get<std::string>() : "?";
+    const std::string system_name = system.contains("name") && system["name"].is_string()
+                                        ? system["name"].get<std::string>()
+                                        : "?";
     const Json items = connection.run_official("API.GetAllClassificationsInSystem",
                                                {{"classificationSystemId", {{"guid", *system_guid}}}});
     // Depth first: elements are normally classified against a leaf.
     std::function<void(const Json&)> walk = [&](const Json& entries) {
       if (!entries.is_array()) return;
       for (const Json& entry : entries) {
-        if (!entry.is_object() || !entry.contains("classificationItem") || !entry["classificationItem"].is_object()) continue;
+        if (!entry.is_object() || !entry.contains("classificationItem") || !entry["classificationItem"].is_object())
+          continue;
         const Json& item = entry["classificationItem"];
         if (const auto guid = guid_member(item, "classificationItemId")) {
           const std::string label = stripped(text_member(item, "id") + " " + text_member(item, "name"));
@@ -81,7 +86,8 @@ ElementItems classification_items_of(ArchicadConnection& connection, std::span<c
   for (const std::string& s : systems) system_ids.push_back({{"classificationSystemId", {{"guid", s}}}});
   const Json answer = connection.run_tapir("GetClassificationsOfElements",
                                            {{"elements", element_ids(guids)}, {"classificationSystemIds", system_ids}});
-  if (!answer.is_object() || !answer.contains("elementClassifications") || !answer["elementClassifications"].is_array()) {
+  if (!answer.is_object() || !answer.contains("elementClassifications") ||
+      !answer["elementClassifications"].is_array()) {
     throw ArchicadError("GetClassificationsOfElements returned no result: " + answer_text(answer));
   }
   const Json& rows = answer["elementClassifications"];

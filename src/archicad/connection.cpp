@@ -18,9 +18,11 @@ const char* const QUEMBRA_MISSING =
 
 // Message and code of an `error` object, "no message" and "none" when absent.
 std::pair<std::string, std::optional<Json>> error_parts(const Json& holder) {
-  Json error = holder.is_object() && holder.contains("error") && holder["error"].is_object() ? holder["error"] : Json::object();
+  Json error = holder.is_object() && holder.contains("error") && holder["error"].is_object() ? holder["error"]
+                                                                                             : Json::object();
   std::string message = "no message";
-  if (error.contains("message")) message = error["message"].is_string() ? error["message"].get<std::string>() : answer_text(error["message"]);
+  if (error.contains("message"))
+    message = error["message"].is_string() ? error["message"].get<std::string>() : answer_text(error["message"]);
   std::optional<Json> code;
   if (error.contains("code")) code = error["code"];
   return {message, code};
@@ -34,7 +36,8 @@ std::string code_text(const std::optional<Json>& code) {
 bool not_registered(const ArchicadError& error) {
   if (dynamic_cast<const TapirUnavailableError*>(&error)) return true;
   const auto* failed = dynamic_cast<const CommandFailedError*>(&error);
-  return failed && failed->code() && failed->code()->is_number_integer() && failed->code()->get<long long>() == NOT_REGISTERED_CODE;
+  return failed && failed->code() && failed->code()->is_number_integer() &&
+         failed->code()->get<long long>() == NOT_REGISTERED_CODE;
 }
 
 std::string dotted(const std::vector<int>& v) {
@@ -62,16 +65,19 @@ std::string Instance::describe() const {
 ArchicadConnection::ArchicadConnection(std::shared_ptr<Transport> transport) : transport_(std::move(transport)) {}
 
 Json ArchicadConnection::run_official(const std::string& command, const Json& parameters) {
-  const Json answer = transport_->send({{"command", command}, {"parameters", parameters.is_null() ? Json::object() : parameters}});
-  if (!answer.is_object()) throw ArchicadError(command + " got an answer that is not a JSON object: " + answer_text(answer));
+  const Json answer = transport_->send(
+      {{"command", command}, {"parameters", parameters.is_null() ? Json::object() : parameters}});
+  if (!answer.is_object())
+    throw ArchicadError(command + " got an answer that is not a JSON object: " + answer_text(answer));
   if (!(answer.contains("succeeded") && answer["succeeded"] == true)) {
     const auto [message, code] = error_parts(answer);
     if (code && code->is_number_integer() && code->get<long long>() == BUSY_STATUS_CODE) {
-      throw CommandFailedError("Archicad is busy and refused the request: " + message +
-                                   "\nClose the dialog in Archicad and run this again. Archicad blocks its whole API while "
-                                   "a modal dialog is open, so nothing will work until then -- this is not a problem with "
-                                   "the project or the tool.",
-                               code);
+      throw CommandFailedError(
+          "Archicad is busy and refused the request: " + message +
+              "\nClose the dialog in Archicad and run this again. Archicad blocks its whole API while "
+              "a modal dialog is open, so nothing will work until then -- this is not a problem with "
+              "the project or the tool.",
+          code);
     }
     throw CommandFailedError(command + " failed: " + message + " (code " + code_text(code) + ")", code);
   }
@@ -90,8 +96,8 @@ Json ArchicadConnection::run_add_on(const std::string& ns, const std::string& co
   const Json& response = result["addOnCommandResponse"];
   if (response.is_object() && response.contains("error")) {
     const auto [message, code] = error_parts(response);
-    throw CommandFailedError(ns + " command " + command + " failed: " + message + " (code " + code_text(code) + ")", code,
-                             response);
+    throw CommandFailedError(ns + " command " + command + " failed: " + message + " (code " + code_text(code) + ")",
+                             code, response);
   }
   return response;
 }
@@ -120,7 +126,8 @@ Json ArchicadConnection::run_tapir(const std::string& command, const Json& param
   }
   if (command == "ChangeWindow") {
     const bool refused = response.is_object() && response.contains("success") && response["success"] == false;
-    const std::string guid = parameters.is_object() && parameters.contains("databaseId") && parameters["databaseId"].is_object()
+    const std::string guid = parameters.is_object() && parameters.contains("databaseId") &&
+                                     parameters["databaseId"].is_object()
                                  ? parameters["databaseId"].value("guid", "")
                                  : "";
     if (!refused && !guid.empty() && parameters.contains("windowType") && parameters["windowType"].is_string()) {
@@ -163,7 +170,9 @@ std::vector<int> parse_version(const std::string& version) {
 std::string ArchicadConnection::tapir_version() {
   if (!version_) {
     const Json answer = run_tapir("GetAddOnVersion");
-    version_ = answer.is_object() && answer.contains("version") && answer["version"].is_string() ? answer["version"].get<std::string>() : "";
+    version_ = answer.is_object() && answer.contains("version") && answer["version"].is_string()
+                   ? answer["version"].get<std::string>()
+                   : "";
   }
   return *version_;
 }
@@ -184,7 +193,8 @@ std::string ArchicadConnection::require_tapir_at_least(const std::vector<int>& m
 }
 
 std::string ArchicadConnection::require_tapir() {
-  return require_tapir_at_least(MINIMUM_TAPIR_VERSION, "GetElementsByIFCIds, which maps IFC GlobalIds onto Archicad elements,");
+  return require_tapir_at_least(MINIMUM_TAPIR_VERSION,
+                                "GetElementsByIFCIds, which maps IFC GlobalIds onto Archicad elements,");
 }
 
 std::string ArchicadConnection::describe() {
@@ -219,8 +229,9 @@ std::vector<Instance> find_instances_with(TransportMaker make, const std::string
       Json answer;
       try {
         answer = transport->send({{"command", "API.ExecuteAddOnCommand"},
-                                  {"parameters", {{"addOnCommandId", {{"commandNamespace", ns}, {"commandName", "GetProjectInfo"}}},
-                                                  {"addOnCommandParameters", Json::object()}}}});
+                                  {"parameters",
+                                   {{"addOnCommandId", {{"commandNamespace", ns}, {"commandName", "GetProjectInfo"}}},
+                                    {"addOnCommandParameters", Json::object()}}}});
       } catch (const ArchicadError&) {
         break;
       }
@@ -234,7 +245,8 @@ std::vector<Instance> find_instances_with(TransportMaker make, const std::string
       }
       if (!response.is_object() || response.contains("error")) continue;
       for (const char* key : {"projectName", "projectPath"}) {
-        if (project.empty() && response.contains(key) && response[key].is_string()) project = response[key].get<std::string>();
+        if (project.empty() && response.contains(key) && response[key].is_string())
+          project = response[key].get<std::string>();
       }
       break;
     }

@@ -75,7 +75,8 @@ class ArchicadConnection {
   Transport& transport() { return *transport_; }
 
  private:
-  Json run_add_on(const std::string& ns, const std::string& command, const Json& parameters, const std::string& missing);
+  Json run_add_on(const std::string& ns, const std::string& command, const Json& parameters,
+                  const std::string& missing);
   std::shared_ptr<Transport> transport_;
   std::optional<std::string> version_;
   std::optional<std::string> namespace_;
@@ -89,7 +90,8 @@ std::vector<int> parse_version(const std::string& version);
 bool lacks_command(const ArchicadError& error);
 
 // Every answering Archicad on the ports, in port order, with its project's name.
-std::vector<Instance> find_instances(const std::string& host = DEFAULT_HOST, const std::vector<int>& ports = port_range(),
+std::vector<Instance> find_instances(const std::string& host = DEFAULT_HOST,
+                                     const std::vector<int>& ports = port_range(),
                                      double timeout_seconds = SCAN_TIMEOUT_SECONDS);
 
 // Advice after a failed connection on `port_tried`, or empty text.

@@ -41,7 +41,8 @@ Standing standing_in(ArchicadConnection& connection) {
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type) {
   Json answer;
   try {
-    answer = connection.run_tapir("ChangeWindow", {{"databaseId", {{"guid", database_id}}}, {"windowType", window_type}});
+    answer = connection.run_tapir("ChangeWindow",
+                                  {{"databaseId", {{"guid", database_id}}}, {"windowType", window_type}});
   } catch (const CommandFailedError& refused) {
     // The add-on refuses with {"success": false, "error": ...}, which the
     // connection raises; it is the same refusal and earns the same hint.
@@ -49,15 +50,16 @@ void activate(ArchicadConnection& connection, const std::string& database_id, co
     answer = *refused.answer();
   }
   if (answer.is_object() && answer.contains("success") && answer["success"] == true) return;
-  throw ArchicadError("Could not make " + window_type + " database " + database_id + " current: " + answer_text(answer) +
-                      "." + hint_for(window_type));
+  throw ArchicadError("Could not make " + window_type + " database " + database_id +
+                      " current: " + answer_text(answer) + "." + hint_for(window_type));
 }
 
 std::string database_of(ArchicadConnection& connection, const std::string& navigator_item_id) {
   const Json answer = connection.run_tapir(
       "GetDatabaseIdFromNavigatorItemId",
       {{"navigatorItemIds", Json::array({{{"navigatorItemId", {{"guid", navigator_item_id}}}}})}});
-  if (!answer.is_object() || !answer.contains("databases") || !answer["databases"].is_array() || answer["databases"].empty()) {
+  if (!answer.is_object() || !answer.contains("databases") || !answer["databases"].is_array() ||
+      answer["databases"].empty()) {
     throw ArchicadError("GetDatabaseIdFromNavigatorItemId returned nothing: " + answer_text(answer));
   }
   const Json& first = answer["databases"][0];
@@ -66,7 +68,8 @@ std::string database_of(ArchicadConnection& connection, const std::string& navig
       first["databaseId"].contains("guid") && first["databaseId"]["guid"].is_string()) {
     guid = first["databaseId"]["guid"].get<std::string>();
   }
-  if (guid.empty()) throw ArchicadError("No database id for navigator item " + navigator_item_id + ": " + answer_text(answer));
+  if (guid.empty())
+    throw ArchicadError("No database id for navigator item " + navigator_item_id + ": " + answer_text(answer));
   return guid;
 }
 
@@ -81,7 +84,8 @@ std::optional<std::string> ensure_model_database(ArchicadConnection& connection)
     return std::nullopt;
   }
   const Json tree = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}});
-  if (!tree.is_object() || !tree.contains("navigatorItemTree") || !tree["navigatorItemTree"].is_object()) return std::nullopt;
+  if (!tree.is_object() || !tree.contains("navigatorItemTree") || !tree["navigatorItemTree"].is_object())
+    return std::nullopt;
   std::optional<NavigatorItem> lowest;
   for (const NavigatorItem& item : walk(tree["navigatorItemTree"])) {
     // Strictly lower, so the first storey met wins a tie.

@@ -104,9 +104,10 @@ void cross_check_georeferencing(const GeoLocation& location, const ingest::IfcMo
   if (std::fabs(turn) > NORTH_TOLERANCE_DEG) {
     std::string hint;
     if (std::fabs(signed_difference(-live, exported)) <= NORTH_TOLERANCE_DEG) {
-      hint = "\n  The two agree once the sign is flipped, so the north convention in src/archicad/georeferencing.hpp "
-             "is wrong for this Archicad build. The analysis is unaffected -- it uses the IFC value -- but please "
-             "report this so NORTH_ANGLE_OFFSET_DEG can be corrected.";
+      hint =
+          "\n  The two agree once the sign is flipped, so the north convention in src/archicad/georeferencing.hpp "
+          "is wrong for this Archicad build. The analysis is unaffected -- it uses the IFC value -- but please "
+          "report this so NORTH_ANGLE_OFFSET_DEG can be corrected.";
     }
     problems.push_back("true north: Archicad puts project +Y at bearing " + core::fixed(live, 3) +
                        " deg; the IFC export puts it at " + core::fixed(exported, 3) + " deg (TrueNorth " +
@@ -119,8 +120,9 @@ void cross_check_georeferencing(const GeoLocation& location, const ingest::IfcMo
       "The live Archicad project and its IFC export disagree about the site. Nothing computed from this pair can be "
       "trusted:";
   for (const std::string& p : problems) message += "\n  " + p;
-  message += "\n  Re-export the IFC from the currently open project, and check that the IFC translator writes the site "
-             "location and true north.";
+  message +=
+      "\n  Re-export the IFC from the currently open project, and check that the IFC translator writes the site "
+      "location and true north.";
   throw GeoreferencingMismatchError(message);
 }
 

@@ -42,7 +42,10 @@ class ProjectInfo {
 class GeoLocation {
  public:
   GeoLocation(double latitude_deg, double longitude_deg, double altitude_m, double north_radians)
-      : latitude_deg_(latitude_deg), longitude_deg_(longitude_deg), altitude_m_(altitude_m), north_radians_(north_radians) {}
+      : latitude_deg_(latitude_deg),
+        longitude_deg_(longitude_deg),
+        altitude_m_(altitude_m),
+        north_radians_(north_radians) {}
   double latitude_deg() const { return latitude_deg_; }
   double longitude_deg() const { return longitude_deg_; }
   double altitude_m() const { return altitude_m_; }

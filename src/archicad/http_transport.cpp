@@ -51,11 +51,12 @@ Json HttpTransport::send(const Json& payload) {
       throw ArchicadError("The request to Archicad was abandoned on a stop request.");
     case net::Failure::timed_out:
       if (!answer.connected) throw unreachable("timed out while connecting");
-      throw ArchicadError("Archicad did not answer within " + core::general(timeout_seconds_) +
-                          "s. A large IFC export can legitimately take longer, so this is not proof that the export "
-                          "failed: give it longer with --timeout, in seconds -- or, in the window, 'Archicad wait (min)' "
-                          "under Advanced. If it stops at double the wait too, the thing to look at is Archicad itself: "
-                          "a dialog waiting to be clicked stops it answering at any timeout.");
+      throw ArchicadError(
+          "Archicad did not answer within " + core::general(timeout_seconds_) +
+          "s. A large IFC export can legitimately take longer, so this is not proof that the export "
+          "failed: give it longer with --timeout, in seconds -- or, in the window, 'Archicad wait (min)' "
+          "under Advanced. If it stops at double the wait too, the thing to look at is Archicad itself: "
+          "a dialog waiting to be clicked stops it answering at any timeout.");
     case net::Failure::unreachable: throw unreachable(answer.error_kind);
     case net::Failure::broken:
       throw ArchicadError("The connection to Archicad at " + url() + " broke while its answer was awaited (" +
@@ -65,7 +66,8 @@ Json HttpTransport::send(const Json& payload) {
   try {
     return Json::parse(answer.body);
   } catch (const Json::parse_error&) {
-    throw ArchicadError("Archicad returned something that is not JSON: " + byte_literal(std::string_view(answer.body).substr(0, 200)));
+    throw ArchicadError("Archicad returned something that is not JSON: " +
+                        byte_literal(std::string_view(answer.body).substr(0, 200)));
   }
 }
 

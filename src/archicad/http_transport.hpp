@@ -28,7 +28,8 @@ class HttpTransport : public Transport {
  public:
   // `stop_requested`, when given, is polled while an answer is awaited; a true
   // ends the wait within a second by throwing what `on_stop` throws.
-  HttpTransport(std::string host = DEFAULT_HOST, int port = DEFAULT_PORT, double timeout_seconds = DEFAULT_TIMEOUT_SECONDS);
+  HttpTransport(std::string host = DEFAULT_HOST, int port = DEFAULT_PORT,
+                double timeout_seconds = DEFAULT_TIMEOUT_SECONDS);
 
   const std::string& host() const { return host_; }
   int port() const { return port_; }

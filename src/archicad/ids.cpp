@@ -110,8 +110,9 @@ StampReport stamp_element_ids(ArchicadConnection& connection, std::span<const Id
     }
     const Json* results = list_in(answer, "executionResults");
     if (!results || results->size() != batch.size()) {
-      problems.insert("SetPropertyValuesOfElements answered with a list of a different length, so it cannot be said "
-                      "which IDs landed");
+      problems.insert(
+          "SetPropertyValuesOfElements answered with a list of a different length, so it cannot be said "
+          "which IDs landed");
       continue;
     }
     for (const Json& r : *results) {
@@ -128,7 +129,8 @@ StampReport stamp_in_order(ArchicadConnection& connection, const Json& made,
   const auto present = std::count_if(values.begin(), values.end(), [](const auto& v) { return v.has_value(); });
   if (elements != values.size()) {
     return StampReport(0, present,
-                       "Archicad returned " + std::to_string(elements) + " elements for " + std::to_string(values.size()) +
+                       "Archicad returned " + std::to_string(elements) + " elements for " +
+                           std::to_string(values.size()) +
                            " fills, so no fill can be matched to what it was drawn for");
   }
   std::vector<IdAssignment> pairs;

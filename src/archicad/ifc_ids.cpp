@@ -9,7 +9,7 @@
 namespace quembra::archicad {
 
 std::map<std::string, std::vector<std::string>> elements_by_ifc_ids(ArchicadConnection& connection,
-                                                                   std::span<const std::string> ifc_ids) {
+                                                                    std::span<const std::string> ifc_ids) {
   std::map<std::string, std::vector<std::string>> out;
   if (ifc_ids.empty()) return out;
   // Offered spelling -> the given id it stands for; a spelling met again keeps its first owner.

@@ -15,7 +15,7 @@ namespace quembra::archicad {
 // when placed IFC content repeats an id, none when nothing carries it any more.
 // Each id is offered as given and in its expanded GUID form, in one request.
 std::map<std::string, std::vector<std::string>> elements_by_ifc_ids(ArchicadConnection& connection,
-                                                                   std::span<const std::string> ifc_ids);
+                                                                    std::span<const std::string> ifc_ids);
 
 // IFC id by element GUID, for each element that has one.
 std::map<std::string, std::string> ifc_ids_of_elements(ArchicadConnection& connection,

@@ -39,7 +39,9 @@ std::string guid_of(const Json& entry, const char* key) {
   return id.contains("guid") && id["guid"].is_string() ? id["guid"].get<std::string>() : "";
 }
 
-bool flag(const Json& row, const char* key) { return row.contains(key) && row[key].is_boolean() && row[key].get<bool>(); }
+bool flag(const Json& row, const char* key) {
+  return row.contains(key) && row[key].is_boolean() && row[key].get<bool>();
+}
 
 Json attributes_of(ArchicadConnection& connection, const char* type) {
   return connection.run_tapir("GetAttributesByType", {{"attributeType", type}});
@@ -51,8 +53,11 @@ void write_layers(ArchicadConnection& connection, const std::vector<LayerState>&
   floor_plan_guard(connection, "set the project's layers");
   Json data = Json::array();
   for (const auto& s : states) {
-    data.push_back({{"name", s.name()}, {"isHidden", s.hidden()}, {"isLocked", s.locked()},
-                    {"isWireframe", s.wireframe()}, {"intersectionGroupNr", s.intersection_group()}});
+    data.push_back({{"name", s.name()},
+                    {"isHidden", s.hidden()},
+                    {"isLocked", s.locked()},
+                    {"isWireframe", s.wireframe()},
+                    {"intersectionGroupNr", s.intersection_group()}});
   }
   const Json answer = connection.run_tapir("CreateLayers", {{"layerDataArray", data}, {"overwriteExisting", true}});
   if (!answer.is_object() || !answer.contains("attributeIds") || !answer["attributeIds"].is_array()) return;
@@ -71,11 +76,14 @@ void write_layers(ArchicadConnection& connection, const std::vector<LayerState>&
 
 // Shown or hidden as the map says, unlocked, wireframe off, group 1: the state an
 // export or a borrow needs of a layer.
-LayerState opened(const LayerState& layer, bool hidden) { return LayerState(layer.identifier(), layer.name(), hidden, false, layer.index()); }
+LayerState opened(const LayerState& layer, bool hidden) {
+  return LayerState(layer.identifier(), layer.name(), hidden, false, layer.index());
+}
 
 std::string first_six(const std::vector<std::string>& names) {
   const std::size_t shown = std::min<std::size_t>(names.size(), 6);
-  std::string text = core::join(std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(shown)), ", ");
+  std::string text = core::join(
+      std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(shown)), ", ");
   if (names.size() > 6) text += " and " + std::to_string(names.size() - 6) + " more";
   return text;
 }
@@ -113,11 +121,12 @@ void restore(ArchicadConnection& connection, const std::vector<LayerState>& befo
   try {
     write_layers(connection, before);
   } catch (const ArchicadError& error) {
-    throw ArchicadError("The layers were not put back: " + std::string(error.what()) + " " + std::to_string(changed) +
-                        " of " + std::to_string(total) +
-                        " layers are still as the export needed them rather than as they were. Reselect the project's "
-                        "own layer combination in Archicad before drawing from it -- nothing has been deleted, but what "
-                        "is shown is the study's answer and not the office's.");
+    throw ArchicadError(
+        "The layers were not put back: " + std::string(error.what()) + " " + std::to_string(changed) + " of " +
+        std::to_string(total) +
+        " layers are still as the export needed them rather than as they were. Reselect the project's "
+        "own layer combination in Archicad before drawing from it -- nothing has been deleted, but what "
+        "is shown is the study's answer and not the office's.");
   }
 }
 
@@ -142,7 +151,8 @@ std::string LayerPlan::describe() const {
     return "  layers as shown in Archicad, untouched: the export takes whatever the screen shows";
   }
   if (changed_ == 0) {
-    return "  layers already as " + core::quoted(combination_) + " wants them; the export does not depend on what was on screen";
+    return "  layers already as " + core::quoted(combination_) +
+           " wants them; the export does not depend on what was on screen";
   }
   std::string text = "  set " + std::to_string(changed_) + " of " + std::to_string(total_) + " layers to " +
                      core::quoted(combination_) + " for the export, and put every one of them back afterwards";
@@ -171,7 +181,8 @@ std::vector<LayerState> read_layers(ArchicadConnection& connection) {
   for (const Json& entry : listed["attributes"]) {
     const std::string guid = guid_of(entry, "attributeId");
     if (guid.empty()) continue;
-    const std::string name = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "";
+    const std::string name = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>()
+                                                                                 : "";
     const int index = entry.contains("index") && entry["index"].is_number_integer() ? entry["index"].get<int>() : -1;
     layers.push_back({guid, name, index});
     ids.push_back({{"attributeId", {{"guid", guid}}}});
@@ -190,7 +201,8 @@ std::vector<LayerState> read_layers(ArchicadConnection& connection) {
     const Json row = outer.is_object() && outer.contains("layerAttribute") && outer["layerAttribute"].is_object()
                          ? outer["layerAttribute"]
                          : (outer.is_object() ? outer : Json::object());
-    const std::string name = row.contains("name") && row["name"].is_string() ? row["name"].get<std::string>() : layers[i].name;
+    const std::string name = row.contains("name") && row["name"].is_string() ? row["name"].get<std::string>()
+                                                                             : layers[i].name;
     const int group = row.contains("intersectionGroupNr") && row["intersectionGroupNr"].is_number_integer()
                           ? row["intersectionGroupNr"].get<int>()
                           : 1;
@@ -212,8 +224,8 @@ std::optional<VisibilityMap> combination_states(ArchicadConnection& connection, 
     }
   }
   if (match == nullptr || !match->contains("attributeId")) return std::nullopt;
-  const Json answer =
-      connection.run_tapir("GetLayerCombinations", {{"attributes", Json::array({{{"attributeId", (*match)["attributeId"]}}})}});
+  const Json answer = connection.run_tapir("GetLayerCombinations",
+                                           {{"attributes", Json::array({{{"attributeId", (*match)["attributeId"]}}})}});
   if (!answer.is_object() || !answer.contains("layerCombinations") || !answer["layerCombinations"].is_array() ||
       answer["layerCombinations"].empty()) {
     return std::nullopt;
@@ -250,13 +262,17 @@ bool ensure_combination(ArchicadConnection& connection, const std::string& name,
   }
   Json layers = Json::array();
   for (const auto& [id, hidden] : states) {
-    layers.push_back({{"attributeId", {{"guid", id}}}, {"isHidden", hidden}, {"isLocked", false}, {"isWireframe", false},
+    layers.push_back({{"attributeId", {{"guid", id}}},
+                      {"isHidden", hidden},
+                      {"isLocked", false},
+                      {"isWireframe", false},
                       {"intersectionGroupNr", 1}});
   }
   try {
-    check_results(connection.run_tapir("CreateLayerCombinations",
-                                       {{"layerCombinationDataArray", Json::array({{{"name", name}, {"layers", layers}}})}}),
-                  "CreateLayerCombinations");
+    check_results(
+        connection.run_tapir("CreateLayerCombinations",
+                             {{"layerCombinationDataArray", Json::array({{{"name", name}, {"layers", layers}}})}}),
+        "CreateLayerCombinations");
   } catch (const ArchicadError&) {
     return false;  // a refusal, whole or of the one item
   }
@@ -287,9 +303,10 @@ void export_state(ArchicadConnection& connection, const ExportLayers& wanted,
       if (!present.count(tidied(name))) unmatched.push_back(name);
     if (unmatched.size() == wanted.only.size()) {
       std::sort(unmatched.begin(), unmatched.end());
-      throw ArchicadError("None of " + core::quoted_list(unmatched) +
-                          " is a layer in this project, so the export would be empty. Run 'orvant archicad-info' to see "
-                          "the layer names.");
+      throw ArchicadError(
+          "None of " + core::quoted_list(unmatched) +
+          " is a layer in this project, so the export would be empty. Run 'orvant archicad-info' to see "
+          "the layer names.");
     }
     for (const auto& layer : before) base.emplace_back(layer.identifier(), true);
     source = "only the layers the study names";
@@ -333,7 +350,8 @@ void export_state(ArchicadConnection& connection, const ExportLayers& wanted,
   then_restore([&] { body(plan); }, [&] { restore(connection, previous, changed, total); });
 }
 
-void borrowed(ArchicadConnection& connection, const std::vector<int>& indices, const std::vector<std::string>& identifiers,
+void borrowed(ArchicadConnection& connection, const std::vector<int>& indices,
+              const std::vector<std::string>& identifiers,
               const std::function<void(const std::vector<std::string>&)>& body) {
   std::set<int> by_index;
   for (const int i : indices)
@@ -353,13 +371,15 @@ void borrowed(ArchicadConnection& connection, const std::vector<int>& indices, c
   }
   std::sort(names.begin(), names.end());
   // A failed opening is put back too, so none is left half switched on.
-  then_restore([&] {
-    write_layers(connection, opened_up);
-    body(names);
-  }, [&] {
-    const StopShield shield;
-    write_layers(connection, previous);
-  });
+  then_restore(
+      [&] {
+        write_layers(connection, opened_up);
+        body(names);
+      },
+      [&] {
+        const StopShield shield;
+        write_layers(connection, previous);
+      });
 }
 
 }  // namespace quembra::archicad

@@ -20,8 +20,13 @@ class LayerState {
  public:
   LayerState(std::string identifier, std::string name, bool hidden = false, bool locked = false, int index = -1,
              bool wireframe = false, int intersection_group = 1)
-      : identifier_(std::move(identifier)), name_(std::move(name)), hidden_(hidden), locked_(locked), index_(index),
-        wireframe_(wireframe), intersection_group_(intersection_group) {}
+      : identifier_(std::move(identifier)),
+        name_(std::move(name)),
+        hidden_(hidden),
+        locked_(locked),
+        index_(index),
+        wireframe_(wireframe),
+        intersection_group_(intersection_group) {}
   const std::string& identifier() const { return identifier_; }
   const std::string& name() const { return name_; }  // trailing blanks kept
   bool hidden() const { return hidden_; }
@@ -49,8 +54,12 @@ class LayerPlan {
  public:
   LayerPlan(std::string combination, std::vector<std::string> shown, std::vector<std::string> unlocked,
             std::vector<std::string> hidden, int total = 0, int changed = 0)
-      : combination_(std::move(combination)), shown_(std::move(shown)), unlocked_(std::move(unlocked)),
-        hidden_(std::move(hidden)), total_(total), changed_(changed) {}
+      : combination_(std::move(combination)),
+        shown_(std::move(shown)),
+        unlocked_(std::move(unlocked)),
+        hidden_(std::move(hidden)),
+        total_(total),
+        changed_(changed) {}
   const std::string& combination() const { return combination_; }
   const std::vector<std::string>& shown() const { return shown_; }
   const std::vector<std::string>& unlocked() const { return unlocked_; }
@@ -101,7 +110,8 @@ void export_state(ArchicadConnection& connection, const ExportLayers& wanted,
 // Shows and unlocks, for the body, the hidden or locked layers named by index
 // (those from 0) or identifier; the body gets their names, sorted. They are put
 // back afterwards, whatever the body did.
-void borrowed(ArchicadConnection& connection, const std::vector<int>& indices, const std::vector<std::string>& identifiers,
+void borrowed(ArchicadConnection& connection, const std::vector<int>& indices,
+              const std::vector<std::string>& identifiers,
               const std::function<void(const std::vector<std::string>&)>& body);
 
 }  // namespace quembra::archicad

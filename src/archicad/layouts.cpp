@@ -91,9 +91,10 @@ std::string LayoutReport::describe() const {
                      " on layout " + core::quoted(layout_name_);
   if (!master_name_.empty() && !reused_) text += ", on master " + core::quoted(master_name_);
   if (reused_) {
-    text += "\n  the layout already existed and was reused, so it is on whatever master it was made on -- which may or "
-            "may not be the one asked for, and cannot be read back. Nothing here can change an existing layout's "
-            "master; delete the layout to rebuild it.";
+    text +=
+        "\n  the layout already existed and was reused, so it is on whatever master it was made on -- which may or "
+        "may not be the one asked for, and cannot be read back. Nothing here can change an existing layout's "
+        "master; delete the layout to rebuild it.";
   }
   if (!storeys_.empty()) text += "\n  storey index " + joined(storeys_) + ", one drawing each";
   if (sheet_) {
@@ -115,7 +116,8 @@ std::string Filing::describe() const {
            "with --layout-subset.";
   }
   if (moved_.empty() && already_.empty()) return "  nothing to file under " + core::quoted(subset_);
-  std::string text = "  filed " + std::to_string(moved_.size() + already_.size()) + " sheet(s) under " + core::quoted(subset_);
+  std::string text = "  filed " + std::to_string(moved_.size() + already_.size()) + " sheet(s) under " +
+                     core::quoted(subset_);
   if (!already_.empty()) text += " (" + std::to_string(already_.size()) + " already there)";
   if (!missing_.empty()) text += "; not in the Layout Book: " + core::join(missing_, ", ");
   return text;
@@ -124,8 +126,8 @@ std::string Filing::describe() const {
 std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const std::string& layout_database_id) {
   Json answer;
   try {
-    answer = connection.run_tapir("GetLayoutSettings",
-                                  {{"layoutDatabaseIds", Json::array({{{"databaseId", guid_ref(layout_database_id)}}})}});
+    answer = connection.run_tapir(
+        "GetLayoutSettings", {{"layoutDatabaseIds", Json::array({{{"databaseId", guid_ref(layout_database_id)}}})}});
   } catch (const ArchicadError&) {
     return {DEFAULT_SHEET, true};
   }
@@ -142,7 +144,8 @@ std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const 
           false};
 }
 
-std::map<std::string, PaperPoint> view_extents(ArchicadConnection& connection, const std::vector<std::string>& view_ids) {
+std::map<std::string, PaperPoint> view_extents(ArchicadConnection& connection,
+                                               const std::vector<std::string>& view_ids) {
   std::map<std::string, PaperPoint> out;
   if (view_ids.empty()) return out;
   Json ids = Json::array();
@@ -156,7 +159,8 @@ std::map<std::string, PaperPoint> view_extents(ArchicadConnection& connection, c
     const Json& row = answer["viewSettings"][i];
     if (!row.is_object() || !row.contains("zoom")) continue;
     const Json& zoom = row["zoom"];
-    const auto x0 = number(zoom, "xMin"), y0 = number(zoom, "yMin"), x1 = number(zoom, "xMax"), y1 = number(zoom, "yMax");
+    const auto x0 = number(zoom, "xMin"), y0 = number(zoom, "yMin"), x1 = number(zoom, "xMax"),
+               y1 = number(zoom, "yMax");
     if (!x0 || !y0 || !x1 || !y1 || *x1 - *x0 <= 0.0 || *y1 - *y0 <= 0.0) continue;
     out[view_ids[i]] = {*x1 - *x0, *y1 - *y0};
   }
@@ -191,7 +195,8 @@ LayoutReport layout_from_views(ArchicadConnection& connection, const std::vector
   }
 
   // A layout made just now holds no Drawings, and an unsaved one refuses activation.
-  const std::map<std::string, Json> already = found ? drawings_by_name(connection, database) : std::map<std::string, Json>{};
+  const std::map<std::string, Json> already = found ? drawings_by_name(connection, database)
+                                                    : std::map<std::string, Json>{};
   Json data = Json::array();
   int kept = 0;
   for (std::size_t i = 0; i < views.size(); ++i) {
@@ -206,7 +211,8 @@ LayoutReport layout_from_views(ArchicadConnection& connection, const std::vector
                     {"position", {{"x", positions[i].first}, {"y", positions[i].second}}},
                     {"scale", DRAWING_MAGNIFICATION}});
   }
-  if (!data.empty()) check_each(connection.run_tapir("CreateDrawings", {{"drawingsData", data}}), "elements", "CreateDrawings");
+  if (!data.empty())
+    check_each(connection.run_tapir("CreateDrawings", {{"drawingsData", data}}), "elements", "CreateDrawings");
   return LayoutReport(layout_name, static_cast<int>(data.size()) + kept, {}, scale, {}, database, master.name(), sheet,
                       assumed, found.has_value());
 }
@@ -219,12 +225,12 @@ LayoutReport layout_results(ArchicadConnection& connection, const std::vector<in
   if (floor_indexes.empty()) return LayoutReport(layout_name, 0, {}, scale, {});
   auto [found, missing] = storey_items(connection, floor_indexes);
   if (found.empty()) return LayoutReport(layout_name, 0, {}, scale, floor_indexes);
-  std::sort(found.begin(), found.end(), [](const NavigatorItem& a, const NavigatorItem& b) {
-    return *a.storey_index() < *b.storey_index();
-  });
-  found.erase(std::unique(found.begin(), found.end(),
-                          [](const NavigatorItem& a, const NavigatorItem& b) { return a.storey_index() == b.storey_index(); }),
-              found.end());
+  std::sort(found.begin(), found.end(),
+            [](const NavigatorItem& a, const NavigatorItem& b) { return *a.storey_index() < *b.storey_index(); });
+  found.erase(
+      std::unique(found.begin(), found.end(),
+                  [](const NavigatorItem& a, const NavigatorItem& b) { return a.storey_index() == b.storey_index(); }),
+      found.end());
   Json data = Json::array();
   for (const auto& storey : found) {
     Json clone = item_ref(storey.identifier());
@@ -301,7 +307,8 @@ std::map<std::string, Json> drawings_by_name(ArchicadConnection& connection, con
   activate(connection, layout_database_id, "Layout");
   std::map<std::string, Json> out;
   const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", "Drawing"}});
-  if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() || listed["elements"].empty()) {
+  if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() ||
+      listed["elements"].empty()) {
     return out;
   }
   const Json& elements = listed["elements"];
@@ -319,7 +326,8 @@ std::map<std::string, Json> drawings_by_name(ArchicadConnection& connection, con
     const Json& row = details["detailsOfElements"][i];
     if (!row.is_object() || !row.contains("details") || !row["details"].is_object()) continue;
     const Json& d = row["details"];
-    if (d.contains("customName") && d["customName"].is_string()) out.emplace(d["customName"].get<std::string>(), elements[i]);
+    if (d.contains("customName") && d["customName"].is_string())
+      out.emplace(d["customName"].get<std::string>(), elements[i]);
   }
   return out;
 }

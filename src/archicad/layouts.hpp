@@ -17,7 +17,7 @@ namespace quembra::archicad {
 
 inline const std::vector<int> LAYOUT_MINIMUM_TAPIR_VERSION = {1, 4, 0};
 inline constexpr double DEFAULT_LAYOUT_SCALE = 200.0;
-inline constexpr double DRAWING_MAGNIFICATION = 1.0;  // the scale lives on the View
+inline constexpr double DRAWING_MAGNIFICATION = 1.0;   // the scale lives on the View
 inline const LayoutSheet DEFAULT_SHEET{841.0, 594.0};  // A1 landscape
 
 class LayoutReport {
@@ -25,9 +25,16 @@ class LayoutReport {
   LayoutReport(std::string layout_name, int drawings_placed, std::vector<int> storeys, double scale,
                std::vector<int> missing_storeys, std::string database_id = {}, std::string master_name = {},
                std::optional<LayoutSheet> sheet = std::nullopt, bool sheet_assumed = false, bool reused = false)
-      : layout_name_(std::move(layout_name)), drawings_placed_(drawings_placed), storeys_(std::move(storeys)),
-        scale_(scale), missing_storeys_(std::move(missing_storeys)), database_id_(std::move(database_id)),
-        master_name_(std::move(master_name)), sheet_(std::move(sheet)), sheet_assumed_(sheet_assumed), reused_(reused) {}
+      : layout_name_(std::move(layout_name)),
+        drawings_placed_(drawings_placed),
+        storeys_(std::move(storeys)),
+        scale_(scale),
+        missing_storeys_(std::move(missing_storeys)),
+        database_id_(std::move(database_id)),
+        master_name_(std::move(master_name)),
+        sheet_(std::move(sheet)),
+        sheet_assumed_(sheet_assumed),
+        reused_(reused) {}
   const std::string& layout_name() const { return layout_name_; }
   int drawings_placed() const { return drawings_placed_; }
   const std::vector<int>& storeys() const { return storeys_; }
@@ -58,7 +65,10 @@ class Filing {
  public:
   Filing(std::string subset, std::vector<std::string> moved, std::vector<std::string> already,
          std::vector<std::string> missing, bool no_such_subset = false)
-      : subset_(std::move(subset)), moved_(std::move(moved)), already_(std::move(already)), missing_(std::move(missing)),
+      : subset_(std::move(subset)),
+        moved_(std::move(moved)),
+        already_(std::move(already)),
+        missing_(std::move(missing)),
         no_such_subset_(no_such_subset) {}
   const std::string& subset() const { return subset_; }
   const std::vector<std::string>& moved() const { return moved_; }
@@ -78,7 +88,8 @@ std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const 
 
 // Each View's saved zoom as (width, height) in model metres; Views without a
 // usable zoom are left out.
-std::map<std::string, PaperPoint> view_extents(ArchicadConnection& connection, const std::vector<std::string>& view_ids);
+std::map<std::string, PaperPoint> view_extents(ArchicadConnection& connection,
+                                               const std::vector<std::string>& view_ids);
 
 // (View id, drawing name) pairs.
 using ViewDrawing = std::pair<std::string, std::string>;

@@ -29,7 +29,8 @@ std::vector<LibraryObject> fill_parameters(ArchicadConnection& connection, const
   std::vector<std::string> guids;
   for (std::size_t i = 0; i < n; ++i) guids.push_back(objects[i].guid());
   const Json answer = connection.run_tapir("GetGDLParametersOfElements", {{"elements", element_ids(guids)}});
-  if (!answer.is_object() || !answer.contains("gdlParametersOfElements") || !answer["gdlParametersOfElements"].is_array())
+  if (!answer.is_object() || !answer.contains("gdlParametersOfElements") ||
+      !answer["gdlParametersOfElements"].is_array())
     return objects;
   const Json& rows = answer["gdlParametersOfElements"];
   std::vector<LibraryObject> out;
@@ -66,8 +67,8 @@ LibraryObject LibraryObject::with_parameters(std::vector<Parameter> parameters) 
 }
 
 std::vector<LibraryObject> library_objects(ArchicadConnection& connection, std::size_t with_parameters) {
-  const std::vector<std::string> guids =
-      element_guids(connection.run_tapir("GetElementsByType", {{"elementType", "Object"}}), "GetElementsByType");
+  const std::vector<std::string> guids = element_guids(
+      connection.run_tapir("GetElementsByType", {{"elementType", "Object"}}), "GetElementsByType");
   if (guids.empty()) return {};
   const Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", element_ids(guids)}});
   const Json& rows = parallel_rows(answer, "detailsOfElements", guids.size(), "GetDetailsOfElements", "objects");
@@ -77,7 +78,8 @@ std::vector<LibraryObject> library_objects(ArchicadConnection& connection, std::
     if (!readable_row(row)) continue;
     const Json details = row.contains("details") && row["details"].is_object() ? row["details"] : Json::object();
     const std::string part = details.contains("libPart") ? text_member(details["libPart"], "name") : "";
-    const double angle = details.contains("angle") && details["angle"].is_number() ? details["angle"].get<double>() : 0.0;
+    const double angle = details.contains("angle") && details["angle"].is_number() ? details["angle"].get<double>()
+                                                                                   : 0.0;
     out.emplace_back(guids[i], part, point_of(details, "origin"), point_of(details, "dimensions"), angle,
                      row.contains("floorIndex") ? whole_number(row["floorIndex"]) : std::nullopt,
                      row.contains("layerIndex") ? whole_number(row["layerIndex"]) : std::nullopt);

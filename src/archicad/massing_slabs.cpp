@@ -62,7 +62,8 @@ std::optional<Ring> ring_from(const Json& points, const Json& arcs) {
   if (arcs.is_array()) {
     for (const Json& a : arcs) {
       if (!a.is_object() || !a.contains("begIndex") || !a.contains("endIndex") || !a.contains("arcAngle")) continue;
-      if (!a["begIndex"].is_number_integer() || !a["endIndex"].is_number_integer() || !a["arcAngle"].is_number()) continue;
+      if (!a["begIndex"].is_number_integer() || !a["endIndex"].is_number_integer() || !a["arcAngle"].is_number())
+        continue;
       kept.emplace_back(wrap(a["begIndex"].get<long long>()), wrap(a["endIndex"].get<long long>()),
                         a["arcAngle"].get<double>());
     }
@@ -167,7 +168,8 @@ Assignment floors_from(const std::vector<MassingSlab>& slabs, const std::vector<
     if (everything || res.count(layer)) use = rules::Use::RESIDENTIAL;
     else if (non.count(layer)) use = rules::Use::NON_RESIDENTIAL;
     if (!use) {
-      auto it = std::find_if(passed_over.begin(), passed_over.end(), [&](const auto& e) { return e.first == slab.layer(); });
+      auto it = std::find_if(passed_over.begin(), passed_over.end(),
+                             [&](const auto& e) { return e.first == slab.layer(); });
       if (it == passed_over.end()) passed_over.emplace_back(slab.layer(), 1);
       else ++it->second;
       continue;

@@ -43,7 +43,7 @@ int clear_selection(ArchicadConnection& connection) {
   const auto selected = [&] {
     const Json answer = connection.run_tapir("GetSelectedElements");
     return answer.is_object() && answer.contains("elements") && answer["elements"].is_array() ? answer["elements"]
-                                                                                               : Json::array();
+                                                                                              : Json::array();
   };
   const Json elements = selected();
   if (elements.empty()) return 0;
@@ -64,7 +64,8 @@ std::string oversized_export_note(const fs::path& path) {
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec || size < LARGE_EXPORT_BYTES) return "";
   return "  the export is " + core::grouped(static_cast<double>(size) / 1e6, 0) +
-         " MB, which is mostly properties rather than building. Set 'Properties to export' to 'Element Parameters only' "
+         " MB, which is mostly properties rather than building. Set 'Properties to export' to 'Element Parameters "
+         "only' "
          "in the active IFC translator (File > Interoperability > IFC > IFC Translators) and this drops by roughly an "
          "order of magnitude. The tool reads none of them, and cannot choose the translator for you.";
 }
@@ -96,11 +97,13 @@ fs::path export_ifc(ArchicadConnection& connection, const fs::path& destination)
   } catch (const ArchicadError&) {
     // An unreadable window skips the check; the size check still catches a sheet.
   }
-  if (window && std::find(UNEXPORTABLE_WINDOWS.begin(), UNEXPORTABLE_WINDOWS.end(), *window) != UNEXPORTABLE_WINDOWS.end()) {
-    throw ArchicadError("Archicad is showing a " + *window +
-                        ", and an IFC export takes whatever the visible window holds -- which on a sheet is nothing. "
-                        "Click a floor plan or the 3D window in Archicad and run this again. (The tool cannot do it for "
-                        "you: ChangeWindow moves the current database, not the window on screen.)");
+  if (window &&
+      std::find(UNEXPORTABLE_WINDOWS.begin(), UNEXPORTABLE_WINDOWS.end(), *window) != UNEXPORTABLE_WINDOWS.end()) {
+    throw ArchicadError(
+        "Archicad is showing a " + *window +
+        ", and an IFC export takes whatever the visible window holds -- which on a sheet is nothing. "
+        "Click a floor plan or the 3D window in Archicad and run this again. (The tool cannot do it for "
+        "you: ChangeWindow moves the current database, not the window on screen.)");
   }
   const fs::path path = prepared(destination);
   const auto before = modified_ns(path);
@@ -137,15 +140,17 @@ fs::path export_by_route(ArchicadConnection& connection, const fs::path& output,
         "add-on build, or use --export ifc.");
   }
   if (note) {
-    note("  the installed Quembra add-on has no ExportModel, so this falls back to an IFC export; install the current "
-         "build to skip it.");
+    note(
+        "  the installed Quembra add-on has no ExportModel, so this falls back to an IFC export; install the current "
+        "build to skip it.");
   }
   return export_ifc(connection, output);
 }
 
 void refuse_stale_export(const fs::path& written, const std::vector<std::string>& switched_off) {
   std::string extension = written.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (extension == ".ifc" || switched_off.empty()) return;
   const std::set<std::string> off(switched_off.begin(), switched_off.end());
   std::set<std::string> stale;

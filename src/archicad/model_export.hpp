@@ -30,7 +30,8 @@ std::string oversized_export_note(const std::filesystem::path& path);
 
 // The add-on's model file at `destination`; none when the add-on has no
 // ExportModel.
-std::optional<std::filesystem::path> export_model(ArchicadConnection& connection, const std::filesystem::path& destination);
+std::optional<std::filesystem::path> export_model(ArchicadConnection& connection,
+                                                  const std::filesystem::path& destination);
 
 std::filesystem::path export_ifc(ArchicadConnection& connection, const std::filesystem::path& destination);
 

@@ -114,7 +114,8 @@ std::pair<std::vector<NavigatorItem>, std::vector<int>> storey_items(ArchicadCon
 
 std::vector<NavigatorItem> master_layouts(ArchicadConnection& connection) {
   std::vector<NavigatorItem> masters;
-  for (const auto& item : walk(navigator_tree(connection, "LayoutBook", "GetNavigatorItemTree returned no Layout Book: "))) {
+  for (const auto& item :
+       walk(navigator_tree(connection, "LayoutBook", "GetNavigatorItemTree returned no Layout Book: "))) {
     if (item.kind() == "MasterLayoutItem") masters.push_back(item);
   }
   return masters;

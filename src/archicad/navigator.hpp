@@ -18,7 +18,10 @@ inline constexpr int NAVIGATOR_DEPTH_BOUND = 32;
 class NavigatorItem {
  public:
   NavigatorItem(std::string identifier, std::string name, std::string kind, std::string prefix)
-      : identifier_(std::move(identifier)), name_(std::move(name)), kind_(std::move(kind)), prefix_(std::move(prefix)) {}
+      : identifier_(std::move(identifier)),
+        name_(std::move(name)),
+        kind_(std::move(kind)),
+        prefix_(std::move(prefix)) {}
   const std::string& identifier() const { return identifier_; }
   const std::string& name() const { return name_; }
   const std::string& kind() const { return kind_; }  // "StoryItem", "LayoutItem", ...

@@ -35,8 +35,10 @@ const std::array<PropertySpec, 9> APARTMENT_PROPERTIES = {
     PropertySpec("Counted in Compliance", "string",
                  "No when the ruleset excludes this apartment from the compliance denominator. Excluded apartments "
                  "still carry their measured hours."),
-    PropertySpec("Solar Analysis Note", "string", "Why an apartment was excluded or flagged, where the ruleset gave a reason."),
-    PropertySpec("Solar Analysis Ruleset", "string", "The ruleset and version the verdict came from, and the area variant."),
+    PropertySpec("Solar Analysis Note", "string",
+                 "Why an apartment was excluded or flagged, where the ruleset gave a reason."),
+    PropertySpec("Solar Analysis Ruleset", "string",
+                 "The ruleset and version the verdict came from, and the area variant."),
     PropertySpec("Solar Analysis Run", "string",
                  "When these values were written. A value older than the last massing change is stale and must not be "
                  "quoted."),
@@ -62,7 +64,8 @@ Json default_property_value(const std::string& type) {
 }
 
 std::string PropertyDetail::describe() const {
-  std::vector<std::string> notes = {value_type_.empty() ? "?" : value_type_, collection_type_.empty() ? "?" : collection_type_};
+  std::vector<std::string> notes = {value_type_.empty() ? "?" : value_type_,
+                                    collection_type_.empty() ? "?" : collection_type_};
   if (expression_based_) notes.push_back("expression");
   if (!editable_) notes.push_back("read-only");
   return name_ + "  [" + core::join(notes, ", ") + "]";
@@ -100,7 +103,9 @@ std::map<std::string, std::vector<std::string>> enum_values(ArchicadConnection& 
     std::vector<std::string> values;
     if (const Json* possible = list_in(definition, "possibleEnumValues")) {
       for (const Json& entry : *possible) {
-        const std::string shown = entry.is_object() && entry.contains("enumValue") ? text_in(entry["enumValue"], "displayValue") : "";
+        const std::string shown = entry.is_object() && entry.contains("enumValue")
+                                      ? text_in(entry["enumValue"], "displayValue")
+                                      : "";
         if (!shown.empty()) values.push_back(shown);
       }
     }
@@ -140,7 +145,8 @@ std::string ensure_property_group(ArchicadConnection& connection) {
   const std::string name = property_group_name();
   if (auto groups = property_groups(connection); groups.count(name)) return groups[name];
   const Json answer = connection.run_tapir(
-      "CreatePropertyGroups", {{"propertyGroups", {{{"propertyGroup", {{"name", name}, {"description", GROUP_DESCRIPTION}}}}}}});
+      "CreatePropertyGroups",
+      {{"propertyGroups", {{{"propertyGroup", {{"name", name}, {"description", GROUP_DESCRIPTION}}}}}}});
   const Json* made = list_in(answer, "propertyGroupIds");
   if (made && !made->empty()) {
     const Json& first = made->front();
@@ -198,15 +204,15 @@ std::map<std::string, std::string> init_properties(ArchicadConnection& connectio
   for (std::size_t i = 0; i < missing.size(); ++i) {
     const Json& result = (*ids)[i];
     if (result.is_object() && holds_error(result)) {
-      problems.push_back(missing[i]->name() + " (" + missing[i]->data_type() + "): " +
-                         error_message(result, "unknown error") + " [code " + error_code(result) + "]");
+      problems.push_back(missing[i]->name() + " (" + missing[i]->data_type() +
+                         "): " + error_message(result, "unknown error") + " [code " + error_code(result) + "]");
     }
   }
   if (!problems.empty()) {
     std::string message = "Archicad refused to create " + std::to_string(problems.size()) + " of " +
-                          std::to_string(missing.size()) + " property definitions in group " + core::quoted(property_group_name()) +
-                          " (id " + group + ", availability " + std::to_string(distinct.size()) +
-                          " classification items):";
+                          std::to_string(missing.size()) + " property definitions in group " +
+                          core::quoted(property_group_name()) + " (id " + group + ", availability " +
+                          std::to_string(distinct.size()) + " classification items):";
     for (const auto& problem : problems) message += "\n  " + problem;
     throw ArchicadError(message);
   }

@@ -67,7 +67,8 @@ std::vector<PlanPoint> RoomLabel::footprint() const {
   if (!(width_m_ > 0.0) || !(depth_m_ > 0.0)) return {};
   const double c = std::cos(angle_), s = std::sin(angle_);
   std::vector<PlanPoint> out;
-  for (const auto& [u, v] : std::vector<std::pair<double, double>>{{0, 0}, {width_m_, 0}, {width_m_, depth_m_}, {0, depth_m_}})
+  for (const auto& [u, v] :
+       std::vector<std::pair<double, double>>{{0, 0}, {width_m_, 0}, {width_m_, depth_m_}, {0, depth_m_}})
     out.push_back({x_ + u * c - v * s, y_ + u * s + v * c});
   return out;
 }
@@ -85,7 +86,8 @@ Tally tally(const std::vector<std::string>& codes) {
 
 std::string tally_text(const Tally& t, std::size_t limit) {
   std::vector<std::string> parts;
-  for (std::size_t i = 0; i < t.size() && i < limit; ++i) parts.push_back(t[i].first + " x" + std::to_string(t[i].second));
+  for (std::size_t i = 0; i < t.size() && i < limit; ++i)
+    parts.push_back(t[i].first + " x" + std::to_string(t[i].second));
   return core::join(parts, ", ");
 }
 
@@ -172,7 +174,8 @@ double distance_to_polygon(PlanPoint point, const std::vector<PlanPoint>& corner
   return best;
 }
 
-RoomMatch match_rooms(const std::vector<ArchicadZone>& zones, const std::vector<RoomLabel>& labels, double tolerance_m) {
+RoomMatch match_rooms(const std::vector<ArchicadZone>& zones, const std::vector<RoomLabel>& labels,
+                      double tolerance_m) {
   std::map<std::optional<long long>, std::vector<std::size_t>> by_storey;
   std::map<std::string, std::optional<long long>> storey_of;
   std::vector<double> areas;
@@ -210,7 +213,8 @@ RoomMatch match_rooms(const std::vector<ArchicadZone>& zones, const std::vector<
     }
     if (home_distance > 0.0) reached_for.emplace_back(label, home_distance);
     else if (containing > 1) inside_several.push_back(label);
-    auto it = std::find_if(by_zone.begin(), by_zone.end(), [&](const auto& e) { return e.first == zones[home].guid(); });
+    auto it = std::find_if(by_zone.begin(), by_zone.end(),
+                           [&](const auto& e) { return e.first == zones[home].guid(); });
     if (it == by_zone.end()) by_zone.emplace_back(zones[home].guid(), std::vector<RoomLabel>{label});
     else it->second.push_back(label);
   }
@@ -224,8 +228,9 @@ RoomMatch match_rooms(const std::vector<ArchicadZone>& zones, const std::vector<
   for (const auto& [guid, held] : by_zone)
     for (const auto& [code, count] : tally(codes_of(held)))
       if (count > 1 && unique_code(code)) duplicated.push_back({guid, code, count});
-  return RoomMatch(std::move(by_zone), std::move(unplaced), std::move(without), std::move(missed), std::move(duplicated),
-                   std::move(inside_several), std::move(reached_for), tolerance_m, std::move(storey_of));
+  return RoomMatch(std::move(by_zone), std::move(unplaced), std::move(without), std::move(missed),
+                   std::move(duplicated), std::move(inside_several), std::move(reached_for), tolerance_m,
+                   std::move(storey_of));
 }
 
 }  // namespace quembra::archicad

@@ -31,19 +31,37 @@ struct RoomCode {
 
 // The known codes in order; B is a bathroom, not a bedroom.
 inline constexpr RoomCode ROOM_VOCABULARY[] = {
-    {"L/D", "living/dining"}, {"L", "living"},       {"LIV", "living"},     {"LIVING", "living"},
-    {"LD", "living/dining"},  {"L/K/D", "living/kitchen/dining"},           {"K", "kitchen"},
-    {"K/D", "kitchen/dining"}, {"D", "dining"},      {"B", "bathroom"},     {"B1", "bedroom"},
-    {"B2", "bedroom"},        {"B3", "bedroom"},     {"B4", "bedroom"},     {"BED", "bedroom"},
-    {"EN", "ensuite"},        {"BATH", "bathroom"},  {"WC", "toilet"},      {"LY", "laundry"},
-    {"ST", "study"},          {"S", "storage"},      {"UT", "utility"},     {"MULTI ROOM", "multi-purpose"},
-    {"BALC", "balcony"},      {"TER", "terrace"},
+    {"L/D", "living/dining"},
+    {"L", "living"},
+    {"LIV", "living"},
+    {"LIVING", "living"},
+    {"LD", "living/dining"},
+    {"L/K/D", "living/kitchen/dining"},
+    {"K", "kitchen"},
+    {"K/D", "kitchen/dining"},
+    {"D", "dining"},
+    {"B", "bathroom"},
+    {"B1", "bedroom"},
+    {"B2", "bedroom"},
+    {"B3", "bedroom"},
+    {"B4", "bedroom"},
+    {"BED", "bedroom"},
+    {"EN", "ensuite"},
+    {"BATH", "bathroom"},
+    {"WC", "toilet"},
+    {"LY", "laundry"},
+    {"ST", "study"},
+    {"S", "storage"},
+    {"UT", "utility"},
+    {"MULTI ROOM", "multi-purpose"},
+    {"BALC", "balcony"},
+    {"TER", "terrace"},
 };
 
 // The codes whose kind contains "living", in vocabulary order.
 const std::vector<std::string>& LIVING_ROOM_CODES();
 // Codes an apartment should hold at most once.
-inline constexpr std::string_view UNIQUE_ROOM_CODES[] = {"B",  "K",   "L",      "EN",  "LD",   "LY",
+inline constexpr std::string_view UNIQUE_ROOM_CODES[] = {"B",   "K",      "L",   "EN",  "LD",   "LY",
                                                          "LIV", "LIVING", "K/D", "L/D", "L/K/D"};
 
 class RoomLabel {

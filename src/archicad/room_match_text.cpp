@@ -74,7 +74,8 @@ std::string RoomMatch::describe() const {
       Tally shown;
       for (const auto& entry : unplaced_codes())
         if (std::find(missing.begin(), missing.end(), entry.first) != missing.end()) shown.push_back(entry);
-      lines.push_back("  but " + std::to_string(missing.size()) + " room codes appear ONLY among those: " + tally_text(shown, 10) +
+      lines.push_back("  but " + std::to_string(missing.size()) +
+                      " room codes appear ONLY among those: " + tally_text(shown, 10) +
                       ". A code the project has and no apartment contains means the join is missing a whole category "
                       "of room, not just the masters.");
     }
@@ -99,10 +100,12 @@ std::string RoomMatch::describe() const {
   }
   if (!duplicated_.empty()) {
     std::vector<Duplicate> by_count = duplicated_;
-    std::stable_sort(by_count.begin(), by_count.end(), [](const Duplicate& a, const Duplicate& b) { return a.count > b.count; });
+    std::stable_sort(by_count.begin(), by_count.end(),
+                     [](const Duplicate& a, const Duplicate& b) { return a.count > b.count; });
     std::vector<std::pair<std::string, Tally>> zones_in_order;
     for (const Duplicate& d : by_count) {
-      auto it = std::find_if(zones_in_order.begin(), zones_in_order.end(), [&](const auto& e) { return e.first == d.zone_guid; });
+      auto it = std::find_if(zones_in_order.begin(), zones_in_order.end(),
+                             [&](const auto& e) { return e.first == d.zone_guid; });
       if (it == zones_in_order.end()) zones_in_order.push_back({d.zone_guid, {{d.code, d.count}}});
       else it->second.emplace_back(d.code, d.count);
     }

@@ -68,7 +68,8 @@ Tiling tile_positions(const LayoutSheet& sheet, int count, PaperPoint tile, doub
   const double bottom = y0 + std::max(0.0, height - block_h) / 2.0;
   std::vector<PaperPoint> positions;
   for (int i = 0; i < count; ++i) {
-    positions.emplace_back(left + (i % columns + 0.5) * cell_w * fit, bottom + block_h - (i / columns + 0.5) * cell_h * fit);
+    positions.emplace_back(left + (i % columns + 0.5) * cell_w * fit,
+                           bottom + block_h - (i / columns + 0.5) * cell_h * fit);
   }
   return Tiling(std::move(positions), columns, rows, fit);
 }

@@ -24,7 +24,11 @@ class LayoutSheet {
  public:
   LayoutSheet(double width_mm, double height_mm, double left_mm = 0.0, double top_mm = 0.0, double right_mm = 0.0,
               double bottom_mm = 0.0)
-      : width_mm_(width_mm), height_mm_(height_mm), left_mm_(left_mm), top_mm_(top_mm), right_mm_(right_mm),
+      : width_mm_(width_mm),
+        height_mm_(height_mm),
+        left_mm_(left_mm),
+        top_mm_(top_mm),
+        right_mm_(right_mm),
         bottom_mm_(bottom_mm) {}
   double width_mm() const { return width_mm_; }
   double height_mm() const { return height_mm_; }

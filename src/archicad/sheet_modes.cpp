@@ -11,13 +11,14 @@ namespace quembra::archicad {
 
 std::string parse_sheet_mode(const std::optional<std::string>& text) {
   static const std::map<std::string, std::string, std::less<>> spellings = {
-      {"1", "one"},      {"one", "one"},     {"single", "one"},   {"all", "one"},          {"2", "two"},
-      {"two", "two"},    {"half", "two"},    {"halves", "two"},   {"split", "two"},        {"each", "each"},
-      {"every", "each"}, {"per", "each"},    {"per-drawing", "each"}, {"per drawing", "each"}, {"separate", "each"},
+      {"1", "one"},      {"one", "one"},  {"single", "one"},       {"all", "one"},          {"2", "two"},
+      {"two", "two"},    {"half", "two"}, {"halves", "two"},       {"split", "two"},        {"each", "each"},
+      {"every", "each"}, {"per", "each"}, {"per-drawing", "each"}, {"per drawing", "each"}, {"separate", "each"},
   };
   if (!text) return std::string(DEFAULT_SHEET_MODE);
   std::string key = core::collapse_whitespace(*text);
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (key.empty()) return std::string(DEFAULT_SHEET_MODE);
   const auto found = spellings.find(key);
   if (found == spellings.end()) {

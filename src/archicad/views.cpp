@@ -70,7 +70,8 @@ std::vector<std::string> made_or_reused(ArchicadConnection& connection, const st
       made.push_back(has ? row["navigatorItemId"]["guid"].get<std::string>() : "");
     }
   }
-  const bool whole = made.size() == asked.size() && std::none_of(made.begin(), made.end(), [](const auto& id) { return id.empty(); });
+  const bool whole = made.size() == asked.size() &&
+                     std::none_of(made.begin(), made.end(), [](const auto& id) { return id.empty(); });
   if (!whole) {
     const auto answered = std::count_if(made.begin(), made.end(), [](const auto& id) { return !id.empty(); });
     throw ArchicadError("CreateViewsInViewMap returned " + std::to_string(answered) + " views for " +
@@ -133,8 +134,11 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
     } else if (to_hide.count(folded)) {
       hidden = true;
     }
-    rows.push_back({{"attributeId", guid_ref(layer.identifier())}, {"isHidden", hidden}, {"isLocked", locked},
-                    {"isWireframe", layer.wireframe()}, {"intersectionGroupNr", layer.intersection_group()}});
+    rows.push_back({{"attributeId", guid_ref(layer.identifier())},
+                    {"isHidden", hidden},
+                    {"isLocked", locked},
+                    {"isWireframe", layer.wireframe()},
+                    {"intersectionGroupNr", layer.intersection_group()}});
   }
   check_results(connection.run_tapir("CreateLayerCombinations",
                                      {{"layerCombinationDataArray", Json::array({{{"name", name}, {"layers", rows}}})},
@@ -199,7 +203,8 @@ std::string next_view_folder(ArchicadConnection& connection, const std::optional
   for (const auto& item : items_of(connection, "PublicViewMap")) {
     if (!item.name().starts_with(head)) continue;
     const std::string rest = core::collapse_whitespace(item.name().substr(head.size()));
-    if (rest.empty() || rest.size() > 15 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (rest.empty() || rest.size() > 15 ||
+        !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
     highest = std::max(highest, std::stoll(rest));
@@ -230,20 +235,24 @@ std::vector<StoreyView> views_for_storeys(ArchicadConnection& connection, const 
   if (storeys.empty()) return {};
   const std::string lead = run_prefix.value_or(prefix());
   std::vector<SourceView> wanted;
-  for (const auto& storey : storeys) wanted.emplace_back(storey.identifier(), lead + " " + storey.name() + " " + suffix);
+  for (const auto& storey : storeys)
+    wanted.emplace_back(storey.identifier(), lead + " " + storey.name() + " " + suffix);
   const auto ids = made_or_reused(connection, wanted, folder.value_or(default_view_folder(lead)), "storeys");
   Json settings = Json::array();
   for (const auto& id : ids) {
-    Json values = {{"layerCombination", combination}, {"drawingScale", static_cast<long long>(drawing_scale)}, {"rotation", 0}};
+    Json values = {
+        {"layerCombination", combination}, {"drawingScale", static_cast<long long>(drawing_scale)}, {"rotation", 0}};
     if (zoom) {
       values["zoom"] = {{"xMin", zoom->x_min}, {"yMin", zoom->y_min}, {"xMax", zoom->x_max}, {"yMax", zoom->y_max}};
       values["saveZoom"] = true;
     }
     settings.push_back({{"navigatorItemId", guid_ref(id)}, {"viewSettings", values}});
   }
-  check_results(connection.run_tapir("SetViewSettings", {{"navigatorItemIdsWithViewSettings", settings}}), "SetViewSettings");
+  check_results(connection.run_tapir("SetViewSettings", {{"navigatorItemIdsWithViewSettings", settings}}),
+                "SetViewSettings");
   std::vector<StoreyView> out;
-  for (std::size_t i = 0; i < storeys.size(); ++i) out.emplace_back(storeys[i].storey_index().value_or(0), wanted[i].second, ids[i]);
+  for (std::size_t i = 0; i < storeys.size(); ++i)
+    out.emplace_back(storeys[i].storey_index().value_or(0), wanted[i].second, ids[i]);
   return out;
 }
 
@@ -288,7 +297,8 @@ std::map<std::string, NavigatorItem> by_name_under(ArchicadConnection& connectio
   const auto children_of = [](const Json& node) {
     std::vector<Json> kids;
     if (node.is_object() && node.contains("children") && node["children"].is_array()) {
-      for (const Json& c : node["children"]) kids.push_back(c.is_object() && c.contains("navigatorItem") ? c["navigatorItem"] : c);
+      for (const Json& c : node["children"])
+        kids.push_back(c.is_object() && c.contains("navigatorItem") ? c["navigatorItem"] : c);
     }
     return kids;
   };

@@ -62,7 +62,8 @@ using LayoutFilter = std::function<bool(const std::string& name)>;
 
 // Deletes an earlier run's layouts, then its Views (never drawings or folders);
 // (gone, left), both counted by reading the maps again.
-std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix = std::nullopt,
+std::pair<int, int> remove_previous(ArchicadConnection& connection,
+                                    const std::optional<std::string>& run_prefix = std::nullopt,
                                     const LayoutFilter& layouts = nullptr);
 // The same for the items `ours` picks out by map ("LayoutBook", "PublicViewMap") and name.
 std::pair<int, int> remove_previous_where(ArchicadConnection& connection,

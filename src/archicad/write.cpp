@@ -33,7 +33,8 @@ const std::map<long long, const char*> ERROR_CODE_NOTES = {
     {-2130312912,
      "APIERR_HIDDENLAY -- the layer being drawn on is hidden, and Archicad creates nothing on a hidden layer. Show it, "
      "create, then hide it again"},
-    {-2130312913, "APIERR_LOCKEDLAY -- the layer being drawn on is locked, and Archicad creates nothing on a locked layer"},
+    {-2130312913,
+     "APIERR_LOCKEDLAY -- the layer being drawn on is locked, and Archicad creates nothing on a locked layer"},
     {-2130313110,
      "APIERR_BADDATABASE -- the command cannot run on the current database. A worksheet created in this session "
      "cannot be activated in it"},
@@ -43,7 +44,9 @@ const std::map<long long, const char*> ERROR_CODE_NOTES = {
     {-2130313112, "APIERR_BADPARS -- the parameters in the request are inconsistent"},
 };
 
-std::string label_of(const rules::ApartmentResult& a) { return a.apartment_name().empty() ? a.apartment_id() : a.apartment_name(); }
+std::string label_of(const rules::ApartmentResult& a) {
+  return a.apartment_name().empty() ? a.apartment_id() : a.apartment_name();
+}
 
 // Minutes as hours with exactly two decimals and a "." whatever the locale.
 std::string hours(double minutes) { return core::fixed(minutes / 60.0, 2); }
@@ -52,7 +55,8 @@ std::string yes_no(bool value) { return value ? "Yes" : "No"; }
 
 std::string ruleset_value(const rules::BuildingAssessment& assessment) {
   return assessment.ruleset_identifier() + " / " + assessment.area_key() + " (" +
-         core::general(assessment.minimum_minutes() / 60.0) + "h " + std::string(rules::word(assessment.continuity())) + ")";
+         core::general(assessment.minimum_minutes() / 60.0) + "h " + std::string(rules::word(assessment.continuity())) +
+         ")";
 }
 
 // The nine values in table order; none: left undefined.
@@ -60,8 +64,15 @@ std::vector<std::optional<std::string>> values_of(const rules::ApartmentResult& 
                                                   const std::string& stamp) {
   std::optional<std::string> open_space;
   if (a.open_space_minutes()) open_space = hours(*a.open_space_minutes());
-  return {hours(a.living_room_minutes()), open_space, hours(a.governing_minutes()), yes_no(a.meets_minimum()),
-          yes_no(a.receives_no_sunlight()), yes_no(a.counted()), a.note(), ruleset, stamp};
+  return {hours(a.living_room_minutes()),
+          open_space,
+          hours(a.governing_minutes()),
+          yes_no(a.meets_minimum()),
+          yes_no(a.receives_no_sunlight()),
+          yes_no(a.counted()),
+          a.note(),
+          ruleset,
+          stamp};
 }
 
 std::vector<std::string> first(const std::vector<std::string>& items, std::size_t n) {
@@ -90,21 +101,24 @@ std::string WriteReport::describe() const {
   if (r) {
     lines.push_back("  " + std::to_string(r) +
                     " zones took nothing at all -- every value on them was refused. The same payload landed on the "
-                    "other " + std::to_string(w) + ", so this is a property of those elements, not of the request.");
+                    "other " +
+                    std::to_string(w) + ", so this is a property of those elements, not of the request.");
   }
   if (!zones_unmatched_.empty()) {
     lines.push_back("  " + std::to_string(zones_unmatched_.size()) + " apartments had no matching element: " +
                     core::join(first(zones_unmatched_, 5), ", ") + (zones_unmatched_.size() > 5 ? " ..." : ""));
   }
   if (!zones_ambiguous_.empty()) {
-    lines.push_back("  " + std::to_string(zones_ambiguous_.size()) + " apartments matched several elements and were skipped: " +
-                    core::join(first(zones_ambiguous_, 5), ", "));
+    lines.push_back(
+        "  " + std::to_string(zones_ambiguous_.size()) +
+        " apartments matched several elements and were skipped: " + core::join(first(zones_ambiguous_, 5), ", "));
   }
   const auto& shown = failure_causes_.empty() ? failures_ : failure_causes_;
   for (const auto& line : first(shown, 8)) lines.push_back("  FAILED " + line);
   if (shown.size() > 8) lines.push_back("  ... and " + std::to_string(shown.size() - 8) + " more elements failed");
   if (failures_.size() > failure_causes_.size()) {
-    lines.push_back("  (" + std::to_string(failures_.size()) + " failures over " + std::to_string(failure_causes_.size()) +
+    lines.push_back("  (" + std::to_string(failures_.size()) + " failures over " +
+                    std::to_string(failure_causes_.size()) +
                     " elements; only the first per element is a real cause -- Tapir does not reset its error between "
                     "an element's properties, so the rest follow from it)");
   }
@@ -132,7 +146,8 @@ std::string run_stamp_now() {
 }
 
 WriteReport write_assessment(ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
-                             const std::optional<ApartmentMatch>& given_match, const std::optional<std::string>& run_stamp) {
+                             const std::optional<ApartmentMatch>& given_match,
+                             const std::optional<std::string>& run_stamp) {
   const auto properties = existing_properties(connection);
   std::vector<std::string> missing;
   for (const auto& spec : APARTMENT_PROPERTIES) {
@@ -185,8 +200,9 @@ WriteReport write_assessment(ArchicadConnection& connection, const rules::Buildi
   const Json answer = connection.run_tapir("SetPropertyValuesOfElements", {{"elementPropertyValues", values}});
   const Json* results = list_in(answer, "executionResults");
   if (!results || results->size() != entries.size()) {
-    throw ArchicadError("SetPropertyValuesOfElements returned " + (results ? std::to_string(results->size()) : std::string("no")) +
-                        " results for " + std::to_string(entries.size()) +
+    throw ArchicadError("SetPropertyValuesOfElements returned " +
+                        (results ? std::to_string(results->size()) : std::string("no")) + " results for " +
+                        std::to_string(entries.size()) +
                         " values; the lists must be parallel, so it is not possible to say which values landed.");
   }
   std::vector<std::string> written_zones, failed_zones, failures, causes;
@@ -200,7 +216,8 @@ WriteReport write_assessment(ArchicadConnection& connection, const rules::Buildi
       continue;
     }
     if (result.is_object() && result.contains("success") && result["success"] == false) {
-      const Json code = result.contains("error") && result["error"].is_object() ? result["error"].value("code", Json()) : Json();
+      const Json code = result.contains("error") && result["error"].is_object() ? result["error"].value("code", Json())
+                                                                                : Json();
       failure = entry.label + ": " + error_message(result, "no message") + " [" + explain_code(code) + "]";
     } else if (result.is_object() && result.empty()) {
       failure = entry.label +
@@ -220,8 +237,8 @@ WriteReport write_assessment(ArchicadConnection& connection, const rules::Buildi
     if (!landed.count(zone)) refused.push_back(zone);
   }
   const auto written = static_cast<long long>(entries.size() - failures.size());
-  return WriteReport(written, skipped, std::move(written_zones),
-                     std::move(refused), match.unmatched(), match.ambiguous(), std::move(failures), std::move(causes));
+  return WriteReport(written, skipped, std::move(written_zones), std::move(refused), match.unmatched(),
+                     match.ambiguous(), std::move(failures), std::move(causes));
 }
 
 }  // namespace quembra::archicad

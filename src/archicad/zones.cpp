@@ -36,8 +36,8 @@ std::string ArchicadZone::label() const {
 }
 
 std::vector<ArchicadZone> zones(ArchicadConnection& connection) {
-  const std::vector<std::string> guids =
-      element_guids(connection.run_tapir("GetElementsByType", {{"elementType", "Zone"}}), "GetElementsByType");
+  const std::vector<std::string> guids = element_guids(
+      connection.run_tapir("GetElementsByType", {{"elementType", "Zone"}}), "GetElementsByType");
   std::vector<ArchicadZone> out;
   for (std::size_t start = 0; start < guids.size(); start += ZONE_BATCH) {
     const std::span<const std::string> batch(guids.data() + start, std::min(ZONE_BATCH, guids.size() - start));
@@ -84,7 +84,8 @@ double storey_level(ArchicadConnection& connection, std::string_view storey_name
     }
     if (!stripped(name).empty() && names.size() < 20) names.push_back(stripped(name));
   }
-  throw ArchicadError("No storey called " + core::quoted(storey_name) + ". The project has: " + core::join(names, ", "));
+  throw ArchicadError("No storey called " + core::quoted(storey_name) +
+                      ". The project has: " + core::join(names, ", "));
 }
 
 LayerNames layer_names(ArchicadConnection& connection) {

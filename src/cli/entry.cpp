@@ -53,9 +53,8 @@ int usage_failure(const CommandSpec* command, const UsageError& error) {
     out.line("Try 'orvant --help' for help.", {.to_stderr = true});
   }
   out.line("", {.to_stderr = true});
-  const std::string message = error.option().empty()
-                                  ? std::string{error.what()}
-                                  : "Invalid value for '" + error.option() + "': " + error.what();
+  const std::string message = error.option().empty() ? std::string{error.what()}
+                                                     : "Invalid value for '" + error.option() + "': " + error.what();
   out.error("Error: " + message);
   return EXIT_BAD_INPUT;
 }
@@ -126,8 +125,7 @@ int dispatch(std::span<const std::string> arguments) {
   const std::string& word = arguments.front();
   const Command* command = find_command(word);
   if (command == nullptr) {
-    const std::string message = word.starts_with("-") ? "No such option: " + word
-                                                      : "No such command '" + word + "'.";
+    const std::string message = word.starts_with("-") ? "No such option: " + word : "No such command '" + word + "'.";
     return usage_failure(nullptr, UsageError{"", message});
   }
   try {

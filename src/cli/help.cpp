@@ -58,12 +58,9 @@ std::string default_text(const OptionSpec& spec) {
   if (spec.required) return "[required]";
   if (!spec.default_note.empty()) return "[default: " + spec.default_note + "]";
   const OptionValue& value = spec.default_value;
-  if (const auto* text = std::get_if<std::string>(&value))
-    return text->empty() ? "" : "[default: " + *text + "]";
-  if (const auto* number = std::get_if<std::int64_t>(&value))
-    return "[default: " + std::to_string(*number) + "]";
-  if (const auto* number = std::get_if<double>(&value))
-    return "[default: " + core::real_text(*number) + "]";
+  if (const auto* text = std::get_if<std::string>(&value)) return text->empty() ? "" : "[default: " + *text + "]";
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return "[default: " + std::to_string(*number) + "]";
+  if (const auto* number = std::get_if<double>(&value)) return "[default: " + core::real_text(*number) + "]";
   if (const auto* on = std::get_if<bool>(&value)) {
     if (spec.kind != OptionKind::flag_pair) return "";
     return "[default: " + (*on ? spec.name : spec.negative) + "]";
@@ -72,13 +69,11 @@ std::string default_text(const OptionSpec& spec) {
 }
 
 // Two-column rows: the label at two blanks, the help wrapped in the second column.
-void rows(std::ostringstream& out, const std::vector<std::pair<std::string, std::string>>& entries,
-          int columns) {
+void rows(std::ostringstream& out, const std::vector<std::pair<std::string, std::string>>& entries, int columns) {
   std::size_t label_width = 0;
   for (const auto& [name, help] : entries) label_width = std::max(label_width, name.size());
   const std::size_t column = std::min(label_width, MAX_LABEL_COLUMN) + 4;
-  const std::size_t width =
-      std::max<std::size_t>(20, static_cast<std::size_t>(std::max(columns, 40)) - column);
+  const std::size_t width = std::max<std::size_t>(20, static_cast<std::size_t>(std::max(columns, 40)) - column);
   for (const auto& [name, help] : entries) {
     const std::vector<std::string> lines = wrapped(help, width);
     std::string first = "  " + name;
@@ -104,8 +99,7 @@ void paragraph(std::ostringstream& out, const std::string& text, int columns) {
 std::string usage_line(const CommandSpec& command) {
   std::string usage = "Usage: orvant " + command.name;
   if (!command.options.empty()) usage += " [OPTIONS]";
-  for (const ArgumentSpec& spec : command.arguments)
-    usage += " " + (spec.required ? spec.name : "[" + spec.name + "]");
+  for (const ArgumentSpec& spec : command.arguments) usage += " " + (spec.required ? spec.name : "[" + spec.name + "]");
   return usage;
 }
 

@@ -27,9 +27,7 @@ std::string stamped(std::string name) {
   return name + " " + tag;
 }
 
-std::string context_name(std::string_view part) {
-  return state().context_prefix + " " + std::string{part};
-}
+std::string context_name(std::string_view part) { return state().context_prefix + " " + std::string{part}; }
 
 }  // namespace
 
@@ -55,8 +53,7 @@ std::string set_day(const std::optional<std::string>& tag) {
 
 std::string day() { return state().day; }
 
-std::string set_prefix(const std::optional<std::string>& value,
-                       const std::optional<std::string>& default_prefix) {
+std::string set_prefix(const std::optional<std::string>& value, const std::optional<std::string>& default_prefix) {
   if (!value && !default_prefix) return state().prefix;
   return stored(state().prefix, value ? *value : *default_prefix,
                 "The layer prefix cannot be empty: it is how a rerun finds its own views and layouts to "
@@ -86,12 +83,8 @@ std::string context_layer() { return buildings_layer(); }
 
 std::string group(std::string_view word) { return stamped(state().prefix + " " + std::string{word}); }
 
-std::string layer(std::string_view part, std::string_view word) {
-  return group(word) + "." + std::string{part};
-}
+std::string layer(std::string_view part, std::string_view word) { return group(word) + "." + std::string{part}; }
 
-std::string named(std::string_view words) {
-  return stamped(state().prefix + " " + std::string{words});
-}
+std::string named(std::string_view words) { return stamped(state().prefix + " " + std::string{words}); }
 
 }  // namespace quembra::archicad

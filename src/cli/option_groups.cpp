@@ -13,8 +13,7 @@ namespace quembra::cli {
 
 namespace {
 
-constexpr const char* TIMEZONE_HELP =
-    "The IANA time zone of every instant, such as Australia/Sydney; never inferred.";
+constexpr const char* TIMEZONE_HELP = "The IANA time zone of every instant, such as Australia/Sydney; never inferred.";
 
 OptionSpec make(std::string name, OptionKind kind, OptionValue value, std::string help) {
   OptionSpec spec;
@@ -71,8 +70,7 @@ OptionSpec pair_unset(std::string name, std::string negative, std::string help, 
   return spec;
 }
 OptionSpec many(std::string name, std::string help, std::string note) {
-  OptionSpec spec =
-      make(std::move(name), OptionKind::repeatable, std::vector<std::string>{}, std::move(help));
+  OptionSpec spec = make(std::move(name), OptionKind::repeatable, std::vector<std::string>{}, std::move(help));
   spec.default_note = std::move(note);
   return spec;
 }
@@ -92,9 +90,7 @@ ArgumentSpec argument(std::string name, OptionKind kind, bool needed, std::strin
 
 // ---- shared groups --------------------------------------------------------
 
-OptionSpec timezone_required() {
-  return alias(required(text_none("--timezone", TIMEZONE_HELP)), "-z");
-}
+OptionSpec timezone_required() { return alias(required(text_none("--timezone", TIMEZONE_HELP)), "-z"); }
 OptionSpec timezone_sydney(std::string help) {
   return text("--timezone", std::string(core::STUDY_TIMEZONE), std::move(help));
 }
@@ -103,23 +99,16 @@ OptionSpec area() {
               "The area key of the ruleset whose minimum applies (nsw_adg has sydney_metro, "
               "2 hours, and other, 3 hours).");
 }
-OptionSpec ruleset(std::string help) {
-  return text("--ruleset", std::string(rules::DEFAULT_RULESET), std::move(help));
-}
-OptionSpec year(std::string help) {
-  return whole("--year", core::DEFAULT_STUDY_YEAR, std::move(help));
-}
-OptionSpec date() {
-  return alias(text_none("--date", std::string{rules::DAY_HELP}, "the ruleset's own day"), "--day");
-}
+OptionSpec ruleset(std::string help) { return text("--ruleset", std::string(rules::DEFAULT_RULESET), std::move(help)); }
+OptionSpec year(std::string help) { return whole("--year", core::DEFAULT_STUDY_YEAR, std::move(help)); }
+OptionSpec date() { return alias(text_none("--date", std::string{rules::DAY_HELP}, "the ruleset's own day"), "--day"); }
 OptionSpec layer_prefix(std::string note) {
   return text_none("--layer-prefix",
                    "Leads every name the run creates; runs of whitespace collapse to one blank and "
                    "an empty prefix is refused.",
                    std::move(note));
 }
-OptionSpec master_layout(std::string help,
-                         std::string note) {
+OptionSpec master_layout(std::string help, std::string note) {
   return text_none("--master-layout", std::move(help), std::move(note));
 }
 OptionSpec export_route(std::string value) {
@@ -128,20 +117,15 @@ OptionSpec export_route(std::string value) {
               "IFC export), ifc (always an IFC export) or native (the native model, refusing "
               "rather than falling back).");
 }
-OptionSpec layer_combination(std::string help) {
-  return text_none("--layer-combination", std::move(help));
-}
-OptionSpec require_layer(std::string help) {
-  return many("--require-layer", std::move(help));
-}
+OptionSpec layer_combination(std::string help) { return text_none("--layer-combination", std::move(help)); }
+OptionSpec require_layer(std::string help) { return many("--require-layer", std::move(help)); }
 OptionSpec hide_layer() {
   return many("--hide-layer",
               "A layer switched off in the tool's own layer combinations and sheets; give it once "
               "per layer.");
 }
 OptionSpec exclude_above() {
-  return real_none("--exclude-above",
-                   "Drop geometry lying wholly above this height, in project metres.");
+  return real_none("--exclude-above", "Drop geometry lying wholly above this height, in project metres.");
 }
 OptionSpec exclude_above_storey() {
   return text_none("--exclude-above-storey",
@@ -158,8 +142,7 @@ const char* const PEN_HELP =
 // ---- scene options shared by run and archicad-run ---------------------------
 
 OptionSpec living_room() {
-  return many("--living-room",
-              "A zone name or category that identifies a living room; echoed in every output.",
+  return many("--living-room", "A zone name or category that identifies a living room; echoed in every output.",
               "Living Room");
 }
 OptionSpec livable_suffix() {
@@ -170,12 +153,8 @@ OptionSpec livable_suffix() {
 OptionSpec balcony() {
   return many("--balcony", "An element-name prefix that identifies private open space.", "Balcony");
 }
-OptionSpec apartment_zone_layer() {
-  return many("--apartment-zone-layer", "A layer whose zones are the apartments.");
-}
-OptionSpec apartment_zone_name() {
-  return many("--apartment-zone-name", "Only zones with this name are apartments.");
-}
+OptionSpec apartment_zone_layer() { return many("--apartment-zone-layer", "A layer whose zones are the apartments."); }
+OptionSpec apartment_zone_name() { return many("--apartment-zone-name", "Only zones with this name are apartments."); }
 OptionSpec open_space_zone_layer() {
   return many("--open-space-zone-layer",
               "A layer whose zones are private open space; takes precedence over --balcony.");
@@ -183,7 +162,9 @@ OptionSpec open_space_zone_layer() {
 OptionSpec open_space_zone_name() {
   return many("--open-space-zone-name", "Only zones with this name are private open space.");
 }
-OptionSpec grid() { return real("--grid", core::DEFAULT_GRID_SPACING_M, "Sample grid spacing on the glazing and open space, in metres."); }
+OptionSpec grid() {
+  return real("--grid", core::DEFAULT_GRID_SPACING_M, "Sample grid spacing on the glazing and open space, in metres.");
+}
 OptionSpec offset() {
   return real("--offset", core::DEFAULT_SURFACE_OFFSET_M, "Outward offset of the samples from the glazing, in metres.");
 }
@@ -192,8 +173,8 @@ OptionSpec json(std::string help) { return path("--json", std::move(help)); }
 
 CommandSpec command(std::string name, std::string description, std::vector<ArgumentSpec> arguments,
                     std::vector<OptionSpec> options, std::vector<std::string> hidden) {
-  return CommandSpec{std::move(name), std::move(hidden), std::move(description),
-                     std::move(arguments), std::move(options)};
+  return CommandSpec{std::move(name), std::move(hidden), std::move(description), std::move(arguments),
+                     std::move(options)};
 }
 
 const char* const MODEL_FILE_HELP =

@@ -17,7 +17,8 @@ namespace {
 
 LegendRow legend_row(const std::string& value, std::string_view role, std::string_view option) {
   const auto equals = value.find('=');
-  const std::string label{core::trimmed_view(equals == std::string::npos ? std::string_view{value} : std::string_view{value}.substr(0, equals))};
+  const std::string label{core::trimmed_view(equals == std::string::npos ? std::string_view{value}
+                                                                         : std::string_view{value}.substr(0, equals))};
   const std::string selector_part = equals == std::string::npos ? value : value.substr(equals + 1);
   std::vector<std::string> selectors = list_pieces(selector_part);
   if (label.empty() || selectors.empty())
@@ -56,9 +57,8 @@ std::vector<ClockInstant> read_shadow_instants(std::string_view dates, std::stri
     try {
       days.push_back(rules::parse_day(piece));
     } catch (const std::invalid_argument&) {
-      throw UsageError{"--shadow-date",
-                       "--shadow-date takes winter, equinox, summer or MM-DD, comma separated. " +
-                           core::quoted(piece) + " is none of those."};
+      throw UsageError{"--shadow-date", "--shadow-date takes winter, equinox, summer or MM-DD, comma separated. " +
+                                            core::quoted(piece) + " is none of those."};
     }
   }
   std::vector<int> whole_hours;
@@ -66,8 +66,8 @@ std::vector<ClockInstant> read_shadow_instants(std::string_view dates, std::stri
     const auto hour = read_whole(piece);
     // An hour past 23 would silently roll the instant into the next day.
     if (!hour || *hour < 0 || *hour > 23)
-      throw UsageError{"--shadow-hour", "--shadow-hour takes whole hours, comma separated. " +
-                                            core::quoted(piece) + " is not one."};
+      throw UsageError{"--shadow-hour",
+                       "--shadow-hour takes whole hours, comma separated. " + core::quoted(piece) + " is not one."};
     whole_hours.push_back(static_cast<int>(*hour));
   }
   std::vector<ClockInstant> instants;
@@ -90,8 +90,7 @@ std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
                                         const std::vector<std::string>& scenarios) {
   std::vector<LegendRow> rows;
   for (const std::string& value : sources) rows.push_back(legend_row(value, "baseline", "--shadow-source"));
-  for (const std::string& value : scenarios)
-    rows.push_back(legend_row(value, "scenario", "--shadow-scenario"));
+  for (const std::string& value : scenarios) rows.push_back(legend_row(value, "scenario", "--shadow-scenario"));
 
   std::set<std::string> seen;
   std::set<std::string> twice;
@@ -99,10 +98,9 @@ std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
     if (!seen.insert(core::ascii_lower(row.key)).second) twice.insert(core::ascii_lower(row.key));
   if (!twice.empty()) {
     const std::vector<std::string> keys{twice.begin(), twice.end()};
-    throw UsageError{"--shadow-source",
-                     "Two shadow sources are called " + core::quoted_list(keys) +
-                         ". The name is the layer fragment and the Element ID segment, so it has "
-                         "to be unique."};
+    throw UsageError{"--shadow-source", "Two shadow sources are called " + core::quoted_list(keys) +
+                                            ". The name is the layer fragment and the Element ID segment, so it has "
+                                            "to be unique."};
   }
   return rows;
 }
@@ -116,8 +114,9 @@ std::string drawing_layer(const ParsedCommand& parsed, const std::string& defaul
     throw UsageError{"--layer", "--layer " + core::quoted(*named) +
                                     " is not one of this tool's layers. The drawing first deletes every fill, text and "
                                     "line on its layer, so it only draws on a layer whose name begins with " +
-                                    core::quoted(prefix) + ". Leave --layer out to draw on " + core::quoted(default_layer) +
-                                    ", or name one that begins with " + core::quoted(prefix) + "."};
+                                    core::quoted(prefix) + ". Leave --layer out to draw on " +
+                                    core::quoted(default_layer) + ", or name one that begins with " +
+                                    core::quoted(prefix) + "."};
   return *named;
 }
 

@@ -60,5 +60,4 @@ std::string drawing_layer(const ParsedCommand& parsed, const std::string& defaul
 // one is a UsageError on --layer-prefix.
 std::string apply_layer_prefix(const ParsedCommand& parsed, std::string_view default_prefix);
 
-
 }  // namespace quembra::cli

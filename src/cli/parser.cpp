@@ -40,13 +40,11 @@ OptionValue read_kind(const OptionSpec& spec, std::string_view written, const st
   switch (spec.kind) {
     case OptionKind::whole:
       if (const auto number = read_whole(text)) return *number;
-      throw UsageError{std::string{written},
-                       core::quoted(text) + " is not a whole number."};
+      throw UsageError{std::string{written}, core::quoted(text) + " is not a whole number."};
     case OptionKind::real:
       if (const auto number = read_real(text)) return *number;
       throw UsageError{std::string{written}, core::quoted(text) + " is not a number."};
-    default:
-      return text;
+    default: return text;
   }
 }
 
@@ -65,8 +63,7 @@ std::optional<std::int64_t> read_whole(std::string_view text) {
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
-    return std::nullopt;
+  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
   return number;
 }
 
@@ -156,8 +153,7 @@ ParsedCommand parse_command(const CommandSpec& command, std::span<const std::str
     given.push_back(&spec);
 
     if (spec.kind == OptionKind::flag || spec.kind == OptionKind::flag_pair) {
-      if (inline_value)
-        throw UsageError{"", "Option " + core::quoted(written) + " does not take a value."};
+      if (inline_value) throw UsageError{"", "Option " + core::quoted(written) + " does not take a value."};
       parsed.values_[spec.name] = !match.negative;
       continue;
     }
@@ -178,8 +174,8 @@ ParsedCommand parse_command(const CommandSpec& command, std::span<const std::str
 
   if (positional.size() > command.arguments.size()) {
     const auto extra = std::span<const std::string>(positional).subspan(command.arguments.size());
-    throw UsageError{"", fmt::format("Got unexpected extra argument{} ({})", extra.size() > 1 ? "s" : "",
-                                     core::join(extra, " "))};
+    throw UsageError{
+        "", fmt::format("Got unexpected extra argument{} ({})", extra.size() > 1 ? "s" : "", core::join(extra, " "))};
   }
   for (std::size_t k = 0; k < command.arguments.size(); ++k) {
     const ArgumentSpec& spec = command.arguments[k];

@@ -26,7 +26,7 @@ class ParsedCommand {
   std::optional<std::string> text(std::string_view name) const;  // text and path kinds
   std::optional<std::int64_t> whole(std::string_view name) const;
   std::optional<double> real(std::string_view name) const;
-  bool flag(std::string_view name) const;                  // flags and flag pairs
+  bool flag(std::string_view name) const;                   // flags and flag pairs
   std::optional<bool> choice(std::string_view name) const;  // a flag pair that may be unset
   const std::vector<std::string>& list(std::string_view name) const;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace quembra::cli {
 
 const OptionSpec* CommandSpec::option(std::string_view option_name) const {

@@ -27,8 +27,7 @@ enum class OptionKind {
 
 // A value as a body receives it. monostate is "none", distinct from empty text;
 // a flag pair with a third state defaults to none as well.
-using OptionValue =
-    std::variant<std::monostate, std::string, std::int64_t, double, bool, std::vector<std::string>>;
+using OptionValue = std::variant<std::monostate, std::string, std::int64_t, double, bool, std::vector<std::string>>;
 
 struct OptionSpec {
   std::string name;                  // "--timezone"
@@ -71,8 +70,7 @@ using CommandBody = void (*)(const ParsedCommand&);
 
 // One row of the registry: a command is never declared without its body.
 struct Command {
-  Command(CommandSpec command_spec, CommandBody command_body)
-      : spec(std::move(command_spec)), body(command_body) {}
+  Command(CommandSpec command_spec, CommandBody command_body) : spec(std::move(command_spec)), body(command_body) {}
 
   CommandSpec spec;
   CommandBody body;

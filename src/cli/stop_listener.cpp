@@ -41,7 +41,7 @@ void install_handler(int number) {
 #ifdef _WIN32
   std::signal(number, on_stop_signal);  // a rejected signal returns SIG_ERR: skipped
 #else
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   // Restart interrupted calls: the flag is read between steps, and a write cut

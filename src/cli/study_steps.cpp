@@ -68,10 +68,11 @@ ingest::SceneConfig scene_config(const SceneOptions& options) {
                                            core::general(core::DEFAULT_GRID_SPACING_M), core::general(options.grid))};
   }
   if (!(options.offset >= 0.0) || rounds_to_no_millimetre(options.offset)) {
-    throw UsageError{"--offset", fmt::format("takes an outward offset from the glazing of at least 1 mm (0.001 m; the "
-                                             "default is {}), got {}, {}",
-                                             core::general(core::DEFAULT_SURFACE_OFFSET_M), core::general(options.offset),
-                                             options.offset < 0.0 ? "which lies behind the glazing" : "which rounds to 0 mm")};
+    throw UsageError{"--offset",
+                     fmt::format("takes an outward offset from the glazing of at least 1 mm (0.001 m; the "
+                                 "default is {}), got {}, {}",
+                                 core::general(core::DEFAULT_SURFACE_OFFSET_M), core::general(options.offset),
+                                 options.offset < 0.0 ? "which lies behind the glazing" : "which rounds to 0 mm")};
   }
   if (options.context_radius && (*options.context_radius < 0.0 || std::signbit(*options.context_radius))) {
     throw UsageError{"--context-radius", fmt::format("takes a distance in metres of 0 or more, got {}, which would "
@@ -161,9 +162,10 @@ void check_window(const rules::Ruleset& ruleset) {
   const rules::Assessment& day = ruleset.assessment();
   const int minutes = day.window_minutes();
   if (minutes > 0) return;
-  throw std::invalid_argument(fmt::format("the window {} to {} is {} minutes long. Every area would report no sun at "
-                                          "all.",
-                                          day.window_start(), day.window_end(), core::general(minutes)));
+  throw std::invalid_argument(
+      fmt::format("the window {} to {} is {} minutes long. Every area would report no sun at "
+                  "all.",
+                  day.window_start(), day.window_end(), core::general(minutes)));
 }
 
 namespace {
@@ -207,9 +209,10 @@ ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_tex
     if (day != own) {
       ruleset = rules::with_day(ruleset, day);
       tag = rules::day_tag(day);
-      notices.push_back(fmt::format("  assessed on {}; {} itself says {}. These figures are not that ruleset's "
-                                    "criterion, and every name this run makes says {}.",
-                                    rules::day_title(day), ruleset.name(), rules::day_title(own), core::quoted(tag)));
+      notices.push_back(
+          fmt::format("  assessed on {}; {} itself says {}. These figures are not that ruleset's "
+                      "criterion, and every name this run makes says {}.",
+                      rules::day_title(day), ruleset.name(), rules::day_title(own), core::quoted(tag)));
     }
   }
 
@@ -227,10 +230,10 @@ ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_tex
     } catch (const std::invalid_argument& error) {
       throw UsageError{"--window-start", error.what()};
     }
-    notices.push_back(fmt::format("  assessment window overridden to {}-{}; {} itself says {}-{}. These figures are "
-                                  "not that ruleset's criterion.",
-                                  changed.assessment().window_start(), changed.assessment().window_end(),
-                                  ruleset.name(), own_start, own_end));
+    notices.push_back(fmt::format(
+        "  assessment window overridden to {}-{}; {} itself says {}-{}. These figures are "
+        "not that ruleset's criterion.",
+        changed.assessment().window_start(), changed.assessment().window_end(), ruleset.name(), own_start, own_end));
     ruleset = std::move(changed);
   }
   return ChosenRules{std::move(ruleset), std::move(tag), std::move(notices)};
@@ -292,9 +295,9 @@ void report_assessment(const PipelineResult& result, std::string_view timezone, 
 
   if (!csv_path && !json_path) return;
   // One header for both files, so their generated_at agree.
-  const report::Header header =
-      report::build_header(result.assessment, result.ruleset, result.scene.orientation.describe(),
-                           result.scene.provenance, result.scene.config.describe(), report::generation_time());
+  const report::Header header = report::build_header(result.assessment, result.ruleset,
+                                                     result.scene.orientation.describe(), result.scene.provenance,
+                                                     result.scene.config.describe(), report::generation_time());
   out.line("");
   if (csv_path) {
     const auto written = report::write_csv(day_tagged(*csv_path), result.assessment, header);

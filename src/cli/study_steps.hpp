@@ -53,10 +53,9 @@ ingest::SceneConfig scene_config(const SceneOptions& options);
 // The rules a run decided on, and what the run has to say about them.
 struct ChosenRules {
   rules::Ruleset ruleset;
-  std::string day_tag;                // "21 Dec"; empty on the ruleset's own day
+  std::string day_tag;               // "21 Dec"; empty on the ruleset's own day
   std::vector<std::string> notices;  // each a line saying the figures are not the ruleset's criterion
 };
-
 
 // A file a run reads or writes, named for messages ("the model file", "--csv").
 struct NamedPath {

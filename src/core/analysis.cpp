@@ -209,8 +209,8 @@ SunlightResult summarise_by_parent(const SamplePoints& samples, const SunlitMatr
   }
   check_rows(samples, sunlit);
   const auto instants = static_cast<std::int64_t>(sunlit.cols());
-  const std::vector<double> cumulative =
-      cumulative_minutes(sunlit, instant_weights(instants, timestep_minutes, weighting));
+  const std::vector<double> cumulative = cumulative_minutes(sunlit,
+                                                            instant_weights(instants, timestep_minutes, weighting));
   const std::vector<double> continuous = longest_continuous_minutes(sunlit, timestep_minutes);
   const ParentIndex index = index_parents(samples);
   const std::size_t parents = index.parents.size();

@@ -57,9 +57,8 @@ std::vector<double> instant_weights(std::int64_t instant_count, double timestep_
 // One ray per sample facing a sun above the horizon; lit where it hits nothing.
 // The stop probe is polled before each instant's rays of a block, so a stop
 // waits for at most one batch of SAMPLE_BLOCK rays, not a whole block.
-SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder,
-                           std::span<const Point3> sun_vectors, const Progress& progress = {},
-                           const StopProbe& stop = {});
+SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder, std::span<const Point3> sun_vectors,
+                           const Progress& progress = {}, const StopProbe& stop = {});
 
 // How many rays sunlit_matrix would cast.
 std::size_t candidate_rays(const SamplePoints& samples, std::span<const Point3> sun_vectors);

@@ -225,7 +225,7 @@ std::optional<Ring> bridged(const Ring& outline, const std::vector<Ring>& holes)
   auto max_y = [](const Ring& r) { return max_coordinate(r, 1); };
   auto size = [](const Ring& r) { return std::abs(signed_area(r)); };
   const std::vector<std::vector<const Ring*>> orderings = {
-      ordered(max_x, true), ordered(size, true),  ordered(max_x, false),
+      ordered(max_x, true), ordered(size, true),   ordered(max_x, false),
       ordered(max_y, true), ordered(max_y, false), ordered(size, false),
   };
   for (const auto& order : orderings) {
@@ -328,8 +328,7 @@ std::vector<Ring> decomposed(const Ring& outline, const std::vector<Ring>& holes
 }
 
 std::optional<std::vector<Ring>> traced_regions(std::span<const Point3> positions, const std::vector<bool>& mask,
-                                                LatticeShape shape, const InsideTest& inside_at,
-                                                double tolerance_m) {
+                                                LatticeShape shape, const InsideTest& inside_at, double tolerance_m) {
   const std::vector<Ring> rings = refined_rings(positions, mask, shape, inside_at, tolerance_m);
   std::vector<Ring> contours;
   for (const RegionRings& region : group_regions(rings)) {

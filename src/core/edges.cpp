@@ -39,9 +39,7 @@ constexpr std::array<CaseSegments, 16> CASES = {{
     {0, {}},
 }};
 
-double distance3(const Point3& a, const Point3& b) {
-  return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-}
+double distance3(const Point3& a, const Point3& b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
 
 Point3 midpoint(const Point3& a, const Point3& b) {
   return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
@@ -154,10 +152,26 @@ Crossings march(const Padded& p) {
         std::size_t a = 0;
         std::size_t b = 0;
         switch (side) {
-          case 0: slot = &horizontal[i * p.rows + j]; a = corner[0]; b = corner[1]; break;
-          case 1: slot = &vertical[(i + 1) * (p.rows - 1) + j]; a = corner[1]; b = corner[2]; break;
-          case 2: slot = &horizontal[i * p.rows + j + 1]; a = corner[3]; b = corner[2]; break;
-          default: slot = &vertical[i * (p.rows - 1) + j]; a = corner[0]; b = corner[3]; break;
+          case 0:
+            slot = &horizontal[i * p.rows + j];
+            a = corner[0];
+            b = corner[1];
+            break;
+          case 1:
+            slot = &vertical[(i + 1) * (p.rows - 1) + j];
+            a = corner[1];
+            b = corner[2];
+            break;
+          case 2:
+            slot = &horizontal[i * p.rows + j + 1];
+            a = corner[3];
+            b = corner[2];
+            break;
+          default:
+            slot = &vertical[i * (p.rows - 1) + j];
+            a = corner[0];
+            b = corner[3];
+            break;
         }
         if (*slot < 0) {
           *slot = static_cast<std::int32_t>(out.lower.size());
@@ -234,13 +248,13 @@ double chord_distance(const PlanPoint& p, const PlanPoint& a, const PlanPoint& b
 
 }  // namespace
 
-std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::vector<bool>& shaded,
-                                LatticeShape shape, const InsideTest& shaded_at, double tolerance_m) {
+std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::vector<bool>& shaded, LatticeShape shape,
+                                const InsideTest& shaded_at, double tolerance_m) {
   if (shape.columns < 2 || shape.rows < 2) return {};
   if (positions.size() != shape.columns * shape.rows || shaded.size() != positions.size()) {
-    throw std::invalid_argument(std::to_string(positions.size()) + " positions and " +
-                                std::to_string(shaded.size()) + " flags do not fill a lattice of " +
-                                std::to_string(shape.columns) + " x " + std::to_string(shape.rows));
+    throw std::invalid_argument(std::to_string(positions.size()) + " positions and " + std::to_string(shaded.size()) +
+                                " flags do not fill a lattice of " + std::to_string(shape.columns) + " x " +
+                                std::to_string(shape.rows));
   }
   const Padded padded = padded_lattice(positions, shaded, shape);
   const BoundedTest test(positions, shaded_at);
@@ -382,7 +396,8 @@ std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::
       previous = j;
     }
     if (previous) {
-      for (std::size_t m = *previous + 1; m < rows; ++m) out.positions[base + m][2] = out.positions[base + *previous][2];
+      for (std::size_t m = *previous + 1; m < rows; ++m)
+        out.positions[base + m][2] = out.positions[base + *previous][2];
     }
   }
   return out;

@@ -35,9 +35,8 @@ using InsideTest = std::function<std::vector<bool>(std::span<const Point3>)>;
 
 // Rings around the shaded samples, each vertex bisected to `tolerance_m` of
 // where `shaded_at` flips, then straightened to the same tolerance.
-std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::vector<bool>& shaded,
-                                LatticeShape shape, const InsideTest& shaded_at,
-                                double tolerance_m = DEFAULT_TOLERANCE_M);
+std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::vector<bool>& shaded, LatticeShape shape,
+                                const InsideTest& shaded_at, double tolerance_m = DEFAULT_TOLERANCE_M);
 
 // The area itself (not twice it), positive when the ring runs anticlockwise.
 double signed_area(const Ring& ring);
@@ -59,7 +58,6 @@ inline constexpr std::size_t LATTICE_NODE_LIMIT = 4'000'000;
 
 // A clipped sample set (a grid cut to a room) put back on its full rectangle,
 // missing nodes unshaded; nothing when the samples do not sit on a lattice.
-std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::vector<bool>& mask,
-                                  double spacing);
+std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::vector<bool>& mask, double spacing);
 
 }  // namespace quembra::core

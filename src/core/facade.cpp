@@ -155,10 +155,9 @@ std::vector<FacePanel> face_panels(const TriangleMesh& mesh, const std::string& 
   // One group per plane and facing: a wall's two sides stay apart.
   std::map<std::array<double, 4>, std::vector<const Facet*>> groups;
   for (const Facet& f : facets) {
-    const std::array<double, 4> key = {std::nearbyint(f.normal[0] / ANGLE_QUANTUM),
-                                       std::nearbyint(f.normal[1] / ANGLE_QUANTUM),
-                                       std::nearbyint(f.normal[2] / ANGLE_QUANTUM),
-                                       std::nearbyint(dot(f.normal, f.corners[0]) / OFFSET_QUANTUM_M)};
+    const std::array<double, 4> key = {
+        std::nearbyint(f.normal[0] / ANGLE_QUANTUM), std::nearbyint(f.normal[1] / ANGLE_QUANTUM),
+        std::nearbyint(f.normal[2] / ANGLE_QUANTUM), std::nearbyint(dot(f.normal, f.corners[0]) / OFFSET_QUANTUM_M)};
     groups[key].push_back(&f);
   }
   std::vector<FacePanel> panels;

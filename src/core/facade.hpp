@@ -41,7 +41,7 @@ struct FacePanel {
   Point3 axis_v;  // axis_u x axis_v = normal
   Point3 normal;  // snapped, outward
   double spacing_m = 0.0;
-  SamplePoints samples;          // one per kept cell
+  SamplePoints samples;            // one per kept cell
   std::vector<PlanPoint> cell_uv;  // each kept cell's centre in the panel frame
 
   std::size_t size() const { return cell_uv.size(); }

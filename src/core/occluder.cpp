@@ -14,11 +14,11 @@ namespace quembra::core {
 
 namespace {
 
+using detail::FOLDED_LEVELS;
+using detail::NODE_WIDTH;
 using detail::OccluderTraversal;
 using detail::Packet;
 using detail::WideNode;
-using detail::FOLDED_LEVELS;
-using detail::NODE_WIDTH;
 using detail::WIDTH;
 
 // The nearest float at or below (above) x, so a rounded box still holds its contents.
@@ -37,7 +37,6 @@ struct Ref {
   double centroid[3];
   std::int64_t triangle;
 };
-
 
 // One child of a wide node: its box and its reference (>= 0 a wide node,
 // < 0 the packet ~ref).
@@ -126,7 +125,7 @@ class Builder {
   // the hierarchy's, numbered as it is reached.
   // centroids: the extremes of the span's centroids, found by the parent's pass.
   Bounds3 visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, int folded, const Bounds3& centroids,
-            Children& parent) {
+                Children& parent) {
     const std::int64_t h = in_hierarchy ? add_hierarchy_node() : -1;
     const std::int64_t n = hi - lo;
     const bool hierarchy_leaf = in_hierarchy && n <= max_leaf_;
@@ -138,8 +137,8 @@ class Builder {
       const bool below = in_hierarchy && !hierarchy_leaf;
       // The hierarchy splits at the median. Within its leaves the split is the
       // walk's own: at a whole number of packets, so packets come out full.
-      const std::int64_t half =
-          below ? n / 2 : std::min(n - 1, (n / 2 + packet_size_ - 1) / packet_size_ * packet_size_);
+      const std::int64_t half = below ? n / 2
+                                      : std::min(n - 1, (n / 2 + packet_size_ - 1) / packet_size_ * packet_size_);
       const std::int64_t middle = lo + half;
       select(lo, middle, hi, axis);
       // Both halves' centroid extremes in one sweep, while the span is in cache.
@@ -288,8 +287,8 @@ Occluder::Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles)
   // A walk's stack is fixed: a tree deeper than it holds would overrun it.
   if (detail::stack_needed(traversal->depth) > detail::STACK_DEPTH) {
     throw std::length_error("the occluder's tree is " + std::to_string(traversal->depth) +
-                            " levels deep, more than a ray's walk can hold (" +
-                            std::to_string(detail::STACK_DEPTH) + " entries); split the model into smaller parts");
+                            " levels deep, more than a ray's walk can hold (" + std::to_string(detail::STACK_DEPTH) +
+                            " entries); split the model into smaller parts");
   }
   order_ = std::move(h.order);
   bounds_min_ = std::move(h.bounds_min);
@@ -307,7 +306,8 @@ std::vector<Triangle> Occluder::triangles() const {
   for (std::size_t i = 0; i < tr.packets.size(); ++i) {
     const Packet& p = tr.packets[i];
     const std::int64_t first = tr.packet_start[i];
-    const std::int64_t last = i + 1 < tr.packets.size() ? tr.packet_start[i + 1] : static_cast<std::int64_t>(out.size());
+    const std::int64_t last = i + 1 < tr.packets.size() ? tr.packet_start[i + 1]
+                                                        : static_cast<std::int64_t>(out.size());
     for (std::int64_t position = first; position < last; ++position) {
       const auto lane = position - first;
       Triangle& t = out[order_[position]];

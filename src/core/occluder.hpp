@@ -77,8 +77,7 @@ class Occluder {
   // refuses shapes other than (n, 3) or that differ. An empty max_distances means
   // no limit, one value applies to all, otherwise one per ray.
   std::vector<bool> any_hit_arrays(std::span<const double> origin_data, std::span<const std::size_t> origin_shape,
-                                   std::span<const double> direction_data,
-                                   std::span<const std::size_t> direction_shape,
+                                   std::span<const double> direction_data, std::span<const std::size_t> direction_shape,
                                    std::span<const double> max_distances = {}) const;
 
  private:

@@ -80,8 +80,7 @@ void walk_parallel_rays(const OccluderTraversal& traversal, std::span<const Poin
                         double max_t, std::uint8_t* hits);
 
 // The same for many rays, walked side by side; ray i's limit is max_t[i * stride].
-void walk_rays(const OccluderTraversal& traversal, std::span<const Point3> origins,
-               std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride,
-               std::uint8_t* hits);
+void walk_rays(const OccluderTraversal& traversal, std::span<const Point3> origins, std::span<const Point3> directions,
+               const double* max_t, std::size_t max_t_stride, std::uint8_t* hits);
 
 }  // namespace quembra::core::detail

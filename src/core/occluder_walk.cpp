@@ -74,15 +74,14 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   const Double4 t_s = select(negative, -t_det, t_det);
   const Double4 slack = magnitude * (2.0 * BARYCENTRIC_TOLERANCE);
   const Mask4 maybe = (magnitude >= PARALLEL_DET_EPSILON) & (u_s >= -slack) & (v_s >= -slack) &
-                    (u_s + v_s <= magnitude + slack) & (t_s > 0.0) & (t_s <= r.max_t * magnitude * (1.0 + 1e-12));
+                      (u_s + v_s <= magnitude + slack) & (t_s > 0.0) & (t_s <= r.max_t * magnitude * (1.0 + 1e-12));
   if (maybe.bits() == 0) return false;
 
   const Double4 u = u_det / det;
   const Double4 v = v_det / det;
   const Double4 t = t_det / det;
-  const Mask4 ok = (magnitude >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE) &
-                 (v >= -BARYCENTRIC_TOLERANCE) & (u + v <= 1.0 + BARYCENTRIC_TOLERANCE) & (t > SELF_HIT_EPSILON) &
-                 (t < r.max_t);
+  const Mask4 ok = (magnitude >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE) & (v >= -BARYCENTRIC_TOLERANCE) &
+                   (u + v <= 1.0 + BARYCENTRIC_TOLERANCE) & (t > SELF_HIT_EPSILON) & (t < r.max_t);
   return ok.bits() != 0;
 }
 
@@ -169,8 +168,8 @@ QUEMBRA_INLINE void prefetch(const OccluderTraversal& tr, std::int32_t ref) {
 
 // Pushes the boxes that passed, farthest first, fetching each as it goes unless
 // the walk's rays are coherent enough to find them in cache.
-QUEMBRA_INLINE void push_nearest_last(const OccluderTraversal& tr, const WideNode& n, unsigned hit,
-                                      const float* entry, std::int32_t* stack, int& top, bool fetch = true) {
+QUEMBRA_INLINE void push_nearest_last(const OccluderTraversal& tr, const WideNode& n, unsigned hit, const float* entry,
+                                      std::int32_t* stack, int& top, bool fetch = true) {
   // Insertion into a small sorted list, nearest last.
   float near[NODE_WIDTH];
   std::int32_t child[NODE_WIDTH];
@@ -282,8 +281,7 @@ QUEMBRA_INLINE unsigned boxes_hit_oriented(const WideNode& n, const Ray& r, cons
 // One ray of a shared direction, to its first hit. The packet the previous ray hit
 // is tried first: neighbouring parallel rays mostly stop at the same wall.
 template <bool Exact>
-QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, const Octant& oc,
-                                  std::int32_t& last_hit) {
+QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, const Octant& oc, std::int32_t& last_hit) {
   if (last_hit >= 0 && packet_hit(tr.packets[static_cast<std::size_t>(last_hit)], r)) return true;
   std::int32_t stack[STACK_DEPTH];
   int top = 0;
@@ -439,8 +437,8 @@ QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::sp
 }
 
 QUEMBRA_INLINE void walk_rays_body(const OccluderTraversal& tr, std::span<const Point3> origins,
-                                   std::span<const Point3> directions, const double* max_t,
-                                   std::size_t max_t_stride, std::uint8_t* hits) {
+                                   std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride,
+                                   std::uint8_t* hits) {
   const std::size_t n = origins.size();
   if (tr.nodes.empty()) {
     std::fill(hits, hits + n, std::uint8_t{0});
@@ -477,21 +475,20 @@ QUEMBRA_INLINE void walk_rays_body(const OccluderTraversal& tr, std::span<const 
   }
 }
 
-
 // One variant: the bodies above compiled under the given target attributes.
-#define QUEMBRA_WALK_VARIANT(name, ...)                                                                          \
-  __VA_ARGS__ bool walk_ray_##name(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) { \
-    return walk_ray_body(tr, o, d, max_t);                                                                       \
-  }                                                                                                              \
-  __VA_ARGS__ void walk_parallel_rays_##name(const OccluderTraversal& tr, std::span<const Point3> origins,       \
-                                             const Point3& d, double max_t, std::uint8_t* hits) {                \
-    walk_parallel_rays_body(tr, origins, d, max_t, hits);                                                        \
-  }                                                                                                              \
-  __VA_ARGS__ void walk_rays_##name(const OccluderTraversal& tr, std::span<const Point3> origins,                \
-                                    std::span<const Point3> directions, const double* max_t,                     \
-                                    std::size_t max_t_stride, std::uint8_t* hits) {                              \
-    walk_rays_body(tr, origins, directions, max_t, max_t_stride, hits);                                          \
-  }                                                                                                              \
+#define QUEMBRA_WALK_VARIANT(name, ...)                                                                                \
+  __VA_ARGS__ bool walk_ray_##name(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {      \
+    return walk_ray_body(tr, o, d, max_t);                                                                             \
+  }                                                                                                                    \
+  __VA_ARGS__ void walk_parallel_rays_##name(const OccluderTraversal& tr, std::span<const Point3> origins,             \
+                                             const Point3& d, double max_t, std::uint8_t* hits) {                      \
+    walk_parallel_rays_body(tr, origins, d, max_t, hits);                                                              \
+  }                                                                                                                    \
+  __VA_ARGS__ void walk_rays_##name(const OccluderTraversal& tr, std::span<const Point3> origins,                      \
+                                    std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride, \
+                                    std::uint8_t* hits) {                                                              \
+    walk_rays_body(tr, origins, directions, max_t, max_t_stride, hits);                                                \
+  }                                                                                                                    \
   constexpr WalkKernels name##_kernels = {walk_ray_##name, walk_parallel_rays_##name, walk_rays_##name};
 
 QUEMBRA_WALK_VARIANT(baseline)
@@ -511,8 +508,7 @@ const WalkKernels& best_kernels() {
 
 const WalkKernels* walk_kernels(WalkVariant variant) {
   switch (variant) {
-    case WalkVariant::baseline:
-      return &baseline_kernels;
+    case WalkVariant::baseline: return &baseline_kernels;
     case WalkVariant::avx2:
 #if QUEMBRA_WALK_AVX2
       __builtin_cpu_init();

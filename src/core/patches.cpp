@@ -255,13 +255,11 @@ std::vector<CellRegion> trace_lit_regions(std::span<const Point3> positions, con
     std::sort(region.cells.begin(), region.cells.end());
     regions.push_back(std::move(region));
   }
-  std::sort(regions.begin(), regions.end(),
-            [](const CellRegion& a, const CellRegion& b) { return a.outer < b.outer; });
+  std::sort(regions.begin(), regions.end(), [](const CellRegion& a, const CellRegion& b) { return a.outer < b.outer; });
   return regions;
 }
 
-std::vector<Ring> drawable_contours(std::span<const Point3> positions, const std::vector<bool>& lit,
-                                    double spacing_m) {
+std::vector<Ring> drawable_contours(std::span<const Point3> positions, const std::vector<bool>& lit, double spacing_m) {
   const std::vector<CellRegion> regions = trace_lit_regions(positions, lit, spacing_m);
   std::vector<Ring> out;
   std::vector<bool> holed(positions.size(), false);

@@ -32,9 +32,7 @@ struct CellRegion {
   std::vector<std::size_t> cells;  // indices of the patch's lit samples, ascending
 
   // The sample indices are bookkeeping, not shape.
-  friend bool operator==(const CellRegion& a, const CellRegion& b) {
-    return a.outer == b.outer && a.holes == b.holes;
-  }
+  friend bool operator==(const CellRegion& a, const CellRegion& b) { return a.outer == b.outer && a.holes == b.holes; }
 };
 
 // Cell centres come as 3D points or as plan points; only x and y are read.
@@ -48,7 +46,6 @@ std::vector<CellRegion> trace_lit_regions(std::span<const Point3> positions, con
 
 // Single contours without holes: patch outlines when no patch has a hole,
 // otherwise holed patches as rectangles.
-std::vector<Ring> drawable_contours(std::span<const Point3> positions, const std::vector<bool>& lit,
-                                    double spacing_m);
+std::vector<Ring> drawable_contours(std::span<const Point3> positions, const std::vector<bool>& lit, double spacing_m);
 
 }  // namespace quembra::core

@@ -54,8 +54,8 @@ Fit kabsch(std::span<const Point2> source, std::span<const Point2> target, std::
   double squares = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i == skip) continue;
-    const Eigen::Vector2d residual =
-        Eigen::Vector2d(target[i][0], target[i][1]) - (r * Eigen::Vector2d(source[i][0], source[i][1]) + offset);
+    const Eigen::Vector2d residual = Eigen::Vector2d(target[i][0], target[i][1]) -
+                                     (r * Eigen::Vector2d(source[i][0], source[i][1]) + offset);
     fit.per_pair_m.push_back(residual.norm());
     squares += residual.squaredNorm();
   }
@@ -134,8 +134,8 @@ std::string PlanTransform::describe_disagreement(double limit_m, std::size_t cou
   const std::size_t named = keys_.empty() ? per_pair_m_.size() : std::min(keys_.size(), per_pair_m_.size());
   if (named > listed.size()) {
     const double closest = *std::min_element(per_pair_m_.begin(), per_pair_m_.begin() + static_cast<long>(named));
-    lines.push_back("    ...and " + std::to_string(named - listed.size()) + " more, the closest " +
-                    fixed(closest, 2) + " m out");
+    lines.push_back("    ...and " + std::to_string(named - listed.size()) + " more, the closest " + fixed(closest, 2) +
+                    " m out");
   }
   const std::size_t pairs = per_pair_m_.size();
   if (without_each_m_.empty()) {

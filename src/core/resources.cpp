@@ -67,8 +67,7 @@ double Stopwatch::total() const noexcept { return monotonic_seconds() - start_; 
 std::string Stopwatch::said(std::string_view stage) noexcept {
   try {
     const std::string duration = duration_text(lap());
-    return "  timing: " + std::string(stage) + " in " + duration + ", memory at most " +
-           size_text(peak_memory_bytes());
+    return "  timing: " + std::string(stage) + " in " + duration + ", memory at most " + size_text(peak_memory_bytes());
   } catch (...) {
     return "  timing: (no line)";
   }

@@ -41,12 +41,9 @@ std::size_t subdivision(double area, double spacing_m) {
 
 std::string_view face_selection_name(FaceSelection faces) {
   switch (faces) {
-    case FaceSelection::VERTICAL:
-      return "vertical";
-    case FaceSelection::UPWARD:
-      return "upward";
-    case FaceSelection::ALL:
-      break;
+    case FaceSelection::VERTICAL: return "vertical";
+    case FaceSelection::UPWARD: return "upward";
+    case FaceSelection::ALL: break;
   }
   return "all";
 }
@@ -204,8 +201,7 @@ SamplePoints triangle_samples(std::span<const Triangle> triangles, std::span<con
     parents.insert(parents.end(), pieces, parent_ids[kt.index]);
     areas.insert(areas.end(), pieces, kt.area / (k * k));
   }
-  return SamplePoints(std::move(positions), std::move(normals), std::move(parents), std::move(areas),
-                      surface_offset_m);
+  return SamplePoints(std::move(positions), std::move(normals), std::move(parents), std::move(areas), surface_offset_m);
 }
 
 }  // namespace quembra::core

@@ -32,7 +32,7 @@ using Say = std::function<void(const std::string&)>;
 // The ground the occluder shades: the negation of the sunlit matrix, with the
 // console lines of one cast.
 ShadeMatrix shaded_matrix(const SamplePoints& grid, const Occluder& occluder, std::span<const Point3> suns,
-                     const std::string& name, const Say& say) {
+                          const std::string& name, const Say& say) {
   Progress progress;
   const auto began = std::chrono::steady_clock::now();
   auto last = began;
@@ -47,9 +47,8 @@ ShadeMatrix shaded_matrix(const SamplePoints& grid, const Occluder& occluder, st
           duration_text(std::chrono::duration<double>(now - began).count()));
     };
     auto count = [](std::size_t n) { return grouped(static_cast<double>(n), 0); };
-    say("  casting " + (name.empty() ? std::string("the shadow") : name) + ": " + count(grid.size()) +
-        " samples x " + count(suns.size()) + " instants against " + count(occluder.triangle_count()) +
-        " triangles");
+    say("  casting " + (name.empty() ? std::string("the shadow") : name) + ": " + count(grid.size()) + " samples x " +
+        count(suns.size()) + " instants against " + count(occluder.triangle_count()) + " triangles");
   }
   const SunlitMatrix lit = sunlit_matrix(grid, occluder, suns, progress);
   ShadeMatrix out{suns.size(), std::vector<bool>(grid.size() * suns.size())};
@@ -59,7 +58,9 @@ ShadeMatrix shaded_matrix(const SamplePoints& grid, const Occluder& occluder, st
   return out;
 }
 
-ShadeMatrix all_false(std::size_t samples, std::size_t instants) { return {instants, std::vector<bool>(samples * instants)}; }
+ShadeMatrix all_false(std::size_t samples, std::size_t instants) {
+  return {instants, std::vector<bool>(samples * instants)};
+}
 
 ShadeMatrix and_not(const ShadeMatrix& a, const ShadeMatrix& b) {
   ShadeMatrix out = a;
@@ -148,8 +149,7 @@ void check(std::span<const ShadowSource> sources, std::size_t vectors, std::size
     throw std::invalid_argument(std::to_string(moments) + " moments but " + std::to_string(labels) + " labels");
   }
   if (vectors != moments) {
-    throw std::invalid_argument(std::to_string(vectors) + " sun vectors for " + std::to_string(moments) +
-                                " moments");
+    throw std::invalid_argument(std::to_string(vectors) + " sun vectors for " + std::to_string(moments) + " moments");
   }
   if (sources.empty()) throw std::invalid_argument("No shadow sources, so there is nothing to draw.");
   std::vector<std::string> keys;
@@ -179,8 +179,8 @@ std::string ShadowInstant::caption() const {
                                        "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
   const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(moment.local())};
   const unsigned d = static_cast<unsigned>(day.day());
-  return std::string(MONTHS[static_cast<unsigned>(day.month()) - 1]) + " " + (d < 10 ? "0" : "") +
-         std::to_string(d) + " -" + label;
+  return std::string(MONTHS[static_cast<unsigned>(day.month()) - 1]) + " " + (d < 10 ? "0" : "") + std::to_string(d) +
+         " -" + label;
 }
 
 const std::vector<Ring>& ShadowInstant::regions_of(const std::string& key) const {
@@ -198,9 +198,8 @@ double ShadowInstant::area_of(const std::string& key) const {
 }
 
 std::string ShadowSeries::describe() const {
-  return std::to_string(instants.size()) + " instants on a " + general(spacing_m) + " m grid at " +
-         general(datum_m) + " m, " + std::to_string(sample_count) + " samples, " +
-         percent(permanently_dark_share, 0) + " always dark";
+  return std::to_string(instants.size()) + " instants on a " + general(spacing_m) + " m grid at " + general(datum_m) +
+         " m, " + std::to_string(sample_count) + " samples, " + percent(permanently_dark_share, 0) + " always dark";
 }
 
 std::vector<ShadowSource> default_sources(const TriangleMesh& context, const TriangleMesh& proposal,
@@ -222,8 +221,7 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
     throw std::invalid_argument(std::to_string(moments.size()) + " moments but " + std::to_string(labels.size()) +
                                 " labels");
   }
-  if (sun_vector_shape.size() != 2 || sun_vector_shape[1] != 3 ||
-      sun_vector_data.size() != sun_vector_shape[0] * 3) {
+  if (sun_vector_shape.size() != 2 || sun_vector_shape[1] != 3 || sun_vector_data.size() != sun_vector_shape[0] * 3) {
     throw std::invalid_argument("sun_vectors must have shape (n, 3), got " + shape_text(sun_vector_shape));
   }
   std::vector<Point3> suns(sun_vector_shape[0]);
@@ -363,8 +361,8 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
     series.datum_m = positions[0][2];
     for (const Point3& p : positions) series.datum_m = std::min(series.datum_m, p[2]);
   }
-  series.permanently_dark_share =
-      receivers == 0 ? 0.0 : static_cast<double>(never_lit) / static_cast<double>(receivers);
+  series.permanently_dark_share = receivers == 0 ? 0.0
+                                                 : static_cast<double>(never_lit) / static_cast<double>(receivers);
   return series;
 }
 

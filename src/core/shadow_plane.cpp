@@ -12,8 +12,8 @@ double Draped::off_terrain_share() const {
   return 1.0 - static_cast<double>(on) / static_cast<double>(on_terrain.size());
 }
 
-SamplePoints ground_plane_grid(const Bounds3& bounds, double datum_m, double spacing_m,
-                               double margin_m, double offset_m) {
+SamplePoints ground_plane_grid(const Bounds3& bounds, double datum_m, double spacing_m, double margin_m,
+                               double offset_m) {
   const auto& [lower, upper] = bounds;
   const Point3 corner = {lower[0] - margin_m, lower[1] - margin_m, datum_m};
   return horizontal_grid(corner, upper[0] - lower[0] + 2.0 * margin_m, upper[1] - lower[1] + 2.0 * margin_m,
@@ -115,8 +115,7 @@ Draped drape_onto_terrain(const SamplePoints& grid, const TriangleMesh& terrain,
     positions[k][2] = h + offset_m;
     on[k] = true;
   }
-  return {SamplePoints(std::move(positions), grid.normals(), grid.parent_ids(), grid.areas(),
-                       grid.surface_offset_m()),
+  return {SamplePoints(std::move(positions), grid.normals(), grid.parent_ids(), grid.areas(), grid.surface_offset_m()),
           std::move(on)};
 }
 

@@ -141,17 +141,17 @@ SolarPosition solar_position(std::span<const Instant> instants, double latitude_
     const double apparent_longitude = true_longitude - 0.00569 - 0.00478 * sind(omega);
     const double mean_obliquity = 23.0 + (26.0 + (21.448 - t * (46.815 + t * (0.00059 - 0.001813 * t))) / 60.0) / 60.0;
     const double eps = mean_obliquity + 0.00256 * cosd(omega);
-    const double right_ascension =
-        floor_mod(std::atan2(cosd(eps) * sind(apparent_longitude), cosd(apparent_longitude)) * DEG, 360.0);
+    const double right_ascension = floor_mod(
+        std::atan2(cosd(eps) * sind(apparent_longitude), cosd(apparent_longitude)) * DEG, 360.0);
     const double declination = std::asin(sind(eps) * sind(apparent_longitude)) * DEG;
     const double half_eps = tand(eps / 2.0);
     const double y = half_eps * half_eps;
     const double l0r = l0 * RAD;
     const double mr = m * RAD;
-    const double equation_of_time =
-        4.0 * DEG *
-        (y * std::sin(2.0 * l0r) - 2.0 * e * std::sin(mr) + 4.0 * e * y * std::sin(mr) * std::cos(2.0 * l0r) -
-         0.5 * y * y * std::sin(4.0 * l0r) - 1.25 * e * e * std::sin(2.0 * mr));
+    const double equation_of_time = 4.0 * DEG *
+                                    (y * std::sin(2.0 * l0r) - 2.0 * e * std::sin(mr) +
+                                     4.0 * e * y * std::sin(mr) * std::cos(2.0 * l0r) -
+                                     0.5 * y * y * std::sin(4.0 * l0r) - 1.25 * e * e * std::sin(2.0 * mr));
     const double minutes = utc_reading(p.times_utc_[i]).minutes;
     const double true_solar_time = floor_mod(minutes + equation_of_time + 4.0 * longitude_deg, 1440.0);
     const double hour_angle = true_solar_time / 4.0 - 180.0;
@@ -227,8 +227,8 @@ std::vector<Instant> assessment_times(std::chrono::year_month_day date, TimeZone
   out.reserve(count + 1);
   out.push_back(first);
   for (std::size_t i = 1; i <= count; ++i) {
-    out.push_back(Instant::from_local(start_clock + std::chrono::minutes(timestep_minutes * static_cast<long>(i)),
-                                      timezone));
+    out.push_back(
+        Instant::from_local(start_clock + std::chrono::minutes(timestep_minutes * static_cast<long>(i)), timezone));
   }
   return out;
 }

@@ -129,9 +129,8 @@ void check_ifc2x3_arguments(const StepScan& scan, const std::string& shown) {
   if (first == nullptr) return;
   throw IfcFileError(shown + " cannot be read whole: #" + std::to_string(first->id) + " (line " +
                      std::to_string(first->line) + "): Wrong parameter count for entity " +
-                     std::string(expected->name) + ", expecting " + std::to_string(expected->arguments) +
-                     ", having " + std::to_string(first->arguments) +
-                     (more > 0 ? " (and " + std::to_string(more) + " more)" : "") +
+                     std::string(expected->name) + ", expecting " + std::to_string(expected->arguments) + ", having " +
+                     std::to_string(first->arguments) + (more > 0 ? " (and " + std::to_string(more) + " more)" : "") +
                      ". The file is damaged; export the model again.");
 }
 

@@ -78,9 +78,9 @@ std::string utf8(const std::wstring& text) {
     if (points.compare(i, 4, U"\\X4\\") == 0) {
       // Groups of eight hex digits; the library may already have eaten the closing \X0\.
       auto digit = [](char32_t d) {
-        return d >= U'0' && d <= U'9' ? static_cast<int>(d - U'0')
+        return d >= U'0' && d <= U'9'   ? static_cast<int>(d - U'0')
                : d >= U'A' && d <= U'F' ? static_cast<int>(d - U'A' + 10)
-                                      : -1;
+                                        : -1;
       };
       std::size_t end = i + 4;
       while (end < points.size() && digit(points[end]) >= 0) ++end;
@@ -194,16 +194,34 @@ std::size_t references_held(const shared_ptr<BuildingEntity>& entity) {
 // profile property sets, services data, drafting annotation, old date records).
 // The library reads IFC2X3 through its IFC4 classes and cannot create these.
 const std::unordered_set<std::string>& ifc2x3_only_kinds() {
-  static const std::unordered_set<std::string> kinds = {
-      "IFCTHERMALMATERIALPROPERTIES", "IFCGENERALMATERIALPROPERTIES", "IFCHYGROSCOPICMATERIALPROPERTIES",
-      "IFCMECHANICALMATERIALPROPERTIES", "IFCMECHANICALCONCRETEMATERIALPROPERTIES",
-      "IFCMECHANICALSTEELMATERIALPROPERTIES", "IFCOPTICALMATERIALPROPERTIES", "IFCWATERPROPERTIES",
-      "IFCPRODUCTSOFCOMBUSTIONPROPERTIES", "IFCFUELPROPERTIES", "IFCEXTENDEDMATERIALPROPERTIES",
-      "IFCGENERALPROFILEPROPERTIES", "IFCSTRUCTURALPROFILEPROPERTIES", "IFCSTRUCTURALSTEELPROFILEPROPERTIES",
-      "IFCRIBPLATEPROFILEPROPERTIES", "IFCRELASSOCIATESPROFILEPROPERTIES", "IFCELECTRICALBASEPROPERTIES",
-      "IFCENERGYPROPERTIES", "IFCFLUIDFLOWPROPERTIES", "IFCSOUNDPROPERTIES", "IFCSOUNDVALUE",
-      "IFCSPACETHERMALLOADPROPERTIES", "IFCSERVICELIFE", "IFCSERVICELIFEFACTOR", "IFCCALENDARDATE",
-      "IFCLOCALTIME", "IFCDATEANDTIME", "IFCCOORDINATEDUNIVERSALTIMEOFFSET"};
+  static const std::unordered_set<std::string> kinds = {"IFCTHERMALMATERIALPROPERTIES",
+                                                        "IFCGENERALMATERIALPROPERTIES",
+                                                        "IFCHYGROSCOPICMATERIALPROPERTIES",
+                                                        "IFCMECHANICALMATERIALPROPERTIES",
+                                                        "IFCMECHANICALCONCRETEMATERIALPROPERTIES",
+                                                        "IFCMECHANICALSTEELMATERIALPROPERTIES",
+                                                        "IFCOPTICALMATERIALPROPERTIES",
+                                                        "IFCWATERPROPERTIES",
+                                                        "IFCPRODUCTSOFCOMBUSTIONPROPERTIES",
+                                                        "IFCFUELPROPERTIES",
+                                                        "IFCEXTENDEDMATERIALPROPERTIES",
+                                                        "IFCGENERALPROFILEPROPERTIES",
+                                                        "IFCSTRUCTURALPROFILEPROPERTIES",
+                                                        "IFCSTRUCTURALSTEELPROFILEPROPERTIES",
+                                                        "IFCRIBPLATEPROFILEPROPERTIES",
+                                                        "IFCRELASSOCIATESPROFILEPROPERTIES",
+                                                        "IFCELECTRICALBASEPROPERTIES",
+                                                        "IFCENERGYPROPERTIES",
+                                                        "IFCFLUIDFLOWPROPERTIES",
+                                                        "IFCSOUNDPROPERTIES",
+                                                        "IFCSOUNDVALUE",
+                                                        "IFCSPACETHERMALLOADPROPERTIES",
+                                                        "IFCSERVICELIFE",
+                                                        "IFCSERVICELIFEFACTOR",
+                                                        "IFCCALENDARDATE",
+                                                        "IFCLOCALTIME",
+                                                        "IFCDATEANDTIME",
+                                                        "IFCCOORDINATEDUNIVERSALTIMEOFFSET"};
   return kinds;
 }
 
@@ -300,10 +318,10 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
                   const carve::geom::vector<3> centre = grown->getAABB().pos;
                   const carve::geom::vector<3> size = grown->getAABB().extent;
                   auto factor = [](double half) { return half > 0 ? 1.0 + 0.001 / half : 1.0; };
-                  GeomUtils::applyTransform(grown, carve::math::Matrix::TRANS(centre) *
-                                                       carve::math::Matrix::SCALE(factor(size.x), factor(size.y),
-                                                                                  factor(size.z)) *
-                                                       carve::math::Matrix::TRANS(-centre));
+                  GeomUtils::applyTransform(
+                      grown, carve::math::Matrix::TRANS(centre) *
+                                 carve::math::Matrix::SCALE(factor(size.x), factor(size.y), factor(size.z)) *
+                                 carve::math::Matrix::TRANS(-centre));
                   result.reset();
                   CSG_Adapter::computeCSG(target, grown, carve::csg::CSG::A_MINUS_B, result, &representations,
                                           element.get());
@@ -369,8 +387,8 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
     std::vector<std::string> kinds;
     for (const auto& [kind, n] : left_out_kinds) kinds.push_back(kind + " " + std::to_string(n));
     notes.push_back(std::to_string(left_out.size()) +
-                      " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
-                      core::join(kinds, ", "));
+                    " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
+                    core::join(kinds, ", "));
   }
   ordered.reserve(scan.instances.size() - left_out.size());
   std::vector<std::string> dropped;
@@ -380,8 +398,8 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
     const auto& e = found->second;
     ordered.push_back(e);
     // A reference of the wrong type for its attribute is set to null without a word.
-    const auto written = static_cast<std::size_t>(std::count_if(
-        instance.references.begin(), instance.references.end(), [&](int ref) { return left_out.count(ref) == 0; }));
+    const auto written = static_cast<std::size_t>(std::count_if(instance.references.begin(), instance.references.end(),
+                                                                [&](int ref) { return left_out.count(ref) == 0; }));
     const std::size_t kept = references_held(e);
     if (kept < written && dropped.size() < 5) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
@@ -413,7 +431,8 @@ struct IfcEngine::Impl {
   }
 };
 
-IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& shown) : impl_(std::make_unique<Impl>()) {
+IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& shown)
+    : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   d.model = std::make_shared<BuildingModel>();
   d.model->setMessageCallBack(&d.messages, collect_message);

@@ -23,9 +23,9 @@ struct ContextRecord {
 
 struct SiteRecord {
   int entity = 0;
-  std::optional<std::vector<int>> ref_latitude;   // degrees, minutes, seconds[, millionths]
+  std::optional<std::vector<int>> ref_latitude;  // degrees, minutes, seconds[, millionths]
   std::optional<std::vector<int>> ref_longitude;
-  std::optional<double> ref_elevation;            // in the file's length unit
+  std::optional<double> ref_elevation;               // in the file's length unit
   std::optional<std::vector<double>> ref_direction;  // of the site placement's relative placement
 };
 
@@ -75,7 +75,7 @@ class IfcEngine {
   std::vector<int> instances_of(std::string_view ifc_class, bool include_subtypes) const;
   std::optional<int> by_global_id(std::string_view global_id) const;
   bool is_a(int entity, std::string_view ifc_class) const;  // subtypes included
-  std::string name_of(int entity) const;                      // Name, empty when absent
+  std::string name_of(int entity) const;                    // Name, empty when absent
 
   std::vector<ContextRecord> representation_contexts() const;  // of exactly that class
   std::vector<SiteRecord> sites() const;

@@ -31,9 +31,7 @@ std::optional<core::Point3> IfcElement::centroid() const {
   return core::Point3{sum[0] / n, sum[1] / n, sum[2] / n};
 }
 
-std::optional<core::Bounds3> IfcElement::bounds() const {
-  return core::bounds_of(mesh_.vertices());
-}
+std::optional<core::Bounds3> IfcElement::bounds() const { return core::bounds_of(mesh_.vertices()); }
 
 IfcModel::IfcModel(std::filesystem::path path, std::string schema, double latitude_deg, double longitude_deg,
                    double true_north_bearing_deg, double site_elevation_m, double length_unit_scale,

@@ -24,7 +24,7 @@ namespace quembra::ingest {
 inline const std::vector<std::string> VOID_CLASSES = {"IfcSpace", "IfcOpeningElement"};
 inline const std::vector<std::string> GLAZING_CLASSES = {"IfcWindow", "IfcDoor", "IfcPlate", "IfcCurtainWall"};
 inline const std::vector<std::string> OCCLUDER_CLASSES = {
-    "IfcWall",  "IfcSlab",  "IfcRoof", "IfcColumn", "IfcRailing", "IfcCurtainWall", "IfcBuildingElementProxy",
+    "IfcWall",  "IfcSlab",   "IfcRoof", "IfcColumn", "IfcRailing", "IfcCurtainWall", "IfcBuildingElementProxy",
     "IfcPlate", "IfcMember", "IfcBeam"};
 
 // One product of the model with its geometry in the model's world frame, metres.

@@ -35,8 +35,7 @@ std::string read_text(const std::filesystem::path& path, const std::string& show
     if (size > memory / LIBRARY_BYTES_PER_FILE_BYTE) {
       constexpr double MB = 1024.0 * 1024.0;
       throw IfcFileError(shown + " is too large to read on this machine: " +
-                         core::fixed(static_cast<double>(size) / MB, 0) +
-                         " MB of STEP text needs about " +
+                         core::fixed(static_cast<double>(size) / MB, 0) + " MB of STEP text needs about " +
                          core::fixed(static_cast<double>(size * LIBRARY_BYTES_PER_FILE_BYTE) / MB / 1024.0, 1) +
                          " GB of memory and there is " + core::fixed(static_cast<double>(memory) / MB / 1024.0, 1) +
                          " GB. Export fewer elements (a storey band or the needed layers only).");
@@ -164,7 +163,8 @@ std::map<std::string, std::string> read_space_boundaries(const IfcEngine& engine
 }
 
 // "{n} products {have what}: IfcWall #12, ..." naming the first ten.
-std::string products_warning(const std::vector<int>& ids, const std::unordered_map<int, const ProductRecord*>& product_of,
+std::string products_warning(const std::vector<int>& ids,
+                             const std::unordered_map<int, const ProductRecord*>& product_of,
                              std::string_view has_what_one, std::string_view has_what_many) {
   std::vector<std::string> named;
   for (std::size_t i = 0; i < ids.size() && i < 10; ++i) {
@@ -230,14 +230,15 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
   }
   std::erase_if(tessellation.bodiless, [&](int id) { return !studied_class(product_of.at(id)->ifc_class); });
   if (!tessellation.bodiless.empty()) {
-    warnings.push_back(products_warning(tessellation.bodiless, product_of,
-                                        "has representations but none named Body in the Model context and is left out",
-                                        "have representations but none named Body in the Model context and are left out"));
+    warnings.push_back(
+        products_warning(tessellation.bodiless, product_of,
+                         "has representations but none named Body in the Model context and is left out",
+                         "have representations but none named Body in the Model context and are left out"));
   }
   if (!tessellation.uncut.empty()) {
-    warnings.push_back(products_warning(tessellation.uncut, product_of,
-                                        "keeps an opening the geometry kernel could not cut, so it casts shadow there",
-                                        "keep an opening the geometry kernel could not cut, so they cast shadow there"));
+    warnings.push_back(products_warning(
+        tessellation.uncut, product_of, "keeps an opening the geometry kernel could not cut, so it casts shadow there",
+        "keep an opening the geometry kernel could not cut, so they cast shadow there"));
   }
 
   return IfcModel(path, scan.schema, location.latitude_deg, location.longitude_deg, bearing, location.elevation_m,

@@ -38,20 +38,22 @@ ZoneSurface zone_surface(const IfcModel& model, const MassingConfig& config) {
         named_one_of(element, names) && on_storey(element, storeys))
       chosen.push_back(&element);
   if (chosen.empty()) {
-    const std::string on_storeys =
-        config.zone_storeys.empty() ? "" : fmt::format(" on storeys {}", core::quoted_list(config.zone_storeys));
-    throw SceneConfigError(fmt::format("No Zone matches layers {} named {}{}. Run 'orvant archicad-info' to see the "
-                                       "zone names on each layer.",
-                                       core::quoted_list(config.zone_layers), core::quoted_list(config.zone_names),
-                                       on_storeys));
+    const std::string on_storeys = config.zone_storeys.empty()
+                                       ? ""
+                                       : fmt::format(" on storeys {}", core::quoted_list(config.zone_storeys));
+    throw SceneConfigError(
+        fmt::format("No Zone matches layers {} named {}{}. Run 'orvant archicad-info' to see the "
+                    "zone names on each layer.",
+                    core::quoted_list(config.zone_layers), core::quoted_list(config.zone_names), on_storeys));
   }
   std::vector<core::SamplePoints> grids;
   std::vector<std::string> zone_names;
   for (const IfcElement* zone : chosen) {
     if (auto grid = zone_surface_grid(*zone, zone->global_id(), config.zone_spacing_used_m(), config.zone_height_m))
       grids.push_back(std::move(*grid));
-    zone_names.push_back(!zone->name().empty() ? zone->name()
-                                               : !zone->long_name().empty() ? zone->long_name() : zone->global_id());
+    zone_names.push_back(!zone->name().empty()        ? zone->name()
+                         : !zone->long_name().empty() ? zone->long_name()
+                                                      : zone->global_id());
   }
   if (grids.empty())
     throw SceneConfigError(std::to_string(chosen.size()) +
@@ -140,8 +142,7 @@ core::SamplePoints open_ground_grid(const std::vector<const IfcElement*>& subjec
   return keep_samples(grid, open);
 }
 
-MassingScene build_massing_scene(const IfcModel& source, const MassingConfig& config,
-                                 const core::StopProbe& stop) {
+MassingScene build_massing_scene(const IfcModel& source, const MassingConfig& config, const core::StopProbe& stop) {
   core::SiteOrientation orientation = source.orientation(config.timezone);
   const MassingSubject reduced = massing_subject(source, config);
   core::TriangleMesh occluders = merged_mesh(reduced.solids);
@@ -159,8 +160,8 @@ MassingScene build_massing_scene(const IfcModel& source, const MassingConfig& co
     }
   }
   core::SamplePoints facade = core::SamplePoints::concatenate(facades);
-  core::SamplePoints ground =
-      config.measures_ground() ? open_ground_grid(reduced.subject, occluders, config) : core::SamplePoints::empty();
+  core::SamplePoints ground = config.measures_ground() ? open_ground_grid(reduced.subject, occluders, config)
+                                                       : core::SamplePoints::empty();
   ZoneSurface zones = zone_surface(reduced.model, config);
 
   const auto area = [](const core::SamplePoints& samples) { return core::round_to(samples.total_area_m2(), 3); };

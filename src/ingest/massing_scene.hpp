@@ -60,7 +60,6 @@ struct MassingScene {
 
 // Throws SceneConfigError when the Zones named match nothing or none can be gridded.
 // The stop probe is polled before each element is sampled.
-MassingScene build_massing_scene(const IfcModel& model, const MassingConfig& config,
-                                 const core::StopProbe& stop = {});
+MassingScene build_massing_scene(const IfcModel& model, const MassingConfig& config, const core::StopProbe& stop = {});
 
 }  // namespace quembra::ingest

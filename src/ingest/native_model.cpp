@@ -24,8 +24,8 @@ class Cursor {
   void need(std::size_t n, const std::string& what) const {
     if (n > bytes_.size() - at_) {
       throw NativeModelError(path_ + " is cut short: it ends at byte " + std::to_string(bytes_.size()) + " inside " +
-                             what + ", which needs " + std::to_string(n) + " bytes from offset " +
-                             std::to_string(at_) + ". Export the model again; no part of it was read.");
+                             what + ", which needs " + std::to_string(n) + " bytes from offset " + std::to_string(at_) +
+                             ". Export the model again; no part of it was read.");
     }
   }
 

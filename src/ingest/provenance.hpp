@@ -25,8 +25,7 @@ class ProvenanceValue {
   ProvenanceValue() = default;
   ProvenanceValue(bool value) : value_(value) {}
   template <std::integral Integer>
-    requires(!std::same_as<Integer, bool>)
-  ProvenanceValue(Integer value) : value_(static_cast<std::int64_t>(value)) {}
+  requires(!std::same_as<Integer, bool>) ProvenanceValue(Integer value) : value_(static_cast<std::int64_t>(value)) {}
   ProvenanceValue(double value) : value_(value) {}
   ProvenanceValue(std::string value) : value_(std::move(value)) {}
   ProvenanceValue(const char* value) : value_(std::string(value)) {}

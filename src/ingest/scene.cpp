@@ -89,8 +89,9 @@ std::optional<core::SamplePoints> floor_grid(const IfcElement& element, const st
   const double spacing = *config.floor_patch_spacing_m;
   if (is_class(element.ifc_class(), "IfcSpace"))
     return zone_floor_grid(element, parent, spacing, config.floor_patch_height_m, true);
-  return planar_face_grid(element.mesh(), parent, {0.0, 0.0, 1.0},
-                          {.spacing_m = spacing, .surface_offset_m = config.floor_patch_height_m, .clip_to_face = true});
+  return planar_face_grid(
+      element.mesh(), parent, {0.0, 0.0, 1.0},
+      {.spacing_m = spacing, .surface_offset_m = config.floor_patch_height_m, .clip_to_face = true});
 }
 
 // A Zone's top face is the underside of whatever is overhead, so it is never gridded.
@@ -153,10 +154,11 @@ void check_lengths_against(const IfcModel& model, const SceneConfig& config) {
   for (std::size_t axis = 0; axis < 3; ++axis) extent = std::max(extent, box->hi[axis] - box->lo[axis]);
   const auto check = [&](const char* option, double value, const char* meaning, double default_value) {
     if (!(value > ORDERS * extent)) return;
-    throw SceneConfigError(fmt::format("{} {} m is more than {} times the model's extent of {} m, so it cannot be {}. "
-                                       "Give a value of a few centimetres (the default is {}).",
-                                       option, core::general(value), core::general(ORDERS), core::fixed(extent, 1),
-                                       meaning, core::general(default_value)));
+    throw SceneConfigError(
+        fmt::format("{} {} m is more than {} times the model's extent of {} m, so it cannot be {}. "
+                    "Give a value of a few centimetres (the default is {}).",
+                    option, core::general(value), core::general(ORDERS), core::fixed(extent, 1), meaning,
+                    core::general(default_value)));
   };
   check("--grid", config.grid_spacing_m, "a spacing of samples on glazing", core::DEFAULT_GRID_SPACING_M);
   check("--offset", config.surface_offset_m, "an offset of samples from their glazing", core::DEFAULT_SURFACE_OFFSET_M);
@@ -217,8 +219,9 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
                            ". Run 'orvant archicad-info' to see the zone names on each layer.");
 
   if (apartments.empty()) {
-    const std::string band =
-        elements_above_cut > 0 ? " once the height band dropped " + std::to_string(elements_above_cut) + " elements" : "";
+    const std::string band = elements_above_cut > 0
+                                 ? " once the height band dropped " + std::to_string(elements_above_cut) + " elements"
+                                 : "";
     if (zones.empty()) {
       throw SceneConfigError("The model holds no zones (IfcSpace)" + band +
                              ", so there is no apartment to assess. Export the model with its Zones and run again.");
@@ -238,16 +241,16 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
                                                          : is_class(element.ifc_class(), "IfcWindow");
     if (candidate) candidates.push_back(&element);
   }
-  const auto assignments = drop_other_rooms_windows(
-      assign_windows(candidates, apartments, model.space_boundaries()), model, apartments, unassessed);
+  const auto assignments = drop_other_rooms_windows(assign_windows(candidates, apartments, model.space_boundaries()),
+                                                    model, apartments, unassessed);
 
   std::set<std::string> living_ids;
   for (const IfcElement* apartment : apartments) {
-    const bool living =
-        config.livable_opening_suffix
-            ? std::any_of(assignments.begin(), assignments.end(),
-                          [&](const WindowAssignment& a) { return a.space_id == apartment->global_id(); })
-            : is_living_room(*apartment, config);
+    const bool living = config.livable_opening_suffix ? std::any_of(assignments.begin(), assignments.end(),
+                                                                    [&](const WindowAssignment& a) {
+                                                                      return a.space_id == apartment->global_id();
+                                                                    })
+                                                      : is_living_room(*apartment, config);
     if (living) living_ids.insert(apartment->global_id());
   }
 
@@ -284,8 +287,8 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
   }
 
   if (std::none_of(window_grids.begin(), window_grids.end(), [](const core::SamplePoints& g) { return g.size() > 0; }))
-    throw SceneConfigError(no_window_samples(config, apartments.size(), living_ids.size(), candidates.size(),
-                                             elements_above_cut));
+    throw SceneConfigError(
+        no_window_samples(config, apartments.size(), living_ids.size(), candidates.size(), elements_above_cut));
 
   Elements open_elements;
   if (!open_layers.empty()) {
@@ -303,8 +306,8 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
   std::size_t unattached = 0;
   for (const IfcElement* element : open_elements) {
     core::poll(stop);
-    const OpenSpaceOwner found =
-        open_space_owner(*element, rooms, config.open_space_max_distance_m, config.open_space_level_tolerance_m);
+    const OpenSpaceOwner found = open_space_owner(*element, rooms, config.open_space_max_distance_m,
+                                                  config.open_space_level_tolerance_m);
     if (found.owner && !contains(apartments, found.owner)) {
       routes.add("another-room");
       continue;
@@ -349,7 +352,8 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
       if (assignment.space_id && living_ids.count(*assignment.space_id)) ++per_apartment[*assignment.space_id];
     std::map<std::size_t, std::size_t> histogram;
     for (const auto& entry : per_apartment) ++histogram[entry.second];
-    for (const auto& [openings, count] : histogram) openings_per_apartment.emplace_back(std::to_string(openings), count);
+    for (const auto& [openings, count] : histogram)
+      openings_per_apartment.emplace_back(std::to_string(openings), count);
   }
   const auto method_count = [&](const char* method) {
     return std::count_if(assignments.begin(), assignments.end(),
@@ -440,7 +444,8 @@ std::string Scene::describe() const {
             std::to_string(find(provenance, "geometry_above_building_triangles")->as<std::int64_t>()) +
             " triangles) sit entirely above the apartments -- up to " +
             core::fixed(find(provenance, "geometry_above_building_top_m")->as<double>(), 1) +
-            " m against a top-of-apartments of " + core::fixed(find(provenance, "top_of_apartments_m")->as<double>(), 1) +
+            " m against a top-of-apartments of " +
+            core::fixed(find(provenance, "top_of_apartments_m")->as<double>(), 1) +
             " m.\n    Geometry above a building can only shade it. Hotlinked unit-type masters are parked overhead and "
             "export as ordinary geometry, which makes every apartment dark and reads as a badly oriented scheme. "
             "Exclude the hotlink layers from the export.";

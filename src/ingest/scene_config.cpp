@@ -14,8 +14,8 @@ std::string living_room_rule(const SceneConfig& config) {
     std::vector<std::string> classes;
     for (const auto& name : config.livable_opening_classes)
       classes.push_back(name.starts_with("Ifc") ? name.substr(3) : name);
-    return "openings whose ID ends " + core::quoted(*config.livable_opening_suffix) + " (" +
-           core::join(classes, "/") + ")";
+    return "openings whose ID ends " + core::quoted(*config.livable_opening_suffix) + " (" + core::join(classes, "/") +
+           ")";
   }
   if (config.living_room_space_names.empty()) return "all spaces";
   return core::join(config.living_room_space_names, ", ");

@@ -22,8 +22,9 @@ std::string layers_matched_nothing(const std::string& label, std::span<const std
 std::string no_window_samples(const SceneConfig& config, std::size_t apartments, std::size_t living_rooms,
                               std::size_t openings, std::size_t elements_above_cut) {
   const std::string of = std::to_string(apartments) + (apartments == 1 ? " apartment" : " apartments");
-  const std::string band =
-      elements_above_cut > 0 ? " (the height band dropped " + std::to_string(elements_above_cut) + " elements)" : "";
+  const std::string band = elements_above_cut > 0
+                               ? " (the height band dropped " + std::to_string(elements_above_cut) + " elements)"
+                               : "";
   std::string text = "None of the " + of + " has a window sample, so there is nothing to assess" + band + ": ";
   if (config.livable_opening_suffix) {
     if (living_rooms == 0)

@@ -60,8 +60,8 @@ HeightCut cut_above(const IfcModel& model, std::optional<double> ceiling, std::o
     if (within_band(element.mesh(), ceiling, floor)) kept.push_back(element);
   const std::size_t dropped = model.elements().size() - kept.size();
   return {IfcModel(model.path(), model.schema(), model.latitude_deg(), model.longitude_deg(),
-                   model.true_north_bearing_deg(), model.site_elevation_m(), model.length_unit_scale(),
-                   std::move(kept), model.space_boundaries(), model.site_rotation_deg(), model.warnings()),
+                   model.true_north_bearing_deg(), model.site_elevation_m(), model.length_unit_scale(), std::move(kept),
+                   model.space_boundaries(), model.site_rotation_deg(), model.warnings()),
           dropped};
 }
 
@@ -85,7 +85,8 @@ bool within_band(const core::TriangleMesh& mesh, std::optional<double> ceiling, 
 }
 
 std::string describe_band(std::optional<double> ceiling, std::optional<double> floor) {
-  if (ceiling && floor) return "geometry outside " + core::general(*floor) + ".." + core::general(*ceiling) + " m dropped | ";
+  if (ceiling && floor)
+    return "geometry outside " + core::general(*floor) + ".." + core::general(*ceiling) + " m dropped | ";
   if (ceiling) return "geometry above " + core::general(*ceiling) + " m dropped | ";
   if (floor) return "geometry below " + core::general(*floor) + " m dropped | ";
   return "";

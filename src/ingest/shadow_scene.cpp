@@ -171,7 +171,8 @@ ShadowScene build_shadow_scene(const IfcModel& model, const MassingConfig& confi
       }
       ++unmatched_total;
       const std::string& layer = layer_of(*e);
-      const auto found = std::find_if(unmatched.begin(), unmatched.end(), [&](const auto& p) { return p.first == layer; });
+      const auto found = std::find_if(unmatched.begin(), unmatched.end(),
+                                      [&](const auto& p) { return p.first == layer; });
       if (found == unmatched.end()) {
         unmatched.emplace_back(layer, 1);
       } else {
@@ -192,7 +193,8 @@ ShadowScene build_shadow_scene(const IfcModel& model, const MassingConfig& confi
       sources.push_back({rules[k].key, rules[k].label, merged(claimed[k]), rules[k].role});
       casting.insert(casting.end(), claimed[k].begin(), claimed[k].end());
     }
-    std::stable_sort(unmatched.begin(), unmatched.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(unmatched.begin(), unmatched.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
   } else {
     // Ground set apart as terrain stays out of both rows too: it never casts.
     Elements subject = reduction.subject;
@@ -223,8 +225,9 @@ ShadowScene build_shadow_scene(const IfcModel& model, const MassingConfig& confi
   auto far = far_layers(everything, casting);
   auto frame = frame_samples(casting);
   const auto bounds = bounds_of(everything);
-  return ShadowScene{std::move(sources), bounds,          std::move(orientation), std::move(provenance), terrain,
-                     std::move(frame),   std::move(unmatched), std::move(far)};
+  return ShadowScene{std::move(sources),    bounds,        std::move(orientation),
+                     std::move(provenance), terrain,       std::move(frame),
+                     std::move(unmatched),  std::move(far)};
 }
 
 ShadowScene build_shadow_scene_from_files(const std::vector<ShadowSourceRule>& rules,

@@ -214,8 +214,9 @@ class Scanner {
 
   void read_enumeration() {
     const std::size_t close = text_.find('.', at_ + 1);
-    const std::size_t end = std::find_if(text_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, text_.end(),
-                                         [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; }) -
+    const std::size_t end = std::find_if(
+                                text_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, text_.end(),
+                                [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; }) -
                             text_.begin();
     if (close == std::string_view::npos || close != static_cast<std::size_t>(end)) {
       syntax("an enumeration such as .ELEMENT. is not closed with '.'");
@@ -230,7 +231,8 @@ class Scanner {
                                   std::string_view(".eE+-").find(text_[at_]) != std::string_view::npos)) {
       ++at_;
     }
-    if (at_ - begin == 1 && (text_[begin] == '+' || text_[begin] == '-') && std::isalpha(static_cast<unsigned char>(peek()))) {
+    if (at_ - begin == 1 && (text_[begin] == '+' || text_[begin] == '-') &&
+        std::isalpha(static_cast<unsigned char>(peek()))) {
       read_word_value(begin);
     }
     const std::string token(text_.substr(begin, at_ - begin));
@@ -408,9 +410,8 @@ class Scanner {
       if (in_loop) chain.push_back(frame.node);
     }
     chain.push_back(back_to);
-    const bool placements = std::all_of(chain.begin(), chain.end(), [&](std::size_t i) {
-      return scan_.instances[i].type == "IFCLOCALPLACEMENT";
-    });
+    const bool placements = std::all_of(chain.begin(), chain.end(),
+                                        [&](std::size_t i) { return scan_.instances[i].type == "IFCLOCALPLACEMENT"; });
     fail(std::string("cannot be read whole: ") + (placements ? "the placement chain loops: " : "references loop: ") +
          chain_text(chain) + ". The file is damaged; export the model again.");
   }

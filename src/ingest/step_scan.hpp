@@ -33,8 +33,8 @@ struct StepInstance {
 };
 
 struct StepScan {
-  std::string schema;                    // the first name in FILE_SCHEMA, such as "IFC4"
-  std::vector<StepInstance> instances;   // in file order
+  std::string schema;                             // the first name in FILE_SCHEMA, such as "IFC4"
+  std::vector<StepInstance> instances;            // in file order
   std::unordered_map<int, std::size_t> index_of;  // instance id -> position in `instances`
 };
 

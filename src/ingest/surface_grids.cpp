@@ -182,8 +182,9 @@ std::optional<core::SamplePoints> planar_face_grid(const core::TriangleMesh& mes
 std::optional<core::SamplePoints> zone_floor_grid(const core::TriangleMesh& zone_mesh, const std::string& parent_id,
                                                   double spacing_m, double height_m, bool clip_to_face) {
   // The floor's outward normal points down, so a negative offset lifts the samples.
-  const auto grid = planar_face_grid(zone_mesh, parent_id, {0.0, 0.0, -1.0},
-                                     {.spacing_m = spacing_m, .surface_offset_m = -height_m, .clip_to_face = clip_to_face});
+  const auto grid = planar_face_grid(
+      zone_mesh, parent_id, {0.0, 0.0, -1.0},
+      {.spacing_m = spacing_m, .surface_offset_m = -height_m, .clip_to_face = clip_to_face});
   if (!grid) return std::nullopt;
   std::vector<core::Point3> up = grid->normals();
   for (auto& normal : up)

@@ -63,8 +63,7 @@ std::vector<WindowAssignment> assign_windows(std::span<const IfcElement* const> 
   return out;
 }
 
-std::vector<WindowAssignment> drop_other_rooms_windows(std::vector<WindowAssignment> assignments,
-                                                       const IfcModel& model,
+std::vector<WindowAssignment> drop_other_rooms_windows(std::vector<WindowAssignment> assignments, const IfcModel& model,
                                                        std::span<const IfcElement* const> apartments,
                                                        std::span<const IfcElement* const> unassessed) {
   if (unassessed.empty()) return assignments;

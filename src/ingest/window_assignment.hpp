@@ -39,8 +39,7 @@ std::vector<WindowAssignment> assign_windows(std::span<const IfcElement* const> 
 // nearer to. Narrowing a run to some apartments must never hand the others' glazing
 // to those that remain. Assignments without an apartment, or whose opening is not in
 // the model, stay: that no room was found is itself a fact about the model.
-std::vector<WindowAssignment> drop_other_rooms_windows(std::vector<WindowAssignment> assignments,
-                                                       const IfcModel& model,
+std::vector<WindowAssignment> drop_other_rooms_windows(std::vector<WindowAssignment> assignments, const IfcModel& model,
                                                        std::span<const IfcElement* const> apartments,
                                                        std::span<const IfcElement* const> unassessed);
 

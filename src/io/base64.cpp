@@ -11,7 +11,8 @@ constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 constexpr std::array<signed char, 256> decoding() {
   std::array<signed char, 256> table{};
   for (auto& v : table) v = -1;
-  for (std::size_t i = 0; i < ALPHABET.size(); ++i) table[static_cast<unsigned char>(ALPHABET[i])] = static_cast<signed char>(i);
+  for (std::size_t i = 0; i < ALPHABET.size(); ++i)
+    table[static_cast<unsigned char>(ALPHABET[i])] = static_cast<signed char>(i);
   return table;
 }
 

@@ -184,8 +184,10 @@ Answer transfer(const Request& request) {
     if (request.idle_timeout_s) {
       curl_off_t pretransfer = 0;
       curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-      if (pretransfer > 0 && Clock::now() - exchange.last_progress > std::chrono::duration<double>(*request.idle_timeout_s)) {
-        Answer answer = failed(Failure::timed_out, fmt::format("timed out: no data for {} s", core::general(*request.idle_timeout_s)),
+      if (pretransfer > 0 &&
+          Clock::now() - exchange.last_progress > std::chrono::duration<double>(*request.idle_timeout_s)) {
+        Answer answer = failed(Failure::timed_out,
+                               fmt::format("timed out: no data for {} s", core::general(*request.idle_timeout_s)),
                                curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
         answer.connected = true;
         return answer;

@@ -18,14 +18,14 @@ inline constexpr std::chrono::milliseconds ABORT_POLL{50};
 
 struct Request {
   std::string url;
-  std::optional<std::string> body{};          // present: a POST of these bytes
-  Headers headers{};                          // sent in this order
+  std::optional<std::string> body{};  // present: a POST of these bytes
+  Headers headers{};                  // sent in this order
   double connect_timeout_s = 60.0;
-  std::optional<double> idle_timeout_s{};     // once the request is out, each wait for data
-  std::optional<double> total_timeout_s{};    // the whole exchange
-  int max_redirects = 0;                      // followed over http and https only
-  bool use_proxy = true;                      // false: straight to the host, whatever the environment says
-  bool decompress = false;                    // accept and unpack every encoding libcurl knows
+  std::optional<double> idle_timeout_s{};   // once the request is out, each wait for data
+  std::optional<double> total_timeout_s{};  // the whole exchange
+  int max_redirects = 0;                    // followed over http and https only
+  bool use_proxy = true;                    // false: straight to the host, whatever the environment says
+  bool decompress = false;                  // accept and unpack every encoding libcurl knows
   // Asked before the exchange and every ABORT_POLL during it; true abandons it.
   // An exception it throws ends the exchange too and passes through unchanged.
   std::function<bool()> abort{};
@@ -46,8 +46,8 @@ struct Answer {
   std::string error_kind;  // libcurl's short text for the failure ("Couldn't connect to server")
   bool connected = false;  // a connection stood before the failure
   long status = 0;
-  std::string reason;      // the reason phrase as sent ("Service Unavailable")
-  Headers headers{};       // of the last response of a redirect chain
+  std::string reason;  // the reason phrase as sent ("Service Unavailable")
+  Headers headers{};   // of the last response of a redirect chain
   std::string body;
 
   bool answered() const { return failure == Failure::none; }

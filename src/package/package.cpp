@@ -25,8 +25,7 @@ std::filesystem::path home_folder() {
   }
 #ifndef _WIN32
   // HOME can be missing under service managers; the password entry still knows.
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-    return entry->pw_dir;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
 #endif
   return std::filesystem::path{"."};
 }

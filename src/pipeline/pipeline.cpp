@@ -16,7 +16,6 @@ namespace quembra {
 
 namespace {
 
-
 rules::Ruleset chosen_rules(const RulesetChoice& choice) {
   if (const auto* loaded = std::get_if<rules::Ruleset>(&choice)) return *loaded;
   return rules::load_ruleset(std::get<std::string>(choice));
@@ -24,8 +23,9 @@ rules::Ruleset chosen_rules(const RulesetChoice& choice) {
 
 void check_zone(const std::string& given, const std::string& setting, std::string_view setting_name) {
   if (given == setting) return;
-  throw std::invalid_argument(fmt::format("timezone {} does not match {}.timezone {}; the run would use two different zones.",
-                                          core::quoted(given), setting_name, core::quoted(setting)));
+  throw std::invalid_argument(
+      fmt::format("timezone {} does not match {}.timezone {}; the run would use two different zones.",
+                  core::quoted(given), setting_name, core::quoted(setting)));
 }
 
 ingest::IfcModel model_read(const std::filesystem::path& model_file, const StopProbe& probe) {
@@ -56,9 +56,9 @@ struct Sky {
 Sky sky_for(const rules::Ruleset& ruleset, const std::chrono::year_month_day& day, const std::string& timezone,
             const ingest::IfcModel& model, const core::SiteOrientation& orientation) {
   const rules::Assessment& rules_day = ruleset.assessment();
-  std::vector<core::Instant> times =
-      core::assessment_times(day, timezone, clock_of(rules_day.start_time()), clock_of(rules_day.end_time()),
-                             static_cast<int>(rules_day.timestep_minutes()));
+  std::vector<core::Instant> times = core::assessment_times(day, timezone, clock_of(rules_day.start_time()),
+                                                            clock_of(rules_day.end_time()),
+                                                            static_cast<int>(rules_day.timestep_minutes()));
   const core::SolarPosition sun = core::solar_position(times, model.latitude_deg(), model.longitude_deg());
   const auto timestep = static_cast<double>(rules_day.timestep_minutes());
   const core::Weighting weighting = rules_day.weighting();
@@ -122,9 +122,8 @@ std::vector<rules::ApartmentMeasurement> measurements_of(const ingest::IfcModel&
     out.emplace_back(id, element != nullptr ? element->name() : id, rooms.cumulative_minutes[i],
                      rooms.continuous_minutes[i], open_minutes, open_continuous, sun_reaches);
   }
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-    return a.apartment_name() < b.apartment_name();
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return a.apartment_name() < b.apartment_name(); });
   return out;
 }
 
@@ -150,8 +149,8 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
   std::optional<FloorPatch> floor;
   if (scene.floor_samples && scene.glazed_occluders) {
     core::Occluder floor_occluder(*scene.glazed_occluders);
-    core::SunlitMatrix sunlit =
-        core::sunlit_matrix(*scene.floor_samples, floor_occluder, sky.sun_vectors, {}, request.check_stop);
+    core::SunlitMatrix sunlit = core::sunlit_matrix(*scene.floor_samples, floor_occluder, sky.sun_vectors, {},
+                                                    request.check_stop);
     std::vector<double> minutes = core::cumulative_minutes(sunlit, sky.weights);
     floor = FloorPatch{.positions = scene.floor_samples->positions(),
                        .parent_ids = scene.floor_samples->parent_ids(),

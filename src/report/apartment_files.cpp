@@ -30,8 +30,8 @@ std::string render_csv(const rules::BuildingAssessment& assessment, const Header
   return out;
 }
 
-std::filesystem::path write_csv(const std::filesystem::path& destination,
-                                const rules::BuildingAssessment& assessment, const Header& header) {
+std::filesystem::path write_csv(const std::filesystem::path& destination, const rules::BuildingAssessment& assessment,
+                                const Header& header) {
   return write_text(destination, render_csv(assessment, header), false);
 }
 
@@ -79,8 +79,8 @@ std::string render_json(const rules::BuildingAssessment& assessment, const Heade
   return json_text(results_document(assessment, header));
 }
 
-std::filesystem::path write_json(const std::filesystem::path& destination,
-                                 const rules::BuildingAssessment& assessment, const Header& header) {
+std::filesystem::path write_json(const std::filesystem::path& destination, const rules::BuildingAssessment& assessment,
+                                 const Header& header) {
   return write_text(destination, render_json(assessment, header), true);
 }
 

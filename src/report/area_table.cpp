@@ -25,8 +25,8 @@ std::string right(std::string_view text, std::size_t width) {
 std::string fsr_text(std::optional<double> fsr) { return fsr ? core::fixed(*fsr, 2) : "-"; }
 
 TableRow row(std::string label, std::string proposed, std::string target = {}) {
-  return {.kind = RowKind::ROW, .label = std::move(label), .proposed = std::move(proposed),
-          .target = std::move(target)};
+  return {
+      .kind = RowKind::ROW, .label = std::move(label), .proposed = std::move(proposed), .target = std::move(target)};
 }
 
 const TableRow GAP{.kind = RowKind::GAP};
@@ -70,12 +70,17 @@ std::vector<TableRow> rows(const rules::AreaSchedule& schedule) {
       row("Resi. FSR", fsr_text(schedule.fsr(res))),
       GAP,
       {.kind = RowKind::SECTION, .label = "YIELD", .proposed = "Proposed", .target = "Target"},
-      {.kind = RowKind::ROW, .count = units(homes.units()), .proposed = "Mix",
+      {.kind = RowKind::ROW,
+       .count = units(homes.units()),
+       .proposed = "Mix",
        .target = target_units ? units(*target_units) : ""},
   };
   for (const auto& count : homes.counts()) {
-    out.push_back({.kind = RowKind::ROW, .label = count.unit().name(), .count = units(count.count()),
-                   .proposed = percent(homes.share(count)), .target = percent(count.unit().share())});
+    out.push_back({.kind = RowKind::ROW,
+                   .label = count.unit().name(),
+                   .count = units(count.count()),
+                   .proposed = percent(homes.share(count)),
+                   .target = percent(count.unit().share())});
   }
   const auto per_unit = schedule.gfa_per_unit_m2();
   out.push_back(row("GFA/unit", per_unit && *per_unit != 0.0 ? m2(*per_unit) : "-"));
@@ -107,7 +112,8 @@ std::vector<std::string> text_lines(const rules::AreaSchedule& schedule) {
       out.emplace_back();
       continue;
     }
-    std::string text = "  " + left(line.label, 16) + right(line.count, 11) + "  " + left(line.proposed, 15) + line.target;
+    std::string text = "  " + left(line.label, 16) + right(line.count, 11) + "  " + left(line.proposed, 15) +
+                       line.target;
     text.erase(text.find_last_not_of(' ') + 1);
     out.push_back(std::move(text));
   }

@@ -151,7 +151,8 @@ void areas(Sheet& sheet, const rules::AreaSchedule& schedule, const Layout& at) 
   sheet.formula(at.gfa, 3, "IF(AND($B$5>0,$B$6>0),$B$5*$B$6,\"\")", value_or_empty(schedule.target_gfa_m2()),
                 look::TOTAL_AREA);
 
-  const std::pair<const char*, rules::Areas> fsrs[] = {{"Total FSR", total}, {"Non resi. FSR", non}, {"Resi. FSR", res}};
+  const std::pair<const char*, rules::Areas> fsrs[] = {
+      {"Total FSR", total}, {"Non resi. FSR", non}, {"Resi. FSR", res}};
   for (int i = 0; i < 3; ++i) {
     const int r = at.fsr + i;
     sheet.text(r, 1, fsrs[i].first, i == 0 ? look::TOTAL_LABEL : look::LABEL);
@@ -177,8 +178,8 @@ void yield(Sheet& sheet, const rules::AreaSchedule& schedule, const Layout& at) 
   const int u = at.units;
   const int nsa_res = at.nsa + 2;
   sheet.text(u, 1, "Units", look::TOTAL_LABEL);
-  sheet.formula(u, 2, fmt::format("IF(AND($B${0}>0,B{1}>0),INT(B{1}/$B${0}+1E-9),0)", at.average, nsa_res),
-                units_count, look::UNITS);
+  sheet.formula(u, 2, fmt::format("IF(AND($B${0}>0,B{1}>0),INT(B{1}/$B${0}+1E-9),0)", at.average, nsa_res), units_count,
+                look::UNITS);
   sheet.text(u, 3, "", look::SHARE);
   const auto target_units = schedule.targets().units();
   sheet.formula(u, 4, "IF($B$7=\"\",\"\",$B$7)",

@@ -16,7 +16,7 @@
 
 namespace quembra::report {
 
-inline constexpr std::array<std::string_view, 6> BAND_COLUMNS{"surface", "band",    "lower_minutes",
+inline constexpr std::array<std::string_view, 6> BAND_COLUMNS{"surface",       "band",    "lower_minutes",
                                                               "upper_minutes", "area_m2", "share"};
 
 inline constexpr std::string_view METRIC_NAME = "share of surface area receiving at least the threshold duration";

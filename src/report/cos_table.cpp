@@ -59,9 +59,7 @@ class CosSheet {
     sheet_.put(row, col, formula_cell(cell_ref(row, col), look, formula, core::general(value)));
   }
   void empty(int row, int col, Look look) { sheet_.put(row, col, empty_cell(cell_ref(row, col), look)); }
-  void merge(int row, int first_col, int last_col) {
-    sheet_.merge(cell_ref(row, first_col), cell_ref(row, last_col));
-  }
+  void merge(int row, int first_col, int last_col) { sheet_.merge(cell_ref(row, first_col), cell_ref(row, last_col)); }
   const Sheet& sheet() const { return sheet_; }
 
  private:
@@ -84,9 +82,9 @@ std::string styles() {
     bool box;
     const char* align;
   };
-  const Row rows[] = {{0, 0, false, ""},   {0, 2, true, ""},   {0, 1, true, "center"}, {0, 0, true, ""},
-                      {164, 0, true, "left"}, {10, 0, true, "left"}, {0, 1, true, ""},     {164, 1, true, "left"},
-                      {10, 1, true, "left"},  {0, 3, false, ""},  {0, 2, false, ""}};
+  const Row rows[] = {{0, 0, false, ""},      {0, 2, true, ""},      {0, 1, true, "center"}, {0, 0, true, ""},
+                      {164, 0, true, "left"}, {10, 0, true, "left"}, {0, 1, true, ""},       {164, 1, true, "left"},
+                      {10, 1, true, "left"},  {0, 3, false, ""},     {0, 2, false, ""}};
   for (const auto& row : rows) {
     out += xf_element({.num_fmt_id = row.num_fmt,
                        .font_id = row.font,
@@ -178,14 +176,14 @@ std::vector<ZoneTable> zone_tables(std::span<const std::string> parent_ids, std:
                                    std::optional<double> threshold_hours) {
   const auto samples = parent_ids.size();
   if (areas.size() != samples || heights.size() != samples || (minutes && minutes->size() != samples)) {
-    throw std::invalid_argument("zone tables need one area, height and minute count per sample: " +
-                                std::to_string(samples) + " parent ids, " + std::to_string(areas.size()) +
-                                " areas, " + std::to_string(heights.size()) + " heights" +
-                                (minutes ? ", " + std::to_string(minutes->size()) + " minute counts" : ""));
+    throw std::invalid_argument(
+        "zone tables need one area, height and minute count per sample: " + std::to_string(samples) + " parent ids, " +
+        std::to_string(areas.size()) + " areas, " + std::to_string(heights.size()) + " heights" +
+        (minutes ? ", " + std::to_string(minutes->size()) + " minute counts" : ""));
   }
   if (sunlit.rows() != samples || sunlit.cols() != instants.size()) {
-    throw std::invalid_argument("the sunlit matrix has to be samples by instants, (" + std::to_string(samples) +
-                                ", " + std::to_string(instants.size()) + "), got " +
+    throw std::invalid_argument("the sunlit matrix has to be samples by instants, (" + std::to_string(samples) + ", " +
+                                std::to_string(instants.size()) + "), got " +
                                 core::shape_text({sunlit.rows(), sunlit.cols()}));
   }
   std::vector<std::size_t> tabled;

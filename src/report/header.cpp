@@ -137,8 +137,7 @@ Header build_header(const rules::BuildingAssessment& assessment, const rules::Ru
   Document interpretation = Document::object();
   interpretation["compliance_requires"] = std::string(rules::word(readings.compliance_requires()));
   interpretation["no_sunlight_requires"] = std::string(rules::word(readings.no_sunlight_requires()));
-  interpretation["apartments_without_open_space"] =
-      std::string(rules::word(readings.apartments_without_open_space()));
+  interpretation["apartments_without_open_space"] = std::string(rules::word(readings.apartments_without_open_space()));
   interpretation["note"] = std::string(INTERPRETATION_NOTE);
 
   Header header = Document::object();

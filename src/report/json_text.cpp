@@ -53,23 +53,12 @@ void append_value(std::string& out, const Document& value, int depth) {
       out += ']';
       return;
     }
-    case Document::value_t::string:
-      core::append_json_string(out, value.get_ref<const std::string&>());
-      return;
-    case Document::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
-      return;
-    case Document::value_t::number_integer:
-      out += std::to_string(value.get<std::int64_t>());
-      return;
-    case Document::value_t::number_unsigned:
-      out += std::to_string(value.get<std::uint64_t>());
-      return;
-    case Document::value_t::number_float:
-      out += core::real_text(value.get<double>());
-      return;
-    default:
-      out += "null";
+    case Document::value_t::string: core::append_json_string(out, value.get_ref<const std::string&>()); return;
+    case Document::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    case Document::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
+    case Document::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+    case Document::value_t::number_float: out += core::real_text(value.get<double>()); return;
+    default: out += "null";
   }
 }
 

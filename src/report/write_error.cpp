@@ -25,8 +25,8 @@ std::filesystem::path write_result_bytes(const std::filesystem::path& destinatio
     return io::write_result_file(destination, bytes);
   } catch (const io::WriteFailure& failure) {
     if (failure.folder().empty()) throw WriteError(destination, failure.reason());
-    throw WriteError(destination, "its folder " + core::quoted(failure.folder().string()) +
-                                      " could not be made (" + failure.reason() + ")");
+    throw WriteError(destination, "its folder " + core::quoted(failure.folder().string()) + " could not be made (" +
+                                      failure.reason() + ")");
   }
 }
 

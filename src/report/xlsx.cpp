@@ -40,8 +40,8 @@ std::string column(int index) {
 
 std::string cell_ref(int row, int col) {
   if (row < 1 || col < 1) {
-    throw std::invalid_argument("cell rows and columns count from 1, not row " + std::to_string(row) +
-                                ", column " + std::to_string(col));
+    throw std::invalid_argument("cell rows and columns count from 1, not row " + std::to_string(row) + ", column " +
+                                std::to_string(col));
   }
   return column(col) + std::to_string(row);
 }
@@ -135,8 +135,7 @@ std::string styles_part(const Sheet& sheet) {
   if (!codes.empty()) {
     out += "<numFmts count=\"" + std::to_string(codes.size()) + "\">";
     for (const auto& code : codes) {
-      out += "<numFmt numFmtId=\"" + std::to_string(code_id(code)) + "\" formatCode=\"" + xml_attribute(code) +
-             "\"/>";
+      out += "<numFmt numFmtId=\"" + std::to_string(code_id(code)) + "\" formatCode=\"" + xml_attribute(code) + "\"/>";
     }
     out += "</numFmts>";
   }
@@ -144,8 +143,9 @@ std::string styles_part(const Sheet& sheet) {
   for (const auto& [size, bold, italic, grey] : fonts) out += font_element(size, bold, italic, grey);
   out += "</fonts><fills count=\"3\">";
   out += RESERVED_FILLS;
-  out += "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFF6D5\"/><bgColor indexed=\"64\"/>"
-         "</patternFill></fill></fills>";
+  out +=
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFF6D5\"/><bgColor indexed=\"64\"/>"
+      "</patternFill></fill></fills>";
   out += borders_part() + cell_style_xfs_part();
   out += "<cellXfs count=\"" + std::to_string(looks.size()) + "\">";
   for (const auto& look : looks) {

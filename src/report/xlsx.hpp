@@ -17,7 +17,7 @@ namespace quembra::report {
 // One look of a cell.
 struct Format {
   std::string number{};  // a number format code such as "0.00" or "0%"; empty is General
-  int size = 11;       // font size in points
+  int size = 11;         // font size in points
   bool bold = false;
   bool italic = false;
   bool grey = false;    // dark grey font, FF595959
@@ -54,8 +54,7 @@ class Sheet {
   // Putting a cell where one already is replaces it.
   void text(int row, int col, std::string_view value, const Format& look = PLAIN);
   void number(int row, int col, double value, const Format& look = PLAIN);
-  void formula(int row, int col, std::string_view formula, const CachedValue& value,
-               const Format& look = PLAIN);
+  void formula(int row, int col, std::string_view formula, const CachedValue& value, const Format& look = PLAIN);
   // A cell already written as its `c` element, for workbooks that write numbers
   // in a form of their own.
   void put(int row, int col, std::string cell_xml);

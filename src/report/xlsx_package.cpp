@@ -96,10 +96,8 @@ std::string number_cell(std::string_view ref, std::size_t style, std::string_vie
   return cell_open(ref, style, "") + "<v>" + std::string(number) + "</v></c>";
 }
 
-std::string formula_cell(std::string_view ref, std::size_t style, std::string_view formula,
-                         std::string_view number) {
-  return cell_open(ref, style, "") + "<f>" + xml_text(formula) + "</f><v>" + std::string(number) +
-         "</v></c>";
+std::string formula_cell(std::string_view ref, std::size_t style, std::string_view formula, std::string_view number) {
+  return cell_open(ref, style, "") + "<f>" + xml_text(formula) + "</f><v>" + std::string(number) + "</v></c>";
 }
 
 std::string formula_text_cell(std::string_view ref, std::size_t style, std::string_view formula,
@@ -124,9 +122,9 @@ std::string font_element(int size, bool bold, bool italic, bool grey) {
 }
 
 std::string xf_element(const XfElement& xf) {
-  std::string out = "<xf numFmtId=\"" + std::to_string(xf.num_fmt_id) + "\" fontId=\"" +
-                    std::to_string(xf.font_id) + "\" fillId=\"" + std::to_string(xf.fill_id) +
-                    "\" borderId=\"" + std::to_string(xf.border_id) + "\" xfId=\"0\"";
+  std::string out = "<xf numFmtId=\"" + std::to_string(xf.num_fmt_id) + "\" fontId=\"" + std::to_string(xf.font_id) +
+                    "\" fillId=\"" + std::to_string(xf.fill_id) + "\" borderId=\"" + std::to_string(xf.border_id) +
+                    "\" xfId=\"0\"";
   if (xf.num_fmt_id != 0) out += " applyNumberFormat=\"1\"";
   if (xf.apply_font) out += " applyFont=\"1\"";
   if (xf.fill_id != 0) out += " applyFill=\"1\"";
@@ -228,9 +226,7 @@ std::string archive_bytes(const std::filesystem::path& destination, std::span<co
   if (zip_close(archive.get()) != 0) fail();
   archive.release();
 
-  const auto source_fail = [&]() {
-    throw WriteError(destination, zip_error_strerror(zip_source_error(memory)));
-  };
+  const auto source_fail = [&]() { throw WriteError(destination, zip_error_strerror(zip_source_error(memory))); };
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_source_stat(memory, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) source_fail();

@@ -11,8 +11,7 @@
 
 namespace quembra::report {
 
-inline constexpr std::string_view XML_DECLARATION =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+inline constexpr std::string_view XML_DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 inline constexpr std::string_view MAIN_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
 // "&", "<" and ">" as entities; the attribute form also escapes the double quote.
@@ -23,10 +22,8 @@ std::string xml_attribute(std::string_view text);
 // workbooks write their numbers in different forms.
 std::string text_cell(std::string_view ref, std::size_t style, std::string_view text);
 std::string number_cell(std::string_view ref, std::size_t style, std::string_view number);
-std::string formula_cell(std::string_view ref, std::size_t style, std::string_view formula,
-                         std::string_view number);
-std::string formula_text_cell(std::string_view ref, std::size_t style, std::string_view formula,
-                              std::string_view text);
+std::string formula_cell(std::string_view ref, std::size_t style, std::string_view formula, std::string_view number);
+std::string formula_text_cell(std::string_view ref, std::size_t style, std::string_view formula, std::string_view text);
 // A cell with a look and no content.
 std::string empty_cell(std::string_view ref, std::size_t style);
 

@@ -150,7 +150,8 @@ std::vector<UnitType> checked_mix(std::span<const UnitType> mix) {
     }
     const std::string folded = core::ascii_lower(unit.name());
     for (const UnitType& earlier : kept) {
-      if (core::ascii_lower(earlier.name()) == folded) throw std::invalid_argument(unit.name() + " is in the mix twice.");
+      if (core::ascii_lower(earlier.name()) == folded)
+        throw std::invalid_argument(unit.name() + " is in the mix twice.");
     }
     kept.push_back(unit);
   }

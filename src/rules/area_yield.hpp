@@ -26,8 +26,7 @@ inline constexpr double SHARE_SLACK = 0.005;
 // typical NSA of one unit.
 class UnitType {
  public:
-  UnitType(std::string name, double share, double size_m2)
-      : name_(std::move(name)), share_(share), size_m2_(size_m2) {}
+  UnitType(std::string name, double share, double size_m2) : name_(std::move(name)), share_(share), size_m2_(size_m2) {}
   const std::string& name() const { return name_; }
   double share() const { return share_; }
   double size_m2() const { return size_m2_; }

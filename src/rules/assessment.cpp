@@ -48,12 +48,8 @@ ApartmentResult assess_apartment(const ApartmentMeasurement& m, double minimum, 
     const MissingOpenSpacePolicy policy = reading.apartments_without_open_space();
     note = "no private open space; " + std::string(word(policy));
     switch (policy) {
-      case MissingOpenSpacePolicy::EXCLUDED:
-        counted = false;
-        break;
-      case MissingOpenSpacePolicy::NON_COMPLIANT:
-        dark = living <= 0.0;
-        break;
+      case MissingOpenSpacePolicy::EXCLUDED: counted = false; break;
+      case MissingOpenSpacePolicy::NON_COMPLIANT: dark = living <= 0.0; break;
       case MissingOpenSpacePolicy::LIVING_ROOM_ONLY:
         meets = living >= minimum;
         dark = living <= 0.0;
@@ -113,10 +109,9 @@ BuildingAssessment assess_building(std::span<const ApartmentMeasurement> measure
 
 std::string BuildingAssessment::summary() const {
   const std::string counted = std::to_string(counted_total_);
-  std::string out = std::string(complies() ? "COMPLIES" : "DOES NOT COMPLY") + ": " +
-                    std::to_string(meeting_minimum_) + "/" + counted + " apartments (" +
-                    core::percent(compliant_share_, 1) + ") receive at least " + core::general(minimum_minutes_) +
-                    " minutes, target " + core::percent(required_share_, 0) + " [" +
+  std::string out = std::string(complies() ? "COMPLIES" : "DOES NOT COMPLY") + ": " + std::to_string(meeting_minimum_) +
+                    "/" + counted + " apartments (" + core::percent(compliant_share_, 1) + ") receive at least " +
+                    core::general(minimum_minutes_) + " minutes, target " + core::percent(required_share_, 0) + " [" +
                     verdict_word(meets_minimum_share()) + "]\n";
   out += "  " + std::to_string(with_no_sunlight_) + "/" + counted + " (" + core::percent(no_sunlight_share_, 1) +
          ") receive no direct sunlight, cap " + core::percent(maximum_no_sunlight_share_, 0) + " [" +

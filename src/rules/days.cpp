@@ -11,8 +11,9 @@ namespace quembra::rules {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> MONTHS{"January", "February", "March",     "April",   "May",      "June",
-                                                  "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> MONTHS{"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 9> ALIASES{{
     {"midwinter", "winter"},

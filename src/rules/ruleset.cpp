@@ -82,8 +82,8 @@ ClockTime parse_clock_time(std::string_view text) {
 std::pair<int, int> Assessment::month_day() const {
   const auto dash = date_.find('-');
   const std::string_view d = date_;
-  if (dash == std::string::npos || !digits_only(d.substr(0, dash)) || !digits_only(d.substr(dash + 1)) ||
-      dash > 2 || d.size() - dash - 1 > 2) {
+  if (dash == std::string::npos || !digits_only(d.substr(0, dash)) || !digits_only(d.substr(dash + 1)) || dash > 2 ||
+      d.size() - dash - 1 > 2) {
     throw std::invalid_argument("the assessment date " + core::quoted(date_) +
                                 " is not a month and day; write it as MM-DD, such as 06-21");
   }
@@ -95,8 +95,7 @@ date::year_month_day Assessment::date_in(int year) const {
   const date::year_month_day ymd{date::year(year), date::month(static_cast<unsigned>(month)),
                                  date::day(static_cast<unsigned>(day))};
   if (!ymd.ok()) {
-    throw std::invalid_argument("the assessment date " + core::quoted(date_) + " is no day of " +
-                                std::to_string(year));
+    throw std::invalid_argument("the assessment date " + core::quoted(date_) + " is no day of " + std::to_string(year));
   }
   return ymd;
 }

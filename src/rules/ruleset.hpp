@@ -181,8 +181,9 @@ class Criterion {
 // The readings of the published wording that the wording does not settle.
 class Interpretation {
  public:
-  explicit Interpretation(Requires compliance_requires = Requires::BOTH, Requires no_sunlight_requires = Requires::BOTH,
-                          MissingOpenSpacePolicy apartments_without_open_space = MissingOpenSpacePolicy::LIVING_ROOM_ONLY)
+  explicit Interpretation(
+      Requires compliance_requires = Requires::BOTH, Requires no_sunlight_requires = Requires::BOTH,
+      MissingOpenSpacePolicy apartments_without_open_space = MissingOpenSpacePolicy::LIVING_ROOM_ONLY)
       : compliance_requires_(compliance_requires),
         no_sunlight_requires_(no_sunlight_requires),
         apartments_without_open_space_(apartments_without_open_space) {}

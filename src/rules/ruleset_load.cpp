@@ -171,8 +171,7 @@ std::optional<std::int64_t> read_whole(const Node* node, const std::string& path
 }
 
 template <class E>
-std::optional<E> read_word(const Node* node, const std::string& path, Report& report,
-                           std::initializer_list<E> values) {
+std::optional<E> read_word(const Node* node, const std::string& path, Report& report, std::initializer_list<E> values) {
   const auto text = read_text(node, path, report);
   if (!text) return std::nullopt;
   std::vector<std::string> words;
@@ -277,8 +276,8 @@ std::optional<Criterion> read_criterion(const Node* node, const std::string& pat
   const double v = value.value_or(0.0);
   const bool in_range = !share || (v >= 0.0 && v <= 1.0);
   if (!in_range) {
-    report.fail(r.at("value"), "is a share of apartments and must lie from 0 to 1 (0.7 for 70%), not " +
-                                   r.get("value")->source);
+    report.fail(r.at("value"),
+                "is a share of apartments and must lie from 0 to 1 (0.7 for 70%), not " + r.get("value")->source);
   }
   auto citation = read_citation(r.required("citation"), r.at("citation"), report);
   if (citation) {
@@ -323,18 +322,16 @@ Ruleset validated(const Node& root, std::string_view path) {
   const auto title = read_text(r.required("title"), "title", report);
   const auto source = read_source(r.required("source"), "source", report);
   const auto assessment = read_assessment(r.required("assessment"), "assessment", report);
-  auto areas = read_keyed<AreaVariant>(r.required("areas"), "areas", report,
-                                       [&](const Node* n, const std::string& p, std::string_view) {
-                                         return read_area(n, p, report);
-                                       });
+  auto areas = read_keyed<AreaVariant>(
+      r.required("areas"), "areas", report,
+      [&](const Node* n, const std::string& p, std::string_view) { return read_area(n, p, report); });
   if (areas && areas->empty()) {
     report.fail("areas", "must hold at least one area");
     areas.reset();
   }
-  const auto criteria = read_keyed<Criterion>(r.required("criteria"), "criteria", report,
-                                              [&](const Node* n, const std::string& p, std::string_view key) {
-                                                return read_criterion(n, p, key, report);
-                                              });
+  const auto criteria = read_keyed<Criterion>(
+      r.required("criteria"), "criteria", report,
+      [&](const Node* n, const std::string& p, std::string_view key) { return read_criterion(n, p, key, report); });
   const auto interpretation = read_interpretation(r.get("interpretation"), "interpretation", report);
   std::optional<Keyed<std::string>> notes = Keyed<std::string>{};
   if (const Node* n = r.get("notes")) {
@@ -355,8 +352,7 @@ Ruleset validated(const Node& root, std::string_view path) {
   if (!missing.empty()) {
     throw RulesetError(std::string(path) + " is missing required criteria: " + core::join(missing, ", "));
   }
-  return Ruleset(*name, *version, *title, *source, *assessment, std::move(*areas), *criteria, *interpretation,
-                 *notes);
+  return Ruleset(*name, *version, *title, *source, *assessment, std::move(*areas), *criteria, *interpretation, *notes);
 }
 
 // The file suffix of the last path component, as a path library sees it.

@@ -71,8 +71,8 @@ constexpr std::string_view DIGITS = "0123456789";
 constexpr std::string_view DIGITS_ = "0123456789_";
 
 bool is_bool_word(std::string_view s) {
-  static const std::set<std::string_view> words{"yes", "Yes", "YES", "no",  "No",    "NO",    "true",  "True", "TRUE",
-                                                "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF"};
+  static const std::set<std::string_view> words{"yes",   "Yes",   "YES",   "no", "No", "NO", "true", "True", "TRUE",
+                                                "false", "False", "FALSE", "on", "On", "ON", "off",  "Off",  "OFF"};
   return words.contains(s);
 }
 
@@ -265,7 +265,8 @@ void construct_int(Node& node) {
   }
   node.type = Type::INT;
   node.real = static_cast<double>(negative ? -approx : approx);
-  const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1u : 0u);
+  const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) +
+                              (negative ? 1u : 0u);
   node.int_fits = !overflow && exact <= limit;
   if (node.int_fits) {
     // Two's complement wrap gives the most negative value for 2^63 exactly.
@@ -458,11 +459,8 @@ class Builder {
         open(event, event.data.mapping_start.tag, event.data.mapping_start.anchor, true);
         break;
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT:
-        close();
-        break;
-      default:
-        break;
+      case YAML_MAPPING_END_EVENT: close(); break;
+      default: break;
     }
   }
 
@@ -495,8 +493,8 @@ class Builder {
       if (kind.empty() || kind == "!" || kind == "seq" || kind == "omap" || kind == "pairs") {
         node->type = Type::SEQ;
       } else {
-        throw YamlError("could not determine a constructor for the tag " + core::quoted(tag) +
-                        " on a sequence at " + position(event.start_mark));
+        throw YamlError("could not determine a constructor for the tag " + core::quoted(tag) + " on a sequence at " +
+                        position(event.start_mark));
       }
     }
     if (stack_.size() >= MAX_DEPTH) {

@@ -13,7 +13,8 @@ namespace {
 
 std::string upper(std::string_view text) {
   std::string out{text};
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return out;
 }
 
@@ -53,24 +54,31 @@ struct KeywordRule {
 const std::vector<KeywordRule>& keyword_rules() {
   static const std::vector<KeywordRule> rules = {
       {"childCare",
-       {{"KINDERGARTEN"}, {"PRESCHOOL"}, {"PRE-SCHOOL"}, {"CHILD CARE"}, {"CHILDCARE"}, {"EARLY LEARNING"},
-        {"EARLY CHILDHOOD"}, {"AGED CARE"}, {"NURSING HOME"}, {"RETIREMENT"}, {"CONVALESCENT"}}},
+       {{"KINDERGARTEN"},
+        {"PRESCHOOL"},
+        {"PRE-SCHOOL"},
+        {"CHILD CARE"},
+        {"CHILDCARE"},
+        {"EARLY LEARNING"},
+        {"EARLY CHILDHOOD"},
+        {"AGED CARE"},
+        {"NURSING HOME"},
+        {"RETIREMENT"},
+        {"CONVALESCENT"}}},
       {"education", {{"SCHOOL"}, {"COLLEGE"}, {"TAFE"}, {"UNIVERSITY"}, {"GRAMMAR"}}},
       {"medical", {{"HOSPITAL"}, {"NURSING"}, {"MEDICAL"}, {"SURGERY"}, {"HEALTH"}, {"AMBULANCE"}, {"HOSPICE"}}},
-      {"retail",
-       {{"SHOPPING"}, {"PLAZA"}, {"MALL", true}, {"MARKETPLACE"}, {"METRO", true}, {"CENTRE POINT"}}},
-      {"community",
-       {{"CHURCH"}, {"CATHEDRAL"}, {"MOSQUE"}, {"MASJID"}, {"TEMPLE"}, {"SYNAGOGUE"}, {"LIBRARY"}, {"COMMUNITY"},
-        {"COUNCIL"}, {"CIVIC"}, {"TOWN HALL"}, {"POLICE"}, {"FIRE STATION"}, {"SES", true}, {"COURT HOUSE"},
-        {"MUSEUM"}, {"AQUATIC"}, {"LEISURE CENTRE"}, {"RSL", true}, {"BOWLING"}, {"SENIOR CITIZENS"}}},
+      {"retail", {{"SHOPPING"}, {"PLAZA"}, {"MALL", true}, {"MARKETPLACE"}, {"METRO", true}, {"CENTRE POINT"}}},
+      {"community", {{"CHURCH"},       {"CATHEDRAL"}, {"MOSQUE"},         {"MASJID"}, {"TEMPLE"},    {"SYNAGOGUE"},
+                     {"LIBRARY"},      {"COMMUNITY"}, {"COUNCIL"},        {"CIVIC"},  {"TOWN HALL"}, {"POLICE"},
+                     {"FIRE STATION"}, {"SES", true}, {"COURT HOUSE"},    {"MUSEUM"}, {"AQUATIC"},   {"LEISURE CENTRE"},
+                     {"RSL", true},    {"BOWLING"},   {"SENIOR CITIZENS"}}},
   };
   return rules;
 }
 
 constexpr std::pair<std::string_view, std::string_view> STREET_TYPES[] = {
-    {"STREET", "ST"}, {"ROAD", "RD"},      {"AVENUE", "AVE"},   {"PARADE", "PDE"},    {"HIGHWAY", "HWY"},
-    {"DRIVE", "DR"},  {"LANE", "LN"},      {"PLACE", "PL"},     {"CRESCENT", "CRES"}, {"BOULEVARD", "BVD"},
-    {"TERRACE", "TCE"}, {"COURT", "CT"},
+    {"STREET", "ST"}, {"ROAD", "RD"},  {"AVENUE", "AVE"},    {"PARADE", "PDE"},    {"HIGHWAY", "HWY"}, {"DRIVE", "DR"},
+    {"LANE", "LN"},   {"PLACE", "PL"}, {"CRESCENT", "CRES"}, {"BOULEVARD", "BVD"}, {"TERRACE", "TCE"}, {"COURT", "CT"},
 };
 
 constexpr std::string_view LANE_WORDS[] = {"LANE", "LN", "WALK", "PATH", "TRACK", "STEPS", "ARCADE", "CLOSE"};
@@ -87,8 +95,8 @@ int hex_digit(char c) {
 const Category& category(std::string_view id) {
   for (const Category& c : CATEGORIES)
     if (c.id() == id) return c;
-  throw std::invalid_argument(fmt::format("{} is no legend category; the categories are those of CATEGORIES.",
-                                          core::quoted(id)));
+  throw std::invalid_argument(
+      fmt::format("{} is no legend category; the categories are those of CATEGORIES.", core::quoted(id)));
 }
 
 std::array<double, 3> rgb(std::string_view colour) {

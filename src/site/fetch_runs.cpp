@@ -89,8 +89,7 @@ std::vector<Institution> institutions_of(const std::vector<NamedPoint>& complexe
 }
 
 // The site-shaped bundle's head: the address, where the site is and the field.
-void head(SiteBundle& bundle, const std::string& address, const SitePlace& place, const Extent& extent,
-          double scale) {
+void head(SiteBundle& bundle, const std::string& address, const SitePlace& place, const Extent& extent, double scale) {
   bundle.address = address;
   bundle.matched = place.start.geocoded.matched();
   bundle.centre = place.centre;
@@ -133,22 +132,32 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
   ContextBundle bundle;
   {
     SoftPool pool(log);
-    auto corridors = pool.submit("rail corridors", [&] { return rail_corridors(http, extent); }, empty());
-    auto lots = pool.submit("cadastral lots", [&] { return all_lots(http, extent); }, empty());
-    auto zones = pool.submit("zoning", [&] { return zoning(http, extent); }, empty());
-    auto heights = pool.submit("height of building", [&] { return height_of_building(http, extent); }, empty());
-    auto heritage_items = pool.submit("heritage", [&] { return heritage(http, extent); }, empty());
-    auto road_list = pool.submit("roads", [&] { return roads(http, extent); }, std::vector<Road>{});
-    auto rail = pool.submit("rail lines", [&] { return rail_lines(http, extent); }, RailLines{});
-    auto stations = pool.submit("train stations", [&] { return train_stations(http, extent); },
-                                std::vector<NamedPoint>{});
-    auto parks = pool.submit("park points", [&] { return park_points(http, extent); }, std::vector<NamedPoint>{});
-    auto areas = pool.submit("named areas", [&] { return named_areas(http, extent); }, std::vector<NamedArea>{});
-    auto complexes = pool.submit("complex points", [&] { return complex_points(http, extent); },
-                                 std::vector<NamedPoint>{});
-    auto bus = pool.submit("bus/tram data (OSM)", [&] { return bus_data(http, extent, log, s.cache); }, BusData{});
-    auto walks = pool.submit("isochrones", [&] { return isochrones(http, lonlat[0], lonlat[1]); },
-                             std::vector<Isochrone>{});
+    auto corridors = pool.submit(
+        "rail corridors", [&] { return rail_corridors(http, extent); }, empty());
+    auto lots = pool.submit(
+        "cadastral lots", [&] { return all_lots(http, extent); }, empty());
+    auto zones = pool.submit(
+        "zoning", [&] { return zoning(http, extent); }, empty());
+    auto heights = pool.submit(
+        "height of building", [&] { return height_of_building(http, extent); }, empty());
+    auto heritage_items = pool.submit(
+        "heritage", [&] { return heritage(http, extent); }, empty());
+    auto road_list = pool.submit(
+        "roads", [&] { return roads(http, extent); }, std::vector<Road>{});
+    auto rail = pool.submit(
+        "rail lines", [&] { return rail_lines(http, extent); }, RailLines{});
+    auto stations = pool.submit(
+        "train stations", [&] { return train_stations(http, extent); }, std::vector<NamedPoint>{});
+    auto parks = pool.submit(
+        "park points", [&] { return park_points(http, extent); }, std::vector<NamedPoint>{});
+    auto areas = pool.submit(
+        "named areas", [&] { return named_areas(http, extent); }, std::vector<NamedArea>{});
+    auto complexes = pool.submit(
+        "complex points", [&] { return complex_points(http, extent); }, std::vector<NamedPoint>{});
+    auto bus = pool.submit(
+        "bus/tram data (OSM)", [&] { return bus_data(http, extent, log, s.cache); }, BusData{});
+    auto walks = pool.submit(
+        "isochrones", [&] { return isochrones(http, lonlat[0], lonlat[1]); }, std::vector<Isochrone>{});
     auto picture = pool.submit(
         "aerial imagery",
         [&]() -> std::optional<Aerial> {
@@ -179,8 +188,8 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
     for (const NamedPoint& complex : bundle.complexes)
       if (fillable(complex)) fillable_points.push_back({complex.lon(), complex.lat()});
     if (!fillable_points.empty()) {
-      auto properties = pool.submit("institution properties", [&] { return properties_at(http, fillable_points); },
-                                    empty());
+      auto properties = pool.submit(
+          "institution properties", [&] { return properties_at(http, fillable_points); }, empty());
       bundle.institutions = institutions_of(bundle.complexes, pool.take(properties));
     }
 
@@ -205,7 +214,8 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
 
     finish(pool, bundle);
   }
-  log(fmt::format("  lots:{} zoning:{} roads:{} stations:{} parks:{} complexes:{} institutions:{} bus stops:{} "
+  log(
+      fmt::format("  lots:{} zoning:{} roads:{} stations:{} parks:{} complexes:{} institutions:{} bus stops:{} "
                   "isochrones:{}",
                   feature_count(bundle.site_lots), feature_count(bundle.zoning), bundle.roads.size(),
                   bundle.stations.size(), bundle.park_points.size(), bundle.complexes.size(),
@@ -217,8 +227,8 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
 SiteBundle run_site(const Http& http, const std::string& address, const SiteSettings& s) {
   const Log& log = s.log;
   const SitePlace place = place_site(http, address, log);
-  const double scale = s.scale && *s.scale != 0.0 ? *s.scale : fitting_scale(place.box, s.map_width_mm,
-                                                                                s.map_height_mm);
+  const double scale = s.scale && *s.scale != 0.0 ? *s.scale
+                                                  : fitting_scale(place.box, s.map_width_mm, s.map_height_mm);
   log("  site sheet scale 1:" + core::general(scale));
   const Extent extent = extent_for(place.centre, s.map_width_mm, s.map_height_mm, scale);
   const auto aerial_dir = aerial_folder(s.out_dir, s.with_aerial, "aerial-site");
@@ -228,19 +238,26 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
   std::size_t council_count = 0, osm_count = 0;
   {
     SoftPool pool(log);
-    auto lines = pool.submit("contours", [&] { return sheet_contours(http, extent, log); }, std::vector<Contour>{});
-    auto council = pool.submit("council trees", [&] { return council_trees(http, extent, log); },
-                               std::vector<Tree>{});
-    auto lots = pool.submit("lots", [&] { return all_lots(http, extent); }, empty());
-    auto road_list = pool.submit("roads", [&] { return roads(http, extent); }, std::vector<Road>{});
-    auto rail = pool.submit("rail lines", [&] { return rail_lines(http, extent); }, RailLines{});
-    auto zones = pool.submit("zoning", [&] { return zoning(http, extent); }, empty());
-    auto heights = pool.submit("height of building", [&] { return height_of_building(http, extent); }, empty());
-    auto ratios = pool.submit("floor space ratio", [&] { return floor_space_ratio(http, extent); }, empty());
-    auto neighbours = pool.submit("neighbour addresses", [&] { return neighbour_addresses(http, extent); },
-                                  std::vector<Neighbour>{});
-    auto street = pool.submit("street furniture (OSM)", [&] { return furniture(http, extent, log, s.cache); },
-                              Furniture{});
+    auto lines = pool.submit(
+        "contours", [&] { return sheet_contours(http, extent, log); }, std::vector<Contour>{});
+    auto council = pool.submit(
+        "council trees", [&] { return council_trees(http, extent, log); }, std::vector<Tree>{});
+    auto lots = pool.submit(
+        "lots", [&] { return all_lots(http, extent); }, empty());
+    auto road_list = pool.submit(
+        "roads", [&] { return roads(http, extent); }, std::vector<Road>{});
+    auto rail = pool.submit(
+        "rail lines", [&] { return rail_lines(http, extent); }, RailLines{});
+    auto zones = pool.submit(
+        "zoning", [&] { return zoning(http, extent); }, empty());
+    auto heights = pool.submit(
+        "height of building", [&] { return height_of_building(http, extent); }, empty());
+    auto ratios = pool.submit(
+        "floor space ratio", [&] { return floor_space_ratio(http, extent); }, empty());
+    auto neighbours = pool.submit(
+        "neighbour addresses", [&] { return neighbour_addresses(http, extent); }, std::vector<Neighbour>{});
+    auto street = pool.submit(
+        "street furniture (OSM)", [&] { return furniture(http, extent, log, s.cache); }, Furniture{});
     auto picture = pool.submit(
         "aerial imagery",
         [&]() -> std::optional<Aerial> {
@@ -278,11 +295,12 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
 
     finish(pool, bundle);
   }
-  log(fmt::format("  contours:{} lots:{} roads:{} neighbours:{} trees:{} (council {}, OSM {}) buildings:{} "
+  log(
+      fmt::format("  contours:{} lots:{} roads:{} neighbours:{} trees:{} (council {}, OSM {}) buildings:{} "
                   "bus stops:{}",
-                  bundle.contours.size(), feature_count(bundle.all_lots), bundle.roads.size(),
-                  bundle.neighbours.size(), bundle.furniture.trees().size(), council_count, osm_count,
-                  bundle.furniture.buildings().size(), bundle.bus_stops.size()));
+                  bundle.contours.size(), feature_count(bundle.all_lots), bundle.roads.size(), bundle.neighbours.size(),
+                  bundle.furniture.trees().size(), council_count, osm_count, bundle.furniture.buildings().size(),
+                  bundle.bus_stops.size()));
   save_as(bundle, s.out_dir, "site.json", log);
   return bundle;
 }
@@ -299,13 +317,18 @@ SiteBundle run_model(const Http& http, const std::string& address, const ModelSe
   SiteBundle bundle;
   {
     SoftPool pool(log);
-    auto lines = pool.submit("contours", [&] { return model_contours(http, extent, log); }, std::vector<Contour>{});
-    auto heights = pool.submit("height of building", [&] { return height_of_building(http, extent); }, empty());
-    auto zones = pool.submit("zoning", [&] { return zoning(http, extent); }, empty());
-    auto ratios = pool.submit("floor space ratio", [&] { return floor_space_ratio(http, extent); }, empty());
-    auto cadastre = pool.submit("cadastre", [&] { return all_lots(http, extent); }, empty());
-    auto footprints = pool.submit("building footprints (OSM)", [&] { return buildings(http, extent, log, s.cache); },
-                                  std::vector<Building>{});
+    auto lines = pool.submit(
+        "contours", [&] { return model_contours(http, extent, log); }, std::vector<Contour>{});
+    auto heights = pool.submit(
+        "height of building", [&] { return height_of_building(http, extent); }, empty());
+    auto zones = pool.submit(
+        "zoning", [&] { return zoning(http, extent); }, empty());
+    auto ratios = pool.submit(
+        "floor space ratio", [&] { return floor_space_ratio(http, extent); }, empty());
+    auto cadastre = pool.submit(
+        "cadastre", [&] { return all_lots(http, extent); }, empty());
+    auto footprints = pool.submit(
+        "building footprints (OSM)", [&] { return buildings(http, extent, log, s.cache); }, std::vector<Building>{});
 
     bundle.contours = pool.take(lines);
     bundle.furniture = Furniture({}, {}, {}, {}, {}, pool.take(footprints), {}, {}, {});

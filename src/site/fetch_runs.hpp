@@ -38,11 +38,11 @@ struct ContextSettings {
   double map_width_mm = MAP_WIDTH_MM;
   double map_height_mm = MAP_HEIGHT_MM;
   std::optional<std::filesystem::path> out_dir{};  // the run folder; nothing saved without one
-  bool with_aerial = false;                         // only with a run folder
+  bool with_aerial = false;                        // only with a run folder
   int aerial_px_width = CONTEXT_AERIAL_PX;
   Log log{};
   std::optional<std::string> key = tfnsw_key();  // the stop finder's; never written anywhere
-  CacheFolder cache{};                            // Overpass answers; the user's cache when absent
+  CacheFolder cache{};                           // Overpass answers; the user's cache when absent
 };
 
 struct SiteSettings {

@@ -46,8 +46,9 @@ class Gate {
 Json schema() { return Json::parse(R"({"type":"object"})"); }
 
 Tool echo_tool() {
-  return Tool{"echo", "Answers its arguments.", schema(),
-              [](const Json& arguments, Call&) { return ToolResult{arguments.dump(), arguments}; }, "Echo", true};
+  return Tool{"echo",   "Answers its arguments.",
+              schema(), [](const Json& arguments, Call&) { return ToolResult{arguments.dump(), arguments}; },
+              "Echo",   true};
 }
 
 TEST(Protocol, EachMessageGetsItsAnswerOrNone) {
@@ -64,7 +65,9 @@ TEST(Protocol, EachMessageGetsItsAnswerOrNone) {
       {"100,000 open brackets", std::string(100000, '['), {not_json}},
       {"deeply nested, valid", std::string(100000, '[') + std::string(100000, ']'), {not_request}},
       {"blank line", "   \t ", {}},
-      {"trimmed", "\t {\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"} \r", {R"({"jsonrpc":"2.0","id":1,"result":{}})"}},
+      {"trimmed",
+       "\t {\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"} \r",
+       {R"({"jsonrpc":"2.0","id":1,"result":{}})"}},
       {"empty batch", "[]", {}},
       {"batch",
        R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","id":2,"method":"nope"}])",
@@ -80,19 +83,26 @@ TEST(Protocol, EachMessageGetsItsAnswerOrNone) {
       {"null method", R"({"jsonrpc":"2.0","id":3,"method":null})", {}},
       {"notification", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", {}},
       {"cancel of nothing", R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":[1]}})", {}},
-      {"unknown level", R"({"jsonrpc":"2.0","id":4,"method":"logging/setLevel","params":{"level":"loud"}})",
+      {"unknown level",
+       R"({"jsonrpc":"2.0","id":4,"method":"logging/setLevel","params":{"level":"loud"}})",
        {R"({"jsonrpc":"2.0","id":4,"error":{"code":-32602,"message":"Unknown log level: 'loud'"}})"}},
-      {"level not text", R"({"jsonrpc":"2.0","id":4,"method":"logging/setLevel","params":{"level":5}})",
+      {"level not text",
+       R"({"jsonrpc":"2.0","id":4,"method":"logging/setLevel","params":{"level":5}})",
        {R"({"jsonrpc":"2.0","id":4,"error":{"code":-32602,"message":"Unknown log level: '5'"}})"}},
-      {"known level", R"({"jsonrpc":"2.0","id":4,"method":"logging/setLevel","params":{"level":"debug"}})",
+      {"known level",
+       R"({"jsonrpc":"2.0","id":4,"method":"logging/setLevel","params":{"level":"debug"}})",
        {R"({"jsonrpc":"2.0","id":4,"result":{}})"}},
-      {"unknown tool", R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"caf\u00e9"}})",
+      {"unknown tool",
+       R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"caf\u00e9"}})",
        {"{\"jsonrpc\":\"2.0\",\"id\":5,\"error\":{\"code\":-32602,\"message\":\"Unknown tool: 'caf\xc3\xa9'\"}}"}},
-      {"no tool name", R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":[]})",
+      {"no tool name",
+       R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":[]})",
        {R"({"jsonrpc":"2.0","id":5,"error":{"code":-32602,"message":"Unknown tool: 'null'"}})"}},
-      {"arguments 5", R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"echo","arguments":5}})",
+      {"arguments 5",
+       R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"echo","arguments":5}})",
        {R"({"jsonrpc":"2.0","id":6,"error":{"code":-32602,"message":"arguments must be an object"}})"}},
-      {"arguments text", R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"echo","arguments":"x"}})",
+      {"arguments text",
+       R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"echo","arguments":"x"}})",
        {R"({"jsonrpc":"2.0","id":6,"error":{"code":-32602,"message":"arguments must be an object"}})"}},
   };
   Served served{{echo_tool()}};
@@ -113,9 +123,10 @@ TEST(Protocol, InitializeAnswersTheClientsVersionWhenItIsKnown) {
   Served served{{}};
   for (const auto& [params, version] : cases) {
     served.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":)" + params + "}");
-    EXPECT_EQ(served.line(), R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":")" + version +
-                                 R"(","capabilities":{"tools":{"listChanged":false},"logging":{}},)"
-                                 R"("serverInfo":{"name":"Quembra","version":"0.0.1"},"instructions":"Use the tools."}})");
+    EXPECT_EQ(served.line(),
+              R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":")" + version +
+                  R"(","capabilities":{"tools":{"listChanged":false},"logging":{}},)"
+                  R"("serverInfo":{"name":"Quembra","version":"0.0.1"},"instructions":"Use the tools."}})");
   }
 }
 
@@ -123,12 +134,11 @@ TEST(Protocol, ToolsAreListedInOrderWithTheirHints) {
   const Tool plain{"plain", "Does things.", schema(), [](const Json&, Call&) { return ToolResult{""}; }};
   Served served{{echo_tool(), plain}};
   served.send(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
-  EXPECT_EQ(served.line(),
-            R"({"jsonrpc":"2.0","id":1,"result":{"tools":[)"
-            R"({"name":"echo","description":"Answers its arguments.","inputSchema":{"type":"object"},)"
-            R"("annotations":{"readOnlyHint":true,"destructiveHint":false},"title":"Echo"},)"
-            R"({"name":"plain","description":"Does things.","inputSchema":{"type":"object"},)"
-            R"("annotations":{"readOnlyHint":false,"destructiveHint":true}}]}})");
+  EXPECT_EQ(served.line(), R"({"jsonrpc":"2.0","id":1,"result":{"tools":[)"
+                           R"({"name":"echo","description":"Answers its arguments.","inputSchema":{"type":"object"},)"
+                           R"("annotations":{"readOnlyHint":true,"destructiveHint":false},"title":"Echo"},)"
+                           R"({"name":"plain","description":"Does things.","inputSchema":{"type":"object"},)"
+                           R"("annotations":{"readOnlyHint":false,"destructiveHint":true}}]}})");
 }
 
 TEST(Protocol, ACallAnswersItsResultOrItsFailure) {
@@ -137,8 +147,9 @@ TEST(Protocol, ACallAnswersItsResultOrItsFailure) {
   const Tool refuses{"refuses", "", schema(), [](const Json&, Call&) -> ToolResult {
                        throw InvalidArgumentsError{"colour: 'red' is not a colour"};
                      }};
-  const Tool study{"study", "", schema(),
-                   [](const Json&, Call&) { return ToolResult{"exit code 2", Json{{"exit_code", 2}}, true}; }};
+  const Tool study{"study", "", schema(), [](const Json&, Call&) {
+                     return ToolResult{"exit code 2", Json{{"exit_code", 2}}, true};
+                   }};
   Served served{{echo_tool(), fails, refuses, study}};
   const std::pair<std::string, std::string> cases[] = {
       {R"("name":"echo","arguments":{"a":"é"})",
@@ -153,7 +164,8 @@ TEST(Protocol, ACallAnswersItsResultOrItsFailure) {
       {R"("name":"echo","arguments":false)",
        R"({"content":[{"type":"text","text":"{}"}],"isError":false,"structuredContent":{}})"},
       {R"("name":"echo")", R"({"content":[{"type":"text","text":"{}"}],"isError":false,"structuredContent":{}})"},
-      {R"("name":"fails")", R"({"content":[{"type":"text","text":"runtime_error: the model is gone"}],"isError":true})"},
+      {R"("name":"fails")",
+       R"({"content":[{"type":"text","text":"runtime_error: the model is gone"}],"isError":true})"},
       {R"("name":"study")",
        R"({"content":[{"type":"text","text":"exit code 2"}],"isError":true,"structuredContent":{"exit_code":2}})"},
   };
@@ -175,7 +187,9 @@ TEST(Protocol, AToolRunsOnAThreadNamedAfterIt) {
                    }};
   Served served{{named}};
   served.send(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"a_tool_with_a_long_name"}})");
-  EXPECT_EQ(served.line(), R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"a_tool_with_a_l"}],"isError":false}})");
+  EXPECT_EQ(
+      served.line(),
+      R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"a_tool_with_a_l"}],"isError":false}})");
 }
 
 TEST(Protocol, SayLogsAndReportsProgressAndTheLevelSilencesOnlyTheLog) {
@@ -187,7 +201,8 @@ TEST(Protocol, SayLogsAndReportsProgressAndTheLevelSilencesOnlyTheLog) {
   Served served{{talks}};
   const std::string with_token =
       R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"talks","_meta":{"progressToken":"t"}}})";
-  const std::string answer = R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"said"}],"isError":false}})";
+  const std::string answer =
+      R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"said"}],"isError":false}})";
   const auto log = [](const std::string& text) {
     return R"({"jsonrpc":"2.0","method":"notifications/message","params":{"level":"info","logger":"Quembra","data":")" +
            text + R"("}})";
@@ -209,8 +224,9 @@ TEST(Protocol, SayLogsAndReportsProgressAndTheLevelSilencesOnlyTheLog) {
   EXPECT_EQ((Lines{*served.line(), *served.line(), *served.line()}),
             (Lines{progress(1, "one"), progress(2, "two"), answer}));
   served.server().log("error", "loud enough");
-  EXPECT_EQ(served.line(),
-            R"({"jsonrpc":"2.0","method":"notifications/message","params":{"level":"error","logger":"Quembra","data":"loud enough"}})");
+  EXPECT_EQ(
+      served.line(),
+      R"({"jsonrpc":"2.0","method":"notifications/message","params":{"level":"error","logger":"Quembra","data":"loud enough"}})");
 }
 
 // A tool that holds until it is stopped, as a study does.
@@ -257,9 +273,7 @@ TEST(Protocol, ACancelledCallIsStoppedAndNeverAnswered) {
   for (const std::string& line : lines) EXPECT_EQ(line.find(R"("id":7)"), std::string::npos) << line;
   EXPECT_NE(std::find(lines.begin(), lines.end(), R"({"jsonrpc":"2.0","id":1,"result":{}})"), lines.end());
   // Lines said after the cancellation are logged, never sent as progress of a forgotten token.
-  const auto said = [&](const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  };
+  const auto said = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
   EXPECT_TRUE(said(R"({"jsonrpc":"2.0","method":"notifications/message","params":{"level":"info",)"
                    R"("logger":"Quembra","data":"let go"}})"));
   for (const std::string& line : lines)

@@ -24,8 +24,7 @@ constexpr std::chrono::seconds PATIENCE{120};
 
 class Served {
  public:
-  explicit Served(std::vector<Tool> tools, double leaving = 60.0,
-                  std::function<bool()> stop_requested = {})
+  explicit Served(std::vector<Tool> tools, double leaving = 60.0, std::function<bool()> stop_requested = {})
       : server_("Quembra", "0.0.1", std::move(tools), "Use the tools.", leaving) {
     int in[2], out[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -71,8 +70,7 @@ class Served {
         return line;
       }
       pollfd watched{from_server_, POLLIN, 0};
-      if (::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(PATIENCE).count())) <= 0)
-        return std::nullopt;
+      if (::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(PATIENCE).count())) <= 0) return std::nullopt;
       char chunk[4096];
       const ssize_t got = ::read(from_server_, chunk, sizeof chunk);
       if (got <= 0) return std::nullopt;

@@ -72,7 +72,8 @@ TEST(Tools, TheProjectsOptionsAsLinesAndAsData) {
   failed.problems = {"cannot reach Archicad on port 19730: refused", "layers: gone"};
   const ToolResult refused = project_options_result(app::ProjectOptions{failed}, 19730);
   EXPECT_TRUE(refused.is_error());
-  EXPECT_EQ(refused.text(), "Nothing answered on port 19730: cannot reach Archicad on port 19730: refused; layers: gone");
+  EXPECT_EQ(refused.text(),
+            "Nothing answered on port 19730: cannot reach Archicad on port 19730: refused; layers: gone");
 
   app::ProjectOptions::Members read;
   read.project = "Tower";

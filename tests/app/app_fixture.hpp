@@ -94,9 +94,8 @@ inline bool wait_for_file(const std::filesystem::path& path) {
 class ScratchEnvironment : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("quembra-app-test-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = std::filesystem::temp_directory_path() / ("quembra-app-test-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
     for (const char* name : {"home", "appdata", "tmp"}) std::filesystem::create_directories(root_ / name);
     set("HOME", (root_ / "home").string());

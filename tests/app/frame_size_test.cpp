@@ -10,7 +10,8 @@ TEST(FrameSize, TheOpeningSizeFitsTheScreenButNeverFallsUnderTheLeast) {
     int screen_width, screen_height;
     const char* opens;
   };
-  const Case cases[] = {{1280, 1024, "1072x856"}, {1280, 720, "1072x620"}, {800, 600, "880x620"}, {1000, 900, "960x780"}};
+  const Case cases[] = {
+      {1280, 1024, "1072x856"}, {1280, 720, "1072x620"}, {800, 600, "880x620"}, {1000, 900, "960x780"}};
   for (const Case& c : cases)
     EXPECT_EQ(on_the_screen(OPENING_WIDTH, OPENING_HEIGHT, c.screen_width, c.screen_height).text(), c.opens);
 }

@@ -12,10 +12,10 @@ TEST(ClockText, SpellsHoursTheCanonicalWay) {
     const char* text;
     const char* canonical;
   } cases[] = {
-      {"9", "09:00"},      {"9am", "09:00"},   {"3pm", "15:00"},   {"12pm", "12:00"},  {"12am", "12:00"},
-      {"9:5", "09:05"},    {"25", "25:00"},    {"9.30", "9.30"},   {" 9 PM ", "21:00"}, {"15:00", "15:00"},
-      {"Noon", "Noon"},    {" Noon ", "Noon"}, {"9:", "9:"},       {"9:30pm", "21:30"}, {"", ""},
-      {"pm", "pm"},        {"9:5:0", "9:5:0"}, {"13pm", "13:00"},  {"009", "09:00"},
+      {"9", "09:00"},   {"9am", "09:00"},   {"3pm", "15:00"},  {"12pm", "12:00"},   {"12am", "12:00"},
+      {"9:5", "09:05"}, {"25", "25:00"},    {"9.30", "9.30"},  {" 9 PM ", "21:00"}, {"15:00", "15:00"},
+      {"Noon", "Noon"}, {" Noon ", "Noon"}, {"9:", "9:"},      {"9:30pm", "21:30"}, {"", ""},
+      {"pm", "pm"},     {"9:5:0", "9:5:0"}, {"13pm", "13:00"}, {"009", "09:00"},
   };
   for (const auto& c : cases) EXPECT_EQ(clock_text(c.text), c.canonical) << '"' << c.text << '"';
 }
@@ -27,7 +27,8 @@ TEST(HourChoices, FourteenHoursFromSixToSeven) {
     for (std::size_t i = 0; i < choices.size(); ++i) {
       const int hour = 6 + static_cast<int>(i);
       EXPECT_EQ(choices[i].label(), std::to_string(hour));
-      EXPECT_EQ(choices[i].value(), clock ? (hour < 10 ? "0" : "") + std::to_string(hour) + ":00" : std::to_string(hour));
+      EXPECT_EQ(choices[i].value(),
+                clock ? (hour < 10 ? "0" : "") + std::to_string(hour) + ":00" : std::to_string(hour));
     }
     EXPECT_EQ(choices.front().detail(), "6 in the morning. Press to include it.");
     EXPECT_EQ(choices[5].detail(), "11 in the morning. Press to include it.");

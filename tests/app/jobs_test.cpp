@@ -48,8 +48,12 @@ Args split(const std::string& line) {
 
 TEST(Jobs, FacadeOnTwoDaysExactly) {
   Settings s;
-  s.set("study_facade", true).set("day_winter", true).set("day_equinox", true).set("layer_prefix", " 14 | ")
-      .set("archicad_wait_minutes", "2.5").set("sheets", "Two layouts, half each");
+  s.set("study_facade", true)
+      .set("day_winter", true)
+      .set("day_equinox", true)
+      .set("layer_prefix", " 14 | ")
+      .set("archicad_wait_minutes", "2.5")
+      .set("sheets", "Two layouts, half each");
   const std::vector<Job> built = jobs(s, 19723, ZONED);
   ASSERT_EQ(built.size(), 2u);
   const std::string head =
@@ -61,8 +65,10 @@ TEST(Jobs, FacadeOnTwoDaysExactly) {
 
 TEST(Jobs, ShadowsExactly) {
   Settings s;
-  s.set("study_shadows", true).set("shadow_layers_existing on site", "A, B")
-      .set("shadow_layers_proposed", "20 | Massing").set("shadow_dates", "summer, 12-21, 03-15");
+  s.set("study_shadows", true)
+      .set("shadow_layers_existing on site", "A, B")
+      .set("shadow_layers_proposed", "20 | Massing")
+      .set("shadow_dates", "summer, 12-21, 03-15");
   const std::vector<Job> built = jobs(s, 19723, ZONED);
   ASSERT_EQ(built.size(), 1u);
   EXPECT_EQ(built[0], Job("shadow diagram",
@@ -73,9 +79,14 @@ TEST(Jobs, ShadowsExactly) {
 
 TEST(Jobs, YieldExactly) {
   Settings s;
-  s.set("study_yield", true).set("yield_residential_layers", "Massing.Res").set("yield_site_area", "1200")
-      .set("site_address", "1 Test St").set("yield_mix_2_bedroom_share", "15%").set("yield_mix_2_bedroom_size", "")
-      .set("yield_mix_1_bedroom_share", "0").set("yield_mix_3_bedroom_share", "abc");
+  s.set("study_yield", true)
+      .set("yield_residential_layers", "Massing.Res")
+      .set("yield_site_area", "1200")
+      .set("site_address", "1 Test St")
+      .set("yield_mix_2_bedroom_share", "15%")
+      .set("yield_mix_2_bedroom_size", "")
+      .set("yield_mix_1_bedroom_share", "0")
+      .set("yield_mix_3_bedroom_share", "abc");
   const std::vector<Job> built = jobs(s, 19723, ZONED);
   ASSERT_EQ(built.size(), 1u);
   EXPECT_EQ(built[0], Job("area and yield",
@@ -139,8 +150,8 @@ TEST(Jobs, SheetsAndWaits) {
   };
   for (const auto& [text, expected] : sheets) EXPECT_EQ(sheet_args(Settings().set("sheets", text)), expected) << text;
   const std::pair<const char*, const char*> waits[] = {
-      {"abc", "1800"}, {"0", "1800"}, {"-3", "1800"}, {"", "1800"}, {"2.5", "150"}, {"30", "1800"}, {"0.01", "0.6"},
-      {" 45 ", "2700"},
+      {"abc", "1800"}, {"0", "1800"},  {"-3", "1800"},  {"", "1800"},
+      {"2.5", "150"},  {"30", "1800"}, {"0.01", "0.6"}, {" 45 ", "2700"},
   };
   for (const auto& [text, expected] : waits)
     EXPECT_EQ(wait_seconds(Settings().set("archicad_wait_minutes", text)), expected) << text;
@@ -203,11 +214,16 @@ TEST(Jobs, PlanKindsSteerTheApartmentAndCommunalJobs) {
 
 TEST(Jobs, CommunalWindow) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"08:00 to 15:00", "08:00", "15:00"}, {"8-3", "8", "3"},   {"9 TO 3", "", ""},
-      {"9-", "", ""},                       {"1-2-3", "", ""},   {"", "", ""},
+      {"08:00 to 15:00", "08:00", "15:00"},
+      {"8-3", "8", "3"},
+      {"9 TO 3", "", ""},
+      {"9-", "", ""},
+      {"1-2-3", "", ""},
+      {"", "", ""},
   };
   for (const auto& [text, start, end] : cases) {
-    EXPECT_EQ(communal_window(Settings().set("communal_window", text)), std::make_pair(std::string(start), std::string(end)))
+    EXPECT_EQ(communal_window(Settings().set("communal_window", text)),
+              std::make_pair(std::string(start), std::string(end)))
         << text;
   }
 }
@@ -226,8 +242,12 @@ TEST(Jobs, ShadowDaysAndStorey) {
 
 TEST(Jobs, SiteAnchorAndModelRadius) {
   Settings s;
-  s.set("study_site", true).set("site_address", " 1 Test St ").set("site_anchor", "Project origin")
-      .set("site_future", true).set("site_radius", "400").set("site_location", true);
+  s.set("study_site", true)
+      .set("site_address", " 1 Test St ")
+      .set("site_anchor", "Project origin")
+      .set("site_future", true)
+      .set("site_radius", "400")
+      .set("site_location", true);
   Args args = jobs(s, 19723, ZONED)[0].args();
   EXPECT_EQ(args[1], "1 Test St");
   EXPECT_TRUE(sends(args, "--anchor", "site"));

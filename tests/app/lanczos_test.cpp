@@ -62,7 +62,7 @@ TEST(Lanczos, AThreefoldReductionMatchesTheDefinition) {
 }
 
 TEST(Lanczos, TheBoxStepAveragesWholeBlocksAndIsUsedOnlyForLargeReductions) {
-  const RgbImage in(4, 2, {0, 0, 0, 10, 10, 10, 100, 100, 100, 200, 200, 200,  //
+  const RgbImage in(4, 2, {0,  0,  0,  10, 10, 10, 100, 100, 100, 200, 200, 200,  //
                            20, 20, 20, 30, 30, 30, 100, 100, 100, 100, 100, 100});
   EXPECT_EQ(box_reduced(in, 2), RgbImage(2, 1, {15, 15, 15, 125, 125, 125}));
   const RgbImage large = noise(120, 90, 3);

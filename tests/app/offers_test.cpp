@@ -64,7 +64,8 @@ TEST(Offers, RefreshPicksTheChosenArchicadWhileItRuns) {
   const std::vector<archicad::Instance> running{archicad::Instance(19723, "Tower"), archicad::Instance(19724, "Mews")};
   EXPECT_EQ(refreshed(running, 19724).port, 19724);
   EXPECT_EQ(refreshed(running, 19730).port, 19723);
-  EXPECT_EQ(refreshed(running, std::nullopt).status, (StatusLine{"reading the project ...", Connection::connected, false}));
+  EXPECT_EQ(refreshed(running, std::nullopt).status,
+            (StatusLine{"reading the project ...", Connection::connected, false}));
   const Refreshed none = refreshed({}, 19723);
   EXPECT_FALSE(none.port.has_value());
   EXPECT_TRUE(none.entries.empty());
@@ -132,7 +133,9 @@ TEST(Offers, ZoneNamesTakenFromTheKinds) {
 
 TEST(Offers, ZoneNamesNarrowedToTheLayer) {
   Settings s;
-  s.set("apartment_layer", "06 | Zone.Units").set("apartment_names", "g08, Z99").set("communal_layer", "Calc.Areas")
+  s.set("apartment_layer", "06 | Zone.Units")
+      .set("apartment_names", "g08, Z99")
+      .set("communal_layer", "Calc.Areas")
       .set("communal_names", "cos");
   const Offered out = offered(s);
   EXPECT_EQ(out.settings.text("apartment_names"), "G08");
@@ -186,9 +189,10 @@ TEST(Offers, FillsByFragment) {
 TEST(Offers, Storeys) {
   const Offered out = offered(Settings{});
   EXPECT_EQ(out.choices.at("shadow_storey"), (Names{"Basement", "Ground", "Level 'A'"}));
-  EXPECT_TRUE(wrote(out, "Storeys read from the project: 3, 'Basement' to \"Level 'A'\". Pick the band to measure -- "
-                         "everything outside it is dropped, which is how parked hotlink masters are kept out of the "
-                         "result."));
+  EXPECT_TRUE(wrote(out,
+                    "Storeys read from the project: 3, 'Basement' to \"Level 'A'\". Pick the band to measure -- "
+                    "everything outside it is dropped, which is how parked hotlink masters are kept out of the "
+                    "result."));
   EXPECT_EQ(out.settings.text("storey_from"), "");
 
   ProjectOptions::Members flat = a_project();

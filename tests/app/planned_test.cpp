@@ -129,7 +129,8 @@ TEST(Planned, TheCommunalWindowGivesItsWholeHours) {
       {"noon-dusk", {"09:00", "10:00", "11:00", "12:00", "13:00", "14:00", "15:00"}},
       {"", {"09:00", "10:00", "11:00", "12:00", "13:00", "14:00", "15:00"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(window_clocks(Settings().set("communal_window", c.window)), c.hours) << c.window;
+  for (const Case& c : cases)
+    EXPECT_EQ(window_clocks(Settings().set("communal_window", c.window)), c.hours) << c.window;
 }
 
 TEST(Planned, UnreadableDaysAndClocksStayAsTypedWithoutSun) {
@@ -138,10 +139,8 @@ TEST(Planned, UnreadableDaysAndClocksStayAsTypedWithoutSun) {
     EXPECT_EQ(sheet.day(), "7/15");
     EXPECT_FALSE(sheet.azimuth().has_value());
   }
-  const Settings plans = Settings()
-                             .set("study_plans", true)
-                             .set("plan_kinds", "Sun at each time")
-                             .set("plan_instants", "9.30, 12");
+  const Settings plans =
+      Settings().set("study_plans", true).set("plan_kinds", "Sun at each time").set("plan_instants", "9.30, 12");
   const std::vector<Sheet> sheets = planned(plans, SYDNEY);
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].time(), "9.30");
@@ -223,8 +222,11 @@ TEST(Planned, SunFailuresAnswerNoSun) {
     const char* day;
     const char* clock;
     const char* year;
-  } cases[] = {{"nonsense", "12:00", ""}, {"winter", "noon", ""}, {"winter", "25:00", ""},
-               {"winter", "12:00", "twenty"}, {"02-29", "12:00", "2023"}};
+  } cases[] = {{"nonsense", "12:00", ""},
+               {"winter", "noon", ""},
+               {"winter", "25:00", ""},
+               {"winter", "12:00", "twenty"},
+               {"02-29", "12:00", "2023"}};
   for (const auto& c : cases) EXPECT_FALSE(sun_at(c.day, c.clock, Settings().set("year", c.year), SYDNEY)) << c.day;
 }
 

@@ -104,7 +104,10 @@ TEST_F(Preferences, ApplyTakesOnlyWhatFitsItsKey) {
   Settings current;
   current.set("year", "2023").set("study_facade", false).set(OPEN_SECTION, "Model").set("sheets", "one");
   Settings saved;
-  saved.set("year", "2024").set("study_facade", true).set("study_plans", "true").set("layer_prefix", true)
+  saved.set("year", "2024")
+      .set("study_facade", true)
+      .set("study_plans", "true")
+      .set("layer_prefix", true)
       .set("not_a_key", "x");
   Settings expected = current;
   expected.set("year", "2024").set("study_facade", true);

@@ -29,15 +29,27 @@ Json zone(int serial, long long layer, const std::string& name, const std::strin
                   {"stampPosition", {{"x", 0.0}, {"y", 0.0}}},
                   {"isManual", false},
                   {"polygonOutline",
-                   {{{"x", 0.0}, {"y", 0.0}}, {{"x", width}, {"y", 0.0}}, {{"x", width}, {"y", depth}},
-                    {{"x", 0.0}, {"y", depth}}, {{"x", 0.0}, {"y", 0.0}}}},
+                   {{{"x", 0.0}, {"y", 0.0}},
+                    {{"x", width}, {"y", 0.0}},
+                    {{"x", width}, {"y", depth}},
+                    {{"x", 0.0}, {"y", depth}},
+                    {{"x", 0.0}, {"y", 0.0}}}},
                   {"holes", Json::array()},
                   {"zCoordinate", 0.0}};
   if (!category.empty()) details["categoryAttributeId"] = {{"guid", category}};
-  return {{"guid", probe_guid(serial)}, {"type", "Zone"}, {"ifcClass", "IfcSpace"},
-          {"globalId", "3Probe" + std::to_string(100000 + serial)}, {"elementId", "Z" + std::to_string(serial)},
-          {"floor", 0}, {"layer", layer}, {"details", details}, {"classifications", Json::array()},
-          {"gdlParameters", Json::array()}, {"locked", false}, {"hotlinked", false}, {"renovationStatus", "New"},
+  return {{"guid", probe_guid(serial)},
+          {"type", "Zone"},
+          {"ifcClass", "IfcSpace"},
+          {"globalId", "3Probe" + std::to_string(100000 + serial)},
+          {"elementId", "Z" + std::to_string(serial)},
+          {"floor", 0},
+          {"layer", layer},
+          {"details", details},
+          {"classifications", Json::array()},
+          {"gdlParameters", Json::array()},
+          {"locked", false},
+          {"hotlinked", false},
+          {"renovationStatus", "New"},
           {"geometry", {{"box", {0.0, 0.0, 0.0, width, depth, 2.7}}}}};
 }
 
@@ -50,18 +62,34 @@ Json node(int serial, const std::string& name, const std::string& type) {
 Json probe_fixture(bool override_list) {
   std::ifstream in(archicad_sim::default_fixture_path());
   Json f = Json::parse(in);
-  f["layers"].push_back({{"index", 20}, {"guid", probe_guid(1)}, {"name", "06 | Zone.Units"}, {"isHidden", false},
-                         {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 0}});
-  f["layers"].push_back({{"index", 21}, {"guid", probe_guid(2)}, {"name", "Calc.Areas"}, {"isHidden", false},
-                         {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 0}});
-  f["layers"].push_back({{"index", 22}, {"guid", probe_guid(3)}, {"name", "   "}, {"isHidden", false},
-                         {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 0}});
+  f["layers"].push_back({{"index", 20},
+                         {"guid", probe_guid(1)},
+                         {"name", "06 | Zone.Units"},
+                         {"isHidden", false},
+                         {"isLocked", false},
+                         {"isWireframe", false},
+                         {"intersectionGroupNr", 0}});
+  f["layers"].push_back({{"index", 21},
+                         {"guid", probe_guid(2)},
+                         {"name", "Calc.Areas"},
+                         {"isHidden", false},
+                         {"isLocked", false},
+                         {"isWireframe", false},
+                         {"intersectionGroupNr", 0}});
+  f["layers"].push_back({{"index", 22},
+                         {"guid", probe_guid(3)},
+                         {"name", "   "},
+                         {"isHidden", false},
+                         {"isLocked", false},
+                         {"isWireframe", false},
+                         {"intersectionGroupNr", 0}});
   f["zoneCategories"].push_back({{"index", 2}, {"guid", probe_guid(4)}, {"name", "Unit"}});
   f["penTables"].push_back({{"index", 2}, {"guid", probe_guid(5)}, {"name", "Mono"}});
   f["penTables"].push_back({{"index", 3}, {"guid", probe_guid(6)}, {"name", "Colour"}});
   int serial = 100;
   // Fifteen units of about 75 m2 and twenty balconies of about 8 m2.
-  for (int i = 0; i < 15; ++i) f["elements"].push_back(zone(serial++, 20, "G08", "", 7.5, 10.0 + 0.001 * i, probe_guid(4)));
+  for (int i = 0; i < 15; ++i)
+    f["elements"].push_back(zone(serial++, 20, "G08", "", 7.5, 10.0 + 0.001 * i, probe_guid(4)));
   for (int i = 0; i < 20; ++i) f["elements"].push_back(zone(serial++, 20, "BY", "", 2.0, 4.0 + 0.01 * (i % 3)));
   f["elements"].push_back(zone(serial++, 21, "A1", "A1", 5.0, 5.0));
   for (double area : {20.0, 40.0, 100.0}) f["elements"].push_back(zone(serial++, 21, "Odd", "", area, 1.0));
@@ -224,7 +252,8 @@ TEST(ProbeCounting, StoreyRows) {
   ])");
   const StoreyReading read = storeys_from(rows);
   EXPECT_EQ(read.storeys, (std::vector<int>{0, 1, 2, 3, 6}));
-  EXPECT_EQ(read.storey_indices, (std::vector<std::pair<std::string, int>>{{"Basement", 2}, {"Ground", 1}, {"Upper", 0}}));
+  EXPECT_EQ(read.storey_indices,
+            (std::vector<std::pair<std::string, int>>{{"Basement", 2}, {"Ground", 1}, {"Upper", 0}}));
   EXPECT_EQ(read.top_storey_m, 15.5);
   EXPECT_FALSE(storeys_from(Json::array()).top_storey_m.has_value());
 }
@@ -233,9 +262,14 @@ TEST(ProbeCounting, ZonesByLayer) {
   const std::map<long long, std::string> layers{{1, "B"}, {2, "A"}, {3, " "}};
   const std::map<std::string, std::string> categories{{"C-1", "Unit"}, {"C-2", "Store"}};
   const std::vector<CountedZone> zones{
-      {1, "A1", "A1", 10.0, std::nullopt},  {2, "X", "", 5.0, "c-2"}, {2, "X", "", 6.0, "c-1"},
-      {2, "X", "", 7.0, "c-1"},             {std::nullopt, "lost", "", 1.0, {}}, {3, "blank layer", "", 1.0, {}},
-      {9, "no layer name", "", 1.0, {}},    {2, " ", "7", 50.0, "C-2"},
+      {1, "A1", "A1", 10.0, std::nullopt},
+      {2, "X", "", 5.0, "c-2"},
+      {2, "X", "", 6.0, "c-1"},
+      {2, "X", "", 7.0, "c-1"},
+      {std::nullopt, "lost", "", 1.0, {}},
+      {3, "blank layer", "", 1.0, {}},
+      {9, "no layer name", "", 1.0, {}},
+      {2, " ", "7", 50.0, "C-2"},
   };
   const ZoneReading read = zones_by_layer(zones, layers, categories);
   EXPECT_EQ(read.zone_layers, (Names{"A", "B"}));

@@ -86,7 +86,8 @@ TEST_F(RunLogTest, ATranscriptStartsWithFourHeadLines) {
     std::string started;
   };
   const Case cases[] = {
-      {{"shadow diagram", "sun views: 21/6"}, "2026-12-15 130405 shadow diagram, sun views 216.log",
+      {{"shadow diagram", "sun views: 21/6"},
+       "2026-12-15 130405 shadow diagram, sun views 216.log",
        "started 2026-12-15 13:04:05: shadow diagram, sun views: 21/6"},
       {{}, "2026-12-15 130405 run.log", "started 2026-12-15 13:04:05: nothing"},
   };

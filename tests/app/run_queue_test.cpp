@@ -100,8 +100,8 @@ TEST_F(RunQueueTest, TwoStudiesThatSucceedLeaveTheirWholeStoryInTheTranscript) {
   expected.insert(expected.end(), printed.begin(), printed.end());
   expected.insert(expected.end(), {"", "Done."});
   EXPECT_EQ(body_of(transcript), expected);
-  EXPECT_EQ(lines_of(transcript)[2], "started " + lines_of(transcript)[2].substr(8, 19) +
-                                         ": first study, second study");
+  EXPECT_EQ(lines_of(transcript)[2],
+            "started " + lines_of(transcript)[2].substr(8, 19) + ": first study, second study");
   EXPECT_EQ(view.notes.back(), "Done.");
   EXPECT_TRUE(view.run_enabled);
   EXPECT_FALSE(view.stop_enabled);
@@ -117,8 +117,7 @@ TEST_F(RunQueueTest, AJobThatFailsEndsTheQueueAndNamesTheTranscript) {
   const Lines notes{view.notes.end() - 2, view.notes.end()};
   EXPECT_EQ(notes, (Lines{"[the study stopped, exit code 2]", "The whole run is in " + transcript.string()}));
   const Lines body = body_of(transcript);
-  EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& line) { return line.starts_with(RULE); }),
-            1);
+  EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& line) { return line.starts_with(RULE); }), 1);
   EXPECT_EQ(body.back(), "The whole run is in " + transcript.string());
   EXPECT_TRUE(view.run_enabled);
   EXPECT_FALSE(view.bar_moving);
@@ -141,8 +140,7 @@ TEST_F(RunQueueTest, StopDuringTheSecondOfThreeJobsLetsTheChildEndAndStartsNoMor
   queue.stop();
   ASSERT_TRUE(drain_until_idle(queue));
   const Lines body = body_of(transcript);
-  EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& line) { return line.starts_with(RULE); }),
-            2);
+  EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& line) { return line.starts_with(RULE); }), 2);
   const Lines end{body.end() - 4, body.end()};
   EXPECT_EQ(end, (Lines{"aborted: stopped by the stop file", "stopped.", "[the study stopped, exit code 1]",
                         "The whole run is in " + transcript.string()}));

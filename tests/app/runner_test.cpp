@@ -77,7 +77,7 @@ TEST(LineSplitter, CutsAtEveryLineEndWhateverTheChunks) {
 
 TEST(TimeScale, OnlyANumberFromNothingToOneCounts) {
   const std::pair<const char*, double> cases[] = {
-      {"0.01", 0.01}, {"1", 1.0}, {"0", 1.0}, {"-0.5", 1.0}, {"1.5", 1.0},
+      {"0.01", 0.01}, {"1", 1.0},    {"0", 1.0},   {"-0.5", 1.0}, {"1.5", 1.0},
       {"abc", 1.0},   {"0.5x", 1.0}, {"nan", 1.0}, {"", 1.0},
   };
   for (const auto& [text, scale] : cases) {
@@ -147,8 +147,12 @@ TEST_F(RunTest, TheChildGetsTheParentsEnvironmentWithTheRunsOwnSettings) {
   ASSERT_TRUE(said.wait_done());
   const Lines lines = said.lines();
   const std::pair<std::string, std::string> expected[] = {
-      {"ORVANT_STOP_FILE", stop_file}, {"ORVANT_RUN_CLI", "1"},        {"NO_COLOR", "1"},
-      {"TERM", "dumb"},                {"COLUMNS", "160"},             {"QUEMBRA_KEPT", "kept as it was"},
+      {"ORVANT_STOP_FILE", stop_file},
+      {"ORVANT_RUN_CLI", "1"},
+      {"NO_COLOR", "1"},
+      {"TERM", "dumb"},
+      {"COLUMNS", "160"},
+      {"QUEMBRA_KEPT", "kept as it was"},
       {"HOME", (root() / "home").string()},
   };
   for (const auto& [name, value] : expected) {
@@ -282,8 +286,8 @@ TEST_F(RunTest, TwoRunsAtOnceEndIndependently) {
 }
 
 std::size_t open_descriptors() {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator{"/proc/self/fd"},
-                                                std::filesystem::directory_iterator{}));
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator{"/proc/self/fd"}, std::filesystem::directory_iterator{}));
 }
 
 int zombies() {
@@ -341,7 +345,7 @@ TEST_F(RunTest, ACallbackMayDestroyItsOwnRun) {
 TEST_F(RunTest, OrvantThroughARunSaysWhatItSaysDirectly) {
   Collector said;
   app::Run run{Lines{"rulesets"}, [&](const std::string& line) { said.line(line); }, [&](int code) { said.done(code); },
-          testing::ORVANT};
+               testing::ORVANT};
   run.start();
   ASSERT_TRUE(said.wait_done());
   EXPECT_EQ(said.codes(), std::vector<int>{0});
@@ -355,8 +359,8 @@ TEST_F(RunTest, OrvantAskedToStopMidRunAbortsThroughTheStopFile) {
   Collector said;
   const auto model = (testing::SOURCE / "examples" / "apartments.ifc").string();
   app::Run run{Lines{"run", model, "-z", "Australia/Sydney", "--grid", "0.01"},
-          [&](const std::string& line) { said.line(line); }, [&](int code) { said.done(code); }, testing::ORVANT,
-          3600.0};
+               [&](const std::string& line) { said.line(line); }, [&](int code) { said.done(code); }, testing::ORVANT,
+               3600.0};
   run.start();
   ASSERT_TRUE(said.wait_line(""));  // the banner's closing empty line
   run.stop();

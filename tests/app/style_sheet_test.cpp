@@ -103,7 +103,8 @@ TEST(StyleSheet, FacedStatesNamePicturesAndStandOnTheirGround) {
   // A flat button undoes the face its kind wears.
   const auto fold = rule_of(sheet, "QPushButton[look=\"Fold.TButton\"], QToolButton[look=\"Fold.TButton\"]");
   EXPECT_NE(fold.find("border-image: none; border: 1px solid #F0F0F0"), std::string::npos) << fold;
-  EXPECT_NE(sheet.find("QScrollBar::handle:vertical { background-color: transparent; border-image: url("), std::string::npos);
+  EXPECT_NE(sheet.find("QScrollBar::handle:vertical { background-color: transparent; border-image: url("),
+            std::string::npos);
   // Keyboard focus rings a button's text; tabs and tiles show their own marks instead.
   EXPECT_NE(rule_of(sheet, "QPushButton[look=\"Run.TButton\"]:focus, QToolButton[look=\"Run.TButton\"]:focus")
                 .find("outline: 1px dotted #1E63C8"),

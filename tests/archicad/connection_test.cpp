@@ -52,11 +52,13 @@ TEST(ConnectionEnvelope, FailuresOfArchicadsOwnCommands) {
 
 TEST(ConnectionEnvelope, FailuresOfAddOnCommands) {
   const Json ok = {{"succeeded", true}};
-  ArchicadConnection missing(std::make_shared<Scripted>(std::deque<Json>{{{"succeeded", true}, {"result", Json::object()}}}));
-  EXPECT_EQ(message_of<TapirUnavailableError>([&] { missing.run_quembra("ExportModel"); }),
-            "Archicad ran API.ExecuteAddOnCommand for 'ExportModel' but returned no add-on response. The Quembra add-on "
-            "is not installed. Download the current QuembraAddOn_AC26_Win.apx, copy the .apx into an add-on folder and "
-            "add that folder in Options > Add-On Manager.");
+  ArchicadConnection missing(
+      std::make_shared<Scripted>(std::deque<Json>{{{"succeeded", true}, {"result", Json::object()}}}));
+  EXPECT_EQ(
+      message_of<TapirUnavailableError>([&] { missing.run_quembra("ExportModel"); }),
+      "Archicad ran API.ExecuteAddOnCommand for 'ExportModel' but returned no add-on response. The Quembra add-on "
+      "is not installed. Download the current QuembraAddOn_AC26_Win.apx, copy the .apx into an add-on folder and "
+      "add that folder in Options > Add-On Manager.");
   ArchicadConnection null_error(std::make_shared<Scripted>(
       std::deque<Json>{{{"succeeded", true}, {"result", {{"addOnCommandResponse", {{"error", nullptr}}}}}}}));
   const std::string text = message_of<CommandFailedError>([&] { null_error.run_tapir("GetStories"); });
@@ -102,10 +104,12 @@ TEST_F(Connection, ChangeWindowIsRecordedOnlyWhenItTookAndNamedItsDatabase) {
   connection_.run_tapir("ChangeWindow", {{"databaseId", {{"guid", WORKSHEET}}}, {"windowType", "Worksheet"}});
   ASSERT_TRUE(connection_.database());
   EXPECT_EQ(connection_.database()->window_type(), "Worksheet");
-  const std::string made = connection_.run_tapir("CreateWorksheets", {{"worksheetsData", {{{"name", "W"}, {"referenceId", "W"}}}}})
-                               ["databases"][0]["databaseId"]["guid"];
+  const std::string made = connection_.run_tapir(
+      "CreateWorksheets",
+      {{"worksheetsData", {{{"name", "W"}, {"referenceId", "W"}}}}})["databases"][0]["databaseId"]["guid"];
   // Refused, as the add-on reports it: an error inside the response.
-  EXPECT_THROW(connection_.run_tapir("ChangeWindow", {{"databaseId", {{"guid", made}}}, {"windowType", "Worksheet"}}), CommandFailedError);
+  EXPECT_THROW(connection_.run_tapir("ChangeWindow", {{"databaseId", {{"guid", made}}}, {"windowType", "Worksheet"}}),
+               CommandFailedError);
   EXPECT_EQ(connection_.database()->guid(), WORKSHEET);
   // Refused as a bare success false.
   ArchicadConnection scripted(std::make_shared<Scripted>(
@@ -119,7 +123,8 @@ TEST_F(Connection, VersionsAndTheirFloors) {
     const char* version;
     bool connects;
   };
-  for (const Case& c : {Case{"1.5.8", true}, Case{"1.6", true}, Case{"1.5.1.9", true}, Case{"1.5", false}, Case{"1.4.9", false}}) {
+  for (const Case& c :
+       {Case{"1.5.8", true}, Case{"1.6", true}, Case{"1.5.1.9", true}, Case{"1.5", false}, Case{"1.4.9", false}}) {
     faults({{"version", c.version}});
     ArchicadConnection connection(transport_);
     if (c.connects) {
@@ -130,23 +135,27 @@ TEST_F(Connection, VersionsAndTheirFloors) {
   }
   faults({{"version", "1.5"}});
   ArchicadConnection old(transport_);
-  EXPECT_EQ(message_of<TapirUnavailableError>([&] { old.require_tapir(); }),
-            "Tapir 1.5 is installed but this needs at least 1.5.1. GetElementsByIFCIds, which maps IFC GlobalIds onto "
-            "Archicad elements, arrived in 1.5.1. Install the current Quembra add-on (QuembraAddOn_AC26_Win.apx), which "
-            "has Tapir's commands built in.");
+  EXPECT_EQ(
+      message_of<TapirUnavailableError>([&] { old.require_tapir(); }),
+      "Tapir 1.5 is installed but this needs at least 1.5.1. GetElementsByIFCIds, which maps IFC GlobalIds onto "
+      "Archicad elements, arrived in 1.5.1. Install the current Quembra add-on (QuembraAddOn_AC26_Win.apx), which "
+      "has Tapir's commands built in.");
   for (const char* bad : {"abc", "", "1.x.2"}) {
     EXPECT_EQ(message_of<TapirUnavailableError>([&] { archicad::parse_version(bad); }),
               "Could not read the Tapir add-on version from " + core::quoted(bad) + ".");
   }
   faults({{"version", "1.6"}});
   ArchicadConnection newer(transport_);
-  EXPECT_EQ(newer.describe(), "Archicad JSON API reachable, Quembra add-on with Tapir 1.6 built in (this tool was written against 1.5.8)");
+  EXPECT_EQ(
+      newer.describe(),
+      "Archicad JSON API reachable, Quembra add-on with Tapir 1.6 built in (this tool was written against 1.5.8)");
   EXPECT_TRUE(newer.has_tapir_at_least({1, 5, 8}));
   EXPECT_FALSE(newer.has_tapir_at_least({1, 7}));
 }
 
 TEST(ConnectionText, AnswersAndBytesAsMessagesShowThem) {
-  EXPECT_EQ(archicad::answer_text(Json::parse(R"({"success": false, "n": 2, "x": 1.0, "e": null, "t": true, "s": "it's", "l": [1, "a"]})")),
+  EXPECT_EQ(archicad::answer_text(Json::parse(
+                R"({"success": false, "n": 2, "x": 1.0, "e": null, "t": true, "s": "it's", "l": [1, "a"]})")),
             R"({'success': False, 'n': 2, 'x': 1.0, 'e': None, 't': True, 's': "it's", 'l': [1, 'a']})");
   EXPECT_EQ(archicad::byte_literal("a'b\tc\n\xff\\"), R"(b"a'b\tc\n\xff\\")");
   EXPECT_EQ(archicad::byte_literal("say \"it's\"\r"), R"(b'say "it\'s"\r')");

@@ -112,10 +112,12 @@ TEST(DatabasesScripted, ARefusedActivationNamesTheAnswerAndTheHint) {
 }
 
 TEST_F(Databases, AWorksheetNoPersonOpenedIsRefusedWithItsHint) {
-  const std::string made = response("CreateWorksheets", {{"worksheetsData", {{{"name", "W"}, {"referenceId", "W"}}}}})
-                               ["databases"][0]["databaseId"]["guid"];
+  const std::string made = response(
+      "CreateWorksheets",
+      {{"worksheetsData", {{{"name", "W"}, {"referenceId", "W"}}}}})["databases"][0]["databaseId"]["guid"];
   const std::string text = message_of<ArchicadError>([&] { archicad::activate(connection_, made, "Worksheet"); });
-  EXPECT_EQ(text.rfind("Could not make Worksheet database " + made + " current: {'success': False, 'error': {", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Could not make Worksheet database " + made + " current: {'success': False, 'error': {", 0), 0u)
+      << text;
   EXPECT_TRUE(text.ends_with("}}." + WORKSHEET_HINT)) << text;
 }
 

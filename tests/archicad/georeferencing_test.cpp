@@ -51,8 +51,9 @@ TEST(Georeferencing, CrossCheckPassesWithinTheLimits) {
       {49.05, 409.05, 0.0},   // true north past a full turn
   };
   for (const auto& c : passing) {
-    EXPECT_NO_THROW(archicad::cross_check_georeferencing(GeoLocation(-33.9, 151.2, 0.0, radians_for_bearing(c.live_bearing)),
-                                                         exported(-33.9, 151.2, c.true_north, c.site_rotation)))
+    EXPECT_NO_THROW(
+        archicad::cross_check_georeferencing(GeoLocation(-33.9, 151.2, 0.0, radians_for_bearing(c.live_bearing)),
+                                             exported(-33.9, 151.2, c.true_north, c.site_rotation)))
         << c.live_bearing;
   }
   // Strict limits: a coordinate exactly 0.01 away passes.
@@ -65,12 +66,13 @@ TEST(Georeferencing, CrossCheckCollectsEveryProblem) {
     archicad::cross_check_georeferencing(GeoLocation(-33.9, 151.2, 0.0, radians_for_bearing(10.0)),
                                          exported(-33.8, 151.25, 20.0, 0.0));
   });
-  EXPECT_EQ(text, MISMATCH_HEAD +
-                      "\n  latitude: Archicad says -33.900000, the IFC export says -33.800000 (difference 0.100000 deg)"
-                      "\n  longitude: Archicad says 151.200000, the IFC export says 151.250000 (difference 0.050000 deg)"
-                      "\n  true north: Archicad puts project +Y at bearing 10.000 deg; the IFC export puts it at 20.000 "
-                      "deg (TrueNorth 20.000 minus site placement 0.000), a difference of 10.000 deg" +
-                      MISMATCH_TAIL);
+  EXPECT_EQ(text,
+            MISMATCH_HEAD +
+                "\n  latitude: Archicad says -33.900000, the IFC export says -33.800000 (difference 0.100000 deg)"
+                "\n  longitude: Archicad says 151.200000, the IFC export says 151.250000 (difference 0.050000 deg)"
+                "\n  true north: Archicad puts project +Y at bearing 10.000 deg; the IFC export puts it at 20.000 "
+                "deg (TrueNorth 20.000 minus site placement 0.000), a difference of 10.000 deg" +
+                MISMATCH_TAIL);
 }
 
 TEST(Georeferencing, ABearingThatAgreesOnceFlippedEarnsTheHint) {
@@ -78,13 +80,14 @@ TEST(Georeferencing, ABearingThatAgreesOnceFlippedEarnsTheHint) {
     archicad::cross_check_georeferencing(GeoLocation(-33.9, 151.2, 0.0, radians_for_bearing(30.0)),
                                          exported(-33.9, 151.2, -30.0, 0.0));
   });
-  EXPECT_EQ(text, MISMATCH_HEAD +
-                      "\n  true north: Archicad puts project +Y at bearing 30.000 deg; the IFC export puts it at 330.000 "
-                      "deg (TrueNorth 330.000 minus site placement 0.000), a difference of 60.000 deg"
-                      "\n  The two agree once the sign is flipped, so the north convention in "
-                      "src/archicad/georeferencing.hpp is wrong for this Archicad build. The analysis is unaffected -- "
-                      "it uses the IFC value -- but please report this so NORTH_ANGLE_OFFSET_DEG can be corrected." +
-                      MISMATCH_TAIL);
+  EXPECT_EQ(text,
+            MISMATCH_HEAD +
+                "\n  true north: Archicad puts project +Y at bearing 30.000 deg; the IFC export puts it at 330.000 "
+                "deg (TrueNorth 330.000 minus site placement 0.000), a difference of 60.000 deg"
+                "\n  The two agree once the sign is flipped, so the north convention in "
+                "src/archicad/georeferencing.hpp is wrong for this Archicad build. The analysis is unaffected -- "
+                "it uses the IFC value -- but please report this so NORTH_ANGLE_OFFSET_DEG can be corrected." +
+                MISMATCH_TAIL);
 }
 
 TEST(Georeferencing, CityPresetsSitOnWholeArcminutes) {
@@ -103,8 +106,9 @@ TEST(Georeferencing, LocationAnswersThatCannotBeRead) {
       {Json::object(),
        "GetGeoLocation returned no projectLocation. Set the project location in Options > Project Preferences > "
        "Project Location."},
-      {{{"projectLocation", nullptr}}, "GetGeoLocation returned no projectLocation. Set the project location in Options > "
-                                       "Project Preferences > Project Location."},
+      {{{"projectLocation", nullptr}},
+       "GetGeoLocation returned no projectLocation. Set the project location in Options > "
+       "Project Preferences > Project Location."},
       {{{"projectLocation", {{"latitude", -33.8}, {"longitude", 151.2}, {"altitude", 0.0}}}},
        "GetGeoLocation returned an unreadable location: {'latitude': -33.8, 'longitude': 151.2, 'altitude': 0.0}"},
       {{{"projectLocation", {{"latitude", "-33.8"}, {"longitude", 151.2}, {"altitude", 0.0}, {"north", 0}}}},
@@ -155,7 +159,8 @@ TEST_F(Banner, TheDefaultProject) {
   EXPECT_EQ(text,
             "Archicad JSON API reachable, Quembra add-on with Tapir 1.5.8 built in\n"
             "  project: Harbour Apartments [solo] /projects/Harbour Apartments.pln\n"
-            "  location: lat -33.860100 lon 151.208900 altitude 4.000 m, north 1.570796 rad (project +Y at bearing 0.000 deg)");
+            "  location: lat -33.860100 lon 151.208900 altitude 4.000 m, north 1.570796 rad (project +Y at bearing "
+            "0.000 deg)");
 }
 
 TEST_F(Banner, AStandaloneTapirWithTheVersionNoteAndACityPreset) {
@@ -165,25 +170,28 @@ TEST_F(Banner, AStandaloneTapirWithTheVersionNoteAndACityPreset) {
         f["location"] = {{"latitude", -33.866667}, {"longitude", 151.216667}, {"altitude", 0.0}, {"north", 0.0}};
       },
       {{"version", "1.6"}});
-  EXPECT_EQ(text,
-            "Archicad JSON API reachable, standalone Tapir add-on 1.6 (this tool was written against 1.5.8). The "
-            "installed Quembra add-on predates the built-in Tapir commands; update it and Tapir can be removed\n"
-            "  project: Harbour Apartments [solo] /projects/Harbour Apartments.pln\n"
-            "  location: lat -33.866667 lon 151.216667 altitude 0.000 m, north 0.000000 rad (project +Y at bearing "
-            "270.000 deg)\n"
-            "  WARNING: both coordinates are whole arcminutes, which is what a city preset looks like and what a "
-            "surveyed site almost never does. Project Location has probably never been set. Sun angles barely move, but "
-            "a study whose stated location is not the site is hard to defend -- and the same dialog holds the north "
-            "angle.");
+  EXPECT_EQ(
+      text,
+      "Archicad JSON API reachable, standalone Tapir add-on 1.6 (this tool was written against 1.5.8). The "
+      "installed Quembra add-on predates the built-in Tapir commands; update it and Tapir can be removed\n"
+      "  project: Harbour Apartments [solo] /projects/Harbour Apartments.pln\n"
+      "  location: lat -33.866667 lon 151.216667 altitude 0.000 m, north 0.000000 rad (project +Y at bearing "
+      "270.000 deg)\n"
+      "  WARNING: both coordinates are whole arcminutes, which is what a city preset looks like and what a "
+      "surveyed site almost never does. Project Location has probably never been set. Sun angles barely move, but "
+      "a study whose stated location is not the site is hard to defend -- and the same dialog holds the north "
+      "angle.");
 }
 
 TEST_F(Banner, UnavailableLinesAbsorbOnlyWhatTheyMay) {
-  const std::string text = banner([](Json& f) { f["location"] = nullptr; },
-                                  {{"unregistered", {{{"namespace", "QuembraTapir"}, {"command", "GetProjectInfo"},
-                                                      {"form", "inner"}}}}});
-  EXPECT_NE(text.find("\n  project: unavailable (QuembraTapir command GetProjectInfo failed: "), std::string::npos) << text;
-  EXPECT_TRUE(text.ends_with("\n  location: unavailable (GetGeoLocation returned no projectLocation. Set the project "
-                             "location in Options > Project Preferences > Project Location.)"))
+  const std::string text = banner(
+      [](Json& f) { f["location"] = nullptr; },
+      {{"unregistered", {{{"namespace", "QuembraTapir"}, {"command", "GetProjectInfo"}, {"form", "inner"}}}}});
+  EXPECT_NE(text.find("\n  project: unavailable (QuembraTapir command GetProjectInfo failed: "), std::string::npos)
+      << text;
+  EXPECT_TRUE(
+      text.ends_with("\n  location: unavailable (GetGeoLocation returned no projectLocation. Set the project "
+                     "location in Options > Project Preferences > Project Location.)"))
       << text;
   // A missing add-on response is no refusal: it passes to the caller.
   EXPECT_THROW(banner({}, {{"noAddOnResponse", {{"command", "GetProjectInfo"}}}}), archicad::TapirUnavailableError);

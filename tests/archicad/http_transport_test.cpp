@@ -33,7 +33,9 @@ TEST(HttpToArchicad, ASlowAnswerIsATimeOutNamingTheWait) {
   SimProcess sim;
   sim.post(R"({"delay": {"seconds": 2}})", "/__sim/faults");
   HttpTransport transport("127.0.0.1", sim.port(), 0.5);
-  EXPECT_EQ(failure(transport).rfind("Archicad did not answer within 0.5s. A large IFC export can legitimately take longer", 0), 0u)
+  EXPECT_EQ(failure(transport).rfind(
+                "Archicad did not answer within 0.5s. A large IFC export can legitimately take longer", 0),
+            0u)
       << failure(transport);
 }
 
@@ -46,7 +48,8 @@ TEST(HttpToArchicad, HttpErrorsAndDeadPortsAreNotReachable) {
   const int port = dead_port();
   HttpTransport dead("127.0.0.1", port, 5);
   const std::string text = failure(dead);
-  EXPECT_EQ(text.rfind("Could not reach Archicad's JSON API at 127.0.0.1:" + std::to_string(port) + " (", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Could not reach Archicad's JSON API at 127.0.0.1:" + std::to_string(port) + " (", 0), 0u)
+      << text;
   EXPECT_NE(text.find(ENABLE_ADVICE), std::string::npos) << text;
 }
 
@@ -54,8 +57,9 @@ TEST(HttpToArchicad, ABodyThatIsNotJsonIsShownAsBytes) {
   SimProcess sim;
   sim.post(R"({"notJson": {}})", "/__sim/faults");
   HttpTransport transport("127.0.0.1", sim.port(), 5);
-  EXPECT_EQ(failure(transport),
-            R"(Archicad returned something that is not JSON: b'<html>\tArchicad\'s \'server\' said "no"\n\xff</html>')");
+  EXPECT_EQ(
+      failure(transport),
+      R"(Archicad returned something that is not JSON: b'<html>\tArchicad\'s \'server\' said "no"\n\xff</html>')");
 }
 
 TEST(HttpToArchicad, AStopEndsALongWait) {

@@ -90,7 +90,8 @@ TEST_F(Stamps, AShiftedCreateAnswerWritesNothing) {
   const StampReport report = archicad::stamp_in_order(connection(), made, values);
   EXPECT_EQ(report.written(), 0);
   EXPECT_EQ(report.attempted(), 9);
-  EXPECT_EQ(report.problem(), "Archicad returned 9 elements for 10 fills, so no fill can be matched to what it was drawn for");
+  EXPECT_EQ(report.problem(),
+            "Archicad returned 9 elements for 10 fills, so no fill can be matched to what it was drawn for");
   EXPECT_TRUE(commands().empty());
   // Parallel: an absent value leaves its element untagged.
   values.pop_back();
@@ -101,7 +102,7 @@ TEST_F(Stamps, AShiftedCreateAnswerWritesNothing) {
 TEST_F(Stamps, GroupsOnePerIdInFirstAppearanceOrder) {
   const Json made = hatches(6);
   // A lone ID is no group: Archicad groups two elements or more.
-  const std::vector<IdAssignment> a = {{made[0], "B"}, {made[1], "A"}, {made[2], std::nullopt}, {made[3], "B"},
+  const std::vector<IdAssignment> a = {{made[0], "B"},        {made[1], "A"}, {made[2], std::nullopt}, {made[3], "B"},
                                        {Json::object(), "C"}, {made[4], "A"}, {made[5], "D"}};
   const auto report = archicad::group_by_value(connection(), a);
   EXPECT_TRUE(report.complete());
@@ -109,12 +110,15 @@ TEST_F(Stamps, GroupsOnePerIdInFirstAppearanceOrder) {
   EXPECT_EQ(report.elements(), 4);
   const Json groups = last_request("CreateGroups")["elementGroups"];
   ASSERT_EQ(groups.size(), 2u);
-  EXPECT_EQ(groups[0]["elements"], (Json{{{"elementId", made[0]["elementId"]}}, {{"elementId", made[3]["elementId"]}}}));
-  EXPECT_EQ(groups[1]["elements"], (Json{{{"elementId", made[1]["elementId"]}}, {{"elementId", made[4]["elementId"]}}}));
+  EXPECT_EQ(groups[0]["elements"],
+            (Json{{{"elementId", made[0]["elementId"]}}, {{"elementId", made[3]["elementId"]}}}));
+  EXPECT_EQ(groups[1]["elements"],
+            (Json{{{"elementId", made[1]["elementId"]}}, {{"elementId", made[4]["elementId"]}}}));
   clear_log();
   EXPECT_EQ(archicad::group_by_value(connection(), std::vector<IdAssignment>{{made[5], "D"}}).describe(), "");
   EXPECT_EQ(sent("CreateGroups"), 0);
-  EXPECT_EQ(report.describe(), "  grouped them into 2 groups, one per category -- clicking any fill selects the whole band");
+  EXPECT_EQ(report.describe(),
+            "  grouped them into 2 groups, one per category -- clicking any fill selects the whole band");
 }
 
 TEST_F(Stamps, AnOlderAddOnGroupsNothing) {
@@ -123,7 +127,8 @@ TEST_F(Stamps, AnOlderAddOnGroupsNothing) {
   const auto report = archicad::group_by_value(connection(), std::vector<IdAssignment>{{made[0], "A"}, {made[1], "A"}});
   EXPECT_EQ(report.groups(), 0);
   EXPECT_EQ(report.elements(), 2);
-  EXPECT_NE(report.problem().find("CreateGroups, which groups the fills, arrived in 1.5.7"), std::string::npos) << report.problem();
+  EXPECT_NE(report.problem().find("CreateGroups, which groups the fills, arrived in 1.5.7"), std::string::npos)
+      << report.problem();
   EXPECT_EQ(sent("CreateGroups"), 0);
   EXPECT_EQ(report.describe(), "  fills were drawn but not grouped: " + report.problem() +
                                    ". Nothing is missing from the drawing; selecting one fill selects one fill.");
@@ -137,9 +142,10 @@ class ScriptedStamps : public ::testing::Test {
   ArchicadConnection connection_{transport_};
 
   void element_id(bool editable) {
-    transport_->answer("GetAllProperties",
-                       {{"properties",
-                         {{{"propertyId", {{"guid", "P-ID"}}}, {"propertyName", "Element ID"}, {"propertyIsEditable", editable}}}}});
+    transport_->answer(
+        "GetAllProperties",
+        {{"properties",
+          {{{"propertyId", {{"guid", "P-ID"}}}, {"propertyName", "Element ID"}, {"propertyIsEditable", editable}}}}});
   }
   static std::vector<IdAssignment> fills(int n) {
     std::vector<IdAssignment> out;

@@ -24,7 +24,8 @@ class KeyedTransport : public archicad::Transport {
   Json send(const Json& payload) override {
     const std::string official = payload["command"].get<std::string>();
     const bool add_on = official == "API.ExecuteAddOnCommand";
-    const std::string command = add_on ? payload["parameters"]["addOnCommandId"]["commandName"].get<std::string>() : official;
+    const std::string command = add_on ? payload["parameters"]["addOnCommandId"]["commandName"].get<std::string>()
+                                       : official;
     asked.push_back({command, add_on ? payload["parameters"]["addOnCommandParameters"] : payload["parameters"]});
     Json response = Json::object();
     if (auto q = queued_.find(command); q != queued_.end() && !q->second.empty()) {

@@ -40,8 +40,12 @@ class Layers : public SimTest {
     return *seen;
   }
   void set_layer(const std::string& name, bool hidden, bool locked, bool wireframe, int group) {
-    response("CreateLayers", {{"layerDataArray", {{{"name", name}, {"isHidden", hidden}, {"isLocked", locked},
-                                                   {"isWireframe", wireframe}, {"intersectionGroupNr", group}}}},
+    response("CreateLayers", {{"layerDataArray",
+                               {{{"name", name},
+                                 {"isHidden", hidden},
+                                 {"isLocked", locked},
+                                 {"isWireframe", wireframe},
+                                 {"intersectionGroupNr", group}}}},
                               {"overwriteExisting", true}});
   }
   static bool hidden_in(const Json& states, const std::string& name) {
@@ -67,8 +71,9 @@ TEST(LayersScripted, NoLayersNoGetLayersAndNothingToChange) {
   ArchicadConnection connection(transport);
   std::string described;
   archicad::export_state(connection, {}, [&](const LayerPlan& plan) { described = plan.describe(); });
-  EXPECT_EQ(described, "  layers already as '14 | Solar Analysis Export' wants them; the export does not depend on what "
-                       "was on screen");
+  EXPECT_EQ(described,
+            "  layers already as '14 | Solar Analysis Export' wants them; the export does not depend on what "
+            "was on screen");
   ASSERT_EQ(transport->sent.size(), 3u);  // layers, combinations, the recorded combination
   EXPECT_EQ(transport->sent[2]["parameters"]["addOnCommandId"]["commandName"], "CreateLayerCombinations");
 }
@@ -81,7 +86,9 @@ TEST(LayersScripted, ReadLayersRefusesAnswersItCannotPair) {
     std::string message;
   } cases[] = {
       {{{"attributes", nullptr}}, Json(), "GetAttributesByType returned no layer list: {'attributes': None}"},
-      {listed, {{"layers", Json::array({Json::object()})}}, "GetLayers answered for 1 of 2 layers; the lists must be parallel."},
+      {listed,
+       {{"layers", Json::array({Json::object()})}},
+       "GetLayers answered for 1 of 2 layers; the lists must be parallel."},
       {listed, Json::object(), "GetLayers answered for 0 of 2 layers; the lists must be parallel."},
   };
   for (const auto& c : cases) {
@@ -93,9 +100,10 @@ TEST(LayersScripted, ReadLayersRefusesAnswersItCannotPair) {
 }
 
 TEST(LayersScripted, RowsMayBeWrappedAndFieldsMissing) {
-  const Json listed = {{"attributes", Json::array({{{"attributeId", {{"guid", "L1"}}}, {"name", "Listed"}, {"index", 4}},
-                                                   {{"name", "no guid"}},
-                                                   {{"attributeId", {{"guid", "L2"}}}, {"name", "Two"}}})}};
+  const Json listed = {
+      {"attributes", Json::array({{{"attributeId", {{"guid", "L1"}}}, {"name", "Listed"}, {"index", 4}},
+                                  {{"name", "no guid"}},
+                                  {{"attributeId", {{"guid", "L2"}}}, {"name", "Two"}}})}};
   const Json rows = {{"layers", Json::array({{{"layerAttribute", {{"isHidden", true}, {"intersectionGroupNr", 5}}}},
                                              {{"name", "Two "}, {"isLocked", true}}})}};
   ArchicadConnection connection(std::make_shared<Scripted>(std::deque<Json>{answered(listed), answered(rows)}));
@@ -147,7 +155,9 @@ TEST_F(Layers, OnlyTheNamedLayers) {
   for (const auto& s : during) EXPECT_EQ(s[1].get<bool>(), s[0] != "A-Walls") << s.dump();
   EXPECT_EQ(plan.combination(), "only the layers the study names");
   EXPECT_EQ(plan.hidden().size(), 7u);
-  EXPECT_EQ(message_of<ArchicadError>([&] { exported({.only = {"Zeta", "alpha"}}); }),
+  EXPECT_EQ(message_of<ArchicadError>([&] {
+              exported({.only = {"Zeta", "alpha"}});
+            }),
             "None of ['Zeta', 'alpha'] is a layer in this project, so the export would be empty. Run 'orvant "
             "archicad-info' to see the layer names.");
   EXPECT_EQ(message_of<ArchicadError>([&] { exported({.combination = "All visible", .only = {"A-Walls"}}); }),
@@ -192,8 +202,9 @@ TEST_F(Layers, PutBackWhenTheBodyOrTheApplyFails) {
   EXPECT_EQ(layer_states(), before);
   faults({{"busy", {{"command", "CreateLayers"}, {"next", 1}}}});
   bool ran = false;
-  EXPECT_THROW(archicad::export_state(connection_, ExportLayers{.hide = {"A-Walls"}}, [&](const LayerPlan&) { ran = true; }),
-               archicad::CommandFailedError);
+  EXPECT_THROW(
+      archicad::export_state(connection_, ExportLayers{.hide = {"A-Walls"}}, [&](const LayerPlan&) { ran = true; }),
+      archicad::CommandFailedError);
   EXPECT_FALSE(ran);
   EXPECT_EQ(layer_states(), before);
 }
@@ -226,13 +237,18 @@ TEST(LayersScripted, AnItemRefusedInTheApplyIsPutBackAndRaised) {
       answered(refused), answered({{"attributeIds", Json::array({{{"guid", "L1"}}})}})});
   ArchicadConnection connection(transport);
   bool ran = false;
-  EXPECT_EQ(message_of<ArchicadError>([&] { archicad::export_state(connection, {}, [&](const LayerPlan&) { ran = true; }); }),
-            "CreateLayers refused layer 'Walls ': locked (code -5).");
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::export_state(connection, {}, [&](const LayerPlan&) { ran = true; }); }),
+      "CreateLayers refused layer 'Walls ': locked (code -5).");
   EXPECT_FALSE(ran);
   ASSERT_EQ(transport->sent.size(), 6u);
   // The restore writes the layer whole, as it was read.
   EXPECT_EQ(transport->sent[5]["parameters"]["addOnCommandParameters"]["layerDataArray"][0],
-            (Json{{"name", "Walls "}, {"isHidden", false}, {"isLocked", true}, {"isWireframe", true}, {"intersectionGroupNr", 1}}));
+            (Json{{"name", "Walls "},
+                  {"isHidden", false},
+                  {"isLocked", true},
+                  {"isWireframe", true},
+                  {"intersectionGroupNr", 1}}));
 }
 
 TEST(LayerPlanText, ListsShowSixNamesAndCountTheRest) {
@@ -258,7 +274,8 @@ TEST_F(Layers, BorrowedShowsHiddenOrLockedLayersForTheBody) {
   EXPECT_EQ(during[6], (Json{"Context", false, false, false, 1}));
   EXPECT_EQ(layer_states(), before);
   const int sent = transport_->sent();
-  archicad::borrowed(connection_, {-1, -5}, {}, [](const std::vector<std::string>& changed) { EXPECT_TRUE(changed.empty()); });
+  archicad::borrowed(connection_, {-1, -5}, {},
+                     [](const std::vector<std::string>& changed) { EXPECT_TRUE(changed.empty()); });
   EXPECT_EQ(transport_->sent(), sent);
 }
 

@@ -43,11 +43,15 @@ TEST(Masters, TiesMissesAndNoMastersAreRefused) {
       {book, "a1 vertical",
        "'a1 vertical' fits 2 master layouts equally well:\n    A1 - VERTICAL 1:200\n    A1 - VERTICAL 1:100\nName one "
        "of them in full."},
-      {book, "--", "No master layout is called '--'. The project has:\n    A1 - VERTICAL 1:200\n    A1 - VERTICAL 1:100"},
-      {book, "A3 landscape", "No master layout is called 'A3 landscape'. The project has:\n    A1 - VERTICAL 1:200\n    A1 - "
-                             "VERTICAL 1:100"},
-      {{}, "", "The project has no master layouts, and CreateLayout cannot make a Layout without one. Add a master in "
-               "the Layout Book, or run without --sheet."},
+      {book, "--",
+       "No master layout is called '--'. The project has:\n    A1 - VERTICAL 1:200\n    A1 - VERTICAL 1:100"},
+      {book, "A3 landscape",
+       "No master layout is called 'A3 landscape'. The project has:\n    A1 - VERTICAL 1:200\n    A1 - "
+       "VERTICAL 1:100"},
+      {{},
+       "",
+       "The project has no master layouts, and CreateLayout cannot make a Layout without one. Add a master in "
+       "the Layout Book, or run without --sheet."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(message_of<ArchicadError>([&] { archicad::choose_master(c.masters, std::string(c.wanted), 200.0); }),
@@ -71,17 +75,19 @@ TEST(LayoutText, ReportAndFilingDescriptions) {
                                     "reused, so it is on whatever master it was made on",
                                     0),
             0u);
-  EXPECT_EQ(archicad::Filing("Plans", {}, {}, {"A"}, true).describe(),
-            "  no subset called 'Plans' in the Layout Book, so the sheets were left at the book root. Make the subset, or "
-            "name an existing one with --layout-subset.");
+  EXPECT_EQ(
+      archicad::Filing("Plans", {}, {}, {"A"}, true).describe(),
+      "  no subset called 'Plans' in the Layout Book, so the sheets were left at the book root. Make the subset, or "
+      "name an existing one with --layout-subset.");
   EXPECT_EQ(archicad::Filing("Plans", {}, {}, {"A"}).describe(), "  nothing to file under 'Plans'");
   EXPECT_EQ(archicad::Filing("Plans", {"B"}, {"A"}, {"C", "D"}).describe(),
             "  filed 2 sheet(s) under 'Plans' (1 already there); not in the Layout Book: C, D");
 }
 
 TEST(LayoutsScripted, APageThatWillNotDescribeItselfIsAssumedA1) {
-  for (const Json& response : {Json{{"layoutSettings", {{{"horizontalSize", 0}, {"verticalSize", 594}}}}},
-                               Json{{"layoutSettings", Json::array()}}, Json{{"layoutSettings", {{{"verticalSize", 594}}}}}}) {
+  for (const Json& response :
+       {Json{{"layoutSettings", {{{"horizontalSize", 0}, {"verticalSize", 594}}}}},
+        Json{{"layoutSettings", Json::array()}}, Json{{"layoutSettings", {{{"verticalSize", 594}}}}}}) {
     ArchicadConnection connection(std::make_shared<Scripted>(std::deque<Json>{answered(response)}));
     const auto [sheet, assumed] = archicad::layout_sheet(connection, "L");
     EXPECT_TRUE(assumed) << response.dump();
@@ -133,7 +139,8 @@ TEST_F(Layouts, AReusedLayoutKeepsItsDrawingsAndLeavesTheirCellsEmpty) {
   const auto first = archicad::layout_from_views(connection_, two, "14 | Plans", 200.0, std::nullopt, 3);
   ASSERT_EQ(drawings_on(first.database_id()).size(), 2u);
   act({{"act", "save"}});
-  const std::vector<archicad::ViewDrawing> three = {{item_guid(10), "Ground"}, {item_guid(11), "First"}, {item_guid(12), "Second"}};
+  const std::vector<archicad::ViewDrawing> three = {
+      {item_guid(10), "Ground"}, {item_guid(11), "First"}, {item_guid(12), "Second"}};
   const auto second = archicad::layout_from_views(connection_, three, "14 | Plans");
   EXPECT_TRUE(second.reused());
   EXPECT_EQ(second.database_id(), first.database_id());
@@ -165,7 +172,8 @@ TEST_F(Layouts, AMasterIsChosenBeforeTheLayoutIsLookedUp) {
 
 TEST_F(Layouts, AnOldAddOnIsRefusedBeforeAnythingIsMade) {
   faults({{"version", "1.3.9"}});
-  EXPECT_THROW(archicad::layout_from_views(connection_, {{item_guid(10), "G"}}, "14 | X"), archicad::TapirUnavailableError);
+  EXPECT_THROW(archicad::layout_from_views(connection_, {{item_guid(10), "G"}}, "14 | X"),
+               archicad::TapirUnavailableError);
   EXPECT_EQ(parents().count("14 | X"), 0u);
 }
 
@@ -187,7 +195,8 @@ TEST_F(Layouts, StaleLayoutsGoOnlyUnderTheRunsOwnStem) {
 TEST_F(Layouts, FilingMovesWhatIsElsewhereAndChecksTheBook) {
   archicad::create_layout(connection_, "14 | New", fixture_guid(8, 62));
   const int sent = transport_->sent();
-  const auto filing = archicad::file_under_subset(connection_, {"A-101 Plans", "14 | New", "Ghost", "14 | New"}, "Plans");
+  const auto filing = archicad::file_under_subset(connection_, {"A-101 Plans", "14 | New", "Ghost", "14 | New"},
+                                                  "Plans");
   EXPECT_EQ(transport_->sent(), sent + 3);  // read, one move, read again
   EXPECT_EQ(filing.describe(), "  filed 2 sheet(s) under 'Plans' (1 already there); not in the Layout Book: Ghost");
   EXPECT_EQ(parents()["14 | New"], "Plans");
@@ -199,9 +208,10 @@ TEST_F(Layouts, FilingMovesWhatIsElsewhereAndChecksTheBook) {
 
   archicad::create_layout(connection_, "14 | Stuck", fixture_guid(8, 62));
   faults({{"noop", {"MoveNavigatorItem"}}});
-  EXPECT_EQ(message_of<ArchicadError>([&] { archicad::file_under_subset(connection_, {"14 | Stuck"}, "Plans"); }),
-            "1 sheet(s) would not move into 'Plans': 14 | Stuck. MoveNavigatorItem reported success and the Layout Book "
-            "still holds them elsewhere.");
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::file_under_subset(connection_, {"14 | Stuck"}, "Plans"); }),
+      "1 sheet(s) would not move into 'Plans': 14 | Stuck. MoveNavigatorItem reported success and the Layout Book "
+      "still holds them elsewhere.");
 }
 
 }  // namespace

@@ -21,16 +21,17 @@ std::string object_guid(int n) {
 TEST(ClassificationAnswers, BothEntryShapesNullItemsAndErrorRows) {
   const Json item = {{"classificationItemId", {{"guid", "I1"}}}};
   const Json null_item = {{"classificationItemId", {{"guid", archicad::NULL_GUID}}}};
-  auto connection = archicad::ArchicadConnection(keyed({
-      {"API.GetAllClassificationSystems",
-       {{"classificationSystems", Json::array({{{"classificationSystemId", {{"guid", "S1"}}}}, {{"name", "no id"}}})}}},
-      {"GetClassificationsOfElements",
-       {{"elementClassifications",
-         Json::array({{{"classificationIds", Json::array({item})}},
-                      {{"classificationIds", Json::array({{{"classificationId", item}}})}},
-                      {{"classificationIds", Json::array({null_item, {{"classificationId", null_item}}})}},
-                      {{"error", {{"code", 1}}}},
-                      {{"classificationIds", Json::array({{{"error", "x"}}, 7})}}})}}}}));
+  auto connection = archicad::ArchicadConnection(
+      keyed({{"API.GetAllClassificationSystems",
+              {{"classificationSystems",
+                Json::array({{{"classificationSystemId", {{"guid", "S1"}}}}, {{"name", "no id"}}})}}},
+             {"GetClassificationsOfElements",
+              {{"elementClassifications",
+                Json::array({{{"classificationIds", Json::array({item})}},
+                             {{"classificationIds", Json::array({{{"classificationId", item}}})}},
+                             {{"classificationIds", Json::array({null_item, {{"classificationId", null_item}}})}},
+                             {{"error", {{"code", 1}}}},
+                             {{"classificationIds", Json::array({{{"error", "x"}}, 7})}}})}}}}));
   const std::vector<std::string> guids = {"bare", "wrapped", "null", "failed", "junk", "beyond the rows"};
   const auto items = archicad::classification_items_of(connection, guids);
   ASSERT_EQ(items.size(), 2u);
@@ -40,14 +41,14 @@ TEST(ClassificationAnswers, BothEntryShapesNullItemsAndErrorRows) {
 }
 
 TEST(ClassificationAnswers, NoSystemsRefusesOnlyTheElementRead) {
-  auto connection = archicad::ArchicadConnection(keyed({
-      {"API.GetAllClassificationSystems", {{"classificationSystems", Json::array()}}}}));
-  EXPECT_EQ(message_of<ArchicadError>([&] { archicad::classification_items_of(connection, std::vector<std::string>{"g"}); }),
-            "The project has no classification systems, so a custom property cannot be made available to anything. "
-            "Load a classification system (Options > Classification Manager) and classify the Zones.");
+  auto connection = archicad::ArchicadConnection(
+      keyed({{"API.GetAllClassificationSystems", {{"classificationSystems", Json::array()}}}}));
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::classification_items_of(connection, std::vector<std::string>{"g"}); }),
+      "The project has no classification systems, so a custom property cannot be made available to anything. "
+      "Load a classification system (Options > Classification Manager) and classify the Zones.");
   EXPECT_TRUE(archicad::classification_item_names(connection).empty());
-  auto unlisted = archicad::ArchicadConnection(
-      keyed({{"API.GetAllClassificationSystems", Json::object()}}));
+  auto unlisted = archicad::ArchicadConnection(keyed({{"API.GetAllClassificationSystems", Json::object()}}));
   EXPECT_TRUE(archicad::classification_item_names(unlisted).empty());
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::classification_system_ids(unlisted); }),
             "GetAllClassificationSystems returned no systems: {}");
@@ -78,8 +79,8 @@ class Objects : public ProjectFixture {
                   {{"floor", i % 3},
                    {"layer", 7},
                    {"details", object_details("Room Name and Size Label 26", 1.0 * i, 2.0, 3.0, 4.0, 5.0, 0.5)},
-                   {"gdlParameters",
-                    Json::array({gdl_parameter("room_txt", "K"), gdl_parameter("sizes", Json::array({1, 2}), "RealNum")})}});
+                   {"gdlParameters", Json::array({gdl_parameter("room_txt", "K"),
+                                                  gdl_parameter("sizes", Json::array({1, 2}), "RealNum")})}});
     }
   }
 };
@@ -119,10 +120,12 @@ TEST_F(Objects, ADetailsAnswerOneRowShortRaises) {
 }
 
 TEST(ObjectAnswers, ErrorRowsDropAndMissingParametersDegrade) {
-  auto connection = archicad::ArchicadConnection(keyed({
-      {"GetElementsByType", {{"elements", Json::array({{{"elementId", {{"guid", "A"}}}}, {{"elementId", {{"guid", "B"}}}}})}}},
-      {"GetDetailsOfElements", {{"detailsOfElements", Json::array({{{"error", {{"code", 1}}}}, {{"floorIndex", "x"}}})}}},
-      {"GetGDLParametersOfElements", {{"gdlParameters", Json::array()}}}}));
+  auto connection = archicad::ArchicadConnection(
+      keyed({{"GetElementsByType",
+              {{"elements", Json::array({{{"elementId", {{"guid", "A"}}}}, {{"elementId", {{"guid", "B"}}}}})}}},
+             {"GetDetailsOfElements",
+              {{"detailsOfElements", Json::array({{{"error", {{"code", 1}}}}, {{"floorIndex", "x"}}})}}},
+             {"GetGDLParametersOfElements", {{"gdlParameters", Json::array()}}}}));
   const auto objects = archicad::library_objects(connection, 10);
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0].guid(), "B");

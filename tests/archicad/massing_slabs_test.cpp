@@ -41,11 +41,12 @@ TEST(RingFrom, ClosingCornerArcsAndCircles) {
     Json points;
     Json arcs;
   };
-  for (const Case& c : std::vector<Case>{{points({{-1, 0}, {1, 0}}), Json::array()},
-                                         {points({{0, 0}}), Json::array({arc(0, 0, PI)})},
-                                         {points({{0, 0}, {1, 0}, {0, 0}}), nullptr},
-                                         {Json::array({{{"x", 0}, {"y", "1"}}, {{"x", 1}, {"y", 0}}, {{"x", 1}, {"y", 1}}}), nullptr},
-                                         {Json::object(), nullptr}}) {
+  for (const Case& c :
+       std::vector<Case>{{points({{-1, 0}, {1, 0}}), Json::array()},
+                         {points({{0, 0}}), Json::array({arc(0, 0, PI)})},
+                         {points({{0, 0}, {1, 0}, {0, 0}}), nullptr},
+                         {Json::array({{{"x", 0}, {"y", "1"}}, {{"x", 1}, {"y", 0}}, {{"x", 1}, {"y", 1}}}), nullptr},
+                         {Json::object(), nullptr}}) {
     EXPECT_FALSE(ring_from(c.points, c.arcs)) << c.points.dump();
   }
 }
@@ -53,7 +54,7 @@ TEST(RingFrom, ClosingCornerArcsAndCircles) {
 class Slabs : public ProjectFixture {
  protected:
   Json slab_details(const Json& outline, const Json& arcs = Json::array(), const Json& holes = Json::array()) {
-    return {{"thickness", 0.3}, {"level", 0.0},          {"offsetFromTop", 0.0}, {"zCoordinate", 0.0},
+    return {{"thickness", 0.3},          {"level", 0.0},        {"offsetFromTop", 0.0}, {"zCoordinate", 0.0},
             {"polygonOutline", outline}, {"polygonArcs", arcs}, {"holes", holes}};
   }
   void add_slab(int n, const std::string& id, int floor, int layer, const Json& details) {
@@ -108,8 +109,7 @@ TEST_F(Slabs, StoreysThatWillNotReadAndBatchesOf300) {
 }
 
 MassingSlab slab_on(const std::string& layer, double side, const std::string& storey = "Level 1") {
-  return MassingSlab("g-" + layer, "S", layer, storey, 3.0,
-                     Ring({{0, 0}, {side, 0}, {side, side}, {0, side}}));
+  return MassingSlab("g-" + layer, "S", layer, storey, 3.0, Ring({{0, 0}, {side, 0}, {side, side}, {0, side}}));
 }
 
 TEST(FloorsFrom, UsesByTidiedLayerName) {
@@ -120,7 +120,8 @@ TEST(FloorsFrom, UsesByTidiedLayerName) {
   EXPECT_TRUE(everything.passed_over().empty());
   for (const auto& f : everything.floors()) EXPECT_EQ(f.use(), rules::Use::RESIDENTIAL);
 
-  const auto named = archicad::floors_from(slabs, {"10 | massing resi ", "Nowhere", "Nowhere"}, {"10 | MASSING RETAIL", " "});
+  const auto named = archicad::floors_from(slabs, {"10 | massing resi ", "Nowhere", "Nowhere"},
+                                           {"10 | MASSING RETAIL", " "});
   ASSERT_EQ(named.floors().size(), 3u);
   EXPECT_EQ(named.floors()[1].use(), rules::Use::NON_RESIDENTIAL);
   EXPECT_DOUBLE_EQ(named.floors()[1].area_m2(), 9.0);

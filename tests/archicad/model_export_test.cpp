@@ -56,10 +56,11 @@ TEST_F(Export, AnIfcExportFromTheFloorPlan) {
 
 TEST_F(Export, IfcExportsThatCannotHoldTheModelAreRefused) {
   act({{"act", "front"}, {"database", LAYOUT}});
-  EXPECT_EQ(message_of<ArchicadError>([&] { archicad::export_ifc(connection_, sandbox_ / "a.ifc"); }),
-            "Archicad is showing a Layout, and an IFC export takes whatever the visible window holds -- which on a sheet "
-            "is nothing. Click a floor plan or the 3D window in Archicad and run this again. (The tool cannot do it for "
-            "you: ChangeWindow moves the current database, not the window on screen.)");
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::export_ifc(connection_, sandbox_ / "a.ifc"); }),
+      "Archicad is showing a Layout, and an IFC export takes whatever the visible window holds -- which on a sheet "
+      "is nothing. Click a floor plan or the 3D window in Archicad and run this again. (The tool cannot do it for "
+      "you: ChangeWindow moves the current database, not the window on screen.)");
   const auto commands = sent_commands();
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "IFCFileOperation"), 0);
 
@@ -88,12 +89,14 @@ TEST_F(Export, RoutesAndTheirFallback) {
   EXPECT_EQ(archicad::export_by_route(connection_, sandbox_ / "x.ifc", "ifc", note), sandbox_ / "x.ifc");
   EXPECT_TRUE(notes.empty());
   faults({{"unregistered", {{{"namespace", "Quembra"}, {"command", "ExportModel"}}}}});
-  EXPECT_EQ(message_of<ArchicadError>([&] { archicad::export_by_route(connection_, sandbox_ / "n.ifc", "native", note); }),
-            "The installed Quembra add-on has no ExportModel, and --export native was asked for. Install the current "
-            "add-on build, or use --export ifc.");
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::export_by_route(connection_, sandbox_ / "n.ifc", "native", note); }),
+      "The installed Quembra add-on has no ExportModel, and --export native was asked for. Install the current "
+      "add-on build, or use --export ifc.");
   EXPECT_EQ(archicad::export_by_route(connection_, sandbox_ / "f.ifc", "whatever", note), sandbox_ / "f.ifc");
-  EXPECT_EQ(notes, std::vector<std::string>{"  the installed Quembra add-on has no ExportModel, so this falls back to an "
-                                            "IFC export; install the current build to skip it."});
+  EXPECT_EQ(notes,
+            std::vector<std::string>{"  the installed Quembra add-on has no ExportModel, so this falls back to an "
+                                     "IFC export; install the current build to skip it."});
 }
 
 TEST_F(Export, AModelOfBeforeTheLayerChangesIsRefused) {
@@ -105,10 +108,11 @@ TEST_F(Export, AModelOfBeforeTheLayerChangesIsRefused) {
     const fs::path written = archicad::export_by_route(connection_, sandbox_ / "m.ifc", "auto", {});
     text = message_of<ArchicadError>([&] { archicad::refuse_stale_export(written, plan.hidden()); });
   });
-  EXPECT_EQ(text,
-            "The export is not of the model as this run set it: it carries elements on 'Context', which had just been "
-            "switched off. Archicad kept an older 3D model instead of rebuilding it, which it does when a layout is the "
-            "window in front. Click the floor plan's tab, or the 3D window's, in Archicad and run again.");
+  EXPECT_EQ(
+      text,
+      "The export is not of the model as this run set it: it carries elements on 'Context', which had just been "
+      "switched off. Archicad kept an older 3D model instead of rebuilding it, which it does when a layout is the "
+      "window in front. Click the floor plan's tab, or the 3D window's, in Archicad and run again.");
   // An IFC file, or a run that switched nothing off, is not checked.
   EXPECT_NO_THROW(archicad::refuse_stale_export(sandbox_ / "M.IFC", {"Context"}));
   EXPECT_NO_THROW(archicad::refuse_stale_export(sandbox_ / "m.quembra", {}));
@@ -121,8 +125,9 @@ TEST(StaleExport, NamesFourStaleLayersInOrderThenSaysAndMore) {
   for (const char* layer : {"F", "B", "E", "A", "D", "C", "Kept"})
     elements.push_back({.guid = std::string("G-") + layer, .layer = layer, .kind = "IfcWall", .triangles = {triangle}});
   testing::write_native_model(folder / "m.quembra", {}, elements);
-  const std::string text = message_of<ArchicadError>(
-      [&] { archicad::refuse_stale_export(folder / "m.quembra", {"A", "B", "C", "D", "E", "F", "Gone"}); });
+  const std::string text = message_of<ArchicadError>([&] {
+    archicad::refuse_stale_export(folder / "m.quembra", {"A", "B", "C", "D", "E", "F", "Gone"});
+  });
   fs::remove_all(folder);
   EXPECT_EQ(text.substr(0, text.find(", which had just")),
             "The export is not of the model as this run set it: it carries elements on 'A', 'B', 'C', 'D' and more");
@@ -142,7 +147,8 @@ TEST(ExportNotes, OversizedFromExactlyOneHundredMillionBytes) {
     if (c.figure.empty()) {
       EXPECT_EQ(note, "") << c.size;
     } else {
-      EXPECT_EQ(note.rfind("  the export is " + c.figure + " MB, which is mostly properties rather than building.", 0), 0u)
+      EXPECT_EQ(note.rfind("  the export is " + c.figure + " MB, which is mostly properties rather than building.", 0),
+                0u)
           << note;
     }
   }

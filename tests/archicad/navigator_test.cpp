@@ -26,7 +26,8 @@ TEST(NavigatorWalk, DepthFirstInChildOrderThroughUnnamedNodes) {
   EXPECT_EQ(items[1].name(), "a1 name");
   EXPECT_EQ(items[1].kind(), "StoryItem");
   // Fields absent read as empty text; bare children and a rootItem are walked too.
-  const auto bare = walk(Json{{"rootItem", {{"navigatorItemId", {{"guid", "x"}}}, {"children", Json::array({item("y", "", "")})}}}});
+  const auto bare = walk(
+      Json{{"rootItem", {{"navigatorItemId", {{"guid", "x"}}}, {"children", Json::array({item("y", "", "")})}}}});
   ASSERT_EQ(bare.size(), 2u);
   EXPECT_EQ(bare[0].name(), "");
   EXPECT_EQ(bare[0].prefix(), "");
@@ -35,7 +36,8 @@ TEST(NavigatorWalk, DepthFirstInChildOrderThroughUnnamedNodes) {
 
 TEST(NavigatorWalk, StopsBelowTheDepthBound) {
   Json node = item("leaf", "StoryItem", "0");
-  for (int depth = NAVIGATOR_DEPTH_BOUND + 1; depth > 0; --depth) node = item("n" + std::to_string(depth), "FolderItem", "", {node});
+  for (int depth = NAVIGATOR_DEPTH_BOUND + 1; depth > 0; --depth)
+    node = item("n" + std::to_string(depth), "FolderItem", "", {node});
   // Root n1 at depth 0 ... n33 at depth 32; the leaf at depth 34 is not reached.
   const auto items = walk(item("root", "FolderItem", "", {node}));
   EXPECT_EQ(items.size(), static_cast<std::size_t>(NAVIGATOR_DEPTH_BOUND + 1));
@@ -48,8 +50,13 @@ TEST(NavigatorWalk, StoreyIndexIsTheStoreysPrefixAsAWholeNumber) {
     const char* prefix;
     std::optional<int> index;
   } cases[] = {
-      {"StoryItem", "-1", -1}, {"StoryItem", " 3 ", 3}, {"StoryItem", "+2", 2}, {"StoryItem", "0", 0},
-      {"StoryItem", "B1", std::nullopt}, {"StoryItem", "", std::nullopt}, {"StoryItem", "1.5", std::nullopt},
+      {"StoryItem", "-1", -1},
+      {"StoryItem", " 3 ", 3},
+      {"StoryItem", "+2", 2},
+      {"StoryItem", "0", 0},
+      {"StoryItem", "B1", std::nullopt},
+      {"StoryItem", "", std::nullopt},
+      {"StoryItem", "1.5", std::nullopt},
       {"LayoutItem", "3", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -20,8 +20,11 @@ namespace quembra::testing {
 
 // A square outline as Archicad answers it, closed by repeating its first corner.
 inline Json closed_square(double x, double y, double side) {
-  return Json::array({{{"x", x}, {"y", y}}, {{"x", x + side}, {"y", y}}, {{"x", x + side}, {"y", y + side}},
-                      {{"x", x}, {"y", y + side}}, {{"x", x}, {"y", y}}});
+  return Json::array({{{"x", x}, {"y", y}},
+                      {{"x", x + side}, {"y", y}},
+                      {{"x", x + side}, {"y", y + side}},
+                      {{"x", x}, {"y", y + side}},
+                      {{"x", x}, {"y", y}}});
 }
 
 // A Zone's details as GetDetailsOfElements answers them.
@@ -38,8 +41,8 @@ inline Json zone_details(const std::string& name, const std::string& number, con
 
 // One GDL parameter as GetGDLParametersOfElements answers it.
 inline Json gdl_parameter(const std::string& name, const Json& value, const std::string& type = "String") {
-  return {{"name", name}, {"displayName", name}, {"index", 1}, {"type", type},
-          {"value", value}, {"isLocked", false}, {"flags", Json::array()}};
+  return {{"name", name},      {"displayName", name},   {"index", 1}, {"type", type}, {"value", value},
+          {"isLocked", false}, {"flags", Json::array()}};
 }
 
 // A placed library object's details as GetDetailsOfElements answers them.
@@ -78,9 +81,14 @@ class ProjectFixture : public ::testing::Test {
   }
   // An element with the members every fixture element needs; `extra` overrides.
   Json& add_element(const std::string& type, const std::string& guid, const Json& extra) {
-    Json e = {{"guid", guid},      {"type", type},        {"elementId", ""},
-              {"floor", 0},        {"layer", 1},          {"details", Json::object()},
-              {"classifications", Json::array()},         {"locked", false},
+    Json e = {{"guid", guid},
+              {"type", type},
+              {"elementId", ""},
+              {"floor", 0},
+              {"layer", 1},
+              {"details", Json::object()},
+              {"classifications", Json::array()},
+              {"locked", false},
               {"hotlinked", false}};
     for (const auto& [k, v] : extra.items()) e[k] = v;
     fixture_["elements"].push_back(e);

@@ -31,7 +31,8 @@ struct DayTag {
 
 class Properties : public SimProject {
  protected:
-  ElementItems zones_ = {{element_guid(9), {APARTMENT}}, {element_guid(10), {APARTMENT}}, {element_guid(11), {NULL_ITEM}}};
+  ElementItems zones_ = {
+      {element_guid(9), {APARTMENT}}, {element_guid(10), {APARTMENT}}, {element_guid(11), {NULL_ITEM}}};
 
   std::vector<Json> custom_properties_in(const std::string& group_name) {
     const Json now = project();
@@ -89,7 +90,8 @@ TEST_F(Properties, AnEmptyGroupAlreadyThereIsFilledNotMadeTwice) {
 
 TEST_F(Properties, OnlyMissingDefinitionsAreMadeAndExistingOnesAreNeverWidened) {
   const auto made = archicad::init_properties(connection(), zones_);
-  response("DeletePropertyDefinitions", {{"propertyIds", {{{"propertyId", {{"guid", made.at("Solar Analysis Note")}}}}}}});
+  response("DeletePropertyDefinitions",
+           {{"propertyIds", {{{"propertyId", {{"guid", made.at("Solar Analysis Note")}}}}}}});
   ElementItems wider = zones_;
   wider[element_guid(2)] = {WALL};
   archicad::init_properties(connection(), wider);
@@ -97,7 +99,8 @@ TEST_F(Properties, OnlyMissingDefinitionsAreMadeAndExistingOnesAreNeverWidened) 
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0]["propertyDefinition"]["name"], "Solar Analysis Note");
   for (const auto& p : custom_properties_in("Solar Analysis")) {
-    const Json expected = p["name"] == "Solar Analysis Note" ? Json::array({APARTMENT, WALL}) : Json::array({APARTMENT});
+    const Json expected = p["name"] == "Solar Analysis Note" ? Json::array({APARTMENT, WALL})
+                                                             : Json::array({APARTMENT});
     EXPECT_EQ(p["availability"], expected) << p["name"];
   }
 }
@@ -118,17 +121,23 @@ TEST_F(Properties, ADayTaggedRunHasAGroupOfItsOwn) {
 
 TEST_F(Properties, DeletingTakesTheRunsGroupAndNothingElse) {
   archicad::init_properties(connection(), zones_);
-  const std::string office = response("CreatePropertyGroups", {{"propertyGroups", {{{"propertyGroup", {{"name", "Office"}}}}}}})
-                                 ["propertyGroupIds"][0]["propertyGroupId"]["guid"];
-  response("CreatePropertyDefinitions",
-           {{"propertyDefinitions",
-             {{{"propertyDefinition",
-                {{"name", "Fire Rating"}, {"description", ""}, {"type", "string"}, {"isEditable", true},
-                 {"defaultValue", archicad::default_property_value("string")}, {"availability", Json::array()},
-                 {"group", {{"propertyGroupId", {{"guid", office}}}}}}}}}}});
-  const std::vector<std::string> expected = {"Counted in Compliance",    "Governing Sunlight (h)", "Living Room Sunlight (h)",
-                                             "Meets Minimum",            "No Direct Sunlight",     "Private Open Space Sunlight (h)",
-                                             "Solar Analysis Note",      "Solar Analysis Ruleset", "Solar Analysis Run"};
+  const std::string office = response(
+      "CreatePropertyGroups",
+      {{"propertyGroups",
+        {{{"propertyGroup", {{"name", "Office"}}}}}}})["propertyGroupIds"][0]["propertyGroupId"]["guid"];
+  response("CreatePropertyDefinitions", {{"propertyDefinitions",
+                                          {{{"propertyDefinition",
+                                             {{"name", "Fire Rating"},
+                                              {"description", ""},
+                                              {"type", "string"},
+                                              {"isEditable", true},
+                                              {"defaultValue", archicad::default_property_value("string")},
+                                              {"availability", Json::array()},
+                                              {"group", {{"propertyGroupId", {{"guid", office}}}}}}}}}}});
+  const std::vector<std::string> expected = {
+      "Counted in Compliance", "Governing Sunlight (h)", "Living Room Sunlight (h)",
+      "Meets Minimum",         "No Direct Sunlight",     "Private Open Space Sunlight (h)",
+      "Solar Analysis Note",   "Solar Analysis Ruleset", "Solar Analysis Run"};
   EXPECT_EQ(archicad::delete_properties(connection()), expected);
   EXPECT_TRUE(custom_properties_in("Solar Analysis").empty());
   EXPECT_EQ(custom_properties_in("Office").size(), 1u);
@@ -138,7 +147,9 @@ TEST_F(Properties, DeletingTakesTheRunsGroupAndNothingElse) {
 }
 
 TEST_F(Properties, RefusalsOfTheStandIn) {
-  EXPECT_EQ(failure_of([&] { archicad::init_properties(connection(), {{element_guid(9), {NULL_ITEM}}, {element_guid(10), {}}}); }),
+  EXPECT_EQ(failure_of([&] {
+              archicad::init_properties(connection(), {{element_guid(9), {NULL_ITEM}}, {element_guid(10), {}}});
+            }),
             "None of the target elements carry a classification, so a custom property cannot be made available to "
             "them. Classify the Zones (select them, then Classification and Properties > Classification) and run this "
             "again.");
@@ -167,7 +178,8 @@ class Scripted : public ::testing::Test {
   void group_listed(const std::string& guid) {
     transport_->answer("API.GetAllPropertyGroupIds", {{"propertyGroupIds", {{{"propertyGroupId", {{"guid", guid}}}}}}});
     transport_->answer("API.GetPropertyGroups",
-                       {{"propertyGroups", {{{"propertyGroup", {{"propertyGroupId", {{"guid", guid}}}, {"name", "Solar Analysis"}}}}}}});
+                       {{"propertyGroups",
+                         {{{"propertyGroup", {{"propertyGroupId", {{"guid", guid}}}, {"name", "Solar Analysis"}}}}}}});
   }
 };
 
@@ -179,14 +191,16 @@ TEST_F(Scripted, EveryRefusedDefinitionIsListedWithItsCode) {
   ids[1] = {{"error", {{"code", -2130313104LL}, {"message", "Invalid value."}}}};
   ids[3] = {{"error", Json::object()}};
   transport_->answer("CreatePropertyDefinitions", {{"propertyIds", ids}});
-  EXPECT_EQ(failure_of([&] { archicad::init_properties(connection_, {{"Z", {"B-item", "A-item"}}}); }),
+  EXPECT_EQ(failure_of([&] {
+              archicad::init_properties(connection_, {{"Z", {"B-item", "A-item"}}});
+            }),
             "Archicad refused to create 2 of 9 property definitions in group 'Solar Analysis' (id G-1, availability 2 "
             "classification items):\n"
             "  Private Open Space Sunlight (h) (number): Invalid value. [code -2130313104]\n"
             "  Meets Minimum (string): unknown error [code none]");
   const Json asked = transport_->of("CreatePropertyDefinitions").at(0)["propertyDefinitions"][0]["propertyDefinition"];
-  EXPECT_EQ(asked["availability"], (Json{{{"classificationItemId", {{"guid", "A-item"}}}},
-                                          {{"classificationItemId", {{"guid", "B-item"}}}}}));
+  EXPECT_EQ(asked["availability"],
+            (Json{{{"classificationItemId", {{"guid", "A-item"}}}}, {{"classificationItemId", {{"guid", "B-item"}}}}}));
   EXPECT_EQ(asked["group"], (Json{{"propertyGroupId", {{"guid", "G-1"}}}}));
   EXPECT_EQ(asked["isEditable"], true);
 }
@@ -199,7 +213,8 @@ TEST_F(Scripted, GroupCreationThatDoesNotLand) {
   const Case cases[] = {
       {{{"propertyGroupIds", {{{"error", {{"code", -7}, {"message", "Teamwork reservation needed."}}}}}}},
        "Could not create the 'Solar Analysis' property group: Teamwork reservation needed. (code -7)"},
-      {{{"propertyGroupIds", {{{"error", nullptr}}}}}, "Could not create the 'Solar Analysis' property group: no message (code none)"},
+      {{{"propertyGroupIds", {{{"error", nullptr}}}}},
+       "Could not create the 'Solar Analysis' property group: no message (code none)"},
       {{{"propertyGroupIds", {Json::object()}}},
        "Created the 'Solar Analysis' property group but Archicad does not list it, so property definitions have "
        "nowhere to go."},
@@ -210,15 +225,19 @@ TEST_F(Scripted, GroupCreationThatDoesNotLand) {
     EXPECT_EQ(failure_of([&] { archicad::ensure_property_group(connection_); }), c.message);
   }
   // No id in the answer, but the group is listed afterwards.
-  transport_->answers("API.GetAllPropertyGroupIds",
-                      {{{"propertyGroupIds", Json::array()}}, {{"propertyGroupIds", {{{"propertyGroupId", {{"guid", "G-2"}}}}}}}});
+  transport_->answers(
+      "API.GetAllPropertyGroupIds",
+      {{{"propertyGroupIds", Json::array()}}, {{"propertyGroupIds", {{{"propertyGroupId", {{"guid", "G-2"}}}}}}}});
   transport_->answer("API.GetPropertyGroups",
-                     {{"propertyGroups", {{{"propertyGroup", {{"propertyGroupId", {{"guid", "G-2"}}}, {"name", "Solar Analysis"}}}}}}});
+                     {{"propertyGroups",
+                       {{{"propertyGroup", {{"propertyGroupId", {{"guid", "G-2"}}}, {"name", "Solar Analysis"}}}}}}});
   EXPECT_EQ(archicad::ensure_property_group(connection_), "G-2");
 }
 
 TEST_F(Scripted, GroupsAreAskedForWithTheIdsAsReceivedAndALaterNameWins) {
-  const Json ids = {{"propertyGroupIds", {{{"propertyGroupId", {{"guid", "G-1"}}}, {"extra", 1}}, {{"propertyGroupId", {{"guid", "G-2"}}}}}}};
+  const Json ids = {
+      {"propertyGroupIds",
+       {{{"propertyGroupId", {{"guid", "G-1"}}}, {"extra", 1}}, {{"propertyGroupId", {{"guid", "G-2"}}}}}}};
   transport_->answer("API.GetAllPropertyGroupIds", ids);
   transport_->answer("API.GetPropertyGroups",
                      {{"propertyGroups",
@@ -242,7 +261,8 @@ TEST_F(Scripted, EnumerationValuesGoByTheIdInEachRow) {
   // Reordered and one short: nothing lands under the wrong property.
   transport_->answer("API.GetDetailsOfProperties",
                      {{"propertyDefinitions",
-                       {{{"propertyDefinition", {{"propertyId", {{"guid", "P-B"}}}, {"possibleEnumValues", values({"Yes", "", "No"})}}}},
+                       {{{"propertyDefinition",
+                          {{"propertyId", {{"guid", "P-B"}}}, {"possibleEnumValues", values({"Yes", "", "No"})}}}},
                         {{"error", {{"code", 1}}}}}}});
   const std::vector<std::string> ids = {"P-A", "P-B", "P-C"};
   const auto got = archicad::enum_values(connection_, ids);
@@ -251,7 +271,8 @@ TEST_F(Scripted, EnumerationValuesGoByTheIdInEachRow) {
 
 TEST_F(Scripted, AnswersWithoutTheirListRaise) {
   transport_->answer("GetAllProperties", {{"properties", "none"}});
-  EXPECT_EQ(failure_of([&] { archicad::all_properties(connection_); }), "GetAllProperties returned no property list: {'properties': 'none'}");
+  EXPECT_EQ(failure_of([&] { archicad::all_properties(connection_); }),
+            "GetAllProperties returned no property list: {'properties': 'none'}");
   transport_->answer("API.GetDetailsOfProperties", Json::object());
   EXPECT_EQ(failure_of([&] { archicad::enum_values(connection_, std::vector<std::string>{"P"}); }),
             "GetDetailsOfProperties returned no definitions: {}");
@@ -264,8 +285,8 @@ TEST_F(Scripted, AnswersWithoutTheirListRaise) {
 
 TEST(PropertyValues, DefaultsByType) {
   const std::pair<const char*, Json> cases[] = {
-      {"number", -1.0}, {"area", -1.0},   {"angle", -1.0}, {"length", -1.0}, {"volume", -1.0},
-      {"integer", -1},  {"boolean", false}, {"string", ""}, {"singleEnum", ""},
+      {"number", -1.0}, {"area", -1.0},     {"angle", -1.0}, {"length", -1.0},   {"volume", -1.0},
+      {"integer", -1},  {"boolean", false}, {"string", ""},  {"singleEnum", ""},
   };
   for (const auto& [type, value] : cases) {
     const Json expected = {{"basicDefaultValue", {{"type", type}, {"status", "normal"}, {"value", value}}}};
@@ -282,7 +303,8 @@ TEST(PropertyValues, WhatADetailSays) {
     std::string described;
   };
   const Case cases[] = {
-      {PropertyDetail("g", "G", "Area", "StaticBuiltIn", false, "Real", "Single"), false, "Area  [Real, Single, read-only]"},
+      {PropertyDetail("g", "G", "Area", "StaticBuiltIn", false, "Real", "Single"), false,
+       "Area  [Real, Single, read-only]"},
       {PropertyDetail("g", "G", "Sum", "Custom", true, "", "", true), false, "Sum  [?, ?, expression]"},
       {PropertyDetail("g", "G", "Note", "Custom", true, "String", "Single"), true, "Note  [String, Single]"},
   };

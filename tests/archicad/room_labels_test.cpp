@@ -24,9 +24,9 @@ RoomLabel label(const std::string& code, double x, double y, std::optional<long 
 TEST(RoomVocabulary, OrderAndDerivedSets) {
   std::vector<std::string> codes;
   for (const RoomCode& r : ROOM_VOCABULARY) codes.emplace_back(r.code);
-  EXPECT_EQ(codes, (std::vector<std::string>{"L/D", "L", "LIV", "LIVING", "LD", "L/K/D", "K", "K/D", "D", "B", "B1",
-                                             "B2", "B3", "B4", "BED", "EN", "BATH", "WC", "LY", "ST", "S", "UT",
-                                             "MULTI ROOM", "BALC", "TER"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"L/D", "L",  "LIV", "LIVING", "LD",         "L/K/D", "K",  "K/D",  "D",
+                                             "B",   "B1", "B2",  "B3",     "B4",         "BED",   "EN", "BATH", "WC",
+                                             "LY",  "ST", "S",   "UT",     "MULTI ROOM", "BALC",  "TER"}));
   EXPECT_EQ(ROOM_VOCABULARY[9].kind, "bathroom");
   EXPECT_EQ(LIVING_ROOM_CODES(), (std::vector<std::string>{"L/D", "L", "LIV", "LIVING", "LD", "L/K/D"}));
   EXPECT_TRUE(is_living_room("  l/d "));
@@ -66,11 +66,11 @@ TEST(RoomMatching, StoreysToleranceNestingAndDuplicates) {
                                            zone("east", square(20, 0, 5)), zone("empty", square(40, 0, 5)),
                                            zone("upper", square(0, 0, 10), 1)};
   const std::vector<RoomLabel> labels = {
-      label("K", 2, 2),          label("K", 2.5, 2.5),  // both inside the unit nested in the big zone
-      label("B1", 5, 5),         label("B1", 6, 6),     // B1 is not unique
-      label("L", 25.4, 2),                              // 0.4 m outside east
-      label("ST", 25.6, 2),                             // 0.6 m outside: unplaced, on a live storey
-      label("BALC", 2, 2, 9),                           // a master's storey: unplaced, not missed
+      label("K", 2, 2),       label("K", 2.5, 2.5),  // both inside the unit nested in the big zone
+      label("B1", 5, 5),      label("B1", 6, 6),     // B1 is not unique
+      label("L", 25.4, 2),                           // 0.4 m outside east
+      label("ST", 25.6, 2),                          // 0.6 m outside: unplaced, on a live storey
+      label("BALC", 2, 2, 9),                        // a master's storey: unplaced, not missed
   };
   const RoomMatch m = match_rooms(zones, labels);
   ASSERT_EQ(m.by_zone().size(), 3u);
@@ -123,33 +123,33 @@ TEST(RoomMatchReport, EveryLineInItsOrder) {
                                            zone("east", square(20, 0, 5)), zone("empty", square(40, 0, 5)),
                                            zone("upper", square(0, 0, 10), std::nullopt)};
   const std::vector<RoomLabel> labels = {
-      label("K", 2, 2, 0, 3.0, 2.5),  label("K", 2.5, 2.5), label("L", 5, 5, 0, 4.0, 5.0),
-      label("B1", 25.1, 2),           label("B2", 25.3, 2), label("B3", 25.2, 3),
-      label("ST", 25.6, 2),           label("BALC", 2, 2, 9)};
-  EXPECT_EQ(match_rooms(zones, labels).describe(),
-            "matched 6 room labels into 3 of 5 apartments\n"
-            "  rooms found: K x2, L x1, B1 x1, B2 x1, B3 x1\n"
-            "  2 rooms carry a size, L the largest at 4.0 x 5.0 m (20.0 m2) -- check that against a plan\n"
-            "  4 rooms report no size, so their floor cannot be sampled\n"
-            "  3 of those sat outside their apartment and were matched within the 0.5 m tolerance: B1 x1, B2 x1, B3 x1\n"
-            "    by 0.10 m to 0.30 m, median 0.20 m\n"
-            "  rooms per apartment: min 1, median 2, max 3\n"
-            "  2 labels fell inside no apartment on their own storey. Hotlink masters sit at the same X and Y as the "
-            "units they came from, so this is where they land -- and where they must land, or every apartment would "
-            "count its rooms twice.\n"
-            "  but 2 room codes appear ONLY among those: ST x1, BALC x1. A code the project has and no apartment "
-            "contains means the join is missing a whole category of room, not just the masters.\n"
-            "  1 of them sit on storeys that DO carry apartments: ST x1. Those are not masters -- they are placed rooms "
-            "falling outside every zone outline, so they are missing from the assessment rather than correctly "
-            "excluded from it.\n"
-            "  2 apartments contain no room label, so nothing can say which part of them is the living room\n"
-            "  2 labels fell inside more than one apartment at once and went to the smallest containing one. "
-            "Overlapping zones mean the layer holds two kinds -- unit zones and something larger over them -- and a "
-            "run reading both measures some apartments twice.\n"
-            "  1 apartments hold more than one of a room that should be unique. A flat has one living room and one "
-            "kitchen, so those zones cover more than one dwelling -- the outline spans several flats, or some flats "
-            "have no zone and their labels fall to a neighbour:\n"
-            "    storey 0: K x2");
+      label("K", 2, 2, 0, 3.0, 2.5), label("K", 2.5, 2.5), label("L", 5, 5, 0, 4.0, 5.0), label("B1", 25.1, 2),
+      label("B2", 25.3, 2),          label("B3", 25.2, 3), label("ST", 25.6, 2),          label("BALC", 2, 2, 9)};
+  EXPECT_EQ(
+      match_rooms(zones, labels).describe(),
+      "matched 6 room labels into 3 of 5 apartments\n"
+      "  rooms found: K x2, L x1, B1 x1, B2 x1, B3 x1\n"
+      "  2 rooms carry a size, L the largest at 4.0 x 5.0 m (20.0 m2) -- check that against a plan\n"
+      "  4 rooms report no size, so their floor cannot be sampled\n"
+      "  3 of those sat outside their apartment and were matched within the 0.5 m tolerance: B1 x1, B2 x1, B3 x1\n"
+      "    by 0.10 m to 0.30 m, median 0.20 m\n"
+      "  rooms per apartment: min 1, median 2, max 3\n"
+      "  2 labels fell inside no apartment on their own storey. Hotlink masters sit at the same X and Y as the "
+      "units they came from, so this is where they land -- and where they must land, or every apartment would "
+      "count its rooms twice.\n"
+      "  but 2 room codes appear ONLY among those: ST x1, BALC x1. A code the project has and no apartment "
+      "contains means the join is missing a whole category of room, not just the masters.\n"
+      "  1 of them sit on storeys that DO carry apartments: ST x1. Those are not masters -- they are placed rooms "
+      "falling outside every zone outline, so they are missing from the assessment rather than correctly "
+      "excluded from it.\n"
+      "  2 apartments contain no room label, so nothing can say which part of them is the living room\n"
+      "  2 labels fell inside more than one apartment at once and went to the smallest containing one. "
+      "Overlapping zones mean the layer holds two kinds -- unit zones and something larger over them -- and a "
+      "run reading both measures some apartments twice.\n"
+      "  1 apartments hold more than one of a room that should be unique. A flat has one living room and one "
+      "kitchen, so those zones cover more than one dwelling -- the outline spans several flats, or some flats "
+      "have no zone and their labels fall to a neighbour:\n"
+      "    storey 0: K x2");
   EXPECT_EQ(match_rooms({zone("a", square(0, 0, 1))}, {}).describe(),
             "matched 0 room labels into 0 of 1 apartments\n"
             "  1 apartments contain no room label, so nothing can say which part of them is the living room");

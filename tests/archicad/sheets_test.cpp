@@ -24,9 +24,10 @@ TEST(Tiling, SixDrawingsOnA1AreThreeByTwoAtFullSize) {
   EXPECT_EQ(t.columns(), 3);
   EXPECT_EQ(t.rows(), 2);
   EXPECT_TRUE(t.fits());
-  expect_near(t.positions(), {{0.2085, 0.4015}, {0.4205, 0.4015}, {0.6325, 0.4015},
-                              {0.2085, 0.1925}, {0.4205, 0.1925}, {0.6325, 0.1925}},
-              1e-9);
+  expect_near(
+      t.positions(),
+      {{0.2085, 0.4015}, {0.4205, 0.4015}, {0.6325, 0.4015}, {0.2085, 0.1925}, {0.4205, 0.1925}, {0.6325, 0.1925}},
+      1e-9);
 }
 
 TEST(Tiling, TheBestArrangementWins) {
@@ -75,13 +76,19 @@ TEST(CellGrid, FewestEmptyCellsThenSquarestThenFewestColumns) {
     CellGrid want;
   };
   const Case cases[] = {
-      {1, 238, 172, {1, 1}}, {2, 238, 172, {2, 1}}, {3, 238, 172, {3, 1}},
-      {4, 238, 172, {2, 2}}, {6, 238, 172, {3, 2}}, {8, 238, 172, {4, 2}},
+      {1, 238, 172, {1, 1}},
+      {2, 238, 172, {2, 1}},
+      {3, 238, 172, {3, 1}},
+      {4, 238, 172, {2, 2}},
+      {6, 238, 172, {3, 2}},
+      {8, 238, 172, {4, 2}},
       {9, 238, 172, {3, 3}},
       // No empty cell beats square ones: five in a row of slivers.
-      {5, 238, 172, {5, 1}}, {7, 238, 172, {7, 1}},
+      {5, 238, 172, {5, 1}},
+      {7, 238, 172, {7, 1}},
       // A tall area stacks them.
-      {2, 10, 100, {1, 2}}, {3, 10, 100, {1, 3}},
+      {2, 10, 100, {1, 2}},
+      {3, 10, 100, {1, 3}},
       // Equally square either way: the fewer columns.
       {2, 100, 100, {1, 2}},
   };
@@ -102,8 +109,15 @@ TEST(Grid, SixOnA1) {
 
 TEST(SheetModes, Spellings) {
   const std::pair<std::optional<std::string>, const char*> cases[] = {
-      {"  Per   Drawing ", "each"}, {"HALVES", "two"}, {"", "two"}, {std::nullopt, "two"},
-      {"1", "one"}, {"all", "one"}, {"split", "two"}, {"per-drawing", "each"}, {"separate", "each"},
+      {"  Per   Drawing ", "each"},
+      {"HALVES", "two"},
+      {"", "two"},
+      {std::nullopt, "two"},
+      {"1", "one"},
+      {"all", "one"},
+      {"split", "two"},
+      {"per-drawing", "each"},
+      {"separate", "each"},
   };
   for (const auto& [text, mode] : cases) EXPECT_EQ(parse_sheet_mode(text), mode) << text.value_or("(none)");
   try {

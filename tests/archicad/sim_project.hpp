@@ -45,7 +45,8 @@ class SimProject : public SimTest {
   Json last_request(const std::string& command) const {
     Json found;
     for (const auto& entry : sim_->log())
-      if (entry["command"] == command) found = entry["request"]["parameters"].value("addOnCommandParameters", entry["request"]["parameters"]);
+      if (entry["command"] == command)
+        found = entry["request"]["parameters"].value("addOnCommandParameters", entry["request"]["parameters"]);
     return found;
   }
   // The project as it stands now.

@@ -21,7 +21,8 @@ class SimTransport : public archicad::Transport {
     try {
       return archicad::Json::parse(reply.body);
     } catch (const archicad::Json::parse_error&) {
-      throw archicad::ArchicadError("Archicad returned something that is not JSON: " + archicad::byte_literal(reply.body));
+      throw archicad::ArchicadError("Archicad returned something that is not JSON: " +
+                                    archicad::byte_literal(reply.body));
     }
   }
   int sent() const { return sent_; }

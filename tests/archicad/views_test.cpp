@@ -43,7 +43,8 @@ class Views : public SimTest {
   std::string folder(const std::string& name) { return archicad::ensure_view_folder(connection_, name); }
   int view_map_count(const std::string& name) {
     int n = 0;
-    for (const auto& item : archicad::walk(connection_.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "PublicViewMap"}})["navigatorItemTree"]))
+    for (const auto& item : archicad::walk(
+             connection_.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "PublicViewMap"}})["navigatorItemTree"]))
       n += item.name() == name;
     return n;
   }
@@ -65,8 +66,9 @@ TEST_F(Views, FoldersAreNumberedPastTheHighest) {
 }
 
 TEST_F(Views, TheToolsCombinationShowsWinsAndUnlocksWhatItShows) {
-  response("CreateLayers", {{"layerDataArray", {{{"name", "A-Walls"}, {"isLocked", true}},
-                                                {{"name", "A-Slabs"}, {"isLocked", true}, {"isHidden", true}}}},
+  response("CreateLayers", {{"layerDataArray",
+                             {{{"name", "A-Walls"}, {"isLocked", true}},
+                              {{"name", "A-Slabs"}, {"isLocked", true}, {"isHidden", true}}}},
                             {"overwriteExisting", true}});
   archicad::ensure_layer_combination(connection_, "14 | Solar Analysis", {"a-walls", "CONTEXT"}, {"Context", "A-Zones"},
                                      "Presentation");
@@ -75,7 +77,7 @@ TEST_F(Views, TheToolsCombinationShowsWinsAndUnlocksWhatItShows) {
   EXPECT_EQ(layers[layer_guid(WALLS)]["isLocked"], false);
   EXPECT_EQ(layers[layer_guid(CONTEXT)]["isHidden"], false);  // hidden in the base, shown and hidden here
   EXPECT_EQ(layers[layer_guid(ZONES)]["isHidden"], true);
-  EXPECT_EQ(layers[layer_guid(3)]["isLocked"], true);  // locked, not named
+  EXPECT_EQ(layers[layer_guid(3)]["isLocked"], true);   // locked, not named
   EXPECT_EQ(layers[layer_guid(3)]["isHidden"], false);  // the base's flag over the layer's own
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::ensure_layer_combination(connection_, "X", {}, {}, "Nope"); }),
             "No layer combination named 'Nope' in this project, so the sheets have no plan to sit on. Check the name "
@@ -139,10 +141,11 @@ TEST_F(Views, RemovePreviousTakesOnlyTheRunsItemsLayoutsFirst) {
 TEST_F(Views, RemovePreviousRefusesWhereDeletingCouldCloseArchicad) {
   archicad::views_for_sources(connection_, {{item_guid(10), "14 | V"}}, "All visible", "F");
   act({{"act", "front"}, {"database", WORKSHEET}});
-  EXPECT_EQ(message_of<ArchicadError>([&] { archicad::remove_previous(connection_); }),
-            "Archicad is showing a Worksheet and would not move to a floor plan, so the previous run's views and layouts "
-            "cannot be deleted safely: deleting the current database closes Archicad with the project unsaved. Click a "
-            "floor plan tab and run again.");
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::remove_previous(connection_); }),
+      "Archicad is showing a Worksheet and would not move to a floor plan, so the previous run's views and layouts "
+      "cannot be deleted safely: deleting the current database closes Archicad with the project unsaved. Click a "
+      "floor plan tab and run again.");
   EXPECT_EQ(archicad::by_name(connection_, "PublicViewMap").count("14 | V"), 1u);
   faults({{"changeWindowMovesWindow", true}});
   EXPECT_EQ(archicad::remove_previous(connection_), std::make_pair(1, 0));

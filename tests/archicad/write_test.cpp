@@ -33,7 +33,8 @@ const Zone A101 = {element_guid(9), "2QuembraExample000000F"};
 const Zone A102 = {element_guid(11), "2QuembraExample000000L"};
 const Zone A103 = {element_guid(14), "2QuembraExample000000S"};
 
-ApartmentResult apartment(const Zone& z, const std::string& name, double living, std::optional<double> open_space = 90.0) {
+ApartmentResult apartment(const Zone& z, const std::string& name, double living,
+                          std::optional<double> open_space = 90.0) {
   return ApartmentResult(z.global_id, name, living, open_space, living, living >= 120, living == 0, true, "");
 }
 
@@ -80,8 +81,12 @@ TEST_F(Write, ValuesLandAsDisplayStringsInOneRequest) {
       std::nullopt, STAMP);
   EXPECT_EQ(sent("SetPropertyValuesOfElements"), 1);
   const std::map<std::string, std::string> a101 = {
-      {"Living Room Sunlight (h)", "2.09"}, {"Governing Sunlight (h)", "2.09"}, {"Meets Minimum", "Yes"},
-      {"No Direct Sunlight", "No"},         {"Counted in Compliance", "Yes"},   {"Solar Analysis Note", ""},
+      {"Living Room Sunlight (h)", "2.09"},
+      {"Governing Sunlight (h)", "2.09"},
+      {"Meets Minimum", "Yes"},
+      {"No Direct Sunlight", "No"},
+      {"Counted in Compliance", "Yes"},
+      {"Solar Analysis Note", ""},
       {"Solar Analysis Ruleset", "nsw_adg@2023.1 / sydney_metro (2h cumulative)"},
       {"Solar Analysis Run", STAMP}};
   EXPECT_EQ(values_on(A101.guid), a101);  // no open space: that value is never sent
@@ -98,8 +103,9 @@ TEST_F(Write, ValuesLandAsDisplayStringsInOneRequest) {
 
 TEST_F(Write, MissingPropertiesRaiseBeforeAnythingIsSent) {
   ready();
-  response("DeletePropertyDefinitions", {{"propertyIds", {{{"propertyId", {{"guid", properties_.at("Meets Minimum")}}}},
-                                                          {{"propertyId", {{"guid", properties_.at("Solar Analysis Run")}}}}}}});
+  response("DeletePropertyDefinitions", {{"propertyIds",
+                                          {{{"propertyId", {{"guid", properties_.at("Meets Minimum")}}}},
+                                           {{"propertyId", {{"guid", properties_.at("Solar Analysis Run")}}}}}}});
   const auto run = [&] { archicad::write_assessment(connection(), assessment({apartment(A101, "A101", 60)})); };
   EXPECT_EQ(failure_of(run),
             "These properties do not exist in the project yet: Meets Minimum, Solar Analysis Run. Run 'orvant "
@@ -169,7 +175,8 @@ TEST_F(Write, AHotlinkedZoneIsToldApartFromALockedOne) {
 TEST_F(Write, AnUnclassifiedZoneIsRefusedAsNotAvailable) {
   ready([](Json& f) { element(f, A102.guid)["classifications"] = Json::array(); });
   const auto report = archicad::write_assessment(
-      connection(), assessment({apartment(A101, "A101", 60), apartment(A102, "A102", 60, std::nullopt)}), std::nullopt, STAMP);
+      connection(), assessment({apartment(A101, "A101", 60), apartment(A102, "A102", 60, std::nullopt)}), std::nullopt,
+      STAMP);
   EXPECT_EQ(report.values_written(), 9);
   ASSERT_EQ(report.failure_causes().size(), 1u);
   EXPECT_EQ(report.failure_causes()[0],
@@ -188,8 +195,9 @@ TEST_F(Write, UnmatchedAndAmbiguousApartmentsAreNeverGuessed) {
   });
   // Two apartments named alike: their labels carry their Zone GUIDs' first characters.
   const auto match = archicad::match_apartments(
-      connection(), assessment({apartment(A101, "Unit", 60), apartment(A102, "Unit", 60), apartment(A103, "A103", 60),
-                                ApartmentResult("2QuembraExample000zzzz", "", 60, std::nullopt, 60, false, false, true)}));
+      connection(),
+      assessment({apartment(A101, "Unit", 60), apartment(A102, "Unit", 60), apartment(A103, "A103", 60),
+                  ApartmentResult("2QuembraExample000zzzz", "", 60, std::nullopt, 60, false, false, true)}));
   EXPECT_EQ(match.by_apartment().size(), 2u);
   EXPECT_EQ(match.ambiguous(), std::vector<std::string>{"A103"});
   EXPECT_EQ(match.unmatched(), std::vector<std::string>{"2QuembraExample000zzzz"});
@@ -213,7 +221,8 @@ TEST_F(Write, AnAnswerThatCannotBePairedRaises) {
   ready();
   faults({{"dropRow", {{"command", "SetPropertyValuesOfElements"}}}});
   EXPECT_EQ(failure_of([&] {
-              archicad::write_assessment(connection(), assessment({apartment(A101, "A101", 60), apartment(A102, "A102", 60)}));
+              archicad::write_assessment(connection(),
+                                         assessment({apartment(A101, "A101", 60), apartment(A102, "A102", 60)}));
             }),
             "SetPropertyValuesOfElements returned 17 results for 18 values; the lists must be parallel, so it is not "
             "possible to say which values landed.");
@@ -233,7 +242,9 @@ TEST(WriteReports, FailureResultsAndTheirLines) {
   archicad::ArchicadConnection connection(transport);
   Json listed = Json::array();
   for (const auto& spec : archicad::APARTMENT_PROPERTIES)
-    listed.push_back({{"propertyId", {{"guid", "P-" + spec.name()}}}, {"propertyGroupName", "Solar Analysis"}, {"propertyName", spec.name()}});
+    listed.push_back({{"propertyId", {{"guid", "P-" + spec.name()}}},
+                      {"propertyGroupName", "Solar Analysis"},
+                      {"propertyName", spec.name()}});
   transport->answer("GetAllProperties", {{"properties", listed}});
   Json results = Json::array({{{"success", true}},
                               {{"success", false}, {"error", {{"code", 42}, {"message", "Odd."}}}},
@@ -262,7 +273,8 @@ TEST(WriteReports, LongListsAreCut) {
   const WriteReport report(0, 0, {}, {"a", "b"}, labels, labels, causes, causes);
   const std::string text = report.describe();
   EXPECT_NE(text.find("  7 apartments had no matching element: U1, U2, U3, U4, U5 ...\n"), std::string::npos);
-  EXPECT_NE(text.find("  7 apartments matched several elements and were skipped: U1, U2, U3, U4, U5\n"), std::string::npos);
+  EXPECT_NE(text.find("  7 apartments matched several elements and were skipped: U1, U2, U3, U4, U5\n"),
+            std::string::npos);
   EXPECT_NE(text.find("  FAILED Z8 / x: no\n  ... and 2 more elements failed"), std::string::npos);
   EXPECT_EQ(text.find("Z9"), std::string::npos);
   EXPECT_EQ(text.find("failures over"), std::string::npos);

@@ -35,9 +35,7 @@ TEST_F(Zones, ReadInBatchesOf300AndSortedByNumberNameAndGuid) {
   ASSERT_EQ(all.size(), 301u);
   const auto details = requests("GetDetailsOfElements");
   ASSERT_EQ(details.size(), 2u);
-  const auto batch_size = [](const Json& r) {
-    return r["parameters"]["addOnCommandParameters"]["elements"].size();
-  };
+  const auto batch_size = [](const Json& r) { return r["parameters"]["addOnCommandParameters"]["elements"].size(); };
   EXPECT_EQ(batch_size(details[0]), 300u);
   EXPECT_EQ(batch_size(details[1]), 1u);
   EXPECT_EQ(all.front().number(), "A");
@@ -68,8 +66,8 @@ TEST_F(Zones, NoZonesReadAsNone) {
 TEST(ZoneAnswers, OutlinesErrorRowsAndMalformedLists) {
   const std::string a = "1E453521-0000-4000-8000-000000000001", b = "7A0C3B11-0000-4000-8000-000000000002";
   auto make = [&](const Json& elements, const Json& rows) {
-    return archicad::ArchicadConnection(
-        keyed({{"GetElementsByType", {{"elements", elements}}}, {"GetDetailsOfElements", {{"detailsOfElements", rows}}}}));
+    return archicad::ArchicadConnection(keyed(
+        {{"GetElementsByType", {{"elements", elements}}}, {"GetDetailsOfElements", {{"detailsOfElements", rows}}}}));
   };
   const Json two = Json::array({{{"elementId", {{"guid", a}}}}, {{"elementId", {{"guid", b}}}}});
   {
@@ -131,7 +129,8 @@ TEST_F(Zones, LayerNamesCategoriesAndStoreys) {
   EXPECT_EQ(archicad::layer_of(ArchicadZone("g"), names), "(no layer reported)");
   EXPECT_EQ(archicad::layer_of(42, names), "(unknown layer)");
   EXPECT_EQ(archicad::zone_categories(connection).at("5A1E0003-0000-4000-8000-00000000000A"), "Apartment");
-  EXPECT_DOUBLE_EQ(archicad::storey_level(connection, "LIFT OVERRUN"), 2 * fixture_["stories"][1]["level"].get<double>());
+  EXPECT_DOUBLE_EQ(archicad::storey_level(connection, "LIFT OVERRUN"),
+                   2 * fixture_["stories"][1]["level"].get<double>());
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::storey_level(connection, "Roof"); }),
             "No storey called 'Roof'. The project has: Level 1, Level 2, Lift  Overrun");
 }

@@ -71,8 +71,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const EnvChanges& env, in
   posix_spawn_file_actions_adddup2(&actions, out_end, 1);
   posix_spawn_file_actions_adddup2(&actions, err_end, 2);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argv_pointers.data(),
-                                 env_pointers.data());
+  const int failed = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argv_pointers.data(), env_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error{"posix_spawn failed: " + std::string{std::strerror(failed)}};
   return pid;

@@ -15,10 +15,10 @@
 namespace quembra::testing {
 
 struct Finished {
-  int code = -1;        // exit code, or -1 when ended by a signal
-  int signal = 0;       // the signal that ended it, if any
-  std::string out;      // standard output (on a terminal: everything)
-  std::string err;      // standard error (empty on a terminal)
+  int code = -1;    // exit code, or -1 when ended by a signal
+  int signal = 0;   // the signal that ended it, if any
+  std::string out;  // standard output (on a terminal: everything)
+  std::string err;  // standard error (empty on a terminal)
 };
 
 // The test process's environment with these entries changed; an entry whose

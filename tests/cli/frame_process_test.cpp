@@ -64,12 +64,8 @@ TEST(CommandLineProcess, WithoutADisplayTheWindowSaysSoAndCommandsStillRun) {
     bool window;
   };
   const Case cases[] = {
-      {std::nullopt, {}, true},
-      {"true", {}, true},
-      {"0", {"--study", "views"}, true},
-      {std::nullopt, {"a", "mcp"}, true},
-      {"1", {}, false},
-      {std::nullopt, {"rulesets"}, false},
+      {std::nullopt, {}, true},           {"true", {}, true}, {"0", {"--study", "views"}, true},
+      {std::nullopt, {"a", "mcp"}, true}, {"1", {}, false},   {std::nullopt, {"rulesets"}, false},
   };
   for (const Case& c : cases) {
     const Finished run = run_orvant(c.arguments, {{"ORVANT_RUN_CLI", c.marker},
@@ -103,8 +99,7 @@ TEST(CommandLineProcess, NoCommandPrintsTheHelp) {
 
 TEST(CommandLineProcess, HiddenAliasesRunTheirCommandAndStayOutOfTheHelp) {
   const Finished help = run_orvant({"--help"});
-  for (const char* alias : {"sun-eyes", "site-analysis", "area-yield"})
-    EXPECT_THAT(help.out, Not(HasSubstr(alias)));
+  for (const char* alias : {"sun-eyes", "site-analysis", "area-yield"}) EXPECT_THAT(help.out, Not(HasSubstr(alias)));
   const std::pair<const char*, const char*> aliases[] = {
       {"sun-eyes", "sun-views"}, {"site-analysis", "site"}, {"area-yield", "yield"}};
   for (const auto& [alias, name] : aliases) {

@@ -41,7 +41,8 @@ TEST_F(Naming, SetPrefixChoosesValueThenDefaultAndCollapsesWhitespace) {
 
 TEST_F(Naming, AnEmptyPrefixIsRefusedEvenWithADefault) {
   set_prefix(std::string{"16 |"});
-  for (const std::optional<std::string>& fallback : {std::optional<std::string>{"15 |"}, std::optional<std::string>{}}) {
+  for (const std::optional<std::string>& fallback :
+       {std::optional<std::string>{"15 |"}, std::optional<std::string>{}}) {
     try {
       set_prefix(std::string{"   "}, fallback);
       FAIL() << "accepted a blank prefix";
@@ -88,8 +89,7 @@ TEST_F(Naming, NamesCarryThePrefixAndTheDay) {
       {"16 |", "", [] { return named("Sun Views"); }, "16 | Sun Views"},
       {"16 |", "21 Dec", [] { return named("Sun Views"); }, "16 | Sun Views 21 Dec"},
       {"16 |", "21 Dec", [] { return named("Sun 21 Dec 9AM"); }, "16 | Sun 21 Dec 9AM"},
-      {"17 |", "", [] { return layer("Land Use", "Context Analysis"); },
-       "17 | Context Analysis.Land Use"},
+      {"17 |", "", [] { return layer("Land Use", "Context Analysis"); }, "17 | Context Analysis.Land Use"},
       {"14 |", "21 Dec", [] { return terrain_layer(); }, "03 | Site Context.Terrain"},
       {"14 |", "21 Dec", [] { return buildings_layer(); }, "03 | Site Context.Buildings"},
       {"14 |", "", [] { return roads_layer(); }, "03 | Site Context.Roads"},

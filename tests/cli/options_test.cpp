@@ -30,8 +30,8 @@ TEST(ShadowInstants, DayByDayThenHourByHour) {
 }
 
 TEST(ShadowInstants, LabelsOnATwelveHourClock) {
-  const std::pair<int, const char*> cases[] = {{0, "0AM"}, {9, "9AM"}, {11, "11AM"},
-                                               {12, "12PM"}, {13, "1PM"}, {15, "3PM"}, {23, "11PM"}};
+  const std::pair<int, const char*> cases[] = {{0, "0AM"},  {9, "9AM"},  {11, "11AM"}, {12, "12PM"},
+                                               {13, "1PM"}, {15, "3PM"}, {23, "11PM"}};
   for (const auto& [hour, label] : cases) EXPECT_EQ(hour_label(hour), label) << hour;
 }
 
@@ -45,12 +45,9 @@ TEST(ShadowInstants, RefusePiecesNamingThem) {
   const Case cases[] = {
       {"winter,21 June", "9", "--shadow-date",
        "--shadow-date takes winter, equinox, summer or MM-DD, comma separated. '21 June' is none of those."},
-      {"winter", "9,9.5", "--shadow-hour",
-       "--shadow-hour takes whole hours, comma separated. '9.5' is not one."},
-      {"winter", "noon", "--shadow-hour",
-       "--shadow-hour takes whole hours, comma separated. 'noon' is not one."},
-      {"winter", "24", "--shadow-hour",
-       "--shadow-hour takes whole hours, comma separated. '24' is not one."},
+      {"winter", "9,9.5", "--shadow-hour", "--shadow-hour takes whole hours, comma separated. '9.5' is not one."},
+      {"winter", "noon", "--shadow-hour", "--shadow-hour takes whole hours, comma separated. 'noon' is not one."},
+      {"winter", "24", "--shadow-hour", "--shadow-hour takes whole hours, comma separated. '24' is not one."},
   };
   for (const Case& c : cases) {
     try {
@@ -82,9 +79,8 @@ TEST(StudyDay, ReadsDateAndDayAliasesAndRefusesOnDate) {
 }
 
 TEST(LegendRows, SourcesFirstThenScenariosEachInOrder) {
-  const std::vector<LegendRow> rows =
-      read_legend_rows({"EXISTING=Context.Buildings", "Podium"},
-                       {"PROPOSED = Massing.Tower , Massing.Podium,", "FUTURE=F"});
+  const std::vector<LegendRow> rows = read_legend_rows({"EXISTING=Context.Buildings", "Podium"},
+                                                       {"PROPOSED = Massing.Tower , Massing.Podium,", "FUTURE=F"});
   ASSERT_EQ(rows.size(), 4U);
   EXPECT_EQ(rows[0].key, "EXISTING");
   EXPECT_THAT(rows[0].selectors, ElementsAre("Context.Buildings"));

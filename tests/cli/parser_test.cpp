@@ -26,9 +26,8 @@ TEST(Parser, FillsDefaultsAndKeepsNoneApartFromEmpty) {
 }
 
 TEST(Parser, RepeatableValuesKeepTheirOrder) {
-  const ParsedCommand run =
-      parsed("run", {"--living-room", "Lounge", "m.ifc", "-z", "Australia/Sydney", "--living-room",
-                     "Living", "--living-room=Family"});
+  const ParsedCommand run = parsed("run", {"--living-room", "Lounge", "m.ifc", "-z", "Australia/Sydney",
+                                           "--living-room", "Living", "--living-room=Family"});
   EXPECT_THAT(run.list("--living-room"), ::testing::ElementsAre("Lounge", "Living", "Family"));
   EXPECT_EQ(run.text("IFC"), "m.ifc");
   EXPECT_EQ(run.text("--timezone"), "Australia/Sydney");
@@ -47,14 +46,11 @@ TEST(Parser, FlagPairsAndTheirNegatives) {
 }
 
 TEST(Parser, NumbersReadAsTheirKindOnly) {
-  EXPECT_EQ(parsed("run", {"m.ifc", "-z", "UTC", "--exclude-above", "-2.5"}).real("--exclude-above"),
-            -2.5);
+  EXPECT_EQ(parsed("run", {"m.ifc", "-z", "UTC", "--exclude-above", "-2.5"}).real("--exclude-above"), -2.5);
   EXPECT_EQ(parsed("archicad-info", {"--zone-names", "0"}).whole("--zone-names"), 0);
   const std::pair<const char*, std::vector<std::string>> refused[] = {
-      {"archicad-info", {"--zone-names", "2.5"}},
-      {"archicad-info", {"--port", "19723x"}},
-      {"archicad-info", {"--timeout", "nan"}},
-      {"archicad-info", {"--timeout", "inf"}},
+      {"archicad-info", {"--zone-names", "2.5"}}, {"archicad-info", {"--port", "19723x"}},
+      {"archicad-info", {"--timeout", "nan"}},    {"archicad-info", {"--timeout", "inf"}},
       {"archicad-info", {"--timeout", ""}},
   };
   for (const auto& [command, words] : refused)

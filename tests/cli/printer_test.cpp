@@ -41,9 +41,9 @@ TEST(Printer, StylesOnlyWhereColourIsWanted) {
 TEST(Printer, ReplacesWhatIsNotUtf8) {
   EXPECT_EQ(printable("Caf\xc3\xa9"), "Caf\xc3\xa9");
   EXPECT_EQ(printable("Caf\xe9 K\xfc"), "Caf? K?");
-  EXPECT_EQ(printable("\xe2\x82"), "??");          // cut short
-  EXPECT_EQ(printable("\xc0\xaf"), "??");          // overlong
-  EXPECT_EQ(printable("\xed\xa0\x80"), "???");     // a surrogate
+  EXPECT_EQ(printable("\xe2\x82"), "??");       // cut short
+  EXPECT_EQ(printable("\xc0\xaf"), "??");       // overlong
+  EXPECT_EQ(printable("\xed\xa0\x80"), "???");  // a surrogate
   EXPECT_EQ(printable("\xf0\x9f\x8c\x9e"), "\xf0\x9f\x8c\x9e");
 }
 

@@ -28,11 +28,26 @@ Spellings spellings(const CommandSpec& command) {
 }
 
 TEST(Registry, HoldsTheTwentyCommandsInOrderEachWithItsBody) {
-  const std::vector<std::string> order{
-      "info", "rulesets", "run", "massing", "locate", "archicad-ports", "archicad-info",
-      "init-properties", "archicad-rooms", "archicad-objects", "archicad-report", "archicad-probe",
-      "archicad-selftest", "archicad-run", "shadows", "sun-views", "shadow-plans", "site", "yield",
-      "mcp"};
+  const std::vector<std::string> order{"info",
+                                       "rulesets",
+                                       "run",
+                                       "massing",
+                                       "locate",
+                                       "archicad-ports",
+                                       "archicad-info",
+                                       "init-properties",
+                                       "archicad-rooms",
+                                       "archicad-objects",
+                                       "archicad-report",
+                                       "archicad-probe",
+                                       "archicad-selftest",
+                                       "archicad-run",
+                                       "shadows",
+                                       "sun-views",
+                                       "shadow-plans",
+                                       "site",
+                                       "yield",
+                                       "mcp"};
   std::vector<std::string> names;
   for (const Command& command : registry()) {
     names.push_back(command.spec.name);
@@ -56,9 +71,8 @@ TEST(Registry, EverySpellingAndEveryCommandWordIsUnique) {
 
 TEST(Registry, OptionCountsMatchTheDeclarations) {
   const std::map<std::string, std::size_t> counts{
-      {"massing", 55}, {"archicad-run", 50}, {"shadows", 36}, {"sun-views", 20},
-      {"shadow-plans", 23}, {"yield", 19}, {"run", 18}, {"locate", 3},
-      {"init-properties", 5}, {"archicad-probe", 2}};
+      {"massing", 55}, {"archicad-run", 50}, {"shadows", 36}, {"sun-views", 20},      {"shadow-plans", 23},
+      {"yield", 19},   {"run", 18},          {"locate", 3},   {"init-properties", 5}, {"archicad-probe", 2}};
   for (const auto& [name, count] : counts) EXPECT_EQ(find_command(name)->spec.options.size(), count) << name;
 }
 

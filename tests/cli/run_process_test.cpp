@@ -55,9 +55,7 @@ void expect_golden(const std::string& actual, const std::string& name) {
 
 class RunProcess : public ::testing::Test {
  protected:
-  RunProcess() : scratch_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-    write_two_flats(model());
-  }
+  RunProcess() : scratch_(::testing::UnitTest::GetInstance()->current_test_info()->name()) { write_two_flats(model()); }
   std::filesystem::path model() const { return scratch_ / "two_flats.qmb"; }
   const Scratch scratch_;
 };
@@ -65,8 +63,10 @@ class RunProcess : public ::testing::Test {
 // At a console with no display and no marker, a command name is still the command line.
 TEST_F(RunProcess, ACommandNameRunsWithoutMarkerOrDisplay) {
   const Finished run = run_orvant({"run", model().string(), "-z", "Australia/Sydney"},
-                                  {{"ORVANT_RUN_CLI", std::nullopt}, {"DISPLAY", std::nullopt},
-                                   {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}});
+                                  {{"ORVANT_RUN_CLI", std::nullopt},
+                                   {"DISPLAY", std::nullopt},
+                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                   {"QT_QPA_PLATFORM", std::nullopt}});
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err, "");
 }
@@ -93,8 +93,8 @@ TEST_F(RunProcess, ApartmentLinesKeepLongNamesWholeAndMarkMissingOpenSpace) {
   const Finished run = run_orvant({"run", model().string(), "-z", "Australia/Sydney"});
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("\n  A01                      living   360.0 min | open space   360.0 min | PASS\n"));
-  EXPECT_THAT(run.out, HasSubstr(std::string("\n  ") + LONG_NAME +
-                                 " living     0.0 min | open space      -- min | fail\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr(std::string("\n  ") + LONG_NAME + " living     0.0 min | open space      -- min | fail\n"));
   // Without files asked for, no "wrote" lines.
   EXPECT_THAT(run.out, Not(HasSubstr("wrote")));
 }
@@ -102,8 +102,7 @@ TEST_F(RunProcess, ApartmentLinesKeepLongNamesWholeAndMarkMissingOpenSpace) {
 TEST_F(RunProcess, AnotherDayTagsTheFileNamesAndSaysSo) {
   const auto out = scratch_ / "out";
   const Finished summer = run_orvant({"run", model().string(), "-z", "Australia/Sydney", "--date", "summer", "--csv",
-                                      (out / "results.csv").string(), "--json",
-                                      (out / "r 21 Dec.json").string()});
+                                      (out / "results.csv").string(), "--json", (out / "r 21 Dec.json").string()});
   ASSERT_EQ(summer.code, 0) << summer.err;
   EXPECT_THAT(summer.out,
               HasSubstr("\n\n  assessed on Summer solstice, 21 December; nsw_adg itself says Winter solstice, 21 June. "
@@ -115,8 +114,8 @@ TEST_F(RunProcess, AnotherDayTagsTheFileNamesAndSaysSo) {
   EXPECT_FALSE(std::filesystem::exists(out / "results.csv"));
   EXPECT_THAT(file_text(out / "results 21 Dec.csv"), HasSubstr("# ruleset.assessment_date: 12-21\r\n"));
 
-  const Finished winter = run_orvant({"run", model().string(), "-z", "Australia/Sydney", "--date", "winter", "--csv",
-                                      (out / "winter.csv").string()});
+  const Finished winter = run_orvant(
+      {"run", model().string(), "-z", "Australia/Sydney", "--date", "winter", "--csv", (out / "winter.csv").string()});
   ASSERT_EQ(winter.code, 0) << winter.err;
   EXPECT_THAT(winter.out, Not(HasSubstr("assessed on")));
   EXPECT_TRUE(std::filesystem::exists(out / "winter.csv"));
@@ -143,19 +142,26 @@ TEST_F(RunProcess, FailuresEndWithTheirCodeAndPrefix) {
   const Failure cases[] = {
       {"unknown ruleset", {"--ruleset", "no_such_rules"}, 2, "Ruleset error: "},
       {"unknown area", {"--area", "mars"}, 2, "Ruleset error: "},
-      {"layer filter matching nothing", {"--apartment-zone-layer", "Nope"}, 2,
+      {"layer filter matching nothing",
+       {"--apartment-zone-layer", "Nope"},
+       2,
        "Scene setting error: apartment zone layers ['Nope'] matched nothing"},
       {"unknown time zone", {"-z", "Mars/Olympus_Mons"}, 1, "Mars/Olympus_Mons"},
       {"no day", {"--date", "someday"}, 2, "Invalid value for '--date'"},
       {"grid of no spacing", {"--grid", "0"}, 2, "Invalid value for '--grid': takes a spacing in metres above 0"},
-      {"grid rounding to 0 mm", {"--grid", "1e-300"}, 2, "Invalid value for '--grid': takes a spacing of at least 1 mm"},
+      {"grid rounding to 0 mm",
+       {"--grid", "1e-300"},
+       2,
+       "Invalid value for '--grid': takes a spacing of at least 1 mm"},
       {"negative radius", {"--context-radius", "-1"}, 2, "Invalid value for '--context-radius': takes a distance"},
       {"negative zero radius", {"--context-radius", "-0"}, 2, "Invalid value for '--context-radius': takes a distance"},
       {"offset beyond the model", {"--offset", "1e308"}, 2, "Scene setting error: --offset 1e+308 m is more than 100"},
       {"band above nothing", {"--exclude-above", "-1e308"}, 2, "Scene setting error: The model holds no zones"},
       {"empty living-room name", {"--living-room", ""}, 2, "Invalid value for '--living-room': takes a zone name"},
       {"empty balcony prefix", {"--balcony", " "}, 2, "Invalid value for '--balcony': takes an element-name prefix"},
-      {"year beyond the algorithm", {"--year", "20240"}, 2,
+      {"year beyond the algorithm",
+       {"--year", "20240"},
+       2,
        "Invalid value for '--year': 20240 is outside 1901 to 2099"},
       {"empty date", {"--date", ""}, 2, "Invalid value for '--date': A day is one of"},
       {"empty csv", {"--csv", ""}, 2, "Invalid value for '--csv': takes a file path and got an empty text"},
@@ -178,8 +184,7 @@ TEST_F(RunProcess, AnOutputNamingAnInputIsRefusedAndTheInputKept) {
       {"json is the model by ..", {"--json", through_dots}, 2, "Invalid value for '--json': "},
       {"csv is a link to the model", {"--csv", (scratch_ / "link.csv").string()}, 2, "is the model file"},
       {"json is the ruleset", {"--ruleset", rules.string(), "--json", rules.string()}, 2, "is the ruleset file"},
-      {"both outputs one file", {"--csv", out, "--json", out}, 2,
-       "Invalid value for '--json': '" },
+      {"both outputs one file", {"--csv", out, "--json", out}, 2, "Invalid value for '--json': '"},
   };
   // Refused before anything is read: no banner, no numbers.
   for (const Failure& failure : cases) EXPECT_EQ(failed_run(model(), failure).out, "") << failure.what;

@@ -75,8 +75,8 @@ TEST(SceneConfigFromOptions, EmptyListsTakeTheDefaults) {
   EXPECT_EQ(plain.living_room_space_names, (std::vector<std::string>{"Living Room"}));
   EXPECT_EQ(plain.balcony_name_prefixes, (std::vector<std::string>{"Balcony"}));
   EXPECT_FALSE(plain.context_radius_m.has_value());
-  const ingest::SceneConfig given =
-      scene_config({.timezone = "UTC", .living_room_names = {"Wohnen", "Lounge"}, .grid = 0.5, .patch_grid = 0.25});
+  const ingest::SceneConfig given = scene_config(
+      {.timezone = "UTC", .living_room_names = {"Wohnen", "Lounge"}, .grid = 0.5, .patch_grid = 0.25});
   EXPECT_EQ(given.living_room_space_names, (std::vector<std::string>{"Wohnen", "Lounge"}));
   EXPECT_EQ(given.grid_spacing_m, 0.5);
   EXPECT_EQ(given.floor_patch_spacing_m, 0.25);

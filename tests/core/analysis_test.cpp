@@ -63,9 +63,8 @@ TEST(Minutes, CumulativeAndContinuous) {
 class SunlitScene : public ::testing::Test {
  protected:
   const Occluder wall{rectangle({0, 5, 0}, {10, 0, 0}, {0, 0, 10})};
-  const SamplePoints samples{{{5, 0, 1}, {20, 0, 1}, {5, 0, 1}},
-                             {{0, 1, 0}, {0, 1, 0}, {0, -1, 0}},
-                             {"behind", "clear", "away"}};
+  const SamplePoints samples{
+      {{5, 0, 1}, {20, 0, 1}, {5, 0, 1}}, {{0, 1, 0}, {0, 1, 0}, {0, -1, 0}}, {"behind", "clear", "away"}};
   // Towards +y and up; towards +y at the horizon; towards -y and up; edge-on to
   // the samples' normals (straight up).
   const std::vector<Point3> suns = {{0, 0.6, 0.8}, {0, 1, 0}, {0, -0.6, 0.8}, {0, 0, 1}};
@@ -106,8 +105,8 @@ TEST(SunlitMatrix, ReportsProgressPerBlockAndUnwindsAThrow) {
   const Occluder nothing{TriangleMesh{}};
   const std::vector<Point3> suns = {{0, 0, 1}};
   std::vector<std::pair<std::size_t, std::size_t>> calls;
-  const SunlitMatrix m =
-      sunlit_matrix(some, nothing, suns, [&](std::size_t done, std::size_t all) { calls.emplace_back(done, all); });
+  const SunlitMatrix m = sunlit_matrix(some, nothing, suns,
+                                       [&](std::size_t done, std::size_t all) { calls.emplace_back(done, all); });
   EXPECT_THAT(calls, ElementsAre(Pair(65536u, 100000u), Pair(100000u, 100000u)));
   EXPECT_EQ(m(99999, 0), 1);
   calls.clear();

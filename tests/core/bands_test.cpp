@@ -42,8 +42,8 @@ TEST(BandByArea, HalfOpenBandsAndTheThreshold) {
   const struct {
     double minutes;
     std::size_t band;
-  } cases[] = {{0.0, 0}, {1e-9, 0}, {2e-9, 1}, {59.99, 1}, {60.0, 2}, {119.999, 2},
-               {120.0, 3}, {299.0, 5}, {300.0, 6}, {360.0, 6}};
+  } cases[] = {{0.0, 0},     {1e-9, 0},  {2e-9, 1},  {59.99, 1}, {60.0, 2},
+               {119.999, 2}, {120.0, 3}, {299.0, 5}, {300.0, 6}, {360.0, 6}};
   std::vector<double> minutes, areas;
   for (const auto& c : cases) {
     minutes.push_back(c.minutes);
@@ -63,8 +63,8 @@ TEST(BandByArea, SummaryLine) {
   const BandedResult r = band_by_area(samples_of({40.0, 35.0, 25.0}), std::vector<double>{200.0, 30.0, 0.0});
   EXPECT_EQ(r.summary(), ">2hrs 40.00 m2 40.00% | 0-2hrs 35.00 m2 35.00% | 0hr 25.00 m2 25.00%");
   EXPECT_DOUBLE_EQ(r.at_or_above_threshold_share(), 0.4);
-  const BandedResult ninety =
-      band_by_area(samples_of({1.0}), std::vector<double>{100.0}, DEFAULT_BAND_EDGES_MINUTES, 90.0);
+  const BandedResult ninety = band_by_area(samples_of({1.0}), std::vector<double>{100.0}, DEFAULT_BAND_EDGES_MINUTES,
+                                           90.0);
   EXPECT_EQ(ninety.summary(), ">1.5hrs 1.00 m2 100.00% | 0-1.5hrs 0.00 m2 0.00% | 0hr 0.00 m2 0.00%");
 }
 
@@ -75,8 +75,7 @@ TEST(BandByArea, Mask) {
                                          std::vector<bool>{false, true, true});
   EXPECT_EQ(some.total_area_m2, 6.0);
   EXPECT_EQ(some.zero_m2, 0.0);
-  const BandedResult nothing = band_by_area(s, minutes, DEFAULT_BAND_EDGES_MINUTES, 120.0,
-                                            std::vector<bool>(3, false));
+  const BandedResult nothing = band_by_area(s, minutes, DEFAULT_BAND_EDGES_MINUTES, 120.0, std::vector<bool>(3, false));
   EXPECT_EQ(nothing.total_area_m2, 0.0);
   EXPECT_EQ(nothing.zero_share(), 0.0);
   EXPECT_EQ(nothing.summary(), ">2hrs 0.00 m2 0.00% | 0-2hrs 0.00 m2 0.00% | 0hr 0.00 m2 0.00%");
@@ -87,8 +86,11 @@ TEST(BandByArea, Refusals) {
   const std::vector<double> two = {0.0, 1.0};
   EXPECT_THAT([&] { band_by_area(s, std::vector<double>{1.0}); },
               ThrowsMessage<std::invalid_argument>("1 durations for 2 samples"));
-  EXPECT_THAT([&] { band_by_area(s, two, std::vector<double>{60.0, 60.0}); },
-              ThrowsMessage<std::invalid_argument>("edges_minutes must be strictly increasing, got [60.0, 60.0]"));
+  EXPECT_THAT(
+      [&] {
+        band_by_area(s, two, std::vector<double>{60.0, 60.0});
+      },
+      ThrowsMessage<std::invalid_argument>("edges_minutes must be strictly increasing, got [60.0, 60.0]"));
   EXPECT_THAT([&] { band_by_area(s, two, std::vector<double>{}); },
               ThrowsMessage<std::invalid_argument>(
                   "edges_minutes must hold at least one edge, got []: the bands are cut at the edges, as in "

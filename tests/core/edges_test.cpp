@@ -8,8 +8,7 @@ namespace quembra::core {
 namespace {
 
 // A lattice of `columns` x `rows` at `spacing` from `origin`, column by column.
-std::vector<Point3> lattice(std::size_t columns, std::size_t rows, double spacing, double ox = 0.0,
-                            double oy = 0.0) {
+std::vector<Point3> lattice(std::size_t columns, std::size_t rows, double spacing, double ox = 0.0, double oy = 0.0) {
   std::vector<Point3> out;
   for (std::size_t i = 0; i < columns; ++i) {
     for (std::size_t j = 0; j < rows; ++j) {

@@ -104,8 +104,7 @@ TEST(FacePanels, ChosenCellsMergeIntoWorldRectangles) {
   for (const PanelRectangle& part : p.rectangles(left)) area += part.area_m2;
   EXPECT_NEAR(area, 2.0, 1e-9);
 
-  EXPECT_THROW(face_panels(fan({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}}), "w", {.spacing_m = 0.0}),
-               std::invalid_argument);
+  EXPECT_THROW(face_panels(fan({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}}), "w", {.spacing_m = 0.0}), std::invalid_argument);
 }
 
 }  // namespace

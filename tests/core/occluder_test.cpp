@@ -16,8 +16,8 @@ namespace quembra::core {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ThrowsMessage;
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -51,8 +51,8 @@ TEST(OccluderBuild, NodeCountsFollowTheMedianSplit) {
     std::size_t triangles;
     std::int64_t leaf;
     std::size_t nodes;
-  } cases[] = {{0, 32, 0},  {1, 32, 1}, {32, 32, 1}, {33, 32, 3}, {1000, 32, 63},
-               {33, 1, 65}, {5, 1, 9},  {1000000, 32, 65535}};
+  } cases[] = {{0, 32, 0},     {1, 32, 1},  {32, 32, 1}, {33, 32, 3},
+               {1000, 32, 63}, {33, 1, 65}, {5, 1, 9},   {1000000, 32, 65535}};
   for (const auto& c : cases) {
     const Occluder occ(soup(c.triangles, rng, 10.0, 1.0), c.leaf);
     EXPECT_EQ(occ.node_count(), c.nodes) << c.triangles << " triangles, leaf " << c.leaf;
@@ -189,8 +189,8 @@ TEST(OccluderCast, FromInsideAClosedBoxEveryDirectionHits) {
     const Point3 d = {g(rng), g(rng), g(rng)};
     EXPECT_TRUE(box.any_hit({1.0, 1.5, 2.0}, d)) << d[0] << " " << d[1] << " " << d[2];
   }
-  for (const Point3 d : {Point3{1, 0, 0}, Point3{-1, 0, 0}, Point3{0, 1, 0}, Point3{0, -1, 0}, Point3{0, 0, 1},
-                         Point3{0, 0, -1}}) {
+  for (const Point3 d :
+       {Point3{1, 0, 0}, Point3{-1, 0, 0}, Point3{0, 1, 0}, Point3{0, -1, 0}, Point3{0, 0, 1}, Point3{0, 0, -1}}) {
     EXPECT_TRUE(box.any_hit({1.0, 1.5, 2.0}, d));
   }
 }
@@ -272,12 +272,9 @@ class OccluderWalk : public ::testing::TestWithParam<Walk> {
 
 std::string walk_name(const ::testing::TestParamInfo<Walk>& walk) {
   switch (walk.param) {
-    case Walk::baseline:
-      return "baseline";
-    case Walk::avx2:
-      return "avx2";
-    default:
-      return "dispatched";
+    case Walk::baseline: return "baseline";
+    case Walk::avx2: return "avx2";
+    default: return "dispatched";
   }
 }
 
@@ -330,9 +327,8 @@ TEST_P(OccluderWalk, EqualsBruteForceOnRandomSoups) {
       directions.push_back(d);
       limits.push_back(max_t);
       expected_all.push_back(expected);
-      ASSERT_EQ(occ.any_hit(o, d, max_t), expected)
-          << "leaf " << leaf << " ray " << i << " o " << o[0] << "," << o[1] << "," << o[2] << " d " << d[0] << ","
-          << d[1] << "," << d[2];
+      ASSERT_EQ(occ.any_hit(o, d, max_t), expected) << "leaf " << leaf << " ray " << i << " o " << o[0] << "," << o[1]
+                                                    << "," << o[2] << " d " << d[0] << "," << d[1] << "," << d[2];
     }
     // The batch walks several rays side by side; it must answer the same.
     EXPECT_EQ(occ.any_hit(origins, directions, limits), expected_all) << "leaf " << leaf;
@@ -354,8 +350,8 @@ bool brute_force(const std::vector<Triangle>& tris, const Point3& o, const Point
 // directions of either sign.
 TEST_P(OccluderWalk, TowardsOneDirectionEqualsBruteForce) {
   std::mt19937_64 rng(20260621);
-  const Point3 directions[] = {{0.3, -0.5, 0.8},  {-0.7, 0.2, -0.1}, {0, 0, 1},     {0, 0, -1},   {1, 0, 0},
-                               {0, -2, 0},        {1e-35, 0.4, 0.9}, {-1e-35, 0, 1}, {0.2, 0.3, 5}};
+  const Point3 directions[] = {{0.3, -0.5, 0.8}, {-0.7, 0.2, -0.1}, {0, 0, 1},      {0, 0, -1},   {1, 0, 0},
+                               {0, -2, 0},       {1e-35, 0.4, 0.9}, {-1e-35, 0, 1}, {0.2, 0.3, 5}};
   for (const std::int64_t leaf : {32, 5, 1}) {
     const TriangleMesh mesh = soup(700, rng, 20.0, 1.5);
     const auto tris = mesh.triangles();

@@ -15,8 +15,7 @@ using ::testing::ThrowsMessage;
 // Suns at chosen compass points, well above the horizon, over a southern site.
 SolarPosition suns() {
   using namespace std::chrono;
-  return solar_position(assessment_times(2024y / June / 21, "Australia/Sydney", {7, 0}, {17, 0}, 60), -33.87,
-                        151.21);
+  return solar_position(assessment_times(2024y / June / 21, "Australia/Sydney", {7, 0}, {17, 0}, 60), -33.87, 151.21);
 }
 
 void expect_near(const Point3& a, const Point3& b) {

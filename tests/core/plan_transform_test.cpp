@@ -115,8 +115,9 @@ TEST(PlanTransform, DescribesTheDisagreement) {
     std::vector<double> without_each;
     std::string verdict;
   } cases[] = {
-      {{}, "  5 pairs is too few to tell one moved Zone from a stale export. Put more Zones in the export to find out "
-           "which."},
+      {{},
+       "  5 pairs is too few to tell one moved Zone from a stale export. Put more Zones in the export to find out "
+       "which."},
       {{2.0, 0.375, 3.0, 2.0, 2.0},
        "  Leaving 'Unit 2' out fits the other 4 to 0.38 m, inside the 0.5 m limit. That one Zone is the "
        "disagreement: it has been moved, reshaped, or matched to the wrong element since the export. The rest of the "

@@ -52,9 +52,12 @@ TEST(Box, OutwardAndRefusedWhenFlat) {
     const Point3 out{p[0] - 1, p[1] - 1.5, p[2] - 2};
     EXPECT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0);
   }
-  EXPECT_THAT([] { box({0, 0, 0}, {1, 0, 1}); },
-              ThrowsMessage<std::invalid_argument>(
-                  "max_corner (1.0, 0.0, 1.0) must exceed min_corner (0.0, 0.0, 0.0) on every axis"));
+  EXPECT_THAT(
+      [] {
+        box({0, 0, 0}, {1, 0, 1});
+      },
+      ThrowsMessage<std::invalid_argument>(
+          "max_corner (1.0, 0.0, 1.0) must exceed min_corner (0.0, 0.0, 0.0) on every axis"));
 }
 
 TEST(Triangulate, Outlines) {
@@ -116,8 +119,7 @@ TEST(Prism, ClosedAndOutward) {
 TEST(Prism, Refusals) {
   const std::vector<Point2> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const std::vector<Point2> closed_pair = {{0, 0}, {1, 0}, {0, 0}};
-  EXPECT_THAT([&] { prism(square, 2, 2); },
-              ThrowsMessage<std::invalid_argument>("top_z 2.0 must be above base_z 2.0"));
+  EXPECT_THAT([&] { prism(square, 2, 2); }, ThrowsMessage<std::invalid_argument>("top_z 2.0 must be above base_z 2.0"));
   EXPECT_THAT([&] { prism(square, 2.5, 1); },
               ThrowsMessage<std::invalid_argument>("top_z 1.0 must be above base_z 2.5"));
   EXPECT_THAT([&] { prism(closed_pair, 0, 1); },

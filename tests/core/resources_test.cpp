@@ -37,9 +37,9 @@ TEST(DurationText, Forms) {
     double seconds;
     const char* text;
   } cases[] = {
-      {0.0, "0.0 s"},  {0.4, "0.4 s"},         {9.9, "9.9 s"},          {9.96, "10.0 s"},
-      {10.4, "10 s"},  {41.0, "41 s"},         {59.5, "1 min 00 s"},    {65.0, "1 min 05 s"},
-      {192.0, "3 min 12 s"}, {3599.4, "59 min 59 s"}, {3599.5, "1 h 00 min"}, {3725.0, "1 h 02 min"},
+      {0.0, "0.0 s"},         {0.4, "0.4 s"},           {9.9, "9.9 s"},         {9.96, "10.0 s"},
+      {10.4, "10 s"},         {41.0, "41 s"},           {59.5, "1 min 00 s"},   {65.0, "1 min 05 s"},
+      {192.0, "3 min 12 s"},  {3599.4, "59 min 59 s"},  {3599.5, "1 h 00 min"}, {3725.0, "1 h 02 min"},
       {3840.0, "1 h 04 min"}, {90000.0, "25 h 00 min"},
   };
   for (const auto& c : cases) EXPECT_EQ(duration_text(c.seconds), c.text) << c.seconds;
@@ -59,7 +59,8 @@ TEST(Memory, ThisPlatformAnswers) {
 TEST(Stopwatch, SaidClosesALap) {
   Stopwatch watch;
   const std::string first = watch.said("reading the model");
-  EXPECT_THAT(first, MatchesRegex("  timing: reading the model in [0-9]+\\.[0-9] s, memory at most [0-9.,]+ (bytes|kB|MB|GB)"));
+  EXPECT_THAT(
+      first, MatchesRegex("  timing: reading the model in [0-9]+\\.[0-9] s, memory at most [0-9.,]+ (bytes|kB|MB|GB)"));
   const double before = watch.total();
   const std::string second = watch.said("casting");
   EXPECT_THAT(second, MatchesRegex("  timing: casting in [0-9]+\\.[0-9] s, memory at most .*"));

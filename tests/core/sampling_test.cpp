@@ -17,10 +17,10 @@ TEST(GridOnRectangle, StepsRoundDecimalHalvesToEven) {
     double length;
     std::size_t steps;
   } cases[] = {
-      {1.0, 5}, {0.6, 3}, {0.1, 1},  // 0.5 rounds to 0, raised to 1
-      {0.3, 2},                      // 1.5 rounds to even, though 0.3 / 0.2 is 1.4999999999999998
-      {0.5, 2},                      // 2.5 rounds to even
-      {0.7, 4},                      // 3.5 rounds to even
+      {1.0, 5},  {0.6, 3},  {0.1, 1},  // 0.5 rounds to 0, raised to 1
+      {0.3, 2},                        // 1.5 rounds to even, though 0.3 / 0.2 is 1.4999999999999998
+      {0.5, 2},                        // 2.5 rounds to even
+      {0.7, 4},                        // 3.5 rounds to even
       {0.29, 1}, {0.31, 2}, {0.02, 1},
   };
   for (const auto& c : cases) {
@@ -52,12 +52,21 @@ TEST(GridOnRectangle, AWindowOfOneByPointSix) {
 }
 
 TEST(GridOnRectangle, Refusals) {
-  EXPECT_THAT([] { grid_on_rectangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, "w", 0.0); },
-              ThrowsMessage<std::invalid_argument>("spacing_m must be positive, got 0.0"));
-  EXPECT_THAT([] { grid_on_rectangle({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, "w"); },
-              ThrowsMessage<std::invalid_argument>("cannot normalise a zero-length vector"));
-  EXPECT_THAT([] { grid_on_rectangle({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, "w"); },
-              ThrowsMessage<std::invalid_argument>("cannot normalise a zero-length vector"));
+  EXPECT_THAT(
+      [] {
+        grid_on_rectangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, "w", 0.0);
+      },
+      ThrowsMessage<std::invalid_argument>("spacing_m must be positive, got 0.0"));
+  EXPECT_THAT(
+      [] {
+        grid_on_rectangle({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, "w");
+      },
+      ThrowsMessage<std::invalid_argument>("cannot normalise a zero-length vector"));
+  EXPECT_THAT(
+      [] {
+        grid_on_rectangle({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, "w");
+      },
+      ThrowsMessage<std::invalid_argument>("cannot normalise a zero-length vector"));
 }
 
 TEST(HorizontalGrid, StartsAtTheCornerRaisedByTheHeight) {
@@ -129,12 +138,21 @@ TEST(TriangleSamples, GroupsBySubdivisionThenInputOrder) {
 TEST(SamplePoints, ConstructionChecks) {
   const SamplePoints s({{0, 0, 0}, {1, 0, 0}}, {{0, 0, 1}, {0, 0, 1}}, {"a", "b"});
   EXPECT_THAT(s.areas(), ElementsAre(1.0, 1.0));
-  EXPECT_THAT([] { SamplePoints({{0, 0, 0}}, {}, {"a"}); },
-              ThrowsMessage<std::invalid_argument>("normals (0, 3) must match positions (1, 3)"));
-  EXPECT_THAT([] { SamplePoints({{0, 0, 0}}, {{0, 0, 1}}, {}); },
-              ThrowsMessage<std::invalid_argument>("0 parent ids for 1 positions"));
-  EXPECT_THAT([] { SamplePoints({{0, 0, 0}}, {{0, 0, 1}}, {"a"}, {1.0, 2.0}); },
-              ThrowsMessage<std::invalid_argument>("2 areas for 1 positions"));
+  EXPECT_THAT(
+      [] {
+        SamplePoints({{0, 0, 0}}, {}, {"a"});
+      },
+      ThrowsMessage<std::invalid_argument>("normals (0, 3) must match positions (1, 3)"));
+  EXPECT_THAT(
+      [] {
+        SamplePoints({{0, 0, 0}}, {{0, 0, 1}}, {});
+      },
+      ThrowsMessage<std::invalid_argument>("0 parent ids for 1 positions"));
+  EXPECT_THAT(
+      [] {
+        SamplePoints({{0, 0, 0}}, {{0, 0, 1}}, {"a"}, {1.0, 2.0});
+      },
+      ThrowsMessage<std::invalid_argument>("2 areas for 1 positions"));
   EXPECT_EQ(SamplePoints::empty().size(), 0u);
   EXPECT_EQ(single_sample({1, 2, 3}, {0, 0, 2}, "x", 4.0).normals()[0][2], 1.0);
 }

@@ -64,8 +64,8 @@ TEST(CastShadows, BoxAtSydneyNoonMatchesTheAnalyticShadow) {
   const std::vector<ShadowSource> legend = default_sources(box({0, 0, 0}, {20, 10, height}), TriangleMesh());
   const std::vector<std::string> labels = {"12PM"};
   for (const std::optional<double> edge : {std::optional<double>(), std::optional<double>(0.001)}) {
-    const ShadowSeries series =
-        cast_shadows(grid, legend, sun, noon, labels, spacing, {.edge_tolerance_m = edge, .outline = EXISTING});
+    const ShadowSeries series = cast_shadows(grid, legend, sun, noon, labels, spacing,
+                                             {.edge_tolerance_m = edge, .outline = EXISTING});
     const ShadowInstant& at = series.instants.at(0);
     const double analytic = 200.0 + std::abs(sx) * 10.0 + std::abs(sy) * 20.0;
     const double perimeter = 2.0 * (20.0 + 10.0) + 2.0 * std::hypot(sx, sy);
@@ -185,8 +185,8 @@ TEST(CastShadows, CellEdgesSitOnTheSamplesAtTheGridsRealStep) {
   holed.erase(holed.begin());
   const std::size_t n = holed.size();
   const SamplePoints partial(holed, std::vector<Point3>(n, {0, 0, 1}), std::vector<std::string>(n, "p"));
-  const ShadowSeries fallback =
-      cast_shadows(partial, legend, NORTH_SUN, moments, labels, 1.0, {.edge_tolerance_m = 0.001});
+  const ShadowSeries fallback = cast_shadows(partial, legend, NORTH_SUN, moments, labels, 1.0,
+                                             {.edge_tolerance_m = 0.001});
   const std::vector<bool> partial_mask(mask.begin() + 1, mask.end());
   EXPECT_EQ(fallback.instants[0].regions_of("x"), drawable_contours(holed, partial_mask, 1.0));
 }
@@ -254,8 +254,8 @@ TEST(ShadowSeries, CaptionDescribeAndConsoleLines) {
   EXPECT_EQ(lines[0],
             "  casting Additional shadow cast by proposed building: 40,000 samples x 1 instants against 12 triangles");
 
-  const std::vector<ShadowSource> with_envelope =
-      default_sources(TriangleMesh(), TriangleMesh(), box({0, 0, 0}, {1, 1, 1}));
+  const std::vector<ShadowSource> with_envelope = default_sources(TriangleMesh(), TriangleMesh(),
+                                                                  box({0, 0, 0}, {1, 1, 1}));
   ASSERT_EQ(with_envelope.size(), 3u);
   EXPECT_EQ(with_envelope[1].spec(), (SourceSpec{ENVELOPE, "Shadow cast by the planning envelope", SCENARIO}));
   EXPECT_EQ(default_sources(TriangleMesh(), TriangleMesh(), TriangleMesh()).size(), 2u);

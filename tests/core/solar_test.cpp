@@ -29,8 +29,8 @@ struct Reference {
   unsigned mo, d;
   int h, mi, s, us;
   double lat, lon;
-  double jd, declination, equation_of_time, hour_angle, right_ascension, apparent_longitude, true_elevation,
-      refraction, elevation, azimuth;
+  double jd, declination, equation_of_time, hour_angle, right_ascension, apparent_longitude, true_elevation, refraction,
+      elevation, azimuth;
 };
 
 const Reference REFERENCES[] = {
@@ -117,7 +117,8 @@ TEST(SolarPosition, UnitVectorsPointAtTheSun) {
       const double e = (apparent ? p.elevation_deg() : p.true_elevation_deg())[i];
       EXPECT_NEAR(std::hypot(v[i][0], v[i][1], v[i][2]), 1.0, 1e-12);
       EXPECT_NEAR(std::asin(v[i][2]) * 180.0 / std::numbers::pi, e, 1e-9);
-      EXPECT_NEAR(std::fmod(std::atan2(v[i][0], v[i][1]) * 180.0 / std::numbers::pi + 360.0, 360.0), p.azimuth_deg()[i], 1e-9);
+      EXPECT_NEAR(std::fmod(std::atan2(v[i][0], v[i][1]) * 180.0 / std::numbers::pi + 360.0, 360.0), p.azimuth_deg()[i],
+                  1e-9);
     }
   }
   // Noon in Sydney is up, midnight is down, and the minimum is strict.
@@ -131,10 +132,8 @@ TEST(SolarPosition, RefusesSitesOffTheGlobe) {
     double lat, lon;
     const char* message;
   } cases[] = {
-      {90.0001, 0.0, "latitude_deg 90.0001 outside [-90, 90]"},
-      {-91.0, 0.0, "latitude_deg -91.0 outside [-90, 90]"},
-      {nan, 0.0, "latitude_deg nan outside [-90, 90]"},
-      {0.0, 180.5, "longitude_deg 180.5 outside [-180, 180]"},
+      {90.0001, 0.0, "latitude_deg 90.0001 outside [-90, 90]"}, {-91.0, 0.0, "latitude_deg -91.0 outside [-90, 90]"},
+      {nan, 0.0, "latitude_deg nan outside [-90, 90]"},         {0.0, 180.5, "longitude_deg 180.5 outside [-180, 180]"},
       {0.0, nan, "longitude_deg nan outside [-180, 180]"},
   };
   for (const auto& c : cases) {
@@ -164,12 +163,8 @@ TEST(Refraction, RowBoundaries) {
   const struct {
     double e, expected;
   } cases[] = {
-      {85.0001, 0.0},
-      {85.0, by_second_row(85.0)},
-      {5.0, by_third_row(5.0)},
-      {0.0, 1735.0 / 3600.0},
-      {-0.575, by_last_row(-0.575)},
-      {-10.0, by_last_row(-10.0)},
+      {85.0001, 0.0},         {85.0, by_second_row(85.0)},   {5.0, by_third_row(5.0)},
+      {0.0, 1735.0 / 3600.0}, {-0.575, by_last_row(-0.575)}, {-10.0, by_last_row(-10.0)},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(refraction_deg(c.e), c.expected) << c.e;
 }
@@ -179,12 +174,12 @@ TEST(JulianDay, FromCalendar) {
     int y, m;
     double d, jd;
   } cases[] = {
-      {2000, 1, 1.5, 2451545.0},        // J2000.0
-      {1957, 10, 4.81, 2436116.31},     // Sputnik
-      {1582, 10, 15.0, 2299160.5},      // first Gregorian day
-      {1582, 10, 4.0, 2299159.5},       // last Julian day
-      {-4712, 1, 1.5, 0.0},             // the epoch
-      {-1000, 2, 29.0, 1355866.5},      // a negative year takes the floor rule
+      {2000, 1, 1.5, 2451545.0},     // J2000.0
+      {1957, 10, 4.81, 2436116.31},  // Sputnik
+      {1582, 10, 15.0, 2299160.5},   // first Gregorian day
+      {1582, 10, 4.0, 2299159.5},    // last Julian day
+      {-4712, 1, 1.5, 0.0},          // the epoch
+      {-1000, 2, 29.0, 1355866.5},   // a negative year takes the floor rule
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(julian_day_from_calendar(c.y, c.m, c.d), c.jd) << c.y;
 }
@@ -242,7 +237,8 @@ TEST(AssessmentTimes, LaysOutTheWindowBothEndsIncluded) {
   EXPECT_EQ(times.back().text(), "2024-06-21T15:00:00+10:00");
   EXPECT_EQ(times.back().zone().name(), "Australia/Sydney");
 
-  const auto summer = assessment_times(2024y / December / 21, resolve_timezone("Australia/Sydney"), {9, 0}, {15, 0}, 60);
+  const auto summer = assessment_times(2024y / December / 21, resolve_timezone("Australia/Sydney"), {9, 0}, {15, 0},
+                                       60);
   ASSERT_EQ(summer.size(), 7u);
   for (const Instant& i : summer) EXPECT_EQ(i.utc_offset(), hours(11));
 }
@@ -268,10 +264,14 @@ TEST(AssessmentTimes, Refusals) {
       {{9, 0}, {15, 0}, -5, "timestep_minutes must be positive, got -5"},
       {{9, 0}, {9, 0}, 10, "end 09:00:00 must be after start 09:00:00"},
       {{15, 0}, {9, 0}, 10, "end 09:00:00 must be after start 15:00:00"},
-      {{9, 0}, {15, 0}, 7,
+      {{9, 0},
+       {15, 0},
+       7,
        "Window 09:00:00-15:00:00 is 360 minutes, which is not a whole number of 7 minute steps. Choose a timestep "
        "that divides the window so every sample represents the same duration."},
-      {{9, 0, 30}, {15, 0}, 10,
+      {{9, 0, 30},
+       {15, 0},
+       10,
        "Window 09:00:30-15:00:00 is 359.5 minutes, which is not a whole number of 10 minute steps. Choose a timestep "
        "that divides the window so every sample represents the same duration."},
   };
@@ -280,8 +280,11 @@ TEST(AssessmentTimes, Refusals) {
                 ThrowsMessage<std::invalid_argument>(std::string(c.message)));
   }
   // The step is checked before the zone, the zone before the window.
-  EXPECT_THAT([&] { assessment_times(day, "Nowhere/Land", {9, 0}, {15, 0}, 0); },
-              ThrowsMessage<std::invalid_argument>(HasSubstr("timestep_minutes")));
+  EXPECT_THAT(
+      [&] {
+        assessment_times(day, "Nowhere/Land", {9, 0}, {15, 0}, 0);
+      },
+      ThrowsMessage<std::invalid_argument>(HasSubstr("timestep_minutes")));
   EXPECT_THROW(assessment_times(day, "Nowhere/Land", {15, 0}, {9, 0}, 10), UnknownTimezoneError);
 }
 

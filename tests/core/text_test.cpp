@@ -77,13 +77,10 @@ TEST(Rounding, TiesToEvenOnTheExactBinaryValue) {
     int decimals;
     const char* text;
   } cases[] = {
-      {0.125, 2, "0.12"},   // exact tie, to even
-      {0.375, 2, "0.38"},   // exact tie, to even
-      {2.675, 2, "2.67"},   // binary value lies below the tie
-      {2.5, 0, "2"},
-      {3.5, 0, "4"},
-      {-2.5, 0, "-2"},
-      {1.0 / 3.0, 3, "0.333"},
+      {0.125, 2, "0.12"},  // exact tie, to even
+      {0.375, 2, "0.38"},  // exact tie, to even
+      {2.675, 2, "2.67"},  // binary value lies below the tie
+      {2.5, 0, "2"},      {3.5, 0, "4"}, {-2.5, 0, "-2"}, {1.0 / 3.0, 3, "0.333"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fixed(c.value, c.decimals), c.text) << c.value;
@@ -104,8 +101,12 @@ TEST(NumberForms, GroupedThousandsAndTuples) {
     int decimals;
     const char* text;
   } cases[] = {
-      {0.0, 0, "0"}, {999.0, 0, "999"}, {1536.0, 0, "1,536"}, {-1234567.25, 2, "-1,234,567.25"},
-      {100000.0, 1, "100,000.0"}, {-999.5, 0, "-1,000"},
+      {0.0, 0, "0"},
+      {999.0, 0, "999"},
+      {1536.0, 0, "1,536"},
+      {-1234567.25, 2, "-1,234,567.25"},
+      {100000.0, 1, "100,000.0"},
+      {-999.5, 0, "-1,000"},
   };
   for (const auto& c : cases) EXPECT_EQ(grouped(c.value, c.decimals), c.text) << c.value;
   const double xyz[] = {1.0, 0.0, -2.5};

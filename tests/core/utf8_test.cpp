@@ -11,11 +11,20 @@ TEST(Utf8Replacing, KeepsValidTextAndReplacesEachBadRunOnce) {
     std::string expected;
   };
   const Case cases[] = {
-      {"Gr\xC3\xBCndst\xC3\xBC" "ck", "Gr\xC3\xBCndst\xC3\xBC" "ck"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xC3", "\xEF\xBF\xBD"},                          // cut inside a sequence
-      {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},              // truncated three-byte form: one replacement
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong: both bytes bad
+      {"Gr\xC3\xBCndst\xC3\xBC"
+       "ck",
+       "Gr\xC3\xBCndst\xC3\xBC"
+       "ck"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC3", "\xEF\xBF\xBD"},  // cut inside a sequence
+      {"\xE2\x82"
+       "x",
+       "\xEF\xBF\xBD"
+       "x"},                                                     // truncated three-byte form: one replacement
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: both bytes bad
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };

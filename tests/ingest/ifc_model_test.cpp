@@ -5,7 +5,9 @@
 namespace quembra::ingest {
 namespace {
 
-core::TriangleMesh triangle_at(double x) { return core::TriangleMesh({{x, 0, 0}, {x + 1, 0, 0}, {x, 2, 3}}, {{0, 1, 2}}); }
+core::TriangleMesh triangle_at(double x) {
+  return core::TriangleMesh({{x, 0, 0}, {x + 1, 0, 0}, {x, 2, 3}}, {{0, 1, 2}});
+}
 
 IfcElement element(const std::string& id, const std::string& cls, double x) {
   return IfcElement(id, cls, "N-" + id, "", "", std::nullopt, triangle_at(x));
@@ -14,12 +16,12 @@ IfcElement element(const std::string& id, const std::string& cls, double x) {
 IfcModel small_model(double bearing = -30.0) {
   std::vector<IfcElement> elements;
   for (const auto& [id, cls] : std::vector<std::pair<std::string, std::string>>{{"w1", "IfcWall"},
-                                                                                 {"s1", "IfcSpace"},
-                                                                                 {"win", "IfcWindow"},
-                                                                                 {"o1", "IfcOpeningElement"},
-                                                                                 {"d1", "IfcDoor"},
-                                                                                 {"w2", "IfcWall"},
-                                                                                 {"w1", "IfcSlab"}}) {
+                                                                                {"s1", "IfcSpace"},
+                                                                                {"win", "IfcWindow"},
+                                                                                {"o1", "IfcOpeningElement"},
+                                                                                {"d1", "IfcDoor"},
+                                                                                {"w2", "IfcWall"},
+                                                                                {"w1", "IfcSlab"}}) {
     elements.push_back(element(id, cls, static_cast<double>(elements.size())));
   }
   return IfcModel("/data/House One.ifc", "IFC4", -33.9, 151.1, bearing, 12.5, 0.001, std::move(elements));
@@ -86,9 +88,10 @@ TEST(IfcModelDescribe, WithATimezoneTheSecondLineIsTheSiteLine) {
   const IfcModel model = small_model();
   EXPECT_EQ(model.orientation("Australia/Sydney").normalised_bearing_deg(), 330.0);
   const std::string text = model.describe("Australia/Sydney");
-  EXPECT_NE(text.find("\n  lat 33.900000S lon 151.100000E tz Australia/Sydney true north bearing of model +Y 330.000 deg "
-                      "(southern hemisphere)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("\n  lat 33.900000S lon 151.100000E tz Australia/Sydney true north bearing of model +Y 330.000 deg "
+                "(southern hemisphere)\n"),
+      std::string::npos)
       << text;
 }
 

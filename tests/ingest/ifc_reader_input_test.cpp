@@ -89,8 +89,8 @@ TEST_F(EditedHouse, TrueNorthGivesTheBearingOfModelY) {
   };
   const Case cases[] = {{"(0.,1.)", 0.0}, {"(1.,0.)", 270.0}, {"(-1.,0.)", 90.0}, {"(0.,-1.)", 180.0}};
   for (const Case& c : cases) {
-    const IfcModel model =
-        read_ifc(edited({{NORTH, std::string("#60= IFCDIRECTION(") + c.ratios + ");"}}), {"IfcSite"});
+    const IfcModel model = read_ifc(edited({{NORTH, std::string("#60= IFCDIRECTION(") + c.ratios + ");"}}),
+                                    {"IfcSite"});
     EXPECT_NEAR(std::fmod(model.true_north_bearing_deg() + 360.0, 360.0), c.bearing, 1e-9) << c.ratios;
   }
 }
@@ -104,16 +104,14 @@ TEST_F(EditedHouse, SitePlacementDirectionGivesTheSiteRotation) {
 TEST_F(EditedHouse, StoreysLayersAndBoundariesFollowTheRelations) {
   // Ground-floor elements contained in the building itself carry the building's name.
   const IfcModel in_building = read_ifc(
-      edited({{",#479);\r\n#14521= IFCMATERIAL(", ",#434);\r\n#14521= IFCMATERIAL("}}),
-      {"IfcWallStandardCase"});
+      edited({{",#479);\r\n#14521= IFCMATERIAL(", ",#434);\r\n#14521= IFCMATERIAL("}}), {"IfcWallStandardCase"});
   ASSERT_NE(in_building.by_id("2XPyKWY018sA1ygZKgQPtU"), nullptr);
   EXPECT_EQ(in_building.by_id("2XPyKWY018sA1ygZKgQPtU")->storey(), "FZK-Haus");
 
   // Two boundaries for one window: the later one decides.
-  const IfcModel bounded = read_ifc(
-      edited({{"'2a',#76214,#60012,#79077", "'2a',#76214,#74280,#79077"},
-              {"'2a',#76214,#67536,#79106", "'2a',#20909,#74280,#79106"}}),
-      {"IfcWindow"});
+  const IfcModel bounded = read_ifc(edited({{"'2a',#76214,#60012,#79077", "'2a',#76214,#74280,#79077"},
+                                            {"'2a',#76214,#67536,#79106", "'2a',#20909,#74280,#79106"}}),
+                                    {"IfcWindow"});
   EXPECT_EQ(bounded.space_boundaries().at("2ACmFFQhT1Ouf0x4YRUh9m"), "347jFE2yX7IhCEIALmupEH");
 
   // Every STEP string escape reaches the name decoded.
@@ -137,7 +135,8 @@ TEST_F(EditedHouse, StoreysLayersAndBoundariesFollowTheRelations) {
 
 TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
   const std::string text = slurp(ifc_sample(HOUSE));
-  const std::string deep = "#999999= IFCCARTESIANPOINTLIST3D(" + std::string(100, '(') + std::string(100, ')') + ");\r\n";
+  const std::string deep = "#999999= IFCCARTESIANPOINTLIST3D(" + std::string(100, '(') + std::string(100, ')') +
+                           ");\r\n";
   std::string chain = "#900000= IFCLOCALPLACEMENT($,#114);\r\n";
   for (int i = 1; i < 600; ++i) {
     chain.append("#").append(std::to_string(900000 + i)).append("= IFCLOCALPLACEMENT(#");
@@ -171,12 +170,10 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
       {"loop", replaced(text, {{"#115= IFCLOCALPLACEMENT($,#114);", "#115= IFCLOCALPLACEMENT(#432,#114);"}}),
        " cannot be read whole: the placement chain loops: #115 -> #432 -> #115."},
       {"nested", with_line(deep), " cannot be read whole: line ", "lists are nested more than 64 levels deep."},
-      {"chain", with_line(chain),
-       " cannot be read safely: references from #900", "nest more than 500 levels deep."},
+      {"chain", with_line(chain), " cannot be read safely: references from #900", "nest more than 500 levels deep."},
       {"arguments", replaced(text, {{SLAB, "#34509= IFCSLAB('1pPHnf7cXCpPsNEnQf8_6B',#12,'Bodenplatte');"}}),
        " cannot be read whole: the IFC library reports ", "expecting 9, having 3"},
-      {"wrong-kind",
-       replaced(text, {{"'Bodenplatte',$,$,#34464,#34505,", "'Bodenplatte',$,$,#34505,#34464,"}}),
+      {"wrong-kind", replaced(text, {{"'Bodenplatte',$,$,#34464,#34505,", "'Bodenplatte',$,$,#34505,#34464,"}}),
        " cannot be read whole: references of the wrong kind were left out: #34509 (line 19656) keeps 1 of its 3."},
       {"nan", replaced(text, {{POINT, "#120= IFCCARTESIANPOINT((-3.,NAN,0.));"}}),
        " cannot be read whole: line 68: the real NAN is not a finite number."},
@@ -188,8 +185,10 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
        " cannot be read whole: line 68: '1.5.2' is not a number."},
       {"bare-word", replaced(text, {{POINT, "#120= IFCCARTESIANPOINT((-3.,TRUE,0.));"}}),
        " cannot be read whole: line 68: 'TRUE' is not a value"},
-      {"open-enumeration", replaced(text, {{SLAB, "#34509= IFCSLAB('1pPHnf7cXCpPsNEnQf8_6B',#12,'Bodenplatte',$,$,"
-                                                  "#34464,#34505,'E4D9CD4B-CA43-4735-94-BD-1FD4376BD455',.BASESLAB);"}}),
+      {"open-enumeration",
+       replaced(text, {{SLAB,
+                        "#34509= IFCSLAB('1pPHnf7cXCpPsNEnQf8_6B',#12,'Bodenplatte',$,$,"
+                        "#34464,#34505,'E4D9CD4B-CA43-4735-94-BD-1FD4376BD455',.BASESLAB);"}}),
        " cannot be read whole: line ", "an enumeration such as .ELEMENT. is not closed with '.'"},
       {"long-outline", replaced(text, {{"#126= IFCPOLYLOOP((#120,#122,#124));", long_loop}}),
        " cannot be read safely: #126 (line 71) is an outline of 10,001 points, and outlines of more than 10,000 "
@@ -234,11 +233,10 @@ TEST(IfcReaderSchemas, Ifc2x3KindsWithoutGeometryAreLeftOutWithAWarningAndOnlyTh
 
 TEST_F(EditedHouse, AStudiedProductWithoutABodyIsNamedInTheWarnings) {
   // The window's only 3D representation, its identifier misspelt.
-  const IfcModel model = read_ifc(edited({{"#23012= IFCSHAPEREPRESENTATION(#118,'Body',",
-                                           "#23012= IFCSHAPEREPRESENTATION(#118,'Bod',"},
-                                          {"#355= IFCSHAPEREPRESENTATION(#118,'Body',",
-                                           "#355= IFCSHAPEREPRESENTATION(#118,'Terrain',"}}),
-                                  {"IfcWindow", "IfcSite"});
+  const IfcModel model = read_ifc(
+      edited({{"#23012= IFCSHAPEREPRESENTATION(#118,'Body',", "#23012= IFCSHAPEREPRESENTATION(#118,'Bod',"},
+              {"#355= IFCSHAPEREPRESENTATION(#118,'Body',", "#355= IFCSHAPEREPRESENTATION(#118,'Terrain',"}}),
+      {"IfcWindow", "IfcSite"});
   EXPECT_EQ(model.of_class({"IfcWindow"}).size(), 10u);
   // The site's terrain is no studied class: it drops out without a warning.
   EXPECT_TRUE(model.of_class({"IfcSite"}).empty());

@@ -52,15 +52,21 @@ TEST_F(ArchicadHouse, DescribesSiteUnitsAndBodiesPerClass) {
 TEST_F(ArchicadHouse, CarriesNamesStoreysLayersAndPredefinedTypes) {
   const IfcElement* site = house().by_id("0KMpiAlnb52RgQuM1CwVfd");
   ASSERT_NE(site, nullptr);
-  EXPECT_EQ(site->layer(), "Grundst\xC3\xBC" "ck & Umgebung");  // \X2\00FC\X0\ decoded
+  EXPECT_EQ(site->layer(),
+            "Grundst\xC3\xBC"
+            "ck & Umgebung");  // \X2\00FC\X0\ decoded
   EXPECT_EQ(site->storey(), std::nullopt);
 
   const IfcElement* kitchen = house().by_id("17JZcMFrf5tOftUTidA0d3");
   ASSERT_NE(kitchen, nullptr);
   EXPECT_EQ(kitchen->name(), "6");
-  EXPECT_EQ(kitchen->long_name(), "K\xC3\xBC" "che");
+  EXPECT_EQ(kitchen->long_name(),
+            "K\xC3\xBC"
+            "che");
   EXPECT_EQ(kitchen->storey(), "Erdgeschoss");  // aggregated into its storey, not contained
-  EXPECT_EQ(kitchen->layer(), "R\xC3\xA4" "ume");
+  EXPECT_EQ(kitchen->layer(),
+            "R\xC3\xA4"
+            "ume");
 
   const IfcElement* roof = house().by_id("07Enbsqm9C7AQC9iyBwfSD");
   ASSERT_NE(roof, nullptr);
@@ -81,7 +87,9 @@ TEST_F(ArchicadHouse, CarriesNamesStoreysLayersAndPredefinedTypes) {
 
 // Segment p + t d (0 <= t <= 1) against a triangle.
 bool segment_hits(const core::Point3& p, const core::Point3& d, const std::array<core::Point3, 3>& tri) {
-  auto sub = [](const core::Point3& a, const core::Point3& b) { return core::Point3{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+  auto sub = [](const core::Point3& a, const core::Point3& b) {
+    return core::Point3{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  };
   auto cross = [](const core::Point3& a, const core::Point3& b) {
     return core::Point3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
   };

@@ -65,8 +65,8 @@ TEST(MassingSubject, ContextRule) {
   const MassingSubject plain = massing_subject(model, {.timezone = TZ});
   EXPECT_EQ(ids(plain.subject), (std::vector<std::string>{"t2", "n1", "s1"}));
   EXPECT_EQ(ids(plain.context), (std::vector<std::string>{"t1"}));
-  const MassingSubject layered =
-      massing_subject(model, {.timezone = TZ, .subject_layers = {"massing"}, .context_layers = {"Neighbours"}});
+  const MassingSubject layered = massing_subject(
+      model, {.timezone = TZ, .subject_layers = {"massing"}, .context_layers = {"Neighbours"}});
   EXPECT_EQ(ids(layered.subject), (std::vector<std::string>{"s1"}));
   EXPECT_EQ(ids(layered.context), (std::vector<std::string>{"t1", "t2", "n1"}));
   EXPECT_EQ(layered.solids.size(), 4u);
@@ -91,13 +91,29 @@ TEST(MassingScene, FacadeGroundAndProvenance) {
   EXPECT_NEAR(scene.facade_samples.total_area_m2(), 540.0, 1e-9);
   EXPECT_EQ(scene.ground_samples.size(), 1000u);
   EXPECT_EQ(scene.zone_samples.size(), 0u);
-  EXPECT_EQ(keys_of(scene.provenance),
-            (std::vector<std::string>{"mode", "source", "schema", "length_unit_scale", "true_north_bearing_deg",
-                                      "subject_elements", "context_elements", "elements_above_cut",
-                                      "occluder_triangles", "facade_assessed", "ground_assessed", "facade_samples",
-                                      "facade_area_m2", "facade_spacing_m", "ground_samples", "ground_area_m2",
-                                      "ground_spacing_m", "zones_measured", "zone_spacing_m", "zone_samples",
-                                      "zone_area_m2", "zone_height_m", "vegetation_included"}));
+  EXPECT_EQ(keys_of(scene.provenance), (std::vector<std::string>{"mode",
+                                                                 "source",
+                                                                 "schema",
+                                                                 "length_unit_scale",
+                                                                 "true_north_bearing_deg",
+                                                                 "subject_elements",
+                                                                 "context_elements",
+                                                                 "elements_above_cut",
+                                                                 "occluder_triangles",
+                                                                 "facade_assessed",
+                                                                 "ground_assessed",
+                                                                 "facade_samples",
+                                                                 "facade_area_m2",
+                                                                 "facade_spacing_m",
+                                                                 "ground_samples",
+                                                                 "ground_area_m2",
+                                                                 "ground_spacing_m",
+                                                                 "zones_measured",
+                                                                 "zone_spacing_m",
+                                                                 "zone_samples",
+                                                                 "zone_area_m2",
+                                                                 "zone_height_m",
+                                                                 "vegetation_included"}));
   EXPECT_EQ(find(scene.provenance, "elements_above_cut")->as<std::int64_t>(), 1);
   EXPECT_EQ(find(scene.provenance, "occluder_triangles")->as<std::int64_t>(), 12);
   EXPECT_EQ(find(scene.provenance, "zones_measured")->as<std::vector<std::string>>(), std::vector<std::string>{});
@@ -111,9 +127,11 @@ TEST(MassingScene, FacadeGroundAndProvenance) {
 
 TEST(MassingScene, NamedZonesReplaceTheSiteSurfaces) {
   const auto model = site().build();
-  const MassingScene scene = build_massing_scene(
-      model, {.timezone = TZ, .zone_layers = {"zones"}, .zone_storeys = {"roof"}, .zone_height_m = 0.0,
-              .zone_spacing_m = 0.0});
+  const MassingScene scene = build_massing_scene(model, {.timezone = TZ,
+                                                         .zone_layers = {"zones"},
+                                                         .zone_storeys = {"roof"},
+                                                         .zone_height_m = 0.0,
+                                                         .zone_spacing_m = 0.0});
   EXPECT_EQ(scene.facade_samples.size(), 0u);
   EXPECT_EQ(scene.ground_samples.size(), 0u);
   ASSERT_EQ(scene.zone_samples.size(), 24u);  // 6 x 4 at the ground spacing

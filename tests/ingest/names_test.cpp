@@ -21,17 +21,25 @@ TEST(NormaliseName, CollapsesWhitespaceAndFoldsCase) {
       {"01|Walls", "01|walls"},
       {"", ""},
       {" \n ", ""},
-      {"Stra\xc3\x9f" "e", "strasse"},                    // full folding: sharp s becomes ss
+      {"Stra\xc3\x9f"
+       "e",
+       "strasse"},  // full folding: sharp s becomes ss
       {"\xce\xa3\xce\x9f\xce\xa6\xce\x9f\xce\xa3", "\xcf\x83\xce\xbf\xcf\x86\xce\xbf\xcf\x83"},  // Greek capitals
-      {"a\xc2\xa0\xe3\x80\x80" "b", "a b"},               // no-break and ideographic spaces are whitespace
-      {"bad\xff" "byte", "bad\xef\xbf\xbd" "byte"},       // invalid UTF-8 reads as U+FFFD
+      {"a\xc2\xa0\xe3\x80\x80"
+       "b",
+       "a b"},  // no-break and ideographic spaces are whitespace
+      {"bad\xff"
+       "byte",
+       "bad\xef\xbf\xbd"
+       "byte"},  // invalid UTF-8 reads as U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(normalise_name(c.in), c.out) << c.in;
 }
 
 TEST(CaseFold, FoldsWithoutTouchingWhitespace) {
   EXPECT_EQ(case_fold("  Living  ROOM "), "  living  room ");
-  EXPECT_EQ(case_fold("STRASSE"), case_fold("Stra\xc3\x9f" "e"));
+  EXPECT_EQ(case_fold("STRASSE"), case_fold("Stra\xc3\x9f"
+                                            "e"));
 }
 
 TEST(NameFilter, MatchesWholeNormalisedNames) {
@@ -51,11 +59,15 @@ TEST(ClassFamily, StandardAndElementedCasesJoinTheirParent) {
     const char* ifc_class;
     const char* family;
   } cases[] = {
-      {"IfcWallStandardCase", "IfcWall"},     {"IfcWallElementedCase", "IfcWall"},
-      {"IfcSlabStandardCase", "IfcSlab"},     {"IfcSlabElementedCase", "IfcSlab"},
-      {"IfcWindowStandardCase", "IfcWindow"}, {"IfcDoorStandardCase", "IfcDoor"},
+      {"IfcWallStandardCase", "IfcWall"},
+      {"IfcWallElementedCase", "IfcWall"},
+      {"IfcSlabStandardCase", "IfcSlab"},
+      {"IfcSlabElementedCase", "IfcSlab"},
+      {"IfcWindowStandardCase", "IfcWindow"},
+      {"IfcDoorStandardCase", "IfcDoor"},
       {"IfcOpeningStandardCase", "IfcOpeningElement"},
-      {"IfcSpace", "IfcSpace"},               {"IfcCurtainWall", "IfcCurtainWall"},
+      {"IfcSpace", "IfcSpace"},
+      {"IfcCurtainWall", "IfcCurtainWall"},
   };
   for (const auto& c : cases) EXPECT_EQ(class_family(c.ifc_class), c.family) << c.ifc_class;
 

@@ -12,15 +12,20 @@
 namespace quembra::ingest {
 namespace {
 
+using quembra::testing::native_model_bytes;
 using quembra::testing::NativeElementSpec;
 using quembra::testing::NativeHeaderSpec;
-using quembra::testing::native_model_bytes;
 using quembra::testing::ScratchDir;
 using quembra::testing::write_bytes;
 using ::testing::HasSubstr;
 
 NativeElementSpec living_room() {
-  return {"1E453521-0000-4000-8000-000000000001", "Zones", "IfcSpace", "A01", "Living Room", "LEVEL 02",
+  return {"1E453521-0000-4000-8000-000000000001",
+          "Zones",
+          "IfcSpace",
+          "A01",
+          "Living Room",
+          "LEVEL 02",
           {{0, 0, 0, 4, 0, 0, 4, 3, 0}, {0, 0, 0, 4, 3, 0, 0, 3, 0}}};
 }
 
@@ -29,7 +34,9 @@ TEST(NativeModel, ReadsHeaderAndElementsIntoTheModel) {
   const NativeHeaderSpec header{-33.865, 151.209, -30.0, 12.5, 3};
   NativeElementSpec bare{"guid-2", "", "IfcWall", "W-01", "", "", {}};
   // Invalid UTF-8 in the name: replaced, and the next field still found by its length.
-  bare.name = "W\xFF" "01";
+  bare.name =
+      "W\xFF"
+      "01";
   write_bytes(dir / "m.qm", native_model_bytes(header, {living_room(), bare}) + "trailing bytes are ignored");
 
   const IfcModel model = read_native_model(dir / "m.qm", "Australia/Sydney");
@@ -57,7 +64,9 @@ TEST(NativeModel, ReadsHeaderAndElementsIntoTheModel) {
   EXPECT_EQ(room.mesh().vertices()[4], (core::Point3{4, 3, 0}));
 
   const IfcElement& wall = model.elements()[1];
-  EXPECT_EQ(wall.name(), "W\xEF\xBF\xBD" "01");
+  EXPECT_EQ(wall.name(),
+            "W\xEF\xBF\xBD"
+            "01");
   EXPECT_EQ(wall.ifc_class(), "IfcWall");
   EXPECT_EQ(wall.storey(), std::nullopt);
   EXPECT_EQ(wall.layer(), "");

@@ -52,8 +52,10 @@ inline void write_as_native(const ingest::IfcModel& model, const std::filesystem
     specs.push_back({e.global_id(), e.layer(), e.ifc_class(), e.name(), e.long_name(), e.storey().value_or(""),
                      triangles_of(e.mesh())});
   write_native_model(path,
-                     {.latitude_deg = model.latitude_deg(), .longitude_deg = model.longitude_deg(),
-                      .true_north_bearing_deg = model.true_north_bearing_deg(), .site_elevation_m = model.site_elevation_m()},
+                     {.latitude_deg = model.latitude_deg(),
+                      .longitude_deg = model.longitude_deg(),
+                      .true_north_bearing_deg = model.true_north_bearing_deg(),
+                      .site_elevation_m = model.site_elevation_m()},
                      specs);
 }
 

@@ -16,11 +16,12 @@ TEST(AssessmentSceneOnSample, FindsTheLivingRoomWindowsThroughSpaceBoundaries) {
   const auto path = testing::ifc_sample("AC20-FZK-Haus.ifc");
   QUEMBRA_NEED_SAMPLE(path);
   const IfcModel model = read_model(path);
-  const Scene scene = build_scene(model, SceneConfig{.timezone = "Europe/Berlin",
-                                                     .living_room_space_names = {"Wohnen"},
-                                                     .floor_patch_spacing_m = 0.5});
-  const auto living = std::find_if(model.elements().begin(), model.elements().end(),
-                                   [](const IfcElement& e) { return e.ifc_class() == "IfcSpace" && e.long_name() == "Wohnen"; });
+  const Scene scene = build_scene(
+      model,
+      SceneConfig{.timezone = "Europe/Berlin", .living_room_space_names = {"Wohnen"}, .floor_patch_spacing_m = 0.5});
+  const auto living = std::find_if(model.elements().begin(), model.elements().end(), [](const IfcElement& e) {
+    return e.ifc_class() == "IfcSpace" && e.long_name() == "Wohnen";
+  });
   ASSERT_NE(living, model.elements().end());
 
   std::size_t bounded = 0;

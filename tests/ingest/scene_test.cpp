@@ -20,15 +20,14 @@ const std::string TZ = "Australia/Sydney";
 // Two flats on one floor behind a facade wall along y = 0: A01 (a living room) and
 // A02 (a bedroom), a window in front of each, and a balcony slab flush with A01's floor.
 ModelBuilder two_flats() {
-  return std::move(
-      ModelBuilder()
-          .add({"A", "IfcSpace", box({0, 0, 0}, {5, 8, 3}), "A01", "Living Room", "Zones | Units", "L1"})
-          .add({"B", "IfcSpace", box({5, 0, 0}, {10, 8, 3}), "A02", "Bedroom", "Zones | Units", "L1"})
-          .add({"wall", "IfcWallStandardCase", box({0, -0.2, 0}, {10, 0, 3}), "WA-01", "", "Walls"})
-          .add({"wA", "IfcWindow", box({1, -0.2, 1}, {2, 0, 2}), "W1", "", "Windows"})
-          .add({"wB", "IfcWindowStandardCase", box({6, -0.2, 1}, {7, 0, 2}), "W2", "", "Windows"})
-          .add({"bal", "IfcSlab", box({0, -2, -0.2}, {5, -0.2, 0}), "Balcony 1", "", "Slabs"})
-          .add({"hole", "IfcOpeningStandardCase", box({1, -0.2, 1}, {2, 0, 2})}));
+  return std::move(ModelBuilder()
+                       .add({"A", "IfcSpace", box({0, 0, 0}, {5, 8, 3}), "A01", "Living Room", "Zones | Units", "L1"})
+                       .add({"B", "IfcSpace", box({5, 0, 0}, {10, 8, 3}), "A02", "Bedroom", "Zones | Units", "L1"})
+                       .add({"wall", "IfcWallStandardCase", box({0, -0.2, 0}, {10, 0, 3}), "WA-01", "", "Walls"})
+                       .add({"wA", "IfcWindow", box({1, -0.2, 1}, {2, 0, 2}), "W1", "", "Windows"})
+                       .add({"wB", "IfcWindowStandardCase", box({6, -0.2, 1}, {7, 0, 2}), "W2", "", "Windows"})
+                       .add({"bal", "IfcSlab", box({0, -2, -0.2}, {5, -0.2, 0}), "Balcony 1", "", "Slabs"})
+                       .add({"hole", "IfcOpeningStandardCase", box({1, -0.2, 1}, {2, 0, 2})}));
 }
 
 std::int64_t count_of(const Scene& scene, const char* key) { return find(scene.provenance, key)->as<std::int64_t>(); }
@@ -55,14 +54,28 @@ TEST(AssessmentScene, LivingRoomGlazingAndBalcony) {
   EXPECT_FALSE(scene.floor_samples);
   EXPECT_FALSE(scene.glazed_occluders);
 
-  EXPECT_EQ(keys_of(scene.provenance),
-            (std::vector<std::string>{"source", "schema", "length_unit_scale", "site_elevation_m",
-                                      "true_north_bearing_deg", "windows_total", "windows_assessed", "windows_skipped",
-                                      "spaces_total", "elements_above_cut", "floor_samples", "living_rooms_matched",
-                                      "openings_per_apartment", "balconies_matched", "open_space_unattached",
-                                      "open_space_resolution", "resolved_by_space_boundary", "resolved_geometrically",
-                                      "unresolved", "occluder_triangles", "vegetation_included",
-                                      "geometry_above_building"}));
+  EXPECT_EQ(keys_of(scene.provenance), (std::vector<std::string>{"source",
+                                                                 "schema",
+                                                                 "length_unit_scale",
+                                                                 "site_elevation_m",
+                                                                 "true_north_bearing_deg",
+                                                                 "windows_total",
+                                                                 "windows_assessed",
+                                                                 "windows_skipped",
+                                                                 "spaces_total",
+                                                                 "elements_above_cut",
+                                                                 "floor_samples",
+                                                                 "living_rooms_matched",
+                                                                 "openings_per_apartment",
+                                                                 "balconies_matched",
+                                                                 "open_space_unattached",
+                                                                 "open_space_resolution",
+                                                                 "resolved_by_space_boundary",
+                                                                 "resolved_geometrically",
+                                                                 "unresolved",
+                                                                 "occluder_triangles",
+                                                                 "vegetation_included",
+                                                                 "geometry_above_building"}));
   EXPECT_EQ(find(scene.provenance, "source")->as<std::string>(), "fixture.qmb");
   EXPECT_EQ(count_of(scene, "windows_total"), 2);
   EXPECT_EQ(count_of(scene, "windows_assessed"), 1);
@@ -75,10 +88,12 @@ TEST(AssessmentScene, LivingRoomGlazingAndBalcony) {
   EXPECT_EQ(scene.describe(),
             "lat 33.900000S lon 151.100000E tz Australia/Sydney true north bearing of model +Y 0.000 deg (southern "
             "hemisphere)\n"
-            "  " + SceneConfig{.timezone = TZ}.describe() + "\n"
-            "  occluders 48 triangles | 25 window samples | 225 open space samples\n"
-            "  window to space resolution: geometric 2\n"
-            "  openings per apartment: 1x1 (mean 1.00 across 1 apartments)");
+            "  " +
+                SceneConfig{.timezone = TZ}.describe() +
+                "\n"
+                "  occluders 48 triangles | 25 window samples | 225 open space samples\n"
+                "  window to space resolution: geometric 2\n"
+                "  openings per apartment: 1x1 (mean 1.00 across 1 apartments)");
 }
 
 TEST(AssessmentScene, ParkedCopyOverheadIsReportedOrCut) {

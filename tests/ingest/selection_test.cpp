@@ -26,10 +26,10 @@ TEST(DistanceToBox, PerAxisOutsideAmounts) {
 
 TEST(HeightBand, KeepsWholeElementsThatReachIntoTheBand) {
   const std::optional<double> none;
-  EXPECT_TRUE(within_band(spanning(25, 35), 30.0, none));    // crosses the ceiling: kept whole
-  EXPECT_FALSE(within_band(spanning(150, 153), 30.0, none)); // a copy parked overhead
-  EXPECT_TRUE(within_band(spanning(30, 33), 30.0, none));    // lowest point on the ceiling
-  EXPECT_TRUE(within_band(TriangleMesh(), 30.0, 40.0));      // no vertices: always kept
+  EXPECT_TRUE(within_band(spanning(25, 35), 30.0, none));     // crosses the ceiling: kept whole
+  EXPECT_FALSE(within_band(spanning(150, 153), 30.0, none));  // a copy parked overhead
+  EXPECT_TRUE(within_band(spanning(30, 33), 30.0, none));     // lowest point on the ceiling
+  EXPECT_TRUE(within_band(TriangleMesh(), 30.0, 40.0));       // no vertices: always kept
   EXPECT_FALSE(within_band(spanning(-20, -12), none, -10.0));
   EXPECT_TRUE(within_band(spanning(-20, -10), none, -10.0));
   EXPECT_FALSE(within_band(spanning(0, 3), 30.0, 5.0));
@@ -56,8 +56,8 @@ using testing::box_mesh;
 using testing::ModelBuilder;
 
 TEST(ElementMatching, LayersZoneNamesAndStoreys) {
-  const IfcElement zone("Z1", "IfcSpace", "A.01", "Living Room", "", std::string("Level  1"), box_mesh({0, 0, 0}, {1, 1, 1}),
-                        "Zones | Units");
+  const IfcElement zone("Z1", "IfcSpace", "A.01", "Living Room", "", std::string("Level  1"),
+                        box_mesh({0, 0, 0}, {1, 1, 1}), "Zones | Units");
   const IfcElement bare("Z2", "IfcSpace", "", "", "", std::nullopt, TriangleMesh(), "");
   const std::vector<std::string> none;
   const std::vector<std::string> layer_typed_tight{"Zones|Units"};
@@ -71,7 +71,7 @@ TEST(ElementMatching, LayersZoneNamesAndStoreys) {
   EXPECT_TRUE(named_one_of(zone, std::vector<std::string>{"living room"}));
   EXPECT_TRUE(named_one_of(zone, std::vector<std::string>{"a.01"}));
   EXPECT_FALSE(named_one_of(zone, std::vector<std::string>{"Living"}));  // whole names only
-  EXPECT_FALSE(named_one_of(bare, std::vector<std::string>{""}));       // empty fields are not names
+  EXPECT_FALSE(named_one_of(bare, std::vector<std::string>{""}));        // empty fields are not names
 
   EXPECT_TRUE(on_storey(zone, none));
   EXPECT_TRUE(on_storey(zone, std::vector<std::string>{"LEVEL 1"}));

@@ -43,8 +43,11 @@ TEST(SceneSettingsLine, EchoesEverySetting) {
        "[\"Site's context\"] | private open space from zones on layers ['Zones | POS'] named ['Terrace'] | grid 200 "
        "mm | surface offset 50 mm | open space at 1.2 m | context radius 150 m | floor patch at 0.25 m | geometry "
        "outside -2..45.5 m dropped | vegetation included"},
-      {SceneConfig{.timezone = tz, .livable_opening_suffix = "L", .livable_opening_classes = {"IfcDoor", "Plate"},
-                   .floor_patch_spacing_m = 0.0, .exclude_above_m = 30.0},
+      {SceneConfig{.timezone = tz,
+                   .livable_opening_suffix = "L",
+                   .livable_opening_classes = {"IfcDoor", "Plate"},
+                   .floor_patch_spacing_m = 0.0,
+                   .exclude_above_m = 30.0},
        "timezone Australia/Sydney | living rooms matched by [openings whose ID ends 'L' (Door/Plate)] | private open "
        "space from slabs by prefix ['Balcony'] | grid 200 mm | surface offset 50 mm | open space at 1 m | context "
        "radius unlimited | geometry above 30 m dropped | vegetation excluded"},

@@ -51,12 +51,8 @@ TEST(Claims, LayersWholeAndElementIdsByPrefix) {
     std::vector<std::string> selectors;
     bool block, podium;
   } cases[] = {
-      {{"Massing"}, true, false},
-      {{"  massing "}, true, false},
-      {{"BLOCK"}, true, true},
-      {{"BLOCK-01"}, true, false},
-      {{"   "}, false, false},
-      {{}, false, false},
+      {{"Massing"}, true, false},  {{"  massing "}, true, false}, {{"BLOCK"}, true, true},
+      {{"BLOCK-01"}, true, false}, {{"   "}, false, false},       {{}, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(claims(block, c.selectors), c.block) << core::quoted_list(c.selectors);
@@ -73,10 +69,10 @@ TEST(BuildShadowScene, RulesClaimInOrderAndTerrainStaysApart) {
       wall("d", "Fence", "Misc", {0, -12, 0}, {1, -11, 1}),
       wall("e", "Fence 2", "Misc", {2, -12, 0}, {3, -11, 1}),
   });
-  const ShadowScene scene = build_shadow_scene(
-      model, with_rules({{"existing", "Existing", {"Context"}, "baseline"},
-                         {"proposal", "Proposal", {"BLOCK-01", "BLOCK"}, "scenario"}},
-                        {"Terrain"}));
+  const ShadowScene scene = build_shadow_scene(model,
+                                               with_rules({{"existing", "Existing", {"Context"}, "baseline"},
+                                                           {"proposal", "Proposal", {"BLOCK-01", "BLOCK"}, "scenario"}},
+                                                          {"Terrain"}));
   ASSERT_EQ(scene.sources.size(), 2u);
   EXPECT_EQ(scene.sources[0].mesh.triangle_count(), 12u);
   EXPECT_EQ(scene.sources[1].mesh.triangle_count(), 24u);
@@ -124,8 +120,8 @@ TEST(BuildShadowScene, WithoutRulesContextStandsAndTheProposalAdds) {
   EXPECT_EQ(error_of([&] { build_shadow_scene(all_context, with_rules({})); }),
             "Nothing in the model is the proposal, so there is no additional shadow to draw and the sheets would "
             "show only what already stands. Check --subject-layer against the project's layer names.");
-  const IfcModel zones_only = model_of({IfcElement("z", "IfcSpace", "Flat", "", "", std::nullopt,
-                                                   box_mesh({0, 0, 0}, {1, 1, 1}), "Zones")});
+  const IfcModel zones_only = model_of(
+      {IfcElement("z", "IfcSpace", "Flat", "", "", std::nullopt, box_mesh({0, 0, 0}, {1, 1, 1}), "Zones")});
   EXPECT_EQ(error_of([&] { build_shadow_scene(zones_only, with_rules({})); }),
             "No solid geometry in the model at all, so there is no shadow to cast. Check the export carries 3D "
             "elements and not only Zones.");
@@ -170,7 +166,8 @@ class PublishedViews : public ::testing::Test {
   std::filesystem::path publish(const std::string& name, double bearing, std::vector<core::TriangleMesh> meshes) {
     std::vector<testing::NativeElementSpec> elements;
     for (std::size_t k = 0; k < meshes.size(); ++k) {
-      elements.push_back({name + std::to_string(k), "Layer", "IfcWall", name, "", "", testing::triangles_of(meshes[k])});
+      elements.push_back(
+          {name + std::to_string(k), "Layer", "IfcWall", name, "", "", testing::triangles_of(meshes[k])});
     }
     const auto path = scratch_ / (name + ".qmb");
     testing::write_native_model(path, {.true_north_bearing_deg = bearing}, elements);
@@ -181,7 +178,8 @@ class PublishedViews : public ::testing::Test {
 
 TEST_F(PublishedViews, EachRowIsItsOwnFilesAndNorthMustAgree) {
   const auto existing = publish("existing", 359.996, {box_mesh({0, 0, 0}, {10, 10, 10})});
-  const auto proposal = publish("proposal", 0.004, {box_mesh({20, 0, 0}, {30, 10, 40}), box_mesh({0, 0, 0}, {1, 1, 1})});
+  const auto proposal = publish("proposal", 0.004,
+                                {box_mesh({20, 0, 0}, {30, 10, 40}), box_mesh({0, 0, 0}, {1, 1, 1})});
   const auto ground = publish("ground", 0.0, {box_mesh({-100, -100, -1}, {100, 100, 0})});
   const MassingConfig config = with_rules({});
   const std::vector<ShadowSourceRule> rules = {{"existing", "Existing", {existing.string(), ground.string()}},
@@ -215,15 +213,21 @@ TEST_F(PublishedViews, RefusesWhatWouldDrawBlank) {
   const auto missing = (scratch_ / "missing.ifc").string();
   EXPECT_EQ(error_of([&] { build_shadow_scene_from_files({}, {}, config); }),
             "No shadow sources given, so there is nothing to draw.");
-  EXPECT_EQ(error_of([&] { build_shadow_scene_from_files({{"a", "A", {missing}}}, {}, config); }),
+  EXPECT_EQ(error_of([&] {
+              build_shadow_scene_from_files({{"a", "A", {missing}}}, {}, config);
+            }),
             "No IFC at " + missing +
                 ". Publisher writes one file per view; check the set published, and that the file names match "
                 "what was asked for.");
-  EXPECT_EQ(error_of([&] { build_shadow_scene_from_files({{"a", "A", {empty.string()}}}, {}, config); }),
+  EXPECT_EQ(error_of([&] {
+              build_shadow_scene_from_files({{"a", "A", {empty.string()}}}, {}, config);
+            }),
             "The file(s) for 'a' carry no solid geometry, so that legend row would be drawn blank. A view that "
             "publishes empty is usually one whose layers are all off, or whose renovation filter excludes "
             "everything on them.");
-  EXPECT_EQ(error_of([&] { build_shadow_scene_from_files({{"a", "A", {house.string()}}}, {empty}, config); }),
+  EXPECT_EQ(error_of([&] {
+              build_shadow_scene_from_files({{"a", "A", {house.string()}}}, {empty}, config);
+            }),
             "The terrain file(s) ['" + empty.string() +
                 "'] carry no geometry, so the shadows would land on a flat datum while the run says otherwise.");
 }
@@ -248,8 +252,7 @@ TEST(ShadowStudy, RealHouseCastsItsShadowOnTheGround) {
   const auto series = core::cast_shadows(grid, scene.sources, suns, moments, labels, 0.5,
                                          {.edge_tolerance_m = 0.001, .outline = core::ADDITIONAL});
   const core::ShadowInstant& at = series.instants.at(0);
-  const double footprint = (scene.bounds.hi[0] - scene.bounds.lo[0]) *
-                           (scene.bounds.hi[1] - scene.bounds.lo[1]);
+  const double footprint = (scene.bounds.hi[0] - scene.bounds.lo[0]) * (scene.bounds.hi[1] - scene.bounds.lo[1]);
   EXPECT_GT(at.area_of(core::ADDITIONAL), 0.5 * footprint);
   EXPECT_EQ(at.area_of(core::EXISTING), 0.0);
   double drawn = 0.0;

@@ -65,7 +65,9 @@ TEST(StopProbe, ReadsAndScenesPollPerItemAndEndWithTheProbesException) {
       {"IFC read", [](const core::StopProbe& stop) { (void)read_model(EXAMPLE, stop); }, 12},
       {"native read", [&](const core::StopProbe& stop) { (void)read_model(native, stop); }, 9},
       {"assessment scene",
-       [&](const core::StopProbe& stop) { (void)build_scene(flats, SceneConfig{.timezone = "Australia/Sydney"}, stop); },
+       [&](const core::StopProbe& stop) {
+         (void)build_scene(flats, SceneConfig{.timezone = "Australia/Sydney"}, stop);
+       },
        6},
       {"massing scene",
        [&](const core::StopProbe& stop) {

@@ -21,9 +21,9 @@ inline std::filesystem::path samples_dir() {
 
 inline std::filesystem::path ifc_sample(const std::string& name) { return samples_dir() / "ifc" / name; }
 
-#define QUEMBRA_NEED_SAMPLE(path)                                                                            \
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "sample " << (path).string()                           \
-                                                   << " is absent; set QUEMBRA_SAMPLES to the samples folder"
+#define QUEMBRA_NEED_SAMPLE(path)     \
+  if (!std::filesystem::exists(path)) \
+  GTEST_SKIP() << "sample " << (path).string() << " is absent; set QUEMBRA_SAMPLES to the samples folder"
 
 inline std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

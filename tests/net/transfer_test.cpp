@@ -39,7 +39,8 @@ class Server {
     server_.Get("/target", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("landed", "text/plain");
     });
-    server_.Get("/moved", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/target"); });
+    server_.Get("/moved",
+                [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/target"); });
     server_.Get("/hold", [this](const httplib::Request&, httplib::Response& response) {
       std::unique_lock lock(mutex_);
       ++holding_;
@@ -111,7 +112,8 @@ TEST(Transfer, APostArrivesAsSentAndTheAnswerComesBackWhole) {
   EXPECT_EQ(answer.status, 201);
   EXPECT_EQ(answer.reason, "Created");
   EXPECT_EQ(answer.body, "echo:a=1&b=\xc3\xa9");
-  const auto header = std::find(answer.headers.begin(), answer.headers.end(), std::pair<std::string, std::string>{"X-Answer", "yes"});
+  const auto header = std::find(answer.headers.begin(), answer.headers.end(),
+                                std::pair<std::string, std::string>{"X-Answer", "yes"});
   EXPECT_NE(header, answer.headers.end());
   EXPECT_EQ(server.seen_body(), "a=1&b=\xc3\xa9");
   EXPECT_EQ(server.seen_headers(), "first,second");
@@ -129,9 +131,16 @@ TEST(Transfer, FailuresSayWhichKindAndWhetherAConnectionStood) {
   };
   const Case cases[] = {
       {"refused", {.url = dead}, Failure::unreachable, false, {}},
-      {"silent after the request", {.url = server.url("/hold"), .idle_timeout_s = 0.3}, Failure::timed_out, true,
+      {"silent after the request",
+       {.url = server.url("/hold"), .idle_timeout_s = 0.3},
+       Failure::timed_out,
+       true,
        "timed out: no data for 0.3 s"},
-      {"steady but too long in all", {.url = server.url("/trickle"), .total_timeout_s = 0.5}, Failure::timed_out, true, {}},
+      {"steady but too long in all",
+       {.url = server.url("/trickle"), .total_timeout_s = 0.5},
+       Failure::timed_out,
+       true,
+       {}},
       {"a scheme other than http(s)", {.url = "ftp://127.0.0.1/"}, Failure::broken, false, {}},
   };
   for (const Case& c : cases) {

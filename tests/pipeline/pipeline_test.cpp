@@ -86,9 +86,9 @@ TEST_F(Pipeline, RefusesAZoneOtherThanTheSettingsBeforeReading) {
                  "timezone 'Australia/Sydney' does not match scene_config.timezone 'Europe/Berlin'; the run would "
                  "use two different zones.");
   }
-  EXPECT_THROW(run_massing("never-read.ifc",
-                           {.timezone = TZ, .massing_config = ingest::MassingConfig{.timezone = "UTC"}}),
-               std::invalid_argument);
+  EXPECT_THROW(
+      run_massing("never-read.ifc", {.timezone = TZ, .massing_config = ingest::MassingConfig{.timezone = "UTC"}}),
+      std::invalid_argument);
 }
 
 TEST_F(Pipeline, UnknownAreaIsARulesetError) {
@@ -97,8 +97,8 @@ TEST_F(Pipeline, UnknownAreaIsARulesetError) {
 }
 
 TEST_F(Pipeline, MassingOfNamedZonesMeasuresOnlyThemAndDatesTheirLine) {
-  const MassingResult zones =
-      run_massing(model(), {.timezone = TZ, .massing_config = ingest::MassingConfig{.timezone = TZ, .zone_names = {"A01"}}});
+  const MassingResult zones = run_massing(
+      model(), {.timezone = TZ, .massing_config = ingest::MassingConfig{.timezone = TZ, .zone_names = {"A01"}}});
   EXPECT_FALSE(zones.facade.has_value());
   EXPECT_FALSE(zones.ground.has_value());
   ASSERT_TRUE(zones.zone.has_value());

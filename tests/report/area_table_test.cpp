@@ -28,7 +28,8 @@ TEST(AreaForms, FiguresAsTheTableWritesThem) {
 }
 
 TableRow row(std::string label, std::string proposed, std::string target = {}) {
-  return {.kind = RowKind::ROW, .label = std::move(label), .proposed = std::move(proposed), .target = std::move(target)};
+  return {
+      .kind = RowKind::ROW, .label = std::move(label), .proposed = std::move(proposed), .target = std::move(target)};
 }
 
 TEST(AreaRows, DefaultMixOf112Units) {
@@ -96,12 +97,11 @@ TEST(AreaRows, ConsoleLinesInFixedColumns) {
 TEST(AreaNotes, FactorsSiteSizesAverageThenSources) {
   const std::vector<std::string> sources{"GBA : 3 slabs, measured to their outside edge"};
   EXPECT_EQ(notes(default_schedule(), sources),
-            (std::vector<std::string>{"GBA to GFA (Residential) : 0.75", "GBA to GFA (Non-Residential) : 0.9",
-                                      "GFA to NSA (Residential) : 0.85", "GFA to NSA (Non-Residential) : 0.9",
-                                      "Site area : 4000.00 m²",
-                                      "Unit sizes (NSA) : 1 Bedroom 55 m², 2 Bedroom 75 m², 3 Bedroom 95 m²",
-                                      "Average unit (NSA) : 75.0 m²",
-                                      "GBA : 3 slabs, measured to their outside edge"}));
+            (std::vector<std::string>{
+                "GBA to GFA (Residential) : 0.75", "GBA to GFA (Non-Residential) : 0.9",
+                "GFA to NSA (Residential) : 0.85", "GFA to NSA (Non-Residential) : 0.9", "Site area : 4000.00 m²",
+                "Unit sizes (NSA) : 1 Bedroom 55 m², 2 Bedroom 75 m², 3 Bedroom 95 m²", "Average unit (NSA) : 75.0 m²",
+                "GBA : 3 slabs, measured to their outside edge"}));
   const auto sparse = notes(sparse_schedule());
   ASSERT_EQ(sparse.size(), 6u);  // no site area line, no sources
   EXPECT_EQ(sparse[4], "Unit sizes (NSA) : Studio 40 m², 2 Bed 80 m²");
@@ -139,77 +139,76 @@ TEST(AreaWorkbook, DefaultScheduleFormulasAndValues) {
   EXPECT_EQ(write_workbook(file, default_schedule(), "GBA : 3 slabs"), file);
   const auto book = read_workbook(file);
   EXPECT_EQ(book["sheets"], nlohmann::json::array({"Area calculation"}));
-  EXPECT_EQ(book["widths"],
-            nlohmann::json::parse(R"({"A": 32.0, "B": 18.0, "C": 18.0, "D": 18.0, "E": 10.0, "F": 10.0,
+  EXPECT_EQ(book["widths"], nlohmann::json::parse(R"({"A": 32.0, "B": 18.0, "C": 18.0, "D": 18.0, "E": 10.0, "F": 10.0,
                                       "G": 10.0, "H": 10.0})"));
   EXPECT_EQ(book["merges"], nlohmann::json::array());
   const auto& c = book["cells"];
   expect_cells(c, {
-      {"A1", nullptr, "AREA CALCULATION — GFA + Yield"},
-      {"A2", nullptr, "GBA : 3 slabs"},
-      {"A4", nullptr, "INPUTS"},
-      {"A5", nullptr, "Site area (m²)"},
-      {"B5", nullptr, 4000.0},
-      {"B6", nullptr, 3.0},
-      {"B7", nullptr, 120.0},
-      {"A9", nullptr, "GBA to GFA (Non-Residential)"},
-      {"B8", nullptr, 0.75},
-      {"B11", nullptr, 0.9},
-      {"C14", nullptr, "Size (m² NSA)"},
-      {"A16", nullptr, "2 Bedroom"},
-      {"B16", nullptr, 0.7},
-      {"C17", nullptr, 95.0},
-      {"B18", "SUMPRODUCT(B15:B17,C15:C17)/SUM(B15:B17)", 75.0},
-      {"A20", nullptr, "AREAS"},
-      {"B21", "B22+B23", 14000.0},
-      {"B22", "C45", 800.0},
-      {"B23", "B45", 13200.0},
-      {"A24", nullptr, "Total GFA"},
-      {"B25", "B22*$B$9", 720.0},
-      {"B26", "B23*$B$8", 9900.0},
-      {"C24", "IF(AND($B$5>0,$B$6>0),$B$5*$B$6,\"\")", 12000.0},
-      {"C25", nullptr, ""},
-      {"B28", "B25*$B$11", 648.0},
-      {"B29", "B26*$B$10", 8415.0},
-      {"B30", "IF($B$5>0,B24/$B$5,\"\")", 2.655},
-      {"B32", "IF($B$5>0,B26/$B$5,\"\")", 2.475},
-      {"C30", "IF($B$6>0,$B$6,\"\")", 3.0},
-      {"E34", nullptr, "quota"},
-      {"H34", nullptr, "rank"},
-      {"B35", "IF(AND($B$18>0,B29>0),INT(B29/$B$18+1E-9),0)", 112.0},
-      {"D35", "IF($B$7=\"\",\"\",$B$7)", 120.0},
-      {"A36", "A15", "1 Bedroom"},
-      {"B36", "F36+IF(H36<=($B$35-SUM($F$36:$F$38)),1,0)", 17.0},
-      {"B37", "F37+IF(H37<=($B$35-SUM($F$36:$F$38)),1,0)", 78.0},
-      {"B38", "F38+IF(H38<=($B$35-SUM($F$36:$F$38)),1,0)", 17.0},
-      {"C37", "IF($B$35>0,B37/$B$35,0)", 78.0 / 112.0},
-      {"D38", "B17", 0.15},
-      {"E36", "$B$35*B15/SUM($B$15:$B$17)", 16.8},
-      {"F37", "INT(E37+1E-9)", 78.0},
-      {"G36", "E36-F36", 112.0 * 0.15 - 16.0},
-      {"G37", "E37-F37", 112.0 * 0.7 - 78.0},
-      {"H36", "RANK(G36,$G$36:$G$38,0)", 1.0},
-      {"H37", "RANK(G37,$G$36:$G$38,0)+COUNTIF($G$36:G36,G37)", 3.0},
-      {"H38", "RANK(G38,$G$36:$G$38,0)+COUNTIF($G$36:G37,G38)", 2.0},
-      {"B39", "IF($B$35>0,B26/$B$35,\"\")", 9900.0 / 112.0},
-      {"A42", nullptr, "BY STOREY"},
-      {"A43", nullptr, "GROUND"},
-      {"B43", nullptr, 1200.0},
-      {"C43", nullptr, 800.0},
-      {"D44", "B44+C44", 12000.0},
-      {"A45", nullptr, "Total"},
-      {"B45", "SUM(B43:B44)", 13200.0},
-      {"C45", "SUM(C43:C44)", 800.0},
-      {"D45", "B45+C45", 14000.0},
-  });
+                      {"A1", nullptr, "AREA CALCULATION — GFA + Yield"},
+                      {"A2", nullptr, "GBA : 3 slabs"},
+                      {"A4", nullptr, "INPUTS"},
+                      {"A5", nullptr, "Site area (m²)"},
+                      {"B5", nullptr, 4000.0},
+                      {"B6", nullptr, 3.0},
+                      {"B7", nullptr, 120.0},
+                      {"A9", nullptr, "GBA to GFA (Non-Residential)"},
+                      {"B8", nullptr, 0.75},
+                      {"B11", nullptr, 0.9},
+                      {"C14", nullptr, "Size (m² NSA)"},
+                      {"A16", nullptr, "2 Bedroom"},
+                      {"B16", nullptr, 0.7},
+                      {"C17", nullptr, 95.0},
+                      {"B18", "SUMPRODUCT(B15:B17,C15:C17)/SUM(B15:B17)", 75.0},
+                      {"A20", nullptr, "AREAS"},
+                      {"B21", "B22+B23", 14000.0},
+                      {"B22", "C45", 800.0},
+                      {"B23", "B45", 13200.0},
+                      {"A24", nullptr, "Total GFA"},
+                      {"B25", "B22*$B$9", 720.0},
+                      {"B26", "B23*$B$8", 9900.0},
+                      {"C24", "IF(AND($B$5>0,$B$6>0),$B$5*$B$6,\"\")", 12000.0},
+                      {"C25", nullptr, ""},
+                      {"B28", "B25*$B$11", 648.0},
+                      {"B29", "B26*$B$10", 8415.0},
+                      {"B30", "IF($B$5>0,B24/$B$5,\"\")", 2.655},
+                      {"B32", "IF($B$5>0,B26/$B$5,\"\")", 2.475},
+                      {"C30", "IF($B$6>0,$B$6,\"\")", 3.0},
+                      {"E34", nullptr, "quota"},
+                      {"H34", nullptr, "rank"},
+                      {"B35", "IF(AND($B$18>0,B29>0),INT(B29/$B$18+1E-9),0)", 112.0},
+                      {"D35", "IF($B$7=\"\",\"\",$B$7)", 120.0},
+                      {"A36", "A15", "1 Bedroom"},
+                      {"B36", "F36+IF(H36<=($B$35-SUM($F$36:$F$38)),1,0)", 17.0},
+                      {"B37", "F37+IF(H37<=($B$35-SUM($F$36:$F$38)),1,0)", 78.0},
+                      {"B38", "F38+IF(H38<=($B$35-SUM($F$36:$F$38)),1,0)", 17.0},
+                      {"C37", "IF($B$35>0,B37/$B$35,0)", 78.0 / 112.0},
+                      {"D38", "B17", 0.15},
+                      {"E36", "$B$35*B15/SUM($B$15:$B$17)", 16.8},
+                      {"F37", "INT(E37+1E-9)", 78.0},
+                      {"G36", "E36-F36", 112.0 * 0.15 - 16.0},
+                      {"G37", "E37-F37", 112.0 * 0.7 - 78.0},
+                      {"H36", "RANK(G36,$G$36:$G$38,0)", 1.0},
+                      {"H37", "RANK(G37,$G$36:$G$38,0)+COUNTIF($G$36:G36,G37)", 3.0},
+                      {"H38", "RANK(G38,$G$36:$G$38,0)+COUNTIF($G$36:G37,G38)", 2.0},
+                      {"B39", "IF($B$35>0,B26/$B$35,\"\")", 9900.0 / 112.0},
+                      {"A42", nullptr, "BY STOREY"},
+                      {"A43", nullptr, "GROUND"},
+                      {"B43", nullptr, 1200.0},
+                      {"C43", nullptr, 800.0},
+                      {"D44", "B44+C44", 12000.0},
+                      {"A45", nullptr, "Total"},
+                      {"B45", "SUM(B43:B44)", 13200.0},
+                      {"C45", "SUM(C43:C44)", 800.0},
+                      {"D45", "B45+C45", 14000.0},
+                  });
   const std::tuple<const char*, const char*, bool, bool> looks[] = {
       // cell, number format, shaded, bold
-      {"B5", "0.00", true, false},           {"B7", "0", true, false},
-      {"A15", "General", true, false},       {"B15", "0.0%", true, false},
-      {"B21", "0.00\" m²\"", false, true},   {"B22", "0.00\" m²\"", false, false},
-      {"B30", "0.00", false, false},         {"B35", "0\" units\"", false, false},
-      {"C36", "0%", false, false},           {"E36", "0.000", false, false},
-      {"A21", "General", false, true},       {"A4", "General", false, true},
+      {"B5", "0.00", true, false},         {"B7", "0", true, false},
+      {"A15", "General", true, false},     {"B15", "0.0%", true, false},
+      {"B21", "0.00\" m²\"", false, true}, {"B22", "0.00\" m²\"", false, false},
+      {"B30", "0.00", false, false},       {"B35", "0\" units\"", false, false},
+      {"C36", "0%", false, false},         {"E36", "0.000", false, false},
+      {"A21", "General", false, true},     {"A4", "General", false, true},
   };
   for (const auto& [ref, number_format, shaded, bold] : looks) {
     SCOPED_TRACE(ref);
@@ -239,30 +238,30 @@ TEST(AreaWorkbook, AbsentFiguresAreBlankInputsAndEmptyResults) {
   }
   // Two mix types: the areas heading on 19, the storeys heading on 40.
   expect_cells(c, {
-      {"A19", nullptr, "AREAS"},
-      {"C23", "IF(AND($B$5>0,$B$6>0),$B$5*$B$6,\"\")", nullptr},
-      {"B29", "IF($B$5>0,B23/$B$5,\"\")", nullptr},
-      {"D34", "IF($B$7=\"\",\"\",$B$7)", nullptr},
-      {"B35", "F35+IF(H35<=($B$34-SUM($F$35:$F$36)),1,0)", 4.0},
-      {"B36", "F36+IF(H36<=($B$34-SUM($F$35:$F$36)),1,0)", 5.0},
-      {"A40", nullptr, "BY STOREY"},
-      {"A41", nullptr, "(no storey)"},
-      {"B42", "SUM(B41:B41)", 1000.0},
-  });
+                      {"A19", nullptr, "AREAS"},
+                      {"C23", "IF(AND($B$5>0,$B$6>0),$B$5*$B$6,\"\")", nullptr},
+                      {"B29", "IF($B$5>0,B23/$B$5,\"\")", nullptr},
+                      {"D34", "IF($B$7=\"\",\"\",$B$7)", nullptr},
+                      {"B35", "F35+IF(H35<=($B$34-SUM($F$35:$F$36)),1,0)", 4.0},
+                      {"B36", "F36+IF(H36<=($B$34-SUM($F$35:$F$36)),1,0)", 5.0},
+                      {"A40", nullptr, "BY STOREY"},
+                      {"A41", nullptr, "(no storey)"},
+                      {"B42", "SUM(B41:B41)", 1000.0},
+                  });
 }
 
 TEST(AreaWorkbook, WithoutStoreysTheTotalFollowsTheHeading) {
   ScratchFolder folder("area-empty");
   const auto book = read_workbook(write_workbook(folder / "empty.xlsx", empty_schedule()));
   expect_cells(book["cells"], {
-      {"A42", nullptr, "BY STOREY"},
-      {"A43", nullptr, "Total"},
-      {"B43", nullptr, 0.0},
-      {"C43", nullptr, 0.0},
-      {"D43", "B43+C43", 0.0},
-      {"B35", "IF(AND($B$18>0,B29>0),INT(B29/$B$18+1E-9),0)", 0.0},
-      {"B39", "IF($B$35>0,B26/$B$35,\"\")", nullptr},
-  });
+                                  {"A42", nullptr, "BY STOREY"},
+                                  {"A43", nullptr, "Total"},
+                                  {"B43", nullptr, 0.0},
+                                  {"C43", nullptr, 0.0},
+                                  {"D43", "B43+C43", 0.0},
+                                  {"B35", "IF(AND($B$18>0,B29>0),INT(B29/$B$18+1E-9),0)", 0.0},
+                                  {"B39", "IF($B$35>0,B26/$B$35,\"\")", nullptr},
+                              });
 }
 
 }  // namespace

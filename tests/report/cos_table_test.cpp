@@ -23,9 +23,10 @@ std::vector<date::zoned_seconds> window(std::chrono::minutes start, std::chrono:
 
 TEST(CosLabels, StoreyLabels) {
   const std::pair<std::optional<std::string>, const char*> cases[] = {
-      {std::nullopt, "COS"}, {"", "COS"},       {"LEVEL 02", "L2"},         {"Lvl10", "L10"},
-      {"L00", "L0"},         {"GROUND", "GROUND"}, {"  level 007 ", "L7"}, {"LEVEL", "LEVEL"},
-      {"Ground Floor", "Ground Floor"}, {" Podium ", "Podium"}, {"L 3a", "L 3a"}};
+      {std::nullopt, "COS"},  {"", "COS"},        {"LEVEL 02", "L2"},
+      {"Lvl10", "L10"},       {"L00", "L0"},      {"GROUND", "GROUND"},
+      {"  level 007 ", "L7"}, {"LEVEL", "LEVEL"}, {"Ground Floor", "Ground Floor"},
+      {" Podium ", "Podium"}, {"L 3a", "L 3a"}};
   for (const auto& [storey, label] : cases) EXPECT_EQ(storey_label(storey), label) << storey.value_or("none");
 }
 
@@ -82,9 +83,8 @@ TEST(ZoneTables, ZonesWithoutStoreysAreCrowdedToo) {
   const std::vector<std::string> ids{"a", "b"};
   const std::vector<double> areas{1.0, 1.0};
   const std::vector<double> heights{0.0, 1.0};
-  const auto tables =
-      zone_tables(ids, areas, heights, core::SunlitMatrix(2, 1, 1), window(9h, 9h, 10min), {},
-                  {{"a", "East"}, {"b", "West"}});
+  const auto tables = zone_tables(ids, areas, heights, core::SunlitMatrix(2, 1, 1), window(9h, 9h, 10min), {},
+                                  {{"a", "East"}, {"b", "West"}});
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[0].title, "COS East COS SOLAR ANALYSIS");
   EXPECT_EQ(tables[1].title, "COS West COS SOLAR ANALYSIS");
@@ -145,10 +145,16 @@ std::vector<HourArea> hours(std::initializer_list<double> areas) {
 TEST(CosWorkbook, LayoutLooksAndNumberForms) {
   ScratchFolder folder("cos-workbook");
   const ZoneTable tables[] = {
-      {.title = "L2 COS SOLAR ANALYSIS", .storey = "LEVEL 02", .area_m2 = 300.04,
+      {.title = "L2 COS SOLAR ANALYSIS",
+       .storey = "LEVEL 02",
+       .area_m2 = 300.04,
        .hours = hours({100.05, 100.0, 0.0, 299.96, 300.0, 12.34, 150.0})},
-      {.title = "L3 COS SOLAR ANALYSIS", .storey = "LEVEL 3", .area_m2 = 1234.5, .hours = hours({411.5}),
-       .threshold_hours = 1.5, .achieved_m2 = 617.25},
+      {.title = "L3 COS SOLAR ANALYSIS",
+       .storey = "LEVEL 3",
+       .area_m2 = 1234.5,
+       .hours = hours({411.5}),
+       .threshold_hours = 1.5,
+       .achieved_m2 = 617.25},
       {.title = "COS COS SOLAR ANALYSIS", .area_m2 = 0.0, .hours = hours({0.0})},
       {.title = "BIG", .area_m2 = 123456.7, .hours = hours({123456.7})},
   };
@@ -212,9 +218,10 @@ TEST(CosWorkbook, LayoutLooksAndNumberForms) {
                         "<xf numFmtId=\"0\" fontId=\"2\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" "
                         "applyBorder=\"1\"/>"),
             std::string::npos);
-  EXPECT_NE(styles.find("<xf numFmtId=\"10\" fontId=\"0\" fillId=\"0\" borderId=\"1\" xfId=\"0\" "
-                        "applyNumberFormat=\"1\" applyBorder=\"1\" applyAlignment=\"1\"><alignment horizontal=\"left\"/>"),
-            std::string::npos);
+  EXPECT_NE(
+      styles.find("<xf numFmtId=\"10\" fontId=\"0\" fillId=\"0\" borderId=\"1\" xfId=\"0\" "
+                  "applyNumberFormat=\"1\" applyBorder=\"1\" applyAlignment=\"1\"><alignment horizontal=\"left\"/>"),
+      std::string::npos);
   const std::string sheet = book["parts"]["xl/worksheets/sheet1.xml"];
   // The merged title's other cells keep the title look (openpyxl redraws merged borders itself).
   EXPECT_NE(sheet.find("<c r=\"B6\" s=\"1\"/><c r=\"C6\" s=\"1\"/>"), std::string::npos);

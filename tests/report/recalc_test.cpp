@@ -46,8 +46,8 @@ std::vector<ZoneTable> cos_tables() {
   for (std::size_t s = 0; s < ids.size(); ++s) {
     for (std::size_t i = 0; i < instants.size(); ++i) sunlit(s, i) = (s + i) % 3 != 0;
   }
-  return zone_tables(ids, areas, heights, sunlit, instants,
-                     {{"a", "LEVEL 1"}, {"b", "LEVEL 2"}}, {}, std::span<const double>(minutes), 2.0);
+  return zone_tables(ids, areas, heights, sunlit, instants, {{"a", "LEVEL 1"}, {"b", "LEVEL 2"}}, {},
+                     std::span<const double>(minutes), 2.0);
 }
 
 TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
@@ -110,7 +110,7 @@ TEST(Recalculation, LibreOfficeAgreesWithEveryCachedValue) {
   EXPECT_NEAR(edited["B18"].get<double>(), homes.average_m2(), 1e-9);
   const auto& sited = result.at(sparse.string() + " edited")["values"];
   EXPECT_NEAR(sited["B29"].get<double>(), 750.0 / 2000.0, 1e-12);  // total FSR
-  EXPECT_NEAR(sited["C23"].get<double>(), 1000.0, 1e-9);            // target GFA
+  EXPECT_NEAR(sited["C23"].get<double>(), 1000.0, 1e-9);           // target GFA
   EXPECT_NEAR(sited["C29"].get<double>(), 0.5, 1e-12);
 
   const auto& checked_wrong = result.at(wrong.string());

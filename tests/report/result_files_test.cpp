@@ -90,13 +90,12 @@ TEST(JsonText, EscapesEveryNonAsciiCharacterAndKeepsRealsShortest) {
 }
 
 TEST(Header, KeysInOrderAndCommentLinesWalkedDepthFirst) {
-  const ingest::Provenance provenance{
-      {"apartments", 2},
-      {"openings_per_apartment", ingest::Provenance{{"2", 3}}},
-      {"context_radius_m", ingest::ProvenanceValue{}},
-      {"zones_measured", std::vector<std::string>{"COS L2"}},
-      {"empty", ingest::Provenance{}},
-      {"vegetation", false}};
+  const ingest::Provenance provenance{{"apartments", 2},
+                                      {"openings_per_apartment", ingest::Provenance{{"2", 3}}},
+                                      {"context_radius_m", ingest::ProvenanceValue{}},
+                                      {"zones_measured", std::vector<std::string>{"COS L2"}},
+                                      {"empty", ingest::Provenance{}},
+                                      {"vegetation", false}};
   const Header header = header_with(provenance);
   std::vector<std::string> keys;
   for (const auto& [key, value] : header.items()) keys.push_back(key);
@@ -204,14 +203,16 @@ Header massing_header(const ingest::Provenance& provenance) {
 
 TEST(BandFiles, RowsThenRollupsPerSurface) {
   const Surfaces surfaces{{"facade", bands_of(180.0, 40.0)}, {"zone", bands_of(90.0, 0.0)}};
-  const std::string csv = render_bands_csv(surfaces, massing_header({{"zones_measured", std::vector<std::string>{"Pátio"}}}));
+  const std::string csv = render_bands_csv(surfaces,
+                                           massing_header({{"zones_measured", std::vector<std::string>{"Pátio"}}}));
   const std::vector<std::string> lines = lines_of(csv, "\r\n");
   EXPECT_THAT(lines, ::testing::Contains("# mode: massing"));
   EXPECT_THAT(lines, ::testing::Contains("# metric.threshold_minutes: 180.0"));
   EXPECT_THAT(lines, ::testing::Contains("# metric.threshold_source: nsw_adg@1.0 area other"));
   EXPECT_THAT(lines, ::testing::Contains("# scene: settings with two blanks"));
   EXPECT_THAT(lines, ::testing::Contains("# provenance.zones_measured: ('P\xc3\xa1tio',)"));
-  const auto column_row = std::find(lines.begin(), lines.end(), "surface,band,lower_minutes,upper_minutes,area_m2,share");
+  const auto column_row = std::find(lines.begin(), lines.end(),
+                                    "surface,band,lower_minutes,upper_minutes,area_m2,share");
   ASSERT_NE(column_row, lines.end());
   EXPECT_EQ(*(column_row - 1), "#");
   const std::vector<std::string> rows(column_row + 1, lines.end());
@@ -227,7 +228,8 @@ TEST(BandFiles, RowsThenRollupsPerSurface) {
                       "zone (rollup),0-1.5hrs,,,0.00,0.000000",
                       "zone (rollup),0hr,,,0.00,0.000000",
                   }));
-  const std::string json = render_bands_json(surfaces, massing_header({{"zones_measured", std::vector<std::string>{"Pátio"}}}));
+  const std::string json = render_bands_json(surfaces,
+                                             massing_header({{"zones_measured", std::vector<std::string>{"Pátio"}}}));
   EXPECT_THAT(json, HasSubstr("\"scene\": \"settings with  two blanks\""));
   EXPECT_THAT(json, HasSubstr("\"zones_measured\": [\n        \"P\\u00e1tio\"\n      ]"));
   EXPECT_THAT(json, HasSubstr("  \"surfaces\": {\n    \"facade\": {\n      \"total_area_m2\": 40.0,\n"

@@ -22,9 +22,7 @@ std::string shell_quoted(const std::string& text) {
 }
 
 // Debian's interpreter, where python3-openpyxl lives, before whatever PATH offers.
-std::string python() {
-  return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
+std::string python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
 std::string script(const std::string& name) {
   return (std::filesystem::path(QUEMBRA_SOURCE_DIR) / "tests" / "report" / name).string();
@@ -44,8 +42,7 @@ nlohmann::json run_json(const std::string& command) {
 }  // namespace
 
 ScratchFolder::ScratchFolder(const std::string& name)
-    : path_(std::filesystem::temp_directory_path() /
-            ("quembra-" + name + "-" + std::to_string(::getpid()))) {
+    : path_(std::filesystem::temp_directory_path() / ("quembra-" + name + "-" + std::to_string(::getpid()))) {
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }

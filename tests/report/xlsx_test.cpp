@@ -15,8 +15,8 @@ using testing::read_workbook;
 using testing::ScratchFolder;
 
 TEST(Column, LettersAreBijectiveBase26) {
-  const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},  {52, "AZ"}, {53, "BA"},
-                                               {702, "ZZ"}, {703, "AAA"}, {0, ""}, {-3, ""}};
+  const std::pair<int, const char*> cases[] = {{1, "A"},    {26, "Z"},    {27, "AA"}, {52, "AZ"}, {53, "BA"},
+                                               {702, "ZZ"}, {703, "AAA"}, {0, ""},    {-3, ""}};
   for (const auto& [index, letters] : cases) EXPECT_EQ(column(index), letters) << index;
 }
 
@@ -43,17 +43,18 @@ TEST(Sheet, WorksheetPartInRowAndColumnOrder) {
   sheet.formula(2, 1, "IF(A3>100,1,\"\")", std::string{});
   sheet.formula(2, 2, "A3*2", 24.0);
   sheet.number(4, 1, 1e-05);
-  EXPECT_EQ(sheet.xml(),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-            "<sheetViews><sheetView workbookViewId=\"0\" showGridLines=\"0\"/></sheetViews><sheetData>"
-            "<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">a &lt; b &amp; c</t></is></c>"
-            "<c r=\"C1\" s=\"0\" t=\"inlineStr\"><is><t xml:space=\"preserve\">late</t></is></c></row>"
-            "<row r=\"2\"><c r=\"A2\" s=\"0\" t=\"str\"><f>IF(A3&gt;100,1,\"\")</f><v></v></c>"
-            "<c r=\"B2\" s=\"0\"><f>A3*2</f><v>24.0</v></c></row>"
-            "<row r=\"3\"><c r=\"A3\" s=\"0\"><v>12.0</v></c><c r=\"B3\" s=\"0\"><v>0.85</v></c></row>"
-            "<row r=\"4\"><c r=\"A4\" s=\"0\"><v>1e-05</v></c></row>"
-            "</sheetData></worksheet>\n");
+  EXPECT_EQ(
+      sheet.xml(),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<sheetViews><sheetView workbookViewId=\"0\" showGridLines=\"0\"/></sheetViews><sheetData>"
+      "<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">a &lt; b &amp; c</t></is></c>"
+      "<c r=\"C1\" s=\"0\" t=\"inlineStr\"><is><t xml:space=\"preserve\">late</t></is></c></row>"
+      "<row r=\"2\"><c r=\"A2\" s=\"0\" t=\"str\"><f>IF(A3&gt;100,1,\"\")</f><v></v></c>"
+      "<c r=\"B2\" s=\"0\"><f>A3*2</f><v>24.0</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\" s=\"0\"><v>12.0</v></c><c r=\"B3\" s=\"0\"><v>0.85</v></c></row>"
+      "<row r=\"4\"><c r=\"A4\" s=\"0\"><v>1e-05</v></c></row>"
+      "</sheetData></worksheet>\n");
 }
 
 TEST(Sheet, WidthsAndMergesOnlyWhenGiven) {

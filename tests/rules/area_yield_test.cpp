@@ -46,8 +46,8 @@ TEST(Schedule, ResidentialExampleAtTheDefaults) {
 
 TEST(Schedule, StoreysPerUseOrderedByLevelThenName) {
   const std::vector<Floor> floors{
-      {"Level 2", Use::RESIDENTIAL, 500.0, 6.0},     {"Ground", Use::NON_RESIDENTIAL, 800.0, 0.0},
-      {"Level 1", Use::RESIDENTIAL, 400.0, 3.1},     {"Level 1", Use::NON_RESIDENTIAL, 100.0, 3.0},
+      {"Level 2", Use::RESIDENTIAL, 500.0, 6.0},  {"Ground", Use::NON_RESIDENTIAL, 800.0, 0.0},
+      {"Level 1", Use::RESIDENTIAL, 400.0, 3.1},  {"Level 1", Use::NON_RESIDENTIAL, 100.0, 3.0},
       {"Annex", Use::NON_RESIDENTIAL, 50.0, 3.0},
   };
   ScheduleOptions options;
@@ -88,8 +88,10 @@ TEST(Schedule, Refusals) {
     ScheduleOptions options;
     const char* message;
   } cases[] = {
-      {with([](ScheduleOptions& o) { o.site_area_m2 = 0.0; }), "The site area has to be more than nothing, not 0 m\xc2\xb2."},
-      {with([](ScheduleOptions& o) { o.targets = Targets(-1.5); }), "The target FSR has to be more than nothing, not -1.5."},
+      {with([](ScheduleOptions& o) { o.site_area_m2 = 0.0; }),
+       "The site area has to be more than nothing, not 0 m\xc2\xb2."},
+      {with([](ScheduleOptions& o) { o.targets = Targets(-1.5); }),
+       "The target FSR has to be more than nothing, not -1.5."},
       {with([](ScheduleOptions& o) { o.targets = Targets(std::nullopt, -3); }),
        "The target unit count cannot be below nothing (-3)."},
       {with([](ScheduleOptions& o) { o.mix = {}; }), "The mix has no unit types in it with a share."},
@@ -139,7 +141,8 @@ TEST(CheckedMix, RefusalsInOrder) {
 
 TEST(CheckedMix, LeavesOutZeroShareTypesEvenWithoutSize) {
   const std::vector<UnitType> mix{{"Studio", 0.0, 0.0}, {"2 Bedroom", 1.0, 75.0}};
-  const AreaSchedule s = schedule(std::vector<Floor>{{"L1", Use::RESIDENTIAL, 1000.0}}, {.ratios = Ratios(), .mix = mix, .site_area_m2 = std::nullopt, .targets = Targets()});
+  const AreaSchedule s = schedule(std::vector<Floor>{{"L1", Use::RESIDENTIAL, 1000.0}},
+                                  {.ratios = Ratios(), .mix = mix, .site_area_m2 = std::nullopt, .targets = Targets()});
   ASSERT_EQ(s.mix().size(), 1u);
   EXPECT_EQ(s.mix()[0].name(), "2 Bedroom");
 }
@@ -173,10 +176,8 @@ TEST(ParseUnit, ReadsTheCommandLineForm) {
     double share;
     double size;
   } cases[] = {
-      {"2 Bedroom=70,75", "2 Bedroom", 0.70, 75.0},
-      {"  3   Bedroom  =  15 % ; 95 sqm ", "3 Bedroom", 0.15, 95.0},
-      {"Studio=12.5,38.5m2", "Studio", 0.125, 38.5},
-      {"Studio=10,40 M\xc2\xb2", "Studio", 0.10, 40.0},
+      {"2 Bedroom=70,75", "2 Bedroom", 0.70, 75.0},     {"  3   Bedroom  =  15 % ; 95 sqm ", "3 Bedroom", 0.15, 95.0},
+      {"Studio=12.5,38.5m2", "Studio", 0.125, 38.5},    {"Studio=10,40 M\xc2\xb2", "Studio", 0.10, 40.0},
       {"Penthouse=1;180SQM", "Penthouse", 0.01, 180.0},
   };
   for (const auto& c : cases) {

@@ -18,8 +18,8 @@ Ruleset reading(Requires compliance, Requires no_sunlight, MissingOpenSpacePolic
   const Ruleset base = load_ruleset("nsw_adg");
   const Assessment& a = base.assessment();
   return Ruleset(base.name(), base.version(), base.title(), base.source(),
-                 Assessment(a.date(), a.window_start(), a.window_end(), a.timestep_minutes(), a.citation(),
-                            continuity, a.weighting()),
+                 Assessment(a.date(), a.window_start(), a.window_end(), a.timestep_minutes(), a.citation(), continuity,
+                            a.weighting()),
                  base.areas(), base.criteria(), Interpretation(compliance, no_sunlight, policy));
 }
 
@@ -47,10 +47,10 @@ TEST(AssessApartment, ReadingsDecideTheVerdict) {
        false, true, "", false},
       {"exactly the minimum passes", reading(R::BOTH, R::BOTH, P::LIVING_ROOM_ONLY), flat(120, 120), 120, true, false,
        true, "", false},
-      {"one dark side is no sun under either", reading(R::BOTH, R::EITHER, P::LIVING_ROOM_ONLY), flat(0, 30), 0,
-       false, true, true, "", false},
-      {"one dark side is sun under both", reading(R::BOTH, R::BOTH, P::LIVING_ROOM_ONLY), flat(0, 30), 0, false,
-       false, true, "", false},
+      {"one dark side is no sun under either", reading(R::BOTH, R::EITHER, P::LIVING_ROOM_ONLY), flat(0, 30), 0, false,
+       true, true, "", false},
+      {"one dark side is sun under both", reading(R::BOTH, R::BOTH, P::LIVING_ROOM_ONLY), flat(0, 30), 0, false, false,
+       true, "", false},
       {"no open space excluded", reading(R::BOTH, R::BOTH, P::EXCLUDED), flat(200, std::nullopt), 200, false, false,
        false, "no private open space; excluded", false},
       {"no open space non-compliant, lit", reading(R::BOTH, R::BOTH, P::NON_COMPLIANT), flat(200, std::nullopt), 200,
@@ -64,8 +64,8 @@ TEST(AssessApartment, ReadingsDecideTheVerdict) {
       {"dark by aspect after the open-space note", reading(R::BOTH, R::BOTH, P::LIVING_ROOM_ONLY),
        flat(0, std::nullopt, false), 0, false, true, true,
        "no private open space; living_room_only; the sun never reaches this aspect", true},
-      {"dark with the aspect unknown", reading(R::BOTH, R::BOTH, P::LIVING_ROOM_ONLY), flat(0, 0), 0, false, true,
-       true, "", false},
+      {"dark with the aspect unknown", reading(R::BOTH, R::BOTH, P::LIVING_ROOM_ONLY), flat(0, 0), 0, false, true, true,
+       "", false},
       {"lit though the sun is said never to reach", reading(R::BOTH, R::BOTH, P::LIVING_ROOM_ONLY), flat(60, 60, false),
        60, false, false, true, "", false},
       {"continuous figures govern", reading(R::BOTH, R::BOTH, P::LIVING_ROOM_ONLY, Continuity::CONTINUOUS),
@@ -118,7 +118,9 @@ TEST(AssessBuilding, Summaries) {
        "DOES NOT COMPLY: 8/11 apartments (72.7%) receive at least 120 minutes, target 70% [pass]\n"
        "  3/11 (27.3%) receive no direct sunlight, cap 15% [FAIL]\n"
        "    of those, 2 face away from the sun all day -- aspect, not obstruction"},
-      {"nothing measured", {}, false,
+      {"nothing measured",
+       {},
+       false,
        "DOES NOT COMPLY: 0/0 apartments (0.0%) receive at least 120 minutes, target 70% [FAIL]\n"
        "  0/0 (0.0%) receive no direct sunlight, cap 15% [pass]"},
   };

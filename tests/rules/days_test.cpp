@@ -13,9 +13,10 @@ TEST(ParseDay, NamesAliasesAndMonthDays) {
     const char* text;
     const char* day;
   } cases[] = {
-      {"Winter", "06-21"},       {" MIDWINTER ", "06-21"}, {"winter   solstice", "06-21"}, {"June", "06-21"},
-      {"spring", "09-21"},       {"equinox", "09-21"},     {"December", "12-21"},          {"midsummer", "12-21"},
-      {"6-21", "06-21"},         {"6-1", "06-01"},         {"02-29", "02-29"},             {" 12 - 25 ", "12-25"},
+      {"Winter", "06-21"},   {" MIDWINTER ", "06-21"}, {"winter   solstice", "06-21"},
+      {"June", "06-21"},     {"spring", "09-21"},      {"equinox", "09-21"},
+      {"December", "12-21"}, {"midsummer", "12-21"},   {"6-21", "06-21"},
+      {"6-1", "06-01"},      {"02-29", "02-29"},       {" 12 - 25 ", "12-25"},
       {"006-021", "06-21"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_day(c.text), c.day) << c.text;

@@ -67,7 +67,8 @@ TEST(LoadRuleset, FixturesAndTheirMessages) {
       {"missing_cap", " is missing required criteria: maximum_no_sunlight_share"},
       {"empty", " must contain a mapping at the top level"},
       {"top_level_list", " must contain a mapping at the top level"},
-      {"duplicate_key", " is not valid YAML: found duplicate key 'name' at line 2, column 1 (first at line 1, column 1)"},
+      {"duplicate_key",
+       " is not valid YAML: found duplicate key 'name' at line 2, column 1 (first at line 1, column 1)"},
       {"broken_syntax",
        " is not valid YAML: did not find expected '-' indicator at line 13, column 3 (while parsing a block "
        "collection at line 12, column 3)"},
@@ -163,10 +164,9 @@ TEST(LoadRuleset, NamesAndPaths) {
       {"nsw_adg.yaml", "No ruleset at nsw_adg.yaml. Built-in rulesets: nsw_adg."},
       {FIXTURES + "absent.yaml", "No ruleset at " + FIXTURES + "absent.yaml. Built-in rulesets: nsw_adg."},
       // Without a suffix only a plain identifier is looked up, so nothing leaves the folder.
-      {"../x",
-       "'../x' is not a ruleset name (letters, digits and underscores, looked up in " + folder +
-           "), and a path is taken as a ruleset file only when the file's name has a suffix, such as .yaml. "
-           "Built-in rulesets: nsw_adg."},
+      {"../x", "'../x' is not a ruleset name (letters, digits and underscores, looked up in " + folder +
+                   "), and a path is taken as a ruleset file only when the file's name has a suffix, such as .yaml. "
+                   "Built-in rulesets: nsw_adg."},
       {"/etc/passwd",
        "'/etc/passwd' is not a ruleset name (letters, digits and underscores, looked up in " + folder +
            "), and a path is taken as a ruleset file only when the file's name has a suffix, such as .yaml. "

@@ -100,9 +100,9 @@ TEST(YamlDocument, RefusalsNameTheFault) {
       {"a: !!int 12x\n", "cannot read '12x' as a whole number at line 1, column 4"},
       {"a: !shell rm\n", "could not determine a constructor for the tag '!shell' at line 1, column 4"},
       {"? [a, b]\n: c\n", "found a sequence as a mapping key at line 1, column 3; keys must be plain values"},
-      {"a: 1\n---\nb: 2\n",
-       "expected a single document in the stream, but found another document at line 2, column 1"},
-      {"x:\n  <<: 1\n", "expected a mapping or a list of mappings for merging at line 2, column 7, but found a whole number"},
+      {"a: 1\n---\nb: 2\n", "expected a single document in the stream, but found another document at line 2, column 1"},
+      {"x:\n  <<: 1\n",
+       "expected a mapping or a list of mappings for merging at line 2, column 7, but found a whole number"},
       {"base: &b [1]\nx:\n  <<: *b\n",
        "expected a mapping or a list of mappings for merging at line 1, column 7, but found a whole number"},
   };
@@ -149,7 +149,10 @@ TEST(YamlDocument, EmptyStreamHasNoDocument) {
   EXPECT_EQ(parse("# only a comment\n"), nullptr);
   EXPECT_EQ(parse("---\n")->type, Type::NUL);
   // A byte-order mark is no content; CR LF line ends are line ends.
-  EXPECT_EQ(parse("\xEF\xBB\xBF" "a: 1\r\nb: 2\r\n")->entries.size(), 2u);
+  EXPECT_EQ(parse("\xEF\xBB\xBF"
+                  "a: 1\r\nb: 2\r\n")
+                ->entries.size(),
+            2u);
 }
 
 }  // namespace

@@ -63,16 +63,11 @@ TEST(Categories, ZonesToCategoriesAndLabels) {
 
 TEST(Categories, ComplexesByTheWordsOfTheirNames) {
   const std::pair<const char*, Opt> cases[] = {
-      {"St Mary's Nursing Home", "childCare"},
-      {"Northside Community Health Centre", "medical"},
-      {"Sampleville Pre-School", "childCare"},
-      {"Metro Plaza", "retail"},
-      {"Metropolitan Tower", std::nullopt},
-      {"Westfield Mall", "retail"},
-      {"Smallville Hall", std::nullopt},
-      {"Sampleville RSL Club", "community"},
-      {"Sampleville Public School", "education"},
-      {"Glasses Depot", std::nullopt},
+      {"St Mary's Nursing Home", "childCare"},    {"Northside Community Health Centre", "medical"},
+      {"Sampleville Pre-School", "childCare"},    {"Metro Plaza", "retail"},
+      {"Metropolitan Tower", std::nullopt},       {"Westfield Mall", "retail"},
+      {"Smallville Hall", std::nullopt},          {"Sampleville RSL Club", "community"},
+      {"Sampleville Public School", "education"}, {"Glasses Depot", std::nullopt},
   };
   for (const auto& [name, id] : cases) EXPECT_EQ(keyword_category(name), id) << name;
 }
@@ -84,8 +79,9 @@ TEST(Categories, StreetLabelsAndLaneways) {
   EXPECT_EQ(short_street_name("Sample Lane"), "SAMPLE LN");
 
   const std::tuple<int, std::optional<int>, const char*, bool> cases[] = {
-      {6, 2, "SMITH CLOSE", true}, {6, 1, "SMITH STREET", true}, {6, 2, "SMITH STREET", false},
-      {6, std::nullopt, "SMITH STREET", false}, {7, 4, "SMITH STREET", true}, {6, 2, "Laneway Street", false},
+      {6, 2, "SMITH CLOSE", true},   {6, 1, "SMITH STREET", true},
+      {6, 2, "SMITH STREET", false}, {6, std::nullopt, "SMITH STREET", false},
+      {7, 4, "SMITH STREET", true},  {6, 2, "Laneway Street", false},
       {6, 2, "Ficus ln", true},
   };
   for (const auto& [hierarchy, lanes, name, lane] : cases)

@@ -22,9 +22,7 @@ const std::string ADDRESS = "12 Example St, Sampleville NSW 2000";
 
 class SummaryRun : public ::testing::Test {
  protected:
-  SummaryRun() {
-    folder = scratch_path("summary-run");
-  }
+  SummaryRun() { folder = scratch_path("summary-run"); }
   void TearDown() override { std::filesystem::remove_all(folder); }
 
   Fixture fixture{{.data = site_fixture::data_set("sampleville")}};
@@ -44,10 +42,11 @@ TEST_F(SummaryRun, ReadsTheLotsAndControlsAndSavesTheBundle) {
   std::ifstream data(site_fixture::data_set("sampleville") / "arcgis.json");
   const auto layers = nlohmann::json::parse(data).at("layers");
   std::vector<Point2> ring;
-  for (const auto& lot : layers.at("/spatial/server/rest/services/NSW_Land_Parcel_Property_Theme/FeatureServer/8")
-                             .at("features"))
+  for (const auto& lot :
+       layers.at("/spatial/server/rest/services/NSW_Land_Parcel_Property_Theme/FeatureServer/8").at("features"))
     if (lot.at("attributes").at("lotidstring") == "1//DP123456")
-      for (const auto& p : lot.at("geometry").at("rings").at(0)) ring.push_back({p[0].get<double>(), p[1].get<double>()});
+      for (const auto& p : lot.at("geometry").at("rings").at(0))
+        ring.push_back({p[0].get<double>(), p[1].get<double>()});
   const auto grid = cs2cs(LONLAT, "+proj=tmerc +lon_0=153 +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80", ring);
   ASSERT_EQ(grid.size(), ring.size()) << "cs2cs (Debian proj-bin) did not answer";
   double twice = 0.0;

@@ -40,7 +40,8 @@ TEST(SiteFixture, OverpassAnswersByStatementLinesAndLogsTheDecodedForm) {
   Fixture fixture({.data = site_fixture::data_set("otherton"), .expected_key = {}, .tls = false});
   const Http http(settings_for(fixture));
   const auto ask = [&](const std::string& query) {
-    return nlohmann::json::parse(fetch(http, fixture.url("/m3/api/interpreter"), {.data = form_encode({{"data", query}})}));
+    return nlohmann::json::parse(
+        fetch(http, fixture.url("/m3/api/interpreter"), {.data = form_encode({{"data", query}})}));
   };
   EXPECT_EQ(ask("[out:json];\n  node[\"highway\"=\"bus_stop\"](1,2,3,4);\nout;").at("elements").at(0).at("id"), 2001);
   EXPECT_EQ(ask("[out:json];\nway[\"building\"](1,2,3,4);\nout;").at("elements"), nlohmann::json::array());

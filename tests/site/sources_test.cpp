@@ -39,11 +39,10 @@ TEST(Sources, SevenPublishersInCreditOrderEachWithItsTerms) {
 
 TEST(Sources, CreditLines) {
   const auto all = sources(ServiceSettings{});
-  EXPECT_EQ(credit_line(all),
-            "Site and context data: " + SPATIAL_CREDIT + "; " + MARK +
-                "State of New South Wales and Department of Planning, Housing and Infrastructure; " + MARK +
-                "City of Sydney, CC BY 4.0; " + MARK + "OpenStreetMap contributors; " +
-                "Walking catchments: Valhalla (FOSSGIS e.V.); " + MARK + "Transport for NSW.");
+  EXPECT_EQ(credit_line(all), "Site and context data: " + SPATIAL_CREDIT + "; " + MARK +
+                                  "State of New South Wales and Department of Planning, Housing and Infrastructure; " +
+                                  MARK + "City of Sydney, CC BY 4.0; " + MARK + "OpenStreetMap contributors; " +
+                                  "Walking catchments: Valhalla (FOSSGIS e.V.); " + MARK + "Transport for NSW.");
   EXPECT_EQ(credit_line(std::vector<Source>{}), "");
   EXPECT_EQ(credit_line(of({VALHALLA, SPATIAL})),
             "Site and context data: " + SPATIAL_CREDIT + "; Walking catchments: Valhalla (FOSSGIS e.V.).");
@@ -67,8 +66,8 @@ TEST(Sources, OnlyTheTripPlannerNeedsAKey) {
 }
 
 TEST(Sources, ValhallaIsNamedAfterTheConfiguredHost) {
-  const auto list =
-      sources(ServiceSettings::from_variables({{"ORVANT_VALHALLA", "http://user:pw@routing.office.example:8002/"}}));
+  const auto list = sources(
+      ServiceSettings::from_variables({{"ORVANT_VALHALLA", "http://user:pw@routing.office.example:8002/"}}));
   EXPECT_EQ(list[5].name(), "Valhalla routing (routing.office.example)");
   EXPECT_EQ(sources(ServiceSettings{})[5].name(), "Valhalla routing (valhalla1.openstreetmap.de)");
 }

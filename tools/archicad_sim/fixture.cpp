@@ -21,7 +21,7 @@ class Checker {
   const Json& member(const Json& j, const std::string& entry, const char* key, Json::value_t type) const {
     if (!j.is_object() || !j.contains(key)) fail(entry, std::string("\"") + key + "\" is missing");
     const Json& v = j[key];
-    const bool fits = type == Json::value_t::number_float ? v.is_number()
+    const bool fits = type == Json::value_t::number_float     ? v.is_number()
                       : type == Json::value_t::number_integer ? v.is_number_integer()
                                                               : v.type() == type;
     if (!fits) fail(entry + "." + key, "has the wrong type (" + std::string(v.type_name()) + ")");
@@ -44,7 +44,8 @@ void check_fixture(const Json& f, const std::string& file) {
   c.member(add_on, "addOn", "version", T::string);
   c.member(add_on, "addOn", "namespaces", T::array);
   if (!f["location"].is_null()) {
-    for (const char* k : {"latitude", "longitude", "altitude", "north"}) c.member(f["location"], "location", k, T::number_float);
+    for (const char* k : {"latitude", "longitude", "altitude", "north"})
+      c.member(f["location"], "location", k, T::number_float);
   }
   std::set<long long> storeys, layers;
   std::set<std::string> guids, databases, items;
@@ -111,7 +112,8 @@ void check_fixture(const Json& f, const std::string& file) {
     if (!groups.count(c.member(props[i], entry, "group", T::string).get<std::string>()))
       c.fail(entry + ".group", "names no property group of the fixture");
     for (const auto& a : c.member(props[i], entry, "availability", T::array))
-      if (!a.is_string() || !items.count(a.get<std::string>())) c.fail(entry + ".availability", "names no classification item");
+      if (!a.is_string() || !items.count(a.get<std::string>()))
+        c.fail(entry + ".availability", "names no classification item");
   }
   const Json& dbs = c.member(f, "(top)", "databases", T::array);
   for (std::size_t i = 0; i < dbs.size(); ++i) {
@@ -119,7 +121,8 @@ void check_fixture(const Json& f, const std::string& file) {
     if (!databases.insert(c.member(dbs[i], entry, "guid", T::string).get<std::string>()).second)
       c.fail(entry + ".guid", "repeats another database");
     c.member(dbs[i], entry, "windowType", T::string);
-    if (dbs[i].contains("storey") && !storeys.count(c.member(dbs[i], entry, "storey", T::number_integer).get<long long>()))
+    if (dbs[i].contains("storey") &&
+        !storeys.count(c.member(dbs[i], entry, "storey", T::number_integer).get<long long>()))
       c.fail(entry + ".storey", "names no storey of the fixture");
   }
   const Json& elements = c.member(f, "(top)", "elements", T::array);
@@ -136,7 +139,8 @@ void check_fixture(const Json& f, const std::string& file) {
     if (!layers.count(c.member(e, entry, "layer", T::number_integer).get<long long>()))
       c.fail(entry + ".layer", "names no layer of the fixture");
     for (const auto& item : c.member(e, entry, "classifications", T::array))
-      if (!item.is_string() || !items.count(item.get<std::string>())) c.fail(entry + ".classifications", "names no classification item");
+      if (!item.is_string() || !items.count(item.get<std::string>()))
+        c.fail(entry + ".classifications", "names no classification item");
     if (e.contains("database") && !databases.count(c.member(e, entry, "database", T::string).get<std::string>()))
       c.fail(entry + ".database", "names no database of the fixture");
     if (e.contains("geometry")) {
@@ -171,7 +175,8 @@ void check_fixture(const Json& f, const std::string& file) {
     if (!databases.count(c.member(window, "window", k, T::string).get<std::string>()))
       c.fail(std::string("window.") + k, "names no database of the fixture");
   for (const auto& g : c.member(f, "(top)", "selection", T::array))
-    if (!g.is_string() || !element_guids.count(g.get<std::string>())) c.fail("selection", "names an element the fixture does not hold");
+    if (!g.is_string() || !element_guids.count(g.get<std::string>()))
+      c.fail("selection", "names an element the fixture does not hold");
 }
 
 Json load_fixture(const std::filesystem::path& path) {

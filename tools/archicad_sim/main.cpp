@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     else if (arg == "--port") {
       char* end = nullptr;
       const long p = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || p < 0 || p > 65535) return usage("--port takes 0 to 65535, not '" + value + "'");
+      if (value.empty() || *end != '\0' || p < 0 || p > 65535)
+        return usage("--port takes 0 to 65535, not '" + value + "'");
       port = static_cast<int>(p);
     } else {
       return usage("unknown option " + arg);
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
   server.Post(R"(/__sim/.*)", hook);
   server.Delete(R"(/__sim/.*)", hook);
 
-  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     std::cerr << "archicad-sim: cannot listen on 127.0.0.1:" << port << " (is another instance there?)\n";
     return 2;

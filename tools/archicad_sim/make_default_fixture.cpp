@@ -30,7 +30,7 @@ ordered_json point(double x, double y) { return {{"x", x}, {"y", y}}; }
 
 // 255 pens: the sunlight band colours at 91 to 97, a spread of hues elsewhere.
 ordered_json office_pens() {
-  const int bands[7][3] = {{8, 48, 107}, {43, 122, 191}, {77, 182, 172}, {230, 238, 156},
+  const int bands[7][3] = {{8, 48, 107},   {43, 122, 191}, {77, 182, 172}, {230, 238, 156},
                            {255, 213, 79}, {255, 183, 77}, {244, 81, 30}};
   ordered_json pens = ordered_json::array();
   for (int i = 1; i <= 255; ++i) {
@@ -61,8 +61,8 @@ ordered_json outline(const Box& b, bool closed) {
 ordered_json id_of(const std::string& g) { return {{"guid", g}}; }
 
 ordered_json gdl(const char* name, const char* display, int index, double value) {
-  return {{"name", name}, {"displayName", display}, {"index", index}, {"type", "Length"},
-          {"value", value}, {"isLocked", false}, {"flags", ordered_json::array()}};
+  return {{"name", name},      {"displayName", display},        {"index", index}, {"type", "Length"}, {"value", value},
+          {"isLocked", false}, {"flags", ordered_json::array()}};
 }
 
 }  // namespace
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   }
 
   // Layer 1 is Archicad's own; the trailing blank of "Notes " is kept on purpose.
-  const char* layer_names[] = {"Archicad Layer", "A-Walls", "A-Slabs", "A-Zones", "A-Windows", "A-Openings",
-                               "Context", "Notes "};
+  const char* layer_names[] = {"Archicad Layer", "A-Walls",    "A-Slabs", "A-Zones",
+                               "A-Windows",      "A-Openings", "Context", "Notes "};
   std::map<std::string, int> layer_index;
   f["layers"] = ordered_json::array();
   for (int i = 0; i < 8; ++i) {
@@ -127,8 +127,12 @@ int main(int argc, char** argv) {
                 {{"index", 3}, {"guid", guid(2, 13)}, {"name", "50 %"}}};
   f["lineTypes"] = {{{"index", 1}, {"guid", guid(2, 21)}, {"name", "Solid Line"}},
                     {{"index", 2}, {"guid", guid(2, 22)}, {"name", "Dashed"}}};
-  f["penTables"] = {{{"index", 1}, {"guid", guid(4, 1)}, {"name", "Office standard"}, {"isActiveForModel", true},
-                     {"isActiveForLayout", true}, {"pens", office_pens()}}};
+  f["penTables"] = {{{"index", 1},
+                     {"guid", guid(4, 1)},
+                     {"name", "Office standard"},
+                     {"isActiveForModel", true},
+                     {"isActiveForLayout", true},
+                     {"pens", office_pens()}}};
 
   const std::string apartment = guid(5, 2), wall_item = guid(5, 3), slab_item = guid(5, 4), window_item = guid(5, 5);
   f["classificationSystems"] = {
@@ -139,7 +143,8 @@ int main(int argc, char** argv) {
         {{{"guid", guid(5, 6)},
           {"id", "Spaces"},
           {"name", "Spaces"},
-          {"children", {{{"guid", apartment}, {"id", "Apartment"}, {"name", "Apartment"}, {"children", ordered_json::array()}}}}},
+          {"children",
+           {{{"guid", apartment}, {"id", "Apartment"}, {"name", "Apartment"}, {"children", ordered_json::array()}}}}},
          {{"guid", guid(5, 7)},
           {"id", "Elements"},
           {"name", "Elements"},
@@ -168,27 +173,39 @@ int main(int argc, char** argv) {
                               {"storey", s}});
   }
   f["databases"].push_back({{"guid", guid(7, 10)}, {"windowType", "3DModel"}, {"name", "Generic Axonometry"}});
-  f["databases"].push_back({{"guid", guid(7, 20)}, {"windowType", "Worksheet"}, {"name", "Site notes"}, {"opened", true}});
+  f["databases"].push_back(
+      {{"guid", guid(7, 20)}, {"windowType", "Worksheet"}, {"name", "Site notes"}, {"opened", true}});
   const ordered_json a1_margins = {{"horizontalSize", 841.0}, {"verticalSize", 594.0}, {"leftMargin", 10.0},
-                                   {"topMargin", 10.0},       {"rightMargin", 10.0},  {"bottomMargin", 10.0}};
-  f["databases"].push_back({{"guid", guid(7, 32)}, {"windowType", "MasterLayout"}, {"name", "A1 1:100"},
-                            {"layoutSettings", a1_margins}});
+                                   {"topMargin", 10.0},       {"rightMargin", 10.0},   {"bottomMargin", 10.0}};
+  f["databases"].push_back(
+      {{"guid", guid(7, 32)}, {"windowType", "MasterLayout"}, {"name", "A1 1:100"}, {"layoutSettings", a1_margins}});
   f["databases"].push_back({{"guid", guid(7, 30)},
                             {"windowType", "MasterLayout"},
                             {"name", "A1 1:200"},
-                            {"layoutSettings", {{"horizontalSize", 841.0}, {"verticalSize", 594.0}, {"leftMargin", 10.0},
-                                                {"topMargin", 10.0}, {"rightMargin", 10.0}, {"bottomMargin", 10.0}}}});
+                            {"layoutSettings",
+                             {{"horizontalSize", 841.0},
+                              {"verticalSize", 594.0},
+                              {"leftMargin", 10.0},
+                              {"topMargin", 10.0},
+                              {"rightMargin", 10.0},
+                              {"bottomMargin", 10.0}}}});
   f["databases"].push_back({{"guid", guid(7, 31)},
                             {"windowType", "Layout"},
                             {"name", "A-101 Plans"},
                             {"saved", true},
                             {"master", guid(7, 30)},
                             {"layerCombination", guid(2, 2)},
-                            {"layoutSettings", {{"horizontalSize", 841.0}, {"verticalSize", 594.0}, {"leftMargin", 10.0},
-                                                {"topMargin", 10.0}, {"rightMargin", 10.0}, {"bottomMargin", 10.0}}}});
+                            {"layoutSettings",
+                             {{"horizontalSize", 841.0},
+                              {"verticalSize", 594.0},
+                              {"leftMargin", 10.0},
+                              {"topMargin", 10.0},
+                              {"rightMargin", 10.0},
+                              {"bottomMargin", 10.0}}}});
 
   auto node = [](const std::string& id, const std::string& name, const std::string& type, const std::string& prefix) {
-    return ordered_json{{"guid", id}, {"name", name}, {"type", type}, {"prefix", prefix}, {"children", ordered_json::array()}};
+    return ordered_json{
+        {"guid", id}, {"name", name}, {"type", type}, {"prefix", prefix}, {"children", ordered_json::array()}};
   };
   ordered_json project_map = node(guid(8, 1), "Harbour Apartments", "ProjectMapRootItem", "");
   ordered_json stories = node(guid(8, 2), "Stories", "FolderItem", "");
@@ -290,17 +307,19 @@ int main(int argc, char** argv) {
     } else if (p.ifc_class == "IfcWindow") {
       type = "Window";
       item = window_item;
-      details = {{"libPart", {{"name", "Window 26"}, {"parentUnID", id_of(guid(10, 1))}, {"ownUnID", id_of(guid(10, 2))}}},
-                 {"width", std::max(b.x1 - b.x0, b.y1 - b.y0)},
-                 {"height", b.z1 - b.z0},
-                 {"sillHeight", b.z0 - level},
-                 {"centerOffset", 0.0},
-                 {"reflected", false},
-                 {"refSide", true},
-                 {"oSide", true}};
+      details = {
+          {"libPart", {{"name", "Window 26"}, {"parentUnID", id_of(guid(10, 1))}, {"ownUnID", id_of(guid(10, 2))}}},
+          {"width", std::max(b.x1 - b.x0, b.y1 - b.y0)},
+          {"height", b.z1 - b.z0},
+          {"sillHeight", b.z0 - level},
+          {"centerOffset", 0.0},
+          {"reflected", false},
+          {"refSide", true},
+          {"oSide", true}};
     } else {
       type = "Object";
-      details = {{"libPart", {{"name", "Massing Block 26"}, {"parentUnID", id_of(guid(10, 3))}, {"ownUnID", id_of(guid(10, 4))}}},
+      details = {{"libPart",
+                  {{"name", "Massing Block 26"}, {"parentUnID", id_of(guid(10, 3))}, {"ownUnID", id_of(guid(10, 4))}}},
                  {"origin", {{"x", b.x0}, {"y", b.y0}, {"z", b.z0}}},
                  {"dimensions", {{"x", b.x1 - b.x0}, {"y", b.y1 - b.y0}, {"z", b.z1 - b.z0}}},
                  {"angle", 0.0}};
@@ -314,9 +333,9 @@ int main(int argc, char** argv) {
     e["layer"] = layer_index.at(p.layer);
     e["details"] = details;
     e["classifications"] = item.empty() ? ordered_json::array() : ordered_json::array({item});
-    e["gdlParameters"] = type == "Object" || type == "Window"
-                             ? ordered_json::array({gdl("A", "Width", 1, b.x1 - b.x0), gdl("B", "Depth", 2, b.y1 - b.y0)})
-                             : ordered_json::array();
+    e["gdlParameters"] = type == "Object" || type == "Window" ? ordered_json::array({gdl("A", "Width", 1, b.x1 - b.x0),
+                                                                                     gdl("B", "Depth", 2, b.y1 - b.y0)})
+                                                              : ordered_json::array();
     e["locked"] = false;
     e["hotlinked"] = false;
     e["renovationStatus"] = type == "Object" ? "Existing" : "New";

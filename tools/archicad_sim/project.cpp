@@ -13,8 +13,13 @@ bool is_sheet(const std::string& window_type) { return window_type == "Layout" |
 // The survey point of a project whose georeference was never set.
 Json unset_survey_point() {
   return {{"position", {{"eastings", 0.0}, {"northings", 0.0}, {"elevation", 0.0}}},
-          {"geoReferencingParameters", {{"crsName", ""}, {"description", ""}, {"geodeticDatum", ""},
-                                        {"verticalDatum", ""}, {"mapProjection", ""}, {"mapZone", ""}}}};
+          {"geoReferencingParameters",
+           {{"crsName", ""},
+            {"description", ""},
+            {"geodeticDatum", ""},
+            {"verticalDatum", ""},
+            {"mapProjection", ""},
+            {"mapZone", ""}}}};
 }
 
 }  // namespace
@@ -31,7 +36,10 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
     return Handler([list, store](P& p, const Json& j) { return p.create_plain_attributes(j, list, store); });
   };
   tapir_ = {
-      {"GetAddOnVersion", [](P& p, const Json&) { return Json{{"version", p.version()}}; }},
+      {"GetAddOnVersion",
+       [](P& p, const Json&) {
+         return Json{{"version", p.version()}};
+       }},
       {"GetProjectInfo",
        [](P& p, const Json&) {
          const Json& pr = p.f_["project"];
@@ -44,7 +52,8 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"GetGeoLocation",
        [](P& p, const Json&) {
          if (!p.f_["location"].is_object()) return Json::object();
-         return Json{{"projectLocation", p.f_["location"]}, {"surveyPoint", p.f_.value("surveyPoint", unset_survey_point())}};
+         return Json{{"projectLocation", p.f_["location"]},
+                     {"surveyPoint", p.f_.value("surveyPoint", unset_survey_point())}};
        }},
       {"SetGeoLocation",
        [](P& p, const Json& j) {
@@ -68,11 +77,18 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
            stories.push_back(s);
          }
          const Json& db = p.current_database();
-         const long long act = db.contains("storey") ? db["storey"].get<long long>() : all.front()["index"].get<long long>();
-         return Json{{"firstStory", all.front()["index"]}, {"lastStory", all.back()["index"]}, {"actStory", act},
-                     {"skipNullFloor", false}, {"stories", stories}};
+         const long long act = db.contains("storey") ? db["storey"].get<long long>()
+                                                     : all.front()["index"].get<long long>();
+         return Json{{"firstStory", all.front()["index"]},
+                     {"lastStory", all.back()["index"]},
+                     {"actStory", act},
+                     {"skipNullFloor", false},
+                     {"stories", stories}};
        }},
-      {"GetHotlinks", [](P& p, const Json&) { return Json{{"hotlinks", p.f_["hotlinks"]}}; }},
+      {"GetHotlinks",
+       [](P& p, const Json&) {
+         return Json{{"hotlinks", p.f_["hotlinks"]}};
+       }},
       {"GetCurrentWindowType", bind(&P::current_window_type)},
       {"ChangeWindow", bind(&P::change_window)},
       {"GetDatabaseIdFromNavigatorItemId", bind(&P::database_of_items)},
@@ -158,9 +174,14 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
     };
   }
   archicad_ = {
-      {"API.IsAlive", [](P&, const Json&) { return Json{{"isAlive", true}}; }},
+      {"API.IsAlive",
+       [](P&, const Json&) {
+         return Json{{"isAlive", true}};
+       }},
       {"API.GetProductInfo",
-       [](P&, const Json&) { return Json{{"version", 26}, {"buildNumber", 4019}, {"languageCode", "INT"}}; }},
+       [](P&, const Json&) {
+         return Json{{"version", 26}, {"buildNumber", 4019}, {"languageCode", "INT"}};
+       }},
       {"API.GetAllClassificationSystems", bind(&P::classification_systems)},
       {"API.GetAllClassificationsInSystem", bind(&P::classifications_in_system)},
       {"API.GetAllPropertyGroupIds", bind(&P::property_group_ids)},
@@ -296,9 +317,7 @@ Json Project::save() {
   return ok();
 }
 
-Json Project::current_window_type(const Json&) {
-  return {{"currentWindowType", visible_database()["windowType"]}};
-}
+Json Project::current_window_type(const Json&) { return {{"currentWindowType", visible_database()["windowType"]}}; }
 
 Json Project::change_window(const Json& p) {
   std::string target = guid_in(p, "databaseId");
@@ -307,7 +326,8 @@ Json Project::change_window(const Json& p) {
     if (const Json* n = node(guid_in(p, "navigatorItemId"))) target = n->value("database", "");
   }
   if (target.empty() && type == "FloorPlan") {
-    const long long storey = p.contains("storyIndex") ? p["storyIndex"].get<long long>() : f_["stories"][0]["index"].get<long long>();
+    const long long storey = p.contains("storyIndex") ? p["storyIndex"].get<long long>()
+                                                      : f_["stories"][0]["index"].get<long long>();
     for (const auto& db : f_["databases"])
       if (db["windowType"] == "FloorPlan" && db.value("storey", 0LL) == storey) target = db["guid"].get<std::string>();
   }
@@ -315,7 +335,8 @@ Json Project::change_window(const Json& p) {
   if (!db) return failed(BAD_ID, "There is no database to change to.");
   if (noop_.count("ChangeWindow")) return ok();
   const std::string kind = (*db)["windowType"].get<std::string>();
-  if (!type.empty() && type != kind) return failed(BAD_PARAMETERS, "The database is a " + kind + ", not a " + type + ".");
+  if (!type.empty() && type != kind)
+    return failed(BAD_PARAMETERS, "The database is a " + kind + ", not a " + type + ".");
   if (kind == "Worksheet" && !db->value("opened", true)) {
     return failed(BAD_DATABASE, "The worksheet has never been opened in this session.");
   }
@@ -331,7 +352,9 @@ Json Project::change_window(const Json& p) {
 
 Json Project::current_database_info(const Json&) {
   const Json& db = current_database();
-  return {{"databaseId", guid_ref(db["guid"].get<std::string>())}, {"windowType", db["windowType"]}, {"name", db.value("name", "")}};
+  return {{"databaseId", guid_ref(db["guid"].get<std::string>())},
+          {"windowType", db["windowType"]},
+          {"name", db.value("name", "")}};
 }
 
 // The add-on enters a layout made since the last save, but no more than Tapir

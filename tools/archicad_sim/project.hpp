@@ -204,8 +204,8 @@ class Project {
   Json f_;
   std::filesystem::path sandbox_;
   Json files_ = Json::array();
-  Json overlay_ = Json::object();     // layer guid -> state, while a sheet is current
-  Json rebuilt_ = Json::object();     // layer guid -> hidden, when the 3D model was last rebuilt
+  Json overlay_ = Json::object();  // layer guid -> state, while a sheet is current
+  Json rebuilt_ = Json::object();  // layer guid -> hidden, when the 3D model was last rebuilt
   int serial_ = 0;
   bool ended_ = false;
   bool sticky_selection_ = false;

@@ -34,7 +34,9 @@ long long next_index(const Json& list) {
 Json Project::attributes_by_type(const Json& p) {
   Json out = Json::array();
   if (const char* store = store_of(p["attributeType"].get<std::string>()); store && f_.contains(store)) {
-    for (const auto& a : f_[store]) out.push_back({{"attributeId", guid_ref(a["guid"].get<std::string>())}, {"index", a["index"]}, {"name", a["name"]}});
+    for (const auto& a : f_[store])
+      out.push_back(
+          {{"attributeId", guid_ref(a["guid"].get<std::string>())}, {"index", a["index"]}, {"name", a["name"]}});
   }
   return {{"attributes", out}};
 }
@@ -48,7 +50,9 @@ Json Project::layers(const Json& p) {
       continue;
     }
     const Json state = layer_state(*layer);
-    Json row = {{"attributeId", guid_ref(state["guid"].get<std::string>())}, {"index", state["index"]}, {"name", state["name"]}};
+    Json row = {{"attributeId", guid_ref(state["guid"].get<std::string>())},
+                {"index", state["index"]},
+                {"name", state["name"]}};
     for (const char* field : {"isHidden", "isLocked", "isWireframe", "intersectionGroupNr"}) {
       bool wanted = !p.contains("fields");
       for (const auto& f : list_in(p, "fields")) wanted = wanted || f == field;
@@ -117,7 +121,10 @@ Json Project::layer_combinations(const Json& p) {
                         {"intersectionGroupNr", s.value("intersectionGroupNr", 1)}});
     }
     rows.push_back({{"layerCombination",
-                     {{"attributeId", guid_ref(guid)}, {"attributeIndex", (*found)["index"]}, {"name", (*found)["name"]}, {"layers", layers}}}});
+                     {{"attributeId", guid_ref(guid)},
+                      {"attributeIndex", (*found)["index"]},
+                      {"name", (*found)["name"]},
+                      {"layers", layers}}}});
   }
   return {{"layerCombinations", rows}};
 }
@@ -146,7 +153,8 @@ Json Project::create_layer_combinations(const Json& p) {
       continue;
     }
     const std::string guid = new_guid();
-    f_["layerCombinations"].push_back({{"index", next_index(f_["layerCombinations"])}, {"guid", guid}, {"name", name}, {"layers", layers}});
+    f_["layerCombinations"].push_back(
+        {{"index", next_index(f_["layerCombinations"])}, {"guid", guid}, {"name", name}, {"layers", layers}});
     ids.push_back(attribute_ref(guid));
   }
   return {{"attributeIds", ids}};
@@ -189,7 +197,8 @@ Json Project::create_plain_attributes(const Json& p, const std::string& list, co
       continue;
     }
     const std::string guid = new_guid();
-    f_[store].push_back({{"index", next_index(f_[store])}, {"guid", guid}, {"name", item.value("name", "")}, {"data", item}});
+    f_[store].push_back(
+        {{"index", next_index(f_[store])}, {"guid", guid}, {"name", item.value("name", "")}, {"data", item}});
     ids.push_back(attribute_ref(guid));
   }
   return {{"attributeIds", ids}};

@@ -42,8 +42,11 @@ Json Project::create_document_from_3d(const Json& p) {
   take_aim(record, p);
   if (p.contains("shadowFill")) record["shadowFill"] = p["shadowFill"];
   f_["databases"].push_back(record);
-  f_["navigator"]["ProjectMap"]["children"].push_back({{"guid", new_guid()}, {"name", p["name"]}, {"type", "DocumentFrom3DItem"},
-                                                       {"prefix", p.value("referenceId", "")}, {"database", db},
+  f_["navigator"]["ProjectMap"]["children"].push_back({{"guid", new_guid()},
+                                                       {"name", p["name"]},
+                                                       {"type", "DocumentFrom3DItem"},
+                                                       {"prefix", p.value("referenceId", "")},
+                                                       {"database", db},
                                                        {"children", Json::array()}});
   return {{"databaseId", guid_ref(db)}, {"effects3D", effects}};
 }
@@ -67,7 +70,8 @@ Json Project::set_3d_filter(const Json& p) {
   Json* target = &window_3d();
   if (!guid.empty()) {
     target = database(guid);
-    if (!target || (*target)["windowType"] != "DocumentFrom3D") throw CommandRefusal{BAD_ID, "There is no such 3D Document."};
+    if (!target || (*target)["windowType"] != "DocumentFrom3D")
+      throw CommandRefusal{BAD_ID, "There is no such 3D Document."};
   }
   (*target)["allStories"] = p["allStories"];
   return {{"allStories", (*target)["allStories"]}};
@@ -82,7 +86,8 @@ std::string Project::unknown_view_name(const Json& settings) const {
   for (const auto& [key, list] : lists) {
     if (!settings.contains(key) || !f_.contains(list)) continue;
     const std::string name = settings[key].get<std::string>();
-    if (!name.empty() && !listed(f_[list], name)) return std::string("The project has no ") + key + " called '" + name + "'.";
+    if (!name.empty() && !listed(f_[list], name))
+      return std::string("The project has no ") + key + " called '" + name + "'.";
   }
   if (settings.contains("renovationFilterGuid") && f_.contains("renovationFilters")) {
     const std::string guid = settings["renovationFilterGuid"].get<std::string>();

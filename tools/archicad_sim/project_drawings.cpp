@@ -55,7 +55,8 @@ std::string file_safe(const std::string& name) {
 
 std::string points_attr(const std::vector<Corner>& corners, double sheet_h_mm) {
   std::string out;
-  for (const auto& c : corners) out += std::to_string(c.x * 1000.0) + "," + std::to_string(sheet_h_mm - c.y * 1000.0) + " ";
+  for (const auto& c : corners)
+    out += std::to_string(c.x * 1000.0) + "," + std::to_string(sheet_h_mm - c.y * 1000.0) + " ";
   return out;
 }
 
@@ -68,7 +69,8 @@ std::string pen_colour_in(const Json& tables, long long index) {
       const Json& c = pen["color"];
       char hex[8];
       std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>(c.value("red", 0.5) * 255.0 + 0.5),
-                    static_cast<int>(c.value("green", 0.5) * 255.0 + 0.5), static_cast<int>(c.value("blue", 0.5) * 255.0 + 0.5));
+                    static_cast<int>(c.value("green", 0.5) * 255.0 + 0.5),
+                    static_cast<int>(c.value("blue", 0.5) * 255.0 + 0.5));
       return hex;
     }
   }
@@ -102,7 +104,8 @@ Json Project::create_drawings(const Json& p) {
     }
     const Json settings = f_["viewSettings"].value(view, Json::object());
     const double scale = settings.value("drawingScale", 200.0);
-    const Json zoom = settings.value("zoom", Json{{"xMin", 0.0}, {"yMin", 0.0}, {"xMax", DEFAULT_ZOOM_M}, {"yMax", DEFAULT_ZOOM_M}});
+    const Json zoom = settings.value(
+        "zoom", Json{{"xMin", 0.0}, {"yMin", 0.0}, {"xMax", DEFAULT_ZOOM_M}, {"yMax", DEFAULT_ZOOM_M}});
     const double tool_angle = f_.contains("drawingToolAngle")
                                   ? f_["drawingToolAngle"].get<double>()
                                   : (f_["location"].is_object() ? f_["location"].value("north", 0.0) / DEG : 0.0);
@@ -110,19 +113,43 @@ Json Project::create_drawings(const Json& p) {
     const Json pos = item.value("position", Json{{"x", 0.0}, {"y", 0.0}});
     const std::string name = item.value("name", "");
     const double ratio = item.value("scale", 1.0);
-    f_["elements"].push_back(
-        {{"guid", guid}, {"type", "Drawing"}, {"elementId", ""}, {"floor", 0}, {"layer", 1}, {"database", layout},
-         {"classifications", Json::array()}, {"locked", false}, {"hotlinked", false},
-         {"frame", {{"cx", pos["x"]}, {"cy", pos["y"]},
-                    {"w", (zoom["xMax"].get<double>() - zoom["xMin"].get<double>()) / scale},
-                    {"h", (zoom["yMax"].get<double>() - zoom["yMin"].get<double>()) / scale},
-                    {"angle", tool_angle}, {"ratio", ratio}, {"shownRatio", ratio},
-                    {"zoom", zoom}, {"drawingScale", scale}, {"view", view}}},
-         {"details", {{"pos", pos}, {"angle", 0.0}, {"drawingScale", scale}, {"modelOffset", {{"x", 0.0}, {"y", 0.0}}},
-                      {"navigatorItemId", guid_ref(view)}, {"nameType", "CustomName"}, {"customName", name},
-                      {"numberingType", "ByLayout"}, {"isInNumbering", true}, {"titleLibraryPartIndex", -1}}}});
-    (*layout_node)["children"].push_back(
-        {{"guid", new_guid()}, {"name", name}, {"type", "DrawingItem"}, {"prefix", ""}, {"view", view}, {"children", Json::array()}});
+    f_["elements"].push_back({{"guid", guid},
+                              {"type", "Drawing"},
+                              {"elementId", ""},
+                              {"floor", 0},
+                              {"layer", 1},
+                              {"database", layout},
+                              {"classifications", Json::array()},
+                              {"locked", false},
+                              {"hotlinked", false},
+                              {"frame",
+                               {{"cx", pos["x"]},
+                                {"cy", pos["y"]},
+                                {"w", (zoom["xMax"].get<double>() - zoom["xMin"].get<double>()) / scale},
+                                {"h", (zoom["yMax"].get<double>() - zoom["yMin"].get<double>()) / scale},
+                                {"angle", tool_angle},
+                                {"ratio", ratio},
+                                {"shownRatio", ratio},
+                                {"zoom", zoom},
+                                {"drawingScale", scale},
+                                {"view", view}}},
+                              {"details",
+                               {{"pos", pos},
+                                {"angle", 0.0},
+                                {"drawingScale", scale},
+                                {"modelOffset", {{"x", 0.0}, {"y", 0.0}}},
+                                {"navigatorItemId", guid_ref(view)},
+                                {"nameType", "CustomName"},
+                                {"customName", name},
+                                {"numberingType", "ByLayout"},
+                                {"isInNumbering", true},
+                                {"titleLibraryPartIndex", -1}}}});
+    (*layout_node)["children"].push_back({{"guid", new_guid()},
+                                          {"name", name},
+                                          {"type", "DrawingItem"},
+                                          {"prefix", ""},
+                                          {"view", view},
+                                          {"children", Json::array()}});
     out.push_back({{"elementId", guid_ref(guid)}});
   }
   return {{"elements", out}};
@@ -157,8 +184,10 @@ Json Project::arrange_drawings(const Json& p) {
     const double k = frame["shownRatio"].get<double>() / frame["drawingScale"].get<double>();
     const double x = entry["x"], y = entry["y"];
     const Json& zoom = frame["zoom"];
-    Json clip = entry.value("frame", Json{{"xMin", x + zoom["xMin"].get<double>() * k}, {"yMin", y + zoom["yMin"].get<double>() * k},
-                                          {"xMax", x + zoom["xMax"].get<double>() * k}, {"yMax", y + zoom["yMax"].get<double>() * k}});
+    Json clip = entry.value("frame", Json{{"xMin", x + zoom["xMin"].get<double>() * k},
+                                          {"yMin", y + zoom["yMin"].get<double>() * k},
+                                          {"xMax", x + zoom["xMax"].get<double>() * k},
+                                          {"yMax", y + zoom["yMax"].get<double>() * k}});
     frame["angle"] = 0.0;
     frame["origin"] = {{"x", x}, {"y", y}};
     frame["cx"] = (clip["xMin"].get<double>() + clip["xMax"].get<double>()) / 2.0;
@@ -190,7 +219,7 @@ Json Project::drawing_row(const Json& e) {
   details["isCutWithFrame"] = true;
   details["bounds"] = {{"xMin", x0}, {"yMin", y0}, {"xMax", x1}, {"yMax", y1}};
   details["clipPolygon"] = clip;
-  return Json{{"type", e["type"]},     {"id", e.value("elementId", "")}, {"floorIndex", e["floor"]},
+  return Json{{"type", e["type"]},        {"id", e.value("elementId", "")},       {"floorIndex", e["floor"]},
               {"layerIndex", e["layer"]}, {"drawIndex", e.value("drawIndex", 1)}, {"details", details}};
 }
 
@@ -202,8 +231,10 @@ void Project::turn_drawing(Json& e, const Json& rotation) {
   if (drawing_held(e)) return;
   Json& frame = e["frame"];
   const double ox = rotation["origin"]["x"], oy = rotation["origin"]["y"];
-  const double turn = std::atan2(rotation["endPoint"]["y"].get<double>() - oy, rotation["endPoint"]["x"].get<double>() - ox) -
-                      std::atan2(rotation["beginPoint"]["y"].get<double>() - oy, rotation["beginPoint"]["x"].get<double>() - ox);
+  const double turn = std::atan2(rotation["endPoint"]["y"].get<double>() - oy,
+                                 rotation["endPoint"]["x"].get<double>() - ox) -
+                      std::atan2(rotation["beginPoint"]["y"].get<double>() - oy,
+                                 rotation["beginPoint"]["x"].get<double>() - ox);
   const double dx = frame["cx"].get<double>() - ox, dy = frame["cy"].get<double>() - oy;
   frame["cx"] = ox + dx * std::cos(turn) - dy * std::sin(turn);
   frame["cy"] = oy + dx * std::sin(turn) + dy * std::cos(turn);
@@ -242,29 +273,36 @@ void Project::regenerate_drawings() {
 std::string Project::render_worksheet(const Json& db, const std::filesystem::path& folder) {
   const std::string guid = db["guid"];
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  const auto grow = [&](double x, double y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); };
+  const auto grow = [&](double x, double y) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  };
   for (const auto& e : f_["elements"]) {
     if (e.value("database", "") != guid || !e.contains("request")) continue;
     for (const auto& c : ring_of(e["request"].value("coordinates", Json::array()))) grow(c.x, c.y);
-    if (e["request"].contains("coordinate")) grow(e["request"]["coordinate"].value("x", 0.0), e["request"]["coordinate"].value("y", 0.0));
+    if (e["request"].contains("coordinate"))
+      grow(e["request"]["coordinate"].value("x", 0.0), e["request"]["coordinate"].value("y", 0.0));
   }
   if (!std::isfinite(x0)) x0 = y0 = 0.0, x1 = y1 = 1.0;
   const double margin = 10.0, w = x1 - x0 + 2 * margin, h = y1 - y0 + 2 * margin;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w * 5) + "\" height=\"" +
                     std::to_string(h * 5) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">\n";
-  svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" fill=\"white\"/>\n";
+  svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+         "\" fill=\"white\"/>\n";
   for (const auto& e : f_["elements"]) {
     if (e.value("database", "") != guid || !e.contains("request")) continue;
     const Json& r = e["request"];
     if (e["type"] == "Hatch") {
       std::vector<Corner> ring;
-      for (const auto& c : ring_of(r.value("coordinates", Json::array()))) ring.push_back({(c.x - x0 + margin) / 1000.0, (c.y - y0 + margin) / 1000.0});
-      svg += "<polygon points=\"" + points_attr(ring, h) + "\" fill=\"" + pen_colour_in(f_["penTables"], r.value("fillPenIndex", 0LL)) + "\"/>\n";
+      for (const auto& c : ring_of(r.value("coordinates", Json::array())))
+        ring.push_back({(c.x - x0 + margin) / 1000.0, (c.y - y0 + margin) / 1000.0});
+      svg += "<polygon points=\"" + points_attr(ring, h) + "\" fill=\"" +
+             pen_colour_in(f_["penTables"], r.value("fillPenIndex", 0LL)) + "\"/>\n";
     } else if (e["type"] == "Text") {
       const Json c = r.value("coordinate", Json::object());
-      svg += "<text x=\"" + std::to_string(c.value("x", 0.0) - x0 + margin) + "\" y=\"" + std::to_string(h - (c.value("y", 0.0) - y0 + margin)) +
-             "\" font-size=\"2\" text-anchor=\"" + (r.value("justification", "Left") == "Right" ? "end" : "start") + "\">" +
-             svg_escape(r.value("text", "")) + "</text>\n";
+      svg += "<text x=\"" + std::to_string(c.value("x", 0.0) - x0 + margin) + "\" y=\"" +
+             std::to_string(h - (c.value("y", 0.0) - y0 + margin)) + "\" font-size=\"2\" text-anchor=\"" +
+             (r.value("justification", "Left") == "Right" ? "end" : "start") + "\">" + svg_escape(r.value("text", "")) +
+             "</text>\n";
     }
   }
   svg += "</svg>\n";
@@ -326,9 +364,11 @@ Json Project::render_layouts() {
             const double u = (c.x - mx) * k, v = (c.y - my) * k;
             paper.push_back({cx + u * std::cos(a) - v * std::sin(a), cy + u * std::sin(a) + v * std::cos(a)});
           }
-          svg += "<polygon points=\"" + points_attr(paper, h) + "\" fill=\"" + fill + "\" stroke=\"#333\" stroke-width=\"0.1\"/>\n";
+          svg += "<polygon points=\"" + points_attr(paper, h) + "\" fill=\"" + fill +
+                 "\" stroke=\"#333\" stroke-width=\"0.1\"/>\n";
         }
-        svg += "</g>\n<polygon points=\"" + points_attr(corners, h) + "\" fill=\"none\" stroke=\"blue\" stroke-width=\"0.3\"/>\n";
+        svg += "</g>\n<polygon points=\"" + points_attr(corners, h) +
+               "\" fill=\"none\" stroke=\"blue\" stroke-width=\"0.3\"/>\n";
       } else if ((e["type"] == "Hatch" || e["type"] == "PolyLine") && e.contains("request")) {
         // Paper-route elements stand in metres of paper.
         const auto ring = ring_of(e["request"].value("coordinates", Json::array()));
@@ -378,7 +418,8 @@ void Project::map_placed(Json& e) {
     const auto take = [&](const Json& list) {
       if (!list.is_array()) return;
       for (const auto& q : list)
-        if (q.is_object() && q.contains("x") && q.contains("y")) points.emplace_back(q["x"].get<double>(), q["y"].get<double>());
+        if (q.is_object() && q.contains("x") && q.contains("y"))
+          points.emplace_back(q["x"].get<double>(), q["y"].get<double>());
     };
     take(request.value("coordinates", Json::array()));
     for (const auto& contour : request.value("contours", Json::array())) take(contour.value("points", Json::array()));
@@ -396,7 +437,11 @@ void Project::map_placed(Json& e) {
       page.push_back({{"x", px}, {"y", py}});
     }
     out += beyond;
-    Json row = {{"guid", element["guid"]}, {"type", element["type"]}, {"layer", element["layer"]}, {"page", page}, {"outside", beyond}};
+    Json row = {{"guid", element["guid"]},
+                {"type", element["type"]},
+                {"layer", element["layer"]},
+                {"page", page},
+                {"outside", beyond}};
     if (request.contains("text")) row["text"] = request["text"];
     rows.push_back(row);
   }

@@ -52,7 +52,8 @@ std::string upper(std::string text) {
 Json created_details(const std::string& type, const Json& item) {
   if (type == "Slab") {
     Json holes = Json::array();
-    for (const auto& h : list_in(item, "holes")) holes.push_back({{"polygonOutline", list_in(h, "polygonCoordinates")}});
+    for (const auto& h : list_in(item, "holes"))
+      holes.push_back({{"polygonOutline", list_in(h, "polygonCoordinates")}});
     return {{"thickness", item.value("thickness", 0.3)},
             {"level", item.value("level", 0.0)},
             {"offsetFromTop", 0.0},
@@ -61,12 +62,17 @@ Json created_details(const std::string& type, const Json& item) {
             {"holes", holes}};
   }
   if (type == "Wall") {
-    Json wall = {{"geometryType", "Straight"}, {"begCoordinate", item["begCoordinate"]}, {"endCoordinate", item["endCoordinate"]},
-            {"zCoordinate", item.value("zCoordinate", 0.0)}, {"height", item["height"]},
-            {"bottomOffset", item.value("zCoordinate", 0.0)}, {"offset", item.value("offset", 0.0)},
-            {"begThickness", item.value("thickness", 0.3)}, {"endThickness", item.value("thickness", 0.3)},
-            {"structureType", item.value("structureType", "Basic")},
-            {"referenceLineLocation", item.value("referenceLineLocation", "Outside")}};
+    Json wall = {{"geometryType", "Straight"},
+                 {"begCoordinate", item["begCoordinate"]},
+                 {"endCoordinate", item["endCoordinate"]},
+                 {"zCoordinate", item.value("zCoordinate", 0.0)},
+                 {"height", item["height"]},
+                 {"bottomOffset", item.value("zCoordinate", 0.0)},
+                 {"offset", item.value("offset", 0.0)},
+                 {"begThickness", item.value("thickness", 0.3)},
+                 {"endThickness", item.value("thickness", 0.3)},
+                 {"structureType", item.value("structureType", "Basic")},
+                 {"referenceLineLocation", item.value("referenceLineLocation", "Outside")}};
     if (item.contains("buildingMaterialId")) wall["buildingMaterialId"] = item["buildingMaterialId"];
     return wall;
   }
@@ -139,8 +145,10 @@ Json Project::store_element(const std::string& type, const Json& item, long long
   for (const char* key : {"floorIndex", "floorInd"})
     if (item.contains(key) && item[key].is_number()) floor = item[key].get<long long>();
   const std::string kind = by_tool ? type.substr(0, type.size() - 5) : type;
-  Json e = {{"guid", guid}, {"type", kind}, {"elementId", ""}, {"floor", floor}, {"layer", layer},
-            {"details", created_details(kind, item)}, {"request", item}, {"classifications", Json::array()},
+  Json e = {{"guid", guid},    {"type", kind},
+            {"elementId", ""}, {"floor", floor},
+            {"layer", layer},  {"details", created_details(kind, item)},
+            {"request", item}, {"classifications", Json::array()},
             {"locked", false}, {"hotlinked", false}};
   if (!holds_model(db)) e["database"] = db["guid"];
   f_["elements"].push_back(e);
@@ -184,7 +192,8 @@ Json Project::addon_fills(const Json& p) {
     hatch["coordinates"] = list_in(fill["contours"][0], "points");
     const std::size_t before = f_["elements"].size();
     const Json made = store_element("Hatch", hatch, fill.value("layerIndex", 1LL));
-    if (Json* e = element(guid_in(made, "elementId")); e && fill.contains("elementId")) (*e)["elementId"] = fill["elementId"];
+    if (Json* e = element(guid_in(made, "elementId")); e && fill.contains("elementId"))
+      (*e)["elementId"] = fill["elementId"];
     // What it did not make is answered with neither id; `fillAnswer` "guid" answers a bare guid.
     if (f_["elements"].size() == before) ids.push_back(Json::object());
     else if (f_.value("fillAnswer", "") == "guid") ids.push_back({{"guid", made["elementId"]["guid"]}});
@@ -218,7 +227,8 @@ Json Project::elements_by_type(const Json& p) {
   return {{"elements", out}};
 }
 
-Json Project::per_element(const Json& items, bool execution_results, const std::function<Json(Json&, const Json&)>& row) {
+Json Project::per_element(const Json& items, bool execution_results,
+                          const std::function<Json(Json&, const Json&)>& row) {
   Json rows = Json::array();
   for (const auto& item : items) {
     Json* e = element(guid_in(item, "elementId"));
@@ -232,7 +242,7 @@ Json Project::per_element(const Json& items, bool execution_results, const std::
 Json Project::details_of_elements(const Json& p) {
   return {{"detailsOfElements", per_element(list_in(p, "elements"), false, [this](Json& e, const Json&) {
              if (e["type"] == "Drawing" && e.contains("frame")) return drawing_row(e);
-             return Json{{"type", e["type"]},     {"id", e.value("elementId", "")}, {"floorIndex", e["floor"]},
+             return Json{{"type", e["type"]},        {"id", e.value("elementId", "")},       {"floorIndex", e["floor"]},
                          {"layerIndex", e["layer"]}, {"drawIndex", e.value("drawIndex", 1)}, {"details", e["details"]}};
            })}};
 }
@@ -273,7 +283,8 @@ Json Project::create_elements(const Json& p, const std::string& list, const std:
     if (type == "Text") {
       // Tapir's texts take no layer: they land on the Text tool's, whatever its state.
       Json text = item;
-      if (item.contains("height")) text["paperHeightMm"] = item["height"].get<double>() * (layouts_in_metres ? 1000.0 : 1.0);
+      if (item.contains("height"))
+        text["paperHeightMm"] = item["height"].get<double>() * (layouts_in_metres ? 1000.0 : 1.0);
       ids.push_back(store_element("Text-tool", text, f_.value("textToolLayer", 1LL)));
       continue;
     }
@@ -296,25 +307,27 @@ Json Project::delete_elements(const Json& p) {
 
 // Moves and turns on hidden or locked layers answer success and do nothing.
 Json Project::move_elements(const Json& p) {
-  return {{"executionResults", per_element(list_in(p, "elementsWithMoveVectors"), true, [this](Json& e, const Json& item) {
-             if (e["type"] == "Drawing" && e.contains("frame")) {
-               move_drawing(e, item["moveVector"]);
-             } else if (!layer_blocks(e["layer"].get<long long>()) && e.contains("geometry")) {
-               Json& box = e["geometry"]["box"];
-               const Json& v = item["moveVector"];
-               const double d[3] = {v.value("x", 0.0), v.value("y", 0.0), v.value("z", 0.0)};
-               for (std::size_t i = 0; i < 6; ++i) box[i] = box[i].get<double>() + d[i % 3];
-             }
-             return ok();
-           })}};
+  return {
+      {"executionResults", per_element(list_in(p, "elementsWithMoveVectors"), true, [this](Json& e, const Json& item) {
+         if (e["type"] == "Drawing" && e.contains("frame")) {
+           move_drawing(e, item["moveVector"]);
+         } else if (!layer_blocks(e["layer"].get<long long>()) && e.contains("geometry")) {
+           Json& box = e["geometry"]["box"];
+           const Json& v = item["moveVector"];
+           const double d[3] = {v.value("x", 0.0), v.value("y", 0.0), v.value("z", 0.0)};
+           for (std::size_t i = 0; i < 6; ++i) box[i] = box[i].get<double>() + d[i % 3];
+         }
+         return ok();
+       })}};
 }
 
 Json Project::rotate_elements(const Json& p) {
-  return {{"executionResults", per_element(list_in(p, "elementsWithRotations"), true, [this](Json& e, const Json& item) {
-             if (e["type"] == "Drawing" && e.contains("frame")) turn_drawing(e, item["rotation"]);
-             else if (!layer_blocks(e["layer"].get<long long>())) e["rotation"] = item["rotation"];
-             return ok();
-           })}};
+  return {
+      {"executionResults", per_element(list_in(p, "elementsWithRotations"), true, [this](Json& e, const Json& item) {
+         if (e["type"] == "Drawing" && e.contains("frame")) turn_drawing(e, item["rotation"]);
+         else if (!layer_blocks(e["layer"].get<long long>())) e["rotation"] = item["rotation"];
+         return ok();
+       })}};
 }
 
 Json Project::selection(const Json&) {
@@ -356,8 +369,12 @@ Json Project::bounding_boxes(const Json& p) {
     const double dx = box_offset_[0] + scatter * way[0], dy = box_offset_[1] + scatter * way[1];
     const Json& b = e["geometry"]["box"];
     return Json{{"boundingBox3D",
-                 {{"xMin", b[0].get<double>() + dx}, {"yMin", b[1].get<double>() + dy}, {"zMin", b[2]},
-                  {"xMax", b[3].get<double>() + dx}, {"yMax", b[4].get<double>() + dy}, {"zMax", b[5]}}}};
+                 {{"xMin", b[0].get<double>() + dx},
+                  {"yMin", b[1].get<double>() + dy},
+                  {"zMin", b[2]},
+                  {"xMax", b[3].get<double>() + dx},
+                  {"yMax", b[4].get<double>() + dy},
+                  {"zMax", b[5]}}}};
   });
   return {{"boundingBoxes3D", boxes}};
 }
@@ -380,7 +397,8 @@ Json Project::elements_by_ifc_ids(const Json& p) {
     for (const auto& e : f_["elements"]) {
       const std::string own = e.value("globalId", "");
       if (own.empty()) continue;
-      if (own == asked || upper(expanded(own)) == upper(asked)) found.push_back(element_ref(e["guid"].get<std::string>()));
+      if (own == asked || upper(expanded(own)) == upper(asked))
+        found.push_back(element_ref(e["guid"].get<std::string>()));
     }
     rows.push_back({{"ifcId", asked}, {"elements", found}});
   }
@@ -390,7 +408,9 @@ Json Project::elements_by_ifc_ids(const Json& p) {
 Json Project::ifc_ids_of_elements(const Json& p) {
   return {{"elementIFCIds", per_element(list_in(p, "elements"), false, [](Json& e, const Json&) {
              if (e.value("globalId", "").empty()) return error_item(BAD_ID, "The element has no IFC id.");
-             return Json{{"elementId", guid_ref(e["guid"].get<std::string>())}, {"ifcId", e["globalId"]}, {"externalIFCId", e["globalId"]}};
+             return Json{{"elementId", guid_ref(e["guid"].get<std::string>())},
+                         {"ifcId", e["globalId"]},
+                         {"externalIFCId", e["globalId"]}};
            })}};
 }
 
@@ -406,25 +426,27 @@ Json Project::gdl_parameters(const Json& p) {
 // Answered unwrapped, as Archicad 26 does: one entry per system asked.
 Json Project::classifications_of_elements(const Json& p) {
   return {{"elementClassifications", per_element(list_in(p, "elements"), false, [this, &p](Json& element, const Json&) {
-    const Json* e = &element;
-    Json ids = Json::array();
-    for (const auto& system_ref : list_in(p, "classificationSystemIds")) {
-      const std::string system = guid_in(system_ref, "classificationSystemId");
-      Json entry = {{"classificationSystemId", guid_ref(system)}};
-      for (const auto& s : f_["classificationSystems"]) {
-        if (s["guid"] != system) continue;
-        std::function<bool(const Json&, const std::string&)> holds = [&](const Json& items, const std::string& g) {
-          for (const auto& i : items)
-            if (i["guid"] == g || holds(i.value("children", Json::array()), g)) return true;
-          return false;
-        };
-        for (const auto& g : (*e)["classifications"])
-          if (holds(s["items"], g.get<std::string>())) entry["classificationItemId"] = guid_ref(g.get<std::string>());
-      }
-      ids.push_back(entry);
-    }
-    return Json{{"classificationIds", ids}};
-  })}};
+             const Json* e = &element;
+             Json ids = Json::array();
+             for (const auto& system_ref : list_in(p, "classificationSystemIds")) {
+               const std::string system = guid_in(system_ref, "classificationSystemId");
+               Json entry = {{"classificationSystemId", guid_ref(system)}};
+               for (const auto& s : f_["classificationSystems"]) {
+                 if (s["guid"] != system) continue;
+                 std::function<bool(const Json&, const std::string&)> holds = [&](const Json& items,
+                                                                                  const std::string& g) {
+                   for (const auto& i : items)
+                     if (i["guid"] == g || holds(i.value("children", Json::array()), g)) return true;
+                   return false;
+                 };
+                 for (const auto& g : (*e)["classifications"])
+                   if (holds(s["items"], g.get<std::string>()))
+                     entry["classificationItemId"] = guid_ref(g.get<std::string>());
+               }
+               ids.push_back(entry);
+             }
+             return Json{{"classificationIds", ids}};
+           })}};
 }
 
 Json Project::create_groups(const Json& p) {

@@ -28,16 +28,17 @@ double bearing_of_north(double north_radians) {
 
 example::Box box_of(const Json& e) {
   const Json& b = e["geometry"]["box"];
-  return {b[0].get<double>(), b[1].get<double>(), b[2].get<double>(), b[3].get<double>(), b[4].get<double>(),
-          b[5].get<double>()};
+  return {b[0].get<double>(), b[1].get<double>(), b[2].get<double>(),
+          b[3].get<double>(), b[4].get<double>(), b[5].get<double>()};
 }
 
 // Archicad writes its element parameters into every product; they are most of an export's bytes.
 const char* const GENERAL_PARAMETERS[] = {
-    "Home Story",        "Top Link Story",    "Relation to Zones",  "Structural Function", "Position",
-    "Renovation Filter", "Show On Renovation", "Fill Orientation",  "Cut Fill Pen",        "Cut Line Type",
-    "Uncut Line Type",   "Overhead Line Type", "Cover Fill Type",   "Building Material",   "Surface Override",
-    "Show Projection",   "Floor Plan Display", "Cut Surfaces",      "Outlines",            "Model Attributes"};
+    "Home Story",         "Top Link Story",    "Relation to Zones",  "Structural Function",
+    "Position",           "Renovation Filter", "Show On Renovation", "Fill Orientation",
+    "Cut Fill Pen",       "Cut Line Type",     "Uncut Line Type",    "Overhead Line Type",
+    "Cover Fill Type",    "Building Material", "Surface Override",   "Show Projection",
+    "Floor Plan Display", "Cut Surfaces",      "Outlines",           "Model Attributes"};
 
 }  // namespace
 
@@ -81,7 +82,9 @@ std::vector<const Json*> Project::exported_elements(bool stale, bool selection_o
     const std::string guid = (*layer)["guid"].get<std::string>();
     const bool hidden = stale ? rebuilt_.value(guid, false) : (*layer)["isHidden"].get<bool>();
     if (hidden) continue;
-    if (selection_only && !selection.empty() && std::find(selection.begin(), selection.end(), e["guid"]) == selection.end()) continue;
+    if (selection_only && !selection.empty() &&
+        std::find(selection.begin(), selection.end(), e["guid"]) == selection.end())
+      continue;
     out.push_back(&e);
   }
   return out;
@@ -91,7 +94,8 @@ Json Project::ifc_file_operation(const Json& p) {
   if (p["method"] != "save") return failed(BAD_PARAMETERS, "Only the save method is available here.");
   if (noop_.count("IFCFileOperation")) return ok();
   const auto path = inside_sandbox(p["ifcFilePath"].get<std::string>());
-  if (!path) return failed(COMMAND_FAILED, "The path " + p["ifcFilePath"].get<std::string>() + " is outside the export folder.");
+  if (!path)
+    return failed(COMMAND_FAILED, "The path " + p["ifcFilePath"].get<std::string>() + " is outside the export folder.");
   const std::string window = visible_database()["windowType"].get<std::string>();
   const Json& location = f_.contains("exportedLocation") ? f_["exportedLocation"] : f_["location"];
   example::SiteSpec site;
@@ -124,7 +128,8 @@ Json Project::ifc_file_operation(const Json& p) {
                                    {"Layer", layer},
                                    {"Renovation Status", e->value("renovationStatus", "New")}};
       for (const char* name : GENERAL_PARAMETERS) props.emplace_back(name, "Default");
-      for (const auto& g : e->value("gdlParameters", Json::array())) props.emplace_back(g.value("name", ""), g["value"].dump());
+      for (const auto& g : e->value("gdlParameters", Json::array()))
+        props.emplace_back(g.value("name", ""), g["value"].dump());
       writer.property_set(entity, "ArchiCADProperties", props);
       writer.property_set(entity, "AC_Pset_Identification", props);
     }
@@ -135,7 +140,8 @@ Json Project::ifc_file_operation(const Json& p) {
 
 Json Project::export_model(const Json& p) {
   const auto path = inside_sandbox(p["path"].get<std::string>());
-  if (!path) return failed(COMMAND_FAILED, "The path " + p["path"].get<std::string>() + " is outside the export folder.");
+  if (!path)
+    return failed(COMMAND_FAILED, "The path " + p["path"].get<std::string>() + " is outside the export folder.");
   // Archicad skips the rebuild while a sheet is in front, so the export keeps the model of before.
   const bool stale = is_sheet(visible_database()["windowType"].get<std::string>());
   if (!stale)

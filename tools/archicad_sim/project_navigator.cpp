@@ -81,7 +81,8 @@ Json Project::delete_navigator_items(const Json& p) {
     }
     const bool view = find_in(f_["navigator"]["PublicViewMap"], guid, nullptr) != nullptr;
     // A View a Drawing shows, and a 3D Document itself, stay though the answer says success.
-    if (any_drawing_shows(f_["navigator"]["LayoutBook"], guid) || (!view && n->value("type", "") == "DocumentFrom3DItem")) {
+    if (any_drawing_shows(f_["navigator"]["LayoutBook"], guid) ||
+        (!view && n->value("type", "") == "DocumentFrom3DItem")) {
       results.push_back(ok());
       continue;
     }
@@ -131,8 +132,12 @@ Json Project::create_worksheets(const Json& p) {
   for (const auto& item : list_in(p, "worksheetsData")) {
     const std::string db = new_guid();
     f_["databases"].push_back({{"guid", db}, {"windowType", "Worksheet"}, {"name", item["name"]}, {"opened", false}});
-    root["children"].push_back({{"guid", new_guid()}, {"name", item["name"]}, {"type", "WorksheetDrawingItem"},
-                                {"prefix", item.value("referenceId", "")}, {"database", db}, {"children", Json::array()}});
+    root["children"].push_back({{"guid", new_guid()},
+                                {"name", item["name"]},
+                                {"type", "WorksheetDrawingItem"},
+                                {"prefix", item.value("referenceId", "")},
+                                {"database", db},
+                                {"children", Json::array()}});
     out.push_back({{"databaseId", guid_ref(db)}});
   }
   return {{"databases", out}};
@@ -144,8 +149,12 @@ Json Project::addon_worksheet(const Json& p) {
   const std::string db = new_guid();
   const bool current = p.value("makeCurrent", false) && !worksheet_not_current_;
   f_["databases"].push_back({{"guid", db}, {"windowType", "Worksheet"}, {"name", name}, {"opened", current}});
-  f_["navigator"]["ProjectMap"]["children"].push_back({{"guid", new_guid()}, {"name", name}, {"type", "WorksheetDrawingItem"},
-                                                        {"prefix", ""}, {"database", db}, {"children", Json::array()}});
+  f_["navigator"]["ProjectMap"]["children"].push_back({{"guid", new_guid()},
+                                                       {"name", name},
+                                                       {"type", "WorksheetDrawingItem"},
+                                                       {"prefix", ""},
+                                                       {"database", db},
+                                                       {"children", Json::array()}});
   if (current) bring_to_front(db);
   return {{"databaseId", guid_ref(db)}, {"isCurrent", current}};
 }
@@ -171,13 +180,22 @@ Json Project::create_layout(const Json& p) {
     }
     const std::string db = new_guid();
     Json settings = Json::object();
-    if (const Json* mdb = database(master->value("database", ""))) settings = mdb->value("layoutSettings", Json::object());
-    f_["databases"].push_back({{"guid", db}, {"windowType", "Layout"}, {"name", item["layoutName"]}, {"saved", false},
-                               {"master", master->value("database", "")}, {"layoutSettings", settings}});
+    if (const Json* mdb = database(master->value("database", "")))
+      settings = mdb->value("layoutSettings", Json::object());
+    f_["databases"].push_back({{"guid", db},
+                               {"windowType", "Layout"},
+                               {"name", item["layoutName"]},
+                               {"saved", false},
+                               {"master", master->value("database", "")},
+                               {"layoutSettings", settings}});
     Json* parent = node(guid_in(item, "parentNavigatorItemId"));
     Json& into = parent ? *parent : f_["navigator"]["LayoutBook"];
-    into["children"].push_back({{"guid", new_guid()}, {"name", item["layoutName"]}, {"type", "LayoutItem"},
-                                {"prefix", ""}, {"database", db}, {"children", Json::array()}});
+    into["children"].push_back({{"guid", new_guid()},
+                                {"name", item["layoutName"]},
+                                {"type", "LayoutItem"},
+                                {"prefix", ""},
+                                {"database", db},
+                                {"children", Json::array()}});
     out.push_back({{"databaseId", guid_ref(db)}});
   }
   return {{"databases", out}};
@@ -243,8 +261,11 @@ Json Project::create_views(const Json& p) {
       out.push_back(error_item(BAD_ID, "There is no such navigator item."));
       continue;
     }
-    Json view = {{"guid", new_guid()}, {"name", item.value("name", source->value("name", ""))},
-                 {"type", source->value("type", "")}, {"prefix", source->value("prefix", "")}, {"children", Json::array()}};
+    Json view = {{"guid", new_guid()},
+                 {"name", item.value("name", source->value("name", ""))},
+                 {"type", source->value("type", "")},
+                 {"prefix", source->value("prefix", "")},
+                 {"children", Json::array()}};
     if (source->contains("database")) view["database"] = (*source)["database"];
     // A View of the 3D window keeps the aim and sun the window has now.
     if (source->value("type", "") == "AxonometryItem") view["projection"] = window_3d();

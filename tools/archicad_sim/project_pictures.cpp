@@ -12,15 +12,29 @@ namespace {
 // name as the custom name.
 void as_drawing(Json& e, const Json& item) {
   const Json box = item.value("box", Json{{"xMin", 0.0}, {"yMin", 0.0}, {"xMax", 1.0}, {"yMax", 1.0}});
-  const double x0 = box.value("xMin", 0.0), y0 = box.value("yMin", 0.0), x1 = box.value("xMax", 1.0), y1 = box.value("yMax", 1.0);
+  const double x0 = box.value("xMin", 0.0), y0 = box.value("yMin", 0.0), x1 = box.value("xMax", 1.0),
+               y1 = box.value("yMax", 1.0);
   const Json pos = {{"x", (x0 + x1) / 2.0}, {"y", (y0 + y1) / 2.0}};
-  e["frame"] = {{"cx", pos["x"]}, {"cy", pos["y"]}, {"w", x1 - x0}, {"h", y1 - y0}, {"angle", item.value("angle", 0.0)},
-                {"ratio", 1.0}, {"shownRatio", 1.0}, {"drawingScale", 1.0},
-                {"zoom", {{"xMin", 0.0}, {"yMin", 0.0}, {"xMax", x1 - x0}, {"yMax", y1 - y0}}}, {"view", ""}};
-  e["details"] = {{"pos", pos}, {"angle", 0.0}, {"drawingScale", 1.0}, {"modelOffset", {{"x", 0.0}, {"y", 0.0}}},
-                  {"navigatorItemId", {{"guid", "00000000-0000-0000-0000-000000000000"}}}, {"nameType", "CustomName"},
-                  {"customName", item.value("name", "")}, {"numberingType", "ByLayout"},
-                  {"isInNumbering", false}, {"titleLibraryPartIndex", -1}};
+  e["frame"] = {{"cx", pos["x"]},
+                {"cy", pos["y"]},
+                {"w", x1 - x0},
+                {"h", y1 - y0},
+                {"angle", item.value("angle", 0.0)},
+                {"ratio", 1.0},
+                {"shownRatio", 1.0},
+                {"drawingScale", 1.0},
+                {"zoom", {{"xMin", 0.0}, {"yMin", 0.0}, {"xMax", x1 - x0}, {"yMax", y1 - y0}}},
+                {"view", ""}};
+  e["details"] = {{"pos", pos},
+                  {"angle", 0.0},
+                  {"drawingScale", 1.0},
+                  {"modelOffset", {{"x", 0.0}, {"y", 0.0}}},
+                  {"navigatorItemId", {{"guid", "00000000-0000-0000-0000-000000000000"}}},
+                  {"nameType", "CustomName"},
+                  {"customName", item.value("name", "")},
+                  {"numberingType", "ByLayout"},
+                  {"isInNumbering", false},
+                  {"titleLibraryPartIndex", -1}};
 }
 
 }  // namespace

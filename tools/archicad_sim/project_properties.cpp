@@ -75,7 +75,9 @@ Json Project::property_groups(const Json& p) {
       continue;
     }
     out.push_back({{"propertyGroup",
-                    {{"propertyGroupId", guid_ref(guid)}, {"name", (*found)["name"]}, {"description", found->value("description", "")}}}});
+                    {{"propertyGroupId", guid_ref(guid)},
+                     {"name", (*found)["name"]},
+                     {"description", found->value("description", "")}}}});
   }
   return {{"propertyGroups", out}};
 }
@@ -92,12 +94,13 @@ Json Project::details_of_properties(const Json& p) {
     std::string group_name;
     for (const auto& g : f_["propertyGroups"])
       if (g["guid"] == (*prop)["group"]) group_name = g["name"].get<std::string>();
-    Json definition = {{"propertyId", guid_ref(guid)},
-                       {"group", {{"propertyGroupId", guid_ref((*prop)["group"].get<std::string>())}, {"name", group_name}}},
-                       {"name", (*prop)["name"]},
-                       {"description", prop->value("description", "")},
-                       {"type", prop->value("dataType", "string")},
-                       {"isEditable", prop->value("isEditable", true)}};
+    Json definition = {
+        {"propertyId", guid_ref(guid)},
+        {"group", {{"propertyGroupId", guid_ref((*prop)["group"].get<std::string>())}, {"name", group_name}}},
+        {"name", (*prop)["name"]},
+        {"description", prop->value("description", "")},
+        {"type", prop->value("dataType", "string")},
+        {"isEditable", prop->value("isEditable", true)}};
     if (prop->contains("defaultValue")) definition["defaultValue"] = (*prop)["defaultValue"];
     if (prop->contains("possibleEnumValues")) definition["possibleEnumValues"] = (*prop)["possibleEnumValues"];
     out.push_back({{"propertyDefinition", definition}});
@@ -130,7 +133,8 @@ Json Project::create_property_groups(const Json& p) {
   for (const auto& item : list_in(p, "propertyGroups")) {
     const Json& g = item["propertyGroup"];
     const std::string guid = new_guid();
-    f_["propertyGroups"].push_back({{"guid", guid}, {"name", g["name"]}, {"description", g.value("description", "")}, {"type", "Custom"}});
+    f_["propertyGroups"].push_back(
+        {{"guid", guid}, {"name", g["name"]}, {"description", g.value("description", "")}, {"type", "Custom"}});
     ids.push_back({{"propertyGroupId", guid_ref(guid)}});
   }
   return {{"propertyGroupIds", ids}};
@@ -158,11 +162,18 @@ Json Project::create_property_definitions(const Json& p) {
     for (const auto& a : list_in(d, "availability")) availability.push_back(guid_in(a, "classificationItemId"));
     const std::string guid = new_guid();
     const std::string data_type = d["type"].get<std::string>();
-    Json prop = {{"guid", guid}, {"group", group}, {"name", d["name"]}, {"description", d.value("description", "")},
-                 {"type", "Custom"}, {"dataType", data_type}, {"valueType", value_type_of(data_type)},
+    Json prop = {{"guid", guid},
+                 {"group", group},
+                 {"name", d["name"]},
+                 {"description", d.value("description", "")},
+                 {"type", "Custom"},
+                 {"dataType", data_type},
+                 {"valueType", value_type_of(data_type)},
                  {"collectionType", d.contains("possibleEnumValues") ? "SingleChoiceEnumeration" : "Single"},
-                 {"measureType", "Default"}, {"isEditable", d.value("isEditable", true)},
-                 {"defaultValue", d["defaultValue"]}, {"availability", availability}};
+                 {"measureType", "Default"},
+                 {"isEditable", d.value("isEditable", true)},
+                 {"defaultValue", d["defaultValue"]},
+                 {"availability", availability}};
     if (d.contains("possibleEnumValues")) prop["possibleEnumValues"] = d["possibleEnumValues"];
     f_["properties"].push_back(prop);
     ids.push_back({{"propertyId", guid_ref(guid)}});

@@ -83,7 +83,8 @@ std::optional<std::string> slab_fault(const Outline& outline, const std::vector<
 
 Json box(const Outline& ring, double bottom, double top) {
   double x0 = ring[0].x, y0 = ring[0].y, x1 = x0, y1 = y0;
-  for (const Pt& p : ring) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  for (const Pt& p : ring)
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
   return Json::array({x0, y0, bottom, x1, y1, top});
 }
 
@@ -121,8 +122,11 @@ Json Project::store_slab(const Json& outline_points, const Json& hole_rings, dou
   const Outline outline = outline_of(outline_points);
   Json holes = Json::array();
   for (const auto& h : hole_rings) holes.push_back({{"polygonCoordinates", points_json(outline_of(h))}});
-  Json item = {{"level", level}, {"thickness", thickness}, {"floorIndex", floor},
-               {"polygonCoordinates", points_json(outline)}, {"holes", holes}};
+  Json item = {{"level", level},
+               {"thickness", thickness},
+               {"floorIndex", floor},
+               {"polygonCoordinates", points_json(outline)},
+               {"holes", holes}};
   Json ref = store_element("Slab", item, layer);
   if (Json* e = element(guid_in(ref, "elementId"))) {
     const double bottom = storey_level(floor) + level;

@@ -49,7 +49,8 @@ Json Project::create_walls(const Json& p) {
       }
     }
     Json wall = item;
-    if (!wall.contains("thickness") && f_.contains("wallDefaults")) wall["thickness"] = f_["wallDefaults"].value("thickness", 0.3);
+    if (!wall.contains("thickness") && f_.contains("wallDefaults"))
+      wall["thickness"] = f_["wallDefaults"].value("thickness", 0.3);
     ids.push_back(store_element("Wall-tool", wall, layer));
   }
   return {{"elements", ids}};

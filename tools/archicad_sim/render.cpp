@@ -50,7 +50,9 @@ std::map<long long, std::string> pen_colours(const Json& project) {
     if (!table.value("isActiveForModel", false)) continue;
     for (const auto& pen : table.value("pens", Json::array())) {
       const Json colour = pen.value("color", Json::object());
-      auto byte = [&](const char* key) { return static_cast<int>(std::lround(std::clamp(number(colour, key), 0.0, 1.0) * 255)); };
+      auto byte = [&](const char* key) {
+        return static_cast<int>(std::lround(std::clamp(number(colour, key), 0.0, 1.0) * 255));
+      };
       out[pen.value("index", 0LL)] = fmt::format("#{:02x}{:02x}{:02x}", byte("red"), byte("green"), byte("blue"));
     }
   }
@@ -104,28 +106,31 @@ std::string render_storey(const Json& project, long long storey, const std::opti
     if (type == "Zone") {
       const auto ring = ring_of(e["details"].value("polygonOutline", Json::array()));
       if (ring.size() >= 3)
-        body += fmt::format("  <polygon class=\"zone\" points=\"{}\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.05\"/>\n",
-                            points(ring));
+        body += fmt::format(
+            "  <polygon class=\"zone\" points=\"{}\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.05\"/>\n",
+            points(ring));
     } else if (type == "Hatch") {
       const auto ring = ring_of(request.value("coordinates", Json::array()));
       const long long fill_pen = request.value("fillPenIndex", request.value("fillPen", 0LL));
       if (ring.size() >= 3)
-        body += fmt::format("  <polygon class=\"hatch\" points=\"{}\" fill=\"{}\" stroke=\"none\"/>\n", points(ring), pen(fill_pen));
+        body += fmt::format("  <polygon class=\"hatch\" points=\"{}\" fill=\"{}\" stroke=\"none\"/>\n", points(ring),
+                            pen(fill_pen));
     } else if (type == "PolyLine") {
       const auto line = ring_of(request.value("coordinates", Json::array()));
       if (line.size() >= 2)
-        body += fmt::format("  <polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.08\"/>\n",
-                            points(line), pen(request.value("linePenIndex", 1LL)));
+        body += fmt::format(
+            "  <polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.08\"/>\n",
+            points(line), pen(request.value("linePenIndex", 1LL)));
     } else if (type == "Text") {
       const Json at = request.value("coordinate", request.value("position", Json::object()));
       const Point p{number(at, "x"), number(at, "y")};
       grow(p);
       // Model texts stand at their paper height; drawn at 1:100 that is a tenth of a metre per millimetre.
       const double height_m = number(e, "paperHeightMm") > 0 ? number(e, "paperHeightMm") / 10.0
-                                                              : std::max(number(request, "height"), 0.1);
-      body += fmt::format("  <text class=\"text\" x=\"{:.3f}\" y=\"{:.3f}\" font-size=\"{:.3f}\" fill=\"{}\">{}</text>\n",
-                          p.x, -p.y, height_m, pen(request.value("pen", request.value("penIndex", 1LL))),
-                          escaped(request.value("text", "")));
+                                                             : std::max(number(request, "height"), 0.1);
+      body += fmt::format(
+          "  <text class=\"text\" x=\"{:.3f}\" y=\"{:.3f}\" font-size=\"{:.3f}\" fill=\"{}\">{}</text>\n", p.x, -p.y,
+          height_m, pen(request.value("pen", request.value("penIndex", 1LL))), escaped(request.value("text", "")));
     }
   }
   if (lo_x > hi_x) lo_x = lo_y = 0, hi_x = hi_y = 1;

@@ -25,7 +25,9 @@ std::map<std::string, std::string> material_colours(const Json& project) {
   std::map<long long, std::string> surfaces;
   for (const auto& s : project.value("surfaces", Json::array())) {
     const Json colour = s.value("data", Json::object()).value("surfaceColor", Json::object());
-    auto byte = [&](const char* key) { return static_cast<int>(std::lround(std::clamp(number(colour, key), 0.0, 1.0) * 255)); };
+    auto byte = [&](const char* key) {
+      return static_cast<int>(std::lround(std::clamp(number(colour, key), 0.0, 1.0) * 255));
+    };
     surfaces[s.value("index", 0LL)] = fmt::format("#{:02x}{:02x}{:02x}", byte("red"), byte("green"), byte("blue"));
   }
   std::map<std::string, std::string> out;
@@ -62,7 +64,8 @@ std::string render_axonometric(const Json& project) {
     const std::string material = d.value("buildingMaterialId", Json::object()).value("guid", "");
     const auto colour = colours.find(material);
     std::string points;
-    for (const auto& [x, y, z] : {std::array{x0, y0, z0}, std::array{x1, y1, z0}, std::array{x1, y1, z1}, std::array{x0, y0, z1}}) {
+    for (const auto& [x, y, z] :
+         {std::array{x0, y0, z0}, std::array{x1, y1, z0}, std::array{x1, y1, z1}, std::array{x0, y0, z1}}) {
       const double u = (x - y) * c, v = -((x + y) * s + z);
       lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
       points += fmt::format("{:.3f},{:.3f} ", u, v);
@@ -72,11 +75,11 @@ std::string render_axonometric(const Json& project) {
   // Far faces first, so nearer ones paint over them.
   std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth > b.depth; });
   if (faces.empty()) lo_x = lo_y = 0, hi_x = hi_y = 1;
-  std::string svg = fmt::format(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"{:.3f} {:.3f} {:.3f} {:.3f}\">\n", lo_x - 1, lo_y - 1,
-      hi_x - lo_x + 2, hi_y - lo_y + 2);
+  std::string svg = fmt::format("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"{:.3f} {:.3f} {:.3f} {:.3f}\">\n",
+                                lo_x - 1, lo_y - 1, hi_x - lo_x + 2, hi_y - lo_y + 2);
   for (const Face& face : faces)
-    svg += fmt::format("  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"none\"/>\n", face.points, face.colour);
+    svg += fmt::format("  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"none\"/>\n", face.points,
+                       face.colour);
   return svg + "</svg>\n";
 }
 

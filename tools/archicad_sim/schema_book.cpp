@@ -44,8 +44,9 @@ void allow_observed_departures(json& common, std::map<std::pair<Family, std::str
   // An empty execution result where a property is not available for the element.
   tapir("SetPropertyValuesOfElements").second["properties"]["executionResults"] = {
       {"type", "array"},
-      {"items", {{"oneOf", json::array({json{{"$ref", "#/ExecutionResult"}},
-                                        json{{"type", "object"}, {"maxProperties", 0}}})}}}};
+      {"items",
+       {{"oneOf",
+         json::array({json{{"$ref", "#/ExecutionResult"}}, json{{"type", "object"}, {"maxProperties", 0}}})}}}};
   // Classification entries unwrapped from their classificationId.
   common["ClassificationIdOrError"]["oneOf"].push_back(json{{"$ref", "#/ClassificationId"}});
   // Layer fields at the row's top or wrapped under layerAttribute.
@@ -70,7 +71,8 @@ void allow_observed_departures(json& common, std::map<std::pair<Family, std::str
 
 void add_commands(const json& groups, Family family, const std::filesystem::path& file,
                   std::map<std::pair<Family, std::string>, std::pair<json, json>>& schemes) {
-  if (!groups.is_array()) throw SimulatorError("The schema file " + file.string() + " is not a list of command groups.");
+  if (!groups.is_array())
+    throw SimulatorError("The schema file " + file.string() + " is not a list of command groups.");
   for (const auto& group : groups) {
     for (const auto& command : group.value("commands", json::array())) {
       if (!command.contains("name") || !command["name"].is_string()) {
@@ -96,8 +98,9 @@ std::string path_text(const std::vector<std::string>& context) {
 
 SchemaBook::SchemaBook(const std::filesystem::path& tapir_dir, const std::filesystem::path& own_dir) {
   common_ = read_json(tapir_dir / "common-schemas.json");
-  if (!common_.is_object()) throw SimulatorError("The schema file " + (tapir_dir / "common-schemas.json").string() +
-                                                 " is not an object of definitions.");
+  if (!common_.is_object())
+    throw SimulatorError("The schema file " + (tapir_dir / "common-schemas.json").string() +
+                         " is not an object of definitions.");
   add_commands(read_json(tapir_dir / "commands.json"), Family::Tapir, tapir_dir / "commands.json", schemes_);
   add_commands(read_json(own_dir / "archicad.json"), Family::Archicad, own_dir / "archicad.json", schemes_);
   add_commands(read_json(own_dir / "quembra.json"), Family::Quembra, own_dir / "quembra.json", schemes_);
@@ -134,8 +137,7 @@ const SchemaBook::Compiled* SchemaBook::compiled(Family family, const std::strin
   return cache_.emplace(key, std::move(out)).first->second.get();
 }
 
-std::vector<std::string> SchemaBook::check(Family family, const std::string& command, bool answer,
-                                           const json& value) {
+std::vector<std::string> SchemaBook::check(Family family, const std::string& command, bool answer, const json& value) {
   std::lock_guard lock(mutex_);
   const Compiled* c = compiled(family, command, answer);
   if (!c->present) return {};

@@ -58,7 +58,8 @@ bool aims_at(const Json& fault, const std::string& command) {
 
 fs::path fresh_sandbox() {
   std::string pattern = (fs::temp_directory_path() / "archicad-sim-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw SimulatorError("Cannot make a sandbox folder under " + fs::temp_directory_path().string() + ".");
+  if (!mkdtemp(pattern.data()))
+    throw SimulatorError("Cannot make a sandbox folder under " + fs::temp_directory_path().string() + ".");
   return pattern;
 }
 
@@ -78,7 +79,8 @@ struct Simulator::Outcome {
 };
 
 Simulator::Simulator(const SimulatorOptions& options) {
-  schemas_ = std::make_unique<SchemaBook>(options.tapir_schemas.empty() ? default_tapir_schemas() : options.tapir_schemas,
+  schemas_ = std::make_unique<SchemaBook>(options.tapir_schemas.empty() ? default_tapir_schemas()
+                                                                        : options.tapir_schemas,
                                           options.own_schemas.empty() ? default_own_schemas() : options.own_schemas);
   sandbox_ = options.sandbox.empty() ? fresh_sandbox() : options.sandbox;
   std::error_code ec;
@@ -86,7 +88,8 @@ Simulator::Simulator(const SimulatorOptions& options) {
     throw SimulatorError("The sandbox " + sandbox_.string() + " is not a folder. Create it, or leave out --sandbox.");
   }
   sandbox_ = fs::canonical(sandbox_);
-  project_ = std::make_unique<Project>(load_fixture(options.fixture.empty() ? default_fixture_path() : options.fixture), sandbox_);
+  project_ = std::make_unique<Project>(load_fixture(options.fixture.empty() ? default_fixture_path() : options.fixture),
+                                       sandbox_);
 }
 
 Simulator::~Simulator() = default;
@@ -103,7 +106,8 @@ Reply Simulator::handle(std::string_view body) {
     if (ended_) return {0, ""};
     Json request;
     if (body.size() > MAX_BODY_BYTES) {
-      outcome.answer = outer_error(BAD_REQUEST_CODE, "The request is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes.");
+      outcome.answer = outer_error(BAD_REQUEST_CODE,
+                                   "The request is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes.");
     } else {
       try {
         request = Json::parse(body);
@@ -176,7 +180,8 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
       if (left <= 1) faults_.erase("busy");
       else busy["next"] = left - 1;
     }
-    out.answer = outer_error(BUSY_CODE, "The command could not be executed, because Archicad is busy (a modal dialog is open).");
+    out.answer = outer_error(BUSY_CODE,
+                             "The command could not be executed, because Archicad is busy (a modal dialog is open).");
     return out;
   }
   if (name == "API.ExecuteAddOnCommand") {
@@ -225,13 +230,17 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
   const std::string ns = parameters["addOnCommandId"]["commandNamespace"].get<std::string>();
   const std::string command = parameters["addOnCommandId"]["commandName"].get<std::string>();
   out.command = command;
-  const Json inner = parameters.contains("addOnCommandParameters") ? parameters["addOnCommandParameters"] : Json::object();
+  const Json inner = parameters.contains("addOnCommandParameters") ? parameters["addOnCommandParameters"]
+                                                                   : Json::object();
   const Json& f = faults_;
 
   bool registered = false;
   for (const auto& n : project_->namespaces()) registered = registered || n == ns;
   const bool tapir = ns == "QuembraTapir" || ns == "TapirCommand";
-  const Project::Handler* handler = !registered ? nullptr : tapir ? project_->tapir(command) : ns == "Quembra" ? project_->quembra(command) : nullptr;
+  const Project::Handler* handler = !registered       ? nullptr
+                                    : tapir           ? project_->tapir(command)
+                                    : ns == "Quembra" ? project_->quembra(command)
+                                                      : nullptr;
   std::string form = "outer";
   for (const auto& u : f.value("unregistered", Json::array())) {
     if (u.value("namespace", ns) == ns && aims_at(u, command)) {
@@ -309,7 +318,8 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
 }
 
 void Simulator::record(const Json& request, const Outcome& outcome) {
-  Json entry = {{"seq", log_.size() + 1}, {"command", outcome.command}, {"request", request}, {"status", outcome.status}};
+  Json entry = {
+      {"seq", log_.size() + 1}, {"command", outcome.command}, {"request", request}, {"status", outcome.status}};
   if (outcome.raw.empty()) entry["answer"] = outcome.answer;
   else entry["raw"] = outcome.raw.size() > 200 ? outcome.raw.substr(0, 200) : outcome.raw;
   entry["findings"] = outcome.findings;
@@ -363,7 +373,8 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
     return reply(200, {{"faults", faults_}});
   }
   if (path == "/__sim/state" && method == "GET") {
-    return reply(200, {{"project", project_->state()}, {"files", project_->files_written()}, {"sandbox", sandbox_.string()}});
+    return reply(
+        200, {{"project", project_->state()}, {"files", project_->files_written()}, {"sandbox", sandbox_.string()}});
   }
   // The walls seen from above the south-west, each in its material's surface colour.
   if (path == "/__sim/render?view=axonometric" && method == "GET")

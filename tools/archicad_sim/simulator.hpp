@@ -31,7 +31,7 @@ struct Reply {
 };
 
 struct SimulatorOptions {
-  std::filesystem::path fixture;        // empty: the default project
+  std::filesystem::path fixture;          // empty: the default project
   std::filesystem::path sandbox{};        // empty: a fresh temporary folder
   std::filesystem::path tapir_schemas{};  // empty: the published Tapir schemas found at build time
   std::filesystem::path own_schemas{};    // empty: the schemas shipped with the simulator

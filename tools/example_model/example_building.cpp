@@ -49,7 +49,6 @@ void build_example(IfcWriter& w) {
   w.slab(2, "Roof", {0, 0, 3 * H - SLAB, W, D, 3 * H}, "ROOF", "A-Slabs");
   // The neighbour: 15 m tall, 18 m north of the plate, across the north-west corner.
   w.proxy("Neighbour", {-14.0, 30.0, 0.0, 10.0, 40.0, 15.0});
-
 }
 
 std::string example_ifc() {

@@ -159,8 +159,8 @@ int IfcWriter::product(const std::string& head, int s, const Box& b, const std::
   const int profile = file_.add("IFCRECTANGLEPROFILEDEF(.AREA.,$," + ref(profile_at) + "," + real(b.x1 - b.x0) + "," +
                                 real(b.y1 - b.y0) + ")");
   const int solid_at = file_.add("IFCAXIS2PLACEMENT3D(" + ref(origin_) + ",$,$)");
-  const int solid = file_.add("IFCEXTRUDEDAREASOLID(" + ref(profile) + "," + ref(solid_at) + "," + ref(z_axis_) +
-                              "," + real(b.z1 - b.z0) + ")");
+  const int solid = file_.add("IFCEXTRUDEDAREASOLID(" + ref(profile) + "," + ref(solid_at) + "," + ref(z_axis_) + "," +
+                              real(b.z1 - b.z0) + ")");
   const int shape = file_.add("IFCSHAPEREPRESENTATION(" + ref(body_) + ",'Body','SweptSolid',(" + ref(solid) + "))");
   const int definition = file_.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(shape) + "))");
   // head ends with the Description; the ObjectType follows, then the placement.
@@ -227,8 +227,8 @@ int IfcWriter::lone_window(int s, const std::string& name, const Box& glass, con
 
 int IfcWriter::proxy(const std::string& name, const Box& b, const std::string& layer, const std::string& global_id) {
   const std::string gid = id_or_next(global_id);
-  const int id = product("IFCBUILDINGELEMENTPROXY('" + gid + "',$,'" + step_text(name) + "',$", -1, b,
-                         ",$,.ELEMENT.)", layer);
+  const int id = product("IFCBUILDINGELEMENTPROXY('" + gid + "',$,'" + step_text(name) + "',$", -1, b, ",$,.ELEMENT.)",
+                         layer);
   site_members_.push_back(id);
   record("IfcBuildingElementProxy", gid, name, "", -1, b, layer, id);
   return id;
@@ -242,8 +242,8 @@ void IfcWriter::space_boundary(int space_id, int element) {
 void IfcWriter::property_set(int product_entity, const std::string& name, const Properties& properties) {
   std::vector<int> values;
   for (const auto& [key, value] : properties) {
-    values.push_back(file_.add("IFCPROPERTYSINGLEVALUE('" + step_text(key) + "',$,IFCLABEL('" + step_text(value) +
-                               "'),$)"));
+    values.push_back(
+        file_.add("IFCPROPERTYSINGLEVALUE('" + step_text(key) + "',$,IFCLABEL('" + step_text(value) + "'),$)"));
   }
   const int set = file_.add("IFCPROPERTYSET('" + next_id() + "',$,'" + step_text(name) + "',$," + refs(values) + ")");
   file_.add("IFCRELDEFINESBYPROPERTIES('" + next_id() + "',$,$,$,(" + ref(product_entity) + ")," + ref(set) + ")");

@@ -21,7 +21,7 @@ struct SiteSpec {
   double latitude_deg = -(33.0 + 52.0 / 60 + 6.0 / 3600);
   double longitude_deg = 151.0 + 12.0 / 60 + 36.0 / 3600;
   double elevation_m = 25.0;
-  double true_north_bearing_deg = 20.0;  // of model +Y, clockwise from true north
+  double true_north_bearing_deg = 20.0;     // of model +Y, clockwise from true north
   std::string id_stem = "2QuembraExample";  // 15 characters; serial GlobalIds are this and 7 more
 };
 

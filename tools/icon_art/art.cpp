@@ -9,7 +9,10 @@ namespace quembra::icon_art {
 QColor qt(app::Colour colour, int alpha) { return QColor(colour.r, colour.g, colour.b, alpha); }
 
 Art::Art(QImage& image, int size)
-    : painter_(&image), size_(size), scale_(size / 16.0), stroke_(std::max(1, static_cast<int>(std::lround(size / 16.0)))) {
+    : painter_(&image),
+      size_(size),
+      scale_(size / 16.0),
+      stroke_(std::max(1, static_cast<int>(std::lround(size / 16.0)))) {
   painter_.setRenderHint(QPainter::Antialiasing, true);
 }
 

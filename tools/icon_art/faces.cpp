@@ -27,10 +27,10 @@ struct Face {
   Colour fill;
   std::optional<Colour> edge;
   int radius = CONTROL_RADIUS;
-  bool shade = false;                  // a one-pixel shade under a button
-  std::optional<Colour> head = {};     // the header band of a box, with its rule under it
-  std::optional<Colour> cap = {};      // the cap of the open tab
-  bool open_bottom = false;            // a tab runs on into the page below it
+  bool shade = false;               // a one-pixel shade under a button
+  std::optional<Colour> head = {};  // the header band of a box, with its rule under it
+  std::optional<Colour> cap = {};   // the cap of the open tab
+  bool open_bottom = false;         // a tab runs on into the page below it
 };
 
 Colour mix(Colour a, Colour b, double t) {

@@ -27,7 +27,8 @@ QByteArray png_of(const QImage& image) {
 
 bool save(const QString& path, const QByteArray& bytes) {
   try {
-    io::write_result_file(path.toStdU16String(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    io::write_result_file(path.toStdU16String(),
+                          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return true;
   } catch (const io::WriteFailure& failure) {
     std::fprintf(stderr, "icon_art: cannot write %s: %s\n", qPrintable(path), failure.reason().c_str());
@@ -62,11 +63,13 @@ int main(int argc, char** argv) {
       {
         icon_art::Art art(image, size);
         if (!icon_art::draw_icon(name, art)) {
-          std::fprintf(stderr, "icon_art: no drawing for the icon '%.*s'; add its motif\n", int(name.size()), name.data());
+          std::fprintf(stderr, "icon_art: no drawing for the icon '%.*s'; add its motif\n", int(name.size()),
+                       name.data());
           return 1;
         }
       }
-      const QString file = QString("%1/%2-%3.png").arg(icons, QString::fromUtf8(name.data(), qsizetype(name.size()))).arg(size);
+      const QString file =
+          QString("%1/%2-%3.png").arg(icons, QString::fromUtf8(name.data(), qsizetype(name.size()))).arg(size);
       if (!save(file, png_of(image))) return 1;
       ++written;
     }
@@ -74,10 +77,12 @@ int main(int argc, char** argv) {
   for (std::string_view name : app::face_names()) {
     const auto face = icon_art::draw_face(name);
     if (!face) {
-      std::fprintf(stderr, "icon_art: no drawing for the face '%.*s'; add its measures\n", int(name.size()), name.data());
+      std::fprintf(stderr, "icon_art: no drawing for the face '%.*s'; add its measures\n", int(name.size()),
+                   name.data());
       return 1;
     }
-    if (!save(QString("%1/%2.png").arg(icons, QString::fromUtf8(name.data(), qsizetype(name.size()))), png_of(*face))) return 1;
+    if (!save(QString("%1/%2.png").arg(icons, QString::fromUtf8(name.data(), qsizetype(name.size()))), png_of(*face)))
+      return 1;
     ++written;
   }
   std::vector<QImage> pictures;

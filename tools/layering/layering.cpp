@@ -162,9 +162,9 @@ std::string Table::label(const Place& place) const {
 
 std::string Table::depends_text(int subsystem, std::string_view source, int target) const {
   const auto it = depends_.find(subsystem);
-  std::string out = std::to_string(subsystem) +
-                    (it == depends_.end() || it->second.empty() ? " depends on nothing of ours"
-                                                                : " depends only on " + listed(it->second));
+  std::string out = std::to_string(subsystem) + (it == depends_.end() || it->second.empty()
+                                                     ? " depends on nothing of ours"
+                                                     : " depends only on " + listed(it->second));
   std::vector<std::string> headers;
   for (const Allowance& allowance : allowances_) {
     const Place place = place_of(allowance.header);
@@ -196,8 +196,8 @@ std::string Table::refusal(std::string_view source, std::string_view header) con
     std::vector<std::string> includers;
     for (const Allowance& allowance : allowances_)
       if (allowance.header == header) includers.push_back(allowance.sources);
-    return refused + (includers.empty() ? "nothing includes the composition root"
-                                        : "only " + listed(includers) + " include it");
+    return refused +
+           (includers.empty() ? "nothing includes the composition root" : "only " + listed(includers) + " include it");
   }
   if (from.name == to.name) return {};
   if (from.kind == Kind::platform) {

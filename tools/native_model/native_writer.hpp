@@ -22,7 +22,7 @@ struct NativeElementSpec {
   std::string kind;  // the IFC class spelling, such as "IfcSpace"
   std::string name{};
   std::string long_name{};
-  std::string storey{};  // empty: no storey
+  std::string storey{};                         // empty: no storey
   std::vector<std::array<float, 9>> triangles;  // three corners x, y, z per triangle
 };
 

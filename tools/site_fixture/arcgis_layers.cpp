@@ -141,7 +141,8 @@ Box box_of(const json& geometry) {
   if (!geometry.is_object()) return box;
   if (geometry.contains("rings")) add_points(box, geometry["rings"]);
   if (geometry.contains("paths")) add_points(box, geometry["paths"]);
-  if (geometry.contains("x") && geometry.contains("y")) box.add(geometry["x"].get<double>(), geometry["y"].get<double>());
+  if (geometry.contains("x") && geometry.contains("y"))
+    box.add(geometry["x"].get<double>(), geometry["y"].get<double>());
   return box;
 }
 
@@ -166,7 +167,8 @@ struct Filter {
     const Box own = box_of(geometry);
     if (box) return own.overlaps(*box);
     for (const auto& p : points) {
-      if (geometry.is_object() && geometry.contains("rings") ? in_rings(geometry["rings"], p[0], p[1]) : own.holds(p[0], p[1]))
+      if (geometry.is_object() && geometry.contains("rings") ? in_rings(geometry["rings"], p[0], p[1])
+                                                             : own.holds(p[0], p[1]))
         return true;
     }
     return false;
@@ -269,7 +271,8 @@ Answer arcgis_answer(const Incoming& incoming, const json& layers) {
   const int page_size = layer->value("page_size", DEFAULT_PAGE_SIZE);
   const int offset = has_param(incoming, "resultOffset") ? std::stoi(param(incoming, "resultOffset")) : 0;
   int count = page_size;
-  if (has_param(incoming, "resultRecordCount")) count = std::min(count, std::stoi(param(incoming, "resultRecordCount")));
+  if (has_param(incoming, "resultRecordCount"))
+    count = std::min(count, std::stoi(param(incoming, "resultRecordCount")));
   const std::string out_fields = has_param(incoming, "outFields") ? param(incoming, "outFields") : "*";
 
   json features = json::array();

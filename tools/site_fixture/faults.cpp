@@ -30,7 +30,8 @@ Fault parse_fault(const nlohmann::json& fault) {
     } else if (fault.contains("cut_short")) {
       out.kind = FaultKind::cut_short;
       const auto& cut = fault.at("cut_short");
-      out.text = cut.value("remark", std::string{"runtime error: Query timed out in \"query\" at line 3 after 25 seconds."});
+      out.text = cut.value("remark",
+                           std::string{"runtime error: Query timed out in \"query\" at line 3 after 25 seconds."});
       out.elements = cut.value("elements", 0);
     } else if (fault.contains("truncate")) {
       out.kind = FaultKind::truncate;
@@ -55,12 +56,15 @@ Fault parse_fault(const nlohmann::json& fault) {
 
 std::pair<std::string, std::string> status_body(int status, const std::string& style) {
   if (style == "html")
-    return {fmt::format("<html><head><title>{0}</title></head><body><h1>Error {0}</h1><p>The server is busy.</p></body></html>\n",
-                        status),
-            "text/html"};
+    return {
+        fmt::format(
+            "<html><head><title>{0}</title></head><body><h1>Error {0}</h1><p>The server is busy.</p></body></html>\n",
+            status),
+        "text/html"};
   if (style == "xml")
-    return {fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<error><code>{}</code><message>busy</message></error>\n",
-                        status),
+    return {fmt::format(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<error><code>{}</code><message>busy</message></error>\n",
+                status),
             "application/xml"};
   return {"", "text/plain"};
 }

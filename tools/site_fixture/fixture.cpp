@@ -134,8 +134,7 @@ struct Fixture::State {
     if (gather <= 0) return;
     last_arrival = std::chrono::steady_clock::now();
     woken.notify_all();
-    while (!stopping && log.peak_in_flight() < gather &&
-           std::chrono::steady_clock::now() - last_arrival < GATHER_IDLE)
+    while (!stopping && log.peak_in_flight() < gather && std::chrono::steady_clock::now() - last_arrival < GATHER_IDLE)
       woken.wait_for(lock, std::chrono::milliseconds(50));
   }
 
@@ -149,7 +148,8 @@ struct Fixture::State {
     Route* best = nullptr;
     std::size_t best_size = 0;
     for (auto& [prefix, route] : routes) {
-      const bool under = path == prefix || (path.starts_with(prefix) && (prefix.ends_with('/') || path[prefix.size()] == '/'));
+      const bool under = path == prefix ||
+                         (path.starts_with(prefix) && (prefix.ends_with('/') || path[prefix.size()] == '/'));
       if (under && prefix.size() >= best_size) {
         best = &route;
         best_size = prefix.size();
@@ -185,8 +185,9 @@ void Fixture::State::answer_normally(const Incoming& incoming, const httplib::Re
   }
   // Promise the whole body, send half of it, close.
   const int fd = socket_of(req.local_port, req.remote_port);
-  const std::string head = fmt::format("HTTP/1.1 {} OK\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n",
-                                       normal.status, normal.content_type, normal.body.size());
+  const std::string head = fmt::format(
+      "HTTP/1.1 {} OK\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", normal.status,
+      normal.content_type, normal.body.size());
   const std::string sent = head + normal.body.substr(0, normal.body.size() / 2);
   if (fd >= 0) (void)!::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
   log.end(current_entry, normal.status, normal.body.size() / 2);
@@ -217,10 +218,8 @@ void Fixture::State::handle(const httplib::Request& req, httplib::Response& res)
   const std::string& key = options.expected_key;
   const std::string sent = req.get_header_value("Authorization");
   const bool matched = !key.empty() && (sent == key || sent == "apikey " + key);
-  if (!req.has_header("Authorization"))
-    entry.authorization = "absent";
-  else
-    entry.authorization = matched ? "matched" : "wrong";
+  if (!req.has_header("Authorization")) entry.authorization = "absent";
+  else entry.authorization = matched ? "matched" : "wrong";
   const Incoming incoming{entry.method, entry.path, entry.params, entry.form, matched};
   current_entry = log.arrive(std::move(entry));
   hold_until_gathered();
@@ -236,9 +235,7 @@ void Fixture::State::handle(const httplib::Request& req, httplib::Response& res)
       res.set_content(body, type);
       return;
     }
-    case FaultKind::delay:
-      wait(fault->seconds);
-      return answer_normally(incoming, req, res, false);
+    case FaultKind::delay: wait(fault->seconds); return answer_normally(incoming, req, res, false);
     case FaultKind::hang: {
       const int fd = socket_of(req.local_port, req.remote_port);
       while (!wait(0.05)) {
@@ -256,23 +253,18 @@ void Fixture::State::handle(const httplib::Request& req, httplib::Response& res)
     case FaultKind::error_member:
       res.set_content(nlohmann::json{{"error", fault->value}}.dump(), "application/json");
       return;
-    case FaultKind::json_value:
-      res.set_content(fault->value.dump(), "application/json");
-      return;
+    case FaultKind::json_value: res.set_content(fault->value.dump(), "application/json"); return;
     case FaultKind::cut_short:
       res.set_content(cut_short_answer(fault->text, fault->elements).dump(), "application/json");
       return;
-    case FaultKind::truncate:
-      return answer_normally(incoming, req, res, true);
+    case FaultKind::truncate: return answer_normally(incoming, req, res, true);
     case FaultKind::reset: {
       log.end(current_entry, 0, 0);
       current_entry = NOT_LOGGED;
       break_connection(socket_of(req.local_port, req.remote_port), true);
       return;
     }
-    case FaultKind::body:
-      res.set_content(fault->text, fault->content_type);
-      return;
+    case FaultKind::body: res.set_content(fault->text, fault->content_type); return;
     case FaultKind::redirect:
       res.status = 302;
       res.set_header("Location", fault->text);

@@ -21,8 +21,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 struct FixtureOptions {
   std::filesystem::path data{};  // a data set folder, such as data/sampleville
-  std::string expected_key{};  // the key the log and the stop finder check; empty: none expected
-  bool tls = false;            // serve HTTPS with a self-signed certificate
+  std::string expected_key{};    // the key the log and the stop finder check; empty: none expected
+  bool tls = false;              // serve HTTPS with a self-signed certificate
 };
 
 struct LoggedRequest {
@@ -34,7 +34,7 @@ struct LoggedRequest {
   std::string query;  // raw, as sent
   Pairs params;       // decoded, in order
   std::string body;
-  Pairs form;         // the body decoded when form-encoded, in order
+  Pairs form;  // the body decoded when form-encoded, in order
   std::string user_agent;
   std::string authorization;  // "matched", "wrong" or "absent"; never the value
   int status = 0;

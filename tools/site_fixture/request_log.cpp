@@ -3,10 +3,19 @@
 namespace quembra::site_fixture {
 
 nlohmann::ordered_json LoggedRequest::to_json() const {
-  return {{"sequence", sequence},     {"arrival", arrival_s}, {"end", end_s},   {"method", method},
-          {"path", path},             {"query", query},       {"params", params}, {"body", body},
-          {"form", form},             {"user_agent", user_agent}, {"authorization", authorization},
-          {"status", status},         {"bytes", bytes}};
+  return {{"sequence", sequence},
+          {"arrival", arrival_s},
+          {"end", end_s},
+          {"method", method},
+          {"path", path},
+          {"query", query},
+          {"params", params},
+          {"body", body},
+          {"form", form},
+          {"user_agent", user_agent},
+          {"authorization", authorization},
+          {"status", status},
+          {"bytes", bytes}};
 }
 
 double RequestLog::now_s() const {

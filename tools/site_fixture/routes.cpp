@@ -97,7 +97,8 @@ std::string overpass_query(const Incoming& incoming) {
 }
 
 nlohmann::ordered_json cut_short_answer(const std::string& remark, int count) {
-  nlohmann::ordered_json answer = {{"version", 0.6}, {"generator", "site fixture"}, {"elements", nlohmann::json::array()}};
+  nlohmann::ordered_json answer = {
+      {"version", 0.6}, {"generator", "site fixture"}, {"elements", nlohmann::json::array()}};
   for (int i = 0; i < count; ++i)
     answer["elements"].push_back({{"type", "node"}, {"id", i + 1}, {"lat", -33.89 + i * 1e-5}, {"lon", 151.20}});
   answer["remark"] = remark;

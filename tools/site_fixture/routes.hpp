@@ -51,8 +51,8 @@ class DataSet {
 
 // What a test scripts beyond faults.
 struct ServiceScript {
-  int imagery_ceiling = -1;     // the widest picture the export sends; below 0 none
-  bool small_refusal = false;   // refuse with a 200 under 1000 bytes instead of a 400
+  int imagery_ceiling = -1;    // the widest picture the export sends; below 0 none
+  bool small_refusal = false;  // refuse with a 200 under 1000 bytes instead of a 400
 };
 
 // Form or query text decoded in order ("+" as space, %XX as a byte).

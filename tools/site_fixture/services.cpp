@@ -88,8 +88,11 @@ Answer isochrones(const Incoming& incoming) {
     const int minutes = it->value("time", 0);
     const double half = minutes * WALK_M_PER_MINUTE;
     const double dlat = half / 111320.0, dlon = half / (111320.0 * std::cos(lat * std::numbers::pi / 180.0));
-    const json ring = json::array({{lon - dlon, lat - dlat}, {lon + dlon, lat - dlat}, {lon + dlon, lat + dlat},
-                                   {lon - dlon, lat + dlat}, {lon - dlon, lat - dlat}});
+    const json ring = json::array({{lon - dlon, lat - dlat},
+                                   {lon + dlon, lat - dlat},
+                                   {lon + dlon, lat + dlat},
+                                   {lon - dlon, lat + dlat},
+                                   {lon - dlon, lat - dlat}});
     features.push_back({{"type", "Feature"},
                         {"properties", {{"contour", minutes}, {"metric", "time"}}},
                         {"geometry", {{"type", "Polygon"}, {"coordinates", json::array({ring})}}}});

@@ -10,7 +10,8 @@ namespace quembra::site_fixture {
 
 inline constexpr std::string_view STOP_FINDER_PATH = "/tfnsw/v1/tp/coord";
 inline constexpr std::string_view ISOCHRONE_PATH = "/valhalla/isochrone";
-inline constexpr std::string_view IMAGERY_EXPORT_PATH = "/imagery/arcgis/rest/services/public/NSW_Imagery/MapServer/export";
+inline constexpr std::string_view IMAGERY_EXPORT_PATH =
+    "/imagery/arcgis/rest/services/public/NSW_Imagery/MapServer/export";
 
 bool is_service_path(std::string_view path);
 

@@ -162,8 +162,9 @@ About::About(QWidget* parent, std::vector<site::Source> sources, std::string pro
   credit_->setWordWrapMode(QTextOption::WordWrap);
   credit_->setMaximumWidth(WRAP);
   credit_->document()->setDocumentMargin(0);
-  credit_->setStyleSheet(QString("QPlainTextEdit { border: 1px solid %1; background: %2; color: %3; padding: 5px 6px; }")
-                             .arg(qt_text(EDGE.hex()), qt_text(SURFACE.hex()), qt_text(INK.hex())));
+  credit_->setStyleSheet(
+      QString("QPlainTextEdit { border: 1px solid %1; background: %2; color: %3; padding: 5px 6px; }")
+          .arg(qt_text(EDGE.hex()), qt_text(SURFACE.hex()), qt_text(INK.hex())));
   credit_->setFixedHeight(credit_->fontMetrics().lineSpacing() * CREDIT_LINES + 2 * 5 + 2);
   credit_row->addWidget(credit_, 1);
   copy_ = new QPushButton("Copy", content);

@@ -120,10 +120,8 @@ LayerChooser::LayerChooser(QWidget* parent, ChooserRequest request)
   });
 
   repaint_list();
-  if (typed_ != nullptr && available_.empty())
-    typed_->setFocus();
-  else
-    search_->setFocus();
+  if (typed_ != nullptr && available_.empty()) typed_->setFocus();
+  else search_->setFocus();
 }
 
 std::optional<std::vector<std::string>> LayerChooser::ask(QWidget* parent, ChooserRequest request) {
@@ -146,10 +144,8 @@ void LayerChooser::add_typed(const QString& typed) {
   const auto folded = ingest::case_fold(name);
   const auto listed = std::find_if(available_.begin(), available_.end(),
                                    [&](const std::string& known) { return ingest::case_fold(known) == folded; });
-  if (listed != available_.end())
-    name = *listed;
-  else
-    available_.push_back(name);
+  if (listed != available_.end()) name = *listed;
+  else available_.push_back(name);
   ticked_.insert(name);
   if (typed_ != nullptr) typed_->clear();
   // Emptying the search repaints; repaint again for a search that was empty already.
@@ -172,10 +168,8 @@ void LayerChooser::repaint_list() {
       auto* row = new QCheckBox(qt_text(described == describe_.end() ? name : described->second), content);
       row->setChecked(ticked_.contains(name));
       connect(row, &QCheckBox::toggled, this, [this, name](bool on) {
-        if (on)
-          ticked_.insert(name);
-        else
-          ticked_.erase(name);
+        if (on) ticked_.insert(name);
+        else ticked_.erase(name);
         recount();
       });
       rows_->addWidget(row);
@@ -185,8 +179,6 @@ void LayerChooser::repaint_list() {
   recount();
 }
 
-void LayerChooser::recount() {
-  count_->setText(QString("%1 of %2 chosen").arg(ticked_.size()).arg(available_.size()));
-}
+void LayerChooser::recount() { count_->setText(QString("%1 of %2 chosen").arg(ticked_.size()).arg(available_.size())); }
 
 }  // namespace quembra::app::window

@@ -36,7 +36,8 @@ class Spine : public QWidget {
     painter.setFont(face(8, false));
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(-90);
-    painter.drawText(QRectF(-height() / 2.0, -width() / 2.0, height(), width()), Qt::AlignCenter, QStringLiteral("Sheets"));
+    painter.drawText(QRectF(-height() / 2.0, -width() / 2.0, height(), width()), Qt::AlignCenter,
+                     QStringLiteral("Sheets"));
   }
 };
 
@@ -66,7 +67,8 @@ std::string count_of(int n) { return std::to_string(n); }
 
 }  // namespace
 
-Dock::Dock(QWidget* parent, Pick pick, Folded folded) : QFrame(parent), pick_(std::move(pick)), on_fold_(std::move(folded)) {
+Dock::Dock(QWidget* parent, Pick pick, Folded folded)
+    : QFrame(parent), pick_(std::move(pick)), on_fold_(std::move(folded)) {
   restyle(*this, "Dock.TFrame");
   setFixedWidth(DOCK_WIDTH);
   auto* layout = new QVBoxLayout(this);
@@ -121,9 +123,10 @@ QWidget* Dock::folded_view() {
   column->setSpacing(0);
   unfold_button_ = new QPushButton(QStringLiteral("\u2039"), view);
   restyle(*unfold_button_, "Fold.TButton");
-  new Tooltip(*unfold_button_,
-              "Brings the panel back: every sheet the ticked studies will make, drawn at the hour and the day it is for.",
-              "Show the sheets");
+  new Tooltip(
+      *unfold_button_,
+      "Brings the panel back: every sheet the ticked studies will make, drawn at the hour and the day it is for.",
+      "Show the sheets");
   QObject::connect(unfold_button_, &QPushButton::clicked, this, [this] { fold(false); });
   column->addWidget(unfold_button_, 0, Qt::AlignHCenter);
   column->addSpacing(6);
@@ -202,12 +205,13 @@ void Dock::refill(const std::vector<Sheet>& sheets, const std::string& filing) {
       add(label(content, day, "DockDay.TLabel"), 10, 4, 10, 2);
     }
     const Sheet* picked = &sheets_[i];
-    auto* view = new SheetView(content,
-                               lifted(sheet.paper() ? draw_sheet(sheet, SHEET_W, SHEET_H) : draw_model(sheet, SHEET_W, SHEET_H),
-                                      sheet.paper()),
-                               sheet.paper(), [this, picked](bool in) {
-                                 if (pick_) pick_(in ? picked : nullptr);
-                               });
+    auto* view = new SheetView(
+        content,
+        lifted(sheet.paper() ? draw_sheet(sheet, SHEET_W, SHEET_H) : draw_model(sheet, SHEET_W, SHEET_H),
+               sheet.paper()),
+        sheet.paper(), [this, picked](bool in) {
+          if (pick_) pick_(in ? picked : nullptr);
+        });
     view->setFixedSize(SHEET_W + 6, SHEET_H + 6);
     add(view, 7, 0, 7, 6);
     thumbnails_.push_back(view);
@@ -219,9 +223,11 @@ std::string untimed_note(const Sheet& sheet) {
   if (sheet.study() == "Site analysis")
     return "Drawn from the address in Site analysis and NSW open data, so it has no hour and no sun on it.";
   if (sheet.kind() == COMMUNAL_AREAS)
-    return "The measured area of every communal space, tabled on a sheet of its own, so it has no hour and no sun on it.";
+    return "The measured area of every communal space, tabled on a sheet of its own, so it has no hour and no sun on "
+           "it.";
   if (sheet.kind() == AREA_SHEET)
-    return "Worked from the massing slabs' areas, so it has no hour and no sun on it: the table on a layout of its own, "
+    return "Worked from the massing slabs' areas, so it has no hour and no sun on it: the table on a layout of its "
+           "own, "
            "and the view named on the page beside it.";
   return "The whole assessment window on one plan, banded by hours of sun, so it is not at any one hour and the Sheets "
          "row does not deal it.";
@@ -232,19 +238,22 @@ SheetSaid sheet_said(const Sheet& sheet) {
   if (!sheet.paper()) {
     std::string detail;
     if (kind == FACADE_MODEL)
-      detail = "A thin skin of 3D elements over every surface of the building, one colour per band of sun hours, on its "
-               "own layers -- the massing-stage answer, read in the 3D window.";
+      detail =
+          "A thin skin of 3D elements over every surface of the building, one colour per band of sun hours, on its "
+          "own layers -- the massing-stage answer, read in the 3D window.";
     else if (kind == FUTURE_MODEL)
-      detail = "The envelopes the controls allow on the lots within " + sheet.day() +
-               " of the site, at the street setback, as 3D geometry on its own layers -- what could stand next door, for "
-               "the shadow diagrams to cast.";
+      detail =
+          "The envelopes the controls allow on the lots within " + sheet.day() +
+          " of the site, at the street setback, as 3D geometry on its own layers -- what could stand next door, for "
+          "the shadow diagrams to cast.";
     else
-      detail = "The terrain and the buildings within " + sheet.day() +
-               " of the site, as 3D geometry on its own layers from NSW open data -- the context every other study casts "
-               "against.";
+      detail =
+          "The terrain and the buildings within " + sheet.day() +
+          " of the site, as 3D geometry on its own layers from NSW open data -- the context every other study casts "
+          "against.";
     return {kind, kind + ", " + sheet.day() + ".", "3D model", detail};
   }
-  std::string short_line = !sheet.time().empty() ? kind + ", " + sheet.day() + " at " + sheet.time() + "."
+  std::string short_line = !sheet.time().empty()  ? kind + ", " + sheet.day() + " at " + sheet.time() + "."
                            : !sheet.day().empty() ? kind + ", " + sheet.day() + "."
                                                   : kind + ".";
   const auto whole = [](double v) { return core::fixed(v, 0); };
@@ -253,8 +262,9 @@ SheetSaid sheet_said(const Sheet& sheet) {
   if (sheet.time().empty()) {
     detail = untimed_note(sheet);
   } else if (!drawings.empty() && !drawings.front().azimuth()) {
-    detail = "No project location, so there is no sun to put on it. Set one in Options > Project Preferences > Project "
-             "Location, then press Refresh.";
+    detail =
+        "No project location, so there is no sun to put on it. Set one in Options > Project Preferences > Project "
+        "Location, then press Refresh.";
   } else if (drawings.size() == 1) {
     const Drawing& d = drawings.front();
     detail = "Sun " + core::fixed(*d.elevation(), 1) + " degrees up, at azimuth " + whole(*d.azimuth()) + ".";

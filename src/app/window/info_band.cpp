@@ -37,10 +37,8 @@ QLabel* band_label(QWidget* parent, std::string_view style, bool wraps, bool fil
 // The text a control shows of itself, for the band's title.
 std::string own_text(const QWidget& widget) {
   QString text;
-  if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
-    text = button->text();
-  else if (const auto* label = qobject_cast<const QLabel*>(&widget))
-    text = label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) text = button->text();
+  else if (const auto* label = qobject_cast<const QLabel*>(&widget)) text = label->text();
   return utf8_text(text.remove('&'));
 }
 
@@ -82,10 +80,8 @@ int InfoBand::wrap_width(int band_width) { return std::max(band_width - 60, 200)
 
 void InfoBand::show(const Explanation& shown, bool idle) {
   const auto picture = shown.glyph.empty() ? std::nullopt : icons_.named(shown.glyph, PICTURE_SIZE);
-  if (picture)
-    picture_->setPixmap(*picture);
-  else
-    picture_->clear();
+  if (picture) picture_->setPixmap(*picture);
+  else picture_->clear();
   restyle(*title_, idle ? "InfoIdle.TLabel" : "InfoTitle.TLabel");
   title_->setText(qt_text(shown.title));
   short_->setText(qt_text(shown.short_line));
@@ -166,8 +162,7 @@ bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::FocusOut:
         if (auto* shown = target()) shown->rest();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return false;

@@ -37,7 +37,8 @@ constexpr int BUTTON_ICON = 16;
 constexpr int TAB_GAP = 4;
 constexpr int BUTTON_GAP = 6;
 constexpr int STATUS_WRAP = 620;
-constexpr std::string_view RESTING_LINE = "Point at anything, or tab to it, for what it is and what happens when it is wrong.";
+constexpr std::string_view RESTING_LINE =
+    "Point at anything, or tab to it, for what it is and what happens when it is wrong.";
 
 QFrame* rule(QWidget* parent, bool vertical = false) {
   auto* line = new QFrame(parent);
@@ -354,7 +355,8 @@ void Window::show_section(std::string_view title) {
   showing_ = std::string{chosen};
   paint_tabs();
   const auto glyph = lookup(BY_SECTION(), chosen);
-  band_->resting({std::string{glyph.value_or("")}, showing_, std::string{blurb(chosen)}, std::string{RESTING_LINE}, {}});
+  band_->resting(
+      {std::string{glyph.value_or("")}, showing_, std::string{blurb(chosen)}, std::string{RESTING_LINE}, {}});
 }
 
 void Window::paint_tabs() {

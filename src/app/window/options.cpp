@@ -51,10 +51,8 @@ Options state_options(std::string_view icon, int size, Icons& from) {
 }
 
 void dress(PictureLabel& label, const Options& options) {
-  if (options.picture)
-    label.set_picture(*options.picture, LABEL_GAP, options.trailing);
-  else if (options.clears)
-    label.clear_picture();
+  if (options.picture) label.set_picture(*options.picture, LABEL_GAP, options.trailing);
+  else if (options.clears) label.clear_picture();
 }
 
 void dress(QAbstractButton& button, const Options& options) {

@@ -229,9 +229,8 @@ void Overlay::redraw() {
   if (picture_.isNull()) return;
   const QSize inner(width() - 2 * ring(), height() - 2 * ring());
   if (drawn_ && drawn_->first == inner && drawn_->second == mode_) return;
-  const Placement box = mode_ == STRETCH
-                            ? stretched(picture_.width(), picture_.height(), inner.width(), inner.height())
-                            : fitted(picture_.width(), picture_.height(), inner.width(), inner.height());
+  const Placement box = mode_ == STRETCH ? stretched(picture_.width(), picture_.height(), inner.width(), inner.height())
+                                         : fitted(picture_.width(), picture_.height(), inner.width(), inner.height());
   if (box.area() == 0) return;
   face_->setPixmap(QPixmap::fromImage(resampled_to(picture_, QSize(box.width(), box.height()))));
   face_->setGeometry(ring() + box.x(), ring() + box.y(), box.width(), box.height());

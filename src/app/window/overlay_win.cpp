@@ -13,7 +13,8 @@ namespace {
 
 std::string utf8(const std::wstring& wide) {
   if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                       nullptr);
   std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr, nullptr);
   return out;
@@ -58,7 +59,8 @@ bool click_through(Handle handle, bool on) {
   if (handle == 0) return false;
   HWND window = styled(handle);
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-  const LONG_PTR wanted = on ? (style | WS_EX_LAYERED | WS_EX_TRANSPARENT) : (style & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
+  const LONG_PTR wanted = on ? (style | WS_EX_LAYERED | WS_EX_TRANSPARENT)
+                             : (style & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
   if (wanted != style) SetWindowLongPtrW(window, GWL_EXSTYLE, wanted);
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   return true;

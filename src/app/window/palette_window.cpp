@@ -31,7 +31,8 @@ namespace {
 
 constexpr int HINT_WRAP = 380;
 constexpr int SLIDER_LENGTH = 220;
-const QString PICTURE_TYPES = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp);;Any file (*.*)");
+const QString PICTURE_TYPES = QStringLiteral(
+    "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp);;Any file (*.*)");
 
 QPointer<Palette>& the_palette() {
   static QPointer<Palette> open;
@@ -224,8 +225,9 @@ void Palette::over_archicad() {
   const std::vector<Found> windows = platform::archicad_windows();
   const auto found = pick(windows, project_ ? project_() : std::string{});
   if (!found) {
-    say(platform::native_overlay() ? "No Archicad window on this screen. Drag the picture into place instead."
-                                   : "Finding the Archicad window works on Windows. Drag the picture into place instead.",
+    say(platform::native_overlay()
+            ? "No Archicad window on this screen. Drag the picture into place instead."
+            : "Finding the Archicad window works on Windows. Drag the picture into place instead.",
         true);
     return;
   }

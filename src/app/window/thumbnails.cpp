@@ -147,9 +147,9 @@ void schematic(Drawer& d, std::string_view study, const Drawing& drawing) {
     d.oval({131 - 62, 104 - 62, 131 + 62, 104 + 62}, QColor(), qt(BLUE)).dash = {4, 3};
     for (double y : {76.0, 136.0}) d.line({{54, y}, {208, y}}, hex("#D3D3D0"), 3);
     d.line({{175, 28}, {175, 180}}, hex("#D3D3D0"), 3);
-    for (const MmRect& r : {MmRect{72, 46, 96, 66}, MmRect{108, 46, 136, 62}, MmRect{146, 46, 168, 64},
-                            MmRect{72, 84, 94, 112}, MmRect{182, 80, 194, 110}, MmRect{72, 128, 100, 160},
-                            MmRect{118, 134, 150, 160}, MmRect{166, 126, 190, 160}})
+    for (const MmRect& r :
+         {MmRect{72, 46, 96, 66}, MmRect{108, 46, 136, 62}, MmRect{146, 46, 168, 64}, MmRect{72, 84, 94, 112},
+          MmRect{182, 80, 194, 110}, MmRect{72, 128, 100, 160}, MmRect{118, 134, 150, 160}, MmRect{166, 126, 190, 160}})
       d.rect(r, hex("#E4E3DE"), SHADOW_GREY);
     block(d);
   } else if (kind == "Site Analysis") {
@@ -177,7 +177,8 @@ void draw_drawing(DisplayList& items, std::string_view study, const Drawing& dra
   const double k = std::min(frame.width() / 150, frame.height() / 150);
   const double left = frame.x() + (frame.width() - 150 * k) / 2;
   const double top = frame.y() + (frame.height() - 150 * k) / 2;
-  Drawer d(items, [=](double x, double y) { return QPointF(left + (x - FRAME_MM.x0) * k, top + (y - FRAME_MM.y0) * k); });
+  Drawer d(items,
+           [=](double x, double y) { return QPointF(left + (x - FRAME_MM.x0) * k, top + (y - FRAME_MM.y0) * k); });
   schematic(d, study, drawing);
 }
 
@@ -207,7 +208,8 @@ double wide(const QString& word, double size, bool bold) {
 double fitting_size(const QString& text, double size, bool bold, double column) {
   const auto widest = [&](double at) {
     double most = 0;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) most = std::max(most, wide(word, at, bold));
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      most = std::max(most, wide(word, at, bold));
     return most;
   };
   while (size > 4 && widest(size) > column) size -= 1;
@@ -237,16 +239,19 @@ DisplayList draw_sheet(const Sheet& sheet, double width, double height, double b
       mm.text(cell.x0 + 1.5, cell.y1 - 3.5, qt_text(drawings[i].time()), 6, false, qt(HINT)).tag = "time";
       cell.y1 -= 7;
     }
-    draw_drawing(items, sheet.study(), drawings[i], QRectF(cell.x0 * s, cell.y0 * s, cell.width() * s, cell.height() * s));
+    draw_drawing(items, sheet.study(), drawings[i],
+                 QRectF(cell.x0 * s, cell.y0 * s, cell.width() * s, cell.height() * s));
   }
 
   mm.text(10, 181, qt_text(core::ascii_upper(sheet.kind())), 10, true, qt(INK)).tag = "kind";
   std::vector<std::string> second;
   if (!sheet.time().empty()) second.push_back(sheet.time());
-  if (sheet.parts() > 1) second.push_back("(" + std::to_string(sheet.part()) + " of " + std::to_string(sheet.parts()) + ")");
+  if (sheet.parts() > 1)
+    second.push_back("(" + std::to_string(sheet.part()) + " of " + std::to_string(sheet.parts()) + ")");
   if (!second.empty()) mm.text(10, 192, qt_text(core::join(second, "   ")), 7, false, qt(BODY)).tag = "time line";
   if (!sheet.time().empty() && !sheet.azimuth())
-    mm.text(10, 201, QStringLiteral("Project location not set \u2014 no sun to draw"), 6, false, qt(RED)).tag = "no sun";
+    mm.text(10, 201, QStringLiteral("Project location not set \u2014 no sun to draw"), 6, false, qt(RED)).tag =
+        "no sun";
 
   // The title block down the right.
   const double left = SHEET_MM_W - block_mm;
@@ -264,15 +269,20 @@ DisplayList draw_sheet(const Sheet& sheet, double width, double height, double b
   const double north_y = std::max(38.0, product_bottom + 26);
   const double north_x = left + block_mm / 2;
   mm.oval({north_x - 7, north_y - 7, north_x + 7, north_y + 7}, qt(SURFACE), qt(EDGE)).tag = "north";
-  mm.polygon({{north_x, north_y - 6}, {north_x + 2.6, north_y + 2.4}, {north_x, north_y + 0.6}, {north_x - 2.6, north_y + 2.4}},
+  mm.polygon({{north_x, north_y - 6},
+              {north_x + 2.6, north_y + 2.4},
+              {north_x, north_y + 0.6},
+              {north_x - 2.6, north_y + 2.4}},
              qt(INK), QColor());
   mm.text(north_x, north_y - 12, QStringLiteral("N"), 6, false, qt(INK), Qt::AlignCenter);
   int k = 0;
-  for (double y = 62; y < 140; y += 6, ++k) mm.line({{column_left, y}, {column_left + column - (k % 3) * 6, y}}, hex("#E7E6E2")).tag = "placeholder";
+  for (double y = 62; y < 140; y += 6, ++k)
+    mm.line({{column_left, y}, {column_left + column - (k % 3) * 6, y}}, hex("#E7E6E2")).tag = "placeholder";
   mm.line({{column_left, 146}, {column_left + column, 146}}, qt(LINE));
   set(qt_text(sheet.scale().empty() ? std::string{"no scale"} : sheet.scale()), 8, true, qt(INK), 149, "scale");
   mm.line({{column_left, 163}, {column_left + column, 163}}, qt(LINE));
-  mm.text(column_left, 201, qt_text(sheet.number()), 9, true, qt(BLUE_DEEP), Qt::AlignLeft | Qt::AlignBottom).tag = "number";
+  mm.text(column_left, 201, qt_text(sheet.number()), 9, true, qt(BLUE_DEEP), Qt::AlignLeft | Qt::AlignBottom).tag =
+      "number";
 
   Item& edge = mm.rect(Rect{0, 0, SHEET_MM_W, SHEET_MM_H}, QColor(), qt(EDGE));
   edge.tag = EDGE_TAG;
@@ -288,7 +298,8 @@ DisplayList draw_model(const Sheet& sheet, double w, double h) {
   Drawer ground(items, [&](double x, double y) { return project(x, y, 0); });
   const double g = 11.5;
   ground.polygon({{-g, -g}, {g, -g}, {g, g}, {-g, g}}, hex("#EEF0E8"), SHADOW_GREY).tag = "ground";
-  for (const auto& [level, wobble] : {std::pair{-7.0, 1.2}, std::pair{-3.5, 0.6}, std::pair{4.0, -0.8}, std::pair{8.0, 0.4}}) {
+  for (const auto& [level, wobble] :
+       {std::pair{-7.0, 1.2}, std::pair{-3.5, 0.6}, std::pair{4.0, -0.8}, std::pair{8.0, 0.4}}) {
     std::vector<std::pair<double, double>> points;
     for (int i = 0; i <= 12; ++i) {
       const double x = -g + i * 23.0 / 12;
@@ -310,11 +321,10 @@ DisplayList draw_model(const Sheet& sheet, double w, double h) {
     double x0, y0, x1, y1, z;
     bool site;
   };
-  std::vector<Block> blocks{{-9, -9, -5.5, -5, 1.2, false}, {-3.5, -9.5, 1.5, -6.5, 0.9, false},
-                            {3.5, -9, 8.5, -5.5, 1.6, false}, {-9.5, -2.5, -6, 2.5, 0.8, false},
-                            {5.5, -2, 9.5, 3, 2.2, false},   {-9, 4.5, -4.5, 9, 1.0, false},
-                            {-2, 5.5, 2.5, 9.5, 1.4, false}, {4.5, 5, 9, 9, 0.7, false},
-                            {-2.5, -2.5, 2.5, 2.5, 2.4, true}};
+  std::vector<Block> blocks{
+      {-9, -9, -5.5, -5, 1.2, false},    {-3.5, -9.5, 1.5, -6.5, 0.9, false}, {3.5, -9, 8.5, -5.5, 1.6, false},
+      {-9.5, -2.5, -6, 2.5, 0.8, false}, {5.5, -2, 9.5, 3, 2.2, false},       {-9, 4.5, -4.5, 9, 1.0, false},
+      {-2, 5.5, 2.5, 9.5, 1.4, false},   {4.5, 5, 9, 9, 0.7, false},          {-2.5, -2.5, 2.5, 2.5, 2.4, true}};
   // Back to front; the site is listed last, so a tie leaves it in front.
   std::stable_sort(blocks.begin(), blocks.end(),
                    [](const Block& a, const Block& b) { return a.x0 + a.y0 < b.x0 + b.y0; });
@@ -339,8 +349,8 @@ DisplayList draw_model(const Sheet& sheet, double w, double h) {
     if (!b.site) {
       faces(b, hex("#F4F3EE"), hex("#C6C5BE"), hex("#DEDDD6"), qt(INK), {}, "block");
       if (future && std::max(std::abs(b.x0 + b.x1), std::abs(b.y0 + b.y1)) / 2 < 8)
-        faces({b.x0 + 0.3, b.y0 + 0.3, b.x1 - 0.3, b.y1 - 0.3, b.z + 1.6, false}, QColor(), QColor(), QColor(), qt(BLUE),
-              {3, 2}, "envelope");
+        faces({b.x0 + 0.3, b.y0 + 0.3, b.x1 - 0.3, b.y1 - 0.3, b.z + 1.6, false}, QColor(), QColor(), QColor(),
+              qt(BLUE), {3, 2}, "envelope");
       continue;
     }
     if (!facade) {
@@ -391,15 +401,9 @@ void paint(QPainter& painter, const DisplayList& items) {
     painter.setPen(pen);
     painter.setBrush(item.fill.isValid() && item.kind != Item::Kind::text ? QBrush(item.fill) : QBrush(Qt::NoBrush));
     switch (item.kind) {
-      case Item::Kind::rectangle:
-        painter.drawRect(QRectF(item.points[0], item.points[1]));
-        break;
-      case Item::Kind::oval:
-        painter.drawEllipse(QRectF(item.points[0], item.points[1]));
-        break;
-      case Item::Kind::polygon:
-        painter.drawPolygon(item.points.data(), static_cast<int>(item.points.size()));
-        break;
+      case Item::Kind::rectangle: painter.drawRect(QRectF(item.points[0], item.points[1])); break;
+      case Item::Kind::oval: painter.drawEllipse(QRectF(item.points[0], item.points[1])); break;
+      case Item::Kind::polygon: painter.drawPolygon(item.points.data(), static_cast<int>(item.points.size())); break;
       case Item::Kind::line: {
         if (!item.smooth || item.points.size() < 3) {
           painter.drawPolyline(item.points.data(), static_cast<int>(item.points.size()));

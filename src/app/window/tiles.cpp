@@ -64,10 +64,8 @@ void Tiles::set(std::string_view value) {
   std::set<std::string> wanted;
   for (const auto& part : pieces(value, ",")) {
     const auto alias = aliases_.find(part);
-    if (alias == aliases_.end())
-      wanted.insert(part);
-    else
-      wanted.insert(alias->second.begin(), alias->second.end());
+    if (alias == aliases_.end()) wanted.insert(part);
+    else wanted.insert(alias->second.begin(), alias->second.end());
   }
   lit_.clear();
   for (const auto& choice : choices_)

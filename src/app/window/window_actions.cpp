@@ -30,7 +30,8 @@ constexpr std::string_view CLOSING_NOTE =
 
 QStringList preset_filters() {
   QStringList filters;
-  for (const auto& [name, pattern] : PRESET_TYPES) filters << qt_text(std::string{name} + " (" + std::string{pattern} + ")");
+  for (const auto& [name, pattern] : PRESET_TYPES)
+    filters << qt_text(std::string{name} + " (" + std::string{pattern} + ")");
   return filters;
 }
 
@@ -44,7 +45,8 @@ WindowSettings default_window_settings() {
 
 void Window::refresh() {
   if (busy()) return;  // the probe makes a plan current, which would move Archicad under a study
-  const std::vector<archicad::Instance> running = settings_.running ? settings_.running() : std::vector<archicad::Instance>{};
+  const std::vector<archicad::Instance> running = settings_.running ? settings_.running()
+                                                                    : std::vector<archicad::Instance>{};
   const Refreshed scan = refreshed(running, picked_);
   ports_.clear();
   for (const archicad::Instance& instance : running) ports_.push_back(instance.port());
@@ -100,8 +102,7 @@ void Window::offer_zone_names(std::string_view) {
 void Window::show_status(const StatusLine& line) {
   status_->setText(qt_text(line.text));
   status_->setStyleSheet(line.alarm ? QStringLiteral("color: %1;").arg(qt_text(ALARM_COLOUR)) : QString());
-  const auto picture =
-      icons().named(line.state == Connection::connected ? "connected" : "disconnected", STATUS_ICON);
+  const auto picture = icons().named(line.state == Connection::connected ? "connected" : "disconnected", STATUS_ICON);
   if (picture) status_icon_->setPixmap(*picture);
   else status_icon_->clear();
 }

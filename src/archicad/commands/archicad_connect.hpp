@@ -19,7 +19,8 @@ archicad::ArchicadConnection connect(int port, double timeout_seconds = archicad
                                      bool switch_database = true, Printer& out = printer());
 
 // The same, on the command's --port and --timeout.
-archicad::ArchicadConnection connect(const ParsedCommand& parsed, bool switch_database = true, Printer& out = printer());
+archicad::ArchicadConnection connect(const ParsedCommand& parsed, bool switch_database = true,
+                                     Printer& out = printer());
 
 // A checked connection to the one Archicad running on a port other than
 // `port_tried`, or none when there are none or several.

@@ -11,9 +11,10 @@ namespace quembra::cli {
 
 namespace fs = std::filesystem;
 
-std::pair<std::optional<double>, std::optional<double>> storey_band(
-    int port, double timeout_seconds, const std::optional<std::string>& storey_above,
-    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out) {
+std::pair<std::optional<double>, std::optional<double>> storey_band(int port, double timeout_seconds,
+                                                                    const std::optional<std::string>& storey_above,
+                                                                    const std::optional<std::string>& storey_below,
+                                                                    std::optional<double> height_m, Printer& out) {
   if (!storey_above && !storey_below) return {height_m, std::nullopt};
   archicad::ArchicadConnection connection = connect(port, timeout_seconds, false, out);
   try {
@@ -24,9 +25,10 @@ std::pair<std::optional<double>, std::optional<double>> storey_band(
   }
 }
 
-std::pair<std::optional<double>, std::optional<double>> storey_band(
-    archicad::ArchicadConnection& connection, const std::optional<std::string>& storey_above,
-    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out) {
+std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::ArchicadConnection& connection,
+                                                                    const std::optional<std::string>& storey_above,
+                                                                    const std::optional<std::string>& storey_below,
+                                                                    std::optional<double> height_m, Printer& out) {
   if (!storey_above && !storey_below) return {height_m, std::nullopt};
   std::optional<double> ceiling = height_m, floor;
   if (storey_above) ceiling = archicad::storey_level(connection, *storey_above);
@@ -67,8 +69,9 @@ fs::path export_for_massing(const MassingExport& asked, Printer& out) {
     const fs::path path = folder / (archicad::export_file_stem(name) + ".ifc");
     out.line("  exporting the open project to " + path.string() + " ...");
     const fs::path written = export_project(
-        connection, {.combination = asked.combination, .only = asked.only, .require = asked.required, .hide = asked.hidden},
-        path, asked.route, out);
+        connection,
+        {.combination = asked.combination, .only = asked.only, .require = asked.required, .hide = asked.hidden}, path,
+        asked.route, out);
     out.line("  exported " + core::fixed(static_cast<double>(fs::file_size(written)) / 1e6, 1) + " MB");
     if (written.extension() == ".ifc") {
       if (const std::string note = archicad::oversized_export_note(written); !note.empty()) out.warning(note);

@@ -32,14 +32,18 @@ struct MassingExport {
 // on the command line (a named storey wins over a height) looked up once, so
 // everything downstream sees numbers. An Archicad failure goes red on standard
 // error and ends the command with code 2.
-std::pair<std::optional<double>, std::optional<double>> storey_band(
-    int port, double timeout_seconds, const std::optional<std::string>& storey_above,
-    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out = printer());
+std::pair<std::optional<double>, std::optional<double>> storey_band(int port, double timeout_seconds,
+                                                                    const std::optional<std::string>& storey_above,
+                                                                    const std::optional<std::string>& storey_below,
+                                                                    std::optional<double> height_m,
+                                                                    Printer& out = printer());
 
 // The same on an open connection; an ArchicadError propagates.
-std::pair<std::optional<double>, std::optional<double>> storey_band(
-    archicad::ArchicadConnection& connection, const std::optional<std::string>& storey_above,
-    const std::optional<std::string>& storey_below, std::optional<double> height_m, Printer& out = printer());
+std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::ArchicadConnection& connection,
+                                                                    const std::optional<std::string>& storey_above,
+                                                                    const std::optional<std::string>& storey_below,
+                                                                    std::optional<double> height_m,
+                                                                    Printer& out = printer());
 
 // The open project written to `path` by route under the layer state asked for,
 // the selection cleared first and the layers put back whatever happens; the

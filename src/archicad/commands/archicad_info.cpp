@@ -26,8 +26,7 @@ CommandSpec signature() {
       "properties.",
       {},
       {port(), timeout(),
-       whole("--zone-names", 20,
-             "How many distinct zone names are listed, the most common first; 0 lists them all."),
+       whole("--zone-names", 20, "How many distinct zone names are listed, the most common first; 0 lists them all."),
        flag("--properties", "Also list the project's property groups and property names.")});
 }
 
@@ -45,7 +44,8 @@ void body(const ParsedCommand& parsed) {
   }
   out.line("  zones: " + std::to_string(zones.size()));
   if (zones.empty()) {
-    out.warning("  No Zones in the project. Sunlight results are written onto Zones, so there is nothing to write to yet.");
+    out.warning(
+        "  No Zones in the project. Sunlight results are written onto Zones, so there is nothing to write to yet.");
     return;
   }
   std::vector<std::string> guids;
@@ -56,8 +56,8 @@ void body(const ParsedCommand& parsed) {
   for (const auto& z : zones)
     if (!items.count(z.guid())) unclassified.push_back(z.label());
   if (!unclassified.empty()) {
-    const std::vector<std::string> shown(unclassified.begin(),
-                                         unclassified.begin() + static_cast<long>(std::min<std::size_t>(8, unclassified.size())));
+    const std::vector<std::string> shown(
+        unclassified.begin(), unclassified.begin() + static_cast<long>(std::min<std::size_t>(8, unclassified.size())));
     out.warning("  " + std::to_string(unclassified.size()) + " of " + std::to_string(zones.size()) +
                 " zones carry no classification, so no custom property can be attached to them: " +
                 core::join(shown, ", ") + (unclassified.size() > 8 ? " ..." : ""));

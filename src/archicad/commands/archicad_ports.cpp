@@ -12,9 +12,7 @@ namespace quembra::cli::commands {
 
 namespace {
 
-CommandSpec signature() {
-  return command("archicad-ports", "List the Archicads answering on this machine.", {}, {});
-}
+CommandSpec signature() { return command("archicad-ports", "List the Archicads answering on this machine.", {}, {}); }
 
 void body(const ParsedCommand&) {
   Printer& out = printer();
@@ -23,9 +21,10 @@ void body(const ParsedCommand&) {
            " on this machine...");
   const auto instances = archicad::find_instances();
   if (instances.empty()) {
-    out.line("No Archicad is answering on any port. Check that it is running with a project open, and that the JSON "
-             "interface is enabled in Options > Work Environment > Model Compare and JSON Interface.",
-             {Colour::red});
+    out.line(
+        "No Archicad is answering on any port. Check that it is running with a project open, and that the JSON "
+        "interface is enabled in Options > Work Environment > Model Compare and JSON Interface.",
+        {Colour::red});
     throw ExitRequest{EXIT_BAD_INPUT};
   }
   for (const auto& instance : instances) {

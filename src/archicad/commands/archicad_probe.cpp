@@ -46,8 +46,7 @@ constexpr ProbeDefinition PROBES[] = {
 };
 
 CommandSpec signature() {
-  return command("archicad-probe",
-                 "Probe which property definitions the project accepts for its zones.", {},
+  return command("archicad-probe", "Probe which property definitions the project accepts for its zones.", {},
                  {port(), timeout()});
 }
 
@@ -61,7 +60,8 @@ void probe(archicad::ArchicadConnection& connection) {
   std::vector<std::string> guids;
   for (std::size_t i = 0; i < found.size() && i < ZONES_PROBED; ++i) guids.push_back(found[i].guid());
   std::set<std::string> distinct;
-  for (const auto& [zone, items] : archicad::classification_items_of(connection, guids)) distinct.insert(items.begin(), items.end());
+  for (const auto& [zone, items] : archicad::classification_items_of(connection, guids))
+    distinct.insert(items.begin(), items.end());
   const auto names = archicad::classification_item_names(connection);
   out.heading(std::to_string(guids.size()) + " zones carry " + std::to_string(distinct.size()) +
               " distinct classification items:");
@@ -70,9 +70,10 @@ void probe(archicad::ArchicadConnection& connection) {
     out.line("    " + (it == names.end() ? std::string("(not found in any system)") : it->second) + "   " + item);
   }
   if (distinct.empty()) {
-    out.line("  None. A custom property attaches to an element through its classification, so there is nothing to "
-             "make one available for.",
-             {Colour::red});
+    out.line(
+        "  None. A custom property attaches to an element through its classification, so there is nothing to "
+        "make one available for.",
+        {Colour::red});
   }
   out.line("");
   const std::string group = archicad::ensure_property_group(connection);
@@ -107,8 +108,9 @@ void probe(archicad::ArchicadConnection& connection) {
     }
   }
   out.line("");
-  out.warning("Whichever lines worked bracket the cause. Delete any created 'OrvantProbe*' properties from the "
-              "Property Manager.");
+  out.warning(
+      "Whichever lines worked bracket the cause. Delete any created 'OrvantProbe*' properties from the "
+      "Property Manager.");
 }
 
 void body(const ParsedCommand& parsed) {

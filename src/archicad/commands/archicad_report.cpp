@@ -64,7 +64,8 @@ class Tee : public std::streambuf {
   // ESC [ ... final byte: a colour code, dropped from the copy.
   void keep(char c) {
     if (in_escape_) {
-      if (c != '[' && static_cast<unsigned char>(c) >= 0x40 && static_cast<unsigned char>(c) <= 0x7e) in_escape_ = false;
+      if (c != '[' && static_cast<unsigned char>(c) >= 0x40 && static_cast<unsigned char>(c) <= 0x7e)
+        in_escape_ = false;
       return;
     }
     if (c == '\x1b') {
@@ -124,8 +125,8 @@ void rooms_per_candidate_layer(archicad::ArchicadConnection& connection) {
   Printer& out = printer();
   const archicad::LayerNames layers = archicad::layer_names(connection);
   const auto zones = archicad::zones(connection);
-  const auto labels =
-      archicad::room_labels(archicad::library_objects(connection, std::numeric_limits<std::size_t>::max()));
+  const auto labels = archicad::room_labels(
+      archicad::library_objects(connection, std::numeric_limits<std::size_t>::max()));
   out.line("  " + std::to_string(labels.size()) + " named room labels in the project");
   if (labels.empty()) return;
   std::vector<std::string> candidates;

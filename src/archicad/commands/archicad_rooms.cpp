@@ -24,16 +24,15 @@ namespace quembra::cli::commands {
 namespace {
 
 CommandSpec signature() {
-  return command(
-      "archicad-rooms", "Match room labels to apartment zones and report the living rooms.", {},
-      {port(), timeout(), many("--zone-layer", "A layer whose zones are the apartments."),
-       many("--zone-name",
-            "Only zones with this name are apartments (a layer can hold dwellings and balconies "
-            "together)."),
-       many("--living", "A room code counted as a living room on top of the built-in vocabulary."),
-       real("--tolerance", archicad::DEFAULT_TOLERANCE_M,
-            "Metres outside an apartment that a room label may sit and still belong to it; 0 asks "
-            "for strict containment.")});
+  return command("archicad-rooms", "Match room labels to apartment zones and report the living rooms.", {},
+                 {port(), timeout(), many("--zone-layer", "A layer whose zones are the apartments."),
+                  many("--zone-name",
+                       "Only zones with this name are apartments (a layer can hold dwellings and balconies "
+                       "together)."),
+                  many("--living", "A room code counted as a living room on top of the built-in vocabulary."),
+                  real("--tolerance", archicad::DEFAULT_TOLERANCE_M,
+                       "Metres outside an apartment that a room label may sit and still belong to it; 0 asks "
+                       "for strict containment.")});
 }
 
 void body(const ParsedCommand& parsed) {
@@ -50,17 +49,20 @@ void body(const ParsedCommand& parsed) {
     const archicad::LayerNames layers = archicad::layer_names(connection);
     const std::vector<std::string>& wanted_layers = parsed.list("--zone-layer");
     std::vector<std::string> wanted_names;
-    for (const std::string& n : parsed.list("--zone-name")) wanted_names.push_back(ingest::case_fold(archicad::stripped(n)));
+    for (const std::string& n : parsed.list("--zone-name"))
+      wanted_names.push_back(ingest::case_fold(archicad::stripped(n)));
     std::vector<archicad::ArchicadZone> apartments;
     for (const auto& z : archicad::zones(connection)) {
       if (!wanted_layers.empty() && !archicad::layer_matches(archicad::layer_of(z, layers), wanted_layers)) continue;
       const std::string name = ingest::case_fold(archicad::stripped(z.name()));
-      if (!wanted_names.empty() && std::find(wanted_names.begin(), wanted_names.end(), name) == wanted_names.end()) continue;
+      if (!wanted_names.empty() && std::find(wanted_names.begin(), wanted_names.end(), name) == wanted_names.end())
+        continue;
       apartments.push_back(z);
     }
     if (apartments.empty()) {
-      out.error("No apartment zones. Pass --zone-layer, and run 'archicad-info' to see which layers carry zones and "
-                "what the zones on them are called.");
+      out.error(
+          "No apartment zones. Pass --zone-layer, and run 'archicad-info' to see which layers carry zones and "
+          "what the zones on them are called.");
       throw ExitRequest{EXIT_BAD_INPUT};
     }
     const auto objects = archicad::library_objects(connection, std::numeric_limits<std::size_t>::max());

@@ -50,13 +50,15 @@ void body(const ParsedCommand& parsed) {
   archicad_guarded([&] {
     const auto found = archicad::zones(connection);
     if (found.empty()) {
-      out.error("No Zones in the project, so there is nothing to make the properties available for. Place the "
-                "apartment Zones first.");
+      out.error(
+          "No Zones in the project, so there is nothing to make the properties available for. Place the "
+          "apartment Zones first.");
       throw ExitRequest{EXIT_BAD_INPUT};
     }
     if (parsed.flag("--recreate")) {
       const auto deleted = archicad::delete_properties(connection);
-      out.warning("  deleted " + std::to_string(deleted.size()) + " existing properties and every value written to them: " +
+      out.warning("  deleted " + std::to_string(deleted.size()) +
+                  " existing properties and every value written to them: " +
                   (deleted.empty() ? std::string("none were there") : core::join(deleted, ", ")));
     }
     std::vector<std::string> guids;
@@ -64,7 +66,8 @@ void body(const ParsedCommand& parsed) {
     const auto items = archicad::classification_items_of(connection, guids);
     const auto ready = archicad::init_properties(connection, items);
     out.heading(archicad::property_group_name() + ": " + std::to_string(ready.size()) + " properties ready");
-    for (const auto& spec : archicad::APARTMENT_PROPERTIES) out.line("  " + padded(spec.name(), 34) + " " + spec.data_type());
+    for (const auto& spec : archicad::APARTMENT_PROPERTIES)
+      out.line("  " + padded(spec.name(), 34) + " " + spec.data_type());
     std::size_t unclassified = 0;
     for (const auto& guid : guids) {
       const auto it = items.find(guid);

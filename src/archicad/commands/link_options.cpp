@@ -20,9 +20,10 @@ OptionSpec port() {
   spec.refuse = [](const OptionValue& value, const std::string& written) -> std::string {
     const std::int64_t port = std::get<std::int64_t>(value);
     if (port >= 1 && port <= 65535) return {};
-    return fmt::format("{} is not a port: give a whole number from 1 to 65535, such as {} for the first Archicad "
-                       "(orvant archicad-ports lists them).",
-                       core::quoted(written), archicad::DEFAULT_PORT);
+    return fmt::format(
+        "{} is not a port: give a whole number from 1 to 65535, such as {} for the first Archicad "
+        "(orvant archicad-ports lists them).",
+        core::quoted(written), archicad::DEFAULT_PORT);
   };
   return spec;
 }

@@ -13,9 +13,7 @@ namespace {
 // GDL parameters of more objects than this are not read in one go.
 constexpr std::size_t PARAMETER_LIMIT = 2000;
 
-std::string storey_text(const std::optional<long long>& storey) {
-  return storey ? std::to_string(*storey) : "None";
-}
+std::string storey_text(const std::optional<long long>& storey) { return storey ? std::to_string(*storey) : "None"; }
 
 template <class T>
 T at_half(std::vector<T> values) {
@@ -36,20 +34,23 @@ void report_living_rooms(const archicad::RoomMatch& match, const std::vector<arc
   Printer& out = printer();
   out.line("");
   if (match.matched() == 0) {
-    out.line("  Nothing matched, so no per-room assessment is possible from these labels. Either the apartments are on "
-             "a different layer, or every label belongs to a hotlink master rather than a placed unit.",
-             {.colour = Colour::red});
+    out.line(
+        "  Nothing matched, so no per-room assessment is possible from these labels. Either the apartments are on "
+        "a different layer, or every label belongs to a hotlink master rather than a placed unit.",
+        {.colour = Colour::red});
     return;
   }
   const std::vector<std::string> unknown = archicad::unknown_codes(labels);
   if (!unknown.empty()) {
-    const std::vector<std::string> shown(unknown.begin(), unknown.begin() + static_cast<long>(std::min<std::size_t>(12, unknown.size())));
+    const std::vector<std::string> shown(
+        unknown.begin(), unknown.begin() + static_cast<long>(std::min<std::size_t>(12, unknown.size())));
     out.warning("  room codes not in the built-in vocabulary: " + core::join(shown, ", ") +
                 ". If any of those is a living room, pass it with --living.");
   }
   std::size_t with_living = 0;
   for (const auto& [guid, rooms] : match.by_zone())
-    if (std::any_of(rooms.begin(), rooms.end(), [&](const auto& r) { return archicad::is_living_room(r.code(), living); }))
+    if (std::any_of(rooms.begin(), rooms.end(),
+                    [&](const auto& r) { return archicad::is_living_room(r.code(), living); }))
       ++with_living;
   const std::size_t total = match.by_zone().size() + match.zones_without_rooms().size();
   std::vector<std::string> built_in = archicad::LIVING_ROOM_CODES(), extra;
@@ -61,8 +62,9 @@ void report_living_rooms(const archicad::RoomMatch& match, const std::vector<arc
                core::join(built_in, ", ") + ")",
            {.colour = with_living == total ? Colour::green : Colour::red, .bold = true});
   if (with_living < total) {
-    out.warning("  The rest cannot be assessed against ADG 4A-1, which is about living rooms. If a living room here is "
-                "coded something the list above does not name, pass it with --living.");
+    out.warning(
+        "  The rest cannot be assessed against ADG 4A-1, which is about living rooms. If a living room here is "
+        "coded something the list above does not name, pass it with --living.");
   }
 }
 
@@ -88,8 +90,9 @@ void report_objects(archicad::ArchicadConnection& connection, const std::vector<
   out.line("    placement height: min " + core::fixed(low, 2) + " m, median " + core::fixed(at_half(heights), 2) +
            " m, max " + core::fixed(high, 2) + " m");
   if (high - low > 30.0) {
-    out.warning("    that spread is wide enough to include hotlink masters parked above the building. Those are not "
-                "placed rooms.");
+    out.warning(
+        "    that spread is wide enough to include hotlink masters parked above the building. Those are not "
+        "placed rooms.");
   }
   const archicad::Tally by_storey = archicad::tally(storeys);
   out.line("    on " + std::to_string(by_storey.size()) + " storeys: " + archicad::tally_text(by_storey, 8) +
@@ -97,7 +100,8 @@ void report_objects(archicad::ArchicadConnection& connection, const std::vector<
   if (parameter) report_parameter(connection, hits, *parameter);
   const std::size_t n = std::min<std::size_t>(hits.size(), sample > 0 ? static_cast<std::size_t>(sample) : 0);
   if (n == 0) return;
-  const auto opened = archicad::gdl_parameters(connection, std::vector<archicad::LibraryObject>(hits.begin(), hits.begin() + static_cast<long>(n)));
+  const auto opened = archicad::gdl_parameters(
+      connection, std::vector<archicad::LibraryObject>(hits.begin(), hits.begin() + static_cast<long>(n)));
   for (const auto& o : opened) {
     out.line("");
     out.heading("  " + o.library_part() + "  at " + core::real_tuple(o.origin()));
@@ -112,7 +116,8 @@ void report_objects(archicad::ArchicadConnection& connection, const std::vector<
       if (archicad::stripped(value).empty() || looks_numeric(value)) continue;
       if (text++ < 25) out.line("    " + left(name, 24) + " " + value);
     }
-    out.line("    (" + std::to_string(o.parameters().size()) + " parameters, " + std::to_string(text) + " of them text)");
+    out.line("    (" + std::to_string(o.parameters().size()) + " parameters, " + std::to_string(text) +
+             " of them text)");
   }
 }
 
@@ -123,8 +128,8 @@ void report_parameter(archicad::ArchicadConnection& connection, const std::vecto
     out.warning("  reading " + core::quoted(name) + " for the first " + std::to_string(PARAMETER_LIMIT) + " of " +
                 std::to_string(hits.size()) + " objects");
   }
-  const std::vector<archicad::LibraryObject> first(hits.begin(),
-                                                   hits.begin() + static_cast<long>(std::min(hits.size(), PARAMETER_LIMIT)));
+  const std::vector<archicad::LibraryObject> first(
+      hits.begin(), hits.begin() + static_cast<long>(std::min(hits.size(), PARAMETER_LIMIT)));
   const auto read = archicad::gdl_parameters(connection, first);
   std::vector<std::string> values;
   std::vector<std::optional<long long>> carrying;

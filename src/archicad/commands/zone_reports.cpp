@@ -38,8 +38,9 @@ bool looks_numeric(std::string_view value) {
 
 bool is_candidate_layer(std::string_view layer) {
   std::string folded = ingest::case_fold(layer);
-  folded.erase(std::remove_if(folded.begin(), folded.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
-               folded.end());
+  folded.erase(
+      std::remove_if(folded.begin(), folded.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+      folded.end());
   return folded.rfind("06|zone.", 0) == 0;
 }
 
@@ -57,7 +58,8 @@ void print_lines(const std::string& text, const Style& style, std::string_view i
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = text.find('\n', start);
-    const std::string_view line = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string_view line = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos
+                                                                                                : end - start);
     printer().line(std::string(indent) + std::string(line), style);
     if (end == std::string::npos) break;
     start = end + 1;
@@ -116,7 +118,8 @@ void report_zone_names(const std::vector<archicad::ArchicadZone>& zones, long lo
   for (std::size_t i = 0; i < listed; ++i)
     out.line("    " + left(counts[i].first, width) + "  " + right(std::to_string(counts[i].second), 5));
   if (limit > 0 && static_cast<std::size_t>(limit) < distinct)
-    out.line("    ... and " + std::to_string(distinct - static_cast<std::size_t>(limit)) + " more (--zone-names 0 for all)");
+    out.line("    ... and " + std::to_string(distinct - static_cast<std::size_t>(limit)) +
+             " more (--zone-names 0 for all)");
   out.line("  example zones (number | name):");
   for (std::size_t i = 0; i < zones.size() && i < 5; ++i) {
     const std::string number = archicad::stripped(zones[i].number()).empty() ? "(no number)" : zones[i].number();
@@ -146,11 +149,12 @@ void report_properties(archicad::ArchicadConnection& connection) {
     by_group[p.group()].push_back(&p);
     writable += p.writable() ? 1 : 0;
   }
-  out.line("  " + std::to_string(properties.size()) + " properties in " + std::to_string(by_group.size()) + " groups, " +
-           std::to_string(writable) + " writable");
+  out.line("  " + std::to_string(properties.size()) + " properties in " + std::to_string(by_group.size()) +
+           " groups, " + std::to_string(writable) + " writable");
   for (auto& [group, members] : by_group) {
     out.heading("    " + group);
-    std::stable_sort(members.begin(), members.end(), [](const auto* a, const auto* b) { return a->name() < b->name(); });
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto* a, const auto* b) { return a->name() < b->name(); });
     for (const auto* p : members) {
       std::string text = "      " + p->describe();
       const auto found = values.find(p->identifier());

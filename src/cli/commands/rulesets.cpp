@@ -13,9 +13,7 @@ namespace quembra::cli::commands {
 
 namespace {
 
-CommandSpec signature() {
-  return command("rulesets", "List the built-in rulesets and their thresholds.", {}, {});
-}
+CommandSpec signature() { return command("rulesets", "List the built-in rulesets and their thresholds.", {}, {}); }
 
 // A built-in ruleset that fails to load is a fault of this build: left uncaught (code 1).
 void body(const ParsedCommand&) {
@@ -28,8 +26,7 @@ void body(const ParsedCommand&) {
     out.line("  source: " + source.document() + " (" + source.publisher() + ")");
     if (source.url()) out.line("  url:    " + *source.url());
     for (const auto& [key, area] : ruleset.areas())
-      out.line("  area " + key + ": " + core::general(area.minimum_sunlight_minutes()) + " min -- " +
-               area.label());
+      out.line("  area " + key + ": " + core::general(area.minimum_sunlight_minutes()) + " min -- " + area.label());
     out.line("");
   }
 }

@@ -19,19 +19,17 @@ namespace quembra::cli::commands {
 namespace {
 
 CommandSpec signature() {
-  return command(
-      "run",
-      "Assess every apartment of a model file against a ruleset and write the per-apartment files.",
-      {argument("IFC", OptionKind::path, true, MODEL_FILE_HELP)},
-      {timezone_required(), area(), ruleset(), year("The year of the study day."), date(),
-       living_room(), livable_suffix(), balcony(), apartment_zone_layer(), apartment_zone_name(),
-       open_space_zone_layer(), open_space_zone_name(), grid(), offset(),
-       real_none("--context-radius", "Drop occluders beyond this many metres.", "unlimited"),
-       exclude_above(),
-       csv("Write the per-apartment CSV here; its name carries the study day when that is not the "
-           "ruleset's."),
-       json("Write the per-apartment JSON here; its name carries the study day when that is not "
-            "the ruleset's.")});
+  return command("run", "Assess every apartment of a model file against a ruleset and write the per-apartment files.",
+                 {argument("IFC", OptionKind::path, true, MODEL_FILE_HELP)},
+                 {timezone_required(), area(), ruleset(), year("The year of the study day."), date(), living_room(),
+                  livable_suffix(), balcony(), apartment_zone_layer(), apartment_zone_name(), open_space_zone_layer(),
+                  open_space_zone_name(), grid(), offset(),
+                  real_none("--context-radius", "Drop occluders beyond this many metres.", "unlimited"),
+                  exclude_above(),
+                  csv("Write the per-apartment CSV here; its name carries the study day when that is not the "
+                      "ruleset's."),
+                  json("Write the per-apartment JSON here; its name carries the study day when that is not "
+                       "the ruleset's.")});
 }
 
 void body(const ParsedCommand& parsed) {
@@ -52,13 +50,12 @@ void body(const ParsedCommand& parsed) {
   set_day_and_print_notices(rules);
   std::optional<PipelineResult> result;
   reporting_input_errors([&] {
-    result.emplace(run_assessment(*parsed.text("IFC"),
-                                  AssessmentRequest{.timezone = timezone,
-                                                    .ruleset = rules.ruleset,
-                                                    .area_key = area_key,
-                                                    .year = year,
-                                                    .scene_config = config,
-                                                    .check_stop = check_stop}));
+    result.emplace(run_assessment(*parsed.text("IFC"), AssessmentRequest{.timezone = timezone,
+                                                                         .ruleset = rules.ruleset,
+                                                                         .area_key = area_key,
+                                                                         .year = year,
+                                                                         .scene_config = config,
+                                                                         .check_stop = check_stop}));
   });
   report_assessment(*result, timezone, area_key, csv_path, json_path);
   closing_disclaimer();

@@ -42,9 +42,7 @@ constexpr double SWATCH_LINE_MM = 0.35;
 const TextStyle LEFT{.justification = "Left"};
 
 // Gaps of about 0.35 mm: the height over 0.35 rounded half to even, at least one.
-int swatch_gaps(double height_mm) {
-  return std::max(1, static_cast<int>(std::nearbyint(height_mm / SWATCH_LINE_MM)));
-}
+int swatch_gaps(double height_mm) { return std::max(1, static_cast<int>(std::nearbyint(height_mm / SWATCH_LINE_MM))); }
 
 }  // namespace
 
@@ -120,7 +118,8 @@ std::string AreaSheetReport::describe() const {
 namespace {
 
 // The View Map item whose tidied name is the wanted one's: (id, its own name).
-std::optional<std::pair<std::string, std::string>> view_named(ArchicadConnection& connection, const std::string& wanted) {
+std::optional<std::pair<std::string, std::string>> view_named(ArchicadConnection& connection,
+                                                              const std::string& wanted) {
   const std::string folded = tidied_name(wanted);
   for (const auto& [name, item] : by_name(connection, "PublicViewMap"))
     if (item.kind() != "FolderItem" && tidied_name(name) == folded) return std::pair{item.identifier(), name};
@@ -130,9 +129,9 @@ std::optional<std::pair<std::string, std::string>> view_named(ArchicadConnection
 }  // namespace
 
 AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::AreaSchedule& schedule,
-                                std::span<const std::string> source_lines, const std::optional<std::string>& master_layout,
-                                const std::optional<std::string>& view, double title_block_mm,
-                                const Say& say) {
+                                std::span<const std::string> source_lines,
+                                const std::optional<std::string>& master_layout, const std::optional<std::string>& view,
+                                double title_block_mm, const Say& say) {
   const std::string name = named(AREA_WORD);
   remove_layout(connection, name);
   const NavigatorItem master = master_named(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)));
@@ -144,7 +143,8 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
       notes.push_back("no view called " + core::quoted(*view) + " in the View Map; the sheet has the table alone.");
     } else {
       try {
-        layout = layout_from_views(connection, {{found->first, found->second}}, name, DEFAULT_LAYOUT_SCALE, master.name())
+        layout = layout_from_views(connection, {{found->first, found->second}}, name, DEFAULT_LAYOUT_SCALE,
+                                   master.name())
                      .database_id();
         if (!layout.empty()) placed = found->second;
       } catch (const ArchicadError& error) {

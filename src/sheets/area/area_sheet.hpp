@@ -45,8 +45,13 @@ class AreaSheetReport {
  public:
   AreaSheetReport(std::string name, std::string database_id, std::string master, int lines, int texts,
                   std::string view = {}, std::vector<std::string> notes = {})
-      : name_(std::move(name)), database_id_(std::move(database_id)), master_(std::move(master)), lines_(lines),
-        texts_(texts), view_(std::move(view)), notes_(std::move(notes)) {}
+      : name_(std::move(name)),
+        database_id_(std::move(database_id)),
+        master_(std::move(master)),
+        lines_(lines),
+        texts_(texts),
+        view_(std::move(view)),
+        notes_(std::move(notes)) {}
   const std::string& name() const { return name_; }
   const std::string& database_id() const { return database_id_; }
   const std::string& master() const { return master_; }
@@ -74,7 +79,6 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
                                 std::span<const std::string> source_lines = {},
                                 const std::optional<std::string>& master_layout = std::nullopt,
                                 const std::optional<std::string>& view = std::nullopt,
-                                double title_block_mm = TITLE_BLOCK_MM,
-                                const Say& say = {});
+                                double title_block_mm = TITLE_BLOCK_MM, const Say& say = {});
 
 }  // namespace quembra::archicad

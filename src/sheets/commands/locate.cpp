@@ -61,7 +61,8 @@ void body(const ParsedCommand& parsed) {
     throw UsageError{"--altitude", "--altitude takes metres AHD, such as 12.5; " + core::real_text(*altitude) +
                                        " is not a number of metres."};
   const std::string address{core::trimmed_view(*parsed.text("ADDRESS"))};
-  if (address.empty()) throw UsageError{"ADDRESS", "Give the site's street address, such as '12 Example Street, Sampleville NSW 2000'."};
+  if (address.empty())
+    throw UsageError{"ADDRESS", "Give the site's street address, such as '12 Example Street, Sampleville NSW 2000'."};
 
   archicad::ArchicadConnection connection = connect(parsed, false);
   // A project that cannot say where it is needs locating all the more.
@@ -83,8 +84,7 @@ void body(const ParsedCommand& parsed) {
 
   archicad::GeoLocation written = [&] {
     try {
-      return archicad::set_project_location(connection, now ? &*now : nullptr, found.lonlat_points().front(),
-                                            altitude);
+      return archicad::set_project_location(connection, now ? &*now : nullptr, found.lonlat_points().front(), altitude);
     } catch (const archicad::ArchicadError& error) {
       printer().error(std::string{"  the project location was not set: "} + error.what());
       throw ExitRequest{EXIT_STEP_FAILED};

@@ -50,8 +50,7 @@ std::string default_future_zones() {
 
 CommandSpec signature() {
   return command(
-      "site",
-      "Fetch open data for an address and draw the site sheets and the 3D neighbourhood.",
+      "site", "Fetch open data for an address and draw the site sheets and the 3D neighbourhood.",
       {argument("ADDRESS", OptionKind::text, false,
                 "The site's street address, in New South Wales; needed unless --from is given.")},
       {
@@ -69,8 +68,7 @@ CommandSpec signature() {
                "The run folder for what is fetched; none takes a folder named for the address in "
                "Quembra/site-analysis under Documents."),
           path("--from", "Draw the bundles saved in this folder's data/ instead of fetching."),
-          pair("--aerial", "--no-aerial", true,
-               "Fetch the aerial photograph and place it under both sheets."),
+          pair("--aerial", "--no-aerial", true, "Fetch the aerial photograph and place it under both sheets."),
           flag("--fetch-only", "Fetch and save the bundles; Archicad is not touched."),
           pair("--view", "--no-view", true, "Make a view of each worksheet in the View Map."),
           pair("--layout", "--no-layout", true, "Also put each sheet's view on a layout of its own."),
@@ -99,8 +97,8 @@ CommandSpec signature() {
                "drawing with a frame)."),
           text("--future-zones", default_future_zones(),
                "The planning zones, comma separated, in which a building may be raised."),
-          pair_unset("--set-location", "--keep-location",
-                     "Set the project's location to the site, or keep it.", "the run decides"),
+          pair_unset("--set-location", "--keep-location", "Set the project's location to the site, or keep it.",
+                     "the run decides"),
           real("--wait-minutes", 5.0,
                "How long to wait for a worksheet to be opened by hand when Archicad refuses to "
                "make it current."),
@@ -129,7 +127,8 @@ void check_numbers(const ParsedCommand& parsed) {
   };
   if (const double scale = *parsed.real("--scale"); !std::isfinite(scale) || scale <= 0.0)
     refuse("--scale", "a scale denominator above 0, such as 3000", scale);
-  if (const auto site_scale = parsed.real("--site-scale"); site_scale && (!std::isfinite(*site_scale) || *site_scale <= 0.0))
+  if (const auto site_scale = parsed.real("--site-scale");
+      site_scale && (!std::isfinite(*site_scale) || *site_scale <= 0.0))
     refuse("--site-scale", "a scale denominator above 0, such as 500 (leave it out to fit the site)", *site_scale);
   for (const char* option : {"--title-block-mm", "--wait-minutes", "--future-reach"})
     if (const double value = *parsed.real(option); !std::isfinite(value) || value < 0.0)
@@ -178,7 +177,8 @@ std::optional<Bundle> fetch_or_load(const ParsedCommand& parsed, const char* kin
 }
 
 // The project's location, or none when the run may go on without one.
-std::optional<archicad::GeoLocation> read_location(archicad::ArchicadConnection& connection, const std::string& anchor) {
+std::optional<archicad::GeoLocation> read_location(archicad::ArchicadConnection& connection,
+                                                   const std::string& anchor) {
   try {
     archicad::GeoLocation location = archicad::read_geo_location(connection);
     printer().line("  project location: " + location.describe());
@@ -286,14 +286,13 @@ void body(const ParsedCommand& parsed) {
 
   const auto context = fetch_or_load<site::ContextBundle>(
       parsed, "context", parsed.flag("--context"), site::load_context, [&] {
-        return site::run_context(door(), address,
-                                 {.scale = *parsed.real("--scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
+        return site::run_context(
+            door(), address, {.scale = *parsed.real("--scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
       });
-  const auto site_bundle = fetch_or_load<site::SiteBundle>(
-      parsed, "site", parsed.flag("--site"), site::load_site, [&] {
-        return site::run_site(door(), address,
-                              {.scale = parsed.real("--site-scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
-      });
+  const auto site_bundle = fetch_or_load<site::SiteBundle>(parsed, "site", parsed.flag("--site"), site::load_site, [&] {
+    return site::run_site(door(), address,
+                          {.scale = parsed.real("--site-scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
+  });
   const auto summary = fetch_or_load<site::SummaryBundle>(
       parsed, "summary", parsed.flag("--summary"), site::load_summary,
       [&] { return site::run_summary(door(), address, folder, log); });
@@ -340,8 +339,9 @@ void body(const ParsedCommand& parsed) {
       future = archicad::future_envelopes(*model, road.frame_and_offset(model->centre_lonlat()), future_options);
       printer().line(future->describe());
       if (model->furniture.buildings().empty())
-        printer().warning("  no building footprints in the bundle, so there is nothing to raise; the future context "
-                          "is empty.");
+        printer().warning(
+            "  no building footprints in the bundle, so there is nothing to raise; the future context "
+            "is empty.");
     }
   }
 
@@ -351,8 +351,8 @@ void body(const ParsedCommand& parsed) {
   try {
     if (context) {
       printer().line("drawing the context analysis...");
-      const archicad::WorksheetReport report =
-          archicad::draw_context(*connection, *context, road.frame_and_offset(context->centre_lonlat()), sheet_options);
+      const archicad::WorksheetReport report = archicad::draw_context(
+          *connection, *context, road.frame_and_offset(context->centre_lonlat()), sheet_options);
       printer().line(report.describe());
       unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
     }
@@ -403,8 +403,9 @@ void body(const ParsedCommand& parsed) {
   }
 
   if (parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary"))
-    printer().line("  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map before "
-                   "the next export, and save: a worksheet made through the API does not survive an unsaved close.");
+    printer().line(
+        "  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map before "
+        "the next export, and save: a worksheet made through the API does not survive an unsaved close.");
   if (unplaced)
     for (const site::Aerial* photo : {context && context->aerial ? &*context->aerial : nullptr,
                                       site_bundle && site_bundle->aerial ? &*site_bundle->aerial : nullptr})

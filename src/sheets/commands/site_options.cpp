@@ -28,8 +28,8 @@ void check_site_options(const ParsedCommand& parsed, Printer& out) {
   if (anchor != "location" && anchor != "site") refuse("  --anchor takes 'location' or 'site'.");
   const std::string address{core::trimmed_view(parsed.text("ADDRESS").value_or(""))};
   if (address.empty() && !parsed.text("--from")) refuse("  Give an address, or --from a folder of saved bundles.");
-  if (!parsed.flag("--context") && !parsed.flag("--site") && !parsed.flag("--summary") &&
-      !parsed.flag("--model") && !parsed.flag("--future"))
+  if (!parsed.flag("--context") && !parsed.flag("--site") && !parsed.flag("--summary") && !parsed.flag("--model") &&
+      !parsed.flag("--future"))
     refuse("  Nothing to do: every sheet, the model and the future context are switched off.");
 }
 

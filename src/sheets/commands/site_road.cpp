@@ -21,7 +21,6 @@ namespace {
 using archicad::Frame;
 using archicad::Point2;
 
-
 bool reads_the_boundary_as_it_stands(const std::string& kind) {
   return kind == "FloorPlan" || kind == "Worksheet" || kind == "Layout" || kind == "Detail" || kind.empty();
 }
@@ -47,13 +46,15 @@ Frame SiteRoad::frame_and_offset(const Point2& centre) const {
   const Frame frame = frame_of(centre);
   const Point2 landing = frame.project(centre[0], centre[1]);
   const double distance = std::hypot(landing[0], landing[1]);
-  out_.line(fmt::format("  site centre lands at ({}, {}) m in the project frame, {} km from the origin; MGA zone {}, "
-                        "project +Y at bearing {:.2f}",
-                        core::grouped(landing[0], 1), core::grouped(landing[1], 1), core::fixed(distance / 1000.0, 2),
-                        frame.zone(), frame.plus_y_bearing_deg()));
+  out_.line(
+      fmt::format("  site centre lands at ({}, {}) m in the project frame, {} km from the origin; MGA zone {}, "
+                  "project +Y at bearing {:.2f}",
+                  core::grouped(landing[0], 1), core::grouped(landing[1], 1), core::fixed(distance / 1000.0, 2),
+                  frame.zone(), frame.plus_y_bearing_deg()));
   if (distance > FAR_LANDING_M)
-    out_.warning("  that is a long way from the model. If the project location is not this site's, rerun with "
-                 "--anchor site.");
+    out_.warning(
+        "  that is a long way from the model. If the project location is not this site's, rerun with "
+        "--anchor site.");
   return frame;
 }
 
@@ -73,7 +74,8 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
     }
     const auto layer = archicad::boundary_layer(connection_, wanted);
     if (!layer) {
-      if (wanted != archicad::AUTO_BOUNDARY_LAYER) out_.warning("  no layer named " + core::quoted(fit_layer) + "; no fit.");
+      if (wanted != archicad::AUTO_BOUNDARY_LAYER)
+        out_.warning("  no layer named " + core::quoted(fit_layer) + "; no fit.");
       return;
     }
     if (standing.kind == "FloorPlan") {
@@ -122,8 +124,9 @@ void SiteRoad::fit_on_floor_plan(const Frame& base, const Reference& reference, 
   fit_ = fit;
   out_.line("  fitted to " + core::quoted(layer) + ": " + fit.describe());
   if (north_ == "true" && std::fabs(fit.turn_deg() + base.convergence_deg()) < GRID_NORTH_HINT_DEG)
-    out_.line("  the turn is the grid convergence: this file's north is an MGA grid bearing (--north grid would land "
-              "it without the fit).");
+    out_.line(
+        "  the turn is the grid convergence: this file's north is an MGA grid bearing (--north grid would land "
+        "it without the fit).");
 }
 
 void SiteRoad::settle_location(const Reference& reference, LocationChoice choice,
@@ -153,9 +156,10 @@ void say_which_worksheets_are_missing(archicad::ArchicadConnection& connection, 
   }
   if (missing.empty()) return;
   out.warning("  not in the project yet: " + core::join(missing, ", "));
-  out.warning("  The run will create each one and then stop until it is double-clicked in the Project Map -- Archicad "
-              "refuses to enter a worksheet the API just made, and a save or a reopen does not lift it. Put these "
-              "worksheets in the office template, or make them once by hand, and no run asks again.");
+  out.warning(
+      "  The run will create each one and then stop until it is double-clicked in the Project Map -- Archicad "
+      "refuses to enter a worksheet the API just made, and a save or a reopen does not lift it. Put these "
+      "worksheets in the office template, or make them once by hand, and no run asks again.");
 }
 
 }  // namespace quembra::cli

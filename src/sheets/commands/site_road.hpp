@@ -55,8 +55,7 @@ class SiteRoad {
   // Writes the location when the choice, the fit or a city preset under
   // --anchor site calls for it; altitude none keeps the project's. A refusal is
   // a yellow line.
-  void settle_location(const Reference& reference, LocationChoice choice,
-                       const std::optional<double>& ground_m);
+  void settle_location(const Reference& reference, LocationChoice choice, const std::optional<double>& ground_m);
 
  private:
   void fit_on_floor_plan(const archicad::Frame& base, const Reference& reference, const std::string& layer);

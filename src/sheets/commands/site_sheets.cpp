@@ -46,8 +46,10 @@ std::vector<std::string> attribute_notes(const Attributes& attributes, bool dash
   std::vector<std::string> notes;
   if (dashed_too && !attributes.solid_fill())
     notes.emplace_back("no fill attribute named 'Solid Fill'; fills take the Fill tool's current pattern.");
-  if (dashed_too && !attributes.dashed()) notes.emplace_back("no line type named 'Dashed'; dashed lines are drawn solid.");
-  if (attributes.pens().empty()) notes.emplace_back("the pen table could not be read; lines take the tool's current pen.");
+  if (dashed_too && !attributes.dashed())
+    notes.emplace_back("no line type named 'Dashed'; dashed lines are drawn solid.");
+  if (attributes.pens().empty())
+    notes.emplace_back("the pen table could not be read; lines take the tool's current pen.");
   return notes;
 }
 
@@ -68,7 +70,8 @@ std::string WorksheetReport::describe() const {
     out += "\n    " + std::to_string(texts_ - texts_on_layer_) + " of " + std::to_string(texts_) +
            " texts stayed on the Text tool's default layer; the study's layer or that one is hidden or locked.";
   if (!view_.empty()) out += "\n    view " + core::quoted(view_) + " in the View Map";
-  if (!layout_.empty()) out += "\n    layout " + core::quoted(layout_) + " in the Layout Book, the sheet centred on the site";
+  if (!layout_.empty())
+    out += "\n    layout " + core::quoted(layout_) + " in the Layout Book, the sheet centred on the site";
   for (const std::string& note : notes_) out += "\n    " + note;
   return out;
 }
@@ -92,7 +95,8 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
   if (entry.reused) {
     const auto [deleted, left] = clear_database(connection);
     cleared = deleted + delete_tile_drawings(connection);
-    if (left > 0) notes.push_back(std::to_string(left) + " elements from the last run could not be deleted and are still there.");
+    if (left > 0)
+      notes.push_back(std::to_string(left) + " elements from the last run could not be deleted and are still there.");
     const Standing here = standing_in(connection);
     if (!here.database_id.empty() && here.database_id != entry.database_id &&
         !enter_worksheet(connection, entry.database_id))
@@ -116,7 +120,8 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
   }
   for (const std::string& note : counts.notes) notes.push_back(note);
   if (counts.fills_refused > 0)
-    notes.push_back("Archicad refused " + std::to_string(counts.fills_refused) + " fills; they are left out of the sheet.");
+    notes.push_back("Archicad refused " + std::to_string(counts.fills_refused) +
+                    " fills; they are left out of the sheet.");
   if (counts.pictures < wanted && !drawing.figures().empty())
     notes.push_back(std::to_string(wanted - counts.pictures) + " of " + std::to_string(wanted) +
                     " orthophoto tiles were not placed; their files are missing from the run folder, or Archicad "
@@ -134,7 +139,8 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
       view_name = view->name();
       if (options.layout) {
         try {
-          PlacedLayout placed = place_on_layout(connection, *view, drawing, options.master_layout, options.title_block_mm);
+          PlacedLayout placed = place_on_layout(connection, *view, drawing, options.master_layout,
+                                                options.title_block_mm);
           layout_name = placed.name;
           if (placed.note) notes.push_back(*placed.note);
         } catch (const ArchicadError& error) {
@@ -170,8 +176,9 @@ SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::Summa
   if (!enter_layout_checked(connection, layout))
     throw ArchicadError("the layout " + core::quoted(name) +
                         " was made but could not be entered to draw on; open it in the Layout Book and run again.");
-  const Drawing table = summary_drawing(bundle, 1.0).moved((sheet.left_mm() + margin_mm) / MM_PER_M,
-                                                           (sheet.height_mm() - sheet.top_mm() - margin_mm) / MM_PER_M);
+  const Drawing table = summary_drawing(bundle, 1.0)
+                            .moved((sheet.left_mm() + margin_mm) / MM_PER_M,
+                                   (sheet.height_mm() - sheet.top_mm() - margin_mm) / MM_PER_M);
   const Attributes attrs = attributes(connection);
   for (std::string& note : attribute_notes(attrs, false)) notes.push_back(std::move(note));
   const auto [lines, texts] = flush_on_paper(connection, table, attrs);

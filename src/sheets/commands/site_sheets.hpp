@@ -32,9 +32,19 @@ class WorksheetReport {
   WorksheetReport(std::string name, std::string database_id, bool reused, int cleared, int fills, int lines, int texts,
                   int texts_on_layer, int figures, std::vector<std::string> layers, std::string view = {},
                   std::vector<std::string> notes = {}, std::string layout = {})
-      : name_(std::move(name)), database_id_(std::move(database_id)), reused_(reused), cleared_(cleared), fills_(fills),
-        lines_(lines), texts_(texts), texts_on_layer_(texts_on_layer), figures_(figures), layers_(std::move(layers)),
-        view_(std::move(view)), notes_(std::move(notes)), layout_(std::move(layout)) {}
+      : name_(std::move(name)),
+        database_id_(std::move(database_id)),
+        reused_(reused),
+        cleared_(cleared),
+        fills_(fills),
+        lines_(lines),
+        texts_(texts),
+        texts_on_layer_(texts_on_layer),
+        figures_(figures),
+        layers_(std::move(layers)),
+        view_(std::move(view)),
+        notes_(std::move(notes)),
+        layout_(std::move(layout)) {}
   const std::string& name() const { return name_; }
   const std::string& database_id() const { return database_id_; }
   bool reused() const { return reused_; }
@@ -65,8 +75,12 @@ class SheetLayoutReport {
  public:
   SheetLayoutReport(std::string name, std::string database_id, std::string master, int lines, int texts,
                     std::vector<std::string> notes = {})
-      : name_(std::move(name)), database_id_(std::move(database_id)), master_(std::move(master)), lines_(lines),
-        texts_(texts), notes_(std::move(notes)) {}
+      : name_(std::move(name)),
+        database_id_(std::move(database_id)),
+        master_(std::move(master)),
+        lines_(lines),
+        texts_(texts),
+        notes_(std::move(notes)) {}
   const std::string& name() const { return name_; }
   const std::string& database_id() const { return database_id_; }
   const std::string& master() const { return master_; }

@@ -34,8 +34,7 @@ CommandSpec signature() {
           port(),
           timeout(),
           many("--residential-layer", "A layer whose slabs are residential floor."),
-          many("--non-residential-layer",
-               "A layer whose slabs are any other floor (retail, office, a podium)."),
+          many("--non-residential-layer", "A layer whose slabs are any other floor (retail, office, a podium)."),
           pair("--renovation-filter", "--any-renovation-status", false,
                "Count only the slabs the floor plan's renovation filter shows."),
           real("--gfa-residential", 0.75, "Ratio of GBA to GFA, residential."),
@@ -96,8 +95,8 @@ void read_at_address(const std::string& address, std::optional<double>& site_are
   Printer& out = printer();
   out.line("reading the site and its controls at " + address + "...");
   try {
-    const site::SummaryBundle bundle =
-        site::run_summary(site_http(), address, std::nullopt, site::Log([&](const std::string& l) { out.line(l); }));
+    const site::SummaryBundle bundle = site::run_summary(site_http(), address, std::nullopt,
+                                                         site::Log([&](const std::string& l) { out.line(l); }));
     if (!site_area && bundle.site_area_m2) {
       site_area = bundle.site_area_m2;
       out.line("  site area " + core::fixed(*site_area, 2) + " m\u00b2 (the cadastral lots)");
@@ -112,8 +111,8 @@ void read_at_address(const std::string& address, std::optional<double>& site_are
 }
 
 // What was read, layer by layer; the number of slabs counted.
-std::size_t report_reading(const archicad::SlabReading& reading, const archicad::Assignment& assignment,
-                           bool filtered, bool any_named) {
+std::size_t report_reading(const archicad::SlabReading& reading, const archicad::Assignment& assignment, bool filtered,
+                           bool any_named) {
   Printer& out = printer();
   std::string head = "read " + slabs_text(reading.slabs().size());
   if (filtered) head += ", only those the renovation filter shows";
@@ -134,8 +133,7 @@ std::size_t report_reading(const archicad::SlabReading& reading, const archicad:
     out.line("  " + core::trimmed(layer) + ": " + slabs_text(static_cast<std::size_t>(count)) +
              ", not counted -- named for neither use");
   for (const std::string& layer : assignment.missing()) out.warning("  " + layer + ": named, and no slab stands on it");
-  if (reading.own() > 0)
-    out.line("  " + std::to_string(reading.own()) + " of Quembra's own context slabs left out");
+  if (reading.own() > 0) out.line("  " + std::to_string(reading.own()) + " of Quembra's own context slabs left out");
   if (!reading.unreadable().empty())
     out.warning("  " + std::to_string(reading.unreadable().size()) +
                 " slabs Archicad would not describe were left out");

@@ -81,8 +81,7 @@ class ContextSheet {
       const std::optional<std::string> code = property(feature, "SYM_CODE");
       const site::Category* c = find_category(site::zone_to_category(code));
       if (!c) continue;
-      land_use("Zoning", feature_rings(frame_, feature), *c,
-               "SA " + std::string(c->label()) + " (" + *code + ")");
+      land_use("Zoning", feature_rings(frame_, feature), *c, "SA " + std::string(c->label()) + " (" + *code + ")");
     }
   }
 
@@ -121,7 +120,9 @@ class ContextSheet {
       if (!property(feature, "LAY_CLASS").value_or("Item").starts_with("Item")) continue;
       const std::size_t before = d_.fills().size();
       d_.fill("Heritage", feature_rings(frame_, feature), HERITAGE_BROWN,
-              {.contour = std::string(HERITAGE_BROWN), .element_id = "SA GENERAL HERITAGE SITE", .hatch = true,
+              {.contour = std::string(HERITAGE_BROWN),
+               .element_id = "SA GENERAL HERITAGE SITE",
+               .hatch = true,
                .weight_mm = HERITAGE_WEIGHT_MM});
       if (d_.fills().size() > before) drawn_.insert("heritage");
     }
@@ -197,10 +198,8 @@ class ContextSheet {
       const std::string capitals = core::ascii_upper(station.name());
       const bool light_rail = capitals.find("LIGHT RAIL") != std::string::npos ||
                               capitals.find("TRAM") != std::string::npos;
-      if (light_rail)
-        roundel(d_, "Stations", at, "L", TRAM_PINK, "LIGHT RAIL STOP");
-      else
-        roundel(d_, "Stations", at, "T", SITE_RED, "TRAIN STATION");
+      if (light_rail) roundel(d_, "Stations", at, "L", TRAM_PINK, "LIGHT RAIL STOP");
+      else roundel(d_, "Stations", at, "T", SITE_RED, "TRAIN STATION");
       reserve_roundel(at);
       name(capitals, {at[0], at[1] + d_.mm(STATION_NAME_RISE_MM)}, STATION_REACH_MM);
     }

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int HIGHEST_HIERARCHY = 9;
 constexpr double BAND_LENGTH_OF_HEIGHT = 2.6;  // the band's length beyond the label's
-constexpr double LEAST_PIECE = 0.9;           // of the label's or band's length
+constexpr double LEAST_PIECE = 0.9;            // of the label's or band's length
 constexpr double PLAIN_BOX_OF_HEIGHT = 1.5;
 constexpr double STEP_MM = 4.0;
 constexpr double REACH_MM = 12.0;
@@ -65,8 +65,8 @@ void street_labels(Drawing& drawing, const Frame& frame, std::span<const site::R
     const double height = banded ? drawing.mm(BAND_MM) : PLAIN_BOX_OF_HEIGHT * drawing.mm(height_mm);
     const double angle = along(street.piece);
     const Point2 wanted = midpoint(street.piece);
-    const auto spot =
-        placer.place(wanted[0], wanted[1], length, height, drawing.mm(STEP_MM), drawing.mm(REACH_MM), angle);
+    const auto spot = placer.place(wanted[0], wanted[1], length, height, drawing.mm(STEP_MM), drawing.mm(REACH_MM),
+                                   angle);
     if (!spot) continue;
     if (banded) band(drawing, part, *spot, angle, length, drawing.mm(BAND_MM));
     drawing.text(part, label, *spot, height_mm, {.angle_rad = angle});

@@ -76,8 +76,8 @@ void Drawing::line(std::string_view part, std::span<const Point2> points, const 
 void Drawing::text(std::string_view part, std::string text, const Point2& at, double height_mm,
                    const TextStyle& style) {
   if (text.empty() || !finite(at) || !std::isfinite(height_mm) || !std::isfinite(style.angle_rad)) return;
-  texts_.push_back(Text{layer(part), std::move(text), at, height_mm, style.angle_rad, style.justification,
-                        style.colour});
+  texts_.push_back(
+      Text{layer(part), std::move(text), at, height_mm, style.angle_rad, style.justification, style.colour});
 }
 
 void Drawing::circle(std::string_view part, const Point2& centre, double radius_m, const CircleStyle& style) {

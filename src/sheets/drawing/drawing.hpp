@@ -113,8 +113,7 @@ class Drawing {
   void figure(std::string_view part, std::string path, const Point2& at, double width_m, double height_m,
               double angle_rad = 0.0, std::string name = {});
   void line(std::string_view part, std::span<const Point2> points, const LineStyle& style = {});
-  void text(std::string_view part, std::string text, const Point2& at, double height_mm,
-            const TextStyle& style = {});
+  void text(std::string_view part, std::string text, const Point2& at, double height_mm, const TextStyle& style = {});
   void circle(std::string_view part, const Point2& centre, double radius_m, const CircleStyle& style = {});
 
   // A copy shifted by (dx, dy); std::invalid_argument for a drawing with figures.

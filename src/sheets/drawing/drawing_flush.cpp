@@ -163,9 +163,10 @@ void write_fills(ArchicadConnection& connection, const Drawing& drawing, const L
     holes += fill.rings.size() - 1;
   }
   counts.fills = static_cast<int>(create_batched(connection, "CreateHatches", "hatchesData", hatches).size());
-  std::string note = fmt::format("the installed Quembra add-on has no CreateFills, so the {} fills are Tapir hatches "
-                                 "in the nearest pens, not their own colours",
-                                 hatches.size());
+  std::string note = fmt::format(
+      "the installed Quembra add-on has no CreateFills, so the {} fills are Tapir hatches "
+      "in the nearest pens, not their own colours",
+      hatches.size());
   if (holes > 0) note += fmt::format(", and {} {} left out", holes, holes == 1 ? "hole is" : "holes are");
   counts.notes.push_back(note + ". Install the current build.");
 }
@@ -213,8 +214,8 @@ Json fill_item(const Fill& fill, int layer_index, const Attributes& attributes) 
   Json contours = Json::array();
   for (const PlaneRing& ring : fill.rings) contours.push_back({{"points", points_of(ring)}});
   const Json colour = colour_channels(fill.colour);
-  Json item = {{"contours", contours},          {"layerIndex", layer_index}, {"determination", "drafting"},
-               {"showArea", false},             {"foregroundColour", colour}, {"backgroundColour", colour}};
+  Json item = {{"contours", contours}, {"layerIndex", layer_index},  {"determination", "drafting"},
+               {"showArea", false},    {"foregroundColour", colour}, {"backgroundColour", colour}};
   if (fill.hatch && attributes.empty_fill()) {
     item["fillIndex"] = *attributes.empty_fill();
     item["backgroundPen"] = 0;
@@ -296,14 +297,16 @@ FlushCounts flush(ArchicadConnection& connection, const Drawing& drawing, const 
   counts.pictures = place_pictures(connection, drawing.figures(), indices, drawing.pictures_as());
   write_fills(connection, drawing, indices, attributes, counts);
   Json lines = Json::array();
-  for (const Line& line : drawing.lines()) lines.push_back(polyline_item(line, index_of(indices, line.layer), attributes));
+  for (const Line& line : drawing.lines())
+    lines.push_back(polyline_item(line, index_of(indices, line.layer), attributes));
   counts.polylines = write_polylines(connection, lines);
   counts.texts = static_cast<int>(drawing.texts().size());
   counts.texts_on_layer = place_drawing_texts(connection, drawing.texts(), indices, attributes);
   return counts;
 }
 
-std::pair<int, int> flush_on_paper(ArchicadConnection& connection, const Drawing& drawing, const Attributes& attributes) {
+std::pair<int, int> flush_on_paper(ArchicadConnection& connection, const Drawing& drawing,
+                                   const Attributes& attributes) {
   Json lines = Json::array();
   for (const Line& line : drawing.lines()) lines.push_back(polyline_item(line, std::nullopt, attributes));
   const int polylines = write_polylines(connection, lines);

@@ -27,11 +27,11 @@ inline constexpr double LEAST_TEXT_ANGLE_RAD = 1e-9;
 
 struct FlushCounts {
   int pictures = 0;
-  int fills = 0;           // created
+  int fills = 0;  // created
   int polylines = 0;
-  int texts = 0;           // sent
+  int texts = 0;  // sent
   int texts_on_layer = 0;
-  int fills_refused = 0;   // refused alone, and so left out
+  int fills_refused = 0;           // refused alone, and so left out
   std::vector<std::string> notes;  // what was drawn other than asked, for the run's closing lines
 };
 
@@ -45,7 +45,8 @@ FlushCounts flush(ArchicadConnection& connection, const Drawing& drawing, const 
 // A paper drawing's rules and texts onto the current layout, on no layer of the
 // tool's: no line type (dashed lines drawn solid), no angle, no fills, no pictures.
 // Answers the polylines and the texts sent.
-std::pair<int, int> flush_on_paper(ArchicadConnection& connection, const Drawing& drawing, const Attributes& attributes);
+std::pair<int, int> flush_on_paper(ArchicadConnection& connection, const Drawing& drawing,
+                                   const Attributes& attributes);
 
 // One picture a request, through "PlaceDrawings" for "drawing" and "PlaceFigures"
 // otherwise; a file that cannot be read is skipped. Answers the pictures placed.

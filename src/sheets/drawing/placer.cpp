@@ -23,9 +23,7 @@ void Placer::reserve(double x, double y, double w, double h) {
   boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h});
 }
 
-void Placer::grant(double x, double y, double w, double h) {
-  boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h, true});
-}
+void Placer::grant(double x, double y, double w, double h) { boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h, true}); }
 
 bool Placer::free(double x, double y, double w, double h, double gap) const {
   const double left = x - w / 2.0;

@@ -56,10 +56,8 @@ std::vector<Polygon> polygons(std::span<const PlaneRing> rings) {
         home = &polygon;
         break;
       }
-    if (home)
-      home->holes.push_back(std::move(k.ring));
-    else
-      out.push_back({std::move(k.ring), {}});
+    if (home) home->holes.push_back(std::move(k.ring));
+    else out.push_back({std::move(k.ring), {}});
   }
   return out;
 }

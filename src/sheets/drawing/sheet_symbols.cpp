@@ -22,7 +22,9 @@ std::size_t middle(std::span<const Point2> points) { return points.size() / 2; }
 void roundel(Drawing& drawing, std::string_view part, const Point2& at, std::string_view letter,
              std::string_view colour, std::string_view meaning) {
   drawing.circle(part, at, drawing.mm(ROUNDEL_MM),
-                 {.colour = std::string(colour), .fill = std::string(WHITE), .weight_mm = ROUNDEL_WEIGHT_MM,
+                 {.colour = std::string(colour),
+                  .fill = std::string(WHITE),
+                  .weight_mm = ROUNDEL_WEIGHT_MM,
                   .element_id = "SA " + std::string(meaning)});
   drawing.text(part, std::string(letter), at, ROUNDEL_TEXT_MM, {.colour = std::string(colour)});
 }
@@ -37,8 +39,8 @@ void band(Drawing& drawing, std::string_view part, const Point2& centre, double 
   const auto at = [&](double along_d, double along_n) {
     return Point2{centre[0] + d[0] * along_d + n[0] * along_n, centre[1] + d[1] * along_d + n[1] * along_n};
   };
-  const PlaneRing arrow{at(-half, 0.0),        at(-(half - head), hh), at(half - head, hh),
-                        at(half, 0.0),         at(half - head, -hh),   at(-(half - head), -hh)};
+  const PlaneRing arrow{at(-half, 0.0), at(-(half - head), hh), at(half - head, hh),
+                        at(half, 0.0),  at(half - head, -hh),   at(-(half - head), -hh)};
   drawing.fill(part, std::span<const PlaneRing>(&arrow, 1), WHITE,
                {.contour = std::string(BAND_EDGE), .element_id = "SA STREET NAME BAND", .weight_mm = BAND_WEIGHT_MM});
 }

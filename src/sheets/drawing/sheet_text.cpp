@@ -74,8 +74,9 @@ std::string wrapped(std::string_view label, std::size_t width) {
 
 std::vector<std::string> credit_lines(std::string_view credit, double width_mm) {
   const double fit = std::floor(width_mm / (CREDIT_MM * CREDIT_CHARACTER_WIDTH));
-  const std::size_t most =
-      std::isfinite(fit) && fit > static_cast<double>(LEAST_CREDIT_LINE) ? static_cast<std::size_t>(fit) : LEAST_CREDIT_LINE;
+  const std::size_t most = std::isfinite(fit) && fit > static_cast<double>(LEAST_CREDIT_LINE)
+                               ? static_cast<std::size_t>(fit)
+                               : LEAST_CREDIT_LINE;
   std::vector<std::string> lines;
   std::string current;
   for (std::string_view word : words_of(credit)) {

@@ -34,10 +34,11 @@ struct Extent {
 };
 
 void set_view(ArchicadConnection& connection, const std::string& view_id, const Json& settings) {
-  check_results(connection.run_tapir("SetViewSettings",
-                                     {{"navigatorItemIdsWithViewSettings",
-                                       Json::array({{{"navigatorItemId", guid_ref(view_id)}, {"viewSettings", settings}}})}}),
-                "SetViewSettings");
+  check_results(
+      connection.run_tapir("SetViewSettings",
+                           {{"navigatorItemIdsWithViewSettings",
+                             Json::array({{{"navigatorItemId", guid_ref(view_id)}, {"viewSettings", settings}}})}}),
+      "SetViewSettings");
 }
 
 }  // namespace
@@ -69,7 +70,9 @@ std::array<double, 4> drawing_extent(const Drawing& drawing) {
   for (const Text& t : drawing.texts()) {
     if (t.text.empty()) continue;
     const double w = text_width_m(drawing, t.text, t.height_mm), h = text_height_m(drawing, t.text, t.height_mm);
-    const double left = t.justification == "Left" ? t.at[0] : t.justification == "Right" ? t.at[0] - w : t.at[0] - w / 2.0;
+    const double left = t.justification == "Left"    ? t.at[0]
+                        : t.justification == "Right" ? t.at[0] - w
+                                                     : t.at[0] - w / 2.0;
     const double c = std::cos(t.angle_rad), s = std::sin(t.angle_rad);
     for (const auto& [dx, dy] : {std::pair{left - t.at[0], -h / 2.0}, std::pair{left - t.at[0] + w, -h / 2.0},
                                  std::pair{left - t.at[0] + w, h / 2.0}, std::pair{left - t.at[0], h / 2.0}})
@@ -77,8 +80,8 @@ std::array<double, 4> drawing_extent(const Drawing& drawing) {
   }
   for (const Figure& f : drawing.figures()) {
     const double c = std::cos(f.angle_rad), s = std::sin(f.angle_rad);
-    for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, std::pair{f.width_m, 0.0}, std::pair{f.width_m, f.height_m},
-                                 std::pair{0.0, f.height_m}})
+    for (const auto& [dx, dy] :
+         {std::pair{0.0, 0.0}, std::pair{f.width_m, 0.0}, std::pair{f.width_m, f.height_m}, std::pair{0.0, f.height_m}})
       e.add(f.at[0] + dx * c - dy * s, f.at[1] + dx * s + dy * c);
   }
   if (!(e.x0 <= e.x1)) return {0.0, 0.0, 0.0, 0.0};
@@ -102,7 +105,8 @@ SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m
                       w, h, room_w, room_h)};
 }
 
-std::map<std::string, std::string> drawings_on_layout(ArchicadConnection& connection, const std::string& layout_database_id) {
+std::map<std::string, std::string> drawings_on_layout(ArchicadConnection& connection,
+                                                      const std::string& layout_database_id) {
   try {
     return layout_drawings(connection, layout_database_id);
   } catch (const ArchicadError& error) {
@@ -130,8 +134,8 @@ std::optional<std::string> site_pen_set(ArchicadConnection& connection) {
   return std::nullopt;
 }
 
-std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::string& navigator_id, const std::string& name,
-                                  const Drawing& drawing) {
+std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::string& navigator_id,
+                                  const std::string& name, const Drawing& drawing) {
   if (navigator_id.empty()) return std::nullopt;
   const std::string combination = ensure_layer_combination(connection, name, drawing.layers(), {});
   const auto views = views_for_sources(connection, {{navigator_id, name}}, combination, named(VIEW_FOLDER_WORD),

@@ -40,7 +40,8 @@ SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m
 
 // Name to element guid of the Drawings on the layout: the add-on's list, else
 // Tapir's read of the layout made current.
-std::map<std::string, std::string> drawings_on_layout(ArchicadConnection& connection, const std::string& layout_database_id);
+std::map<std::string, std::string> drawings_on_layout(ArchicadConnection& connection,
+                                                      const std::string& layout_database_id);
 
 // The first pen set whose name holds "site analysis", any case; none on an error.
 std::optional<std::string> site_pen_set(ArchicadConnection& connection);
@@ -48,8 +49,8 @@ std::optional<std::string> site_pen_set(ArchicadConnection& connection);
 // The worksheet's view at the drawing's scale in the "Site Analysis" folder,
 // pinned to a combination showing the drawing's layers; none without a Project
 // Map id or a view.
-std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::string& navigator_id, const std::string& name,
-                                  const Drawing& drawing);
+std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::string& navigator_id,
+                                  const std::string& name, const Drawing& drawing);
 
 struct PlacedLayout {
   std::string name;

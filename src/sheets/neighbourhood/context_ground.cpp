@@ -32,7 +32,8 @@ std::vector<site::LevelLine> projected_contours(const site::SiteBundle& bundle, 
 }
 
 double contour_interval(const site::SiteBundle& bundle, const std::vector<site::LevelLine>& contours) {
-  if (const auto legend = site::described(bundle.contours); legend && legend->interval_m > 0.0) return legend->interval_m;
+  if (const auto legend = site::described(bundle.contours); legend && legend->interval_m > 0.0)
+    return legend->interval_m;
   std::set<double> levels;
   for (const auto& [level, points] : contours) levels.insert(core::round_to(level, 3));
   std::optional<double> step;

@@ -151,8 +151,8 @@ std::string ContextModelReport::describe() const {
     if (!terrain_layer_.empty()) terrain += " on " + core::quoted(terrain_layer_);
     if (mesh_ && !mesh_->lines().empty()) terrain += " -- " + mesh_->describe();
   }
-  std::string blocks = "  blocks: " + count_of(blocks_) + " meshes " +
-                       count_of(std::lround(KERB_M * 1000.0)) + " mm above the ground";
+  std::string blocks = "  blocks: " + count_of(blocks_) + " meshes " + count_of(std::lround(KERB_M * 1000.0)) +
+                       " mm above the ground";
   if (!roads_layer_.empty()) blocks += " on " + core::quoted(roads_layer_);
   blocks += "; the roads are the terrain between them";
   std::string out = terrain + "\n" + blocks + "\n  neighbours: " + count_of(buildings_) + " slabs on " +
@@ -248,8 +248,8 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
       notes.push_back(count_of(unusable) + " footprints were too small or too broken to stand up after tidying.");
     if (!slabs.empty()) {
       const int floor = at().storey.index();
-      std::optional<Created> created =
-          create_slabs(send_through_the_addon(connection, buildings_layer.index(), floor), slabs);
+      std::optional<Created> created = create_slabs(send_through_the_addon(connection, buildings_layer.index(), floor),
+                                                    slabs);
       if (!created) {
         created = create_slabs(send_through_tapir(connection, floor), slabs);
         const Json made = created->elements();
@@ -272,12 +272,11 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
     say("  " + count_of(static_cast<long long>(neighbours.size())) + " neighbours as slabs, " + count_of(assumed) +
         " with assumed storeys");
   const auto legend = site::described(bundle.contours);
-  return ContextModelReport(terrain, static_cast<int>(contours.size()), static_cast<int>(blocks.made.size()),
-                            static_cast<int>(neighbours.size()), assumed, on_site, buildings_layer.name(),
-                            std::move(notes), terrain ? std::move(mesh) : std::nullopt,
-                            legend ? legend->legend : std::string{},
-                            terrain_layer ? terrain_layer->name() : std::string{},
-                            roads_layer ? roads_layer->name() : std::string{});
+  return ContextModelReport(
+      terrain, static_cast<int>(contours.size()), static_cast<int>(blocks.made.size()),
+      static_cast<int>(neighbours.size()), assumed, on_site, buildings_layer.name(), std::move(notes),
+      terrain ? std::move(mesh) : std::nullopt, legend ? legend->legend : std::string{},
+      terrain_layer ? terrain_layer->name() : std::string{}, roads_layer ? roads_layer->name() : std::string{});
 }
 
 }  // namespace quembra::archicad

@@ -63,7 +63,8 @@ std::vector<Slab> Slab::simpler() const {
   if (!holes_.empty()) out.emplace_back(outline_, std::vector<Ring>{}, level_, thickness_, identifier_);
   const Ring hull = clean_ring(core::convex_hull(outline_));
   // A hull that starts at another corner is another request, so it is tried.
-  if (hull.size() >= 3 && hull != outline_) out.emplace_back(hull, std::vector<Ring>{}, level_, thickness_, identifier_);
+  if (hull.size() >= 3 && hull != outline_)
+    out.emplace_back(hull, std::vector<Ring>{}, level_, thickness_, identifier_);
   return out;
 }
 

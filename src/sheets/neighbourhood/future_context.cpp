@@ -108,7 +108,8 @@ site::FutureReport future_envelopes(const site::SiteBundle& bundle, const Frame&
     raised.emplace_back(std::move(lot), std::vector<site::Tier>{site::Tier({footprint}, 0.0, top, 0.0)}, allowed,
                         core::round_to(top, 2), area * allowed, std::nullopt, "height", 0);
   }
-  return site::FutureReport(std::move(raised), beyond_reach, on_site, other_zones, no_height, too_small, at_limit, true);
+  return site::FutureReport(std::move(raised), beyond_reach, on_site, other_zones, no_height, too_small, at_limit,
+                            true);
 }
 
 std::string future_identifier(const site::Envelope& envelope, const site::Tier& tier) {
@@ -155,8 +156,8 @@ FutureModelReport model_future(ArchicadConnection& connection, const site::SiteB
   }
   int made = 0;
   if (!slabs.empty()) {
-    const std::optional<Created> created =
-        create_slabs(send_through_the_addon(connection, layer.index(), storey->index()), slabs);
+    const std::optional<Created> created = create_slabs(
+        send_through_the_addon(connection, layer.index(), storey->index()), slabs);
     if (!created) {
       notes.push_back(
           "the add-on has no CreateSlabs; the future context needs a Quembra build that does, and was not modelled.");
@@ -167,7 +168,8 @@ FutureModelReport model_future(ArchicadConnection& connection, const site::SiteB
       for (std::string& note : grouped(connection, sets)) notes.push_back(std::move(note));
     }
   }
-  if (say) say("  " + std::to_string(made) + " future slabs, " + std::to_string(future.envelopes().size()) + " envelopes");
+  if (say)
+    say("  " + std::to_string(made) + " future slabs, " + std::to_string(future.envelopes().size()) + " envelopes");
   return FutureModelReport(future, made, layer.name(), std::move(notes));
 }
 

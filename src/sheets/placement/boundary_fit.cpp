@@ -85,10 +85,8 @@ bool straight_at(const Ring& hull, std::size_t i) {
 Ring without_straight_corners(Ring hull) {
   std::size_t i = 0;
   while (hull.size() > 3 && i < hull.size()) {
-    if (straight_at(hull, i))
-      hull.erase(hull.begin() + static_cast<std::ptrdiff_t>(i));
-    else
-      ++i;
+    if (straight_at(hull, i)) hull.erase(hull.begin() + static_cast<std::ptrdiff_t>(i));
+    else ++i;
   }
   return hull;
 }
@@ -149,15 +147,14 @@ Fit Fit::from_dict(const nlohmann::json& object) {
   const int zone = whole(required(object, "zone"), "zone", 1, 60, "from 1 to 60");
   const Point2 origin = pair(required(object, "origin"), "origin");
   const double bearing = number(required(object, "plus_y_bearing_deg"), "plus_y_bearing_deg");
-  const double convergence =
-      object.contains("convergence_deg") ? number(object["convergence_deg"], "convergence_deg") : 0.0;
+  const double convergence = object.contains("convergence_deg") ? number(object["convergence_deg"], "convergence_deg")
+                                                                : 0.0;
   const double turn = number(required(object, "turn_deg"), "turn_deg");
   const Point2 shift = pair(required(object, "shift"), "shift");
   const double residual = number(required(object, "residual_m"), "residual_m");
-  const int drawn = object.contains("drawn_points")
-                        ? whole(object["drawn_points"], "drawn_points", 0, std::numeric_limits<int>::max(),
-                                "of 0 or more")
-                        : 0;
+  const int drawn = object.contains("drawn_points") ? whole(object["drawn_points"], "drawn_points", 0,
+                                                            std::numeric_limits<int>::max(), "of 0 or more")
+                                                    : 0;
   return Fit(Frame(zone, origin, bearing, convergence), turn, shift, residual, drawn);
 }
 

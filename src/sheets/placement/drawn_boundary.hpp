@@ -17,7 +17,8 @@ inline constexpr const char* AUTO_BOUNDARY_LAYER = "auto";
 
 // With "auto" (exactly) the first layer whose name holds "boundar" in any case;
 // else the first named `wanted`, case folded. None without a layer list.
-std::optional<std::string> boundary_layer(ArchicadConnection& connection, const std::string& wanted = AUTO_BOUNDARY_LAYER);
+std::optional<std::string> boundary_layer(ArchicadConnection& connection,
+                                          const std::string& wanted = AUTO_BOUNDARY_LAYER);
 
 // Every point drawn on the layer, in project metres: per element type (Object,
 // Line, PolyLine, Hatch, Arc) origin, begin and end, then the coordinates and

@@ -17,7 +17,8 @@ std::array<Point2, 4> map_rectangle(const site::Extent& e, const Frame& frame) {
 }
 
 Point2 map_point(const site::Extent& e, const Frame& frame, double x_mm, double y_mm) {
-  return projected(frame, e.xmin() + x_mm / site::MAP_WIDTH_MM * e.width(), e.ymax() - y_mm / site::MAP_HEIGHT_MM * e.height());
+  return projected(frame, e.xmin() + x_mm / site::MAP_WIDTH_MM * e.width(),
+                   e.ymax() - y_mm / site::MAP_HEIGHT_MM * e.height());
 }
 
 }  // namespace quembra::archicad

@@ -82,7 +82,6 @@ constexpr double SITE_WEIGHT_MM = 1.0;
 // Points come through degrees: a neighbour set 70 m off may measure a hair more.
 constexpr double REACH_SLACK_M = 1e-6;
 
-
 // Lines split at line breaks.
 std::size_t line_count(std::string_view text) { return 1 + std::count(text.begin(), text.end(), '\n'); }
 
@@ -169,7 +168,8 @@ class SiteSheet {
   }
 
   void roads_and_noise() {
-    for (const site::Road& road : b_.roads) d_.line("Roads", projected(frame_, road.coords()), {.colour = std::string(ROAD_GREY)});
+    for (const site::Road& road : b_.roads)
+      d_.line("Roads", projected(frame_, road.coords()), {.colour = std::string(ROAD_GREY)});
     for (const auto* lines : {&b_.rail_lines.train(), &b_.rail_lines.tram()})
       for (const site::Line& line : *lines)
         d_.line("Roads", projected(frame_, line), {.colour = std::string(RAIL_BLACK), .weight_mm = RAIL_WEIGHT_MM});
@@ -252,7 +252,8 @@ class SiteSheet {
   void utilities_parking_driveways() {
     for (const site::Utility& utility : b_.furniture.utilities())
       d_.line("Utilities", projected(frame_, utility.coords()),
-              {.colour = std::string(utility_colour(utility.kind()).value_or(UNKNOWN_UTILITY)), .dashed = true,
+              {.colour = std::string(utility_colour(utility.kind()).value_or(UNKNOWN_UTILITY)),
+               .dashed = true,
                .weight_mm = UTILITY_WEIGHT_MM});
 
     for (const auto& [side, line] : b_.furniture.parking_lanes()) {
@@ -301,11 +302,16 @@ class SiteSheet {
       const Point2 at = frame_.project(tree.lon(), tree.lat());
       const double radius = std::clamp(tree.canopy_m() / 2.0, d_.mm(CANOPY_LEAST_MM), d_.mm(CANOPY_MOST_MM));
       d_.circle("Trees", at, radius,
-                {.colour = std::string(TREE_EDGE), .fill = std::string(TREE_GREEN),
-                 .dashed = tree.canopy_from() == site::NOMINAL, .weight_mm = CANOPY_WEIGHT_MM, .wash = true,
+                {.colour = std::string(TREE_EDGE),
+                 .fill = std::string(TREE_GREEN),
+                 .dashed = tree.canopy_from() == site::NOMINAL,
+                 .weight_mm = CANOPY_WEIGHT_MM,
+                 .wash = true,
                  .element_id = tree_description(tree)});
       d_.circle("Trees", at, d_.mm(TRUNK_MM),
-                {.colour = std::string(TRUNK_GREEN), .fill = std::string(TRUNK_GREEN), .segments = 12,
+                {.colour = std::string(TRUNK_GREEN),
+                 .fill = std::string(TRUNK_GREEN),
+                 .segments = 12,
                  .element_id = "SA TREE TRUNK"});
     }
     for (const Point2& h : b_.furniture.hydrants())
@@ -324,15 +330,16 @@ class SiteSheet {
       for (int ray = 0; ray < 6; ++ray) {
         const double a = ray * 60.0 * std::numbers::pi / 180.0;
         const Point2 way{std::cos(a), std::sin(a)};
-        const std::array<Point2, 2> stroke{plus(at, way, d_.mm(LAMP_RAY_FROM_MM)), plus(at, way, d_.mm(LAMP_RAY_TO_MM))};
+        const std::array<Point2, 2> stroke{plus(at, way, d_.mm(LAMP_RAY_FROM_MM)),
+                                           plus(at, way, d_.mm(LAMP_RAY_TO_MM))};
         d_.line("Services", stroke, {.colour = std::string(LAMP_EDGE)});
       }
     }
   }
 
   // A box of lines at NEIGHBOUR_MM placed near `wanted` and written there.
-  bool lines_box(std::string_view part, const std::string& text, const Point2& wanted, double step_mm,
-                 double reach_mm, std::string_view colour) {
+  bool lines_box(std::string_view part, const std::string& text, const Point2& wanted, double step_mm, double reach_mm,
+                 std::string_view colour) {
     const double h = LINE_PITCH * d_.mm(NEIGHBOUR_MM) * static_cast<double>(line_count(text));
     const auto spot = placer_.place(wanted[0], wanted[1], text_width_m(d_, text, NEIGHBOUR_MM), h, d_.mm(step_mm),
                                     d_.mm(reach_mm));
@@ -442,13 +449,13 @@ class SiteSheet {
                        contour ? std::optional<std::string>(std::string(*contour)) : std::nullopt, std::move(label)};
     };
     const site::Furniture& f = b_.furniture;
-    std::vector<LegendRow> rows{row("dashed", SITE_RED, {}, "SITE"), row("dashed", DIMENSION_BLUE, {}, "FALL OF TERRAIN"),
-                                row("text", "SB 30.48", {}, "BOUNDARY DIMENSION (m)"),
-                                row("text", "RL 24.5", {}, "SURFACE LEVEL (AHD)")};
+    std::vector<LegendRow> rows{
+        row("dashed", SITE_RED, {}, "SITE"), row("dashed", DIMENSION_BLUE, {}, "FALL OF TERRAIN"),
+        row("text", "SB 30.48", {}, "BOUNDARY DIMENSION (m)"), row("text", "RL 24.5", {}, "SURFACE LEVEL (AHD)")};
     if (contour_legend_)
-      rows.push_back(row("line", CONTOUR_BROWN, {},
-                         "CONTOURS AT " + core::general(contour_legend_->interval_m) + " m AHD, " +
-                             contour_legend_->legend));
+      rows.push_back(
+          row("line", CONTOUR_BROWN, {},
+              "CONTOURS AT " + core::general(contour_legend_->interval_m) + " m AHD, " + contour_legend_->legend));
     rows.push_back(row("text", "12 / R3", {}, "NEIGHBOUR: NUMBER, STOREYS, ZONE"));
     if (!f.parking_lanes().empty()) rows.push_back(row("fill", PARKING_PLUM, PARKING_EDGE, "STREET PARKING ZONE"));
     if (!f.driveways().empty()) rows.push_back(row("fill", DRIVEWAY_YELLOW, DRIVEWAY_EDGE, "VEHICULAR ACCESS"));
@@ -473,8 +480,8 @@ class SiteSheet {
     std::set<std::string> kinds;
     for (const site::Utility& u : f.utilities()) kinds.insert(u.kind());
     for (const std::string& kind : kinds)
-      rows.push_back(row("dashed", utility_colour(kind).value_or(UNKNOWN_UTILITY), {},
-                         core::ascii_upper(kind) + " MAIN"));
+      rows.push_back(
+          row("dashed", utility_colour(kind).value_or(UNKNOWN_UTILITY), {}, core::ascii_upper(kind) + " MAIN"));
     return rows;
   }
 

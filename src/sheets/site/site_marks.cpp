@@ -25,9 +25,7 @@ std::string plain(double value, int decimals) {
   return text == "-0" ? "0" : text;
 }
 
-bool known(const std::optional<std::string>& text) {
-  return text && !core::trimmed(*text).empty();
-}
+bool known(const std::optional<std::string>& text) { return text && !core::trimmed(*text).empty(); }
 
 }  // namespace
 
@@ -131,8 +129,7 @@ Banner wind_banner(const Point2& place, const Point2& target, double length_m, d
   const auto at = [&](double along, double across) {
     return Point2{place[0] + dx * along + p[0] * across, place[1] + dy * along + p[1] * across};
   };
-  return {{at(-hw * f, -hh), at((hw - point_m) * f, -hh), at(hw * f, 0.0), at((hw - point_m) * f, hh),
-           at(-hw * f, hh)},
+  return {{at(-hw * f, -hh), at((hw - point_m) * f, -hh), at(hw * f, 0.0), at((hw - point_m) * f, hh), at(-hw * f, hh)},
           std::atan2(dy, dx),
           at(0.0, -label_drop_m)};
 }
@@ -140,12 +137,9 @@ Banner wind_banner(const Point2& place, const Point2& target, double length_m, d
 std::string tree_description(const site::Tree& tree) {
   std::vector<std::string> pieces;
   std::string name = "SA TREE";
-  if (known(tree.common()) && known(tree.species()))
-    name += " " + *tree.common() + " (" + *tree.species() + ")";
-  else if (known(tree.common()))
-    name += " " + *tree.common();
-  else if (known(tree.species()))
-    name += " " + *tree.species();
+  if (known(tree.common()) && known(tree.species())) name += " " + *tree.common() + " (" + *tree.species() + ")";
+  else if (known(tree.common())) name += " " + *tree.common();
+  else if (known(tree.species())) name += " " + *tree.species();
   pieces.push_back(std::move(name));
   if (tree.canopy_from() == site::NOMINAL) {
     pieces.push_back("canopy not recorded, " + plain(tree.canopy_m(), 1) + " m shown");

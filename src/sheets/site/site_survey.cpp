@@ -55,7 +55,6 @@ constexpr std::array<Wind, 3> WINDS = {{{595.0, 55.0, "NE SUMMER SEA BREEZE"},
                                         {605.0, 519.0, "S & SE COOL SUMMER WIND"},
                                         {90.0, 534.0, "W & SW WINTER WINDS"}}};
 
-
 // The unit vector from `from` to `to`; `otherwise` when they coincide.
 Point2 unit(const Point2& from, const Point2& to, const Point2& otherwise = {0.0, 1.0}) {
   const double dx = to[0] - from[0];
@@ -63,7 +62,6 @@ Point2 unit(const Point2& from, const Point2& to, const Point2& otherwise = {0.0
   const double length = std::hypot(dx, dy);
   return length > 0.0 ? Point2{dx / length, dy / length} : otherwise;
 }
-
 
 // Along the ring from vertex i forward to vertex j; the whole way round when they are one.
 double boundary_length(std::span<const Point2> ring, std::size_t i, std::size_t j) {
@@ -89,8 +87,7 @@ void label(Drawing& d, Placer& placer, std::string_view part, const std::string&
 void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Point2& centroid,
             const site::Ground* ground) {
   const std::vector<std::size_t> corners = site.size() >= 3 ? significant_corners(site) : std::vector<std::size_t>{};
-  for (const std::size_t i : corners)
-    d.circle("Site", site[i], d.mm(CORNER_MM), {.colour = std::string(SITE_RED)});
+  for (const std::size_t i : corners) d.circle("Site", site[i], d.mm(CORNER_MM), {.colour = std::string(SITE_RED)});
 
   for (std::size_t k = 0; corners.size() >= 2 && k < corners.size(); ++k) {
     const Point2& a = site[corners[k]];
@@ -166,10 +163,8 @@ void sun_path(Drawing& d, Placer& placer, const Frame& frame, const Point2& cent
     std::string_view text;
     double bearing, radius;
   };
-  const std::array<Marker, 4> markers{{{"W\nAM", winter, inner},
-                                       {"W\nPM", -winter, inner},
-                                       {"S\nAM", summer, outer},
-                                       {"S\nPM", -summer, outer}}};
+  const std::array<Marker, 4> markers{
+      {{"W\nAM", winter, inner}, {"W\nPM", -winter, inner}, {"S\nAM", summer, outer}, {"S\nPM", -summer, outer}}};
   for (const Marker& m : markers) {
     const Point2 p = at(m.bearing, m.radius);
     for (int ray = 0; ray < 12; ++ray) {
@@ -192,8 +187,7 @@ void winds(Drawing& d, Placer& placer, const site::Extent& extent, const Frame& 
     const Point2 place = map_point(extent, frame, wind.x_mm, wind.y_mm);
     const double length = text_width_m(d, wind.label, STREET_MM) + d.mm(BANNER_EXTRA_MM);
     const double height = d.mm(BANNER_HEIGHT_MM);
-    const Banner banner =
-        wind_banner(place, centroid, length, height, d.mm(BANNER_POINT_MM), d.mm(BANNER_LABEL_MM));
+    const Banner banner = wind_banner(place, centroid, length, height, d.mm(BANNER_POINT_MM), d.mm(BANNER_LABEL_MM));
     const PlaneRing ring(banner.corners.begin(), banner.corners.end());
     d.fill("Winds", std::span<const PlaneRing>(&ring, 1), "#ffffff", {.contour = std::string(WIND_BLUE)});
     d.text("Winds", std::string(wind.label), banner.label_at, STREET_MM, {.angle_rad = banner.angle_rad});

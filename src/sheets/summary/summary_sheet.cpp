@@ -95,10 +95,8 @@ std::vector<SummaryRow> summary_rows(const site::SummaryBundle& bundle) {
   section("SITE INFO");
   row("ADDRESS", one(bundle.site_address));
   row("DP", one(bundle.lot_description));
-  if (site_area)
-    row("SITE AREA", {area(*site_area) + " sqm", "(cadastral boundary, confirm against survey)"});
-  else
-    row("SITE AREA", one("-"));
+  if (site_area) row("SITE AREA", {area(*site_area) + " sqm", "(cadastral boundary, confirm against survey)"});
+  else row("SITE AREA", one("-"));
 
   section("PROJECT SUMMARY");
   row("RESIDENTIAL MIX");
@@ -110,21 +108,20 @@ std::vector<SummaryRow> summary_rows(const site::SummaryBundle& bundle) {
   row("LAND USE", land_use(controls));
   row("BUILDING HEIGHT (m)", one(controls.max_height_m() ? core::fixed(*controls.max_height_m(), 0) + "m"
                                                          : "No height of building control mapped"));
-  row("FLOOR SPACE RATIO",
-      one(controls.fsr() ? core::fixed(*controls.fsr(), 2) + ":1" : "No FSR control mapped"));
+  row("FLOOR SPACE RATIO", one(controls.fsr() ? core::fixed(*controls.fsr(), 2) + ":1" : "No FSR control mapped"));
   if (controls.fsr() && site_area)
-    row("GROSS FLOOR AREA (sqm)", {area(*controls.fsr() * *site_area) + " sqm",
-                                   "(" + core::fixed(*controls.fsr(), 2) + " x " + area(*site_area) + " sqm site area)"});
-  else
-    row("GROSS FLOOR AREA (sqm)", one("-"));
+    row("GROSS FLOOR AREA (sqm)",
+        {area(*controls.fsr() * *site_area) + " sqm",
+         "(" + core::fixed(*controls.fsr(), 2) + " x " + area(*site_area) + " sqm site area)"});
+  else row("GROSS FLOOR AREA (sqm)", one("-"));
   row("MIN. LOT SIZE (sqm)", one(controls.min_lot_size_m2() ? core::grouped(*controls.min_lot_size_m2(), 0) + " sqm"
                                                             : "No minimum lot size mapped"));
   row("HERITAGE", heritage(controls));
 
   section(council_section(controls));
   head();
-  for (const char* label : {"DWELLING MIX", "SETBACK", "MIN. LANDSCAPE AREA", "CAR PARKING", "BICYCLE PARKING",
-                            "MOTORCYCLE PARKING"})
+  for (const char* label :
+       {"DWELLING MIX", "SETBACK", "MIN. LANDSCAPE AREA", "CAR PARKING", "BICYCLE PARKING", "MOTORCYCLE PARKING"})
     row(label);
 
   section("APARTMENT DESIGN GUIDE");
@@ -133,15 +130,13 @@ std::vector<SummaryRow> summary_rows(const site::SummaryBundle& bundle) {
   row("3D. COMMUNAL OPEN SPACE",
       share_of_site("Communal open space has a minimum area equal to 25% of the site", 0.25, site_area));
   row("3E. DEEP SOIL ZONE", share_of_site("6m minimum dimension, and equal to 7% of the site area", 0.07, site_area));
-  row("4A. SOLAR AND DAYLIGHT ACCESS",
-      {"Living rooms and private open spaces of at least 70% of apartments in a",
-       "building receive a minimum of 2 hours direct sunlight between 9 am and 3 pm",
-       "at mid winter in the Sydney Metropolitan Area"});
-  row("4B. NATURAL VENTILATION",
-      {"At least 60% of apartments are naturally cross ventilated in the first nine",
-       "storeys of the building. Apartments at ten storeys or greater are deemed to",
-       "be cross ventilated only if any enclosure of the balconies at these levels",
-       "allows adequate natural ventilation and cannot be fully enclosed"});
+  row("4A. SOLAR AND DAYLIGHT ACCESS", {"Living rooms and private open spaces of at least 70% of apartments in a",
+                                        "building receive a minimum of 2 hours direct sunlight between 9 am and 3 pm",
+                                        "at mid winter in the Sydney Metropolitan Area"});
+  row("4B. NATURAL VENTILATION", {"At least 60% of apartments are naturally cross ventilated in the first nine",
+                                  "storeys of the building. Apartments at ten storeys or greater are deemed to",
+                                  "be cross ventilated only if any enclosure of the balconies at these levels",
+                                  "allows adequate natural ventilation and cannot be fully enclosed"});
   return rows;
 }
 
@@ -168,8 +163,8 @@ Drawing summary_drawing(const site::SummaryBundle& bundle, double scale) {
     } else {
       drawing.text(TABLE_PART, row.label(), {label_x, first}, BODY_MM, left);
       for (std::size_t i = 0; i < row.controls().size(); ++i)
-        drawing.text(TABLE_PART, row.controls()[i], {control_x, first - drawing.mm(LINE_STEP_MM * static_cast<double>(i))}, BODY_MM,
-                     left);
+        drawing.text(TABLE_PART, row.controls()[i],
+                     {control_x, first - drawing.mm(LINE_STEP_MM * static_cast<double>(i))}, BODY_MM, left);
     }
     const std::size_t extra = row.controls().empty() ? 0 : row.controls().size() - 1;
     y -= row.kind() == "section" ? drawing.mm(SECTION_DEPTH_MM)

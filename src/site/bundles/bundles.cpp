@@ -163,9 +163,7 @@ std::filesystem::path write(const ojson& object, const std::filesystem::path& pa
 Institution::Institution(std::string category, std::string name, std::vector<Ring> rings)
     : category_(std::move(category)), name_(std::move(name)), rings_(std::move(rings)) {}
 
-ojson Institution::as_dict() const {
-  return {{"category", category_}, {"name", name_}, {"rings", lines_json(rings_)}};
-}
+ojson Institution::as_dict() const { return {{"category", category_}, {"name", name_}, {"rings", lines_json(rings_)}}; }
 
 Institution Institution::from_dict(const ojson& object) {
   return Institution(text_of(required_member(object, "category", "institution")),

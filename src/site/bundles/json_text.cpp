@@ -34,11 +34,8 @@ void append(std::string& out, const Json& value) {
     case nlohmann::json::value_t::string:
       core::append_json_string(out, value.template get_ref<const std::string&>());
       break;
-    case nlohmann::json::value_t::number_float:
-      out += core::real_text(value.template get<double>());
-      break;
-    default:
-      out += value.dump();
+    case nlohmann::json::value_t::number_float: out += core::real_text(value.template get<double>()); break;
+    default: out += value.dump();
   }
 }
 

@@ -45,17 +45,15 @@ NamedPoint NamedPoint::from_dict(const ojson& object) {
 NamedArea::NamedArea(std::string name, double lon, double lat, double area_m2)
     : name_(std::move(name)), lon_(lon), lat_(lat), area_m2_(area_m2) {}
 
-ojson NamedArea::as_dict() const {
-  return {{"name", name_}, {"lon", lon_}, {"lat", lat_}, {"area_m2", area_m2_}};
-}
+ojson NamedArea::as_dict() const { return {{"name", name_}, {"lon", lon_}, {"lat", lat_}, {"area_m2", area_m2_}}; }
 
 NamedArea NamedArea::from_dict(const ojson& object) {
-  return NamedArea(text_of(required_member(object, "name", "named area")),
-                   required_number(object, "lon", "named area"), required_number(object, "lat", "named area"),
-                   required_number(object, "area_m2", "named area"));
+  return NamedArea(text_of(required_member(object, "name", "named area")), required_number(object, "lon", "named area"),
+                   required_number(object, "lat", "named area"), required_number(object, "area_m2", "named area"));
 }
 
-RailLines::RailLines(std::vector<Line> train, std::vector<Line> tram) : train_(std::move(train)), tram_(std::move(tram)) {}
+RailLines::RailLines(std::vector<Line> train, std::vector<Line> tram)
+    : train_(std::move(train)), tram_(std::move(tram)) {}
 
 ojson RailLines::as_dict() const { return {{"train", lines_json(train_)}, {"tram", lines_json(tram_)}}; }
 

@@ -44,11 +44,11 @@ class Http {
 
 struct FetchOptions {
   std::optional<std::string> data{};  // present: a POST of this form-encoded body
-  Headers headers{};                // sent after User-Agent
+  Headers headers{};                  // sent after User-Agent
   int attempts = 5;
-  double timeout = 60.0;            // seconds, for connecting and each wait for data
-  double base_delay = 1.5;          // seconds before the second attempt
-  std::string label{};              // names the service in messages; the URL when empty
+  double timeout = 60.0;    // seconds, for connecting and each wait for data
+  double base_delay = 1.5;  // seconds before the second attempt
+  std::string label{};      // names the service in messages; the URL when empty
 };
 
 // The wait before attempt `n` (0-based, n >= 1): min(base x 2^(n-1), 30 s)

@@ -49,7 +49,8 @@ nlohmann::json get_json(const Http& http, std::string_view url, const Params& pa
   if (value.is_object()) {
     const auto error = value.find("error");
     if (error != value.end() && !is_empty_value(*error))
-      throw FetchError(label, core::first_code_points(error->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+      throw FetchError(label,
+                       core::first_code_points(error->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                                                SHOWN_ERROR_CHARS));
   }
   return value;

@@ -46,12 +46,12 @@ class ServiceSettings {
   const std::string& contact() const { return contact_; }
 
   // The services' roots: the addresses above with their fixed paths appended.
-  std::string portal() const;          // ArcGIS services root of NSW Spatial Services
-  std::string epi() const;             // EPI primary planning layers map service
-  std::string export_endpoint() const; // NSW imagery export operation
+  std::string portal() const;                                            // ArcGIS services root of NSW Spatial Services
+  std::string epi() const;                                               // EPI primary planning layers map service
+  std::string export_endpoint() const;                                   // NSW imagery export operation
   const std::string& council_sydney() const { return council_sydney_; }  // ArcGIS root of Trees, Terrain_Contours
-  std::string coord_api() const;       // trip planner stop finder
-  std::string valhalla() const;        // isochrone endpoint
+  std::string coord_api() const;                                         // trip planner stop finder
+  std::string valhalla() const;                                          // isochrone endpoint
 
   // Full interpreter addresses, in the order they are tried after the local one.
   const std::vector<std::string>& overpass_mirrors() const { return overpass_mirrors_; }
@@ -79,12 +79,9 @@ class ServiceSettings {
   std::string valhalla_ = "https://valhalla1.openstreetmap.de";
   std::string contact_ = "https://github.com/quembra/quembra";
   std::vector<std::string> overpass_mirrors_ = {
-      "https://overpass-api.de/api/interpreter",
-      "https://lz4.overpass-api.de/api/interpreter",
-      "https://z.overpass-api.de/api/interpreter",
-      "https://overpass.kumi.systems/api/interpreter",
-      "https://overpass.private.coffee/api/interpreter",
-      "https://maps.mail.ru/osm/tools/overpass/api/interpreter",
+      "https://overpass-api.de/api/interpreter",         "https://lz4.overpass-api.de/api/interpreter",
+      "https://z.overpass-api.de/api/interpreter",       "https://overpass.kumi.systems/api/interpreter",
+      "https://overpass.private.coffee/api/interpreter", "https://maps.mail.ru/osm/tools/overpass/api/interpreter",
   };
   std::string overpass_local_;
 };

@@ -16,16 +16,16 @@ using Headers = net::Headers;
 struct TransferRequest {
   std::string url;
   std::optional<std::string> body{};  // present: a form-encoded POST
-  Headers headers{};                // sent in this order
-  double timeout_s = 60.0;          // connecting, and each wait for data
+  Headers headers{};                  // sent in this order
+  double timeout_s = 60.0;            // connecting, and each wait for data
 };
 
 struct TransferResult {
   bool answered = false;  // an HTTP status arrived
   long status = 0;
-  std::string reason;     // the reason phrase as sent ("Service Unavailable")
+  std::string reason;  // the reason phrase as sent ("Service Unavailable")
   std::string body;
-  std::string failure;    // when not answered: the network failure's own words
+  std::string failure;  // when not answered: the network failure's own words
 };
 
 // One exchange, following at most 5 redirects over http and https only, with

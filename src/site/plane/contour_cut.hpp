@@ -27,8 +27,8 @@ using ServiceRoot = std::string (*)(const ServiceSettings& settings);
 class ContourSource {
  public:
   constexpr ContourSource(std::string_view slug, std::string_view name, std::string_view legend, ServiceRoot root,
-                          int layer_number, std::string_view field, double interval_m,
-                          std::optional<LonLatBox> bbox, std::optional<std::string_view> lga)
+                          int layer_number, std::string_view field, double interval_m, std::optional<LonLatBox> bbox,
+                          std::optional<std::string_view> lga)
       : slug_(slug),
         name_(name),
         legend_(legend),
@@ -79,9 +79,8 @@ inline constexpr ContourSource STATE_CONTOURS{SPATIAL,
                                               std::nullopt};
 
 inline constexpr std::array<ContourSource, 1> COUNCIL_CONTOURS = {{
-    {CITY_OF_SYDNEY, "City of Sydney 1 m contours, 2020 aerial survey", "CITY OF SYDNEY 2020 SURVEY",
-     &terrain_contours, 0, "Contour", 1.0,
-     LonLatBox{151.17, -33.93, 151.24, -33.85}, "SYDNEY"},
+    {CITY_OF_SYDNEY, "City of Sydney 1 m contours, 2020 aerial survey", "CITY OF SYDNEY 2020 SURVEY", &terrain_contours,
+     0, "Contour", 1.0, LonLatBox{151.17, -33.93, 151.24, -33.85}, "SYDNEY"},
 }};
 
 // The least share of a sheet a council's set must cover.
@@ -117,8 +116,8 @@ std::vector<Contour> cut(std::span<const Contour> lines, std::span<const Ring> r
                          const std::optional<LonLatBox>& box = std::nullopt);
 
 struct ContourLegend {
-  double interval_m;         // the finest of the sources'
-  std::string legend;        // their legends joined by " / "
+  double interval_m;               // the finest of the sources'
+  std::string legend;              // their legends joined by " / "
   std::vector<std::string> slugs;  // in the order they first appear
   friend bool operator==(const ContourLegend&, const ContourLegend&) = default;
 };

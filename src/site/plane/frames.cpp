@@ -86,20 +86,20 @@ Point2 lonlat_to_mga(double lon, double lat, int zone) {
   const double w2 = omega * omega, w4 = w2 * w2, w6 = w4 * w2, w8 = w4 * w4;
   const double c2 = c * c, c3 = c2 * c, c4 = c2 * c2, c5 = c4 * c, c6 = c4 * c2, c7 = c6 * c;
 
-  const double easting =
-      MGA_FALSE_EASTING +
-      MGA_K0 * nu * omega * c *
-          (1.0 + w2 * c2 * (psi - t2) / 6.0 +
-           w4 * c4 * (4.0 * psi3 * (1.0 - 6.0 * t2) + psi2 * (1.0 + 8.0 * t2) - 2.0 * psi * t2 + t4) / 120.0 +
-           w6 * c6 * (61.0 - 479.0 * t2 + 179.0 * t4 - t6) / 5040.0);
-  const double northing =
-      MGA_FALSE_NORTHING +
-      MGA_K0 * (m + nu * s * c * w2 / 2.0 + nu * s * c3 * w4 * (4.0 * psi2 + psi - t2) / 24.0 +
-                nu * s * c5 * w6 *
-                    (8.0 * psi4 * (11.0 - 24.0 * t2) - 28.0 * psi3 * (1.0 - 6.0 * t2) + psi2 * (1.0 - 32.0 * t2) -
-                     2.0 * psi * t2 + t4) /
-                    720.0 +
-                nu * s * c7 * w8 * (1385.0 - 3111.0 * t2 + 543.0 * t4 - t6) / 40320.0);
+  const double easting = MGA_FALSE_EASTING +
+                         MGA_K0 * nu * omega * c *
+                             (1.0 + w2 * c2 * (psi - t2) / 6.0 +
+                              w4 * c4 *
+                                  (4.0 * psi3 * (1.0 - 6.0 * t2) + psi2 * (1.0 + 8.0 * t2) - 2.0 * psi * t2 + t4) /
+                                  120.0 +
+                              w6 * c6 * (61.0 - 479.0 * t2 + 179.0 * t4 - t6) / 5040.0);
+  const double northing = MGA_FALSE_NORTHING +
+                          MGA_K0 * (m + nu * s * c * w2 / 2.0 + nu * s * c3 * w4 * (4.0 * psi2 + psi - t2) / 24.0 +
+                                    nu * s * c5 * w6 *
+                                        (8.0 * psi4 * (11.0 - 24.0 * t2) - 28.0 * psi3 * (1.0 - 6.0 * t2) +
+                                         psi2 * (1.0 - 32.0 * t2) - 2.0 * psi * t2 + t4) /
+                                        720.0 +
+                                    nu * s * c7 * w8 * (1385.0 - 3111.0 * t2 + 543.0 * t4 - t6) / 40320.0);
   return {easting, northing};
 }
 

@@ -37,8 +37,7 @@ double scale_factor(double lat);
 class Extent {
  public:
   Extent() = default;
-  Extent(double xmin, double ymin, double xmax, double ymax)
-      : xmin_(xmin), ymin_(ymin), xmax_(xmax), ymax_(ymax) {}
+  Extent(double xmin, double ymin, double xmax, double ymax) : xmin_(xmin), ymin_(ymin), xmax_(xmax), ymax_(ymax) {}
 
   double xmin() const { return xmin_; }
   double ymin() const { return ymin_; }

@@ -30,8 +30,7 @@ Box box_of(const Ring& ring) {
 
 bool near(const Box& a, const Box& b) {
   const double g = NEIGHBOUR_GAP_M;
-  return a.xmin - g <= b.xmax + g && b.xmin - g <= a.xmax + g && a.ymin - g <= b.ymax + g &&
-         b.ymin - g <= a.ymax + g;
+  return a.xmin - g <= b.xmax + g && b.xmin - g <= a.xmax + g && a.ymin - g <= b.ymax + g && b.ymin - g <= a.ymax + g;
 }
 
 double rings_area(const std::vector<Ring>& rings) {
@@ -155,7 +154,8 @@ bool permitted(const std::optional<std::string>& zone, std::span<const std::stri
   if (!zone) return false;
   const std::string code = core::ascii_upper(core::trimmed(*zone));
   if (code.empty()) return false;
-  return std::any_of(zones.begin(), zones.end(), [&](std::string_view z) { return code.starts_with(core::ascii_upper(z)); });
+  return std::any_of(zones.begin(), zones.end(),
+                     [&](std::string_view z) { return code.starts_with(core::ascii_upper(z)); });
 }
 
 std::optional<Envelope> envelope_of(const Lot& given, std::span<const Ring> neighbours, double front_setback_m,
@@ -171,8 +171,8 @@ std::optional<Envelope> envelope_of(const Lot& given, std::span<const Ring> neig
   if (tiers.empty()) return std::nullopt;
   storeys = std::min(storeys, static_cast<int>(core::round_to(tiers.back().top_m() / storey_m, 0)));
   if (storeys < 1) return std::nullopt;
-  const std::optional<double> allowed =
-      has_ratio(lot) ? std::optional<double>(*lot.fsr() * lot.area_m2()) : std::nullopt;
+  const std::optional<double> allowed = has_ratio(lot) ? std::optional<double>(*lot.fsr() * lot.area_m2())
+                                                       : std::nullopt;
   std::string binding = "height";
   while (allowed && storeys > 1 && gfa(tiers, storeys, storey_m) > *allowed) {
     --storeys;
@@ -180,8 +180,7 @@ std::optional<Envelope> envelope_of(const Lot& given, std::span<const Ring> neig
   }
   const double height = storeys * storey_m;
   const int facing = static_cast<int>(std::count(street.begin(), street.end(), true));
-  return Envelope(lot, capped(tiers, height), storeys, height, gfa(tiers, storeys, storey_m), allowed, binding,
-                  facing);
+  return Envelope(lot, capped(tiers, height), storeys, height, gfa(tiers, storeys, storey_m), allowed, binding, facing);
 }
 
 FutureReport envelopes(std::span<const Lot> lots, std::span<const Ring> site_rings, double reach_m,

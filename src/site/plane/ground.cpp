@@ -213,7 +213,8 @@ double Ground::beyond(const Point2& p, const Nearest& near) const {
       const double t = hit(p, dx, dy, i, reach);
       if (std::isfinite(t) && t > AHEAD_M) hits.push_back({t, level_[i], i});
     }
-    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.t < b.t || (a.t == b.t && a.number < b.number); });
+    std::sort(hits.begin(), hits.end(),
+              [](const Hit& a, const Hit& b) { return a.t < b.t || (a.t == b.t && a.number < b.number); });
   }
   const Hit first = hits.empty() ? Hit{near.distance, near.level, 0} : hits.front();
   const auto other = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.level != first.level; });

@@ -142,8 +142,7 @@ std::size_t count_of(const std::vector<std::vector<std::size_t>>& kept) {
 // tolerances, only the spans that cross. The number of pieces mended, or none
 // when a ceiling is given and the mended lines exceed it.
 std::optional<std::size_t> kept_clear(const std::vector<Piece>& pieces, std::vector<std::vector<double>>& tolerances,
-                                      std::vector<std::vector<std::size_t>>& kept,
-                                      std::optional<std::size_t> ceiling) {
+                                      std::vector<std::vector<std::size_t>>& kept, std::optional<std::size_t> ceiling) {
   std::set<std::size_t> mended;
   for (int round = 0; round < CLEARING_ROUNDS; ++round) {
     std::vector<std::vector<Point2>> lines(pieces.size());
@@ -228,8 +227,8 @@ std::vector<Crossing> crossings(std::span<const std::vector<Point2>> pieces, dou
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
       const Point2& a = line[i];
       const Point2& b = line[i + 1];
-      segments.push_back({p, i, a, b, std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
-                          std::max(a[1], b[1])});
+      segments.push_back(
+          {p, i, a, b, std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1])});
     }
   }
   auto cell_of = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
@@ -306,8 +305,8 @@ MeshLines mesh_lines(std::span<const LevelLine> contours, std::span<const Ring> 
       kept.push_back(simplify(piece.points, tolerances.back()));
     }
     if (count_of(kept) > budget && !last) continue;
-    const std::optional<std::size_t> clear =
-        kept_clear(gate, tolerances, kept, last ? std::nullopt : std::optional<std::size_t>(budget));
+    const std::optional<std::size_t> clear = kept_clear(gate, tolerances, kept,
+                                                        last ? std::nullopt : std::optional<std::size_t>(budget));
     if (!clear) continue;
     std::vector<LevelLine> lines;
     for (std::size_t g = 0; g < gate.size(); ++g) {
@@ -336,7 +335,8 @@ std::string MeshLines::describe() const {
   }
   out += ", the tolerance growing " + general(plan_.grow() * 100.0) + " cm a metre past " + general(NEAR_M) + " m";
   if (kept_clear_ > 0) {
-    out += "; " + core::grouped(static_cast<double>(kept_clear_), 0) + " lines kept clear of their neighbours where it is steep";
+    out += "; " + core::grouped(static_cast<double>(kept_clear_), 0) +
+           " lines kept clear of their neighbours where it is steep";
   }
   return out + ".";
 }

@@ -46,14 +46,18 @@ Point2 at_y(const Point2& a, const Point2& b, double y) {
 
 Ring clip_ring(const Ring& ring, double xmin, double ymin, double xmax, double ymax) {
   Ring out = without_closing_point(ring);
-  out = clip_pass(out, [&](const Point2& p) { return p[0] >= xmin; },
-                  [&](const Point2& a, const Point2& b) { return at_x(a, b, xmin); });
-  out = clip_pass(out, [&](const Point2& p) { return p[0] <= xmax; },
-                  [&](const Point2& a, const Point2& b) { return at_x(a, b, xmax); });
-  out = clip_pass(out, [&](const Point2& p) { return p[1] >= ymin; },
-                  [&](const Point2& a, const Point2& b) { return at_y(a, b, ymin); });
-  out = clip_pass(out, [&](const Point2& p) { return p[1] <= ymax; },
-                  [&](const Point2& a, const Point2& b) { return at_y(a, b, ymax); });
+  out = clip_pass(
+      out, [&](const Point2& p) { return p[0] >= xmin; },
+      [&](const Point2& a, const Point2& b) { return at_x(a, b, xmin); });
+  out = clip_pass(
+      out, [&](const Point2& p) { return p[0] <= xmax; },
+      [&](const Point2& a, const Point2& b) { return at_x(a, b, xmax); });
+  out = clip_pass(
+      out, [&](const Point2& p) { return p[1] >= ymin; },
+      [&](const Point2& a, const Point2& b) { return at_y(a, b, ymin); });
+  out = clip_pass(
+      out, [&](const Point2& p) { return p[1] <= ymax; },
+      [&](const Point2& a, const Point2& b) { return at_y(a, b, ymax); });
   if (out.size() < 3) return {};
   return out;
 }

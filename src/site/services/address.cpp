@@ -54,7 +54,8 @@ std::string without_words(std::string_view text, std::initializer_list<std::stri
 std::string without_postcode(const std::string& text) {
   auto words = words_of(text);
   if (words.size() < 2 || words.back().size() != 4 || !all_digits(words.back())) return text;
-  const bool has_other = std::any_of(words.begin(), words.end() - 1, [](const std::string& w) { return !is_house_number(w); });
+  const bool has_other = std::any_of(words.begin(), words.end() - 1,
+                                     [](const std::string& w) { return !is_house_number(w); });
   if (has_other) words.pop_back();
   return core::join(words, " ");
 }

@@ -13,17 +13,17 @@ namespace quembra::site {
 
 // Abbreviations, looked up in lower case, with the type word each stands for.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 20> STREET_TYPES = {{
-    {"st", "STREET"},   {"rd", "ROAD"},     {"ave", "AVENUE"},    {"av", "AVENUE"},      {"hwy", "HIGHWAY"},
-    {"pde", "PARADE"},  {"dr", "DRIVE"},    {"ln", "LANE"},       {"pl", "PLACE"},       {"cres", "CRESCENT"},
-    {"cr", "CRESCENT"}, {"ct", "COURT"},    {"bvd", "BOULEVARD"}, {"blvd", "BOULEVARD"}, {"tce", "TERRACE"},
-    {"esp", "ESPLANADE"}, {"cct", "CIRCUIT"}, {"gr", "GROVE"},    {"cl", "CLOSE"},       {"wy", "WAY"},
+    {"st", "STREET"},     {"rd", "ROAD"},     {"ave", "AVENUE"},    {"av", "AVENUE"},      {"hwy", "HIGHWAY"},
+    {"pde", "PARADE"},    {"dr", "DRIVE"},    {"ln", "LANE"},       {"pl", "PLACE"},       {"cres", "CRESCENT"},
+    {"cr", "CRESCENT"},   {"ct", "COURT"},    {"bvd", "BOULEVARD"}, {"blvd", "BOULEVARD"}, {"tce", "TERRACE"},
+    {"esp", "ESPLANADE"}, {"cct", "CIRCUIT"}, {"gr", "GROVE"},      {"cl", "CLOSE"},       {"wy", "WAY"},
 }};
 
 // The words that end a street name.
 inline constexpr std::array<std::string_view, 24> TYPE_WORDS = {
-    "STREET", "ROAD",    "AVENUE", "HIGHWAY", "PARADE", "DRIVE", "LANE", "PLACE",
+    "STREET",   "ROAD",  "AVENUE",    "HIGHWAY", "PARADE",    "DRIVE",   "LANE",  "PLACE",
     "CRESCENT", "COURT", "BOULEVARD", "TERRACE", "ESPLANADE", "CIRCUIT", "GROVE", "CLOSE",
-    "WAY",    "MALL",    "ROW",    "WALK",    "PLAZA",  "CIRCLE", "RISE", "SQUARE",
+    "WAY",      "MALL",  "ROW",       "WALK",    "PLAZA",     "CIRCLE",  "RISE",  "SQUARE",
 };
 
 class ParsedAddress {

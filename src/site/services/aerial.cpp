@@ -23,12 +23,9 @@ std::string fetch_tile(const Http& http, const Extent& box, int width, int heigh
   const std::string bbox = core::real_text(box.xmin()) + "," + core::real_text(box.ymin()) + "," +
                            core::real_text(box.xmax()) + "," + core::real_text(box.ymax());
   for (int attempt = 0; attempt < MAX_TRIES; ++attempt) {
-    const Params params = {{"bbox", bbox},
-                           {"bboxSR", "3857"},
-                           {"imageSR", "3857"},
-                           {"size", fmt::format("{},{}", width, height)},
-                           {"format", "jpg"},
-                           {"compressionQuality", "70"},
+    const Params params = {{"bbox", bbox},      {"bboxSR", "3857"},
+                           {"imageSR", "3857"}, {"size", fmt::format("{},{}", width, height)},
+                           {"format", "jpg"},   {"compressionQuality", "70"},
                            {"f", "image"}};
     try {
       std::string body = fetch(http, http.settings().export_endpoint() + "?" + form_encode(params),
@@ -113,7 +110,8 @@ std::string world_file(const Extent& tile, int width_px, int height_px, int zone
     const Point2 ll = mercator_to_lonlat(x, y);
     return lonlat_to_mga(ll[0], ll[1], zone);
   };
-  const Point2 sw = mga(tile.xmin(), tile.ymin()), se = mga(tile.xmax(), tile.ymin()), nw = mga(tile.xmin(), tile.ymax());
+  const Point2 sw = mga(tile.xmin(), tile.ymin()), se = mga(tile.xmax(), tile.ymin()),
+               nw = mga(tile.xmin(), tile.ymax());
   // Pixel width, row rotation, column rotation, pixel height: the rotations
   // carry the grid convergence between Web Mercator and MGA.
   const double a = (se[0] - sw[0]) / width_px, d = (se[1] - sw[1]) / width_px;

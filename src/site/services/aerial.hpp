@@ -66,13 +66,13 @@ class Aerial {
 };
 
 struct AerialPlan {
-  int width;        // the whole picture, pixels
+  int width;  // the whole picture, pixels
   int height;
   int columns;
   int rows;
-  int tile_width;   // what each tile asks for first
+  int tile_width;  // what each tile asks for first
   int tile_height;
-  int zone;         // MGA zone of the extent's centre
+  int zone;  // MGA zone of the extent's centre
 };
 
 // The picture for a target width: no finer than FINEST_M_PER_PX, in tiles of

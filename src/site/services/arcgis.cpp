@@ -19,8 +19,8 @@ nlohmann::json ask(const Http& http, const std::string& layer_url, const Params&
 
 Params spatial(const std::string& where, const std::string& geometry, const std::string& type, const char* in_sr,
                const std::string& out_fields) {
-  return {{"f", "json"},        {"outSR", "4326"},       {"where", where},        {"geometry", geometry},
-          {"geometryType", type}, {"inSR", in_sr},         {"spatialRel", INTERSECTS}, {"outFields", out_fields}};
+  return {{"f", "json"},          {"outSR", "4326"}, {"where", where},           {"geometry", geometry},
+          {"geometryType", type}, {"inSR", in_sr},   {"spatialRel", INTERSECTS}, {"outFields", out_fields}};
 }
 
 }  // namespace

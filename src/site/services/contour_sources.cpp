@@ -69,8 +69,7 @@ std::vector<Contour> fetch_source(const Http& http, const ContourSource& source,
   Params extra;
   if (generalise_m) extra.emplace_back("maxAllowableOffset", core::fixed(*generalise_m * DEGREES_PER_METRE, 12));
   const std::string field(source.field());
-  const FeatureCollection answer =
-      query_by_extent(http, source.layer(http.settings()), extent, field, "1=1", extra);
+  const FeatureCollection answer = query_by_extent(http, source.layer(http.settings()), extent, field, "1=1", extra);
   std::vector<Contour> out;
   for (const auto& feature : answer["features"]) {
     const auto& properties = feature["properties"];
@@ -157,8 +156,8 @@ std::vector<Contour> model_contours(const Http& http, const Extent& extent, cons
     std::vector<Contour> out = cut(lines, rings, true, box);
     const std::size_t inside = out.size();
     std::vector<Contour> outside = cut(state, rings, false, box);
-    log("  contours: " + name_of(council) + " inside " + std::string(*council.lga()) + " (" +
-        core::percent(share, 0) + " of the square, " + std::to_string(inside) + " lines), the state's 2 m outside it (" +
+    log("  contours: " + name_of(council) + " inside " + std::string(*council.lga()) + " (" + core::percent(share, 0) +
+        " of the square, " + std::to_string(inside) + " lines), the state's 2 m outside it (" +
         std::to_string(outside.size()) + " lines)");
     out.insert(out.end(), std::make_move_iterator(outside.begin()), std::make_move_iterator(outside.end()));
     return out;

@@ -95,8 +95,8 @@ long distance_key(const std::string& address, long wanted) {
 // drops the hint.
 std::vector<std::string> nearby(const RegisterQuery& query, const ParsedAddress& parsed) {
   try {
-    const FeatureCollection answer =
-        query(fmt::format("address LIKE '%{}%'{}", sql_quoted(parsed.street()), NOT_A_UNIT), "address", HINT_CAP);
+    const FeatureCollection answer = query(
+        fmt::format("address LIKE '%{}%'{}", sql_quoted(parsed.street()), NOT_A_UNIT), "address", HINT_CAP);
     std::vector<std::string> addresses;
     std::set<std::string> seen;
     for (const auto& feature : member_or_null(answer, "features")) {
@@ -168,7 +168,8 @@ Geocode geocode(const RegisterQuery& query, const std::string& text) {
   Found found;
 
   for (const std::string& number : parsed.numbers()) {
-    const auto answer = query(fmt::format("address = '{} {}'", sql_quoted(number), sql_quoted(tail)), FIELDS, EXACT_CAP);
+    const auto answer = query(fmt::format("address = '{} {}'", sql_quoted(number), sql_quoted(tail)), FIELDS,
+                              EXACT_CAP);
     for (const Candidate& c : candidates_of(answer)) found.add(c);
   }
 
@@ -190,8 +191,8 @@ Geocode geocode(const RegisterQuery& query, const std::string& text) {
   }
 
   if (found.empty()) {
-    const auto street_wide =
-        candidates_of(query(fmt::format("address LIKE '%{}'{}", sql_quoted(tail), NOT_A_UNIT), FIELDS, STREET_CAP));
+    const auto street_wide = candidates_of(
+        query(fmt::format("address LIKE '%{}'{}", sql_quoted(tail), NOT_A_UNIT), FIELDS, STREET_CAP));
     for (const std::string& number : wanted) {
       for (const Candidate& c : street_wide) {
         if (covers(c.house_number, number)) found.add(c);
@@ -217,12 +218,14 @@ Geocode geocode(const RegisterQuery& query, const std::string& text) {
     if (found.empty() && !collected.empty()) {
       std::vector<std::string> elsewhere;
       for (const Candidate& c : collected) {
-        if (elsewhere.size() < MAX_ELSEWHERE && std::find(elsewhere.begin(), elsewhere.end(), c.address) == elsewhere.end()) {
+        if (elsewhere.size() < MAX_ELSEWHERE &&
+            std::find(elsewhere.begin(), elsewhere.end(), c.address) == elsewhere.end()) {
           elsewhere.push_back(c.address);
         }
       }
-      throw std::invalid_argument(fmt::format("Address not found in {}: \"{}\". Same street number elsewhere in NSW: {}.",
-                                              parsed.locality(), text, core::join(elsewhere, "; ")));
+      throw std::invalid_argument(
+          fmt::format("Address not found in {}: \"{}\". Same street number elsewhere in NSW: {}.", parsed.locality(),
+                      text, core::join(elsewhere, "; ")));
     }
   }
 
@@ -298,7 +301,8 @@ std::vector<std::string> suggest(const RegisterQuery& query, const std::string& 
     const int in_locality = !locality.empty() && address.ends_with(locality) ? 0 : 1;
     return std::make_tuple(on_street + in_locality, address.size(), address);
   };
-  std::sort(merged.begin(), merged.end(), [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+  std::sort(merged.begin(), merged.end(),
+            [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   if (merged.size() > limit) merged.resize(limit);
   return merged;
 }

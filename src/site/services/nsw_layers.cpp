@@ -23,7 +23,9 @@ std::string transport(const ServiceSettings& s) { return s.portal() + "/NSW_Tran
 std::string features_of_interest(const ServiceSettings& s) {
   return s.portal() + "/NSW_Features_of_Interest_Category/FeatureServer";
 }
-std::string foi_transport(const ServiceSettings& s) { return s.portal() + "/NSW_FOI_Transport_Facilities/FeatureServer"; }
+std::string foi_transport(const ServiceSettings& s) {
+  return s.portal() + "/NSW_FOI_Transport_Facilities/FeatureServer";
+}
 std::string elevation(const ServiceSettings& s) { return s.portal() + "/NSW_Elevation_and_Depth_Theme/FeatureServer"; }
 std::string addressing(const ServiceSettings& s) { return s.portal() + "/NSW_Geocoded_Addressing_Theme/FeatureServer"; }
 std::string administrative(const ServiceSettings& s) {
@@ -34,8 +36,8 @@ std::string layer(const std::string& root, int number) { return root + "/" + std
 FeatureCollection site_lots(const Http& http, const std::vector<Point2>& points) {
   std::vector<Feature> lots;
   for (const Point2& point : points) {
-    const FeatureCollection under =
-        query_by_point(http, layer(cadastre(http.settings()), 8), point, "lotidstring,plannumber");
+    const FeatureCollection under = query_by_point(http, layer(cadastre(http.settings()), 8), point,
+                                                   "lotidstring,plannumber");
     for (const auto& lot : under["features"]) lots.push_back(lot);
   }
   return distinct_lots(lots);
@@ -147,9 +149,7 @@ SiteControls site_controls(const Http& http, const Point2& point) {
   for (const Ask& ask : asks) {
     if (ask.stop) std::rethrow_exception(ask.stop);
   }
-  const auto first = [](const Ask& ask) {
-    return ask.answer ? first_attributes(*ask.answer) : std::nullopt;
-  };
+  const auto first = [](const Ask& ask) { return ask.answer ? first_attributes(*ask.answer) : std::nullopt; };
   ControlAnswers answers;
   answers.zone = first(asks[0]);
   answers.height = first(asks[1]);

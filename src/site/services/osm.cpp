@@ -205,10 +205,9 @@ std::string bus_query(const Extent& extent) {
 
 std::string furniture_query(const Extent& extent) {
   return query_text("[out:json][timeout:60];",
-                    {R"(node["natural"="tree"])", R"(way["natural"="tree_row"])",
-                     R"(node["emergency"="fire_hydrant"])", R"(node["power"="pole"])",
-                     R"(node["highway"="street_lamp"])", R"(way["highway"]["oneway"="yes"])", R"(way["building"])",
-                     R"(relation["building"]["type"="multipolygon"])", R"(way["power"="line"])",
+                    {R"(node["natural"="tree"])", R"(way["natural"="tree_row"])", R"(node["emergency"="fire_hydrant"])",
+                     R"(node["power"="pole"])", R"(node["highway"="street_lamp"])", R"(way["highway"]["oneway"="yes"])",
+                     R"(way["building"])", R"(relation["building"]["type"="multipolygon"])", R"(way["power"="line"])",
                      R"(way["power"="minor_line"])", R"(way["man_made"="pipeline"])", R"(way["service"="driveway"])",
                      R"(way["highway"]["parking:lane:left"])", R"(way["highway"]["parking:lane:right"])",
                      R"(way["highway"]["parking:both"])", R"(way["highway"]["parking:left"])",
@@ -283,10 +282,8 @@ std::vector<Ring> stitched(const std::vector<Line>& lines) {
     if (line.size() < 2) continue;
     Line ring = take_joined(open, line).value_or(line);
     while (auto longer = take_joined(open, ring)) ring = std::move(*longer);
-    if (ring.size() >= 4 && ring.front() == ring.back())
-      closed.push_back(std::move(ring));
-    else
-      open.push_back(std::move(ring));
+    if (ring.size() >= 4 && ring.front() == ring.back()) closed.push_back(std::move(ring));
+    else open.push_back(std::move(ring));
   }
   // Rings still open belong to a relation the box cut: half a building is worse than none.
   return closed;
@@ -323,8 +320,7 @@ BusData bus_data_in(const json& answer) {
     if (is(element, "node")) {
       const auto point = node_point(element);
       if (!point) continue;
-      if (tagged(tags, "highway", "bus_stop"))
-        stops.emplace_back((*point)[0], (*point)[1], tag(tags, "name"));
+      if (tagged(tags, "highway", "bus_stop")) stops.emplace_back((*point)[0], (*point)[1], tag(tags, "name"));
       else if (tagged(tags, "railway", "tram_stop"))
         tram_stops.emplace_back((*point)[0], (*point)[1], tag(tags, "name"));
     } else if (is(element, "relation")) {
@@ -359,14 +355,10 @@ Furniture furniture_in(const json& answer) {
     if (is(element, "node")) {
       const auto point = node_point(element);
       if (!point) continue;
-      if (tagged(tags, "natural", "tree"))
-        trees.push_back(tree_from_osm((*point)[0], (*point)[1], tags));
-      else if (tagged(tags, "emergency", "fire_hydrant"))
-        hydrants.push_back(*point);
-      else if (tagged(tags, "power", "pole"))
-        poles.push_back(*point);
-      else if (tagged(tags, "highway", "street_lamp"))
-        lamps.push_back(*point);
+      if (tagged(tags, "natural", "tree")) trees.push_back(tree_from_osm((*point)[0], (*point)[1], tags));
+      else if (tagged(tags, "emergency", "fire_hydrant")) hydrants.push_back(*point);
+      else if (tagged(tags, "power", "pole")) poles.push_back(*point);
+      else if (tagged(tags, "highway", "street_lamp")) lamps.push_back(*point);
       continue;
     }
     if (!is(element, "way")) continue;

@@ -21,7 +21,9 @@ std::size_t element_count(const nlohmann::json& answer) {
   return elements != answer.end() && elements->is_array() ? elements->size() : 0;
 }
 
-bool complete(const std::optional<nlohmann::json>& answer) { return answer && answer->is_object() && !cut_short(*answer); }
+bool complete(const std::optional<nlohmann::json>& answer) {
+  return answer && answer->is_object() && !cut_short(*answer);
+}
 
 }  // namespace
 
@@ -56,8 +58,13 @@ nlohmann::json overpass(const Http& http, std::string_view query, const Overpass
     for (const std::string& endpoint : endpoints) {
       std::string text;
       try {
-        text = core::utf8_replacing(
-            fetch(http, endpoint, {.data = body, .headers = {}, .attempts = 1, .timeout = options.timeout, .base_delay = 0.0, .label = endpoint}));
+        text = core::utf8_replacing(fetch(http, endpoint,
+                                          {.data = body,
+                                           .headers = {},
+                                           .attempts = 1,
+                                           .timeout = options.timeout,
+                                           .base_delay = 0.0,
+                                           .label = endpoint}));
       } catch (const FetchError& failure) {
         last_failure = failure.what();
         continue;
@@ -85,7 +92,8 @@ nlohmann::json overpass(const Http& http, std::string_view query, const Overpass
           partial = answer;
           partial_count = count;
         }
-        log(fmt::format("  OSM answered only in part ({} elements): {}", count, core::first_code_points(*remark, SHOWN_REMARK_CHARS)));
+        log(fmt::format("  OSM answered only in part ({} elements): {}", count,
+                        core::first_code_points(*remark, SHOWN_REMARK_CHARS)));
         continue;
       }
       write_cache_entry(cache, query, text);

@@ -17,8 +17,8 @@
 namespace quembra::site {
 
 struct OverpassOptions {
-  int rounds = 2;          // passes over the endpoint list
-  double timeout = 40.0;   // seconds, per endpoint try
+  int rounds = 2;                                    // passes over the endpoint list
+  double timeout = 40.0;                             // seconds, per endpoint try
   std::optional<std::filesystem::path> cache_dir{};  // overpass_cache_dir() when absent
   double max_age_s = CACHE_MAX_AGE_S;
   Log log{};

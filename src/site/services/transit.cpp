@@ -124,8 +124,8 @@ std::string isochrone_request(double lon, double lat, const std::vector<int>& mi
 
 std::vector<Isochrone> isochrones(const Http& http, double lon, double lat, const std::vector<int>& minutes) {
   constexpr const char* label = "isochrones";
-  const std::string url =
-      http.settings().valhalla() + "?json=" + percent_encode(isochrone_request(lon, lat, minutes), "/");
+  const std::string url = http.settings().valhalla() +
+                          "?json=" + percent_encode(isochrone_request(lon, lat, minutes), "/");
   const json answer = json_body(label, fetch(http, url, {.attempts = 4, .timeout = 60.0, .label = label}));
   std::vector<Isochrone> out;
   for (const auto& feature : array_member(answer, "features")) {

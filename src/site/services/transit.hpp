@@ -51,7 +51,6 @@ std::string isochrone_request(double lon, double lat, const std::vector<int>& mi
 
 // The walking catchments around a point, shortest walk first: one request.
 // Throws FetchError when the service fails or answers anything but JSON.
-std::vector<Isochrone> isochrones(const Http& http, double lon, double lat,
-                                  const std::vector<int>& minutes = {5, 10});
+std::vector<Isochrone> isochrones(const Http& http, double lon, double lat, const std::vector<int>& minutes = {5, 10});
 
 }  // namespace quembra::site

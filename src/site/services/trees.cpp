@@ -141,7 +141,10 @@ std::string city_of_sydney_trees(const ServiceSettings& settings) {
 const std::vector<TreeSource> COUNCIL_TREES = {
     TreeSource(CITY_OF_SYDNEY, "City of Sydney tree inventory", &city_of_sydney_trees,
                LonLatBox{151.17, -33.93, 151.24, -33.85},
-               {.height = "TreeHeight", .canopy = "TreeCanopyNS", .dbh = "DBH_in_cm", .species = "SpeciesName",
+               {.height = "TreeHeight",
+                .canopy = "TreeCanopyNS",
+                .dbh = "DBH_in_cm",
+                .species = "SpeciesName",
                 .common = "CommonName"},
                &is_standing_tree, {"Tree_Status"}),
 };
@@ -231,8 +234,7 @@ std::vector<TreeSource> sources_for(const Extent& extent) {
 std::vector<Tree> council_trees(const Http& http, const Extent& extent, const Log& log) {
   std::vector<Tree> trees;
   for (const TreeSource& source : sources_for(extent)) {
-    const FeatureCollection found =
-        query_by_extent(http, source.layer(http.settings()), extent, source.out_fields());
+    const FeatureCollection found = query_by_extent(http, source.layer(http.settings()), extent, source.out_fields());
     const TreeFields& f = source.fields();
     std::size_t kept = 0;
     for (const Feature& feature : found.at("features")) {

@@ -16,22 +16,29 @@ namespace quembra::archicad {
 namespace {
 
 std::string first_five(const std::vector<std::string>& items) {
-  const std::vector<std::string> shown(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, items.size())));
+  const std::vector<std::string> shown(
+      items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, items.size())));
   return core::join(shown, ", ");
 }
 
 Json hatch(const std::vector<PlanPoint>& ring, const BandStyle& band, int layer, std::optional<long long> storey) {
   Json coordinates = Json::array();
   for (const auto& [x, y] : ring) coordinates.push_back({{"x", x}, {"y", y}});
-  Json out = {{"coordinates", coordinates},         {"layerIndex", layer},
-              {"fillPenIndex", band.fill_pen()},    {"fillBackgroundPenIndex", band.background_pen()},
-              {"contourPenIndex", band.outline_pen()}, {"showArea", false}};
+  Json out = {{"coordinates", coordinates},
+              {"layerIndex", layer},
+              {"fillPenIndex", band.fill_pen()},
+              {"fillBackgroundPenIndex", band.background_pen()},
+              {"contourPenIndex", band.outline_pen()},
+              {"showArea", false}};
   if (storey) out["floorInd"] = *storey;
   return out;
 }
 
 Json text(double x, double y, const std::string& words) {
-  return {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}}, {"text", words}, {"justification", "Left"}, {"height", TEXT_HEIGHT}};
+  return {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}},
+          {"text", words},
+          {"justification", "Left"},
+          {"height", TEXT_HEIGHT}};
 }
 
 std::array<double, 2> clear_of(const std::vector<ArchicadZone>& zones) {
@@ -54,22 +61,26 @@ std::string DrawReport::describe() const {
   if (fills_removed_ > 0) first += fmt::format(", replacing {} from a previous run", fills_removed_);
   lines.push_back(first);
   if (layer_.hidden())
-    lines.push_back("  THE LAYER IS HIDDEN, so none of this is on screen. Show it in Layer Settings, or in the layer "
-                    "combination you are working in.");
+    lines.push_back(
+        "  THE LAYER IS HIDDEN, so none of this is on screen. Show it in Layer Settings, or in the layer "
+        "combination you are working in.");
   if (layer_.locked()) lines.push_back("  The layer is locked, so the fills cannot be selected or edited.");
   if (!storeys_.empty()) {
     std::vector<std::string> indices;
     for (const long long s : storeys_) indices.push_back(std::to_string(s));
-    lines.push_back("  drawn on storey index " + core::join(indices, ", ") + " -- a plan on any other storey shows nothing");
+    lines.push_back("  drawn on storey index " + core::join(indices, ", ") +
+                    " -- a plan on any other storey shows nothing");
   }
   if (!unmatched_.empty())
-    lines.push_back(fmt::format("  {} assessed apartments had no zone to draw: {}", unmatched_.size(), first_five(unmatched_)));
+    lines.push_back(
+        fmt::format("  {} assessed apartments had no zone to draw: {}", unmatched_.size(), first_five(unmatched_)));
   if (!zones_without_outline_.empty())
     lines.push_back(fmt::format("  {} zones reported no outline and were skipped: {}", zones_without_outline_.size(),
                                 first_five(zones_without_outline_)));
   if (!zones_with_holes_.empty())
-    lines.push_back(fmt::format("  {} zones have holes -- a lift core or light well -- and were drawn solid over them: {}",
-                                zones_with_holes_.size(), first_five(zones_with_holes_)));
+    lines.push_back(
+        fmt::format("  {} zones have holes -- a lift core or light well -- and were drawn solid over them: {}",
+                    zones_with_holes_.size(), first_five(zones_with_holes_)));
   if (!zones_with_arcs_.empty())
     lines.push_back(fmt::format("  {} zones have curved edges, drawn as straight segments between their nodes",
                                 zones_with_arcs_.size()));
@@ -125,9 +136,8 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
   for (const auto& [balcony_guid, apartment_id] : request.balconies) {
     const auto zone_at = by_guid.find(balcony_guid);
     if (zone_at == by_guid.end() || zone_at->second->outline().empty()) continue;
-    const auto apartment = std::ranges::find_if(assessment.apartments(), [&](const rules::ApartmentResult& a) {
-      return a.apartment_id() == apartment_id;
-    });
+    const auto apartment = std::ranges::find_if(
+        assessment.apartments(), [&](const rules::ApartmentResult& a) { return a.apartment_id() == apartment_id; });
     if (apartment == assessment.apartments().end() || !apartment->open_space_minutes()) continue;
     const BandStyle& band = band_for(*apartment->open_space_minutes(), request.bands);
     add_fill(*zone_at->second, band, fill_id(SOLAR, {"OPEN SPACE", band.label()}));
@@ -141,11 +151,12 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
   int row = 0;
   for (auto band = request.bands.rbegin(); band != request.bands.rend(); ++band, ++row) {
     const double y = oy - row * step;
-    const std::vector<PlanPoint> square{{ox, y}, {ox + LEGEND_SWATCH_M, y}, {ox + LEGEND_SWATCH_M, y + LEGEND_SWATCH_M},
-                                        {ox, y + LEGEND_SWATCH_M}};
+    const std::vector<PlanPoint> square{
+        {ox, y}, {ox + LEGEND_SWATCH_M, y}, {ox + LEGEND_SWATCH_M, y + LEGEND_SWATCH_M}, {ox, y + LEGEND_SWATCH_M}};
     fills.push_back(hatch(square, *band, layer.index(), std::nullopt));
     ids.emplace_back(std::nullopt);
-    texts.push_back(text(ox + LEGEND_LABEL_OFFSET * LEGEND_SWATCH_M, y + (LEGEND_SWATCH_M - TEXT_MODEL_HEIGHT_M) / 2, band->label()));
+    texts.push_back(text(ox + LEGEND_LABEL_OFFSET * LEGEND_SWATCH_M, y + (LEGEND_SWATCH_M - TEXT_MODEL_HEIGHT_M) / 2,
+                         band->label()));
   }
 
   StampReport stamped = NOT_STAMPED;
@@ -156,10 +167,11 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
   if (!texts.empty()) {
     const int placed = place_texts(connection, texts, layer.index());
     if (placed < static_cast<int>(texts.size()))
-      throw ArchicadError(fmt::format("{} of {} legend labels would not move onto layer {}. They are still on the Text "
-                                      "tool's default layer, which is where a Text is created; that layer or this one "
-                                      "is locked.",
-                                      texts.size() - static_cast<std::size_t>(placed), texts.size(), core::quoted(layer_name)));
+      throw ArchicadError(
+          fmt::format("{} of {} legend labels would not move onto layer {}. They are still on the Text "
+                      "tool's default layer, which is where a Text is created; that layer or this one "
+                      "is locked.",
+                      texts.size() - static_cast<std::size_t>(placed), texts.size(), core::quoted(layer_name)));
   }
   return {apartment_fills,
           removed,

@@ -17,10 +17,10 @@
 
 namespace quembra::archicad {
 
-inline constexpr double TEXT_HEIGHT = 1.0;            // millimetres on paper
-inline constexpr double TEXT_MODEL_HEIGHT_M = 0.43;   // how tall such a label stands in the model
+inline constexpr double TEXT_HEIGHT = 1.0;           // millimetres on paper
+inline constexpr double TEXT_MODEL_HEIGHT_M = 0.43;  // how tall such a label stands in the model
 inline constexpr double LEGEND_SWATCH_M = 1.0;
-inline constexpr double LEGEND_GAP_M = 5.0;           // between the Zones and the legend
+inline constexpr double LEGEND_GAP_M = 5.0;  // between the Zones and the legend
 inline constexpr double TITLE_RISE_M = 2.5;
 
 // "{prefix} Solar Analysis.Results", with the day tag when there is one; formed at each call.
@@ -32,10 +32,17 @@ class DrawReport {
              std::vector<std::string> zones_without_outline, std::vector<std::string> zones_with_holes,
              std::vector<std::string> zones_with_arcs, std::vector<std::string> unmatched,
              StampReport stamped = NOT_STAMPED, GroupReport grouped = NOT_GROUPED, int open_space_drawn = 0)
-      : fills_drawn_(fills_drawn), fills_removed_(fills_removed), legend_items_(legend_items), layer_(std::move(layer)),
-        storeys_(std::move(storeys)), zones_without_outline_(std::move(zones_without_outline)),
-        zones_with_holes_(std::move(zones_with_holes)), zones_with_arcs_(std::move(zones_with_arcs)),
-        unmatched_(std::move(unmatched)), stamped_(std::move(stamped)), grouped_(std::move(grouped)),
+      : fills_drawn_(fills_drawn),
+        fills_removed_(fills_removed),
+        legend_items_(legend_items),
+        layer_(std::move(layer)),
+        storeys_(std::move(storeys)),
+        zones_without_outline_(std::move(zones_without_outline)),
+        zones_with_holes_(std::move(zones_with_holes)),
+        zones_with_arcs_(std::move(zones_with_arcs)),
+        unmatched_(std::move(unmatched)),
+        stamped_(std::move(stamped)),
+        grouped_(std::move(grouped)),
         open_space_drawn_(open_space_drawn) {}
 
   int fills_drawn() const { return fills_drawn_; }
@@ -71,7 +78,7 @@ class DrawReport {
 
 struct DiagramRequest {
   std::vector<BandStyle> bands = default_bands();
-  std::optional<std::string> layer = std::nullopt;                // default: default_layer_name()
+  std::optional<std::string> layer = std::nullopt;                    // default: default_layer_name()
   std::optional<std::array<double, 2>> legend_origin = std::nullopt;  // default: clear of the Zones
   std::optional<std::string> title = std::nullopt;
   std::vector<std::pair<std::string, std::string>> balconies = {};  // balcony Zone GUID to apartment id, in order

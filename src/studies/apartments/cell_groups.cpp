@@ -25,8 +25,8 @@ constexpr const char* GROUP_REFUSAL =
     "the Zones disagreeing with each other.";
 
 Json legend_text(double x, double y, const std::string& words, double height, std::optional<long long> storey) {
-  Json text = {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}}, {"text", words}, {"height", height},
-               {"justification", "Left"}};
+  Json text = {
+      {"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}}, {"text", words}, {"height", height}, {"justification", "Left"}};
   if (storey) text["floorIndex"] = *storey;
   return text;
 }
@@ -46,8 +46,8 @@ std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core
   const auto [x, y] = origin;
   Json swatches = Json::array(), texts = Json::array();
   if (!settings.title.empty())
-    texts.push_back(legend_text(x, y + LEGEND_ROW_STEP_M, settings.title,
-                                LEGEND_TITLE_SCALE * settings.caption_height_mm, storey));
+    texts.push_back(
+        legend_text(x, y + LEGEND_ROW_STEP_M, settings.title, LEGEND_TITLE_SCALE * settings.caption_height_mm, storey));
   for (std::size_t r = 0; r < groups.size(); ++r) {
     const CellGroup& group = groups[r];
     const double bottom = y - LEGEND_ROW_STEP_M * static_cast<double>(r);
@@ -64,10 +64,10 @@ std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core
     if (settings.outline) swatch["contourPenIndex"] = group.style().fill_pen();
     if (storey) swatch["floorInd"] = *storey;
     swatches.push_back(swatch);
-    texts.push_back(legend_text(x + LEGEND_LABEL_OFFSET * side, bottom,
-                                fmt::format("{}   {:.1f} m\u00b2   {}", group.label(), group.area_m2(),
-                                            core::percent(group.share(), 1)),
-                                settings.caption_height_mm, storey));
+    texts.push_back(legend_text(
+        x + LEGEND_LABEL_OFFSET * side, bottom,
+        fmt::format("{}   {:.1f} m\u00b2   {}", group.label(), group.area_m2(), core::percent(group.share(), 1)),
+        settings.caption_height_mm, storey));
   }
   return {swatches, texts};
 }
@@ -95,7 +95,8 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
   Json fills = Json::array();
   std::vector<std::optional<std::string>> ids;
   std::set<long long> storeys;
-  auto add_shapes = [&](const CellGroup& group, const std::vector<std::size_t>& chosen, std::optional<long long> storey) {
+  auto add_shapes = [&](const CellGroup& group, const std::vector<std::size_t>& chosen,
+                        std::optional<long long> storey) {
     if (chosen.empty()) return;
     std::vector<core::Point3> positions;
     for (const std::size_t i : chosen) positions.push_back(cells.positions[i]);
@@ -144,11 +145,11 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
     for (const Json& s : swatches) fills.push_back(s), ids.emplace_back(std::nullopt);
     for (const Json& t : words) texts.push_back(t);
   }
-  const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, ids, measured, settings.outline, settings.fill);
+  const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, ids, measured, settings.outline,
+                                                   settings.fill);
   if (!texts.empty()) place_texts(connection, texts, layer_index);
   return PenetrationReport({instant}, {layer_name}, patches, 0, static_cast<int>(texts.size()), removed, fit.rmse_m(),
-                           static_cast<int>(match.matched.size()), match.unmatched, drawn_on, hidden, stamped,
-                           grouped);
+                           static_cast<int>(match.matched.size()), match.unmatched, drawn_on, hidden, stamped, grouped);
 }
 
 std::optional<long long> storey_at(ArchicadConnection& connection, double level_m) {

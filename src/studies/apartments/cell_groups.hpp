@@ -18,7 +18,7 @@ namespace quembra::archicad {
 inline constexpr double LEGEND_SWATCH_SIDE_M = 1.2;
 inline constexpr double LEGEND_ROW_STEP_M = 1.8;
 inline constexpr double LEGEND_CLEARANCE_M = 4.0;
-inline constexpr double LEGEND_TITLE_SCALE = 1.4;   // of the caption height
+inline constexpr double LEGEND_TITLE_SCALE = 1.4;  // of the caption height
 
 class CellGroup {
  public:

@@ -38,7 +38,8 @@ std::string PenetrationReport::describe() const {
   if (on_paper_) {
     lines.push_back("prepared " + counts + ", to be drawn on the sheets and not on the floor plan");
   } else {
-    lines.push_back("drew " + counts + (removed_ > 0 ? fmt::format(", replacing {} from a previous run", removed_) : ""));
+    lines.push_back("drew " + counts +
+                    (removed_ > 0 ? fmt::format(", replacing {} from a previous run", removed_) : ""));
     lines.push_back("  one layer per instant: " + core::join(layers_, ", "));
   }
   if (!storeys_.empty()) {
@@ -49,10 +50,12 @@ std::string PenetrationReport::describe() const {
   lines.push_back(fmt::format("  patch fitted onto the project frame from {} apartments, residual {:.0f} mm",
                               fit_pairs_, fit_residual_m_ * 1000.0));
   if (fit_pairs_ < 3)
-    lines.push_back("    two pairs fit perfectly by construction, so that residual confirms nothing. Check one patch "
-                    "against its room by eye.");
+    lines.push_back(
+        "    two pairs fit perfectly by construction, so that residual confirms nothing. Check one patch "
+        "against its room by eye.");
   if (!unmatched_.empty()) {
-    const std::vector<std::string> first(unmatched_.begin(), unmatched_.begin() + std::min<std::size_t>(5, unmatched_.size()));
+    const std::vector<std::string> first(unmatched_.begin(),
+                                         unmatched_.begin() + std::min<std::size_t>(5, unmatched_.size()));
     lines.push_back(fmt::format("  {} assessed apartments had no zone to draw on: ", unmatched_.size()) +
                     core::join(first, ", "));
   }
@@ -117,10 +120,8 @@ ZoneMatch match_zones(const FloorCells& cells) {
   ZoneMatch out;
   for (const auto& [apartment, guid] : cells.zone_by_apartment) {
     const auto found = by_guid.find(guid);
-    if (found == by_guid.end())
-      out.unmatched.push_back(apartment);
-    else
-      out.matched.emplace(apartment, found->second);
+    if (found == by_guid.end()) out.unmatched.push_back(apartment);
+    else out.matched.emplace(apartment, found->second);
   }
   std::sort(out.unmatched.begin(), out.unmatched.end());
   return out;
@@ -216,8 +217,8 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
           lit.push_back(i < instant.lit.size() && instant.lit[i]);
         }
         for (const core::Ring& ring : patch_shapes(positions, lit, cells.spacing_m, instant.lit_at)) {
-          fills.push_back(patch_fill(ring, fit, layer_index, settings.patch_style, settings.fill,
-                                     settings.patch_outline, storey));
+          fills.push_back(
+              patch_fill(ring, fit, layer_index, settings.patch_style, settings.fill, settings.patch_outline, storey));
           ids.emplace_back(fill_id(SOLAR, {instant.label, apartment}));
         }
       }

@@ -24,8 +24,10 @@
 
 namespace quembra::archicad {
 
-inline const BandStyle PATCH_STYLE{"in sun", std::numeric_limits<double>::infinity(), 124, 19, std::nullopt, {255, 213, 79}};
-inline const BandStyle OUTLINE_STYLE{"assessed", std::numeric_limits<double>::infinity(), 28, 19, std::nullopt, {0, 200, 0}};
+inline const BandStyle PATCH_STYLE{"in sun",      std::numeric_limits<double>::infinity(), 124, 19, std::nullopt,
+                                   {255, 213, 79}};
+inline const BandStyle OUTLINE_STYLE{"assessed", std::numeric_limits<double>::infinity(), 28, 19, std::nullopt,
+                                     {0, 200, 0}};
 inline constexpr double DEFAULT_CAPTION_HEIGHT_MM = 2.5;
 
 // One moment ready to draw: its clock label, one flag per floor cell, and
@@ -42,10 +44,20 @@ class PenetrationReport {
                     int labels, int removed, double fit_residual_m, int fit_pairs, std::vector<std::string> unmatched,
                     std::vector<int> storeys, std::vector<std::string> hidden_layers, StampReport stamped = NOT_STAMPED,
                     GroupReport grouped = NOT_GROUPED, bool on_paper = false)
-      : instants_(std::move(instants)), layers_(std::move(layers)), patches_(patches), outlines_(outlines),
-        labels_(labels), removed_(removed), fit_residual_m_(fit_residual_m), fit_pairs_(fit_pairs),
-        unmatched_(std::move(unmatched)), storeys_(std::move(storeys)), hidden_layers_(std::move(hidden_layers)),
-        stamped_(std::move(stamped)), grouped_(std::move(grouped)), on_paper_(on_paper) {}
+      : instants_(std::move(instants)),
+        layers_(std::move(layers)),
+        patches_(patches),
+        outlines_(outlines),
+        labels_(labels),
+        removed_(removed),
+        fit_residual_m_(fit_residual_m),
+        fit_pairs_(fit_pairs),
+        unmatched_(std::move(unmatched)),
+        storeys_(std::move(storeys)),
+        hidden_layers_(std::move(hidden_layers)),
+        stamped_(std::move(stamped)),
+        grouped_(std::move(grouped)),
+        on_paper_(on_paper) {}
   const std::vector<std::string>& instants() const { return instants_; }
   const std::vector<std::string>& layers() const { return layers_; }
   int patches() const { return patches_; }

@@ -15,7 +15,8 @@ std::vector<double> band_middles(std::span<const BandStyle> bands) {
   return out;
 }
 
-rules::BuildingAssessment synthetic_assessment(const std::vector<ArchicadZone>& zones, std::span<const BandStyle> bands) {
+rules::BuildingAssessment synthetic_assessment(const std::vector<ArchicadZone>& zones,
+                                               std::span<const BandStyle> bands) {
   constexpr double minimum = 120.0;
   const std::vector<double> values = band_middles(bands);
   std::vector<rules::ApartmentResult> results;
@@ -29,8 +30,20 @@ rules::BuildingAssessment synthetic_assessment(const std::vector<ArchicadZone>& 
   }
   const auto counted = static_cast<std::int64_t>(results.size());
   const double share = counted == 0 ? 0.0 : static_cast<double>(meeting) / static_cast<double>(counted);
-  return {"SELFTEST", "0", "sydney_metro", "Self test", minimum, rules::Continuity::CUMULATIVE, std::move(results),
-          counted, meeting, dark, share, 0.0, 0.7, 0.15};
+  return {"SELFTEST",
+          "0",
+          "sydney_metro",
+          "Self test",
+          minimum,
+          rules::Continuity::CUMULATIVE,
+          std::move(results),
+          counted,
+          meeting,
+          dark,
+          share,
+          0.0,
+          0.7,
+          0.15};
 }
 
 ApartmentMatch self_match(const std::vector<ArchicadZone>& zones) {

@@ -17,7 +17,8 @@ inline constexpr const char* SELF_TEST_STAMP = "SELFTEST -- not a measurement";
 // The middle of each band, walking up from 0; an open top band spans 60 minutes.
 std::vector<double> band_middles(std::span<const BandStyle> bands);
 
-rules::BuildingAssessment synthetic_assessment(const std::vector<ArchicadZone>& zones, std::span<const BandStyle> bands);
+rules::BuildingAssessment synthetic_assessment(const std::vector<ArchicadZone>& zones,
+                                               std::span<const BandStyle> bands);
 
 // Each Zone matched to itself.
 ApartmentMatch self_match(const std::vector<ArchicadZone>& zones);

@@ -75,7 +75,8 @@ std::vector<StatisticsLine> statistics_rows(const rules::BuildingAssessment& ass
   };
 }
 
-Json statistics_texts(const std::string& title, const std::vector<StatisticsLine>& lines, const StatisticsLayout& layout) {
+Json statistics_texts(const std::string& title, const std::vector<StatisticsLine>& lines,
+                      const StatisticsLayout& layout) {
   Json texts = Json::array();
   const double step = layout.step_m;
   texts.push_back(text_at(layout.left_m, layout.top_m + 2.0 * step, title, 1.5 * layout.text_height_mm));
@@ -84,8 +85,8 @@ Json statistics_texts(const std::string& title, const std::vector<StatisticsLine
     if (label.empty() && value.empty()) continue;
     std::string padded = label;
     if (padded.size() < STATISTICS_LABEL_WIDTH) padded.resize(STATISTICS_LABEL_WIDTH, ' ');
-    texts.push_back(text_at(layout.left_m, layout.top_m - static_cast<double>(i) * step, padded + value,
-                            layout.text_height_mm));
+    texts.push_back(
+        text_at(layout.left_m, layout.top_m - static_cast<double>(i) * step, padded + value, layout.text_height_mm));
   }
   return texts;
 }
@@ -93,7 +94,8 @@ Json statistics_texts(const std::string& title, const std::vector<StatisticsLine
 void clear_types(ArchicadConnection& connection, const std::vector<std::string>& types) {
   for (const std::string& type : types) {
     const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
-    if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() || listed["elements"].empty())
+    if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() ||
+        listed["elements"].empty())
       continue;
     connection.run_tapir("DeleteElements", {{"elements", listed["elements"]}});
   }

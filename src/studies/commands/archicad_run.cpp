@@ -49,8 +49,7 @@ namespace {
 
 CommandSpec signature() {
   return command(
-      "archicad-run",
-      "Export the open project, assess it, write results back and draw them.", {},
+      "archicad-run", "Export the open project, assess it, write results back and draw them.", {},
       {
           timezone_required(),
           port(),
@@ -81,8 +80,7 @@ CommandSpec signature() {
           pair("--sheet", "--no-sheet", false,
                "Also make layouts: the band diagram's and those of the plan instants and area "
                "bands; a rerun first removes the previous run's views and layouts."),
-          text_none("--sheet-name", "The band diagram layout's name.",
-                    "the run's named Solar Analysis"),
+          text_none("--sheet-name", "The band diagram layout's name.", "the run's named Solar Analysis"),
           pair("--stats", "--no-stats", true,
                "Write the study's figures and settings onto a statistics sheet of their own."),
           text("--layout-subset", "SHADOW DIAGRAMS",
@@ -114,15 +112,12 @@ CommandSpec signature() {
           pair("--on-sheet", "--on-plan", true,
                "Where the floor diagrams are drawn: on the layout over the placed plan (only with "
                "--sheet), or as fills on a floor-plan layer per diagram."),
-          real_none("--plan-hours",
-                    "Draw the floor area receiving at least this many hours as its own diagram."),
+          real_none("--plan-hours", "Draw the floor area receiving at least this many hours as its own diagram."),
           whole("--series-every", 3, "Draw every Nth instant of the series."),
           master_layout(),
-          layer_combination(
-              "The project's layer combination copied onto the layers for the export and put back "
-              "afterwards; none: every layer on but those named by --hide-layer."),
-          require_layer(
-              "A layer that must be visible when the export runs; give it once per layer."),
+          layer_combination("The project's layer combination copied onto the layers for the export and put back "
+                            "afterwards; none: every layer on but those named by --hide-layer."),
+          require_layer("A layer that must be visible when the export runs; give it once per layer."),
           hide_layer(),
           flag("--allow-georeference-mismatch",
                "Carry on when the live project and its export disagree about the site, with a "
@@ -163,7 +158,8 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 }
 
 std::filesystem::path export_project(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
-                                     const std::filesystem::path& path, std::optional<archicad::GeoLocation>& location) {
+                                     const std::filesystem::path& path,
+                                     std::optional<archicad::GeoLocation>& location) {
   Printer& out = printer();
   const auto zone_layers = joined(parsed.list("--apartment-zone-layer"), parsed.list("--open-space-zone-layer"));
   const auto required = parsed.list("--require-layer");
@@ -204,9 +200,10 @@ void cross_check(const archicad::GeoLocation& location, const PipelineResult& re
       throw ExitRequest{EXIT_BAD_INPUT};
     }
     out.line(mismatch.what(), WARNING_ON_STDERR);
-    out.line("  CONTINUING ANYWAY because --allow-georeference-mismatch was given. Every figure below is computed from "
-             "a site the two sources disagree about. Do not quote any of it.",
-             {.colour = Colour::red, .bold = true});
+    out.line(
+        "  CONTINUING ANYWAY because --allow-georeference-mismatch was given. Every figure below is computed from "
+        "a site the two sources disagree about. Do not quote any of it.",
+        {.colour = Colour::red, .bold = true});
   }
 }
 
@@ -285,8 +282,8 @@ void body(const ParsedCommand& parsed) {
   // 6-7: the export under the study's layer state, then the assessment.
   const ScratchFolder scratch;
   std::optional<archicad::GeoLocation> location;
-  const std::filesystem::path written =
-      export_project(connection, parsed, ifc_out.value_or(scratch.path() / SCRATCH_EXPORT), location);
+  const std::filesystem::path written = export_project(connection, parsed,
+                                                       ifc_out.value_or(scratch.path() / SCRATCH_EXPORT), location);
   check_stop();
   std::optional<PipelineResult> result;
   reporting_input_errors([&] {
@@ -306,7 +303,8 @@ void body(const ParsedCommand& parsed) {
 
   // One match, shared by everything that writes or draws.
   std::optional<archicad::ApartmentMatch> match;
-  if (write || draw || floor_plans || plan_ground) match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
+  if (write || draw || floor_plans || plan_ground)
+    match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
 
   bool partial = false;
   // The Zones' properties.
@@ -366,8 +364,9 @@ void body(const ParsedCommand& parsed) {
     if (!drawn.complete()) partial = true;
     out.line(drawn.describe(), {.colour = drawn.complete() ? Colour::green : Colour::red, .bold = true});
     out.line(band_to_pen(request.bands));
-    out.warning("  Check the colours against the project's pen table. A wrong pen index draws a plausible diagram in "
-                "the wrong colours.");
+    out.warning(
+        "  Check the colours against the project's pen table. A wrong pen index draws a plausible diagram in "
+        "the wrong colours.");
     if (sheet) {
       report_layout(connection, drawn.storeys(), layout_name, master,
                     archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), view_folder, out);
@@ -444,8 +443,8 @@ void body(const ParsedCommand& parsed) {
   if (parsed.flag("--stats")) {
     out.line("");
     try {
-      report_statistics(connection, assessment, result->assessment_date, master,
-                        archicad::named("Orvant Summary"), parsed.text("--adg-subset"), out);
+      report_statistics(connection, assessment, result->assessment_date, master, archicad::named("Orvant Summary"),
+                        parsed.text("--adg-subset"), out);
     } catch (const archicad::ArchicadError& error) {
       out.line("  statistics sheet: " + std::string(error.what()), WARNING_ON_STDERR);
       partial = true;

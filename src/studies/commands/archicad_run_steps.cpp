@@ -74,8 +74,8 @@ bool ends_in_day_tag(std::string_view name) {
   const std::string_view month = name.substr(month_at + 1);
   if (std::find(MONTH_TAGS.begin(), MONTH_TAGS.end(), month) == MONTH_TAGS.end()) return false;
   const auto day_at = name.rfind(' ', month_at - 1);
-  const std::string_view day =
-      day_at == std::string_view::npos ? name.substr(0, month_at) : name.substr(day_at + 1, month_at - day_at - 1);
+  const std::string_view day = day_at == std::string_view::npos ? name.substr(0, month_at)
+                                                                : name.substr(day_at + 1, month_at - day_at - 1);
   return is_day_number(day);
 }
 

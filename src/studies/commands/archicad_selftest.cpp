@@ -28,20 +28,17 @@ namespace quembra::cli::commands {
 namespace {
 
 CommandSpec signature() {
-  return command(
-      "archicad-selftest",
-      "Exercise the write and draw exchange with Archicad on invented numbers.", {},
-      {port(), timeout(),
-       whole("--zones", 8, "How many zones receive invented results; 0 or less takes them all."),
-       many("--zone-layer",
-            "Test only against zones on this layer; without it the first zones of the project are "
-            "used."),
-       text_none("--layer", "The layer the test fills and legend are drawn on.",
-                 "the tool's results layer"),
-       pen(PEN_HELP),
-       pair("--properties", "--no-properties", true,
-            "Also create the tool's zone properties and write the invented results into them."),
-       pair("--draw", "--no-draw", true, "Also draw the fills and the legend.")});
+  return command("archicad-selftest", "Exercise the write and draw exchange with Archicad on invented numbers.", {},
+                 {port(), timeout(),
+                  whole("--zones", 8, "How many zones receive invented results; 0 or less takes them all."),
+                  many("--zone-layer",
+                       "Test only against zones on this layer; without it the first zones of the project are "
+                       "used."),
+                  text_none("--layer", "The layer the test fills and legend are drawn on.", "the tool's results layer"),
+                  pen(PEN_HELP),
+                  pair("--properties", "--no-properties", true,
+                       "Also create the tool's zone properties and write the invented results into them."),
+                  pair("--draw", "--no-draw", true, "Also draw the fills and the legend.")});
 }
 
 std::vector<archicad::ArchicadZone> chosen_zones(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
@@ -66,8 +63,8 @@ std::vector<archicad::ArchicadZone> chosen_zones(archicad::ArchicadConnection& c
   if (limit > 0 && static_cast<std::size_t>(limit) < chosen.size()) chosen.erase(chosen.begin() + limit, chosen.end());
 
   if (!wanted.empty()) {
-    out.line("  testing against " + std::to_string(chosen.size()) + " of " + std::to_string(found.size()) + " zones on " +
-             asked + " (" + std::to_string(all.size()) + " zones in the project)");
+    out.line("  testing against " + std::to_string(chosen.size()) + " of " + std::to_string(found.size()) +
+             " zones on " + asked + " (" + std::to_string(all.size()) + " zones in the project)");
     return chosen;
   }
   out.line("  testing against " + std::to_string(chosen.size()) + " of " + std::to_string(all.size()) + " zones");
@@ -79,7 +76,8 @@ std::vector<archicad::ArchicadZone> chosen_zones(archicad::ArchicadConnection& c
     else ++at->second;
   }
   std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  for (const auto& [layer, count] : counts) out.line("    " + std::to_string(count) + " on layer " + core::quoted(layer));
+  for (const auto& [layer, count] : counts)
+    out.line("    " + std::to_string(count) + " on layer " + core::quoted(layer));
   out.line("    narrow this with --zone-layer if those are not the apartments");
   return chosen;
 }
@@ -90,8 +88,9 @@ void body(const ParsedCommand& parsed) {
   const auto bands = band_styles(pens);
   const std::string layer = drawing_layer(parsed, archicad::default_layer_name());
   banner();
-  out.line("SELF TEST: this writes invented numbers onto real Zones and draws them. Nothing it produces is a measurement.",
-           {Colour::yellow, true});
+  out.line(
+      "SELF TEST: this writes invented numbers onto real Zones and draws them. Nothing it produces is a measurement.",
+      {Colour::yellow, true});
   out.line("");
   archicad::ArchicadConnection connection = connect(parsed);
   archicad_guarded([&] {
@@ -103,7 +102,8 @@ void body(const ParsedCommand& parsed) {
       for (const auto& zone : chosen) guids.push_back(zone.guid());
       archicad::init_properties(connection, archicad::classification_items_of(connection, guids));
       out.line("  properties ready in group " + core::quoted(archicad::property_group_name()));
-      report_write(connection, archicad::write_assessment(connection, assessment, match, archicad::SELF_TEST_STAMP), out);
+      report_write(connection, archicad::write_assessment(connection, assessment, match, archicad::SELF_TEST_STAMP),
+                   out);
     }
     if (parsed.flag("--draw")) {
       archicad::DiagramRequest request;
@@ -115,9 +115,10 @@ void body(const ParsedCommand& parsed) {
     }
   });
   out.line("");
-  out.warning("Now look in Archicad: the zones should carry Orvant values, and the layer " + core::quoted(layer) +
-              " should hold one fill per zone plus a legend, in as many colours as there are bands. Wrong colours mean "
-              "the pen mapping needs --pen; missing values mean the zone's classification does not carry the property.");
+  out.warning(
+      "Now look in Archicad: the zones should carry Orvant values, and the layer " + core::quoted(layer) +
+      " should hold one fill per zone plus a legend, in as many colours as there are bands. Wrong colours mean "
+      "the pen mapping needs --pen; missing values mean the zone's classification does not carry the property.");
 }
 
 }  // namespace

@@ -22,11 +22,12 @@ std::map<std::string, int> overrides_of(const std::vector<std::string>& entries)
   for (const std::string& entry : entries) {
     const auto equals = entry.find('=');
     const std::string label = equals == std::string::npos ? std::string{} : core::trimmed(entry.substr(0, equals));
-    const bool known = std::ranges::any_of(archicad::default_bands(), [&](const BandStyle& b) { return b.label() == label; });
+    const bool known = std::ranges::any_of(archicad::default_bands(),
+                                           [&](const BandStyle& b) { return b.label() == label; });
     if (equals == std::string::npos || !known)
-      throw UsageError{"--pen", "--pen " + core::quoted(entry) +
-                                    " does not name a band. Expected 'label=index' with one of: " +
-                                    core::join(labels, ", ")};
+      throw UsageError{"--pen",
+                       "--pen " + core::quoted(entry) +
+                           " does not name a band. Expected 'label=index' with one of: " + core::join(labels, ", ")};
     const auto index = read_whole(entry.substr(equals + 1));
     if (!index) throw UsageError{"--pen", "--pen " + core::quoted(entry) + " needs a whole-number pen index"};
     pens[label] = static_cast<int>(*index);
@@ -64,8 +65,8 @@ std::vector<BandStyle> resolve_bands(archicad::ArchicadConnection& connection, c
   try {
     pens = archicad::pen_table(connection);
   } catch (const archicad::ArchicadError& error) {
-    out.warning(fmt::format("  could not read the pen table ({}); using default pen indices, which are a guess",
-                            error.what()));
+    out.warning(
+        fmt::format("  could not read the pen table ({}); using default pen indices, which are a guess", error.what()));
     return overridden(archicad::default_bands(), pens_asked);
   }
   const archicad::PenMatch match = archicad::match_pens(archicad::default_bands(), pens);
@@ -80,7 +81,8 @@ std::vector<BandStyle> resolve_bands(archicad::ArchicadConnection& connection, c
                          quality(likeness)));
   }
   if (poor)
-    out.warning("  A poor match means the pen table has no pen near that colour. Override it with --pen 'label=index'.");
+    out.warning(
+        "  A poor match means the pen table has no pen near that colour. Override it with --pen 'label=index'.");
   std::vector<BandStyle> bands = overridden(match.bands, pens_asked);
   warn_if_alike(bands, pens, out);
   return bands;
@@ -88,9 +90,10 @@ std::vector<BandStyle> resolve_bands(archicad::ArchicadConnection& connection, c
 
 void warn_if_alike(const std::vector<BandStyle>& bands, const std::vector<archicad::Pen>& pens, Printer& out) {
   for (const auto& [left, right] : archicad::indistinguishable_bands(bands, pens))
-    out.warning(fmt::format("  {} and {} are on pens of near-identical colour and will not be tellable apart on the "
-                            "plan. Override one with --pen 'label=index'.",
-                            core::quoted(left), core::quoted(right)));
+    out.warning(
+        fmt::format("  {} and {} are on pens of near-identical colour and will not be tellable apart on the "
+                    "plan. Override one with --pen 'label=index'.",
+                    core::quoted(left), core::quoted(right)));
 }
 
 std::pair<BandStyle, BandStyle> series_styles(archicad::ArchicadConnection& connection, Printer& out) {

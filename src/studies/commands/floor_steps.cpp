@@ -190,8 +190,8 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
   std::optional<archicad::PenetrationReport> report;
   std::vector<archicad::ArchicadZone> zones;
   try {
-    const archicad::FloorCells cells =
-        floor_cells(connection, result, run.match, floor.positions, floor.parent_ids, floor.spacing_m);
+    const archicad::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
+                                                   floor.spacing_m);
     zones = cells.zones;
     report = archicad::draw_penetration(connection, instants, cells, annotations, run.layer_prefix,
                                         {.paper = run.paper});
@@ -259,7 +259,8 @@ std::vector<archicad::TableRow> table_rows(const std::string& surface, const cor
 
 std::string area_csv(const core::BandedResult& inside, const core::BandedResult& outside) {
   std::string text = report::csv_row({"surface", "band", "area_m2", "share"});
-  for (const auto& [surface, banded] : {std::pair{"inside (rooms)", &inside}, std::pair{"outside (open space)", &outside}}) {
+  for (const auto& [surface, banded] :
+       {std::pair{"inside (rooms)", &inside}, std::pair{"outside (open space)", &outside}}) {
     for (const core::Band& band : banded->bands)
       text += report::csv_row({surface, band.label, core::fixed(band.area_m2, 3), core::fixed(band.share, 5)});
     text += report::csv_row({surface, "total", core::fixed(banded->total_area_m2, 3), "1.0"});
@@ -273,8 +274,7 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
                                const std::optional<archicad::Zoom>& zoom, Printer& out) {
   if (!result.instants || !result.instants->floor || result.instants->floor->minutes.empty() ||
       result.instants->floor->positions.empty() || !result.scene.floor_samples)
-    return {
-        StepReport::failure_of("  no floor patch was computed, so there are no areas to band. Pass --patch-grid.")};
+    return {StepReport::failure_of("  no floor patch was computed, so there are no areas to band. Pass --patch-grid.")};
   const core::SamplePoints& samples = *result.scene.floor_samples;
   if (samples.size() == 0) return {StepReport(false)};
   const FloorPatch& floor = *result.instants->floor;
@@ -285,11 +285,12 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
   std::vector<bool> indoor(outdoor.size());
   for (std::size_t i = 0; i < outdoor.size(); ++i) indoor[i] = !outdoor[i];
   const auto edges = core::DEFAULT_BAND_EDGES_MINUTES;
-  const core::BandedResult inside =
-      core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES, indoor);
-  const core::BandedResult outside =
-      core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES, outdoor);
-  for (const auto& [surface, banded] : {std::pair{"inside (rooms)", &inside}, std::pair{"outside (open space)", &outside}}) {
+  const core::BandedResult inside = core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES,
+                                                       indoor);
+  const core::BandedResult outside = core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES,
+                                                        outdoor);
+  for (const auto& [surface, banded] :
+       {std::pair{"inside (rooms)", &inside}, std::pair{"outside (open space)", &outside}}) {
     out.line(fmt::format("  {}: {:.1f} m2 of floor", surface, banded->total_area_m2), BOLD);
     print_bands(*banded, out);
   }
@@ -311,8 +312,8 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
   sheets.storeys = storeys;
   try {
     const auto styles = resolve_bands(connection, {}, out);
-    const archicad::FloorCells cells =
-        floor_cells(connection, result, run.match, floor.positions, floor.parent_ids, floor.spacing_m);
+    const archicad::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
+                                                   floor.spacing_m);
     auto drawn = [&](const std::string& label, const std::string& layer, const std::vector<archicad::CellGroup>& groups,
                      const std::string& title) {
       const auto report = draw_groups(connection, groups, cells, {.title = title, .paper = run.paper}, layer, out);
@@ -353,10 +354,10 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
       const archicad::BandStyle& last = styles.back();
       const archicad::BandStyle& first = styles.front();
       const std::string label = h + "h";
-      sheets.tables[label] = {archicad::TableRow(h + " hrs or more", area, share_of(area, total), last.fill_pen()),
-                              archicad::TableRow("under " + h + " hrs", total - area, share_of(total - area, total),
-                                                 first.fill_pen()),
-                              archicad::TableRow("all floor", total, 1.0)};
+      sheets.tables[label] = {
+          archicad::TableRow(h + " hrs or more", area, share_of(area, total), last.fill_pen()),
+          archicad::TableRow("under " + h + " hrs", total - area, share_of(total - area, total), first.fill_pen()),
+          archicad::TableRow("all floor", total, 1.0)};
       sheets.titles[label] = "Floor receiving " + h + " hours or more, " + day_and_month(result, false);
       drawn(label, run.layer_prefix + " " + label,
             {archicad::CellGroup(h + " hrs or more", achieved, last, area, share_of(area, total)),

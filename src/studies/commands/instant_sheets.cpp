@@ -155,8 +155,8 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
     std::map<int, std::string> storey_names;
     for (const archicad::NavigatorItem& item : items)
       if (const auto index = item.storey_index()) storey_names.emplace(*index, storey_label(&item, *index));
-    const std::optional<std::string> folder =
-        request.folder.empty() ? std::nullopt : std::optional<std::string>(request.folder);
+    const std::optional<std::string> folder = request.folder.empty() ? std::nullopt
+                                                                     : std::optional<std::string>(request.folder);
 
     std::map<std::string, std::vector<archicad::StoreyView>> views;
     for (const std::string& label : request.labels) {
@@ -190,8 +190,8 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
       std::vector<archicad::ViewDrawing> drawings;
       for (const LabelView& v : planned.views) drawings.emplace_back(v.view.navigator_id(), v.view.name());
       try {
-        const archicad::LayoutReport report = archicad::layout_from_views(connection, drawings, layout_name, request.scale,
-                                                                          request.master_layout, planned.cells);
+        const archicad::LayoutReport report = archicad::layout_from_views(
+            connection, drawings, layout_name, request.scale, request.master_layout, planned.cells);
         const std::string described = report.describe();
         out.line("  " + planned.name + ": " + described.substr(0, described.find('\n')));
         made.push_back({planned, layout_name, report.database_id()});
@@ -205,24 +205,25 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
       for (const MadeSheet& sheet : made) {
         try {
           if (!request.zoom)
-            throw archicad::ArchicadError("the study cannot be laid over the plan without the extent the plans show: "
-                                          "there is nothing to size the drawings to");
+            throw archicad::ArchicadError(
+                "the study cannot be laid over the plan without the extent the plans show: "
+                "there is nothing to size the drawings to");
           const auto [page, assumed] = archicad::layout_sheet(connection, sheet.database_id);
           (void)assumed;
           std::vector<archicad::SheetDrawing> drawings;
           for (const LabelView& v : sheet.planned.views)
             drawings.emplace_back(v.view.name(),
                                   request.paper->take(layer_of(request, v.label), v.view.storey_index()));
-          const auto [laid, placements] =
-              archicad::lay_study_on_sheet(connection, sheet.database_id, page, drawings, *request.zoom, request.scale,
-                                           {.cells = sheet.planned.cells});
+          const auto [laid, placements] = archicad::lay_study_on_sheet(connection, sheet.database_id, page, drawings,
+                                                                       *request.zoom, request.scale,
+                                                                       {.cells = sheet.planned.cells});
           const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
           int drawn = 0;
           if (rows && !rows->empty()) {
-            drawn = archicad::draw_table(connection, sheet.database_id, title, *rows,
-                                         {.text_height_mm = std::max(request.table_height_mm, 2.5),
-                                          .beside = request.table_beside},
-                                         placements, archicad::legend_place(page));
+            drawn = archicad::draw_table(
+                connection, sheet.database_id, title, *rows,
+                {.text_height_mm = std::max(request.table_height_mm, 2.5), .beside = request.table_beside}, placements,
+                archicad::legend_place(page));
           }
           out.line("    " + sheet.planned.name + ": " + laid.describe() + table_note(drawn));
         } catch (const archicad::ArchicadError& error) {
@@ -236,9 +237,10 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
         out.line("  the layouts are made and the fills are drawn, but Archicad would not save: " +
                      std::string(error.what()),
                  RED_ON_STDERR);
-        out.line("  Their drawings cannot be straightened or given their tables until it does, because a Drawing's "
-                 "size is only readable once the layout has been saved. Save in Archicad and re-run.",
-                 YELLOW_ON_STDERR);
+        out.line(
+            "  Their drawings cannot be straightened or given their tables until it does, because a Drawing's "
+            "size is only readable once the layout has been saved. Save in Archicad and re-run.",
+            YELLOW_ON_STDERR);
         back_to_a_plan(connection);
         return;
       }
@@ -266,8 +268,8 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
       const bool clock = std::all_of(sheet.planned.labels.begin(), sheet.planned.labels.end(), is_clock_label);
       (clock ? clock_sheets : other_sheets).push_back(sheet.layout_name);
     }
-    for (const auto& [subset, names] : {std::pair{request.instant_subset, clock_sheets},
-                                        std::pair{request.analysis_subset, other_sheets}}) {
+    for (const auto& [subset, names] :
+         {std::pair{request.instant_subset, clock_sheets}, std::pair{request.analysis_subset, other_sheets}}) {
       if (subset.empty() || names.empty()) continue;
       try {
         const archicad::Filing filing = archicad::file_under_subset(connection, names, subset);
@@ -281,9 +283,10 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
       connection.run_tapir("SaveProject");
     } catch (const archicad::ArchicadError& error) {
       out.line("  the sheets are finished, but Archicad would not save: " + std::string(error.what()), RED_ON_STDERR);
-      out.line("  Nothing is lost: the fills, the layouts and their drawings are all in the open project. Save it in "
-               "Archicad to keep them.",
-               YELLOW_ON_STDERR);
+      out.line(
+          "  Nothing is lost: the fills, the layouts and their drawings are all in the open project. Save it in "
+          "Archicad to keep them.",
+          YELLOW_ON_STDERR);
     }
   } catch (const archicad::ArchicadError& error) {
     out.line("  " + std::string(error.what()), RED_ON_STDERR);

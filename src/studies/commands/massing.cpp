@@ -47,8 +47,7 @@ CommandSpec signature() {
                 "The massing's model file (IFC or the add-on's native model); left out, the open "
                 "project is exported first.")},
       {
-          alias(text("--timezone", "",
-                     "The IANA time zone of every instant, such as Australia/Sydney; required."),
+          alias(text("--timezone", "", "The IANA time zone of every instant, such as Australia/Sydney; required."),
                 "-z"),
           area(),
           ruleset(),
@@ -79,13 +78,11 @@ CommandSpec signature() {
                "tool's own default."),
           pair("--zone-outline", "--no-zone-outline", false,
                "A contour round each zone patch; drawing without one needs the Quembra add-on."),
-          many("--zone-storey",
-               "Narrows the zones measured to this storey, by name; occluders are not narrowed."),
+          many("--zone-storey", "Narrows the zones measured to this storey, by name; occluders are not narrowed."),
           real("--zone-height", 1.0,
                "Metres above the zone floor assessed; 0 is taken as the 0.05 m ground clearance, "
                "not the floor itself."),
-          real_none("--zone-grid", "Grid spacing of the zone surface, in metres.",
-                    "--ground-grid"),
+          real_none("--zone-grid", "Grid spacing of the zone surface, in metres.", "--ground-grid"),
           text("--zone-subset", "",
                "The Layout Book subset the zone layouts are filed under; empty leaves them at the "
                "root."),
@@ -112,10 +109,8 @@ CommandSpec signature() {
           pair("--zone-stats", "--no-zone-stats", false,
                "Write the zone areas onto a sheet of their own, one line per band, with the "
                "settings that produced them."),
-          text("--window-start", "",
-               "Override the start of the ruleset's assessment window, as a clock time (09:00)."),
-          text("--window-end", "",
-               "Override the end of the ruleset's assessment window, as a clock time (15:00)."),
+          text("--window-start", "", "Override the start of the ruleset's assessment window, as a clock time (09:00)."),
+          text("--window-end", "", "Override the end of the ruleset's assessment window, as a clock time (15:00)."),
           pair("--zone-sheet", "--no-zone-sheet", false,
                "Put the drawn zones on a layout, one linked drawing per storey; implies "
                "--zone-draw."),
@@ -129,8 +124,7 @@ CommandSpec signature() {
                "colour per band."),
           real("--model-grid", 0.5, "Cell size of the facade skin, in metres."),
           layer_prefix("14 |"),
-          text_none("--model-layer", "The facade skin's layer.",
-                    "the layer Facade under the run's group"),
+          text_none("--model-layer", "The facade skin's layer.", "the layer Facade under the run's group"),
           pair("--model-flat", "--no-model-flat", true,
                "Colour horizontal faces too (decks, terraces, soffits); their slab layers must be "
                "among the --subject-layer layers."),
@@ -145,9 +139,8 @@ CommandSpec signature() {
           port(),
           timeout(),
           layer_combination(),
-          require_layer(
-              "A layer forced visible for the export (the subject and zone layers are forced "
-              "visible too); give it once per layer."),
+          require_layer("A layer forced visible for the export (the subject and zone layers are forced "
+                        "visible too); give it once per layer."),
           pen("Overrides one band's pen of the facade skin, written label=index with a default "
               "band label ('0 hrs', '0-1 hrs', ... '5+ hrs')."),
           csv("Write the band tables as CSV here (without the day tag)."),
@@ -196,8 +189,8 @@ void body(const ParsedCommand& parsed) {
              json_path = path_option(parsed, "--json"), zone_table = path_option(parsed, "--zone-table"),
              zone_csv = path_option(parsed, "--zone-csv");
   const NamedPath inputs[] = {{"the model file", model_path}, {"the ruleset file", rules::ruleset_file(ruleset_name)}};
-  const NamedPath outputs[] = {{"--csv", csv_path}, {"--json", json_path}, {"--zone-table", zone_table},
-                               {"--zone-csv", zone_csv}};
+  const NamedPath outputs[] = {
+      {"--csv", csv_path}, {"--json", json_path}, {"--zone-table", zone_table}, {"--zone-csv", zone_csv}};
   check_outputs(inputs, outputs);
   const int year = study_year(parsed.whole("--year"));
   const std::string date = study_date(parsed.text("--date"));
@@ -265,13 +258,13 @@ void body(const ParsedCommand& parsed) {
   std::optional<MassingResult> result;
   reporting_input_errors([&] {
     try {
-      result.emplace(run_massing(model, MassingRequest{.timezone = timezone,
-                                                       .ruleset = rules.ruleset,
-                                                       .area_key = parsed.text("--area").value_or(
-                                                           std::string(rules::DEFAULT_AREA_KEY)),
-                                                       .year = year,
-                                                       .massing_config = config,
-                                                       .check_stop = check_stop}));
+      result.emplace(run_massing(
+          model, MassingRequest{.timezone = timezone,
+                                .ruleset = rules.ruleset,
+                                .area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY)),
+                                .year = year,
+                                .massing_config = config,
+                                .check_stop = check_stop}));
     } catch (const core::UnknownTimezoneError& error) {
       out.error(error.what());
       throw ExitRequest{EXIT_BAD_INPUT};

@@ -135,10 +135,9 @@ int write_zone_table(const std::filesystem::path& destination, const MassingResu
       fmt::format("Quembra {}, grid {} m, {} m above the Zone floor. {}.", package::VERSION,
                   core::general(config.zone_spacing_used_m()), core::general(plane), package::STATUS),
       std::string(package::DISCLAIMER)};
-  const std::string heading =
-      fmt::format("COS solar analysis, {} {} {}, {}", static_cast<unsigned>(day.day()),
-                  rules::month_name(static_cast<int>(static_cast<unsigned>(day.month()))), static_cast<int>(day.year()),
-                  window);
+  const std::string heading = fmt::format("COS solar analysis, {} {} {}, {}", static_cast<unsigned>(day.day()),
+                                          rules::month_name(static_cast<int>(static_cast<unsigned>(day.month()))),
+                                          static_cast<int>(day.year()), window);
   report::write_workbook(destination, tables, heading, notes);
   return static_cast<int>(tables.size());
 }

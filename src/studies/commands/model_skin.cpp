@@ -44,8 +44,8 @@ std::vector<core::FacePanel> skin_panels(const MassingResult& result, const Skin
 
 // Per band, panel by panel, the merged rectangles of the cells the band selects.
 std::vector<std::vector<core::PanelRectangle>> band_rectangles(const std::vector<core::FacePanel>& panels,
-                                                                const std::vector<double>& minutes,
-                                                                const std::vector<archicad::BandStyle>& bands) {
+                                                               const std::vector<double>& minutes,
+                                                               const std::vector<archicad::BandStyle>& bands) {
   std::vector<std::vector<core::PanelRectangle>> out(bands.size());
   double lower = 0;
   for (std::size_t b = 0; b < bands.size(); ++b) {
@@ -89,12 +89,12 @@ StepReport report_model_bands(archicad::ArchicadConnection& connection, const Ma
     auto rectangles = band_rectangles(panels, minutes, bands);
     const core::PlanTransform transform = archicad::fit_to_project(connection, result.model);
     out.line(fmt::format("  fitted the export onto the project: {:.3f} m residual", transform.rmse_m()));
-    const archicad::ModelBandReport report = archicad::draw_model_bands(
-        connection, {.bands = bands,
-                     .rectangles = std::move(rectangles),
-                     .layer_name = options.layer_name,
-                     .transform = transform,
-                     .favorite = options.favorite});
+    const archicad::ModelBandReport report = archicad::draw_model_bands(connection,
+                                                                        {.bands = bands,
+                                                                         .rectangles = std::move(rectangles),
+                                                                         .layer_name = options.layer_name,
+                                                                         .transform = transform,
+                                                                         .favorite = options.favorite});
     std::vector<std::string> warnings;
     if (report.layer.invisible())
       warnings.push_back("  Layer " + core::quoted(report.layer.name()) +
@@ -105,8 +105,7 @@ StepReport report_model_bands(archicad::ArchicadConnection& connection, const Ma
   }
 }
 
-StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
-                              Printer& out) {
+StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options, Printer& out) {
   try {
     const std::vector<archicad::ModelSource> sources = archicad::three_d_sources(connection);
     if (sources.empty())
@@ -129,8 +128,8 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
         std::set<std::string> names;
         for (const auto* candidate : documents) names.insert(candidate->name());
         const std::vector<std::string> sorted(names.begin(), names.end());
-        out.warning(fmt::format("  no 3D Document named {}. The project has {}: {}", core::quoted(*options.document_name),
-                                names.size(), core::join(sorted, ", ")));
+        out.warning(fmt::format("  no 3D Document named {}. The project has {}: {}",
+                                core::quoted(*options.document_name), names.size(), core::join(sorted, ", ")));
       }
     }
     std::vector<archicad::SourceView> wanted;
@@ -151,8 +150,8 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
     for (const std::string& name : archicad::tool_layers(connection, options.layer_prefix))
       if (ingest::case_fold(name) != skin) hide.push_back(name);
     hide.insert(hide.end(), options.also_hide.begin(), options.also_hide.end());
-    const std::string combination =
-        archicad::ensure_layer_combination(connection, archicad::named("Solar Model"), {options.skin_layer}, hide);
+    const std::string combination = archicad::ensure_layer_combination(connection, archicad::named("Solar Model"),
+                                                                       {options.skin_layer}, hide);
     const std::string folder_name = archicad::named("Solar Model");
     const std::string folder = archicad::ensure_view_folder(connection, folder_name);
     out.line("  views go in the " + folder_name + " folder (" + folder.substr(0, 8) + ")");

@@ -40,7 +40,8 @@ void check_series_worksheet(const ParsedCommand& parsed) {
                        " is not one of this tool's worksheets. The series empties its worksheet before drawing, so it "
                        "only draws into one whose name begins with " +
                        core::quoted(archicad::prefix()) + ". Make one such as " +
-                       core::quoted(archicad::prefix() + " Sun series") + " in Archicad, open it once, and pass that name."};
+                       core::quoted(archicad::prefix() + " Sun series") +
+                       " in Archicad, open it once, and pass that name."};
 }
 
 std::vector<std::size_t> every_nth(std::size_t count, long long step) {
@@ -97,9 +98,9 @@ StepReport report_series(archicad::ArchicadConnection& connection, const Pipelin
       return element ? element->storey() : std::nullopt;
     });
     archicad::activate(connection, target.database_id, "Worksheet");
-    report = archicad::draw_patch_series(connection, target, floor.positions, lit, captions, floor.spacing_m, layer_name,
-                                         {.rows = rows, .floor = floor_style, .sun = sun_style,
-                                          .lit_test = floor_lit_at(floor, chosen)});
+    report = archicad::draw_patch_series(
+        connection, target, floor.positions, lit, captions, floor.spacing_m, layer_name,
+        {.rows = rows, .floor = floor_style, .sun = sun_style, .lit_test = floor_lit_at(floor, chosen)});
   } catch (const archicad::ArchicadError& error) {
     refused = error.what();
   }
@@ -112,11 +113,12 @@ StepReport report_series(archicad::ArchicadConnection& connection, const Pipelin
   if (!report) return StepReport::failure_of(refused);
   std::vector<std::string> warnings;
   if (!back) {
-    warnings = {"  Archicad is left showing the worksheet, and on this version it cannot be switched back from here: "
-                "every form of the command reports success and does nothing.",
-                "  OPEN A FLOOR PLAN BEFORE THE NEXT RUN. The IFC export follows the window, not the database, so an "
-                "export taken with a worksheet in front is 5.8 kB of empty project, and the run then fails much later "
-                "as a scene with no apartments in it."};
+    warnings = {
+        "  Archicad is left showing the worksheet, and on this version it cannot be switched back from here: "
+        "every form of the command reports success and does nothing.",
+        "  OPEN A FLOOR PLAN BEFORE THE NEXT RUN. The IFC export follows the window, not the database, so an "
+        "export taken with a worksheet in front is 5.8 kB of empty project, and the run then fails much later "
+        "as a scene with no apartments in it."};
   }
   return StepReport(true, report->describe(), std::move(warnings));
 }

@@ -37,8 +37,7 @@ CommandSpec signature() {
           year("The year of the days."),
           text("--shadow-date", DEFAULT_SHADOW_DATES,
                "The days drawn, comma separated, each winter, equinox, summer or MM-DD."),
-          text("--shadow-hour", DEFAULT_SHADOW_HOURS,
-               "The whole hours drawn on each day, comma separated."),
+          text("--shadow-hour", DEFAULT_SHADOW_HOURS, "The whole hours drawn on each day, comma separated."),
           text("--layer-combination", SHADOW_COMBINATION,
                "What the plans show, and so what casts and catches the shadows; the ground must be "
                "in it."),
@@ -51,8 +50,7 @@ CommandSpec signature() {
           text_none("--model-view-options", "The model view options to pin, by name."),
           text_none("--pen-set", "The pen set to pin, by name."),
           text_none("--override", "The graphic override combination to pin."),
-          text_none("--shadow-fill",
-                    "The fill type of the shadows, by name; blank keeps the project's."),
+          text_none("--shadow-fill", "The fill type of the shadows, by name; blank keeps the project's."),
           whole_none("--shadow-pen", "The pen of the shadow fill."),
           whole_none("--shadow-background-pen", "The shadow fill's background pen; 0 is none."),
           pair("--shadow-contours", "--no-shadow-contours", false, "Outline each shadow."),
@@ -141,7 +139,8 @@ void body(const ParsedCommand& parsed) {
     settings.shadow_fill = shadow_fill(connection, parsed);
     settings.layer_combination = *parsed.text("--layer-combination");
     settings.renovation_filter_guid = given(parsed, "--renovation-filter");
-    if (!settings.renovation_filter_guid) settings.renovation_filter_guid = archicad::planned_renovation_filter(connection);
+    if (!settings.renovation_filter_guid)
+      settings.renovation_filter_guid = archicad::planned_renovation_filter(connection);
   } catch (const archicad::ArchicadError& error) {
     stop_on(error);
   }
@@ -150,10 +149,11 @@ void body(const ParsedCommand& parsed) {
   settings.graphic_override = given(parsed, "--override");
   settings.scale = *parsed.real("--scale");
   settings.shadow_contours = parsed.flag("--shadow-contours");
-  printer().line(fmt::format("  {} plans, overhead with north up, each with Archicad's sun and shadows; views on {} at "
-                             "1:{}{}",
-                             up.size(), core::quoted(settings.layer_combination), core::general(settings.scale),
-                             settings.renovation_filter_guid ? "" : ", no renovation filter pinned (no view carries one)"));
+  printer().line(
+      fmt::format("  {} plans, overhead with north up, each with Archicad's sun and shadows; views on {} at "
+                  "1:{}{}",
+                  up.size(), core::quoted(settings.layer_combination), core::general(settings.scale),
+                  settings.renovation_filter_guid ? "" : ", no renovation filter pinned (no view carries one)"));
 
   archicad::MadePlans made;
   try {
@@ -175,9 +175,9 @@ void body(const ParsedCommand& parsed) {
 
   if (layout) {
     try {
-      const archicad::PlacedSheets placed =
-          archicad::make_shadow_plan_sheets(connection, made.plans, mode, label, settings.scale,
-                                            parsed.text("--master-layout"), *parsed.real("--title-block-mm"));
+      const archicad::PlacedSheets placed = archicad::make_shadow_plan_sheets(
+          connection, made.plans, mode, label, settings.scale, parsed.text("--master-layout"),
+          *parsed.real("--title-block-mm"));
       say_sheets(placed);
       if (const auto subset = given(parsed, "--subset")) {
         std::vector<std::string> names;
@@ -194,8 +194,9 @@ void body(const ParsedCommand& parsed) {
                      {.colour = Colour::yellow, .to_stderr = true});
     }
   }
-  printer().line("  Archicad draws the shadows when a document is opened or its drawing updated; open one to check the "
-                 "shadows are on and fall where the fills say.");
+  printer().line(
+      "  Archicad draws the shadows when a document is opened or its drawing updated; open one to check the "
+      "shadows are on and fall where the fills say.");
   printer().line("  timing: the whole run took " + core::duration_text(stopwatch.total()));
 }
 

@@ -83,8 +83,7 @@ ingest::ShadowScene scene_of(archicad::ArchicadConnection& connection, const Sha
       }
       const ingest::IfcModel model = ingest::read_model(geometry.path, check_stop);
       schema = model.schema();
-      if (geometry.just_exported)
-        archicad::cross_check_georeferencing(archicad::read_geo_location(connection), model);
+      if (geometry.just_exported) archicad::cross_check_georeferencing(archicad::read_geo_location(connection), model);
       scene.emplace(ingest::build_shadow_scene(model, config));
     });
   } catch (const archicad::ArchicadError& error) {
@@ -102,7 +101,8 @@ void area_table(const core::ShadowSeries& series, Printer& out) {
   out.heading(heading);
   for (const auto& instant : series.instants) {
     std::string row = fmt::format("  {:<18}", instant.caption());
-    for (const auto& source : series.sources) row += fmt::format("{:>14}", core::grouped(instant.area_of(source.key), 0));
+    for (const auto& source : series.sources)
+      row += fmt::format("{:>14}", core::grouped(instant.area_of(source.key), 0));
     if (instant.below_horizon) row += "  (sun below the horizon)";
     out.line(row);
   }
@@ -236,12 +236,14 @@ std::uint64_t say_grid(const ingest::ShadowScene& scene, double spacing_m, doubl
                        core::grouped(depth, 0), core::general(spacing_m), core::general(margin_m),
                        core::grouped(estimate, 0)));
   for (std::size_t i = 0; i < std::min(scene.far.size(), FAR_LAYERS_SAID); ++i)
-    out.warning(fmt::format("    stretched by {}, which has a solid {} m clear of every legend row; if it is not "
-                            "meant to be in the drawing, take it out of the export",
-                            core::quoted(scene.far[i].first), core::fixed(scene.far[i].second, 0)));
+    out.warning(
+        fmt::format("    stretched by {}, which has a solid {} m clear of every legend row; if it is not "
+                    "meant to be in the drawing, take it out of the export",
+                    core::quoted(scene.far[i].first), core::fixed(scene.far[i].second, 0)));
   if (samples > LARGE_GRID_SAMPLES)
-    out.warning("    that is a large grid, and the cast takes time and memory with it. A 2 m --shadow-grid is a "
-                "quarter of the samples.");
+    out.warning(
+        "    that is a large grid, and the cast takes time and memory with it. A 2 m --shadow-grid is a "
+        "quarter of the samples.");
   return samples;
 }
 
@@ -269,26 +271,31 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
 
   const double datum = options.datum_m.value_or(0.0);
   const std::uint64_t estimate = say_grid(scene, options.grid_m, options.margin_m, out);
-  core::SamplePoints grid =
-      guarded(fmt::format("laying a grid of about {} samples", core::grouped(static_cast<double>(estimate), 0)), out,
-              [&] { return core::ground_plane_grid(scene.bounds, datum, options.grid_m, options.margin_m); });
+  core::SamplePoints grid = guarded(
+      fmt::format("laying a grid of about {} samples", core::grouped(static_cast<double>(estimate), 0)), out,
+      [&] { return core::ground_plane_grid(scene.bounds, datum, options.grid_m, options.margin_m); });
 
   check_stop();
   std::vector<const core::TriangleMesh*> receivers{&scene.terrain};
   std::size_t building_triangles = 0;
   for (const auto& source : scene.sources)
-    if (source.role != core::SCENARIO) receivers.push_back(&source.mesh), building_triangles += source.mesh.triangle_count();
+    if (source.role != core::SCENARIO)
+      receivers.push_back(&source.mesh), building_triangles += source.mesh.triangle_count();
   std::optional<std::vector<bool>> receiving;
   {
-    const core::TriangleMesh receiver = core::TriangleMesh::concatenate(std::span<const core::TriangleMesh* const>(receivers));
+    const core::TriangleMesh receiver = core::TriangleMesh::concatenate(
+        std::span<const core::TriangleMesh* const>(receivers));
     if (receiver.triangle_count() > 0) {
-      core::Draped draped = guarded(fmt::format("draping {} samples onto the ground", core::grouped(static_cast<double>(grid.size()), 0)),
-                                    out, [&] { return core::drape_onto_terrain(grid, receiver, core::DEFAULT_DATUM_OFFSET_M, options.terrain_floor_m); });
-      out.line(fmt::format("  draped onto {} terrain and {} building triangles; {} of the grid reaches past the survey "
-                           "and is left undrawn",
-                           core::grouped(static_cast<double>(scene.terrain.triangle_count()), 0),
-                           core::grouped(static_cast<double>(building_triangles), 0),
-                           core::percent(draped.off_terrain_share(), 0)));
+      core::Draped draped = guarded(
+          fmt::format("draping {} samples onto the ground", core::grouped(static_cast<double>(grid.size()), 0)), out,
+          [&] {
+            return core::drape_onto_terrain(grid, receiver, core::DEFAULT_DATUM_OFFSET_M, options.terrain_floor_m);
+          });
+      out.line(fmt::format(
+          "  draped onto {} terrain and {} building triangles; {} of the grid reaches past the survey "
+          "and is left undrawn",
+          core::grouped(static_cast<double>(scene.terrain.triangle_count()), 0),
+          core::grouped(static_cast<double>(building_triangles), 0), core::percent(draped.off_terrain_share(), 0)));
       if (std::none_of(draped.on_terrain.begin(), draped.on_terrain.end(), [](bool b) { return b; }))
         stop(out, "  no sample found any ground, so nothing would be drawn. Check the terrain view covers the site.");
       grid = std::move(draped.grid);
@@ -297,20 +304,22 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
     }
   }
 
-  const core::SolarPosition position =
-      core::solar_position(moments, scene.orientation.latitude_deg(), scene.orientation.longitude_deg());
-  const std::vector<core::Point3> suns =
-      core::sun_vectors_in_model_frame(position, scene.orientation.true_north_bearing_deg());
+  const core::SolarPosition position = core::solar_position(moments, scene.orientation.latitude_deg(),
+                                                            scene.orientation.longitude_deg());
+  const std::vector<core::Point3> suns = core::sun_vectors_in_model_frame(position,
+                                                                          scene.orientation.true_north_bearing_deg());
 
   std::vector<core::SourceSpec> specs;
   for (const auto& source : scene.sources) specs.push_back(source.spec());
   const std::optional<std::string> designed = archicad::designed_source(specs);
   if (options.all_hours && !designed)
-    out.warning("  --shadow-all-hours needs a design to outline: name a PROPOSED row or a --shadow-scenario. Drawing "
-                "the hours without it.");
+    out.warning(
+        "  --shadow-all-hours needs a design to outline: name a PROPOSED row or a --shadow-scenario. Drawing "
+        "the hours without it.");
   const std::optional<std::string> outlined = options.all_hours ? designed : std::nullopt;
-  out.line(fmt::format("  {} rays a cast, {} casts{}", core::grouped(static_cast<double>(core::candidate_rays(grid, suns)), 0),
-                       scene.sources.size(), outlined ? " and one more for the every-hour drawing" : ""));
+  out.line(fmt::format("  {} rays a cast, {} casts{}",
+                       core::grouped(static_cast<double>(core::candidate_rays(grid, suns)), 0), scene.sources.size(),
+                       outlined ? " and one more for the every-hour drawing" : ""));
 
   core::CastOptions cast;
   cast.receiving = std::move(receiving);
@@ -321,15 +330,15 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
     out.line(line);
     check_stop();
   };
-  const core::ShadowSeries series =
-      guarded(fmt::format("casting {} samples x {} instants", core::grouped(static_cast<double>(grid.size()), 0), moments.size()),
-              out, [&] {
-                return core::cast_shadows(grid, scene.sources, suns, moments, labels, options.grid_m, cast);
-              });
+  const core::ShadowSeries series = guarded(
+      fmt::format("casting {} samples x {} instants", core::grouped(static_cast<double>(grid.size()), 0),
+                  moments.size()),
+      out, [&] { return core::cast_shadows(grid, scene.sources, suns, moments, labels, options.grid_m, cast); });
   out.line(stopwatch.said("cast and traced the shadows"));
   check_stop();
 
-  out.line(fmt::format("  model spans {} x {} m, z {} to {} m", core::grouped(scene.bounds.hi[0] - scene.bounds.lo[0], 0),
+  out.line(fmt::format("  model spans {} x {} m, z {} to {} m",
+                       core::grouped(scene.bounds.hi[0] - scene.bounds.lo[0], 0),
                        core::grouped(scene.bounds.hi[1] - scene.bounds.lo[1], 0), core::fixed(scene.bounds.lo[2], 1),
                        core::fixed(scene.bounds.hi[2], 1)));
   out.line("  " + series.describe());
@@ -352,7 +361,8 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
 
   if (!options.draw && !options.sheet) {
     out.line("");
-    out.success("  Nothing was drawn. Add --draw to put the fills in, and --sheet to build the views and layouts from them.");
+    out.success(
+        "  Nothing was drawn. Add --draw to put the fills in, and --sheet to build the views and layouts from them.");
   } else {
     draw_and_sheet(connection, scene, schema, series, outlined, options, stopwatch, out);
   }

@@ -40,15 +40,13 @@ CommandSpec signature() {
           year("The year of the days drawn."),
           text("--shadow-date", DEFAULT_SHADOW_DATES,
                "The days drawn, comma separated, each winter, equinox, summer or MM-DD."),
-          text("--shadow-hour", DEFAULT_SHADOW_HOURS,
-               "The whole hours drawn on each day, comma separated."),
+          text("--shadow-hour", DEFAULT_SHADOW_HOURS, "The whole hours drawn on each day, comma separated."),
           many("--subject-layer", "A layer that is the proposal."),
           many("--context-layer", "A layer that already stands."),
           real("--shadow-edge", 0.001,
                "Metres: how close a drawn outline is brought to the true shadow edge; 0 draws on "
                "the grid's cell edges."),
-          text_none("--shadow-favourite",
-                    "A fill favourite, by name, that the shadows are drawn with."),
+          text_none("--shadow-favourite", "A fill favourite, by name, that the shadows are drawn with."),
           real_none("--shadow-terrain-floor", "Ignore terrain below this level."),
           path("--shadow-from-views",
                "A folder of per-view IFC files: the sources then name views rather than layers and "
@@ -76,8 +74,7 @@ CommandSpec signature() {
           pair("--sheet", "--no-sheet", false,
                "Build views and layouts from the fills (drawing them too); with neither this nor "
                "--draw only the areas are printed."),
-          whole("--shadow-storey", 0,
-                "The storey index the fills are drawn on and the sheets' views are made of."),
+          whole("--shadow-storey", 0, "The storey index the fills are drawn on and the sheets' views are made of."),
           pair("--shadow-all-hours", "--no-shadow-all-hours", false,
                "Also draw the designed building's own shadow at every hour on one plan, with a "
                "view and a sheet per day."),
@@ -183,8 +180,7 @@ ShadowReportOptions report_options(const ParsedCommand& parsed) {
 void body(const ParsedCommand& parsed) {
   apply_layer_prefix(parsed, archicad::SHADOW_PREFIX);
   const std::string route = parsed.text("--export").value_or("");
-  if (route != "auto" && route != "ifc" && route != "native")
-    throw UsageError{"--export", "takes auto, ifc or native"};
+  if (route != "auto" && route != "ifc" && route != "native") throw UsageError{"--export", "takes auto, ifc or native"};
   check_values(parsed);
   const std::string zone = *parsed.text("--timezone");
   const auto [moments, labels] = shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
@@ -193,7 +189,8 @@ void body(const ParsedCommand& parsed) {
     printer().error("No instants to draw.");
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  const std::vector<LegendRow> rows = read_legend_rows(parsed.list("--shadow-source"), parsed.list("--shadow-scenario"));
+  const std::vector<LegendRow> rows = read_legend_rows(parsed.list("--shadow-source"),
+                                                       parsed.list("--shadow-scenario"));
   const ShadowReportOptions options = report_options(parsed);
 
   archicad::ArchicadConnection connection = connect(parsed, route == "ifc");

@@ -16,7 +16,8 @@ void refuse_non_positive(const ParsedCommand& parsed, std::initializer_list<cons
   for (const char* option : options) {
     const double value = *parsed.real(option);
     if (!std::isfinite(value) || value <= 0)
-      throw UsageError{option, std::string(option) + " is " + core::general(value) + "; it has to be a number above 0."};
+      throw UsageError{option,
+                       std::string(option) + " is " + core::general(value) + "; it has to be a number above 0."};
   }
 }
 

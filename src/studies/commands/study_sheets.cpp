@@ -59,8 +59,8 @@ void report_layout(archicad::ArchicadConnection& connection, const std::vector<l
 void report_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
                        const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
                        const std::string& sheet_name, const std::optional<std::string>& subset, Printer& out) {
-  const archicad::NavigatorItem chosen =
-      archicad::choose_master(archicad::master_layouts(connection), master, archicad::DEFAULT_LAYOUT_SCALE);
+  const archicad::NavigatorItem chosen = archicad::choose_master(archicad::master_layouts(connection), master,
+                                                                 archicad::DEFAULT_LAYOUT_SCALE);
   std::optional<std::string> database = archicad::layout_named(connection, sheet_name);
   if (!database) {
     database = archicad::create_layout(connection, sheet_name, chosen.identifier());

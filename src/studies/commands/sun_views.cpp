@@ -47,13 +47,11 @@ CommandSpec signature() {
           text_none("--renovation-filter",
                     "The GUID of the renovation filter to pin; none takes the one most of the "
                     "project's views carry."),
-          text("--model-view-options", "DA General Arrangement",
-               "The model view options the views use, by name."),
+          text("--model-view-options", "DA General Arrangement", "The model view options the views use, by name."),
           text_none("--pen-set", "The pen set the views use, by name."),
           text("--3d-style", "OpenGL Shading with Contours with Shadows",
                "The 3D style of the views of the 3D window."),
-          pair("--documents", "--no-documents", true,
-               "Also make one 3D Document per hour, with its own projection."),
+          pair("--documents", "--no-documents", true, "Also make one 3D Document per hour, with its own projection."),
           real("--scale", archicad::DOCUMENT_SCALE,
                "Scale denominator of the documents' views, and so of the drawings."),
           pair("--layout", "--no-layout", true, "Place the documents on layouts."),
@@ -66,7 +64,7 @@ CommandSpec signature() {
 }
 
 constexpr const char* MONTH_NAMES[] = {"January", "February", "March",     "April",   "May",      "June",
-                                        "July",    "August",   "September", "October", "November", "December"};
+                                       "July",    "August",   "September", "October", "November", "December"};
 
 std::optional<std::string> given(const ParsedCommand& parsed, const char* option) {
   const auto text = parsed.text(option);
@@ -112,12 +110,14 @@ Study study_of(const ParsedCommand& parsed, const rules::Ruleset& ruleset) {
   const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                                          std::chrono::day{static_cast<unsigned>(day)}};
   if (!date.ok())
-    throw UsageError{"--year", fmt::format("{} has no {:02}-{:02}; choose another --year or --date.", year, month, day)};
+    throw UsageError{"--year",
+                     fmt::format("{} has no {:02}-{:02}; choose another --year or --date.", year, month, day)};
   std::vector<int> hours;
   if (const auto asked = asked_hours(parsed)) {
     hours = *asked;
   } else {
-    for (int h = ruleset.assessment().start_time().hour; h <= ruleset.assessment().end_time().hour; ++h) hours.push_back(h);
+    for (int h = ruleset.assessment().start_time().hour; h <= ruleset.assessment().end_time().hour; ++h)
+      hours.push_back(h);
   }
   std::vector<core::Instant> instants;
   for (const int hour : hours) {
@@ -130,12 +130,14 @@ Study study_of(const ParsedCommand& parsed, const rules::Ruleset& ruleset) {
 }
 
 void print_eyes(const Study& study, const std::vector<archicad::SunEye>& eyes, double plus_y) {
-  const double turn = eyes.empty() ? 0.0 : std::fmod(eyes.front().project_bearing_deg() - eyes.front().true_bearing_deg() + 720.0, 360.0);
-  printer().line(fmt::format("  {:02} {} {}, {} instants; project +Y at true bearing {}, so bearings turn by {}",
-                             static_cast<unsigned>(study.day.day()),
-                             MONTH_NAMES[static_cast<unsigned>(study.day.month()) - 1],
-                             static_cast<int>(study.day.year()), eyes.size(), core::fixed(plus_y, 3),
-                             core::fixed(turn, 3)));
+  const double turn = eyes.empty()
+                          ? 0.0
+                          : std::fmod(eyes.front().project_bearing_deg() - eyes.front().true_bearing_deg() + 720.0,
+                                      360.0);
+  printer().line(
+      fmt::format("  {:02} {} {}, {} instants; project +Y at true bearing {}, so bearings turn by {}",
+                  static_cast<unsigned>(study.day.day()), MONTH_NAMES[static_cast<unsigned>(study.day.month()) - 1],
+                  static_cast<int>(study.day.year()), eyes.size(), core::fixed(plus_y, 3), core::fixed(turn, 3)));
   printer().line("    hour   altitude   true bearing   project frame");
   for (const auto& eye : eyes) {
     const std::string label = eye.label();
@@ -167,8 +169,8 @@ void body(const ParsedCommand& parsed) {
     say_note(archicad::show_every_storey(connection));
     const archicad::MendedFilters mended = archicad::mend_document_filters(connection);
     if (mended.mended > 0)
-      printer().line(fmt::format("  took the storey filter off {} of {} documents already there", mended.mended,
-                                 mended.looked));
+      printer().line(
+          fmt::format("  took the storey filter off {} of {} documents already there", mended.mended, mended.looked));
     say_note(mended.note);
   } catch (const archicad::ArchicadError& error) {
     say_note(std::string("the storey filters would not come off: ") + error.what());
@@ -177,12 +179,13 @@ void body(const ParsedCommand& parsed) {
   std::vector<archicad::SunEye> eyes;
   double plus_y = 0.0;
   try {
-    const std::string day_label = archicad::day_stamp(study.instants.empty()
-                                                          ? core::Instant::from_local(study.day, core::ClockTime(12, 0),
-                                                                                      core::resolve_timezone(*parsed.text("--timezone")))
-                                                          : study.instants.front());
+    const std::string day_label = archicad::day_stamp(
+        study.instants.empty() ? core::Instant::from_local(study.day, core::ClockTime(12, 0),
+                                                           core::resolve_timezone(*parsed.text("--timezone")))
+                               : study.instants.front());
     const auto [gone, left] = archicad::remove_sun_view_set(connection, day_label.substr(0, day_label.size() - 6));
-    if (gone > 0) printer().line(fmt::format("  removed {} views and layouts, so the new ones take the window as it is", gone));
+    if (gone > 0)
+      printer().line(fmt::format("  removed {} views and layouts, so the new ones take the window as it is", gone));
     if (left > 0)
       printer().warning(fmt::format("  {} could not be removed and will keep the filter they were saved with", left));
     const archicad::GeoLocation where = archicad::read_geo_location(connection);
@@ -206,7 +209,8 @@ void body(const ParsedCommand& parsed) {
                                core::quoted(base), hidden.size()));
     settings.layer_combination = combination;
     settings.renovation_filter_guid = given(parsed, "--renovation-filter");
-    if (!settings.renovation_filter_guid) settings.renovation_filter_guid = archicad::planned_renovation_filter(connection);
+    if (!settings.renovation_filter_guid)
+      settings.renovation_filter_guid = archicad::planned_renovation_filter(connection);
     if (!settings.renovation_filter_guid)
       printer().warning("  no view in the project carries a renovation filter; none pinned.");
     settings.graphic_override = given(parsed, "--override");
@@ -230,7 +234,8 @@ void body(const ParsedCommand& parsed) {
   }
   try {
     const archicad::MendedFilters mended = archicad::mend_document_filters(connection);
-    printer().line(fmt::format("  took the storey filter off {} of {} documents just made", mended.mended, mended.looked));
+    printer().line(
+        fmt::format("  took the storey filter off {} of {} documents just made", mended.mended, mended.looked));
     say_note(mended.note);
   } catch (const archicad::ArchicadError& error) {
     say_note(std::string("the documents' storey filters would not come off: ") + error.what());
@@ -240,11 +245,13 @@ void body(const ParsedCommand& parsed) {
   if (!layout) return;
 
   try {
-    const archicad::PlacedSheets placed = archicad::make_sun_eye_sheets(
-        connection, made, settings.document_scale, mode, parsed.text("--master-layout"), *parsed.real("--title-block-mm"));
+    const archicad::PlacedSheets placed = archicad::make_sun_eye_sheets(connection, made, settings.document_scale, mode,
+                                                                        parsed.text("--master-layout"),
+                                                                        *parsed.real("--title-block-mm"));
     say_sheets(placed);
-    printer().line("  each drawing's origin is at the centre of its cell and its frame clips to the cell; the content "
-                   "fills the frame when the layout is next opened.");
+    printer().line(
+        "  each drawing's origin is at the centre of its cell and its frame clips to the cell; the content "
+        "fills the frame when the layout is next opened.");
   } catch (const archicad::ArchicadError& error) {
     printer().line(std::string("  the documents are made; the sheets are not: ") + error.what(),
                    {.colour = Colour::yellow, .to_stderr = true});

@@ -50,7 +50,8 @@ struct Day {
 
 Day day_of(const MassingResult& result) {
   const auto& d = result.assessment_date;
-  return {static_cast<unsigned>(d.day()), std::string(rules::month_name(static_cast<int>(static_cast<unsigned>(d.month())))),
+  return {static_cast<unsigned>(d.day()),
+          std::string(rules::month_name(static_cast<int>(static_cast<unsigned>(d.month())))),
           static_cast<int>(d.year())};
 }
 
@@ -152,7 +153,9 @@ std::vector<archicad::StatisticsLine> areas_rows(const MassingResult& result, co
   for (const auto& [key, value] : result.scene.provenance)
     if (key == "zones_measured")
       if (const auto* names = std::get_if<std::vector<std::string>>(&value.value())) measured = *names;
-  const auto figure = [](double area, double share) { return fmt::format("{:.1f} m2    {}", area, core::percent(share, 1)); };
+  const auto figure = [](double area, double share) {
+    return fmt::format("{:.1f} m2    {}", area, core::percent(share, 1));
+  };
   std::vector<archicad::StatisticsLine> rows = {
       {"Assessed on", fmt::format("{} {} {}", day.day, day.month, day.year)},
       {"Window", window_of(result)},
@@ -179,14 +182,14 @@ std::vector<archicad::StatisticsLine> areas_rows(const MassingResult& result, co
   return rows;
 }
 
-bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& result,
-                 const ZoneBandOptions& options, Printer& out) {
+bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& result, const ZoneBandOptions& options,
+                 Printer& out) {
   const std::string name = archicad::named("Communal Areas");
   std::string master_name;
   int lines = 0;
   try {
-    const archicad::NavigatorItem master =
-        archicad::choose_master(archicad::master_layouts(connection), options.master_layout, AREAS_SHEET_SCALE);
+    const archicad::NavigatorItem master = archicad::choose_master(archicad::master_layouts(connection),
+                                                                   options.master_layout, AREAS_SHEET_SCALE);
     master_name = master.name();
     std::string database;
     if (const auto found = archicad::layout_named(connection, name)) {
@@ -195,12 +198,14 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
       database = archicad::create_layout(connection, name, master.identifier());
       connection.run_tapir("SaveProject");
     }
-    lines = archicad::draw_statistics(connection, database, "Communal open space -- areas", areas_rows(result, options));
+    lines = archicad::draw_statistics(connection, database, "Communal open space -- areas",
+                                      areas_rows(result, options));
   } catch (const archicad::ArchicadError& error) {
     out.line(std::string("  areas sheet: ") + error.what(), {.colour = Colour::yellow, .to_stderr = true});
     return true;
   }
-  out.line(fmt::format("  areas sheet {}: {} lines on master {}", core::quoted(name), lines, core::quoted(master_name)));
+  out.line(
+      fmt::format("  areas sheet {}: {} lines on master {}", core::quoted(name), lines, core::quoted(master_name)));
   if (!options.subset.empty()) {
     try {
       print_lines(archicad::file_under_subset(connection, {name}, options.subset).describe());
@@ -218,13 +223,15 @@ const archicad::BandStyle& sun_style(const std::vector<archicad::BandStyle>& ban
   long best_gap = -1;
   for (const auto& band : bands) {
     long gap = 0;
-    for (std::size_t c = 0; c < 3; ++c) gap += static_cast<long>(band.rgb()[c] - SUN_YELLOW[c]) * (band.rgb()[c] - SUN_YELLOW[c]);
+    for (std::size_t c = 0; c < 3; ++c)
+      gap += static_cast<long>(band.rgb()[c] - SUN_YELLOW[c]) * (band.rgb()[c] - SUN_YELLOW[c]);
     if (best_gap < 0 || gap < best_gap) best = &band, best_gap = gap;
   }
   return *best;
 }
 
-std::pair<std::optional<long long>, std::vector<int>> zone_storeys(const std::vector<std::optional<long long>>& storeys) {
+std::pair<std::optional<long long>, std::vector<int>> zone_storeys(
+    const std::vector<std::optional<long long>>& storeys) {
   std::set<int> known;
   bool unknown = false;
   for (const auto& s : storeys) {
@@ -260,7 +267,8 @@ void write_zone_csv(const std::filesystem::path& destination, const MassingResul
   if (hours && result.zone_minutes) {
     const double area = area_where(result.scene.zone_samples, at_least(*result.zone_minutes, *hours * 60));
     row("threshold", fmt::format("{} hrs or more", core::general(*hours)), area, share_of(area, total));
-    row("threshold", fmt::format("under {} hrs", core::general(*hours)), total - area, total > 0 ? 1 - area / total : 0);
+    row("threshold", fmt::format("under {} hrs", core::general(*hours)), total - area,
+        total > 0 ? 1 - area / total : 0);
   }
   for (const Hour& hour : hourly_of(result)) {
     const double area = area_where(result.scene.zone_samples, hour.lit);
@@ -333,9 +341,11 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
   const auto [shared, sheet_storeys] = zone_storeys(storeys);
   {
     std::set<std::string> distinct;
-    for (const auto& s : storeys) distinct.insert(s ? std::to_string(*s) : "unknown " + std::to_string(distinct.size()));
+    for (const auto& s : storeys)
+      distinct.insert(s ? std::to_string(*s) : "unknown " + std::to_string(distinct.size()));
     if (!shared && distinct.size() > 1)
-      out.line(fmt::format("  the measured Zones sit on {} different storeys; each is drawn on its own", distinct.size()));
+      out.line(
+          fmt::format("  the measured Zones sit on {} different storeys; each is drawn on its own", distinct.size()));
   }
 
   archicad::ExportExtents extents;
@@ -349,9 +359,10 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
                                    .export_extents = std::move(extents),
                                    .turn_deg = turn};
   if (std::abs(turn) > 0.01)
-    out.line(fmt::format("  the export is written {:+.3f} deg from the project's frame; the drawing is turned by that "
-                         "before it is placed",
-                         turn));
+    out.line(
+        fmt::format("  the export is written {:+.3f} deg from the project's frame; the drawing is turned by that "
+                    "before it is placed",
+                    turn));
   const Day day = day_of(result);
   const std::string when = fmt::format("{:02} {}, {}", day.day, day.month, window_of(result));
 
@@ -369,10 +380,12 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
                         const std::string& title) -> std::optional<archicad::PenetrationReport> {
     const std::string layer = options.layer_prefix + " " + label;
     try {
-      archicad::PenetrationReport report = archicad::draw_cell_groups(
-          connection, groups, cells, layer,
-          {.title = title, .on_storey = shared, .max_residual_m = options.max_residual_m, .fill = fill,
-           .outline = options.outline});
+      archicad::PenetrationReport report = archicad::draw_cell_groups(connection, groups, cells, layer,
+                                                                      {.title = title,
+                                                                       .on_storey = shared,
+                                                                       .max_residual_m = options.max_residual_m,
+                                                                       .fill = fill,
+                                                                       .outline = options.outline});
       print_lines(report.describe());
       if (!report.complete()) problem = true;
       drawn.push_back({label, layer});
@@ -404,7 +417,8 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
       out.heading(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total,
                               core::general(hours), core::percent(share, 1)));
       const std::string label = "Communal " + core::general(hours) + "h";
-      const std::string title = fmt::format("Communal open space receiving {} hours or more, {}", core::general(hours), when);
+      const std::string title = fmt::format("Communal open space receiving {} hours or more, {}", core::general(hours),
+                                            when);
       const std::string above = core::general(hours) + " hrs or more", below = "under " + core::general(hours) + " hrs";
       if (draw({archicad::CellGroup(above, achieved, bands.back(), area, share),
                 archicad::CellGroup(below, flipped(achieved), bands.front(), total - area, 1 - share)},
@@ -428,9 +442,10 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
                 archicad::CellGroup("in shade at " + hour.clock, flipped(hour.lit), bands.front(), total - area,
                                     1 - share)},
                label, title)) {
-        tables[label] = {archicad::TableRow("in sun at " + hour.clock, area, share, sun.fill_pen()),
-                         archicad::TableRow("in shade at " + hour.clock, total - area, 1 - share, bands.front().fill_pen()),
-                         archicad::TableRow("all communal open space", total, 1.0)};
+        tables[label] = {
+            archicad::TableRow("in sun at " + hour.clock, area, share, sun.fill_pen()),
+            archicad::TableRow("in shade at " + hour.clock, total - area, 1 - share, bands.front().fill_pen()),
+            archicad::TableRow("all communal open space", total, 1.0)};
         titles[label] = fmt::format("Communal open space in sun at {}, {} {}", hour.clock, day.day, day.month);
         by_hour.emplace_back(hour.clock, area, share, sun.fill_pen());
       }
@@ -438,9 +453,10 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
   }
 
   if (options.sheet && sheet_storeys.empty()) {
-    out.line("  the measured Zones carry no storey, so there is no plan to make a sheet from. The fills are drawn on "
-             "whichever storey is current; check the Zones have a home storey in the project.",
-             {.colour = Colour::yellow, .to_stderr = true});
+    out.line(
+        "  the measured Zones carry no storey, so there is no plan to make a sheet from. The fills are drawn on "
+        "whichever storey is current; check the Zones have a home storey in the project.",
+        {.colour = Colour::yellow, .to_stderr = true});
   } else if (options.sheet && !drawn.empty()) {
     InstantSheets common{.labels = {},
                          .storeys = sheet_storeys,

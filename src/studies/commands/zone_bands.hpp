@@ -44,14 +44,14 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
                              const ZoneBandOptions& options, Printer& out = printer());
 
 // Comment lines ended LF, the table CRLF; the threshold rows whenever hours are given.
-void write_zone_csv(const std::filesystem::path& destination, const MassingResult& result,
-                    std::optional<double> hours);
+void write_zone_csv(const std::filesystem::path& destination, const MassingResult& result, std::optional<double> hours);
 
 // The band style nearest the sun's yellow, the first on a tie.
 const archicad::BandStyle& sun_style(const std::vector<archicad::BandStyle>& bands);
 
 // The one storey every fill may go on (none when the Zones differ or one is
 // unknown) and the distinct known storeys, sorted.
-std::pair<std::optional<long long>, std::vector<int>> zone_storeys(const std::vector<std::optional<long long>>& storeys);
+std::pair<std::optional<long long>, std::vector<int>> zone_storeys(
+    const std::vector<std::optional<long long>>& storeys);
 
 }  // namespace quembra::cli

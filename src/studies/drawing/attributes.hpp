@@ -44,7 +44,11 @@ class Attributes {
  public:
   Attributes(std::optional<int> solid_fill, std::optional<int> dashed, std::vector<Pen> pens,
              std::optional<int> wash_fill = std::nullopt, std::optional<int> empty_fill = std::nullopt)
-      : solid_fill_(solid_fill), dashed_(dashed), pens_(std::move(pens)), wash_fill_(wash_fill), empty_fill_(empty_fill) {}
+      : solid_fill_(solid_fill),
+        dashed_(dashed),
+        pens_(std::move(pens)),
+        wash_fill_(wash_fill),
+        empty_fill_(empty_fill) {}
   const std::optional<int>& solid_fill() const { return solid_fill_; }
   const std::optional<int>& dashed() const { return dashed_; }
   const std::vector<Pen>& pens() const { return pens_; }  // empty when the table could not be read

@@ -20,8 +20,12 @@ class BandStyle {
  public:
   BandStyle(std::string label, double upper_minutes, int fill_pen, int background_pen = 19,
             std::optional<int> contour_pen = std::nullopt, Rgb rgb = {0, 0, 0})
-      : label_(std::move(label)), upper_minutes_(upper_minutes), fill_pen_(fill_pen),
-        background_pen_(background_pen), contour_pen_(contour_pen), rgb_(rgb) {}
+      : label_(std::move(label)),
+        upper_minutes_(upper_minutes),
+        fill_pen_(fill_pen),
+        background_pen_(background_pen),
+        contour_pen_(contour_pen),
+        rgb_(rgb) {}
 
   const std::string& label() const { return label_; }
   double upper_minutes() const { return upper_minutes_; }  // exclusive; infinity on the top band

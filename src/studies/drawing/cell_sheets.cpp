@@ -105,11 +105,12 @@ std::vector<LayoutReport> place_on_sheets(ArchicadConnection& connection, const 
     if (report.database_id().empty()) continue;
     const LayoutSheet page = layout_sheet(connection, report.database_id()).first;
     const auto ids = drawing_ids(connection, report.database_id());
-    const std::vector<Cell> cells =
-        sheet_cells_for(page, std::max(cell_count, static_cast<int>(views.size())), title_block_mm);
+    const std::vector<Cell> cells = sheet_cells_for(page, std::max(cell_count, static_cast<int>(views.size())),
+                                                    title_block_mm);
     std::vector<Placement> placements;
     for (std::size_t i = 0; i < views.size(); ++i)
-      if (const auto found = ids.find(views[i].second); found != ids.end()) placements.emplace_back(found->second, cells[i]);
+      if (const auto found = ids.find(views[i].second); found != ids.end())
+        placements.emplace_back(found->second, cells[i]);
     arrange_drawings(connection, report.database_id(), placements);
   }
   return reports;

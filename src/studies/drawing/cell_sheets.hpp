@@ -28,7 +28,8 @@ std::vector<Cell> sheet_cells_for(const LayoutSheet& sheet, int count, double ti
                                   double gap_mm = CELL_GAP_MM);
 
 // The centres of those cells with no gap, in metres.
-std::vector<PaperPoint> sheet_positions_for(const LayoutSheet& sheet, int count, double title_block_mm = TITLE_BLOCK_MM);
+std::vector<PaperPoint> sheet_positions_for(const LayoutSheet& sheet, int count,
+                                            double title_block_mm = TITLE_BLOCK_MM);
 
 // A Drawing element and the cell it goes in.
 using Placement = std::pair<std::string, Cell>;

@@ -12,9 +12,11 @@ namespace quembra::archicad {
 namespace {
 
 // The layer's visibility; one that cannot be read is taken as shown and unlocked.
-LayerState with_visibility(ArchicadConnection& connection, const std::string& guid, const std::string& name, int index) {
+LayerState with_visibility(ArchicadConnection& connection, const std::string& guid, const std::string& name,
+                           int index) {
   try {
-    const Json answer = connection.run_tapir("GetLayers", {{"attributeIds", Json::array({{{"attributeId", guid_ref(guid)}}})}});
+    const Json answer = connection.run_tapir("GetLayers",
+                                             {{"attributeIds", Json::array({{{"attributeId", guid_ref(guid)}}})}});
     const Json* rows = list_in(answer, "layers");
     if (rows && !rows->empty()) {
       const Json& first = rows->front();
@@ -24,8 +26,13 @@ LayerState with_visibility(ArchicadConnection& connection, const std::string& gu
                               ? row["intersectionGroupNr"].get<int>()
                               : 1;
         const std::string own = text_in(row, "name");
-        return {guid, own.empty() ? name : own, flag_in(row, "isHidden"), flag_in(row, "isLocked"), index,
-                flag_in(row, "isWireframe"), group};
+        return {guid,
+                own.empty() ? name : own,
+                flag_in(row, "isHidden"),
+                flag_in(row, "isLocked"),
+                index,
+                flag_in(row, "isWireframe"),
+                group};
       }
     }
   } catch (const ArchicadError&) {
@@ -68,10 +75,12 @@ LayerState ensure_layer(ArchicadConnection& connection, const std::string& name)
     connection.run_tapir("CreateLayers", {{"layerDataArray", Json::array({entry})}, {"overwriteExisting", true}});
     return find_layer(connection, name).value_or(*found);
   }
-  connection.run_tapir("CreateLayers", {{"layerDataArray", Json::array({layer_entry(name)})}, {"overwriteExisting", false}});
+  connection.run_tapir("CreateLayers",
+                       {{"layerDataArray", Json::array({layer_entry(name)})}, {"overwriteExisting", false}});
   if (const auto made = find_layer(connection, name)) return *made;
-  throw ArchicadError("Created layer " + core::quoted(name) +
-                      " but Archicad does not list it. Drawing cannot continue without a layer index to place fills on.");
+  throw ArchicadError(
+      "Created layer " + core::quoted(name) +
+      " but Archicad does not list it. Drawing cannot continue without a layer index to place fills on.");
 }
 
 std::vector<std::string> hidden_layers(ArchicadConnection& connection, const std::vector<std::string>& names) {

@@ -70,9 +70,10 @@ bool not_registered(const ArchicadError& error) {
 
 Json addon_fill(const Json& hatch) {
   Json fill = {{"contours", Json::array({{{"points", hatch.value("coordinates", Json::array())}}})}, {"contourPen", 0}};
-  const std::pair<const char*, const char*> renamed[] = {{"layerIndex", "layerIndex"},   {"floorInd", "floorIndex"},
-                                                          {"fillPenIndex", "fillPen"},    {"fillBackgroundPenIndex", "backgroundPen"},
-                                                          {"fillIndex", "fillIndex"},     {"showArea", "showArea"}};
+  const std::pair<const char*, const char*> renamed[] = {
+      {"layerIndex", "layerIndex"}, {"floorInd", "floorIndex"},
+      {"fillPenIndex", "fillPen"},  {"fillBackgroundPenIndex", "backgroundPen"},
+      {"fillIndex", "fillIndex"},   {"showArea", "showArea"}};
   for (const auto& [from, to] : renamed)
     if (hatch.contains(from)) fill[to] = hatch[from];
   return fill;
@@ -102,10 +103,11 @@ std::optional<std::string> refused_shape(const Json& request) {
     const auto& next = ring[(i + 1) % ring.size()];
     edge = std::min(edge, std::hypot(next[0] - x, next[1] - y));
   }
-  return fmt::format("{} vertices, {:.3f} x {:.3f} m, area {:.6g} m2, thickness {:.3g} m, shortest edge {:.3g} m, "
-                     "first vertex ({:.3f}, {:.3f})",
-                     ring.size(), hi_x - lo_x, hi_y - lo_y, std::abs(core::signed_area(ring)), core::thickness(ring), edge,
-                     ring[0][0], ring[0][1]);
+  return fmt::format(
+      "{} vertices, {:.3f} x {:.3f} m, area {:.6g} m2, thickness {:.3g} m, shortest edge {:.3g} m, "
+      "first vertex ({:.3f}, {:.3f})",
+      ring.size(), hi_x - lo_x, hi_y - lo_y, std::abs(core::signed_area(ring)), core::thickness(ring), edge, ring[0][0],
+      ring[0][1]);
 }
 
 Json created_elements(const Json& answer, const std::string& command) {
@@ -181,15 +183,15 @@ Json create_fills(ArchicadConnection& connection, const Json& hatches, bool outl
       answer = connection.run_quembra("CreateFills", {{"fills", fills}});
     } catch (const ArchicadError& error) {
       if (!not_registered(error)) throw;
-      throw ArchicadError(std::string("The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot "
-                                      "draw a fill without a contour -- it has a contour pen and no switch. Install the "
-                                      "current add-on build") +
-                          (zone_plans ? ", or run with --zone-outline." : "."));
+      throw ArchicadError(
+          std::string("The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot "
+                      "draw a fill without a contour -- it has a contour pen and no switch. Install the "
+                      "current add-on build") +
+          (zone_plans ? ", or run with --zone-outline." : "."));
     }
     for (const Json& e : elements_of(answer, "CreateFills")) {
       if (!e.is_object()) continue;
-      if (e.contains("elementId"))
-        made.push_back({{"elementId", e["elementId"]}});
+      if (e.contains("elementId")) made.push_back({{"elementId", e["elementId"]}});
       else if (e.contains("guid") && e["guid"].is_string())
         made.push_back({{"elementId", guid_ref(e["guid"].get<std::string>())}});
     }
@@ -197,7 +199,8 @@ Json create_fills(ArchicadConnection& connection, const Json& hatches, bool outl
   return made;
 }
 
-MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index, PaperUnit unit) {
+MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index,
+                       PaperUnit unit) {
   if (texts.empty()) return {Json::array(), true};
   try {
     Json made = Json::array();
@@ -246,7 +249,8 @@ int move_to_layer(ArchicadConnection& connection, const Json& elements, int laye
   borrowed(connection, closed, {}, [&](const std::vector<std::string>&) {
     Json moves = Json::array();
     for (const Json& e : elements)
-      moves.push_back({{"elementId", e.value("elementId", Json::object())}, {"details", {{"layerIndex", layer_index}}}});
+      moves.push_back(
+          {{"elementId", e.value("elementId", Json::object())}, {"details", {{"layerIndex", layer_index}}}});
     connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", moves}});
     const Json second = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
     if (const Json* rows = list_in(second, "detailsOfElements"))

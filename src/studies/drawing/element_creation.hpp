@@ -44,8 +44,8 @@ Json create_batched(ArchicadConnection& connection, const std::string& command, 
 Json create_fills(ArchicadConnection& connection, const Json& hatches, bool outline, bool zone_plans = false);
 
 struct MadeTexts {
-  Json elements;      // references, in request order
-  bool on_layer;      // already on the layer asked for
+  Json elements;  // references, in request order
+  bool on_layer;  // already on the layer asked for
 };
 
 // Texts in Tapir's shape through the add-on, else through Tapir.

@@ -60,10 +60,12 @@ Json PaperFrame::box(double x_min, double y_min, double x_max, double y_max) con
 Json onto_paper(const Json& element, const PaperFrame& frame) {
   Json out = element;
   for (const char* key : MODEL_ONLY) out.erase(key);
-  if (out.contains("coordinates") && out["coordinates"].is_array()) out["coordinates"] = placed_points(out["coordinates"], frame);
+  if (out.contains("coordinates") && out["coordinates"].is_array())
+    out["coordinates"] = placed_points(out["coordinates"], frame);
   if (out.contains("contours") && out["contours"].is_array()) {
     for (Json& contour : out["contours"])
-      if (contour.is_object() && contour.contains("points")) contour["points"] = placed_points(contour["points"], frame);
+      if (contour.is_object() && contour.contains("points"))
+        contour["points"] = placed_points(contour["points"], frame);
   }
   if (out.contains("coordinate") && out["coordinate"].is_object()) {
     Json& at = out["coordinate"];

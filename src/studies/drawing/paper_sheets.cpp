@@ -27,21 +27,24 @@ bool shrink(ArchicadConnection& connection, const std::vector<std::string>& guid
                      {"details", {{"typeSpecificDetails", {{"ratio", fit}, {"drawingScale", scale}}}}}});
   }
   try {
-    check_results(connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", items}}), "SetDetailsOfElements");
+    check_results(connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", items}}),
+                  "SetDetailsOfElements");
     return true;
   } catch (const ArchicadError&) {
     return false;
   }
 }
 
-Json box_json(double x0, double y0, double x1, double y1) { return {{"xMin", x0}, {"yMin", y0}, {"xMax", x1}, {"yMax", y1}}; }
+Json box_json(double x0, double y0, double x1, double y1) {
+  return {{"xMin", x0}, {"yMin", y0}, {"xMax", x1}, {"yMax", y1}};
+}
 
 }  // namespace
 
 std::string PaperReport::describe() const {
-  std::string text = std::to_string(drawings_) + " drawing(s) placed by their origin, and on the sheet over them: " +
-                     std::to_string(fills_) + " fills, " + std::to_string(polylines_) + " outlines, " +
-                     std::to_string(texts_) + " texts";
+  std::string text = std::to_string(drawings_) +
+                     " drawing(s) placed by their origin, and on the sheet over them: " + std::to_string(fills_) +
+                     " fills, " + std::to_string(polylines_) + " outlines, " + std::to_string(texts_) + " texts";
   if (ratio_ < 1.0) text += "; shrunk to " + core::percent(ratio_, 0) + " to fit";
   if (ratio_refused_) text += " -- Archicad refused the shrink, so the frames crop the plans instead";
   if (!missing_.empty()) text += "; not found on the layout: " + core::join(missing_, ", ");
@@ -113,7 +116,9 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
     // Refused: the plan stays at full size and the frame crops it to the cell.
     const double cw = refused ? tile_w * grid.fit() : w, ch = refused ? tile_h * grid.fit() : h;
     const Json clip = box_json(cx - cw / 2.0, cy - ch / 2.0, cx + cw / 2.0, cy + ch / 2.0);
-    arrangement.push_back({{"guid", guids[n]}, {"x", frames.back().origin().first}, {"y", frames.back().origin().second},
+    arrangement.push_back({{"guid", guids[n]},
+                           {"x", frames.back().origin().first},
+                           {"y", frames.back().origin().second},
                            {"frame", clip}});
     placements.emplace_back(Json{{"elementId", guid_ref(guids[n])}}, 0.0, clip["xMin"].get<double>(),
                             clip["yMin"].get<double>(), clip["xMax"].get<double>(), clip["yMax"].get<double>(),
@@ -144,7 +149,8 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
     if (!paper_lines.empty())
       polylines += static_cast<int>(create_batched(connection, "CreatePolylines", "polylinesData", paper_lines).size());
     if (!paper_texts.empty())
-      texts += static_cast<int>(create_texts(connection, paper_texts, std::nullopt, PaperUnit::millimetres).elements.size());
+      texts += static_cast<int>(
+          create_texts(connection, paper_texts, std::nullopt, PaperUnit::millimetres).elements.size());
   }
   return {PaperReport(static_cast<int>(present.size()), fills, polylines, texts, missing, magnification, refused),
           placements};

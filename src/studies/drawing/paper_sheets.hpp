@@ -23,8 +23,13 @@ class PaperReport {
  public:
   PaperReport(int drawings, int fills, int polylines, int texts, std::vector<std::string> missing = {},
               double ratio = 1.0, bool ratio_refused = false)
-      : drawings_(drawings), fills_(fills), polylines_(polylines), texts_(texts), missing_(std::move(missing)),
-        ratio_(ratio), ratio_refused_(ratio_refused) {}
+      : drawings_(drawings),
+        fills_(fills),
+        polylines_(polylines),
+        texts_(texts),
+        missing_(std::move(missing)),
+        ratio_(ratio),
+        ratio_refused_(ratio_refused) {}
   int drawings() const { return drawings_; }
   int fills() const { return fills_; }
   int polylines() const { return polylines_; }
@@ -47,7 +52,8 @@ void enter_layout(ArchicadConnection& connection, const std::string& layout_data
 
 // Name to element guid of the Drawings the add-on lists on the layout; it reads
 // a layout made since the last save too.
-std::map<std::string, std::string> layout_drawings(ArchicadConnection& connection, const std::string& layout_database_id);
+std::map<std::string, std::string> layout_drawings(ArchicadConnection& connection,
+                                                   const std::string& layout_database_id);
 
 // (name of a placed Drawing, the study elements that go over it), in reading order.
 using SheetDrawing = std::pair<std::string, StudyElements>;

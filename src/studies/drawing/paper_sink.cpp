@@ -9,7 +9,8 @@ namespace {
 std::optional<int> storey_of(const Json& element) {
   if (!element.is_object()) return std::nullopt;
   for (const char* key : {"floorInd", "floorIndex"})
-    if (element.contains(key) && element[key].is_number()) return static_cast<int>(std::trunc(element[key].get<double>()));
+    if (element.contains(key) && element[key].is_number())
+      return static_cast<int>(std::trunc(element[key].get<double>()));
   return std::nullopt;
 }
 
@@ -20,7 +21,8 @@ void append(StudyElements& into, const StudyElements& from) {
 
 }  // namespace
 
-void PaperSink::add(const std::string& layer, const Json& fills, const Json& polylines, const Json& texts, bool outline) {
+void PaperSink::add(const std::string& layer, const Json& fills, const Json& polylines, const Json& texts,
+                    bool outline) {
   const auto into = [&](const Json& elements, Json StudyElements::*list) {
     for (const Json& e : elements) {
       auto [at, made] = entries_.try_emplace({layer, storey_of(e)});

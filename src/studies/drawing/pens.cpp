@@ -61,12 +61,9 @@ Hsv hsv(const Rgb& rgb) {
   const double s = hi == 0.0 ? 0.0 : span / hi;
   if (span == 0.0) return {0.0, s, hi};
   double h;
-  if (hi == r)
-    h = (g - b) / span;
-  else if (hi == g)
-    h = 2.0 + (b - r) / span;
-  else
-    h = 4.0 + (r - g) / span;
+  if (hi == r) h = (g - b) / span;
+  else if (hi == g) h = 2.0 + (b - r) / span;
+  else h = 4.0 + (r - g) / span;
   h = std::fmod(h / 6.0, 1.0);
   if (h < 0) h += 1.0;
   return {h, s, hi};

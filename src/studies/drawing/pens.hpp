@@ -17,7 +17,8 @@ inline constexpr double INDISTINGUISHABLE_RGB = 30.0;
 
 class Pen {
  public:
-  Pen(int index, Rgb rgb, std::string description = {}) : index_(index), rgb_(rgb), description_(std::move(description)) {}
+  Pen(int index, Rgb rgb, std::string description = {})
+      : index_(index), rgb_(rgb), description_(std::move(description)) {}
   int index() const { return index_; }
   const Rgb& rgb() const { return rgb_; }
   const std::string& description() const { return description_; }

@@ -51,8 +51,8 @@ core::PlanTransform fit_to_plan(const ExportExtents& extents, const std::map<std
   const FrameShift fit = median_shift(sources, targets);
   std::vector<double> distances;
   for (std::size_t i = 0; i < sources.size(); ++i)
-    distances.push_back(std::hypot(targets[i][0] - sources[i][0] - fit.shift[0],
-                                   targets[i][1] - sources[i][1] - fit.shift[1]));
+    distances.push_back(
+        std::hypot(targets[i][0] - sources[i][0] - fit.shift[0], targets[i][1] - sources[i][1] - fit.shift[1]));
   std::vector<double> without_each;
   if (sources.size() >= 4 && sources.size() <= LEAVE_ONE_OUT_LIMIT) {
     for (std::size_t skip = 0; skip < sources.size(); ++skip) {

@@ -46,8 +46,8 @@ void send_checked(ArchicadConnection& connection, const std::string& command, co
 }
 
 int crooked_count(const std::vector<DrawingPlacement>& drawings, double tolerance) {
-  return static_cast<int>(
-      std::count_if(drawings.begin(), drawings.end(), [&](const auto& d) { return std::fabs(d.angle_rad()) > tolerance; }));
+  return static_cast<int>(std::count_if(drawings.begin(), drawings.end(),
+                                        [&](const auto& d) { return std::fabs(d.angle_rad()) > tolerance; }));
 }
 
 }  // namespace
@@ -59,8 +59,9 @@ std::string SheetReport::describe() const {
             "% to fit the page -- so they are no longer at the scale the run asked for";
   }
   if (shrunk_to_ < 0.25) {
-    text += ". A quarter or less is not a page too small, it is the wrong scale for this sheet: raise the scale or use a "
-            "bigger master";
+    text +=
+        ". A quarter or less is not a page too small, it is the wrong scale for this sheet: raise the scale or use a "
+        "bigger master";
   }
   return text;
 }
@@ -95,7 +96,8 @@ Json turn_by(PaperPoint centre, double angle_rad) {
 std::vector<DrawingPlacement> measure_drawings(ArchicadConnection& connection, const std::string& layout_database_id) {
   activate(connection, layout_database_id, "Layout");
   const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", "Drawing"}});
-  if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() || listed["elements"].empty())
+  if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() ||
+      listed["elements"].empty())
     return {};
   const Json& elements = listed["elements"];
   const Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
@@ -116,7 +118,8 @@ std::vector<DrawingPlacement> measure_drawings(ArchicadConnection& connection, c
 
 PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const LayoutSheet& sheet, int cells, double gap) {
   const int count = std::max(cells, static_cast<int>(drawings.size()));
-  const bool fitted_before = std::any_of(drawings.begin(), drawings.end(), [](const auto& d) { return d.ratio() < 1.0; });
+  const bool fitted_before = std::any_of(drawings.begin(), drawings.end(),
+                                         [](const auto& d) { return d.ratio() < 1.0; });
   double widest = 0.0, tallest = 0.0;
   for (const auto& d : drawings) {
     const double scale = fitted_before ? 1.0 : d.ratio();
@@ -171,7 +174,8 @@ SheetReport straighten_and_tile(ArchicadConnection& connection, const std::strin
   return SheetReport(crooked, static_cast<int>(moves.size()), fit.magnification.value_or(1.0));
 }
 
-std::optional<Zoom> assessed_extent(const std::vector<ArchicadZone>& zones, const ApartmentMatch& match, double margin) {
+std::optional<Zoom> assessed_extent(const std::vector<ArchicadZone>& zones, const ApartmentMatch& match,
+                                    double margin) {
   std::set<std::string> matched;
   for (const auto& [apartment, zone] : match.by_apartment()) matched.insert(zone);
   std::optional<Zoom> box;

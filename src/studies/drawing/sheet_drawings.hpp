@@ -24,10 +24,16 @@ class DrawingPlacement {
  public:
   DrawingPlacement(Json element, double angle_rad, double x_min, double y_min, double x_max, double y_max,
                    double ratio = 1.0, std::optional<double> drawing_scale = std::nullopt)
-      : element_(std::move(element)), angle_rad_(angle_rad), x_min_(x_min), y_min_(y_min), x_max_(x_max),
-        y_max_(y_max), ratio_(ratio), drawing_scale_(drawing_scale) {}
+      : element_(std::move(element)),
+        angle_rad_(angle_rad),
+        x_min_(x_min),
+        y_min_(y_min),
+        x_max_(x_max),
+        y_max_(y_max),
+        ratio_(ratio),
+        drawing_scale_(drawing_scale) {}
   const Json& element() const { return element_; }  // {"elementId": {"guid": ...}}
-  double angle_rad() const { return angle_rad_; }    // how far it stands off upright
+  double angle_rad() const { return angle_rad_; }   // how far it stands off upright
   double x_min() const { return x_min_; }
   double y_min() const { return y_min_; }
   double x_max() const { return x_max_; }

@@ -21,7 +21,8 @@ Json text_at(double x, double y, const std::string& words, double height_m) {
 // The corner the table hangs from, when none is given.
 std::pair<double, double> corner_for(const std::vector<DrawingPlacement>& drawings, const TableStyle& style) {
   if (drawings.empty()) return {0.02, 0.2};
-  double left = drawings[0].x_min(), right = drawings[0].x_max(), bottom = drawings[0].y_min(), top = drawings[0].y_max();
+  double left = drawings[0].x_min(), right = drawings[0].x_max(), bottom = drawings[0].y_min(),
+         top = drawings[0].y_max();
   for (const auto& d : drawings) {
     left = std::min(left, d.x_min()), right = std::max(right, d.x_max());
     bottom = std::min(bottom, d.y_min()), top = std::max(top, d.y_max());
@@ -33,7 +34,8 @@ std::pair<double, double> corner_for(const std::vector<DrawingPlacement>& drawin
 }  // namespace
 
 std::string table_line(const TableRow& row) {
-  return fmt::format("{:<10} {:>9.1f} m\u00b2   {:>6}", row.label(), row.area_m2(), fmt::format("{:.1f}%", row.share() * 100.0));
+  return fmt::format("{:<10} {:>9.1f} m\u00b2   {:>6}", row.label(), row.area_m2(),
+                     fmt::format("{:.1f}%", row.share() * 100.0));
 }
 
 std::pair<Json, Json> table_elements(const std::string& title, const std::vector<TableRow>& rows,
@@ -50,11 +52,12 @@ std::pair<Json, Json> table_elements(const std::string& title, const std::vector
       continue;
     }
     if (row.fill_pen()) {
-      swatches.push_back({{"coordinates", {{{"x", left}, {"y", bottom}},
-                                           {{"x", left + swatch}, {"y", bottom}},
-                                           {{"x", left + swatch}, {"y", bottom + swatch}},
-                                           {{"x", left}, {"y", bottom + swatch}},
-                                           {{"x", left}, {"y", bottom}}}},
+      swatches.push_back({{"coordinates",
+                           {{{"x", left}, {"y", bottom}},
+                            {{"x", left + swatch}, {"y", bottom}},
+                            {{"x", left + swatch}, {"y", bottom + swatch}},
+                            {{"x", left}, {"y", bottom + swatch}},
+                            {{"x", left}, {"y", bottom}}}},
                           {"fillPenIndex", *row.fill_pen()},
                           {"fillBackgroundPenIndex", row.background_pen()},
                           {"contourPenIndex", *row.fill_pen()},

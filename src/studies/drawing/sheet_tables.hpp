@@ -21,11 +21,15 @@ class TableRow {
  public:
   TableRow(std::string label, double area_m2, double share, std::optional<int> fill_pen = std::nullopt,
            int background_pen = 19, bool heading = false)
-      : label_(std::move(label)), area_m2_(area_m2), share_(share), fill_pen_(fill_pen),
-        background_pen_(background_pen), heading_(heading) {}
+      : label_(std::move(label)),
+        area_m2_(area_m2),
+        share_(share),
+        fill_pen_(fill_pen),
+        background_pen_(background_pen),
+        heading_(heading) {}
   const std::string& label() const { return label_; }
   double area_m2() const { return area_m2_; }
-  double share() const { return share_; }  // a fraction: 0.25 is a quarter
+  double share() const { return share_; }                           // a fraction: 0.25 is a quarter
   const std::optional<int>& fill_pen() const { return fill_pen_; }  // none draws no swatch
   int background_pen() const { return background_pen_; }
   bool heading() const { return heading_; }

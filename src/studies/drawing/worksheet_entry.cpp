@@ -24,8 +24,8 @@ bool current_is(ArchicadConnection& connection, const std::string& database_id, 
 
 bool set_current(ArchicadConnection& connection, const std::string& database_id, const char* kind) {
   try {
-    const Json answer =
-        connection.run_quembra("SetCurrentDatabase", {{"databaseId", guid_ref(database_id)}, {"windowType", kind}});
+    const Json answer = connection.run_quembra("SetCurrentDatabase",
+                                               {{"databaseId", guid_ref(database_id)}, {"windowType", kind}});
     return answer.is_object() && flag_in(answer, "success");
   } catch (const ArchicadError&) {
     return false;
@@ -33,10 +33,9 @@ bool set_current(ArchicadConnection& connection, const std::string& database_id,
 }
 
 void wait_until_in_front(ArchicadConnection& connection, const std::string& name, const std::string& database_id,
-                         double wait_s, const Say& say,
-                         const core::StopProbe& stop) {
-  const auto deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(wait_s, 0.0)));
+                         double wait_s, const Say& say, const core::StopProbe& stop) {
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(std::max(wait_s, 0.0)));
   if (say && wait_s > 0.0) {
     say("  waiting for " + core::quoted(name) +
         " to become current -- save the project (Ctrl+S), and double-click the worksheet under Worksheets in the "
@@ -81,8 +80,8 @@ bool enter_layout_checked(ArchicadConnection& connection, const std::string& dat
   return current_is(connection, database_id, "Layout");
 }
 
-WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::string& name, double wait_s,
-                                const Say& say, const core::StopProbe& stop) {
+WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::string& name, double wait_s, const Say& say,
+                                const core::StopProbe& stop) {
   WorksheetEntry entry;
   entry.navigator_id = worksheet_by_name(connection, name);
   if (!entry.navigator_id.empty()) {

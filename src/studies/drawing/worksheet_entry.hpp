@@ -45,7 +45,6 @@ struct WorksheetEntry {
 // open it (0: one look and one attempt); `say` prints the waiting line; `stop`
 // is polled through the wait.
 WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::string& name, double wait_s = 0.0,
-                                const Say& say = {},
-                                const core::StopProbe& stop = {});
+                                const Say& say = {}, const core::StopProbe& stop = {});
 
 }  // namespace quembra::archicad

@@ -35,7 +35,8 @@ void walk_worksheets(const Json& node, int depth, std::vector<std::pair<std::str
     out.emplace_back(node.value("name", ""), node["navigatorItemId"]["guid"].get<std::string>());
   if (!node.contains("children") || !node["children"].is_array()) return;
   for (const Json& child : node["children"])
-    walk_worksheets(child.is_object() && child.contains("navigatorItem") ? child["navigatorItem"] : child, depth + 1, out);
+    walk_worksheets(child.is_object() && child.contains("navigatorItem") ? child["navigatorItem"] : child, depth + 1,
+                    out);
 }
 
 Json elements_of_types(ArchicadConnection& connection) {
@@ -51,13 +52,16 @@ Json elements_of_types(ArchicadConnection& connection) {
 Json hatch(const core::Ring& ring, double dx, double dy, const BandStyle& style, int layer) {
   Json coordinates = Json::array();
   for (const auto& [x, y] : ring) coordinates.push_back({{"x", x + dx}, {"y", y + dy}});
-  return {{"coordinates", coordinates},     {"layerIndex", layer},
-          {"fillPenIndex", style.fill_pen()}, {"fillBackgroundPenIndex", style.background_pen()},
+  return {{"coordinates", coordinates},          {"layerIndex", layer},
+          {"fillPenIndex", style.fill_pen()},    {"fillBackgroundPenIndex", style.background_pen()},
           {"contourPenIndex", style.fill_pen()}, {"showArea", false}};
 }
 
 Json caption(double x, double y, const std::string& words, double height, const char* justification) {
-  return {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}}, {"text", words}, {"justification", justification}, {"height", height}};
+  return {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}},
+          {"text", words},
+          {"justification", justification},
+          {"height", height}};
 }
 
 // The lit region's true edge when the lit test can trace it, else the lit cells' outline.
@@ -84,7 +88,8 @@ std::string SeriesReport::describe() const {
     text += fmt::format("\n  lit floor area runs {:.1f} to {:.1f} m2, peaking at {:.1f} m2", lit_area_m2_.front(),
                         lit_area_m2_.back(), *std::max_element(lit_area_m2_.begin(), lit_area_m2_.end()));
   }
-  return text + "\n  the worksheet is regenerated in full on every run, so anything drawn into it by hand will not survive";
+  return text +
+         "\n  the worksheet is regenerated in full on every run, so anything drawn into it by hand will not survive";
 }
 
 std::vector<std::pair<std::string, std::string>> worksheets_in(const Json& node) {
@@ -107,9 +112,10 @@ WorksheetTarget find_worksheet(ArchicadConnection& connection, const std::string
   std::string listed;
   for (const auto& n : names) listed += "\n    " + n;
   if (names.empty()) listed = "\n    (none at all)";
-  throw ArchicadError("No worksheet is called " + core::quoted(name) + ". The project has:" + listed +
-                      "\n  Create it in Archicad first -- a worksheet made through the API cannot be opened in the same "
-                      "session, so this cannot make it for you.");
+  throw ArchicadError(
+      "No worksheet is called " + core::quoted(name) + ". The project has:" + listed +
+      "\n  Create it in Archicad first -- a worksheet made through the API cannot be opened in the same "
+      "session, so this cannot make it for you.");
 }
 
 std::pair<int, int> clear_database(ArchicadConnection& connection) {
@@ -141,18 +147,20 @@ std::pair<int, int> clear_database(ArchicadConnection& connection) {
 
 SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTarget& worksheet,
                                std::span<const core::Point3> positions, const std::vector<std::vector<bool>>& lit,
-                               const std::vector<std::string>& captions, double spacing_m, const std::string& layer_name,
-                               const SeriesDrawing& drawing) {
+                               const std::vector<std::string>& captions, double spacing_m,
+                               const std::string& layer_name, const SeriesDrawing& drawing) {
   connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the patch,");
   if (captions.empty()) throw ArchicadError("No instants to draw.");
   const LayerState layer = ensure_layer(connection, layer_name);
   const auto [cleared, left] = clear_database(connection);
 
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (const auto& p : positions) x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
+  for (const auto& p : positions)
+    x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
   const double width = (x1 - x0) + drawing.gutter_m, height = (y1 - y0) + drawing.gutter_m;
-  const std::vector<PatchRow> rows =
-      drawing.rows.empty() ? std::vector<PatchRow>{{"", std::vector<bool>(positions.size(), true)}} : drawing.rows;
+  const std::vector<PatchRow> rows = drawing.rows.empty()
+                                         ? std::vector<PatchRow>{{"", std::vector<bool>(positions.size(), true)}}
+                                         : drawing.rows;
 
   Json hatches = Json::array(), texts = Json::array();
   std::vector<std::optional<std::string>> ids;
@@ -167,7 +175,8 @@ SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTa
     const auto floor = core::drawable_contours(cells, std::vector<bool>(cells.size(), true), spacing_m);
     const double row_y = -static_cast<double>(r) * height;
     if (!rows[r].label.empty())
-      texts.push_back(caption(-2.5 * drawing.gutter_m, row_y + height / 2.0, rows[r].label, 1.2 * drawing.caption_height, "Right"));
+      texts.push_back(
+          caption(-2.5 * drawing.gutter_m, row_y + height / 2.0, rows[r].label, 1.2 * drawing.caption_height, "Right"));
     for (std::size_t c = 0; c < captions.size(); ++c) {
       const double dx = -x0 + static_cast<double>(c) * width, dy = -y0 + row_y;
       for (const auto& ring : floor) {
@@ -182,7 +191,8 @@ SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTa
       }
       lit_area[c] += static_cast<double>(count) * spacing_m * spacing_m;
       if (count > 0) {
-        const std::string id = rows[r].label.empty() ? fill_id(SOLAR, {captions[c]}) : fill_id(SOLAR, {captions[c], rows[r].label});
+        const std::string id = rows[r].label.empty() ? fill_id(SOLAR, {captions[c]})
+                                                     : fill_id(SOLAR, {captions[c], rows[r].label});
         for (const auto& ring : patch_outline(cells, flags, spacing_m, drawing.lit_test, c, drawing.tolerance_m)) {
           hatches.push_back(hatch(ring, dx, dy, drawing.sun, layer.index()));
           ids.emplace_back(id);

@@ -21,8 +21,10 @@ namespace quembra::archicad {
 
 inline constexpr double DEFAULT_GUTTER_M = 6.0;
 inline constexpr int WORKSHEET_DEPTH_BOUND = 32;
-inline const BandStyle FLOOR_STYLE{"floor", std::numeric_limits<double>::infinity(), 19, 19, std::nullopt, {228, 228, 228}};
-inline const BandStyle SUNLIT_STYLE{"in sun", std::numeric_limits<double>::infinity(), 124, 19, std::nullopt, {255, 213, 79}};
+inline const BandStyle FLOOR_STYLE{"floor",        std::numeric_limits<double>::infinity(), 19, 19, std::nullopt,
+                                   {228, 228, 228}};
+inline const BandStyle SUNLIT_STYLE{"in sun",      std::numeric_limits<double>::infinity(), 124, 19, std::nullopt,
+                                    {255, 213, 79}};
 
 struct WorksheetTarget {
   std::string name;  // as the project spells it
@@ -41,9 +43,17 @@ class SeriesReport {
   SeriesReport(std::string worksheet, int tiles, int fills, int captions, int cleared, int left_behind, int layer_index,
                std::string first_time, std::string last_time, std::vector<double> lit_area_m2,
                StampReport stamped = NOT_STAMPED, GroupReport grouped = NOT_GROUPED)
-      : worksheet_(std::move(worksheet)), tiles_(tiles), fills_(fills), captions_(captions), cleared_(cleared),
-        left_behind_(left_behind), layer_index_(layer_index), first_time_(std::move(first_time)),
-        last_time_(std::move(last_time)), lit_area_m2_(std::move(lit_area_m2)), stamped_(std::move(stamped)),
+      : worksheet_(std::move(worksheet)),
+        tiles_(tiles),
+        fills_(fills),
+        captions_(captions),
+        cleared_(cleared),
+        left_behind_(left_behind),
+        layer_index_(layer_index),
+        first_time_(std::move(first_time)),
+        last_time_(std::move(last_time)),
+        lit_area_m2_(std::move(lit_area_m2)),
+        stamped_(std::move(stamped)),
         grouped_(std::move(grouped)) {}
   int tiles() const { return tiles_; }
   int fills() const { return fills_; }
@@ -92,8 +102,8 @@ struct SeriesDrawing {
 // flags per caption.
 SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTarget& worksheet,
                                std::span<const core::Point3> positions, const std::vector<std::vector<bool>>& lit,
-                               const std::vector<std::string>& captions, double spacing_m, const std::string& layer_name,
-                               const SeriesDrawing& drawing = {});
+                               const std::vector<std::string>& captions, double spacing_m,
+                               const std::string& layer_name, const SeriesDrawing& drawing = {});
 
 // The rows by storey, highest first: each apartment's level is the lowest z of
 // its cells (0.1 m, half to even), named by the first storey name found there,

@@ -176,11 +176,11 @@ core::PlanTransform fit_to_project(ArchicadConnection& connection, const ingest:
         source.size()));
   const core::PlanTransform fit = core::fit_plan_transform(source, target).with_keys(keys);
   if (fit.rmse_m() > MAX_FIT_RESIDUAL_M)
-    throw ArchicadError(fmt::format("The export and the project do not agree on where the building is: fitting {} "
-                                    "Zones leaves {:.2f} m of residual, over the {} m limit. The export is probably "
-                                    "not of this project's current state.\n{}",
-                                    source.size(), fit.rmse_m(), core::general(MAX_FIT_RESIDUAL_M),
-                                    fit.describe_disagreement(MAX_FIT_RESIDUAL_M)));
+    throw ArchicadError(fmt::format(
+        "The export and the project do not agree on where the building is: fitting {} "
+        "Zones leaves {:.2f} m of residual, over the {} m limit. The export is probably "
+        "not of this project's current state.\n{}",
+        source.size(), fit.rmse_m(), core::general(MAX_FIT_RESIDUAL_M), fit.describe_disagreement(MAX_FIT_RESIDUAL_M)));
   return fit;
 }
 
@@ -191,14 +191,15 @@ std::vector<BandMaterial> ensure_band_materials(ArchicadConnection& connection, 
   for (const BandStyle& band : bands) {
     names.push_back(named(band.label()));
     const Rgb& rgb = band.rgb();
-    surfaces.push_back({{"name", names.back()},
-                        {"materialType", "General"},
-                        {"surfaceColor", {{"red", rgb[0] / 255.0}, {"green", rgb[1] / 255.0}, {"blue", rgb[2] / 255.0}}},
-                        {"ambientReflection", SKIN_AMBIENT_PERCENT},
-                        {"diffuseReflection", SKIN_DIFFUSE_PERCENT},
-                        {"specularReflection", 0},
-                        {"transparency", 0},
-                        {"shine", 0}});
+    surfaces.push_back(
+        {{"name", names.back()},
+         {"materialType", "General"},
+         {"surfaceColor", {{"red", rgb[0] / 255.0}, {"green", rgb[1] / 255.0}, {"blue", rgb[2] / 255.0}}},
+         {"ambientReflection", SKIN_AMBIENT_PERCENT},
+         {"diffuseReflection", SKIN_DIFFUSE_PERCENT},
+         {"specularReflection", 0},
+         {"transparency", 0},
+         {"shine", 0}});
   }
   connection.run_tapir("CreateSurfaces", {{"surfaceDataArray", surfaces}, {"overwriteExisting", true}});
   const Json listed = connection.run_tapir("GetAttributesByType", {{"attributeType", "Surface"}});
@@ -226,8 +227,8 @@ std::vector<BandMaterial> ensure_band_materials(ArchicadConnection& connection, 
                          {"cutSurfaceIndex", index_of[names[i]]},
                          {"cutFillPen", bands[i].fill_pen()},
                          {"cutFillBackgroundPen", bands[i].background_pen()}});
-  const Json answer =
-      connection.run_tapir("CreateBuildingMaterials", {{"buildingMaterialDataArray", materials}, {"overwriteExisting", true}});
+  const Json answer = connection.run_tapir("CreateBuildingMaterials",
+                                           {{"buildingMaterialDataArray", materials}, {"overwriteExisting", true}});
   const Json* ids = list_in(answer, "attributeIds");
   if (ids == nullptr || ids->size() != bands.size())
     throw ArchicadError("CreateBuildingMaterials returned " + answer.dump());
@@ -256,13 +257,12 @@ void require_wall_favorite(ArchicadConnection& connection, const std::string& na
 
 void apply_favorite_to_defaults(ArchicadConnection& connection, const std::string& name) {
   require_wall_favorite(connection, name);
-  const Json answer =
-      connection.run_tapir("ApplyFavoritesToElementDefaults", {{"favorites", Json::array({name})}});
+  const Json answer = connection.run_tapir("ApplyFavoritesToElementDefaults", {{"favorites", Json::array({name})}});
   if (const Json* results = list_in(answer, "executionResults"))
     for (const Json& result : *results)
       if (holds_error(result) || (result.contains("success") && result["success"] == false))
-        throw ArchicadError("The Wall favorite " + core::quoted(name) + " could not be applied to the Wall tool: " +
-                            error_message(result, "no reason given"));
+        throw ArchicadError("The Wall favorite " + core::quoted(name) +
+                            " could not be applied to the Wall tool: " + error_message(result, "no reason given"));
 }
 
 int clear_model_bands(ArchicadConnection& connection, const LayerState& layer,
@@ -360,7 +360,8 @@ ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinReque
   std::vector<std::string> made;
   for (std::size_t start = 0; start < walls.size(); start += SKIN_WALL_BATCH) {
     const auto last = std::min(walls.size(), start + SKIN_WALL_BATCH);
-    const Json batch(walls.begin() + static_cast<std::ptrdiff_t>(start), walls.begin() + static_cast<std::ptrdiff_t>(last));
+    const Json batch(walls.begin() + static_cast<std::ptrdiff_t>(start),
+                     walls.begin() + static_cast<std::ptrdiff_t>(last));
     const auto batch_made = create_walls(connection, batch);
     made.insert(made.end(), batch_made.begin(), batch_made.end());
   }

@@ -59,7 +59,9 @@ std::vector<std::pair<core::Ring, std::vector<core::Ring>>> outers_with_holes(co
 
 Json hatch_record(const Json& coordinates, int layer_index, const BandStyle& style,
                   const std::optional<std::string>& favourite, std::optional<int> storey) {
-  Json hatch = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"fillPenIndex", style.fill_pen()},
+  Json hatch = {{"coordinates", coordinates},
+                {"layerIndex", layer_index},
+                {"fillPenIndex", style.fill_pen()},
                 {"showArea", false}};
   if (favourite) {
     hatch["favoriteName"] = *favourite;
@@ -75,7 +77,9 @@ Json legend_fill(const Json& hatch, const std::optional<Rgb>& colour, std::optio
   Json contours = Json::array({{{"points", hatch.value("coordinates", Json::array())}}});
   if (holes.is_array())
     for (const Json& hole : holes) contours.push_back({{"points", hole}});
-  Json fill = {{"contours", contours}, {"layerIndex", hatch["layerIndex"]}, {"fillPen", hatch["fillPenIndex"]},
+  Json fill = {{"contours", contours},
+               {"layerIndex", hatch["layerIndex"]},
+               {"fillPen", hatch["fillPenIndex"]},
                {"showArea", false}};
   if (hatch.contains("floorInd")) fill["floorIndex"] = hatch["floorInd"];
   if (colour) {
@@ -124,12 +128,14 @@ class FillSender {
     for (const Json& e : *elements) {
       if (!e.is_object()) continue;
       if (e.contains("elementId")) made.push_back({{"elementId", e["elementId"]}});
-      else if (e.contains("guid") && e["guid"].is_string()) made.push_back({{"elementId", guid_ref(e["guid"].get<std::string>())}});
+      else if (e.contains("guid") && e["guid"].is_string())
+        made.push_back({{"elementId", guid_ref(e["guid"].get<std::string>())}});
     }
     if (made.size() != stop - start)
-      throw ArchicadError(fmt::format("CreateFills made {} fills of {} and did not say which, so none can be matched "
-                                      "to what it was drawn for",
-                                      made.size(), stop - start));
+      throw ArchicadError(
+          fmt::format("CreateFills made {} fills of {} and did not say which, so none can be matched "
+                      "to what it was drawn for",
+                      made.size(), stop - start));
     for (std::size_t i = start; i < stop; ++i) result_.answers[i] = made[i - start];
     made_ += static_cast<long long>(made.size());
   }
@@ -176,7 +182,8 @@ void require_hatch_favourite(ArchicadConnection& connection, const std::string& 
   if (names.size() > REFUSALS_LISTED) names.resize(REFUSALS_LISTED);
   throw ArchicadError("No Fill favorite named " + core::quoted(name) +
                       ". Make one in Archicad from a fill with its contour switched off and the fill type you want, "
-                      "name it " + core::quoted(name) + ", and run this again. The project has: " + core::join(names, ", "));
+                      "name it " +
+                      core::quoted(name) + ", and run this again. The project has: " + core::join(names, ", "));
 }
 
 LegendFills create_legend_fills(ArchicadConnection& connection, const Json& hatches,
@@ -202,7 +209,8 @@ std::string refused_fill(const Json& hatch, const std::optional<std::string>& el
     const double x = p.value("x", 0.0), y = p.value("y", 0.0);
     lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
   }
-  return text + " around (" + core::grouped((lo_x + hi_x) / 2.0, 1) + ", " + core::grouped((lo_y + hi_y) / 2.0, 1) + ")";
+  return text + " around (" + core::grouped((lo_x + hi_x) / 2.0, 1) + ", " + core::grouped((lo_y + hi_y) / 2.0, 1) +
+         ")";
 }
 
 AllHoursElements all_hours_elements(const std::vector<std::pair<std::string, std::vector<core::Ring>>>& hours,
@@ -355,9 +363,10 @@ ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::
         }
         hours.emplace_back(instant.label, rings);
       }
-      const AllHoursElements elements =
-          all_hours_elements(hours, layer.index(), options.all_hours_pen, options.label_height_mm, options.storey_index);
-      if (!elements.polylines.empty()) create_elements(connection, "CreatePolylines", "polylinesData", elements.polylines);
+      const AllHoursElements elements = all_hours_elements(hours, layer.index(), options.all_hours_pen,
+                                                           options.label_height_mm, options.storey_index);
+      if (!elements.polylines.empty())
+        create_elements(connection, "CreatePolylines", "polylinesData", elements.polylines);
       if (!elements.texts.empty()) place_texts(connection, elements.texts, layer.index());
     }
   }
@@ -380,7 +389,8 @@ ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::
   std::vector<std::pair<std::string, core::Keyed<double>>> areas;
   for (const auto& instant : series.instants) areas.emplace_back(day_hour_key(instant), instant.areas_m2);
   return ShadowDrawReport(static_cast<long long>(made.size()), series.sources, layers, combinations, cleared, below,
-                          series.permanently_dark_share, stamped, grouped, areas, note, all_hours_combinations, refused);
+                          series.permanently_dark_share, stamped, grouped, areas, note, all_hours_combinations,
+                          refused);
 }
 
 std::string ShadowDrawReport::describe() const {
@@ -388,21 +398,25 @@ std::string ShadowDrawReport::describe() const {
   lines.push_back(fmt::format("drew {} shadow fills across {} layers, {} layer combinations", fills_, layers_.size(),
                               combinations_.size()));
   if (!refused_.empty()) {
-    lines.push_back(fmt::format("  Archicad refused {} fill(s), left out of the drawing -- the areas below still count "
-                                "them, so compare the plan with the table:",
-                                refused_.size()));
+    lines.push_back(
+        fmt::format("  Archicad refused {} fill(s), left out of the drawing -- the areas below still count "
+                    "them, so compare the plan with the table:",
+                    refused_.size()));
     for (std::size_t i = 0; i < std::min(refused_.size(), REFUSALS_LISTED); ++i) lines.push_back("    " + refused_[i]);
-    if (refused_.size() > REFUSALS_LISTED) lines.push_back(fmt::format("    and {} more", refused_.size() - REFUSALS_LISTED));
+    if (refused_.size() > REFUSALS_LISTED)
+      lines.push_back(fmt::format("    and {} more", refused_.size() - REFUSALS_LISTED));
   }
   if (cleared_ > 0) lines.push_back(fmt::format("  cleared {} fills from an earlier run", cleared_));
   if (!below_horizon_.empty())
-    lines.push_back("  the sun is below the horizon at " + core::join(below_horizon_, ", ") +
-                    " -- those sheets are blank, which is the honest drawing of an hour before sunrise or after sunset");
+    lines.push_back(
+        "  the sun is below the horizon at " + core::join(below_horizon_, ", ") +
+        " -- those sheets are blank, which is the honest drawing of an hour before sunrise or after sunset");
   if (permanently_dark_share_ > 0.5)
-    lines.push_back("  WARNING: " + core::fixed(permanently_dark_share_ * 100.0, 0) +
-                    "% of the plane is shaded at every hour. That is what handing the site mesh in as context looks "
-                    "like -- the shadow is being cast onto a datum below the terrain. Take the terrain layer out of the "
-                    "context layers, or move the datum with --shadow-datum.");
+    lines.push_back(
+        "  WARNING: " + core::fixed(permanently_dark_share_ * 100.0, 0) +
+        "% of the plane is shaded at every hour. That is what handing the site mesh in as context looks "
+        "like -- the shadow is being cast onto a datum below the terrain. Take the terrain layer out of the "
+        "context layers, or move the datum with --shadow-datum.");
   if (!all_hours_.empty())
     lines.push_back("  every hour of the design's own shadow on one drawing: " + core::join(all_hours_, ", "));
   if (!note_.empty()) lines.push_back("  " + note_);

@@ -34,10 +34,19 @@ class ShadowDrawReport {
                    double permanently_dark_share, StampReport stamped, GroupReport grouped,
                    std::vector<std::pair<std::string, core::Keyed<double>>> areas_m2, std::string note = {},
                    std::vector<std::string> all_hours = {}, std::vector<std::string> refused = {})
-      : fills_(fills), sources_(std::move(sources)), layers_(std::move(layers)), combinations_(std::move(combinations)),
-        cleared_(cleared), below_horizon_(std::move(below_horizon)), permanently_dark_share_(permanently_dark_share),
-        stamped_(std::move(stamped)), grouped_(std::move(grouped)), areas_m2_(std::move(areas_m2)), note_(std::move(note)),
-        all_hours_(std::move(all_hours)), refused_(std::move(refused)) {}
+      : fills_(fills),
+        sources_(std::move(sources)),
+        layers_(std::move(layers)),
+        combinations_(std::move(combinations)),
+        cleared_(cleared),
+        below_horizon_(std::move(below_horizon)),
+        permanently_dark_share_(permanently_dark_share),
+        stamped_(std::move(stamped)),
+        grouped_(std::move(grouped)),
+        areas_m2_(std::move(areas_m2)),
+        note_(std::move(note)),
+        all_hours_(std::move(all_hours)),
+        refused_(std::move(refused)) {}
   long long fills() const { return fills_; }
   const std::vector<core::SourceSpec>& sources() const { return sources_; }
   const std::vector<std::string>& layers() const { return layers_; }
@@ -92,12 +101,11 @@ void require_hatch_favourite(ArchicadConnection& connection, const std::string& 
 // fill is refused, not one in particular. The add-on lacking CreateFills is
 // raised as it came. `holes` holds, per record, further contours cut out of it.
 struct LegendFills {
-  Json answers;                       // parallel to the records, null where refused
+  Json answers;                      // parallel to the records, null where refused
   std::vector<std::size_t> refused;  // record positions
 };
 LegendFills create_legend_fills(ArchicadConnection& connection, const Json& hatches,
-                                const std::vector<std::optional<Rgb>>& colours,
-                                const std::vector<Json>& holes = {});
+                                const std::vector<std::optional<Rgb>>& colours, const std::vector<Json>& holes = {});
 
 // "{Element ID}, {n} corners around ({x}, {y})".
 std::string refused_fill(const Json& hatch, const std::optional<std::string>& element_id);

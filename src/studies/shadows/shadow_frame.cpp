@@ -102,9 +102,10 @@ DrawingFrame project_frame(ArchicadConnection& connection, std::span<const inges
     const Json answer = connection.run_tapir("Get3DBoundingBoxes", {{"elements", elements}});
     const Json* boxes = list_in(answer, "boundingBoxes3D");
     if (boxes == nullptr || boxes->size() != to - from)
-      throw ArchicadError(fmt::format("Get3DBoundingBoxes answered {} boxes for {} elements, so no box can be "
-                                      "matched to its element: {}",
-                                      boxes ? boxes->size() : 0, to - from, answer_text(answer).substr(0, 200)));
+      throw ArchicadError(
+          fmt::format("Get3DBoundingBoxes answered {} boxes for {} elements, so no box can be "
+                      "matched to its element: {}",
+                      boxes ? boxes->size() : 0, to - from, answer_text(answer).substr(0, 200)));
     for (std::size_t i = from; i < to; ++i) {
       const Json& entry = (*boxes)[i - from];
       if (!entry.is_object() || !entry.contains("boundingBox3D") || !entry["boundingBox3D"].is_object()) continue;
@@ -122,8 +123,9 @@ DrawingFrame project_frame(ArchicadConnection& connection, std::span<const inges
       "  drawing frame: rotated {:+.2f} deg from the two norths (project +Y at {:.2f}, export at {:.2f}), shifted "
       "{:+.2f}, {:+.2f} m",
       turn, project_bearing, export_bearing_deg, fitted.shift[0], fitted.shift[1]);
-  note += turned.empty() ? ", with nothing to check it against"
-                         : fmt::format(", checked against {} elements (typical miss {:.2f} m)", turned.size(), fitted.miss_m);
+  note += turned.empty()
+              ? ", with nothing to check it against"
+              : fmt::format(", checked against {} elements (typical miss {:.2f} m)", turned.size(), fitted.miss_m);
   if (!turned.empty() && fitted.miss_m > FRAME_CHECK_TOLERANCE_M)
     throw ArchicadError(fmt::format(
         "{}\nTurned by that angle, the export's elements land a typical {:.2f} m from their Archicad counterparts "

@@ -64,9 +64,7 @@ std::string day_hour_key(const core::ShadowInstant& instant) { return day_label(
 
 std::string layer_name(std::string_view key) { return layer(key, SHADOW_WORD); }
 
-std::string combination_name(std::string_view key) {
-  return named(std::string{SHADOW_WORD} + " " + std::string{key});
-}
+std::string combination_name(std::string_view key) { return named(std::string{SHADOW_WORD} + " " + std::string{key}); }
 
 std::string all_hours_layer_name(std::string_view day) {
   return layer(std::string{day} + " " + std::string{ALL_HOURS_WORD}, SHADOW_WORD);

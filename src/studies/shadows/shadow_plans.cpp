@@ -52,8 +52,9 @@ struct Reset {
 std::optional<long long> reset(ArchicadConnection& connection, const ShadowPlan& plan, const ModelSource& document,
                                const ShadowPlanSettings& settings, const std::optional<long long>& fresh, Reset& said) {
   if (!fresh)
-    said.note("every document was already there, so their sun shadows are as the last run left them; delete one in "
-              "the Project Map and run again to have it remade");
+    said.note(
+        "every document was already there, so their sun shadows are as the last run left them; delete one in "
+        "the Project Map and run again to have it remade");
   if (said.no_set_command) return std::nullopt;
   Json asked = {{"databaseId", guid_ref(database_of(connection, document.identifier()))},
                 {"viewAzimuth", 0},
@@ -66,8 +67,9 @@ std::optional<long long> reset(ArchicadConnection& connection, const ShadowPlan&
   } catch (const ArchicadError& error) {
     if (!lacks_command(error)) throw;
     said.no_set_command = true;
-    said.note("the installed Quembra add-on has no SetDocumentFrom3D, so the documents already there are kept as "
-              "they were made; install the current build");
+    said.note(
+        "the installed Quembra add-on has no SetDocumentFrom3D, so the documents already there are kept as "
+        "they were made; install the current build");
     return std::nullopt;
   }
 }
@@ -165,9 +167,10 @@ MadePlans make_shadow_plans(ArchicadConnection& connection, const std::vector<Sh
     try {
       answer = connection.run_quembra("CreateDocumentFrom3D", asked);
     } catch (const ArchicadError& error) {
-      throw ArchicadError(fmt::format("Archicad would not make the shadow plan {}: {}. An add-on built before shadow "
-                                      "plans cannot turn a document's sun shadows on; install the current build.",
-                                      core::quoted(name), error.what()));
+      throw ArchicadError(
+          fmt::format("Archicad would not make the shadow plan {}: {}. An add-on built before shadow "
+                      "plans cannot turn a document's sun shadows on; install the current build.",
+                      core::quoted(name), error.what()));
     }
     if (guid_in(answer, "databaseId").empty())
       throw ArchicadError(fmt::format("CreateDocumentFrom3D for {} answered {}", plan.stamp(), answer_text(answer)));
@@ -176,7 +179,8 @@ MadePlans make_shadow_plans(ArchicadConnection& connection, const std::vector<Sh
   }
   Reset said{out.notes};
   for (std::size_t i = 0; i < plans.size(); ++i)
-    if (reused[i]) effects[i] = reset(connection, plans[i], existing.at(plans[i].name(set_label)), settings, fresh, said);
+    if (reused[i])
+      effects[i] = reset(connection, plans[i], existing.at(plans[i].name(set_label)), settings, fresh, said);
 
   // The add-on's database id is not the navigator's: the items are found by name.
   std::optional<std::map<std::string, ModelSource>> searched;
@@ -192,8 +196,8 @@ MadePlans make_shadow_plans(ArchicadConnection& connection, const std::vector<Sh
     }
     sources.emplace_back(hit->second.identifier(), name);
   }
-  const std::vector<StoreyView> views =
-      views_for_sources(connection, sources, settings.layer_combination, plan_folder(set_label), settings.scale);
+  const std::vector<StoreyView> views = views_for_sources(connection, sources, settings.layer_combination,
+                                                          plan_folder(set_label), settings.scale);
   std::vector<std::pair<std::string, Json>> pins;
   for (const StoreyView& view : views) pins.emplace_back(view.navigator_id(), settings.for_view());
   pin_views(connection, pins);
@@ -230,8 +234,8 @@ PlanSheets plan_sheet_groups(const std::vector<MadePlan>& made, const std::optio
 }
 
 PlacedSheets make_shadow_plan_sheets(ArchicadConnection& connection, const std::vector<MadePlan>& made,
-                                     const std::optional<std::string>& mode, const std::string& set_label,
-                                     double scale, const std::optional<std::string>& master, double title_block_mm) {
+                                     const std::optional<std::string>& mode, const std::string& set_label, double scale,
+                                     const std::optional<std::string>& master, double title_block_mm) {
   const PlanSheets groups = plan_sheet_groups(made, mode, set_label);
   std::vector<std::string> keep, days;
   for (const auto& sheet : groups.sheets) keep.push_back(sheet.first);
@@ -239,7 +243,8 @@ PlacedSheets make_shadow_plan_sheets(ArchicadConnection& connection, const std::
     if (std::find(days.begin(), days.end(), m.plan.day()) == days.end()) days.push_back(m.plan.day());
   const std::string stem = plan_sheet_stem(set_label);
   PlacedSheets out;
-  out.removed = remove_stale_layouts(connection, keep, [&](const std::string& name) { return on_days(name, stem, days); });
+  out.removed = remove_stale_layouts(connection, keep,
+                                     [&](const std::string& name) { return on_days(name, stem, days); });
   out.reports = place_on_sheets(connection, groups.sheets, groups.cells, scale, master, title_block_mm);
   return out;
 }

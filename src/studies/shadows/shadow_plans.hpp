@@ -97,8 +97,7 @@ struct PlacedSheets {
 
 // Removes the stale sheets of the days drawn, then places the sheets.
 PlacedSheets make_shadow_plan_sheets(ArchicadConnection& connection, const std::vector<MadePlan>& made,
-                                     const std::optional<std::string>& mode, const std::string& set_label,
-                                     double scale, const std::optional<std::string>& master,
-                                     double title_block_mm = TITLE_BLOCK_MM);
+                                     const std::optional<std::string>& mode, const std::string& set_label, double scale,
+                                     const std::optional<std::string>& master, double title_block_mm = TITLE_BLOCK_MM);
 
 }  // namespace quembra::archicad

@@ -30,9 +30,10 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
                                       const ShadowSheetOptions& options) {
   const auto [items, missing] = storey_items(connection, {options.storey_index});
   if (!missing.empty() || items.empty())
-    throw ArchicadError(fmt::format("No storey with index {} in the Project Map, so there is no site plan to draw the "
-                                    "shadows on. Choose the storey the site plan is drawn at with --shadow-storey.",
-                                    options.storey_index));
+    throw ArchicadError(
+        fmt::format("No storey with index {} in the Project Map, so there is no site plan to draw the "
+                    "shadows on. Choose the storey the site plan is drawn at with --shadow-storey.",
+                    options.storey_index));
   std::vector<std::string> view_names;
   std::vector<ViewDrawing> views;
   for (const auto& instant : series.instants) {

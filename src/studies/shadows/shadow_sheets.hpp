@@ -21,7 +21,10 @@ class ShadowSheetReport {
  public:
   ShadowSheetReport(std::vector<std::string> views, std::vector<std::string> sheets, int drawings,
                     std::optional<Filing> filing, std::vector<std::string> removed = {})
-      : views_(std::move(views)), sheets_(std::move(sheets)), drawings_(drawings), filing_(std::move(filing)),
+      : views_(std::move(views)),
+        sheets_(std::move(sheets)),
+        drawings_(drawings),
+        filing_(std::move(filing)),
         removed_(std::move(removed)) {}
   const std::vector<std::string>& views() const { return views_; }
   const std::vector<std::string>& sheets() const { return sheets_; }

@@ -87,9 +87,10 @@ std::vector<MadeEye> make_sun_eye_views(ArchicadConnection& connection, const st
     // A View takes the projection the window has when it is saved.
     aim(connection, eye);
     const Json rows = check_results(
-        connection.run_tapir("CreateViewsInViewMap", {{"viewsData", Json::array({{{"navigatorItemId", guid_ref(window->identifier())},
-                                                                                  {"name", name},
-                                                                                  {"parentNavigatorItemId", guid_ref(folder_id)}}})}}),
+        connection.run_tapir("CreateViewsInViewMap",
+                             {{"viewsData", Json::array({{{"navigatorItemId", guid_ref(window->identifier())},
+                                                          {"name", name},
+                                                          {"parentNavigatorItemId", guid_ref(folder_id)}}})}}),
         "CreateViewsInViewMap");
     const std::string id = rows.empty() ? "" : guid_in(rows[0], "navigatorItemId");
     if (id.empty()) throw ArchicadError("CreateViewsInViewMap returned no id for " + name);
@@ -126,11 +127,12 @@ std::vector<MadeEye> make_sun_eye_documents(ArchicadConnection& connection, cons
   for (const SunEye& eye : eyes) {
     const std::string name = sun_view_name(eye);
     const auto hit = found.find(name);
-    if (hit == found.end()) throw ArchicadError("The 3D Document " + name + " was created but is not in the Project Map.");
+    if (hit == found.end())
+      throw ArchicadError("The 3D Document " + name + " was created but is not in the Project Map.");
     sources.emplace_back(hit->second.identifier(), sun_view_document_view_name(eye));
   }
-  const std::vector<StoreyView> views =
-      views_for_sources(connection, sources, settings.layer_combination, folder_name, settings.document_scale);
+  const std::vector<StoreyView> views = views_for_sources(connection, sources, settings.layer_combination, folder_name,
+                                                          settings.document_scale);
   std::vector<std::pair<std::string, Json>> pins;
   for (const StoreyView& view : views) pins.emplace_back(view.navigator_id(), settings.for_view(true));
   pin_views(connection, pins);
@@ -183,7 +185,8 @@ PlacedSheets make_sun_eye_sheets(ArchicadConnection& connection, const std::vect
   for (const auto& sheet : groups.sheets) keep.push_back(sheet.first);
   const std::string stem = sun_view_set_name();
   PlacedSheets out;
-  out.removed = remove_stale_layouts(connection, keep, [&](const std::string& name) { return is_sun_view_sheet(name, stem); });
+  out.removed = remove_stale_layouts(connection, keep,
+                                     [&](const std::string& name) { return is_sun_view_sheet(name, stem); });
   out.reports = place_on_sheets(connection, groups.sheets, groups.cells, scale, master, title_block_mm);
   return out;
 }

@@ -17,8 +17,7 @@ namespace quembra::archicad {
 
 namespace {
 
-constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 struct Clock {
   int year;
@@ -44,8 +43,13 @@ double turned(double degrees) {
 
 Json sun_for_archicad(const core::Instant& when) {
   const Clock c = clock_of(when);
-  return {{"year", c.year}, {"month", c.month}, {"day", c.day}, {"hour", c.hour},
-          {"minute", c.minute}, {"second", 0}, {"summerTime", when.daylight_saving()}};
+  return {{"year", c.year},
+          {"month", c.month},
+          {"day", c.day},
+          {"hour", c.hour},
+          {"minute", c.minute},
+          {"second", 0},
+          {"summerTime", when.daylight_saving()}};
 }
 
 std::string day_stamp(const core::Instant& when) {

@@ -22,7 +22,9 @@ std::string day_stamp(const core::Instant& when);
 class SunEye {
  public:
   SunEye(core::Instant when, double true_bearing_deg, double project_bearing_deg, double altitude_deg)
-      : when_(when), true_bearing_deg_(true_bearing_deg), project_bearing_deg_(project_bearing_deg),
+      : when_(when),
+        true_bearing_deg_(true_bearing_deg),
+        project_bearing_deg_(project_bearing_deg),
         altitude_deg_(altitude_deg) {}
   const core::Instant& when() const { return when_; }
   double true_bearing_deg() const { return true_bearing_deg_; }        // clockwise from true north

@@ -33,7 +33,8 @@ Json ViewPin::settings() const {
 void pin_views(ArchicadConnection& connection, const std::vector<std::pair<std::string, Json>>& pins) {
   if (pins.empty()) return;
   Json items = Json::array();
-  for (const auto& [id, settings] : pins) items.push_back({{"navigatorItemId", guid_ref(id)}, {"viewSettings", settings}});
+  for (const auto& [id, settings] : pins)
+    items.push_back({{"navigatorItemId", guid_ref(id)}, {"viewSettings", settings}});
   check_results(connection.run_tapir("SetViewSettings", {{"navigatorItemIdsWithViewSettings", items}}),
                 "SetViewSettings");
 }

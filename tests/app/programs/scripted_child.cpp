@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     } else if (word == "pid") {
       put(1, "pid " + std::to_string(getpid()) + "\n");
     } else if (word == "sigpipe") {
-      struct sigaction current{};
+      struct sigaction current {};
       sigaction(SIGPIPE, nullptr, &current);
       put(1, current.sa_handler == SIG_IGN ? "SIGPIPE ignored\n" : "SIGPIPE not ignored\n");
     } else if (word == "ignore-stop") watch_stop = false;

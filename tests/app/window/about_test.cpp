@@ -43,8 +43,7 @@ TEST(About, OpensAtTheSourcesAndBackAtTheTopAsOneBox) {
   EXPECT_EQ(box->windowTitle(), "About Quembra");
   EXPECT_FALSE(box->isModal());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return heading_below_top(*box) == 12; }, DEADLINE_MS))
-      << heading_below_top(*box);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heading_below_top(*box) == 12; }, DEADLINE_MS)) << heading_below_top(*box);
   EXPECT_GT(box->page()->verticalScrollBar()->value(), 0);
 
   EXPECT_EQ(show_about(&opened.main, TOP), box) << "one box at a time";

@@ -81,7 +81,8 @@ TEST_F(DockTest, OneDrawingFillsTheFrameAndSeveralShowTheirTimes) {
 }
 
 TEST_F(DockTest, ATimedSheetWithoutSunSaysSoAndCastsNothing) {
-  const Settings s = Settings().set("study_shadows", true).set("study_plans", true).set("plan_kinds", "Sun at each time");
+  const Settings s =
+      Settings().set("study_shadows", true).set("study_plans", true).set("plan_kinds", "Sun at each time");
   for (const Sheet& sheet : planned(s, ProjectOptions())) {
     const DisplayList items = draw_sheet(sheet, SHEET_W, SHEET_H);
     EXPECT_TRUE(says(items, "Project location not set \u2014 no sun to draw")) << sheet.number();
@@ -92,7 +93,9 @@ TEST_F(DockTest, ATimedSheetWithoutSunSaysSoAndCastsNothing) {
 
 TEST_F(DockTest, TheSunsAzimuthLightsTheFlatsFacingIt) {
   const auto lit_at = [](double azimuth) {
-    const Sheet sheet({.study = "Solar analysis", .kind = "Apartments", .drawings = {Drawing("Apartments", "21 Jun", "12:00", Sun{azimuth, 30})}});
+    const Sheet sheet({.study = "Solar analysis",
+                       .kind = "Apartments",
+                       .drawings = {Drawing("Apartments", "21 Jun", "12:00", Sun{azimuth, 30})}});
     const DisplayList items = draw_sheet(sheet, SHEET_W, SHEET_H);
     std::vector<QPointF> corners;
     for (const Item* item : tagged(items, "lit")) corners.push_back(item->points[0]);
@@ -106,7 +109,9 @@ TEST_F(DockTest, TheSunsAzimuthLightsTheFlatsFacingIt) {
 }
 
 TEST_F(DockTest, TheTitleBlockIsFortyMillimetresAndNamesTheScale) {
-  const Sheet sheet({.study = "Yield", .number = "AC.01", .kind = "Area Calculation",
+  const Sheet sheet({.study = "Yield",
+                     .number = "AC.01",
+                     .kind = "Area Calculation",
                      .drawings = {Drawing("Area Calculation", "", "", std::nullopt)}});
   const DisplayList items = draw_sheet(sheet, SHEET_W, SHEET_H);
   const double s = SHEET_W / 297.0;
@@ -128,7 +133,8 @@ TEST_F(DockTest, ATooWideWordShrinksAPointAtATimeDownToFour) {
 }
 
 TEST_F(DockTest, ModelsShowTheirOwnScenes) {
-  const Settings s = Settings().set("study_site", true).set("site_model", true).set("site_future", true).set("study_facade", true);
+  const Settings s =
+      Settings().set("study_site", true).set("site_model", true).set("site_future", true).set("study_facade", true);
   const std::vector<Sheet> sheets = planned(s, sydney());
   for (const Sheet& sheet : sheets) {
     const DisplayList items = draw_model(sheet, SHEET_W, SHEET_H);

@@ -183,7 +183,8 @@ TEST(Chips, InsertAppendsTheNamesBetweenCommas) {
 TEST(Chips, EachDropCallsOnChangeOnce) {
   auto app = make_app();
   int changes = 0;
-  Chips chips(nullptr, {}, [&] { ++changes; }, "none chosen", "Apartment zones");
+  Chips chips(
+      nullptr, {}, [&] { ++changes; }, "none chosen", "Apartment zones");
   chips.insert("A, B, A");
   auto* first_cross = chips.pieces().front()->findChild<QToolButton*>();
   ASSERT_NE(first_cross, nullptr);

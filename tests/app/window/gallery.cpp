@@ -125,7 +125,8 @@ QWidget* sample(std::string_view style, State state, Icons& from) {
 std::vector<std::string_view> every_style() {
   std::vector<std::string_view> names;
   for (const auto& style : named_styles()) names.push_back(style.name);
-  for (std::string_view extra : {"Horizontal.TProgressbar", "Horizontal.TScale", "Vertical.TScrollbar", "Dock.Vertical.TScrollbar"})
+  for (std::string_view extra :
+       {"Horizontal.TProgressbar", "Horizontal.TScale", "Vertical.TScrollbar", "Dock.Vertical.TScrollbar"})
     names.push_back(extra);
   return names;
 }
@@ -177,7 +178,8 @@ QImage gallery(QApplication& app, const std::filesystem::path& root, Checks& che
   page.show();
   if (!QTest::qWaitForWindowExposed(&page, 60000)) std::fprintf(stderr, "theme_gallery: the window was never shown\n");
   page.activateWindow();
-  if (!QTest::qWaitForWindowActive(&page, 60000)) std::fprintf(stderr, "theme_gallery: the window never became active\n");
+  if (!QTest::qWaitForWindowActive(&page, 60000))
+    std::fprintf(stderr, "theme_gallery: the window never became active\n");
   QImage image = page.grab().toImage();
   // One control has focus at a time, and the pointer is over one at a time: put each
   // focused and hovered sample in its state in turn and lay its picture over.
@@ -253,7 +255,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path source = QUEMBRA_SOURCE_DIR;
-  const auto empty = std::filesystem::temp_directory_path() / ("quembra-empty-root-" + std::to_string(QCoreApplication::applicationPid()));
+  const auto empty = std::filesystem::temp_directory_path() /
+                     ("quembra-empty-root-" + std::to_string(QCoreApplication::applicationPid()));
   std::filesystem::create_directories(empty);
   Checks checks;
   bool saved = save(gallery(app, source, checks, true), out.filePath("theme-gallery.png"));
@@ -262,6 +265,7 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   std::filesystem::remove_all(empty, ignored);
   if (!saved || checks.failures > 0) return 1;
-  std::printf("theme_gallery: theme-gallery.png, theme-gallery-plain.png and icons.png in %s\n", qPrintable(out.absolutePath()));
+  std::printf("theme_gallery: theme-gallery.png, theme-gallery-plain.png and icons.png in %s\n",
+              qPrintable(out.absolutePath()));
   return 0;
 }

@@ -22,7 +22,8 @@ QString committed(const QString& file) {
 std::vector<QString> every_picture() {
   std::vector<QString> files;
   for (auto name : icon_names())
-    for (int size : SIZES) files.push_back(QString("%1-%2.png").arg(QString::fromUtf8(name.data(), name.size())).arg(size));
+    for (int size : SIZES)
+      files.push_back(QString("%1-%2.png").arg(QString::fromUtf8(name.data(), name.size())).arg(size));
   for (auto name : face_names()) files.push_back(QString::fromUtf8(name.data(), name.size()) + ".png");
   return files;
 }

@@ -72,8 +72,16 @@ TEST(Icons, OnlyARefusalWithoutAMessageIsAskedAgain) {
   const QImage picture(16, 16, QImage::Format_ARGB32);
   const Case cases[] = {
       {"silent refusals", [](int) { return ReadAnswer{}; }, ASKS, false},
-      {"a refusal that says why", [](int) { return ReadAnswer{QImage{}, "Unsupported image format"}; }, 1, false},
-      {"a silent refusal, then the picture", [&](int ask) { return ask == 1 ? ReadAnswer{} : ReadAnswer{picture, {}}; }, 2, true},
+      {"a refusal that says why",
+       [](int) {
+         return ReadAnswer{QImage{}, "Unsupported image format"};
+       },
+       1, false},
+      {"a silent refusal, then the picture",
+       [&](int ask) {
+         return ask == 1 ? ReadAnswer{} : ReadAnswer{picture, {}};
+       },
+       2, true},
       {"a file error", [](int) -> ReadAnswer { throw std::runtime_error("locked"); }, 1, false},
   };
   for (const auto& c : cases) {

@@ -117,8 +117,10 @@ void kit_picture(Run& run) {
   grid->insert("1.0");
   fields->addWidget(grid);
   fields->addWidget(new QLabel("Surfaces", content));
-  auto* surfaces = new Tiles(content, {{"glazing", "glazing", "Glazing."}, {"floors", "plans_bands", "Floors."},
-                                       {"ground", "ground_plane", "Open ground."}},
+  auto* surfaces = new Tiles(content,
+                             {{"glazing", "glazing", "Glazing."},
+                              {"floors", "plans_bands", "Floors."},
+                              {"ground", "ground_plane", "Open ground."}},
                              {}, true);
   surfaces->insert("glazing, ground");
   fields->addWidget(surfaces);
@@ -135,8 +137,9 @@ void kit_picture(Run& run) {
   fields->addWidget(toggles);
   fields->addWidget(new QLabel("Apartment zone layers", content));
   auto* chips = new Chips(content, {}, {}, "none chosen", "Apartment zone layers");
-  chips->insert("01 | Zone.Units, 02 | Zone.Units, 03 | Zone.Units, 04 | Zone.Units, 05 | Zone.Units Penthouse, "
-                "06 | Zone.Units, 07 | Zone.Balconies");
+  chips->insert(
+      "01 | Zone.Units, 02 | Zone.Units, 03 | Zone.Units, 04 | Zone.Units, 05 | Zone.Units Penthouse, "
+      "06 | Zone.Units, 07 | Zone.Balconies");
   fields->addWidget(chips);
   fields->addStretch(1);
 

@@ -55,8 +55,8 @@ ProjectOptions sample_project() {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_ = fs::temp_directory_path() / ("quembra-window-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(std::random_device{}()));
+    scratch_ = fs::temp_directory_path() /
+               ("quembra-window-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
     fs::create_directories(scratch_ / "appdata");
     fs::create_directories(scratch_ / "presets");
     qputenv("APPDATA", qt_path(scratch_ / "appdata").toUtf8());
@@ -141,7 +141,9 @@ TEST_F(WindowTest, CountsSaySheetsAndModelsOrOff) {
                          .set("study_shadows", true)
                          .set("study_facade", false));
   window.sync();
-  const auto count = [&](std::string_view job) { return text_of(window.pages().rows().heads().find(job)->second.count); };
+  const auto count = [&](std::string_view job) {
+    return text_of(window.pages().rows().heads().find(job)->second.count);
+  };
   EXPECT_EQ(count(SITE_JOB), "0 sheets, 2 models");
   EXPECT_EQ(count(YIELD_JOB), "1 sheet");
   EXPECT_EQ(count(SHADOW_JOB), "2 sheets");

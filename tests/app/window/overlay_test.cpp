@@ -88,7 +88,7 @@ TEST_F(OverlayTest, AnExifTurnedJpegComesOutUpright) {
   const Loaded loaded = load_picture(file, QColor(qt_text(GROUND)));
   ASSERT_EQ(loaded.reason, "");
   EXPECT_EQ(loaded.picture.size(), QSize(20, 40));
-  EXPECT_GT(loaded.picture.pixelColor(10, 5).red(), 200);    // turned clockwise: the left half is on top
+  EXPECT_GT(loaded.picture.pixelColor(10, 5).red(), 200);  // turned clockwise: the left half is on top
   EXPECT_GT(loaded.picture.pixelColor(10, 35).blue(), 200);
 }
 

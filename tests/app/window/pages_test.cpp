@@ -115,49 +115,62 @@ const std::vector<PageCase>& page_cases() {
         "caption: Type the address, light the outputs, press Run. A few minutes: the public data services are slow "
         "and are asked for everything at once.",
         "button: Where this data comes from",
-        "Address | Street address of the site, e.g. \"10 Sample Street, Exampleton NSW 2999\".", "Sheets",
-        "Project", "Context scale | Denominator of the context sheet's scale. 1:3000 on the office's A1 sheets.",
+        "Address | Street address of the site, e.g. \"10 Sample Street, Exampleton NSW 2999\".", "Sheets", "Project",
+        "Context scale | Denominator of the context sheet's scale. 1:3000 on the office's A1 sheets.",
         "Site lands at | Where the site goes in the project's frame.",
         "Model radius (m) | How far each way around the site the 3D model reaches. Blank: the site sheet's.",
         "Future reach (m) | How far from the site's boundary a building is still its future context.",
         "Run folder | Where what was fetched is saved. Blank is Documents\\Quembra\\site-analysis."}},
       {"Solar analysis",
-       {"# DAYS STUDIED", "toggles", "Custom day | Any other days, as MM-DD, comma separated. Run in addition to the lit days.",
+       {"# DAYS STUDIED",
+        "toggles",
+        "Custom day | Any other days, as MM-DD, comma separated. Run in addition to the lit days.",
         "Year | Which year's sun positions to use, for every solar study.",
         "# LAYOUT BOOK FILING, AND WHAT THE PLANS SHOW",
         "Subset — ADG sheets | Layout Book subset the banded sheets go into.",
         "Plan combination | The layer combination the plans are drawn over, under the sunlight.",
         "Plans | What the apartment plans show: the sun at each time, the floor as a heat map, each apartment's "
         "total -- any of the three.",
-        "# Apartments", "caption: Hours of sun per apartment, assessed against the ADG.",
+        "# Apartments",
+        "caption: Hours of sun per apartment, assessed against the ADG.",
         "Apartment zones | The layer, then which Zones on it are the dwellings.",
         "Balcony zones | The Zones that are private open space. Usually the same layer.",
         "Living-room glazing | Suffix marking the windows and doors of a living room, e.g. _L.",
         "Plan times | The times of day to draw the sun's patch on the floor for.",
         "Subset — time-of-day sheets | Layout Book subset the clock-time sheets go into.",
-        "# Facade (massing stage)", "tick: including floors, balcony decks and soffits",
+        "# Facade (massing stage)",
+        "tick: including floors, balcony decks and soffits",
         "caption: Every surface of the building itself, banded by hours of direct sun. A massing question rather "
         "than an ADG one.",
-        "Facade layers | The layers that are the building being measured. Comma separated.", "Skin cell",
-        "# Communal open space", "caption: Hours of sun over a courtyard, a terrace or a playground.",
+        "Facade layers | The layers that are the building being measured. Comma separated.",
+        "Skin cell",
+        "# Communal open space",
+        "caption: Hours of sun over a courtyard, a terrace or a playground.",
         "Communal zones | The Zones covering communal open space.",
         "Communal window | The hours assessed for the communal study: press the first and the last.",
         "Communal threshold | Hours. Draws a second plan: what clears this, and what does not.",
-        "Communal height | Metres above the ground to assess. 0 is at ground level.", "Communal grid"}},
+        "Communal height | Metres above the ground to assess. 0 is at ground level.",
+        "Communal grid"}},
       {"Shadow diagram",
        {"# Shadow diagram",
         "caption: Shadows cast by each massing, hour by hour, one legend row to a set of layers.",
-        "Existing | Existing neighbouring buildings.", "Future | Future neighbouring context buildings.",
-        "Existing on site | Existing structures within the site.", "TOD | Current LEP 2023 building height limit.",
+        "Existing | Existing neighbouring buildings.",
+        "Future | Future neighbouring context buildings.",
+        "Existing on site | Existing structures within the site.",
+        "TOD | Current LEP 2023 building height limit.",
         "SEARs | Council LEP building height limit.",
         "ADG envelope | The proposal with room to move: the envelope the ADG allows the site.",
         "Proposed | Proposed building envelope.",
         "Ground it lands on | The terrain layers. They receive shadow, never cast it.",
-        "Ignore ground below | Metres. Blank keeps all of it.", "Hours | The whole hours drawn, on each of those days.",
+        "Ignore ground below | Metres. Blank keeps all of it.",
+        "Hours | The whole hours drawn, on each of those days.",
         "tick: Every hour on one drawing",
         "Draw on storey | The project's storey the fills are placed on. Blank is the ground, storey 0.",
-        "Subset — shadow sheets | Layout Book subset the shadow sheets go into.", "# DAYS STUDIED", "toggles",
-        "Custom day | Any other days, as MM-DD, comma separated. Run in addition to the lit days.", "# Shadow plans",
+        "Subset — shadow sheets | Layout Book subset the shadow sheets go into.",
+        "# DAYS STUDIED",
+        "toggles",
+        "Custom day | Any other days, as MM-DD, comma separated. Run in addition to the lit days.",
+        "# Shadow plans",
         "caption: The same hours as 3D Documents from overhead: Archicad draws each hour's shadows, at any size of "
         "model. The record beside the fills' argument.",
         "Layers | The layer combination the plans show: what casts shadow and what catches it.",
@@ -211,41 +224,100 @@ const Settings::Values& factory_index() {
   static const Settings::Values values = [] {
     Settings::Values v;
     const std::string none;
-    for (const char* key :
-         {"master_layout", "tables_folder", "storey_from", "storey_to", "layer_combination", "require_layers",
-          "context_layers", "hide_layers", "custom_day", "adg_subset", "plan_combination", "apartment_layer",
-          "apartment_names", "balcony_layer", "balcony_names", "livable_suffix", "shadow_subset", "subject_layers",
-          "communal_layer", "communal_names", "shadow_layers_existing", "shadow_layers_future",
-          "shadow_layers_existing on site", "shadow_layers_tod", "shadow_layers_sears", "shadow_layers_adg envelope",
-          "shadow_layers_proposed", "shadow_terrain_layers", "shadow_terrain_floor", "shadow_storey",
-          "shadow_study_subset", "shadow_dates", "shadow_plan_label", "shadow_plan_pen_set", "shadow_plan_pen",
-          "eye_pen_set", "eye_hours", "sun_view_custom_day", "site_address", "site_out", "yield_residential_layers",
-          "yield_other_layers", "yield_site_area", "yield_target_fsr", "yield_target_units", "yield_view"})
+    for (const char* key : {"master_layout",
+                            "tables_folder",
+                            "storey_from",
+                            "storey_to",
+                            "layer_combination",
+                            "require_layers",
+                            "context_layers",
+                            "hide_layers",
+                            "custom_day",
+                            "adg_subset",
+                            "plan_combination",
+                            "apartment_layer",
+                            "apartment_names",
+                            "balcony_layer",
+                            "balcony_names",
+                            "livable_suffix",
+                            "shadow_subset",
+                            "subject_layers",
+                            "communal_layer",
+                            "communal_names",
+                            "shadow_layers_existing",
+                            "shadow_layers_future",
+                            "shadow_layers_existing on site",
+                            "shadow_layers_tod",
+                            "shadow_layers_sears",
+                            "shadow_layers_adg envelope",
+                            "shadow_layers_proposed",
+                            "shadow_terrain_layers",
+                            "shadow_terrain_floor",
+                            "shadow_storey",
+                            "shadow_study_subset",
+                            "shadow_dates",
+                            "shadow_plan_label",
+                            "shadow_plan_pen_set",
+                            "shadow_plan_pen",
+                            "eye_pen_set",
+                            "eye_hours",
+                            "sun_view_custom_day",
+                            "site_address",
+                            "site_out",
+                            "yield_residential_layers",
+                            "yield_other_layers",
+                            "yield_site_area",
+                            "yield_target_fsr",
+                            "yield_target_units",
+                            "yield_view"})
       v[key] = none;
     const std::pair<const char*, const char*> texts[] = {
-        {"eye_title_block", "100"}, {"sheets", "Two layouts, half each"}, {"layer_prefix", "14 |"},
-        {"shadow_layer_prefix", "15 |"}, {"sun_view_layer_prefix", "16 |"}, {"site_layer_prefix", "17 |"},
-        {"context_site_group", "03 |"}, {"archicad_wait_minutes", "30"}, {"year", "2024"},
+        {"eye_title_block", "100"},
+        {"sheets", "Two layouts, half each"},
+        {"layer_prefix", "14 |"},
+        {"shadow_layer_prefix", "15 |"},
+        {"sun_view_layer_prefix", "16 |"},
+        {"site_layer_prefix", "17 |"},
+        {"context_site_group", "03 |"},
+        {"archicad_wait_minutes", "30"},
+        {"year", "2024"},
         {"plan_kinds", "Sun at each time, Floor heat map, Apartment total"},
-        {"plan_instants", "09:00, 12:00, 15:00"}, {"skin_grid", "0.5"}, {"communal_window", "08:00-15:00"},
-        {"communal_hours", "2"}, {"communal_height", "0"}, {"communal_grid", "0.5"},
-        {"shadow_hours", "9,10,11,12,13,14,15"}, {"shadow_plan_combination", "04 | Shadow Diagrams"},
-        {"eye_override", "Sun Eye Views"}, {"eye_base_combination", "04 | Shadow Diagrams"}, {"eye_scale", "500"},
-        {"site_scale", "3000"}, {"site_anchor", "Project location"}, {"site_radius", "500"},
-        {"site_future_reach", "100"}, {"yield_gfa_residential", "0.75"}, {"yield_gfa_other", "0.9"},
-        {"yield_nsa_residential", "0.85"}, {"yield_nsa_other", "0.9"}, {"yield_mix_studio_share", "0"},
-        {"yield_mix_studio_size", "38"}, {"yield_mix_1_bedroom_share", "15"}, {"yield_mix_1_bedroom_size", "55"},
-        {"yield_mix_2_bedroom_share", "70"}, {"yield_mix_2_bedroom_size", "75"},
-        {"yield_mix_3_bedroom_share", "15"}, {"yield_mix_3_bedroom_size", "95"}};
+        {"plan_instants", "09:00, 12:00, 15:00"},
+        {"skin_grid", "0.5"},
+        {"communal_window", "08:00-15:00"},
+        {"communal_hours", "2"},
+        {"communal_height", "0"},
+        {"communal_grid", "0.5"},
+        {"shadow_hours", "9,10,11,12,13,14,15"},
+        {"shadow_plan_combination", "04 | Shadow Diagrams"},
+        {"eye_override", "Sun Eye Views"},
+        {"eye_base_combination", "04 | Shadow Diagrams"},
+        {"eye_scale", "500"},
+        {"site_scale", "3000"},
+        {"site_anchor", "Project location"},
+        {"site_radius", "500"},
+        {"site_future_reach", "100"},
+        {"yield_gfa_residential", "0.75"},
+        {"yield_gfa_other", "0.9"},
+        {"yield_nsa_residential", "0.85"},
+        {"yield_nsa_other", "0.9"},
+        {"yield_mix_studio_share", "0"},
+        {"yield_mix_studio_size", "38"},
+        {"yield_mix_1_bedroom_share", "15"},
+        {"yield_mix_1_bedroom_size", "55"},
+        {"yield_mix_2_bedroom_share", "70"},
+        {"yield_mix_2_bedroom_size", "75"},
+        {"yield_mix_3_bedroom_share", "15"},
+        {"yield_mix_3_bedroom_size", "95"}};
     for (const auto& [key, text] : texts) v[key] = std::string{text};
     for (const char* key : {"day_winter", "shadow_day_winter", "sun_view_day_winter", "study_floors", "site_context",
                             "site_site", "site_summary", "site_location"})
       v[key] = true;
     for (const char* key :
          {"day_equinox", "day_summer", "shadow_day_equinox", "shadow_day_summer", "sun_view_day_equinox",
-          "sun_view_day_summer", "study_plans", "study_facade", "study_communal", "study_shadows",
-          "shadow_all_hours", "study_shadow_plans", "study_sun_eyes", "study_site", "site_future", "site_model",
-          "study_yield", "yield_renovation"})
+          "sun_view_day_summer", "study_plans", "study_facade", "study_communal", "study_shadows", "shadow_all_hours",
+          "study_shadow_plans", "study_sun_eyes", "study_site", "site_future", "site_model", "study_yield",
+          "yield_renovation"})
       v[key] = false;
     return v;
   }();
@@ -415,7 +487,8 @@ TEST(Pages, PickersChooseFromTheProjectAndKeepTheirChipsWhenCancelled) {
   EXPECT_EQ(facade.get(), "Wall.External, Floor.Slab");
   EXPECT_EQ(host.syncs, before);
 
-  pages.rows().set_ask([](QWidget*, ChooserRequest) { return std::optional<std::vector<std::string>>{std::vector<std::string>{}}; });
+  pages.rows().set_ask(
+      [](QWidget*, ChooserRequest) { return std::optional<std::vector<std::string>>{std::vector<std::string>{}}; });
   pages.rows().choose(facade, "Facade layers", "hint");
   EXPECT_EQ(facade.get(), "");
   EXPECT_EQ(host.syncs, before + 1);
@@ -465,8 +538,9 @@ TEST(Pages, ZoneNamesAreOfferedFromTheLayerWithTheirDescriptions) {
   auto app = make_app();
   HostStub host;
   Pages pages(host);
-  host.read_project({"Zones"}, {}, {ZoneKind("ZONES", "Unit", 15, 75.0), ZoneKind("Zones", "Balcony", 20, 8.0),
-                                    ZoneKind("Other", "Shop", 2, 120.0)});
+  host.read_project({"Zones"}, {},
+                    {ZoneKind("ZONES", "Unit", 15, 75.0), ZoneKind("Zones", "Balcony", 20, 8.0),
+                     ZoneKind("Other", "Shop", 2, 120.0)});
   auto& names = *static_cast<Chips*>(pages.rows().field("balcony_names"));
   auto* layer = pages.page("Solar analysis")->content()->findChildren<QComboBox*>().at(3);
   layer->setEditText("zones");
@@ -499,9 +573,9 @@ TEST(Pages, TheFiveTypedBoxesSyncOnEveryKeyRelease) {
   };
   const std::tuple<const char*, const char*, int> cases[] = {
       {"Solar analysis", "Communal threshold", 1}, {"Solar analysis", "Year", 1},
-      {"Solar analysis", "Custom day", 1},        {"Sun views", "Custom day", 1},
-      {"Shadow diagram", "Custom day", 1},        {"Solar analysis", "Communal height", 0},
-      {"General", "Archicad wait (min)", 0},      {"Site analysis", "Address", 0}};
+      {"Solar analysis", "Custom day", 1},         {"Sun views", "Custom day", 1},
+      {"Shadow diagram", "Custom day", 1},         {"Solar analysis", "Communal height", 0},
+      {"General", "Archicad wait (min)", 0},       {"Site analysis", "Address", 0}};
   for (const auto& [page, label, calls] : cases) {
     QLineEdit* edit = edit_of(page, label);
     ASSERT_NE(edit, nullptr) << page << " " << label;

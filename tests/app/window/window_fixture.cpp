@@ -24,7 +24,8 @@ PartialRoot::PartialRoot(std::initializer_list<const char*> removed, bool empty)
            std::to_string(std::random_device{}()));
   std::filesystem::create_directories(icons());
   if (empty) return;
-  std::filesystem::copy(source_root() / "assets" / "icons", icons(), std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(source_root() / "assets" / "icons", icons(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   for (const char* name : removed) std::filesystem::remove(icons() / name);
 }
 

@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
 
   WindowSettings settings = default_window_settings();
   // A stand-in project with a location, so the thumbnails carry the sun.
-  settings.running = [] { return std::vector<quembra::archicad::Instance>{quembra::archicad::Instance(19999, "Sample")}; };
+  settings.running = [] {
+    return std::vector<quembra::archicad::Instance>{quembra::archicad::Instance(19999, "Sample")};
+  };
   settings.read = [](int) {
     ProjectOptions::Members members;
     members.project = "Sample";

@@ -126,9 +126,7 @@ class WindowRun : public ::testing::Test {
     window.run_button()->click();
   }
 
-  void delay_everything() const {
-    sim_->post(R"({"delay": {"seconds": 30}})", "/__sim/faults");
-  }
+  void delay_everything() const { sim_->post(R"({"delay": {"seconds": 30}})", "/__sim/faults"); }
 
   fs::path scratch_;
   std::unique_ptr<quembra::testing::ArchicadPortsLock> lock_;
@@ -146,7 +144,8 @@ TEST_F(WindowRun, RefreshTickRunAndTheWholeStoryInTheTranscript) {
   ASSERT_TRUE(shown->last_log().has_value());
   const std::vector<std::string> lines = lines_of(*shown->last_log());
   std::size_t rule = 0;
-  while (rule < lines.size() && lines[rule].find("solar analysis: apartments \u2500\u2500") == std::string::npos) ++rule;
+  while (rule < lines.size() && lines[rule].find("solar analysis: apartments \u2500\u2500") == std::string::npos)
+    ++rule;
   ASSERT_LT(rule + 2, lines.size());
   EXPECT_GE(rule, 1u);  // the head lines come first
   EXPECT_EQ(lines[rule], "\u2500\u2500 solar analysis: apartments \u2500\u2500");

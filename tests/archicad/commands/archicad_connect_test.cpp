@@ -13,9 +13,9 @@
 namespace quembra::cli {
 namespace {
 
+using testing::LEVEL_1;
 using testing::SimProcess;
 using testing::WORKSHEET;
-using testing::LEVEL_1;
 
 struct Captured {
   std::ostringstream out;

@@ -73,8 +73,9 @@ TEST_F(Diagnostics, InfoOnAProjectWithoutZones) {
   EXPECT_EQ(f.code, 0) << f.out << f.err;
   EXPECT_TRUE(has(f.out, "\n  project: Harbour Apartments")) << f.out;
   EXPECT_TRUE(has(f.out, "\n  location: lat ")) << f.out;
-  EXPECT_TRUE(has(f.out, "\n  zones: 0\n  No Zones in the project. Sunlight results are written onto Zones, so there "
-                         "is nothing to write to yet.\n"))
+  EXPECT_TRUE(has(f.out,
+                  "\n  zones: 0\n  No Zones in the project. Sunlight results are written onto Zones, so there "
+                  "is nothing to write to yet.\n"))
       << f.out;
 }
 
@@ -96,26 +97,32 @@ TEST_F(Diagnostics, InfoListsUnclassifiedZonesLayersNamesAndProperties) {
   choice["name"] = "Dual aspect";
   choice["type"] = "Custom";
   choice["collectionType"] = "SingleChoiceEnumeration";
-  choice["possibleEnumValues"] = Json::array({{{"enumValue", {{"displayValue", "Yes"}}}}, {{"enumValue", {{"displayValue", "No"}}}}});
+  choice["possibleEnumValues"] = Json::array(
+      {{{"enumValue", {{"displayValue", "Yes"}}}}, {{"enumValue", {{"displayValue", "No"}}}}});
   fixture_["properties"].push_back(choice);
 
   const Finished f = run({"archicad-info", "--zone-names", "5", "--properties"});
   EXPECT_EQ(f.code, 0) << f.out << f.err;
-  EXPECT_TRUE(has(f.out, "\n  zones: 143\n  9 of 143 zones carry no classification, so no custom property can be "
-                         "attached to them: Z000 N0, Z001 N1, Z002 N2, Z003 N3, Z004 N4, Z005 N5, Z006 N6, Z007 N0 ...\n"))
+  EXPECT_TRUE(has(f.out,
+                  "\n  zones: 143\n  9 of 143 zones carry no classification, so no custom property can be "
+                  "attached to them: Z000 N0, Z001 N1, Z002 N2, Z003 N3, Z004 N4, Z005 N5, Z006 N6, Z007 N0 ...\n"))
       << f.out;
-  EXPECT_TRUE(has(f.out, "  zones per layer (4 layers carry zones):\n"
-                         "       42  '06 | Zone.A'   N0 x6, N1 x6, N2 x6, ...\n"))
+  EXPECT_TRUE(has(f.out,
+                  "  zones per layer (4 layers carry zones):\n"
+                  "       42  '06 | Zone.A'   N0 x6, N1 x6, N2 x6, ...\n"))
       << f.out;
   EXPECT_TRUE(has(f.out, "       17  '06 |  zone.C'  "));
-  EXPECT_TRUE(has(f.out, "\n  06 | Zone.A and 06 | Zone.B hold the same number of zones, which is what duplicated zone "
-                         "sets look like. Pass only one to --apartment-zone-layer, or every apartment is counted twice.\n"))
+  EXPECT_TRUE(has(f.out,
+                  "\n  06 | Zone.A and 06 | Zone.B hold the same number of zones, which is what duplicated zone "
+                  "sets look like. Pass only one to --apartment-zone-layer, or every apartment is counted twice.\n"))
       << f.out;
   EXPECT_TRUE(has(f.out, "  7 distinct zone names\n"));
-  EXPECT_TRUE(has(f.out, "    ... and 2 more (--zone-names 0 for all)\n  example zones (number | name):\n    Z000 | N0\n"))
+  EXPECT_TRUE(
+      has(f.out, "    ... and 2 more (--zone-names 0 for all)\n  example zones (number | name):\n    Z000 | N0\n"))
       << f.out;
-  EXPECT_TRUE(has(f.out, "  2 properties in 2 groups, 2 writable\n    Apartment data\n      Dual aspect  [String, "
-                         "SingleChoiceEnumeration]  accepts: Yes / No\n    General Parameters\n"))
+  EXPECT_TRUE(has(f.out,
+                  "  2 properties in 2 groups, 2 writable\n    Apartment data\n      Dual aspect  [String, "
+                  "SingleChoiceEnumeration]  accepts: Yes / No\n    General Parameters\n"))
       << f.out;
 }
 
@@ -136,8 +143,8 @@ class Rooms : public Diagnostics {
     add_zone("C", "Balcony", 4, closed_square(40, 0, 10));
     add_label("L", 5, 5);
     add_label(" lounge ", 25, 5);
-    add_label("K", 10.4, 5);   // 0.4 m outside A
-    add_label("ST", -0.6, 5);  // 0.6 m outside A
+    add_label("K", 10.4, 5);        // 0.4 m outside A
+    add_label("ST", -0.6, 5);       // 0.6 m outside A
     add_label("L", 5, 5, 40.0, 2);  // a hotlink master on a storey without zones
   }
 };
@@ -145,15 +152,18 @@ class Rooms : public Diagnostics {
 TEST_F(Rooms, MatchWithinTheToleranceAndTheLivingRooms) {
   const Finished f = run({"archicad-rooms", "--zone-layer", "06 | zone.units "});
   EXPECT_EQ(f.code, 0) << f.out << f.err;
-  EXPECT_TRUE(has(f.out, "  2 apartments, 5 named room labels\nmatched 3 room labels into 2 of 2 apartments\n")) << f.out;
-  EXPECT_TRUE(has(f.out, "\n  1 of those sat outside their apartment and were matched within the 0.5 m tolerance: K x1\n"
-                         "    by 0.40 m to 0.40 m, median 0.40 m\n"))
+  EXPECT_TRUE(has(f.out, "  2 apartments, 5 named room labels\nmatched 3 room labels into 2 of 2 apartments\n"))
+      << f.out;
+  EXPECT_TRUE(has(f.out,
+                  "\n  1 of those sat outside their apartment and were matched within the 0.5 m tolerance: K x1\n"
+                  "    by 0.40 m to 0.40 m, median 0.40 m\n"))
       << f.out;
   EXPECT_TRUE(has(f.out, "\n  2 labels fell inside no apartment on their own storey."));
   EXPECT_TRUE(has(f.out, "\n  1 of them sit on storeys that DO carry apartments: ST x1."));
-  EXPECT_TRUE(has(f.out, "\n  room codes not in the built-in vocabulary: LOUNGE. If any of those is a living room, pass "
-                         "it with --living.\n  1 of 2 apartments contain a living room (L, L/D, L/K/D, LD, LIV, LIVING)\n"
-                         "  The rest cannot be assessed"))
+  EXPECT_TRUE(has(f.out,
+                  "\n  room codes not in the built-in vocabulary: LOUNGE. If any of those is a living room, pass "
+                  "it with --living.\n  1 of 2 apartments contain a living room (L, L/D, L/K/D, LD, LIV, LIVING)\n"
+                  "  The rest cannot be assessed"))
       << f.out;
   const Finished living = run({"archicad-rooms", "--zone-layer", "06 | Zone.Units", "--living", "Lounge"});
   EXPECT_TRUE(has(living.out, "\n  2 of 2 apartments contain a living room (L, L/D, L/K/D, LD, LIV, LIVING, LOUNGE)\n"))
@@ -164,8 +174,9 @@ TEST_F(Rooms, MatchWithinTheToleranceAndTheLivingRooms) {
 TEST_F(Rooms, NoApartmentZoneLeftAndABadTolerance) {
   const Finished none = run({"archicad-rooms", "--zone-layer", "Nowhere"});
   EXPECT_EQ(none.code, 2);
-  EXPECT_TRUE(has(none.err, "No apartment zones. Pass --zone-layer, and run 'archicad-info' to see which layers carry "
-                            "zones and what the zones on them are called."))
+  EXPECT_TRUE(has(none.err,
+                  "No apartment zones. Pass --zone-layer, and run 'archicad-info' to see which layers carry "
+                  "zones and what the zones on them are called."))
       << none.err;
   const Finished by_name = run({"archicad-rooms", "--zone-name", " balcony"});
   EXPECT_TRUE(has(by_name.out, "  1 apartments, 5 named room labels\n")) << by_name.out;
@@ -179,8 +190,9 @@ TEST_F(Rooms, NoApartmentZoneLeftAndABadTolerance) {
 TEST_F(Rooms, ObjectsByPartHeightsStoreysAndOneParameter) {
   const Finished plain = run({"archicad-objects"});
   EXPECT_EQ(plain.code, 0) << plain.err;
-  EXPECT_TRUE(has(plain.out, "  5 library objects, by library part:\n        5  Room Name and Size Label 26\n\n"
-                             "Re-run with --match to open one, e.g. --match \"Room Name\"\n"))
+  EXPECT_TRUE(has(plain.out,
+                  "  5 library objects, by library part:\n        5  Room Name and Size Label 26\n\n"
+                  "Re-run with --match to open one, e.g. --match \"Room Name\"\n"))
       << plain.out;
   const Finished nothing = run({"archicad-objects", "--match", "nothing"});
   EXPECT_EQ(nothing.code, 2);
@@ -188,17 +200,20 @@ TEST_F(Rooms, ObjectsByPartHeightsStoreysAndOneParameter) {
 
   const Finished f = run({"archicad-objects", "--match", "room name", "--parameter", "ROOM_TXT", "--sample", "1"});
   EXPECT_EQ(f.code, 0) << f.err;
-  EXPECT_TRUE(has(f.out, "\n5 matching objects\n        5  on layer 'Archicad Layer'\n"
-                         "    placement height: min 0.00 m, median 0.00 m, max 40.00 m\n"
-                         "    that spread is wide enough to include hotlink masters parked above the building. Those "
-                         "are not placed rooms.\n    on 2 storeys: 0 x4, 2 x1\n"))
+  EXPECT_TRUE(has(f.out,
+                  "\n5 matching objects\n        5  on layer 'Archicad Layer'\n"
+                  "    placement height: min 0.00 m, median 0.00 m, max 40.00 m\n"
+                  "    that spread is wide enough to include hotlink masters parked above the building. Those "
+                  "are not placed rooms.\n    on 2 storeys: 0 x4, 2 x1\n"))
       << f.out;
-  EXPECT_TRUE(has(f.out, "\n'ROOM_TXT': 5 of 5 carry a value\n        2  L\n        1  lounge\n        1  K\n        1  ST\n"
-                         "  those 5 sit on 2 storeys:\n        4  storey 0\n        1  storey 2\n"))
+  EXPECT_TRUE(has(f.out,
+                  "\n'ROOM_TXT': 5 of 5 carry a value\n        2  L\n        1  lounge\n        1  K\n        1  ST\n"
+                  "  those 5 sit on 2 storeys:\n        4  storey 0\n        1  storey 2\n"))
       << f.out;
-  EXPECT_TRUE(has(f.out, "\n  Room Name and Size Label 26  at (5.0, 5.0, 0.0)\n    storey 0, layer 'Archicad Layer'\n"
-                         "    room_txt                 L\n    note                     see plan\n"
-                         "    (3 parameters, 2 of them text)\n"))
+  EXPECT_TRUE(has(f.out,
+                  "\n  Room Name and Size Label 26  at (5.0, 5.0, 0.0)\n    storey 0, layer 'Archicad Layer'\n"
+                  "    room_txt                 L\n    note                     see plan\n"
+                  "    (3 parameters, 2 of them text)\n"))
       << f.out;
 }
 
@@ -216,17 +231,20 @@ TEST_F(Rooms, ReportFileHoldsTheSectionsAsPrinted) {
   std::stringstream file;
   file << in.rdbuf();
   const std::string text = file.str();
-  const std::string tail = "\nwrote " + out.string() + "\n  Read-only: nothing in the project was created or changed.\n";
+  const std::string tail = "\nwrote " + out.string() +
+                           "\n  Read-only: nothing in the project was created or changed.\n";
   const auto first_section = f.out.find("\n--- CONNECTION AND SITE ");
   ASSERT_NE(first_section, std::string::npos) << f.out;
   EXPECT_EQ(f.out.substr(first_section), text + tail);
-  for (const char* title : {"CONNECTION AND SITE", "ZONES", "LIBRARY OBJECTS", "ROOMS PER CANDIDATE LAYER", "PROPERTIES"}) {
+  for (const char* title :
+       {"CONNECTION AND SITE", "ZONES", "LIBRARY OBJECTS", "ROOMS PER CANDIDATE LAYER", "PROPERTIES"}) {
     const auto at = text.find(std::string("\n--- ") + title + " ");
     ASSERT_NE(at, std::string::npos) << title;
     EXPECT_EQ(text.find('\n', at + 1) - at - 1, 65u) << title;
   }
-  EXPECT_TRUE(has(text, "\n  5 named room labels in the project\n\n  '06 | Zone.Units' -- 2 zones\n"
-                        "  matched 3 room labels into 2 of 2 apartments\n"))
+  EXPECT_TRUE(has(text,
+                  "\n  5 named room labels in the project\n\n  '06 | Zone.Units' -- 2 zones\n"
+                  "  matched 3 room labels into 2 of 2 apartments\n"))
       << text;
   EXPECT_TRUE(has(text, "  5 library objects across 1 library parts:\n        5  Room Name and Size Label 26\n"));
 }
@@ -251,10 +269,12 @@ TEST_F(Rooms, ReportSectionsSurviveAFailingOne) {
   const auto out = folder_ / "report.txt";
   const Finished f = run({"archicad-report", "--out", out.string()});
   EXPECT_EQ(f.code, 0) << f.err;
-  EXPECT_TRUE(has(f.out, "--- ZONES -------------------------------------------------------\n"
-                         "  unavailable: Archicad is busy and refused the request"))
+  EXPECT_TRUE(has(f.out,
+                  "--- ZONES -------------------------------------------------------\n"
+                  "  unavailable: Archicad is busy and refused the request"))
       << f.out;
-  EXPECT_TRUE(has(f.out, "--- PROPERTIES --------------------------------------------------\n  1 properties in 1 groups"))
+  EXPECT_TRUE(
+      has(f.out, "--- PROPERTIES --------------------------------------------------\n  1 properties in 1 groups"))
       << f.out;
   EXPECT_TRUE(std::filesystem::exists(out));
 }

@@ -54,8 +54,8 @@ TEST(ArchicadExport, IntoTheOrvantFolderUnderTheStudysLayersAndBack) {
   const Json before = layers_of(sim);
   const TemporaryFolderIn temporary(sim.sandbox());
   Captured captured;
-  const fs::path written =
-      export_for_massing({.port = sim.port(), .timeout_seconds = 60.0, .hidden = {"Context"}}, captured.printer);
+  const fs::path written = export_for_massing({.port = sim.port(), .timeout_seconds = 60.0, .hidden = {"Context"}},
+                                              captured.printer);
   EXPECT_EQ(written, sim.sandbox() / "orvant" / ".._a_b_c.quembra");
   EXPECT_TRUE(fs::exists(written));
   EXPECT_EQ(layers_of(sim), before);
@@ -91,7 +91,8 @@ TEST(ArchicadExport, ARefusalIsRedAndCodeTwoWithTheLayersBack) {
 TEST(StoreyBand, NamedStoreysBecomeLevelsOnce) {
   Captured none;
   // Nothing named: no connection at all, so a dead port does not matter.
-  EXPECT_EQ(storey_band(1, 1.0, std::nullopt, std::nullopt, 80.0, none.printer), std::make_pair(std::optional(80.0), std::optional<double>()));
+  EXPECT_EQ(storey_band(1, 1.0, std::nullopt, std::nullopt, 80.0, none.printer),
+            std::make_pair(std::optional(80.0), std::optional<double>()));
   EXPECT_EQ(none.out.str(), "");
   SimProcess sim;
   const struct {
@@ -100,7 +101,8 @@ TEST(StoreyBand, NamedStoreysBecomeLevelsOnce) {
     std::optional<double> ceiling, floor;
     std::string line;
   } cases[] = {
-      {std::nullopt, "Level 2", 80.0, 80.0, 3.0, "  keeping the band 'Level 2' (3 m); everything outside it is dropped\n"},
+      {std::nullopt, "Level 2", 80.0, 80.0, 3.0,
+       "  keeping the band 'Level 2' (3 m); everything outside it is dropped\n"},
       {" level  3", "Level 1", 80.0, 6.0, 0.0,
        "  keeping the band 'Level 1' (0 m) to ' level  3' (6 m); everything outside it is dropped\n"},
       {"Level 2", std::nullopt, std::nullopt, 3.0, std::nullopt,

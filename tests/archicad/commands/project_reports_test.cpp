@@ -11,10 +11,22 @@ TEST(ReportText, WhatReadsAsANumber) {
     const char* value;
     bool numeric;
   };
-  for (const Case& c : std::vector<Case>{{"3", true},         {" -2.5 ", true},  {"+1e-3", true},  {".5", true},
-                                         {"5.", true},        {"INF", true},     {"-Infinity", true}, {"nan", true},
-                                         {"<array of 4>", true}, {"", false},    {"1,5", false},  {"0x10", false},
-                                         {"e5", false},       {"1e", false},     {"infinit", false}, {"L/D", false}}) {
+  for (const Case& c : std::vector<Case>{{"3", true},
+                                         {" -2.5 ", true},
+                                         {"+1e-3", true},
+                                         {".5", true},
+                                         {"5.", true},
+                                         {"INF", true},
+                                         {"-Infinity", true},
+                                         {"nan", true},
+                                         {"<array of 4>", true},
+                                         {"", false},
+                                         {"1,5", false},
+                                         {"0x10", false},
+                                         {"e5", false},
+                                         {"1e", false},
+                                         {"infinit", false},
+                                         {"L/D", false}}) {
     EXPECT_EQ(looks_numeric(c.value), c.numeric) << c.value;
   }
 }

@@ -65,7 +65,8 @@ TEST_F(PropertyCommands, InitPropertiesMakesTheNineOnceAndRecreatesThemOnRequest
   start();
   const Finished first = run({"init-properties"});
   ASSERT_EQ(first.code, 0) << first.out << first.err;
-  EXPECT_NE(first.out.find("\nSolar Analysis: 9 properties ready\n" + NINE_LINES + CLOSING), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("\nSolar Analysis: 9 properties ready\n" + NINE_LINES + CLOSING), std::string::npos)
+      << first.out;
   EXPECT_EQ(first.out.find("unclassified"), std::string::npos);
   EXPECT_EQ(groups_named("Solar Analysis"), 1);
 
@@ -78,11 +79,12 @@ TEST_F(PropertyCommands, InitPropertiesMakesTheNineOnceAndRecreatesThemOnRequest
   mark_log();
   const Finished recreated = run({"init-properties", "--recreate"});
   EXPECT_EQ(recreated.code, 0);
-  EXPECT_NE(recreated.out.find("  deleted 9 existing properties and every value written to them: Counted in Compliance, "
-                               "Governing Sunlight (h), Living Room Sunlight (h), Meets Minimum, No Direct Sunlight, "
-                               "Private Open Space Sunlight (h), Solar Analysis Note, Solar Analysis Ruleset, Solar "
-                               "Analysis Run\nSolar Analysis: 9 properties ready\n"),
-            std::string::npos)
+  EXPECT_NE(
+      recreated.out.find("  deleted 9 existing properties and every value written to them: Counted in Compliance, "
+                         "Governing Sunlight (h), Living Room Sunlight (h), Meets Minimum, No Direct Sunlight, "
+                         "Private Open Space Sunlight (h), Solar Analysis Note, Solar Analysis Ruleset, Solar "
+                         "Analysis Run\nSolar Analysis: 9 properties ready\n"),
+      std::string::npos)
       << recreated.out;
   const auto made = requests("CreatePropertyDefinitions");
   ASSERT_EQ(made.size(), 1u);
@@ -127,12 +129,18 @@ TEST_F(PropertyCommands, InitPropertiesRefusals) {
 }
 
 TEST_F(PropertyCommands, UnclassifiedZonesAreCounted) {
-  start([](Json& f) { each_zone(f, [](Json& z, int n) { if (n % 3 == 0) z["classifications"] = Json::array(); }); });
+  start([](Json& f) {
+    each_zone(f, [](Json& z, int n) {
+      if (n % 3 == 0) z["classifications"] = Json::array();
+    });
+  });
   const Finished ran = run({"init-properties"});
   EXPECT_EQ(ran.code, 0) << ran.err;
-  EXPECT_NE(ran.out.find(NINE_LINES +
-                         "  4 unclassified zones will not accept these properties. Classify them and run this again.\n" + CLOSING),
-            std::string::npos)
+  EXPECT_NE(
+      ran.out.find(NINE_LINES +
+                   "  4 unclassified zones will not accept these properties. Classify them and run this again.\n" +
+                   CLOSING),
+      std::string::npos)
       << ran.out;
 }
 
@@ -151,7 +159,8 @@ TEST_F(PropertyCommands, TheProbeBracketsTheMissingDefault) {
   EXPECT_EQ(ran.code, 0) << ran.err;
   const std::string item = "5A1E0005-0000-4000-8000-000000000002";
   EXPECT_NE(ran.out.find("8 zones carry 1 distinct classification items:\n"
-                         "    ARCHICAD Classification / Apartment Apartment   " + item + "\n\n  group 'Solar Analysis' is "),
+                         "    ARCHICAD Classification / Apartment Apartment   " +
+                         item + "\n\n  group 'Solar Analysis' is "),
             std::string::npos)
       << ran.out;
   EXPECT_NE(ran.out.find("  FAILED  plain name, string, no availability: code -2130313104\n"
@@ -194,7 +203,8 @@ TEST_F(PropertyCommands, TheProbeFindsAnEmptyGroupAndReportsAShortAnswer) {
   const Json group = add_on_request("QuembraTapir", "CreatePropertyGroups",
                                     {{"propertyGroups", {{{"propertyGroup", {{"name", "Solar Analysis"}}}}}}});
   ASSERT_EQ(sim_->post(group.dump()).first, 200);
-  ASSERT_EQ(sim_->post(Json{{"dropRow", {{"command", "CreatePropertyDefinitions"}}}}.dump(), "/__sim/faults").first, 200);
+  ASSERT_EQ(sim_->post(Json{{"dropRow", {{"command", "CreatePropertyDefinitions"}}}}.dump(), "/__sim/faults").first,
+            200);
   const Finished ran = run({"archicad-probe"});
   EXPECT_EQ(ran.code, 0) << ran.err;
   EXPECT_NE(ran.out.find("\nunexpected probe response: {'propertyIds': [{'error': {'code': -2130313104, "),

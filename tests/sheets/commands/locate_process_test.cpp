@@ -46,9 +46,11 @@ TEST_F(Locate, TwoMatchesWriteTheFirstPointAndAnAltitudeOfNothingIsWritten) {
   start_sim(sp::near_sampleville);
   const Finished run = orvant("locate", {"12-14 Example St, Sampleville NSW 2000", "--altitude", "0"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  expect_in_order(lines_of(run.out), {"  matched: 12 EXAMPLE STREET SAMPLEVILLE", "  matched: 14 EXAMPLE STREET SAMPLEVILLE"});
+  expect_in_order(lines_of(run.out),
+                  {"  matched: 12 EXAMPLE STREET SAMPLEVILLE", "  matched: 14 EXAMPLE STREET SAMPLEVILLE"});
   EXPECT_NE(run.out.find("  the project already carries a location of its own; it is about to be replaced."),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   const Json location = project()["location"];
   EXPECT_DOUBLE_EQ(location["longitude"].get<double>(), 151.2051) << "the first match, not the centre";
   EXPECT_DOUBLE_EQ(location["altitude"].get<double>(), 0.0);
@@ -71,7 +73,8 @@ TEST_F(Locate, ARefusedWriteExitsOne) {
   sim_faults({{"failedResult", {{"command", "SetGeoLocation"}}}});
   const Finished run = orvant("locate", {TWELVE});
   EXPECT_EQ(run.code, 1) << run.out << run.err;
-  EXPECT_NE(run.err.find("  the project location was not set: SetGeoLocation answered {"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("  the project location was not set: SetGeoLocation answered {"), std::string::npos)
+      << run.err;
   EXPECT_EQ(line_starting(run.out, "  set: "), "");
 }
 

@@ -24,9 +24,9 @@ namespace quembra::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using site_fixture::Fixture;
 using site::test_support::cs2cs;
 using site::test_support::LONLAT;
+using site_fixture::Fixture;
 
 const std::string PAIR = "12-14 Example St, Sampleville NSW 2000";
 const std::string EPI = "/planning/arcgis/rest/services/Planning/EPI_Primary_Planning_Layers/MapServer/";
@@ -91,27 +91,36 @@ TEST_F(SiteFetch, FetchOnlySavesTheThreeBundlesAndDrawsNothing) {
   const auto lines = lines_of(run.out);
   const std::string geocoding = "geocoding \"" + PAIR + "\"...";
   const std::string matched = "  matched: 12 EXAMPLE STREET SAMPLEVILLE; 14 EXAMPLE STREET SAMPLEVILLE";
-  expect_in_order(lines, {
-      "  run folder: " + out.string(),
-      geocoding, matched,
-      "fetching planning layers, cadastre, transport, points of interest, isochrones...",
-      "  lots:2 zoning:1 roads:4 stations:1 parks:1 complexes:2 institutions:1 bus stops:3 isochrones:2",
-      "  saved " + data("context.json").string(),
-      geocoding, matched, "  site sheet scale 1:300",
-      "fetching contours, lots, roads, neighbours, street furniture, trees...",
-      "  contours:3 lots:3 roads:4 neighbours:3 trees:7 (council 3, OSM 4) buildings:2 bus stops:0",
-      "  saved " + data("site.json").string(),
-      geocoding, matched, "reading planning controls at the site...",
-      "  Sampleville Local Environmental Plan 2012 - R3",
-      "  saved " + data("summary.json").string(),
-      "  fetched only; nothing drawn.",
-  });
+  expect_in_order(
+      lines, {
+                 "  run folder: " + out.string(),
+                 geocoding,
+                 matched,
+                 "fetching planning layers, cadastre, transport, points of interest, isochrones...",
+                 "  lots:2 zoning:1 roads:4 stations:1 parks:1 complexes:2 institutions:1 bus stops:3 isochrones:2",
+                 "  saved " + data("context.json").string(),
+                 geocoding,
+                 matched,
+                 "  site sheet scale 1:300",
+                 "fetching contours, lots, roads, neighbours, street furniture, trees...",
+                 "  contours:3 lots:3 roads:4 neighbours:3 trees:7 (council 3, OSM 4) buildings:2 bus stops:0",
+                 "  saved " + data("site.json").string(),
+                 geocoding,
+                 matched,
+                 "reading planning controls at the site...",
+                 "  Sampleville Local Environmental Plan 2012 - R3",
+                 "  saved " + data("summary.json").string(),
+                 "  fetched only; nothing drawn.",
+             });
   // What the site run's workers print, in whatever order they end.
-  const auto from = std::find(lines.begin(), lines.end(), "fetching contours, lots, roads, neighbours, street furniture, trees...");
-  const auto to = std::find(from, lines.end(), "  contours:3 lots:3 roads:4 neighbours:3 trees:7 (council 3, OSM 4) buildings:2 bus stops:0");
+  const auto from = std::find(lines.begin(), lines.end(),
+                              "fetching contours, lots, roads, neighbours, street furniture, trees...");
+  const auto to = std::find(
+      from, lines.end(), "  contours:3 lots:3 roads:4 neighbours:3 trees:7 (council 3, OSM 4) buildings:2 bus stops:0");
   EXPECT_EQ(std::set<std::string>(from + 1, to),
-            (std::set<std::string>{"  City of Sydney 1 m contours, 2020 aerial survey cover 39% of the sheet -- the state's instead",
-                                   "  City of Sydney tree inventory: 3 trees"}));
+            (std::set<std::string>{
+                "  City of Sydney 1 m contours, 2020 aerial survey cover 39% of the sheet -- the state's instead",
+                "  City of Sydney tree inventory: 3 trees"}));
   EXPECT_EQ(lines.back(), "  fetched only; nothing drawn.");
 
   for (const char* file : {"context.json", "site.json", "summary.json"}) EXPECT_TRUE(fs::exists(data(file))) << file;
@@ -143,9 +152,8 @@ TEST_F(SiteFetch, TheModelAloneIsTheOnlyFile) {
 
 TEST_F(SiteFetch, ASoftFailureIsPrintedPlainlyThenInYellowAndSavedThenLoadedOffline) {
   fixture.script(EPI + "0", nlohmann::json::array({{{"status", 400}}}));
-  const Finished run = run_orvant_on_terminal({"site", PAIR, "--fetch-only", "--out", out.string(), "--no-site",
-                                               "--no-summary"},
-                                              environment());
+  const Finished run = run_orvant_on_terminal(
+      {"site", PAIR, "--fetch-only", "--out", out.string(), "--no-site", "--no-summary"}, environment());
   ASSERT_EQ(run.code, 0) << run.out;
   const auto warnings = json_file(data("context.json"))["warnings"];
   ASSERT_EQ(warnings.size(), 1u);
@@ -207,8 +215,8 @@ TEST_F(SiteFetch, AHardFailureNamesTheBundleAndSavesNothing) {
 }
 
 TEST_F(SiteFetch, OverpassAnswersComeFromTheCacheOnTheSecondRun) {
-  const std::vector<std::string> context_only{PAIR, "--fetch-only", "--out", out.string(), "--no-site",
-                                              "--no-summary", "--no-aerial"};
+  const std::vector<std::string> context_only{PAIR,        "--fetch-only", "--out",      out.string(),
+                                              "--no-site", "--no-summary", "--no-aerial"};
   ASSERT_EQ(site(context_only).code, 0);
   const std::size_t overpass = requests_under("/m1") + requests_under("/local");
   EXPECT_GT(overpass, 0u);
@@ -223,7 +231,8 @@ TEST_F(SiteFetch, OverpassAnswersComeFromTheCacheOnTheSecondRun) {
     fixture.always(route, {{"status", 503}});
   const Finished stale = site(context_only);
   ASSERT_EQ(stale.code, 0) << stale.out << stale.err;
-  EXPECT_NE(stale.out.find("  OSM unavailable -- using cached data from an earlier run"), std::string::npos) << stale.out;
+  EXPECT_NE(stale.out.find("  OSM unavailable -- using cached data from an earlier run"), std::string::npos)
+      << stale.out;
 }
 
 TEST_F(SiteFetch, TheRunFolderDefaultsToTheAddressSlugUnderDocuments) {
@@ -232,7 +241,6 @@ TEST_F(SiteFetch, TheRunFolderDefaultsToTheAddressSlugUnderDocuments) {
   const fs::path folder = home / "Documents" / "Quembra" / "site-analysis" / "12-14-example-st-sampleville-nsw-2000";
   expect_in_order(lines_of(run.out), {"  run folder: " + folder.string()});
   EXPECT_TRUE(fs::exists(folder / "data" / "summary.json"));
-
 }
 
 TEST_F(SiteFetch, BadOptionsStopBeforeAnyRequest) {
@@ -292,8 +300,7 @@ TEST_F(KeyedSiteFetch, TheStopFindersStopsAndTheKeyNowhere) {
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   const auto context = json_file(data("context.json"));
   EXPECT_TRUE(context["stops_from_tfnsw"].get<bool>());
-  expect_in_order(lines_of(run.out),
-                  {"  bus stops from TfNSW: " + std::to_string(context["bus"]["stops"].size())});
+  expect_in_order(lines_of(run.out), {"  bus stops from TfNSW: " + std::to_string(context["bus"]["stops"].size())});
   EXPECT_EQ(run.out.find(KEY), std::string::npos);
   EXPECT_EQ(run.err.find(KEY), std::string::npos);
   for (const fs::path& folder : {out, local, home})
@@ -322,7 +329,8 @@ TEST_F(OthertonFetch, ARangedParentAndTheLotsPartsAndHoles) {
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   expect_in_order(lines_of(run.out), {"  matched: 212-218 SAMPLE STREET OTHERTON"});
   const auto arcgis = json_file(site_fixture::data_set("otherton") / "arcgis.json");
-  const auto& lots = arcgis["layers"]["/spatial/server/rest/services/NSW_Land_Parcel_Property_Theme/FeatureServer/8"]["features"];
+  const auto& lots =
+      arcgis["layers"]["/spatial/server/rest/services/NSW_Land_Parcel_Property_Theme/FeatureServer/8"]["features"];
   auto summary = json_file(data("summary.json"));
   EXPECT_EQ(summary["lot_description"], "LOT 7 - DP 765432");
   EXPECT_NEAR(summary["site_area_m2"].get<double>(),

@@ -47,12 +47,14 @@ TEST(SiteChecks, RefuseInTheirOrder) {
   std::ostringstream out;
   std::ostringstream err;
   Printer printer{out, err, false, false};
-  EXPECT_NO_THROW(check_site_options(parse_command(find_command("site")->spec, {{"--from", "saved", "--no-context", "--model"}}), printer));
+  EXPECT_NO_THROW(check_site_options(
+      parse_command(find_command("site")->spec, {{"--from", "saved", "--no-context", "--model"}}), printer));
   EXPECT_EQ(archicad::prefix(), "17 |");
 }
 
 TEST(SiteChecks, AerialPlacementBeforeDrawing) {
-  EXPECT_NO_THROW(check_site_drawing_options(parse_command(find_command("site")->spec, {{"x", "--aerial-as", "drawing"}})));
+  EXPECT_NO_THROW(
+      check_site_drawing_options(parse_command(find_command("site")->spec, {{"x", "--aerial-as", "drawing"}})));
   EXPECT_THROW(check_site_drawing_options(parse_command(find_command("site")->spec, {{"x", "--aerial-as", "Figure"}})),
                UsageError);
 }

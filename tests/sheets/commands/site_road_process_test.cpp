@@ -136,8 +136,8 @@ TEST_F(SiteRoad, WhatCostsOnlyTheFit) {
   sim->post(Json{{"act", "front"}, {"database", LAYOUT}}.dump(), "/__sim/act");
   Finished run = from(NO_SHEETS);
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("  the saved fit at " + fit_file().string() + " could not be read ("),
-            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  the saved fit at " + fit_file().string() + " could not be read ("), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("); the frame is unfitted."), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("project location set"), std::string::npos) << "no fit, no preset: the location stays";
 
@@ -167,8 +167,8 @@ TEST_F(SiteRoad, AModelArchicadRefusesIsARedLineAndTheRunGoesOn) {
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("  the model was not made: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("  the future context was not made: "), std::string::npos) << run.err;
-  expect_in_order(lines_of(run.out), {"modelling the terrain and the neighbours...",
-                                      "standing the future context in the model..."});
+  expect_in_order(lines_of(run.out),
+                  {"modelling the terrain and the neighbours...", "standing the future context in the model..."});
 }
 
 TEST_F(SiteRoad, ATurnThatUndoesTheConvergenceSaysNorthIsAGridBearing) {
@@ -177,13 +177,15 @@ TEST_F(SiteRoad, ATurnThatUndoesTheConvergenceSaysNorthIsAGridBearing) {
   if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
   start_sim([&](Json& f) {
     sp::near_sampleville(f);
-    sp::draw_boundary(f, sp::turned_and_moved(ring, -located_frame().convergence_deg(), {0.0, 0.0}), sp::Drawn::polyline);
+    sp::draw_boundary(f, sp::turned_and_moved(ring, -located_frame().convergence_deg(), {0.0, 0.0}),
+                      sp::Drawn::polyline);
   });
   const Finished run = from(NO_SHEETS);
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("  the turn is the grid convergence: this file's north is an MGA grid bearing (--north grid "
                          "would land it without the fit)."),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
 }
 
 TEST_F(SiteRoad, APoorFitIsDropped) {
@@ -209,18 +211,21 @@ TEST_F(SiteRoad, NoReadableLocation) {
   const auto red = lines_of(refused.err);
   ASSERT_GE(red.size(), 2u) << refused.err;
   EXPECT_EQ(red[red.size() - 2].find("  GetGeoLocation returned no projectLocation. Set the project location in "
-                                           "Options > Project Preferences > Project Location."),
-            0u) << refused.err;
+                                     "Options > Project Preferences > Project Location."),
+            0u)
+      << refused.err;
   EXPECT_EQ(red.back().find("  Set the project location, or use --anchor site."), 0u) << refused.err;
 
   const Finished run = from(with(NO_SHEETS, {"--model", "--anchor", "site", "--set-location"}));
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("  GetGeoLocation returned no projectLocation. Set the project location in Options > "
-                                  "Project Preferences > Project Location.; drawing north-up at the project origin."),
-            std::string::npos) << run.out;
+                         "Project Preferences > Project Location.; drawing north-up at the project origin."),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("  site centre lands at (0.0, 0.0) m in the project frame, 0.00 km from the origin; MGA zone "
                          "56, project +Y at bearing 0.00"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   EXPECT_DOUBLE_EQ(project()["location"]["north"].get<double>(), std::numbers::pi / 2);
 }
 
@@ -232,8 +237,9 @@ TEST_F(SiteRoad, ACityPresetIsMovedToTheSiteUnderAnchorSiteAndFarLandingsAreFlag
   ASSERT_EQ(far.code, 0) << far.out << far.err;
   EXPECT_NE(far.out.find("  the project location is a city preset, not a surveyed site."), std::string::npos);
   EXPECT_NE(far.out.find("  that is a long way from the model. If the project location is not this site's, "
-                                  "rerun with --anchor site."),
-            std::string::npos) << far.out;
+                         "rerun with --anchor site."),
+            std::string::npos)
+      << far.out;
   EXPECT_EQ(sent("SetGeoLocation"), 0);
 
   const Finished moved = from(with(NO_SHEETS, {"--anchor", "site"}));
@@ -253,11 +259,16 @@ fs::path with_a_raised_shed() {
   for (auto& answer : overpass["answers"])
     if (answer["statements"] == nlohmann::json::array({"way[\"building\"]"})) {
       nlohmann::json ring = nlohmann::json::array();
-      for (const auto& [lon, lat] : std::vector<std::pair<double, double>>{
-               {151.2045, -33.8922}, {151.20465, -33.8922}, {151.20465, -33.8921}, {151.2045, -33.8921}, {151.2045, -33.8922}})
+      for (const auto& [lon, lat] : std::vector<std::pair<double, double>>{{151.2045, -33.8922},
+                                                                           {151.20465, -33.8922},
+                                                                           {151.20465, -33.8921},
+                                                                           {151.2045, -33.8921},
+                                                                           {151.2045, -33.8922}})
         ring.push_back({{"lat", lat}, {"lon", lon}});
-      answer["answer"]["elements"].push_back(
-          {{"type", "way"}, {"id", 5901}, {"geometry", ring}, {"tags", {{"building", "yes"}, {"building:levels", "1"}}}});
+      answer["answer"]["elements"].push_back({{"type", "way"},
+                                              {"id", 5901},
+                                              {"geometry", ring},
+                                              {"tags", {{"building", "yes"}, {"building:levels", "1"}}}});
     }
   std::ofstream(folder / "overpass.json") << overpass.dump();
   return folder;
@@ -266,7 +277,9 @@ fs::path with_a_raised_shed() {
 class WithAShed : public SiteRoad {
  protected:
   WithAShed() : SiteRoad(with_a_raised_shed()) {}
-  ~WithAShed() override { fs::remove_all(fs::temp_directory_path() / ("orvant-sampleville-shed-" + std::to_string(::getpid()))); }
+  ~WithAShed() override {
+    fs::remove_all(fs::temp_directory_path() / ("orvant-sampleville-shed-" + std::to_string(::getpid())));
+  }
 };
 
 // The future context is worked out once the location moved to the site, so it
@@ -291,13 +304,13 @@ TEST_F(WithAShed, TheFutureStandsBesideTheSiteOnceTheLocationMoved) {
     if (element.value("elementId", "").rfind("SA FUTURE", 0) != 0 || element["type"] != "Slab") continue;
     ++slabs;
     const auto& box = element["geometry"]["box"];
-    const double x = (box[0].get<double>() + box[3].get<double>()) / 2, y = (box[1].get<double>() + box[4].get<double>()) / 2;
+    const double x = (box[0].get<double>() + box[3].get<double>()) / 2,
+                 y = (box[1].get<double>() + box[4].get<double>()) / 2;
     double nearest = 1e99;
     for (const auto& p : ring) nearest = std::min(nearest, std::hypot(p[0] - x, p[1] - y));
     EXPECT_LT(nearest, 100.0) << element.dump();
   }
   EXPECT_GE(slabs, 1) << run.out;
-
 }
 
 // Every navigator item of the tree below `node` named `name` (blank `type`: any).
@@ -334,16 +347,15 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   const std::string summary_line = line_starting(run.out, "  layout '" + SUMMARY_LAYOUT + "' on ");
   for (const std::string* line : {&fitted, &located, &context_line, &site_line, &summary_line})
     EXPECT_NE(*line, "") << run.out;
-  expect_in_order(said, {"  run folder: " + out.string(), fitted, located,
-                         "working out the future context from the controls...", "drawing the context analysis...",
-                         context_line, "    view '" + CONTEXT_SHEET + "' in the View Map",
-                         "    layout '" + CONTEXT_SHEET + "' in the Layout Book, the sheet centred on the site",
-                         "drawing the site analysis...", site_line, "drawing the summary of controls on its layout...",
-                         summary_line, "modelling the terrain and the neighbours...",
-                         "standing the future context in the model...",
-                         "  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map "
-                         "before the next export, and save: a worksheet made through the API does not survive an "
-                         "unsaved close."});
+  expect_in_order(
+      said, {"  run folder: " + out.string(), fitted, located, "working out the future context from the controls...",
+             "drawing the context analysis...", context_line, "    view '" + CONTEXT_SHEET + "' in the View Map",
+             "    layout '" + CONTEXT_SHEET + "' in the Layout Book, the sheet centred on the site",
+             "drawing the site analysis...", site_line, "drawing the summary of controls on its layout...",
+             summary_line, "modelling the terrain and the neighbours...", "standing the future context in the model...",
+             "  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map "
+             "before the next export, and save: a worksheet made through the API does not survive an "
+             "unsaved close."});
   EXPECT_NEAR(nlohmann::json::parse(file_text(fit_file()))["turn_deg"].get<double>(), 7.0, 1e-6);
 
   const Json first = project();
@@ -420,7 +432,8 @@ TEST_F(SiteRoad, AWorksheetArchicadWillNotEnterWaitsForAPerson) {
           if (guid.empty()) return false;
           int tries = 0;
           for (const auto& entry : sim_log())
-            tries += entry["command"] == "SetCurrentDatabase" && entry["request"].dump().find(guid) != std::string::npos;
+            tries += entry["command"] == "SetCurrentDatabase" &&
+                     entry["request"].dump().find(guid) != std::string::npos;
           if (tries < 2) return false;
           sim->post(Json{{"act", "open"}, {"database", guid}}.dump(), "/__sim/act");
           return true;
@@ -431,21 +444,19 @@ TEST_F(SiteRoad, AWorksheetArchicadWillNotEnterWaitsForAPerson) {
   EXPECT_TRUE(open_when_waited_on(SITE_SHEET));
   const Finished waited = running.get();
   ASSERT_EQ(waited.code, 0) << waited.out << waited.err;
-  expect_in_order(lines_of(waited.out),
-                  {"  not in the project yet: '" + CONTEXT_SHEET + "', '" + SITE_SHEET + "'",
-                   "drawing the context analysis...",
-                   "  waiting for '" + CONTEXT_SHEET +
-                       "' to become current -- save the project (Ctrl+S), and double-click the worksheet under "
-                       "Worksheets in the Project Map -- within 5 minutes...",
-                   line_starting(waited.out, "  worksheet '" + CONTEXT_SHEET + "' (created): "),
-                   "drawing the site analysis..."});
+  expect_in_order(
+      lines_of(waited.out),
+      {"  not in the project yet: '" + CONTEXT_SHEET + "', '" + SITE_SHEET + "'", "drawing the context analysis...",
+       "  waiting for '" + CONTEXT_SHEET +
+           "' to become current -- save the project (Ctrl+S), and double-click the worksheet under "
+           "Worksheets in the Project Map -- within 5 minutes...",
+       line_starting(waited.out, "  worksheet '" + CONTEXT_SHEET + "' (created): "), "drawing the site analysis..."});
 }
 
 // Without the picture command the sheets are drawn without their photos and
 // the tile folders are named; without the add-on's slabs Tapir's stand in.
 TEST_F(WithAShed, WhatTheAddOnLacksCostsOnlyItsOwnPart) {
-  const Finished fetched =
-      orvant("site", {PAIR, "--fetch-only", "--out", out.string(), "--model", "--no-summary"});
+  const Finished fetched = orvant("site", {PAIR, "--fetch-only", "--out", out.string(), "--model", "--no-summary"});
   ASSERT_EQ(fetched.code, 0) << fetched.out << fetched.err;
   bundle = std::make_unique<site::SiteBundle>(site::load_site(out / "data" / "site.json"));
   start_located_sim();
@@ -459,7 +470,8 @@ TEST_F(WithAShed, WhatTheAddOnLacksCostsOnlyItsOwnPart) {
     EXPECT_NE(line_starting(run.out, "  aerial tiles with world files in " + (out / "data" / folder).string() +
                                          "; place them with File > External Content > Place External Drawing."),
               "")
-        << folder << "\n" << run.out;
+        << folder << "\n"
+        << run.out;
   EXPECT_NE(run.out.find("the add-on has no CreateSlabs; the future context needs a Quembra build that does, and was "
                          "not modelled."),
             std::string::npos)

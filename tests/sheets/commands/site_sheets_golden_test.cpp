@@ -129,8 +129,9 @@ TEST_P(GoldenSheets, SiteAnalysisWithAndWithoutTheFuture) {
   // Two hand-made envelopes beside the site, in the frame's metres.
   const site::Lot lot("90//DP1", {{30, -10}, {50, -10}, {50, 10}, {30, 10}}, "R3", 12.0, 1.2);
   const std::vector<site::Envelope> future{
-      site::Envelope(lot, {site::Tier({{{32, -8}, {48, -8}, {48, 8}, {32, 8}}}, 0, 9, 3),
-                           site::Tier({{{35, -5}, {45, -5}, {45, 5}, {35, 5}}}, 9, 12, 4.5)},
+      site::Envelope(lot,
+                     {site::Tier({{{32, -8}, {48, -8}, {48, 8}, {32, 8}}}, 0, 9, 3),
+                      site::Tier({{{35, -5}, {45, -5}, {45, 5}, {35, 5}}}, 9, 12, 4.5)},
                      4, 12.0, 480, 480, "fsr", 1),
       site::Envelope(lot.with_ring({{-50, -10}, {-30, -10}, {-30, 10}, {-50, 10}}),
                      {site::Tier({{{-48, -8}, {-32, -8}, {-32, 8}, {-48, 8}}}, 0, 12, 3)}, 4, 12.0, 480, std::nullopt,
@@ -139,7 +140,9 @@ TEST_P(GoldenSheets, SiteAnalysisWithAndWithoutTheFuture) {
   const Drawing with = site_drawing(bundle, frame, future, &with_placer);
   const ojson a = summary_of(d, "LEGEND"), b = summary_of(with, "LEGEND");
   const std::string future_layer = with.layer("Future");
-  EXPECT_EQ(b["layers"][future_layer]["lines"].get<int>() - a["layers"].value(future_layer, ojson{{"lines", 0}})["lines"].get<int>(), 3);
+  EXPECT_EQ(b["layers"][future_layer]["lines"].get<int>() -
+                a["layers"].value(future_layer, ojson{{"lines", 0}})["lines"].get<int>(),
+            3);
   // A caption the placer finds no room for is left out: at most one each.
   int captions = 0;
   for (const Text& t : with.texts()) {

@@ -20,7 +20,6 @@ namespace {
 
 using namespace test_support;
 
-
 class SiteSheetsSvg : public ::testing::Test {
  protected:
   void SetUp() override { set_prefix(std::string{SITE_PREFIX}); }
@@ -41,8 +40,9 @@ class SiteSheetsSvg : public ::testing::Test {
 
     Bounds field;
     for (const Point2& p : corners) field.add(p);
-    const auto title_text = std::find_if(d.texts().begin(), d.texts().end(),
-                                         [&](const Text& t) { return t.text.starts_with(std::string(title) + "   1:"); });
+    const auto title_text = std::find_if(d.texts().begin(), d.texts().end(), [&](const Text& t) {
+      return t.text.starts_with(std::string(title) + "   1:");
+    });
     ASSERT_NE(title_text, d.texts().end());
     EXPECT_GT(title_text->at[1], field.top);
     for (const Text& t : d.texts())

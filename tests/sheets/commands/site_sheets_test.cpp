@@ -32,8 +32,10 @@ class SiteSheets : public SimProject {
     // The tiles the bundle names, in a folder of this test's own.
     const auto folder = sandbox_ / "aerial-context";
     std::filesystem::create_directories(folder);
-    for (const auto& tile : bundle.aerial->tiles()) std::ofstream(folder / tile.file(), std::ios::binary) << std::string(2000, 'j');
-    bundle.aerial = site::Aerial(bundle.aerial->tiles(), bundle.aerial->px_width(), bundle.aerial->px_height(), folder.string());
+    for (const auto& tile : bundle.aerial->tiles())
+      std::ofstream(folder / tile.file(), std::ios::binary) << std::string(2000, 'j');
+    bundle.aerial = site::Aerial(bundle.aerial->tiles(), bundle.aerial->px_width(), bundle.aerial->px_height(),
+                                 folder.string());
   }
 
   archicad::Frame frame() const { return archicad::frame_for(nullptr, bundle.centre_lonlat(), "site"); }
@@ -71,7 +73,8 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
   EXPECT_EQ(lines.rfind("  worksheet '" + name + "' (created): ", 0), 0u) << lines;
   EXPECT_NE(lines.find(", 1 orthophoto tiles on "), std::string::npos) << lines;
   EXPECT_NE(lines.find("\n    view '" + name + "' in the View Map"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("\n    layout '" + name + "' in the Layout Book, the sheet centred on the site"), std::string::npos)
+  EXPECT_NE(lines.find("\n    layout '" + name + "' in the Layout Book, the sheet centred on the site"),
+            std::string::npos)
       << lines;
 
   // Every element of the worksheet, the legend, title and credit among them, is inside the frame.
@@ -86,7 +89,9 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
   EXPECT_TRUE(texts.count("CONTEXT ANALYSIS") || texts.count("Context Analysis")) << ::testing::PrintToString(texts);
 
   const archicad::WorksheetReport again = archicad::draw_context(connection(), bundle, frame(), options);
-  EXPECT_EQ(again.describe().rfind("  worksheet '" + name + "' (reused, cleared " + std::to_string(drawn) + " elements): ", 0), 0u)
+  EXPECT_EQ(again.describe().rfind(
+                "  worksheet '" + name + "' (reused, cleared " + std::to_string(drawn) + " elements): ", 0),
+            0u)
       << again.describe();
   EXPECT_EQ(again.database_id(), first.database_id());
   EXPECT_EQ(databases_named(name, "Layout"), 1);
@@ -146,8 +151,8 @@ TEST_F(SiteSheets, TheSummaryIsDrawnOnALayoutOfItsOwnAndAssumedA1IsSaid) {
   std::vector<std::string> said;
   const auto report = archicad::draw_summary(connection(), summary, std::nullopt, archicad::SUMMARY_MARGIN_MM,
                                              [&](const std::string& line) { said.push_back(line); });
-  EXPECT_EQ(report.describe(), "  layout '17 | Summary of Controls' on 'A1 no scale': " + std::to_string(report.lines()) +
-                                   " rules and " + std::to_string(report.texts()) +
+  EXPECT_EQ(report.describe(), "  layout '17 | Summary of Controls' on 'A1 no scale': " +
+                                   std::to_string(report.lines()) + " rules and " + std::to_string(report.texts()) +
                                    " texts, drawn on the sheet itself\n    the sheet size could not be read; an A1 is "
                                    "assumed.");
   EXPECT_GT(report.texts(), 0);

@@ -19,7 +19,9 @@ Json square(double side) {
           {"level", 0.0},
           {"offsetFromTop", 0.0},
           {"zCoordinate", 0.0},
-          {"polygonOutline", Json::array({{{"x", 0}, {"y", 0}}, {{"x", side}, {"y", 0}}, {{"x", side}, {"y", side}}, {{"x", 0}, {"y", side}}})},
+          {"polygonOutline",
+           Json::array(
+               {{{"x", 0}, {"y", 0}}, {{"x", side}, {"y", 0}}, {{"x", side}, {"y", side}}, {{"x", 0}, {"y", side}}})},
           {"holes", Json::array()}};
 }
 
@@ -29,10 +31,20 @@ class Yield : public SimCommand {
   // 20 x 20 m, a retail podium of 30 x 30 m and one of the tool's own context slabs.
   void SetUp() override {
     start_sim([](Json& f) {
-      f["layers"].push_back({{"index", 20}, {"guid", "5A1E0001-0000-4000-8000-000000000020"}, {"name", "A-MASS RES"},
-                             {"isHidden", false}, {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
-      f["layers"].push_back({{"index", 21}, {"guid", "5A1E0001-0000-4000-8000-000000000021"}, {"name", "A-MASS RETAIL"},
-                             {"isHidden", false}, {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
+      f["layers"].push_back({{"index", 20},
+                             {"guid", "5A1E0001-0000-4000-8000-000000000020"},
+                             {"name", "A-MASS RES"},
+                             {"isHidden", false},
+                             {"isLocked", false},
+                             {"isWireframe", false},
+                             {"intersectionGroupNr", 1}});
+      f["layers"].push_back({{"index", 21},
+                             {"guid", "5A1E0001-0000-4000-8000-000000000021"},
+                             {"name", "A-MASS RETAIL"},
+                             {"isHidden", false},
+                             {"isLocked", false},
+                             {"isWireframe", false},
+                             {"intersectionGroupNr", 1}});
       Json kept = Json::array();
       Json model;  // a slab of the default project, for the members a slab carries
       for (const auto& e : f["elements"]) {
@@ -155,7 +167,10 @@ class YieldSheet : public Yield {
     add_a1_no_scale(fixture);
     for (auto& folder : fixture["navigator"]["PublicViewMap"]["children"])
       if (folder["name"] == "Office views")
-        folder["children"].push_back({{"guid", VIEW}, {"name", "Massing Axo"}, {"type", "AxonometryItem"}, {"prefix", ""},
+        folder["children"].push_back({{"guid", VIEW},
+                                      {"name", "Massing Axo"},
+                                      {"type", "AxonometryItem"},
+                                      {"prefix", ""},
                                       {"children", Json::array()}});
     fixture["viewSettings"][VIEW] = {{"drawingScale", 200},
                                      {"zoom", {{"xMin", -20.0}, {"yMin", -20.0}, {"xMax", 40.0}, {"yMax", 40.0}}}};
@@ -188,12 +203,12 @@ TEST_F(YieldSheet, TheSheetIsDrawnWithTheViewFramedBesideTheTable) {
   args.insert(args.end(), {"--address", ADDRESS, "--view", "massing  axo", "--xlsx", xlsx.string()});
   const Finished done = run(args, env);
   ASSERT_EQ(done.code, 0) << done.out << done.err;
-  expect_in_order(done.out, {"  site area ", " m² (the cadastral lots)", "  FSR control ", ":1", "read 3 slabs",
-                             "  A-MASS RES: 2 slabs", "  A-MASS RETAIL: 1 slab",
-                             "  1 of Quembra's own context slabs left out", "Total GBA", "wrote " + xlsx.string(),
-                             "drawing the area calculation sheet...", " texts and ", " lines on the layout",
-                             "  layout '18 | Area Calculation' on 'A1 no scale': ",
-                             " lines, with the view 'Massing Axo' beside the table"});
+  expect_in_order(
+      done.out,
+      {"  site area ", " m² (the cadastral lots)", "  FSR control ", ":1", "read 3 slabs", "  A-MASS RES: 2 slabs",
+       "  A-MASS RETAIL: 1 slab", "  1 of Quembra's own context slabs left out", "Total GBA", "wrote " + xlsx.string(),
+       "drawing the area calculation sheet...", " texts and ", " lines on the layout",
+       "  layout '18 | Area Calculation' on 'A1 no scale': ", " lines, with the view 'Massing Axo' beside the table"});
 
   const auto read_back = [&] {
     int layouts = 0;

@@ -70,7 +70,8 @@ TEST_F(ContextSheet, ZoningTakesItsCategoryOnceAndIsWashedOnlyOverAPhoto) {
 }
 
 TEST_F(ContextSheet, InstitutionsDrawnTwiceAreSkippedAndHeritageIsOnlyItems) {
-  const site::Ring parcel = lonlat_ring(frame, {{0, 0}, {60, 0}, {60, 40}, {30, 60}, {0, 40}, {-5, 20}, {-2, 8}, {0, 1}, {0, 0}});
+  const site::Ring parcel = lonlat_ring(
+      frame, {{0, 0}, {60, 0}, {60, 40}, {30, 60}, {0, 40}, {-5, 20}, {-2, 8}, {0, 1}, {0, 0}});
   bundle.institutions = {site::Institution("medical", "Sampleville Hospital", {parcel}),
                          site::Institution("medical", "Sampleville Hospital (again)", {parcel}),
                          site::Institution("nowhere", "Unknown", {parcel})};
@@ -115,7 +116,8 @@ TEST_F(ContextSheet, CatchmentsAreLabelledOnceAboveTheirLargestRing) {
   EXPECT_NEAR(labels[0]->at[1], 300.0 + 9.0, 1e-6);
   EXPECT_EQ(labels[1]->text, "15-MIN WALK");
   EXPECT_EQ(lines_on(d, "Walking catchment")[2]->colour, WALK_5);
-  EXPECT_EQ(legend_labels(d, "CONTEXT ANALYSIS"), (Labels{"SITE", "400m (5-MIN WALK)", "15-MIN WALK", "800m (10-MIN WALK)"}));
+  EXPECT_EQ(legend_labels(d, "CONTEXT ANALYSIS"),
+            (Labels{"SITE", "400m (5-MIN WALK)", "15-MIN WALK", "800m (10-MIN WALK)"}));
 }
 
 TEST_F(ContextSheet, StopsAndStationsTakeRoomAndLightRailIsAnL) {

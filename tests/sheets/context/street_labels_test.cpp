@@ -22,11 +22,11 @@ TEST(Along, KeepsTheMiddleSegmentReadable) {
     Point2 middle;
   };
   const Case cases[] = {
-      {{{10, 0}, {0, 0}}, 0.0, {5, 0}},               // east to west reads west to east
-      {{{0, 0}, {0, 10}}, 90.0, {0, 5}},              // vertical
-      {{{0, 10}, {0, 0}}, 90.0, {0, 5}},              // vertical, downwards
+      {{{10, 0}, {0, 0}}, 0.0, {5, 0}},                  // east to west reads west to east
+      {{{0, 0}, {0, 10}}, 90.0, {0, 5}},                 // vertical
+      {{{0, 10}, {0, 0}}, 90.0, {0, 5}},                 // vertical, downwards
       {{{0, 0}, {2, 0}, {4, 2}, {6, 2}}, 45.0, {3, 1}},  // index 2 and the point before it
-      {{{0, 0}, {0, 0}, {5, 5}}, 45.0, {0, 0}},       // coincident middle: first to last
+      {{{0, 0}, {0, 0}, {5, 5}}, 45.0, {0, 0}},          // coincident middle: first to last
       {{{0, 0}, {10, -10}, {20, -10}}, -45.0, {5, -5}},
       {{{3, 4}}, 0.0, {3, 4}},
   };
@@ -122,9 +122,8 @@ TEST_F(StreetLabels, APieceShorterThanItsLabelGetsNone) {
 
 TEST_F(StreetLabels, TheLowestClassAndTheMostLanesDecideTheBand) {
   label({road("KING STREET", 7, std::nullopt, {{0, 0}, {60, 0}}),
-         road("KING STREET", 3, std::nullopt, {{0, 10}, {20, 10}}),
-         road("HIGH STREET", 6, 1, {{0, 200}, {60, 200}}), road("HIGH STREET", 6, 2, {{0, 210}, {5, 210}}),
-         road("LOW STREET", 6, 1, {{0, 400}, {60, 400}})});
+         road("KING STREET", 3, std::nullopt, {{0, 10}, {20, 10}}), road("HIGH STREET", 6, 1, {{0, 200}, {60, 200}}),
+         road("HIGH STREET", 6, 2, {{0, 210}, {5, 210}}), road("LOW STREET", 6, 1, {{0, 400}, {60, 400}})});
   ASSERT_EQ(drawing_.texts().size(), 3u);
   EXPECT_EQ(drawing_.fills().size(), 2u);  // KING (class 3) and HIGH (2 lanes); LOW has one lane
   EXPECT_NEAR(drawing_.fills()[1].rings[0][0][1], 200.0, 1e-4);

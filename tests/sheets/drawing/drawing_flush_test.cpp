@@ -30,7 +30,9 @@ constexpr int SOLID = 4, WASH = 5, EMPTY = 6, DASHED = 3;
 
 Attributes all_attributes() { return Attributes(SOLID, DASHED, {Pen(1, {0, 0, 0}), Pen(7, {230, 0, 0})}, WASH, EMPTY); }
 
-PlaneRing square(double x, double y, double side) { return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}; }
+PlaneRing square(double x, double y, double side) {
+  return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
 
 Json ring_json(const PlaneRing& ring) {
   Json points = Json::array();
@@ -47,11 +49,13 @@ class Flush : public quembra::testing::SimProject {
   Flush() {
     set_prefix(std::string{SITE_PREFIX});
     Json fixture = default_fixture();
-    fixture["fills"] = Json::array({{{"index", SOLID}, {"guid", quembra::testing::fixture_guid(2, 40)}, {"name", "Solid Fill"}},
-                                    {{"index", WASH}, {"guid", quembra::testing::fixture_guid(2, 41)}, {"name", "50 %"}},
-                                    {{"index", EMPTY}, {"guid", quembra::testing::fixture_guid(2, 42)}, {"name", "Empty Fill"}}});
-    fixture["lineTypes"] = Json::array({{{"index", 1}, {"guid", quembra::testing::fixture_guid(2, 50)}, {"name", "Solid Line"}},
-                                        {{"index", DASHED}, {"guid", quembra::testing::fixture_guid(2, 51)}, {"name", "Dashed"}}});
+    fixture["fills"] = Json::array(
+        {{{"index", SOLID}, {"guid", quembra::testing::fixture_guid(2, 40)}, {"name", "Solid Fill"}},
+         {{"index", WASH}, {"guid", quembra::testing::fixture_guid(2, 41)}, {"name", "50 %"}},
+         {{"index", EMPTY}, {"guid", quembra::testing::fixture_guid(2, 42)}, {"name", "Empty Fill"}}});
+    fixture["lineTypes"] = Json::array(
+        {{{"index", 1}, {"guid", quembra::testing::fixture_guid(2, 50)}, {"name", "Solid Line"}},
+         {{"index", DASHED}, {"guid", quembra::testing::fixture_guid(2, 51)}, {"name", "Dashed"}}});
     load(fixture);
   }
   ~Flush() override { set_prefix(std::string{DEFAULT_PREFIX}); }
@@ -119,8 +123,9 @@ TEST_F(Flush, PerItemErrorsResendOnlyTheFailedFills) {
 TEST_F(Flush, AHoleOutsideItsOuterRingRefusesTheRequest) {
   Json item = fill_json(0, 1);
   item["contours"].push_back(ring_json(square(5, 5, 0.2)));
-  EXPECT_THAT(message_of<ArchicadError>(
-                  [&] { connection().run_quembra("CreateFills", {{"fills", Json::array({fill_json(9, 1), item})}}); }),
+  EXPECT_THAT(message_of<ArchicadError>([&] {
+                connection().run_quembra("CreateFills", {{"fills", Json::array({fill_json(9, 1), item})}});
+              }),
               ::testing::HasSubstr("hole 1 outside its outer contour"));
   EXPECT_TRUE(elements("Hatch").empty());
 }
@@ -134,9 +139,10 @@ TEST_F(Flush, WithoutCreateFillsFillsGoAsHatchesInPensAndANoteCountsTheHoles) {
   const FlushCounts counts = flush(connection(), d, all_attributes());
   EXPECT_EQ(counts.fills, 2);
   ASSERT_EQ(counts.notes.size(), 1u);
-  EXPECT_EQ(counts.notes[0],
-            "the installed Quembra add-on has no CreateFills, so the 2 fills are Tapir hatches in the nearest pens, not "
-            "their own colours, and 2 holes are left out. Install the current build.");
+  EXPECT_EQ(
+      counts.notes[0],
+      "the installed Quembra add-on has no CreateFills, so the 2 fills are Tapir hatches in the nearest pens, not "
+      "their own colours, and 2 holes are left out. Install the current build.");
   EXPECT_EQ(sizes("CreateHatches", "hatchesData"), (std::vector<std::size_t>{2}));
   Json first = last_request("CreateHatches")["hatchesData"][0];
   EXPECT_EQ(first["fillPenIndex"], 7);
@@ -167,7 +173,8 @@ TEST(FillItem, PatternsGoHatchThenWashThenSolidThenNone) {
     SCOPED_TRACE(c.name);
     const Fill fill{.layer = "x", .rings = {square(0, 0, 1)}, .colour = "#336699", .wash = c.wash, .hatch = c.hatch};
     Json item = fill_item(fill, 3, c.attributes);
-    EXPECT_EQ(item.contains("fillIndex") ? std::optional<int>(item["fillIndex"].get<int>()) : std::nullopt, c.fill_index);
+    EXPECT_EQ(item.contains("fillIndex") ? std::optional<int>(item["fillIndex"].get<int>()) : std::nullopt,
+              c.fill_index);
     EXPECT_EQ(item.contains("backgroundColour"), c.background_colour);
     EXPECT_EQ(item.contains("backgroundPen"), !c.background_colour);
     if (!c.background_colour) {
@@ -229,14 +236,16 @@ TEST(Batched, ConsecutiveRunsInOrder) {
 }
 
 TEST(CreatedElements, ListsSortedDistinctMessagesAndRefusesNoList) {
-  EXPECT_EQ(message_of<ArchicadError>([] { created_elements({{"x", 1}}, "PlaceFigures"); }),
+  EXPECT_EQ(message_of<ArchicadError>([] {
+              created_elements({{"x", 1}}, "PlaceFigures");
+            }),
             "PlaceFigures returned no element list: {'x': 1}");
   Json answer = {{"elements",
-                        {{{"guid", "a"}},
-                         {{"error", {{"message", "b"}}}},
-                         {{"error", {{"message", "a"}}}},
-                         {{"error", {{"message", "b"}}}},
-                         {{"error", {{"code", 1}}}}}}};
+                  {{{"guid", "a"}},
+                   {{"error", {{"message", "b"}}}},
+                   {{"error", {{"message", "a"}}}},
+                   {{"error", {{"message", "b"}}}},
+                   {{"error", {{"code", 1}}}}}}};
   EXPECT_EQ(message_of<ArchicadError>([&] { created_elements(answer, "CreateFills"); }),
             "CreateFills failed for some elements:\n  a\n  b\n  unknown error");
   EXPECT_EQ(created_elements({{"elements", {{{"guid", "a"}}, Json::object()}}}, "X").size(), 1u);

@@ -11,8 +11,8 @@ namespace quembra::archicad {
 namespace {
 
 bool clear_of(const Box& a, const Box& b, double gap) {
-  return !(a.left < b.left + b.width + gap && a.left + a.width + gap > b.left &&
-           a.bottom < b.bottom + b.height + gap && a.bottom + a.height + gap > b.bottom);
+  return !(a.left < b.left + b.width + gap && a.left + a.width + gap > b.left && a.bottom < b.bottom + b.height + gap &&
+           a.bottom + a.height + gap > b.bottom);
 }
 
 TEST(Placer, TakesTheWantedSpotElseTheFirstFreeCandidateToTheRight) {
@@ -80,8 +80,7 @@ TEST(Placer, EveryPlacedBoxKeepsClearOfAllOthersByTheGap) {
     const int labels = 20 + set % 30;
     for (int i = 0; i < labels; ++i) {
       const std::size_t before = p.boxes().size();
-      const auto at = p.place(where(random), where(random), size(random), size(random) / 3.0, step, 36.0,
-                              turn(random));
+      const auto at = p.place(where(random), where(random), size(random), size(random) / 3.0, step, 36.0, turn(random));
       ASSERT_EQ(p.boxes().size(), before + (at ? 1 : 0));
       if (at) {
         const Box& b = p.boxes().back();

@@ -37,20 +37,20 @@ class SheetFurniture : public ::testing::Test {
               (std::string("quembra-sheet-") + info->name() + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "aerial-site");
-    for (const char* name : {"aerial_0_0.jpg", "aerial_0_1.jpg"}) std::ofstream(folder_ / "aerial-site" / name) << "jpeg";
+    for (const char* name : {"aerial_0_0.jpg", "aerial_0_1.jpg"})
+      std::ofstream(folder_ / "aerial-site" / name) << "jpeg";
     std::ofstream(folder_ / "outside.jpg") << "jpeg";
 
     bundle_.address = "12 Example St, Sampleville";
     bundle_.matched = {"12 EXAMPLE STREET SAMPLEVILLE 2000"};
-    bundle_.extent = site::extent_for(site::lonlat_to_mercator(LON, LAT), site::MAP_WIDTH_MM, site::MAP_HEIGHT_MM, 3000);
+    bundle_.extent = site::extent_for(site::lonlat_to_mercator(LON, LAT), site::MAP_WIDTH_MM, site::MAP_HEIGHT_MM,
+                                      3000);
     bundle_.scale = 3000;
-    bundle_.aerial = site::Aerial({site::Tile("aerial_0_0.jpg", 0.0, 0.0, 0.5, 1.0),
-                                   site::Tile("aerial_0_1.jpg", 0.5, 0.0, 0.5, 1.0),
-                                   site::Tile("aerial_1_0.jpg", 0.0, 0.5, 0.5, 0.5),
-                                   site::Tile("../outside.jpg", 0.0, 0.0, 1.0, 1.0),
-                                   site::Tile((folder_ / "outside.jpg").string(), 0.0, 0.0, 1.0, 1.0),
-                                   site::Tile("..", 0.0, 0.0, 1.0, 1.0)},
-                                  3600, 3099, (folder_ / "aerial-site").string());
+    bundle_.aerial = site::Aerial(
+        {site::Tile("aerial_0_0.jpg", 0.0, 0.0, 0.5, 1.0), site::Tile("aerial_0_1.jpg", 0.5, 0.0, 0.5, 1.0),
+         site::Tile("aerial_1_0.jpg", 0.0, 0.5, 0.5, 0.5), site::Tile("../outside.jpg", 0.0, 0.0, 1.0, 1.0),
+         site::Tile((folder_ / "outside.jpg").string(), 0.0, 0.0, 1.0, 1.0), site::Tile("..", 0.0, 0.0, 1.0, 1.0)},
+        3600, 3099, (folder_ / "aerial-site").string());
     bundle_.sources_used = {site::OSM, site::SPATIAL};
   }
   void TearDown() override {
@@ -95,7 +95,7 @@ TEST_F(SheetFurniture, TheFrameCarriesTheTitleNorthPointAndCredit) {
   EXPECT_NEAR(needle.points[0][0], right - 90.0, 1e-9);
   EXPECT_NEAR(needle.points[0][1], top - 120.0, 1e-9);
   EXPECT_NEAR(needle.points[1][1] - needle.points[0][1], 60.0, 1e-9);  // north up, 20 mm
-  EXPECT_EQ(d.lines()[2].points.size(), 25u);                           // the ring about its base
+  EXPECT_EQ(d.lines()[2].points.size(), 25u);                          // the ring about its base
 
   const auto frame_texts = texts_on(d, "Frame");
   ASSERT_GE(frame_texts.size(), 3u);

@@ -25,7 +25,7 @@ TEST(StoreysOf, TheFirstRuleThatAppliesWithQuotientsRoundedFirst) {
       {std::nullopt, 31.0, std::nullopt, 10, false},
       {std::nullopt, std::nullopt, 31.0, 10, true},  // exactly 10 once the quotient is rounded
       {std::nullopt, std::nullopt, 15.5, 5, true},
-      {std::nullopt, 7.75, std::nullopt, 2, false},  // 2.5 rounds half to even
+      {std::nullopt, 7.75, std::nullopt, 2, false},   // 2.5 rounds half to even
       {std::nullopt, 10.85, std::nullopt, 4, false},  // 3.5 rounds half to even
       {std::nullopt, std::nullopt, 1.0, 1, true},
       {5, 12.0, 24.0, 5, false},
@@ -34,7 +34,8 @@ TEST(StoreysOf, TheFirstRuleThatAppliesWithQuotientsRoundedFirst) {
   };
   for (const Case& c : cases) {
     const auto [storeys, assumed] = storeys_of(c.levels, c.height, c.control);
-    EXPECT_EQ(storeys, c.storeys) << c.levels.value_or(-1) << " " << c.height.value_or(-1) << " " << c.control.value_or(-1);
+    EXPECT_EQ(storeys, c.storeys) << c.levels.value_or(-1) << " " << c.height.value_or(-1) << " "
+                                  << c.control.value_or(-1);
     EXPECT_EQ(assumed, c.assumed) << c.storeys;
   }
 }
@@ -52,12 +53,14 @@ TEST(ContourInterval, FallsBackFromThePublisherToTheStepToTwoMetres) {
 
 TEST(PolygonControl, FirstFeatureHoldingThePointInBundleOrder) {
   auto feature = [](Json value, double x0) {
-    return Json{{"type", "Feature"},
-                {"properties", {{"MAX_B_H", value}}},
-                {"geometry", {{"type", "Polygon"}, {"coordinates", {{{x0, 0}, {x0 + 2, 0}, {x0 + 2, 2}, {x0, 2}, {x0, 0}}}}}}};
+    return Json{
+        {"type", "Feature"},
+        {"properties", {{"MAX_B_H", value}}},
+        {"geometry", {{"type", "Polygon"}, {"coordinates", {{{x0, 0}, {x0 + 2, 0}, {x0 + 2, 2}, {x0, 2}, {x0, 0}}}}}}};
   };
-  const Json features = {{"type", "FeatureCollection"},
-                         {"features", {feature("", 0), feature("tall", 0), feature("24", 0), feature(12, 1), feature(nullptr, 5)}}};
+  const Json features = {
+      {"type", "FeatureCollection"},
+      {"features", {feature("", 0), feature("tall", 0), feature("24", 0), feature(12, 1), feature(nullptr, 5)}}};
   const PolygonControl numbers(features, "MAX_B_H", true);
   EXPECT_EQ(numbers.positive_at(1.5, 1), 24.0);
   EXPECT_EQ(numbers.positive_at(2.5, 1), 12.0);

@@ -48,7 +48,8 @@ const char* const SAMPLEVILLE_REPORT =
     "lines, 12 vertices: every 1 m contour within 100 m of the site, true to 0.1 m; every contour beyond, the "
     "tolerance growing 0.5 cm a metre past 100 m.\n"
     "  blocks: 2 meshes 150 mm above the ground on '03 | Site Context.Roads'; the roads are the terrain between them\n"
-    "  neighbours: 3 slabs on '03 | Site Context.Buildings', 1 with assumed storeys, 0 footprints on the site left out\n"
+    "  neighbours: 3 slabs on '03 | Site Context.Buildings', 1 with assumed storeys, 0 footprints on the site left "
+    "out\n"
     "    placed against a datum of 21.50 m.\n"
     "    the 2 street blocks are one group.\n"
     "    the 3 neighbouring buildings are one group.";
@@ -105,7 +106,8 @@ TEST_F(ContextModel, StandsTheNeighbourhoodFromAWorksheetAgainstTheProjectDatum)
     EXPECT_TRUE(std::regex_match(n["elementId"].get<std::string>(), id)) << n["elementId"];
     EXPECT_EQ(n["layer"], layer_index("03 | Site Context.Buildings"));
     Ring outline;
-    for (const auto& p : n["details"]["polygonOutline"]) outline.push_back({p["x"].get<double>(), p["y"].get<double>()});
+    for (const auto& p : n["details"]["polygonOutline"])
+      outline.push_back({p["x"].get<double>(), p["y"].get<double>()});
     EXPECT_NEAR(n["absolute"]["bottom"].get<double>(), ground.at(site::ring_centroid(outline)) + 0.15 - 21.5, 0.001);
   }
   EXPECT_EQ(static_cast<int>(project()["groups"].size()) - groups_before, 2);
@@ -119,8 +121,9 @@ TEST_F(ContextModel, ARerunReplacesExactlyItsOwnElements) {
   const std::size_t count = project()["elements"].size();
 
   const ContextModelReport again = model_context(connection(), bundle_, frame_);
-  EXPECT_NE(std::find(again.notes().begin(), again.notes().end(), "6 slabs and meshes from the last run removed first."),
-            again.notes().end());
+  EXPECT_NE(
+      std::find(again.notes().begin(), again.notes().end(), "6 slabs and meshes from the last run removed first."),
+      again.notes().end());
   EXPECT_EQ(project()["elements"].size(), count);
   const Json now = project();
   for (const auto& e : now["elements"])
@@ -161,7 +164,8 @@ TEST_F(ContextModel, TheFutureContextStandsBesideTheNeighboursAndReplacesOnlyIts
   // A control over every footprint, so each building rises to 20 storeys.
   Json& hob = raised.height_of_building["features"][0];
   hob["properties"]["MAX_B_H"] = 62;
-  hob["geometry"]["coordinates"] = {{{151.19, -33.90}, {151.22, -33.90}, {151.22, -33.88}, {151.19, -33.88}, {151.19, -33.90}}};
+  hob["geometry"]["coordinates"] = {
+      {{151.19, -33.90}, {151.22, -33.90}, {151.22, -33.88}, {151.19, -33.88}, {151.19, -33.90}}};
   raised.zoning["features"][0]["geometry"] = hob["geometry"];
   std::vector<std::string> said;
   FutureOptions options;
@@ -171,10 +175,11 @@ TEST_F(ContextModel, TheFutureContextStandsBesideTheNeighboursAndReplacesOnlyIts
   ASSERT_GT(report.slabs(), 0);
   EXPECT_EQ(report.notes()[0], "1 slabs from the last run removed first.");
   EXPECT_EQ(report.layer(), "03 | Site Context.Future buildings");
-  EXPECT_EQ(report.describe(), report.future().describe() + "\n  " + std::to_string(report.slabs()) +
-                                   " slabs on '03 | Site Context.Future buildings'\n    1 slabs from the last run removed "
-                                   "first.\n    placed against a datum of 21.50 m.\n    the " +
-                                   std::to_string(report.slabs()) + " future buildings are one group.");
+  EXPECT_EQ(report.describe(),
+            report.future().describe() + "\n  " + std::to_string(report.slabs()) +
+                " slabs on '03 | Site Context.Future buildings'\n    1 slabs from the last run removed "
+                "first.\n    placed against a datum of 21.50 m.\n    the " +
+                std::to_string(report.slabs()) + " future buildings are one group.");
   EXPECT_EQ(elements_with("SA NEIGHBOUR").size(), neighbours);
   const std::vector<Json> future = elements_with("SA FUTURE ");
   ASSERT_EQ(static_cast<int>(future.size()), report.slabs());
@@ -183,7 +188,8 @@ TEST_F(ContextModel, TheFutureContextStandsBesideTheNeighboursAndReplacesOnlyIts
     EXPECT_TRUE(slab["elementId"].get<std::string>().ends_with(" 20 STOREY 0-62 m")) << slab["elementId"];
     EXPECT_EQ(slab["layer"], layer_index("03 | Site Context.Future buildings"));
     Ring outline;
-    for (const auto& p : slab["details"]["polygonOutline"]) outline.push_back({p["x"].get<double>(), p["y"].get<double>()});
+    for (const auto& p : slab["details"]["polygonOutline"])
+      outline.push_back({p["x"].get<double>(), p["y"].get<double>()});
     // No kerb lift, and the same datum as the neighbours.
     EXPECT_NEAR(slab["absolute"]["bottom"].get<double>(), ground.at(site::ring_centroid(outline)) - 21.5, 0.001);
     EXPECT_NEAR(slab["absolute"]["top"].get<double>() - slab["absolute"]["bottom"].get<double>(), 62.0, 1e-9);
@@ -207,7 +213,8 @@ TEST_F(ContextModel, EveryBlockRefusedLeavesTheNeighboursOnBareGround) {
   const ContextGround ground = context_ground(bundle_, frame_);
   for (const Json& n : elements_with("SA NEIGHBOUR")) {
     Ring outline;
-    for (const auto& p : n["details"]["polygonOutline"]) outline.push_back({p["x"].get<double>(), p["y"].get<double>()});
+    for (const auto& p : n["details"]["polygonOutline"])
+      outline.push_back({p["x"].get<double>(), p["y"].get<double>()});
     EXPECT_NEAR(n["absolute"]["bottom"].get<double>(), ground.at(site::ring_centroid(outline)), 0.001);
   }
 }
@@ -222,8 +229,10 @@ TEST_F(ContextModel, DegenerateBundlesNeverRaise) {
   const ContextModelReport report = model_context(connection(), bare, frame_, {}, STOREY_M, 0.0);
   EXPECT_EQ(report.describe(),
             "  terrain: not made\n"
-            "  blocks: 0 meshes 150 mm above the ground on '03 | Site Context.Roads'; the roads are the terrain between them\n"
-            "  neighbours: 0 slabs on '03 | Site Context.Buildings', 0 with assumed storeys, 0 footprints on the site left out\n"
+            "  blocks: 0 meshes 150 mm above the ground on '03 | Site Context.Roads'; the roads are the terrain "
+            "between them\n"
+            "  neighbours: 0 slabs on '03 | Site Context.Buildings', 0 with assumed storeys, 0 footprints on the site "
+            "left out\n"
             "    no contours in the bundle; the terrain is not made.\n"
             "    1 footprints were too small or too broken to stand up after tidying.");
   EXPECT_EQ(sent("CreateMesh"), 0);

@@ -12,7 +12,9 @@
 namespace quembra::archicad {
 namespace {
 
-Ring square(double x, double y, double side = 10.0) { return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}; }
+Ring square(double x, double y, double side = 10.0) {
+  return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
 
 TEST(SlabOutline, TidiesWhatArchicadRefusesAndKeepsTheBuilding) {
   struct Case {
@@ -20,19 +22,25 @@ TEST(SlabOutline, TidiesWhatArchicadRefusesAndKeepsTheBuilding) {
     Ring given;
     Ring expected;
   } cases[] = {
-      {"a 1 mm edge loses one of its nodes", {{0, 0}, {10, 0}, {10.001, 0.0005}, {10, 10}, {0, 10}},
+      {"a 1 mm edge loses one of its nodes",
+       {{0, 0}, {10, 0}, {10.001, 0.0005}, {10, 10}, {0, 10}},
        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
-      {"a vertex in the middle of a side goes", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}},
+      {"a vertex in the middle of a side goes",
+       {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}},
        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
-      {"a closing point and a repeat go", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+      {"a closing point and a repeat go",
+       {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
       // The tip goes first; then the doubled node, then the node left on the straight run.
-      {"a needle pulled out and returned goes", {{0, 0}, {5, 0}, {5, -3}, {5, 0}, {10, 0}, {10, 10}, {0, 10}},
+      {"a needle pulled out and returned goes",
+       {{0, 0}, {5, 0}, {5, -3}, {5, 0}, {10, 0}, {10, 10}, {0, 10}},
        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
-      {"a last point on top of the first goes", {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.003, 0}},
+      {"a last point on top of the first goes",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.003, 0}},
        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
       {"a tiny triangle is never thinned", {{0, 0}, {0.01, 0}, {0, 0.01}}, {{0, 0}, {0.01, 0}, {0, 0.01}}},
-      {"non-finite points are dropped", {{0, 0}, {NAN, 1}, {10, 0}, {10, 10}, {0, 10}},
+      {"non-finite points are dropped",
+       {{0, 0}, {NAN, 1}, {10, 0}, {10, 10}, {0, 10}},
        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
       {"two points stay two", {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
   };
@@ -66,7 +74,8 @@ struct Refusing {
     ++requests;
     for (const Slab& s : slabs) {
       const bool is_bad = std::find(bad.begin(), bad.end(), s.identifier()) != bad.end();
-      if (is_bad && (refuse_hull || s.outline().size() > 4)) throw ArchicadError("Slab " + s.identifier() + " refused.");
+      if (is_bad && (refuse_hull || s.outline().size() > 4))
+        throw ArchicadError("Slab " + s.identifier() + " refused.");
     }
     Json made = Json::array();
     for (const Slab& s : slabs) made.push_back({{"elementId", {{"guid", s.identifier()}}}});
@@ -99,9 +108,10 @@ TEST(CreateSlabs, HalvesARefusedBatchDownToTheBadSlabThenSimplifiesIt) {
       EXPECT_LT(std::stoi(created->made[i - 1].second.substr(1)), std::stoi(created->made[i].second.substr(1)));
     const std::vector<std::string> notes = created->describe();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], hull_refused ? "1 footprints were refused even simplified and are missing, e.g. Slab N137 refused."
-                                     : "1 footprints Archicad would not take as drawn were stood up simplified -- holes "
-                                       "filled, or as their convex hull.");
+    EXPECT_EQ(notes[0], hull_refused
+                            ? "1 footprints were refused even simplified and are missing, e.g. Slab N137 refused."
+                            : "1 footprints Archicad would not take as drawn were stood up simplified -- holes "
+                              "filled, or as their convex hull.");
   }
 }
 
@@ -109,32 +119,48 @@ TEST(CreateSlabs, HalvesWithTheShorterHalfFirstAndBatchesByTwoHundred) {
   std::vector<std::size_t> sizes;
   Refusing refusing{{"N2"}, true};
   const std::vector<Slab> slabs = street(5, 2);
-  create_slabs([&](std::span<const Slab> s) { sizes.push_back(s.size()); return refusing(s); }, slabs);
+  create_slabs(
+      [&](std::span<const Slab> s) {
+        sizes.push_back(s.size());
+        return refusing(s);
+      },
+      slabs);
   EXPECT_EQ(sizes, (std::vector<std::size_t>{5, 2, 3, 1, 1, 2}));
 
   sizes.clear();
   Refusing clean{{}};
-  const auto created = create_slabs([&](std::span<const Slab> s) { sizes.push_back(s.size()); return clean(s); }, street(450, -1));
+  const auto created = create_slabs(
+      [&](std::span<const Slab> s) {
+        sizes.push_back(s.size());
+        return clean(s);
+      },
+      street(450, -1));
   EXPECT_EQ(sizes, (std::vector<std::size_t>{200, 200, 50}));
   EXPECT_EQ(created->made.size(), 450u);
 }
 
 TEST(CreateSlabs, AnAddOnWithoutTheCommandGivesNoneAndNeverHalves) {
   int requests = 0;
-  const auto none = create_slabs([&](std::span<const Slab>) -> Json { ++requests; throw NoSlabCommand{}; }, street(200, -1));
+  const auto none = create_slabs(
+      [&](std::span<const Slab>) -> Json {
+        ++requests;
+        throw NoSlabCommand{};
+      },
+      street(200, -1));
   EXPECT_FALSE(none);
   EXPECT_EQ(requests, 1);
 }
 
 TEST(CreatedElements, ReadsATapirAnswerOrSaysWhatFailed) {
-  const Json made = created_elements({{"elements", {{{"elementId", {{"guid", "A"}}}}, {{"elementId", {{"guid", "B"}}}}}}},
-                                     "CreateSlabs");
+  const Json made = created_elements(
+      {{"elements", {{{"elementId", {{"guid", "A"}}}}, {{"elementId", {{"guid", "B"}}}}}}}, "CreateSlabs");
   EXPECT_EQ(made.size(), 2u);
   try {
-    created_elements({{"elements", {{{"error", {{"code", 1}, {"message", "b bad"}}}},
-                                    {{"error", {{"code", 2}}}},
-                                    {{"error", {{"code", 1}, {"message", "a bad"}}}},
-                                    {{"elementId", {{"guid", "C"}}}}}}},
+    created_elements({{"elements",
+                       {{{"error", {{"code", 1}, {"message", "b bad"}}}},
+                        {{"error", {{"code", 2}}}},
+                        {{"error", {{"code", 1}, {"message", "a bad"}}}},
+                        {{"elementId", {{"guid", "C"}}}}}}},
                      "CreateMeshes");
     FAIL();
   } catch (const ArchicadError& e) {

@@ -33,7 +33,9 @@ struct Street {
     OJson coordinates = OJson::array();
     for (const Point2& p : degrees(ring)) coordinates.push_back({p[0], p[1]});
     coordinates.push_back(coordinates.front());
-    return {{"type", "Feature"}, {"properties", properties}, {"geometry", {{"type", "Polygon"}, {"coordinates", {coordinates}}}}};
+    return {{"type", "Feature"},
+            {"properties", properties},
+            {"geometry", {{"type", "Polygon"}, {"coordinates", {coordinates}}}}};
   }
   Street(std::optional<std::string> zone, std::optional<double> control, bool site = true) {
     const Ring everything = box(-2000, -2000, 4000, 4000);
@@ -56,8 +58,13 @@ struct Counts {
 };
 
 Counts counts(const site::FutureReport& r) {
-  return {static_cast<int>(r.envelopes().size()), r.beyond_reach(), r.on_site(), r.other_zones(), r.no_height(),
-          r.too_small(), r.at_limit()};
+  return {static_cast<int>(r.envelopes().size()),
+          r.beyond_reach(),
+          r.on_site(),
+          r.other_zones(),
+          r.no_height(),
+          r.too_small(),
+          r.at_limit()};
 }
 
 TEST(FutureEnvelopes, EachBuildingIsCountedUnderTheFirstTestItFails) {
@@ -82,7 +89,15 @@ TEST(FutureEnvelopes, EachBuildingIsCountedUnderTheFirstTestItFails) {
       {"150 m away", "R4", 24.0, box(160, 0, 10, 10), 2, {"R4"}, true, 100, {0, 1, 0, 0, 0, 0, 0}},
       {"no site, nothing beyond reach", "R4", 24.0, box(160, 0, 10, 10), 2, {"R4"}, false, 100, {1, 0, 0, 0, 0, 0, 0}},
       {"no height control", "R4", std::nullopt, near, 2, {"R4"}, true, 100, {0, 0, 0, 0, 1, 0, 0}},
-      {"too small before on the site", "R2", std::nullopt, box(-1, -1, 2, 2), 2, {"R4"}, true, 100, {0, 0, 0, 0, 0, 1, 0}},
+      {"too small before on the site",
+       "R2",
+       std::nullopt,
+       box(-1, -1, 2, 2),
+       2,
+       {"R4"},
+       true,
+       100,
+       {0, 0, 0, 0, 0, 1, 0}},
       {"a zone starting with one listed", "R4A", 24.0, near, std::nullopt, {"r4"}, true, 100, {1, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,9 @@ namespace {
 
 using testing::OJson;
 
-Ring box(double x, double y, double w = 10.0, double h = 10.0) { return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}; }
+Ring box(double x, double y, double w = 10.0, double h = 10.0) {
+  return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+}
 
 // Lots drawn in project metres, saved as the cadastre would in degrees.
 class Blocks : public ::testing::Test {
@@ -52,8 +54,8 @@ TEST_F(Blocks, ATwoLotSiteLeavesANotchInItsBlock) {
 }
 
 TEST_F(Blocks, LotsMeetingOnlyAtAPointFallBackLotByLotAndAreCounted) {
-  const StreetBlocks blocks =
-      street_blocks(extent(), site::empty(), lots({box(0, 0), box(10, 10), box(40, 0), box(40, 10)}), frame_);
+  const StreetBlocks blocks = street_blocks(extent(), site::empty(),
+                                            lots({box(0, 0), box(10, 10), box(40, 0), box(40, 10)}), frame_);
   EXPECT_EQ(blocks.fell_back, 1);
   ASSERT_EQ(blocks.rings.size(), 3u);
   EXPECT_NEAR(std::abs(site::ring_area(blocks.rings[0])), 100.0, 0.5);
@@ -63,8 +65,8 @@ TEST_F(Blocks, LotsMeetingOnlyAtAPointFallBackLotByLotAndAreCounted) {
 
 TEST_F(Blocks, LotsAreClippedInsideTheExtentAndStrataRepeatsDropped) {
   // A lot astride the extent's edge keeps its inside part; a repeated ring is one lot.
-  const StreetBlocks blocks = street_blocks(extent(50.0), site::empty(),
-                                            lots({box(-10, -10, 20, 20), box(-10, -10, 20, 20), box(40, -5, 30, 10)}), frame_);
+  const StreetBlocks blocks = street_blocks(
+      extent(50.0), site::empty(), lots({box(-10, -10, 20, 20), box(-10, -10, 20, 20), box(40, -5, 30, 10)}), frame_);
   EXPECT_EQ(blocks.fell_back, 0);
   ASSERT_EQ(blocks.rings.size(), 2u);
   EXPECT_NEAR(std::abs(site::ring_area(blocks.rings[0])), 400.0, 0.5);

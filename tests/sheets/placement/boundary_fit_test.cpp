@@ -51,8 +51,8 @@ TEST(FitFrame, LandsATurnedAndMovedSiteExactly) {
   Ring drawn;
   for (const Point2& p : ours) drawn.push_back(turned(p, 7.0, {12.0, -30.0}));
   drawn.push_back(turned({0.0, 0.0}, 7.0, {12.0, -30.0}));  // inside
-  drawn.push_back(turned({(ours[0][0] + ours[1][0]) / 2.0, (ours[0][1] + ours[1][1]) / 2.0}, 7.0,
-                         {12.0, -30.0}));  // on a side
+  drawn.push_back(
+      turned({(ours[0][0] + ours[1][0]) / 2.0, (ours[0][1] + ours[1][1]) / 2.0}, 7.0, {12.0, -30.0}));  // on a side
 
   const Fit fit = fit_frame(f, rings, drawn);
   EXPECT_NEAR(fit.turn_deg(), 7.0, 1e-9);
@@ -103,12 +103,10 @@ TEST(FitFrame, FewerThanThreeCornersOnEitherSideIsRefused) {
   const Ring lot{{0.0, 0.0}, {10.0, 0.0}, {0.0, 10.0}};
   const char* refusal = "a boundary fit needs three points on each side";
   EXPECT_EQ(message_of([&] { fit_frame(f, site_rings(f, lot), Ring{{0.0, 0.0}, {5.0, 5.0}}); }), refusal);
-  EXPECT_EQ(message_of([&] { fit_frame(f, site_rings(f, lot), Ring{{0.0, 0.0}, {1.0, 1.0}, {3.0, 3.0}}); }),
-            refusal);
+  EXPECT_EQ(message_of([&] { fit_frame(f, site_rings(f, lot), Ring{{0.0, 0.0}, {1.0, 1.0}, {3.0, 3.0}}); }), refusal);
   EXPECT_EQ(message_of([&] { fit_frame(f, {}, lot); }), refusal);
   const double nan = std::nan("");
-  EXPECT_EQ(message_of([&] { fit_frame(f, site_rings(f, lot), Ring{{0.0, 0.0}, {1.0, 0.0}, {nan, 3.0}}); }),
-            refusal);
+  EXPECT_EQ(message_of([&] { fit_frame(f, site_rings(f, lot), Ring{{0.0, 0.0}, {1.0, 0.0}, {nan, 3.0}}); }), refusal);
 }
 
 class FitFile : public ::testing::Test {

@@ -12,9 +12,18 @@ TEST(ParseDatum, ProjectSeaOrMetres) {
     std::optional<std::string_view> text;
     std::optional<double> datum;
   } cases[] = {
-      {std::nullopt, std::nullopt}, {"", std::nullopt},   {"project", std::nullopt}, {"  Project ", std::nullopt},
-      {"Sea Level", 0.0},           {"sea  level", 0.0},  {"AHD", 0.0},              {"sealevel", 0.0},
-      {"0", 0.0},                   {"12.5", 12.5},       {"-3", -3.0},              {"+4", 4.0},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"project", std::nullopt},
+      {"  Project ", std::nullopt},
+      {"Sea Level", 0.0},
+      {"sea  level", 0.0},
+      {"AHD", 0.0},
+      {"sealevel", 0.0},
+      {"0", 0.0},
+      {"12.5", 12.5},
+      {"-3", -3.0},
+      {"+4", 4.0},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_datum(c.text), c.datum) << c.text.value_or("(none)");
 }
@@ -25,8 +34,8 @@ TEST(ParseDatum, AnythingElseNamesTheText) {
       parse_datum(text);
       FAIL() << text;
     } catch (const std::invalid_argument& refusal) {
-      EXPECT_EQ(std::string(refusal.what()), std::string("--datum takes 'project', 'sea', or a number of metres. '") +
-                                                 text + "' is none of those.");
+      EXPECT_EQ(std::string(refusal.what()),
+                std::string("--datum takes 'project', 'sea', or a number of metres. '") + text + "' is none of those.");
     }
   }
 }

@@ -39,9 +39,12 @@ TEST_F(ProjectLocation, WritesThePointTheGridAndItsReferenceSystemKeepingNorth) 
   EXPECT_DOUBLE_EQ(survey["position"]["eastings"].get<double>(), grid[0]);
   EXPECT_DOUBLE_EQ(survey["position"]["northings"].get<double>(), grid[1]);
   EXPECT_DOUBLE_EQ(survey["position"]["elevation"].get<double>(), before.altitude_m());
-  EXPECT_EQ(survey["geoReferencingParameters"],
-            (Json{{"crsName", "EPSG:7856"}, {"description", "GDA2020 / MGA zone 56"}, {"geodeticDatum", "GDA2020"},
-                  {"verticalDatum", "AHD"}, {"mapProjection", "Transverse Mercator"}, {"mapZone", "56"}}));
+  EXPECT_EQ(survey["geoReferencingParameters"], (Json{{"crsName", "EPSG:7856"},
+                                                      {"description", "GDA2020 / MGA zone 56"},
+                                                      {"geodeticDatum", "GDA2020"},
+                                                      {"verticalDatum", "AHD"},
+                                                      {"mapProjection", "Transverse Mercator"},
+                                                      {"mapZone", "56"}}));
 }
 
 TEST_F(ProjectLocation, AltitudeAndNorthWithAndWithoutACurrentLocation) {
@@ -60,8 +63,8 @@ TEST_F(ProjectLocation, AltitudeAndNorthWithAndWithoutACurrentLocation) {
       {"no current, ground given", false, 12.5, 12.5, std::numbers::pi / 2},
   };
   for (const Case& c : cases) {
-    const GeoLocation written =
-        archicad::set_project_location(connection(), c.with_current ? &current : nullptr, {150.9, -33.8}, c.ground);
+    const GeoLocation written = archicad::set_project_location(connection(), c.with_current ? &current : nullptr,
+                                                               {150.9, -33.8}, c.ground);
     const Json location = project()["location"];
     EXPECT_DOUBLE_EQ(location["altitude"].get<double>(), c.altitude) << c.name;
     EXPECT_DOUBLE_EQ(location["north"].get<double>(), c.north) << c.name;
@@ -114,8 +117,12 @@ class DrawnBoundary : public SimProject {
 TEST_F(DrawnBoundary, TheLayerIsFoundByWordOrByName) {
   Json fixture = default_fixture();
   sp::draw_boundary(fixture, ring, sp::Drawn::polyline, "Site Boundary (survey)");
-  fixture["layers"].push_back({{"index", 41}, {"guid", fixture_guid(1, 41)}, {"name", "Lot boundaries"},
-                               {"isHidden", false}, {"isLocked", false}, {"isWireframe", false},
+  fixture["layers"].push_back({{"index", 41},
+                               {"guid", fixture_guid(1, 41)},
+                               {"name", "Lot boundaries"},
+                               {"isHidden", false},
+                               {"isLocked", false},
+                               {"isWireframe", false},
                                {"intersectionGroupNr", 1}});
   load(fixture);
   EXPECT_EQ(archicad::boundary_layer(connection()), "Site Boundary (survey)");

@@ -67,28 +67,29 @@ TEST_F(SiteSheet, WithoutASiteTheAreaIsZeroAtTheCentreAndNoNeighbourIsLabelled) 
   bundle.neighbours = {site::Neighbour("3", n[0], n[1])};
   // A missing site, and one whose only ring has no area.
   for (const bool flat : {false, true}) {
-  SCOPED_TRACE(flat);
-  bundle.site_rings.clear();
-  if (flat) bundle.site_rings = {lonlat_ring(frame, {{0, 0}, {40, 0}, {20, 0}})};
-  const Drawing d = draw();
-  const auto area = kept(d.texts(), [](const Text& t) { return t.text.starts_with("AREA"); });
-  ASSERT_EQ(area.size(), 1u);
-  EXPECT_EQ(area[0]->text, "AREA 0 m\u00b2");
-  EXPECT_NEAR(area[0]->at[0], 0.0, 1e-6);
-  EXPECT_NEAR(area[0]->at[1], 0.0, 1e-6);
-  EXPECT_TRUE(texts(d, "Neighbours").empty());
-  // The lot, and the flat ring as drawn; no corners.
-  EXPECT_EQ(lines_in(d, SITE_RED).size(), flat ? 2u : 1u);
-  // The box for the area is reserved first, on the centre.
-  ASSERT_FALSE(placer.boxes().empty());
-  EXPECT_NEAR(placer.boxes()[0].width, 28.0, 1e-9);
-  EXPECT_NEAR(placer.boxes()[0].height, 12.0, 1e-9);
+    SCOPED_TRACE(flat);
+    bundle.site_rings.clear();
+    if (flat) bundle.site_rings = {lonlat_ring(frame, {{0, 0}, {40, 0}, {20, 0}})};
+    const Drawing d = draw();
+    const auto area = kept(d.texts(), [](const Text& t) { return t.text.starts_with("AREA"); });
+    ASSERT_EQ(area.size(), 1u);
+    EXPECT_EQ(area[0]->text, "AREA 0 m\u00b2");
+    EXPECT_NEAR(area[0]->at[0], 0.0, 1e-6);
+    EXPECT_NEAR(area[0]->at[1], 0.0, 1e-6);
+    EXPECT_TRUE(texts(d, "Neighbours").empty());
+    // The lot, and the flat ring as drawn; no corners.
+    EXPECT_EQ(lines_in(d, SITE_RED).size(), flat ? 2u : 1u);
+    // The box for the area is reserved first, on the centre.
+    ASSERT_FALSE(placer.boxes().empty());
+    EXPECT_NEAR(placer.boxes()[0].width, 28.0, 1e-9);
+    EXPECT_NEAR(placer.boxes()[0].height, 12.0, 1e-9);
   }
 }
 
 TEST_F(SiteSheet, NeighboursNearestFirstUpToSeventyMetres) {
-  bundle.zoning = collection({polygon_feature({lonlat_ring(frame, rectangle(-200, -200, 60, 200))}, {{"SYM_CODE", "R3"}}),
-                              polygon_feature({lonlat_ring(frame, rectangle(-200, -200, 200, 200))})});
+  bundle.zoning = collection(
+      {polygon_feature({lonlat_ring(frame, rectangle(-200, -200, 60, 200))}, {{"SYM_CODE", "R3"}}),
+       polygon_feature({lonlat_ring(frame, rectangle(-200, -200, 200, 200))})});
   const Point2 far = at(110.1, 15), edge = at(110, 15), near = at(50, 15), inside = at(20, 15);
   bundle.neighbours = {site::Neighbour("9", far[0], far[1]), site::Neighbour("5", edge[0], edge[1]),
                        site::Neighbour("3a", near[0], near[1]), site::Neighbour("1", inside[0], inside[1])};
@@ -108,7 +109,9 @@ TEST_F(SiteSheet, NoiseLanesAndOneWayArrowsByHierarchy) {
   // Alpha's first piece and the longer train line make noise; Beta is of hierarchy 5.
   EXPECT_EQ(lines_in(d, NOISE_BLUE).size(), 2u);
   // Four arrows for Alpha's six lanes and two for Beta, three strokes each; none for Gamma.
-  const auto traffic = kept(d.lines(), [&](const Line& l) { return l.colour == ROAD_GREY && l.weight_mm == 0.5 && l.layer != d.layer("Legend"); });
+  const auto traffic = kept(d.lines(), [&](const Line& l) {
+    return l.colour == ROAD_GREY && l.weight_mm == 0.5 && l.layer != d.layer("Legend");
+  });
   ASSERT_EQ(traffic.size(), 18u);
   // Alpha's arrows alternate in direction, 2.6 mm (1.3 m) apart across the road.
   const auto heading = [](const Line* l) { return l->points[1][0] - l->points[0][0]; };
@@ -129,7 +132,8 @@ TEST_F(SiteSheet, ContoursAreLabelledApartAndTwoPointLinesNever) {
   EXPECT_EQ(texts(d, "Contours"), (Labels{"RL 12", "RL 0"}));
   EXPECT_NEAR(texts_on(d, "Contours")[0]->at[1], 80.7, 1e-6);  // 1.4 mm above its line
   const Labels rows = legend_labels(d, "LEGEND");
-  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("CONTOURS AT "); }));
+  EXPECT_TRUE(
+      std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("CONTOURS AT "); }));
 }
 
 TEST_F(SiteSheet, TreesToScaleWithinTheirLimitsAndNominalOnesDashed) {
@@ -138,7 +142,9 @@ TEST_F(SiteSheet, TreesToScaleWithinTheirLimitsAndNominalOnesDashed) {
   const Drawing d = draw();
   const auto trees = fills_on(d, "Trees");
   ASSERT_EQ(trees.size(), 4u);  // a canopy and a trunk each
-  const auto radius = [&](const Fill* f) { return std::hypot(f->rings[0][0][0] - f->rings[0][12][0], f->rings[0][0][1] - f->rings[0][12][1]) / 2; };
+  const auto radius = [&](const Fill* f) {
+    return std::hypot(f->rings[0][0][0] - f->rings[0][12][0], f->rings[0][0][1] - f->rings[0][12][1]) / 2;
+  };
   EXPECT_NEAR(radius(trees[0]), 22.5, 1e-6);  // 45 mm at 1:500
   EXPECT_FALSE(trees[0]->dashed);
   EXPECT_TRUE(trees[0]->wash);
@@ -203,7 +209,7 @@ TEST_F(SiteSheet, FutureEnvelopesInProjectMetresWithTheirCaptions) {
       site::Envelope(lot, {}, 3, 12.0, 0, std::nullopt, "height", 1)};
   const Drawing d = draw(future);
   const auto rings = lines_on(d, "Future");
-  ASSERT_EQ(rings.size(), 1u);  // an envelope without rings adds nothing
+  ASSERT_EQ(rings.size(), 1u);                           // an envelope without rings adds nothing
   EXPECT_EQ(rings[0]->points.front(), (Point2{62, 2}));  // not reprojected
   EXPECT_TRUE(rings[0]->dashed);
   EXPECT_EQ(rings[0]->colour, FUTURE_MAGENTA);
@@ -238,7 +244,8 @@ TEST_F(SiteSheet, ATurnedFrameKeepsTheSheetWhole) {
           continue;
         }
         Point2 centre{0, 0};  // a corner's circle starts at +X whatever the frame: take its centre
-        for (std::size_t i = 0; i < 24; ++i) centre = {centre[0] + l.points[i][0] / 24, centre[1] + l.points[i][1] / 24};
+        for (std::size_t i = 0; i < 24; ++i)
+          centre = {centre[0] + l.points[i][0] / 24, centre[1] + l.points[i][1] / 24};
         out.push_back(centre);
       }
     return out;

@@ -20,15 +20,8 @@ TEST(Zigzag, TheSideFlipsEveryPieceAndCarriesIntoTheNextSegment) {
   // 7.5 m at 2.4 m steps is three pieces: left, right, left; the next segment
   // starts on the right, which for a segment heading north is +x. The repeated
   // last point adds nothing.
-  expect_points(zigzag(line, 1.0, 2.4), {{0, 0},
-                                         {1.25, 1},
-                                         {2.5, 0},
-                                         {3.75, -1},
-                                         {5, 0},
-                                         {6.25, 1},
-                                         {7.5, 0},
-                                         {8.5, 0.5},
-                                         {7.5, 1}});
+  expect_points(zigzag(line, 1.0, 2.4),
+                {{0, 0}, {1.25, 1}, {2.5, 0}, {3.75, -1}, {5, 0}, {6.25, 1}, {7.5, 0}, {8.5, 0.5}, {7.5, 1}});
   // A segment shorter than a step is still one piece.
   expect_points(zigzag(std::vector<Point2>{{0, 0}, {1, 0}}, 0.5, 2.4), {{0, 0}, {0.5, 0.5}, {1, 0}});
 }
@@ -79,7 +72,7 @@ TEST(WindBanner, ReadsLeftToRightWithItsPointTowardsTheTarget) {
 
   const Banner west = wind_banner({0, 0}, {-100, -1}, 40, 14, 6, 1.2);
   EXPECT_NEAR(west.angle_rad, std::atan2(1.0, 100.0), 1e-12);  // turned by half a turn
-  EXPECT_NEAR(west.corners[2][0], -20.0, 0.01);                   // still towards the target
+  EXPECT_NEAR(west.corners[2][0], -20.0, 0.01);                // still towards the target
   EXPECT_NEAR(west.corners[0][0], 20.0, 0.1);
 }
 

@@ -51,8 +51,8 @@ TEST_F(Survey, AFallNeedsThirtyCentimetres) {
     const site::Ground ground(contours, 0.5);
     survey(d, placer, site, {20, 15}, &ground);
     const bool fall = east == 10.3;
-    EXPECT_EQ(texts_from(d, "RL "), (Labels{"RL 10.00", fall ? "RL 10.30" : "RL 10.29", fall ? "RL 10.30" : "RL 10.29",
-                                       "RL 10.00"}));
+    EXPECT_EQ(texts_from(d, "RL "),
+              (Labels{"RL 10.00", fall ? "RL 10.30" : "RL 10.29", fall ? "RL 10.30" : "RL 10.29", "RL 10.00"}));
     EXPECT_EQ(lines_in(d, DIMENSION_BLUE).size(), fall ? 3u : 0u);  // the dashed shaft and its head
     EXPECT_EQ(d.texts().back().text, fall ? "FALL 0.30m\nAREA 1,200 m\u00b2" : "AREA 1,200 m\u00b2");
     if (fall) {

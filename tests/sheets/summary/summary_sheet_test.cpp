@@ -50,12 +50,24 @@ TEST(SummaryRows, AreaDependentRowsWithAndWithoutASiteArea) {
   const std::vector<Case> cases = {
       {std::nullopt, 1.5, {"-"}, {"-"}, {cos}, {dsz}},
       {0.0, 1.5, {"-"}, {"-"}, {cos}, {dsz}},
-      {800.0, std::nullopt, {"800.0 sqm", "(cadastral boundary, confirm against survey)"}, {"-"},
-       {cos, "= 200.0 sqm"}, {dsz, "= 56.0 sqm"}},
-      {800.0, 1.5, {"800.0 sqm", "(cadastral boundary, confirm against survey)"},
-       {"1,200.0 sqm", "(1.50 x 800.0 sqm site area)"}, {cos, "= 200.0 sqm"}, {dsz, "= 56.0 sqm"}},
-      {12345.67, 1.0, {"12,345.7 sqm", "(cadastral boundary, confirm against survey)"},
-       {"12,345.7 sqm", "(1.00 x 12,345.7 sqm site area)"}, {cos, "= 3,086.4 sqm"}, {dsz, "= 864.2 sqm"}},
+      {800.0,
+       std::nullopt,
+       {"800.0 sqm", "(cadastral boundary, confirm against survey)"},
+       {"-"},
+       {cos, "= 200.0 sqm"},
+       {dsz, "= 56.0 sqm"}},
+      {800.0,
+       1.5,
+       {"800.0 sqm", "(cadastral boundary, confirm against survey)"},
+       {"1,200.0 sqm", "(1.50 x 800.0 sqm site area)"},
+       {cos, "= 200.0 sqm"},
+       {dsz, "= 56.0 sqm"}},
+      {12345.67,
+       1.0,
+       {"12,345.7 sqm", "(cadastral boundary, confirm against survey)"},
+       {"12,345.7 sqm", "(1.00 x 12,345.7 sqm site area)"},
+       {cos, "= 3,086.4 sqm"},
+       {dsz, "= 864.2 sqm"}},
   };
   for (const Case& c : cases) {
     const auto rows = summary_rows(bundle_of(c.area, values([&](Values& v) { v.fsr = c.fsr; })));
@@ -75,22 +87,23 @@ TEST(SummaryRows, PlanControlsAndTheirFallbacks) {
   EXPECT_EQ(controls_of(empty, "MIN. LOT SIZE (sqm)"), Lines{"No minimum lot size mapped"});
   EXPECT_EQ(controls_of(empty, "HERITAGE"), Lines{"No heritage item mapped on the site"});
 
-  const auto full = summary_rows(bundle_of(
-      900.0, values([](Values& v) {
-        v.zone_code = "R4";
-        v.zone_purpose = "High Density Residential";
-        v.max_height_m = 25.0;
-        v.fsr = 1.5;
-        v.min_lot_size_m2 = 1200.0;
-        v.heritage = {{"Old Mill", "Local"}, {"Stone Wall", std::nullopt}};
-      })));
+  const auto full = summary_rows(bundle_of(900.0, values([](Values& v) {
+                                             v.zone_code = "R4";
+                                             v.zone_purpose = "High Density Residential";
+                                             v.max_height_m = 25.0;
+                                             v.fsr = 1.5;
+                                             v.min_lot_size_m2 = 1200.0;
+                                             v.heritage = {{"Old Mill", "Local"}, {"Stone Wall", std::nullopt}};
+                                           })));
   EXPECT_EQ(controls_of(full, "LAND USE"), Lines{"R4 - High Density Residential"});
   EXPECT_EQ(controls_of(full, "BUILDING HEIGHT (m)"), Lines{"25m"});
   EXPECT_EQ(controls_of(full, "FLOOR SPACE RATIO"), Lines{"1.50:1"});
   EXPECT_EQ(controls_of(full, "MIN. LOT SIZE (sqm)"), Lines{"1,200 sqm"});
   EXPECT_EQ(controls_of(full, "HERITAGE"), (Lines{"Old Mill (Local)", "Stone Wall"}));
 
-  EXPECT_EQ(controls_of(summary_rows(bundle_of(std::nullopt, values([](Values& v) { v.zone_code = "B4"; }))), "LAND USE"), Lines{"B4"});
+  EXPECT_EQ(
+      controls_of(summary_rows(bundle_of(std::nullopt, values([](Values& v) { v.zone_code = "B4"; }))), "LAND USE"),
+      Lines{"B4"});
 }
 
 TEST(SummaryRows, SectionTitles) {
@@ -121,13 +134,37 @@ TEST(SummaryRows, EveryRowInOrderWithTheBlankRowsKept) {
     kinds.push_back(row.kind());
     labels.push_back(row.label());
   }
-  EXPECT_EQ(labels, (Lines{"SITE INFO", "ADDRESS", "DP", "SITE AREA", "PROJECT SUMMARY", "RESIDENTIAL MIX",
-                           "COMMERCIAL AREA (sqm)", "CAR PARKING", "LEP", "", "LAND USE", "BUILDING HEIGHT (m)",
-                           "FLOOR SPACE RATIO", "GROSS FLOOR AREA (sqm)", "MIN. LOT SIZE (sqm)", "HERITAGE",
-                           "DEVELOPMENT CONTROL PLAN", "", "DWELLING MIX", "SETBACK", "MIN. LANDSCAPE AREA",
-                           "CAR PARKING", "BICYCLE PARKING", "MOTORCYCLE PARKING", "APARTMENT DESIGN GUIDE", "",
-                           "3F. VISUAL PRIVACY / BUILDING SEPARATION", "3D. COMMUNAL OPEN SPACE",
-                           "3E. DEEP SOIL ZONE", "4A. SOLAR AND DAYLIGHT ACCESS", "4B. NATURAL VENTILATION"}));
+  EXPECT_EQ(labels, (Lines{"SITE INFO",
+                           "ADDRESS",
+                           "DP",
+                           "SITE AREA",
+                           "PROJECT SUMMARY",
+                           "RESIDENTIAL MIX",
+                           "COMMERCIAL AREA (sqm)",
+                           "CAR PARKING",
+                           "LEP",
+                           "",
+                           "LAND USE",
+                           "BUILDING HEIGHT (m)",
+                           "FLOOR SPACE RATIO",
+                           "GROSS FLOOR AREA (sqm)",
+                           "MIN. LOT SIZE (sqm)",
+                           "HERITAGE",
+                           "DEVELOPMENT CONTROL PLAN",
+                           "",
+                           "DWELLING MIX",
+                           "SETBACK",
+                           "MIN. LANDSCAPE AREA",
+                           "CAR PARKING",
+                           "BICYCLE PARKING",
+                           "MOTORCYCLE PARKING",
+                           "APARTMENT DESIGN GUIDE",
+                           "",
+                           "3F. VISUAL PRIVACY / BUILDING SEPARATION",
+                           "3D. COMMUNAL OPEN SPACE",
+                           "3E. DEEP SOIL ZONE",
+                           "4A. SOLAR AND DAYLIGHT ACCESS",
+                           "4B. NATURAL VENTILATION"}));
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "section"), 5);
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "head"), 3);
   EXPECT_EQ(controls_of(rows, "SETBACK"), Lines{});
@@ -191,7 +228,8 @@ TEST(SummaryDrawing, TextsStandInTheirColumnsAtPaperHeights) {
     EXPECT_NEAR(title.at[0], 0.7 * mm, 1e-12);
     EXPECT_NEAR(title.at[1], 2.0 * mm, 1e-12);
     const auto find = [&](std::string_view text) {
-      return std::find_if(drawing.texts().begin(), drawing.texts().end(), [&](const Text& t) { return t.text == text; });
+      return std::find_if(drawing.texts().begin(), drawing.texts().end(),
+                          [&](const Text& t) { return t.text == text; });
     };
     // SITE INFO section (9.6), ADDRESS, DP (7.6 each): SITE AREA's top is 6.3 + 24.8 mm down.
     const auto area = find("800.0 sqm");

@@ -39,12 +39,14 @@ inline OJson context_project(const OJson& fixture) {
   const double levels[] = {-3.0, 0.2, 3.3};
   for (std::size_t i = 0; i < f["stories"].size() && i < 3; ++i) f["stories"][i]["level"] = levels[i];
   f["window"] = {{"visible", WORKSHEET}, {"current", WORKSHEET}};
-  f["location"] = {{"latitude", SAMPLEVILLE_LAT}, {"longitude", SAMPLEVILLE_LON}, {"altitude", 21.5}, {"north", 1.5707963267948966}};
+  f["location"] = {
+      {"latitude", SAMPLEVILLE_LAT}, {"longitude", SAMPLEVILLE_LON}, {"altitude", 21.5}, {"north", 1.5707963267948966}};
   OJson slab;
   for (const auto& e : f["elements"])
     if (e["type"] == "Slab") slab = e;
   f["elements"].push_back(slab_element(slab, "5A1E0009-0000-4000-8000-0000000000B2", "SA BLOCKWORK 2"));
-  f["elements"].push_back(slab_element(slab, "5A1E0009-0000-4000-8000-0000000000F1", "SA FUTURE 1//DP1 5 STOREY 0-15.5 m"));
+  f["elements"].push_back(
+      slab_element(slab, "5A1E0009-0000-4000-8000-0000000000F1", "SA FUTURE 1//DP1 5 STOREY 0-15.5 m"));
   return f;
 }
 
@@ -97,6 +99,8 @@ inline site::SiteBundle sampleville_bundle(double half_m = 500.0) {
 }
 
 // North up, the project origin on the address point.
-inline archicad::Frame sampleville_frame() { return archicad::frame_for(nullptr, {SAMPLEVILLE_LON, SAMPLEVILLE_LAT}, "site"); }
+inline archicad::Frame sampleville_frame() {
+  return archicad::frame_for(nullptr, {SAMPLEVILLE_LON, SAMPLEVILLE_LAT}, "site");
+}
 
 }  // namespace quembra::testing

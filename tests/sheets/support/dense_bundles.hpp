@@ -43,7 +43,8 @@ class Maker {
   static std::vector<Point2> box(double x0, double y0, double x1, double y1) {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
   }
-  site::Feature feature(const std::vector<Point2>& xy, nlohmann::ordered_json properties = nlohmann::ordered_json::object()) const {
+  site::Feature feature(const std::vector<Point2>& xy,
+                        nlohmann::ordered_json properties = nlohmann::ordered_json::object()) const {
     nlohmann::ordered_json points = nlohmann::ordered_json::array();
     for (const Point2& p : ring(xy)) points.push_back({p[0], p[1]});
     return {{"type", "Feature"},
@@ -133,12 +134,14 @@ inline site::ContextBundle context(const Frame& frame, double scale = 3000.0) {
   std::vector<site::Feature> heritage;
   for (int i = 0; i < 20; ++i) {
     const Point2 p = m.anywhere();
-    heritage.push_back(m.feature(Maker::box(p[0], p[1], p[0] + 30, p[1] + 25), {{"LAY_CLASS", i % 4 ? "Item - General" : "Conservation Area"}}));
+    heritage.push_back(m.feature(Maker::box(p[0], p[1], p[0] + 30, p[1] + 25),
+                                 {{"LAY_CLASS", i % 4 ? "Item - General" : "Conservation Area"}}));
   }
   b.heritage = Maker::collection(std::move(heritage));
   b.rail_corridors = Maker::collection({m.feature(Maker::box(-1000, 300, 1000, 330))});
   b.roads = m.roads();
-  b.rail_lines = site::RailLines({m.ring({{-1000, 315}, {0, 316}, {1000, 318}})}, {m.ring({{-1000, -400}, {1000, -380}})});
+  b.rail_lines = site::RailLines({m.ring({{-1000, 315}, {0, 316}, {1000, 318}})},
+                                 {m.ring({{-1000, -400}, {1000, -380}})});
   std::vector<site::Stop> stops = m.stops();
   std::vector<site::Stop> tram(stops.end() - 20, stops.end());
   stops.erase(stops.end() - 20, stops.end());
@@ -148,7 +151,8 @@ inline site::ContextBundle context(const Frame& frame, double scale = 3000.0) {
   for (int i = 0; i < 20; ++i) {
     const Point2 p = m.anywhere();
     const Point2 q = m.ll(p[0], p[1]);
-    b.stations.emplace_back(i % 5 ? "Dense Station " + std::to_string(i) : "Dense Light Rail " + std::to_string(i), q[0], q[1]);
+    b.stations.emplace_back(i % 5 ? "Dense Station " + std::to_string(i) : "Dense Light Rail " + std::to_string(i),
+                            q[0], q[1]);
     b.park_points.emplace_back("Pocket Park " + std::to_string(i), q[0] + 0.001, q[1]);
     b.park_areas.emplace_back("Reserve " + std::to_string(i), q[0], q[1] + 0.001, 4000.0);
     b.complexes.emplace_back("Public School " + std::to_string(i), q[0] - 0.001, q[1],
@@ -186,11 +190,10 @@ inline site::SiteBundle site_bundle(const Frame& frame, double scale = 1000.0) {
   for (int i = 0; i < TREES; ++i) {
     const Point2 p = m.anywhere();
     const Point2 q = m.ll(p[0], p[1]);
-    if (i % 3 == 0)
-      trees.emplace_back(q[0], q[1]);
+    if (i % 3 == 0) trees.emplace_back(q[0], q[1]);
     else
-      trees.emplace_back(q[0], q[1], m.uniform(2, 18), i % 3 == 1 ? site::MEASURED : site::ESTIMATED,
-                         m.uniform(4, 20), m.uniform(10, 90), "Platanus", "Plane");
+      trees.emplace_back(q[0], q[1], m.uniform(2, 18), i % 3 == 1 ? site::MEASURED : site::ESTIMATED, m.uniform(4, 20),
+                         m.uniform(10, 90), "Platanus", "Plane");
   }
   std::vector<Point2> hydrants, poles, lamps;
   for (int i = 0; i < 100; ++i) {

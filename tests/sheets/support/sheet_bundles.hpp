@@ -25,7 +25,8 @@ Point2 lonlat(const Frame& frame, double x, double y);
 site::Ring lonlat_ring(const Frame& frame, const std::vector<Point2>& xy);
 // An axis-aligned rectangle in project metres, anticlockwise.
 std::vector<Point2> rectangle(double x0, double y0, double x1, double y1);
-site::Feature polygon_feature(std::vector<site::Ring> rings, nlohmann::ordered_json properties = nlohmann::ordered_json::object());
+site::Feature polygon_feature(std::vector<site::Ring> rings,
+                              nlohmann::ordered_json properties = nlohmann::ordered_json::object());
 site::FeatureCollection collection(std::vector<site::Feature> features);
 // A bundle's members the furniture reads, the field at the scale around the origin.
 template <class Bundle>

@@ -39,7 +39,6 @@ std::string path_of(const std::vector<PlaneRing>& rings) {
   return d;
 }
 
-
 Bounds paper_box(const Drawing& d) {
   Bounds b;
   for (const Fill& f : d.fills())
@@ -79,8 +78,7 @@ std::string sheet_svg(const Drawing& d, const Placer* placer, std::span<const Po
   std::string out = fmt::format(
       R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="{:.3f} {:.3f} {:.3f} {:.3f}">)"
       "\n",
-      view.left - margin, -view.top - margin, view.right - view.left + 2 * margin,
-      view.top - view.bottom + 2 * margin);
+      view.left - margin, -view.top - margin, view.right - view.left + 2 * margin, view.top - view.bottom + 2 * margin);
 
   out += "<g id=\"figures\">\n";
   for (const Figure& f : d.figures()) {
@@ -92,25 +90,29 @@ std::string sheet_svg(const Drawing& d, const Placer* placer, std::span<const Po
   }
   out += "</g>\n<g id=\"fills\">\n";
   for (const Fill& f : d.fills()) {
-    const std::string fill =
-        f.hatch ? std::string(R"( fill="none")")
-                : fmt::format(R"( fill="{}" fill-opacity="{}")", escaped(f.colour), f.wash ? "0.5" : "1");
-    out += fmt::format(R"(<path data-id="{}" fill-rule="evenodd" d="{}"{}{}/>)" "\n", escaped(f.element_id),
-                       path_of(f.rings), fill, stroke(d, f.contour.value_or(f.colour), f.weight_mm, f.dashed));
+    const std::string fill = f.hatch ? std::string(R"( fill="none")")
+                                     : fmt::format(R"( fill="{}" fill-opacity="{}")", escaped(f.colour),
+                                                   f.wash ? "0.5" : "1");
+    out += fmt::format(R"(<path data-id="{}" fill-rule="evenodd" d="{}"{}{}/>)"
+                       "\n",
+                       escaped(f.element_id), path_of(f.rings), fill,
+                       stroke(d, f.contour.value_or(f.colour), f.weight_mm, f.dashed));
   }
   out += "</g>\n<g id=\"lines\">\n";
   for (const Line& l : d.lines()) {
     std::string points;
     for (const Point2& p : l.points) points += xy(p) + " ";
-    out += fmt::format(R"(<polyline fill="none" points="{}"{}/>)" "\n", points,
-                       stroke(d, l.colour, l.weight_mm, l.dashed));
+    out += fmt::format(R"(<polyline fill="none" points="{}"{}/>)"
+                       "\n",
+                       points, stroke(d, l.colour, l.weight_mm, l.dashed));
   }
   out += "</g>\n<g id=\"texts\">\n";
   for (const Text& t : d.texts()) {
     const double size = d.mm(t.height_mm);
     const double degrees = t.angle_rad * 180.0 / std::numbers::pi;
-    out += fmt::format(R"(<text font-family="sans-serif" font-size="{:.3f}" fill="{}" text-anchor="{}" transform='translate({}) rotate({:.4f})'>)",
-                       size, escaped(t.colour), anchor_of(t.justification), xy(t.at), -degrees);
+    out += fmt::format(
+        R"(<text font-family="sans-serif" font-size="{:.3f}" fill="{}" text-anchor="{}" transform='translate({}) rotate({:.4f})'>)",
+        size, escaped(t.colour), anchor_of(t.justification), xy(t.at), -degrees);
     std::size_t start = 0;
     for (int line = 0;; ++line) {
       const std::size_t end = t.text.find('\n', start);
@@ -124,18 +126,23 @@ std::string sheet_svg(const Drawing& d, const Placer* placer, std::span<const Po
   out += "</g>\n<g id=\"overlay\" fill=\"none\">\n";
   if (placer)
     for (const Box& b : placer->boxes())
-      out += fmt::format(R"(<rect class="box" x="{:.3f}" y="{:.3f}" width="{:.3f}" height="{:.3f}" stroke="#00a0ff" stroke-width="{:.3f}"/>)" "\n",
-                         b.left, -(b.bottom + b.height), b.width, b.height, d.mm(0.1));
+      out += fmt::format(
+          R"(<rect class="box" x="{:.3f}" y="{:.3f}" width="{:.3f}" height="{:.3f}" stroke="#00a0ff" stroke-width="{:.3f}"/>)"
+          "\n",
+          b.left, -(b.bottom + b.height), b.width, b.height, d.mm(0.1));
   if (!map_field.empty()) {
     std::string points;
     for (const Point2& p : map_field) points += xy(p) + " ";
-    out += fmt::format(R"(<polygon class="map-field" points="{}" stroke="#ff00ff" stroke-width="{:.3f}"/>)" "\n",
+    out += fmt::format(R"(<polygon class="map-field" points="{}" stroke="#ff00ff" stroke-width="{:.3f}"/>)"
+                       "\n",
                        points, d.mm(0.2));
   }
   const Bounds paper = paper_box(d);
   if (!paper.empty())
-    out += fmt::format(R"(<rect class="paper" x="{:.3f}" y="{:.3f}" width="{:.3f}" height="{:.3f}" stroke="#999999" stroke-width="{:.3f}"/>)" "\n",
-                       paper.left, -paper.top, paper.right - paper.left, paper.top - paper.bottom, d.mm(0.2));
+    out += fmt::format(
+        R"(<rect class="paper" x="{:.3f}" y="{:.3f}" width="{:.3f}" height="{:.3f}" stroke="#999999" stroke-width="{:.3f}"/>)"
+        "\n",
+        paper.left, -paper.top, paper.right - paper.left, paper.top - paper.bottom, d.mm(0.2));
   out += "</g>\n</svg>\n";
   return out;
 }

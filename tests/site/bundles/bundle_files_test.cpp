@@ -41,7 +41,8 @@ std::string python_reading(const std::vector<std::filesystem::path>& paths) {
       "  print('ascii' if all(b<128 for b in raw) else 'not ascii', 'one line' if b'\\n' not in raw else 'lines')\n"
       "  doc=json.loads(raw.decode('utf-8'),object_pairs_hook=collections.OrderedDict)\n"
       "  print(','.join(doc.keys()))\n";
-  const auto file = std::filesystem::path(::testing::TempDir()) / ("read-bundles-" + std::to_string(::getpid()) + ".py");
+  const auto file = std::filesystem::path(::testing::TempDir()) /
+                    ("read-bundles-" + std::to_string(::getpid()) + ".py");
   std::ofstream(file) << script;
   std::string command = "python3 '" + file.string() + "'";
   for (const auto& path : paths) command += " '" + path.string() + "'";
@@ -99,8 +100,9 @@ TEST_F(BundleFiles, EachKindAsGoldenAndReadInOrderByPython) {
             "kind,address,matched,centre,extent,scale,site_lots,all_lots,rail_corridors,zoning,height_of_building,"
             "heritage,roads,rail_lines,stations,park_points,park_areas,complexes,institutions,bus,isochrones,aerial,"
             "stops_from_tfnsw,warnings,generated_at\n"
-            "ascii one line\n" + site_keys + "ascii one line\n" + site_keys +
-            "ascii one line\nkind,address,site_address,lot_description,site_area_m2,controls,generated_at\n");
+            "ascii one line\n" +
+                site_keys + "ascii one line\n" + site_keys +
+                "ascii one line\nkind,address,site_address,lot_description,site_area_m2,controls,generated_at\n");
 }
 
 }  // namespace

@@ -34,9 +34,7 @@ ContextBundle context() {
 
 class Bundles : public ::testing::Test {
  protected:
-  Bundles() {
-    folder = test_support::scratch_path("bundles");
-  }
+  Bundles() { folder = test_support::scratch_path("bundles"); }
   void TearDown() override { std::filesystem::remove_all(folder); }
   std::string read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,16 +57,26 @@ TEST(BundleSources, ContextCreditsWhatReachedTheSheet) {
   static const Isochrone w = walk;
   const Case cases[] = {
       {"nothing but lots", [](ContextBundle&) {}, {SPATIAL}},
-      {"one zoning feature", [](ContextBundle& b) { b.zoning = collection_of({polygon_feature("R2")}); },
+      {"one zoning feature",
+       [](ContextBundle& b) { b.zoning = collection_of({polygon_feature("R2")}); },
        {SPATIAL, EPLANNING}},
-      {"trip planner stops", [](ContextBundle& b) { b.bus = BusData({s}, {}, {}, {}); b.stops_from_tfnsw = true; },
+      {"trip planner stops",
+       [](ContextBundle& b) {
+         b.bus = BusData({s}, {}, {}, {});
+         b.stops_from_tfnsw = true;
+       },
        {SPATIAL, TFNSW}},
       {"OpenStreetMap stops", [](ContextBundle& b) { b.bus = BusData({s}, {}, {}, {}); }, {SPATIAL, OSM}},
       {"a catchment", [](ContextBundle& b) { b.isochrones = {w}; }, {SPATIAL, VALHALLA, OSM}},
-      {"routes and a catchment", [](ContextBundle& b) { b.bus = BusData({}, {r}, {}, {}); b.isochrones = {w}; },
+      {"routes and a catchment",
+       [](ContextBundle& b) {
+         b.bus = BusData({}, {r}, {}, {});
+         b.isochrones = {w};
+       },
        {SPATIAL, OSM, VALHALLA}},
       {"an aerial without tiles", [](ContextBundle& b) { b.aerial = Aerial({}, 10, 10, "x"); }, {SPATIAL}},
-      {"an aerial", [](ContextBundle& b) { b.aerial = Aerial({Tile("aerial_0_0.jpg", 0, 0, 1, 1)}, 10, 10, "x"); },
+      {"an aerial",
+       [](ContextBundle& b) { b.aerial = Aerial({Tile("aerial_0_0.jpg", 0, 0, 1, 1)}, 10, 10, "x"); },
        {SPATIAL, IMAGERY}},
   };
   for (const Case& c : cases) {
@@ -116,7 +124,8 @@ TEST_F(Bundles, SavedOnOneLineAndLoadedEqual) {
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
   EXPECT_THAT(text, ::testing::HasSubstr(R"("name": "Caf\u00e9 Plaza \ud83c\udf33")"));
-  EXPECT_THAT(text, ::testing::StartsWith(R"({"kind": "context", "address": "12-14 Example St, Sampleville NSW 2000", )"));
+  EXPECT_THAT(text,
+              ::testing::StartsWith(R"({"kind": "context", "address": "12-14 Example St, Sampleville NSW 2000", )"));
   EXPECT_THAT(text, ::testing::HasSubstr(R"("scale": 3000.0, )"));
   EXPECT_THAT(text, ::testing::EndsWith(R"("generated_at": "2026-06-21T03:04:05+00:00"})"));
   EXPECT_EQ(load_context(path), b);
@@ -126,23 +135,27 @@ TEST_F(Bundles, SavedOnOneLineAndLoadedEqual) {
   site.centre = b.centre;
   site.extent = b.extent;
   site.site_rings = {{{151.2, -33.9}, {151.21, -33.9}, {151.21, -33.89}}};
-  site.furniture = Furniture({Tree(151.2, -33.9)}, {}, {}, {}, {{std::nullopt, {{151.2, -33.9}, {151.3, -33.9}}}},
-                             {Building({{0, 0}, {1, 0}, {1, 1}, {0, 0}}, 3, 9.5, {{{0.2, 0.1}, {0.5, 0.1}, {0.5, 0.4}}})},
-                             {}, {}, {{"left", {{151.2, -33.9}, {151.3, -33.9}}}});
+  site.furniture = Furniture(
+      {Tree(151.2, -33.9)}, {}, {}, {}, {{std::nullopt, {{151.2, -33.9}, {151.3, -33.9}}}},
+      {Building({{0, 0}, {1, 0}, {1, 1}, {0, 0}}, 3, 9.5, {{{0.2, 0.1}, {0.5, 0.1}, {0.5, 0.4}}})}, {}, {},
+      {{"left", {{151.2, -33.9}, {151.3, -33.9}}}});
   const auto site_path = save(site, folder / "data" / "site.json");
   EXPECT_EQ(load_site(site_path), site);
   EXPECT_THAT(read(site_path), ::testing::HasSubstr(R"("levels": 3, "height_m": 9.5, "holes": )"));
 
   SiteControls::Values zoned;
   zoned.zone_code = "R2";
-  const SummaryBundle summary{.address = "x", .site_address = "12 EXAMPLE STREET",
-                              .lot_description = "LOT 1&2 - DP 123456", .site_area_m2 = 1200.5,
-                              .controls = SiteControls(zoned), .generated_at = "2026-06-21T03:04:05+00:00"};
+  const SummaryBundle summary{.address = "x",
+                              .site_address = "12 EXAMPLE STREET",
+                              .lot_description = "LOT 1&2 - DP 123456",
+                              .site_area_m2 = 1200.5,
+                              .controls = SiteControls(zoned),
+                              .generated_at = "2026-06-21T03:04:05+00:00"};
   const auto summary_path = save(summary, folder / "data" / "summary.json");
   EXPECT_EQ(load_summary(summary_path), summary);
   EXPECT_THAT(read(summary_path),
               ::testing::StartsWith(R"({"kind": "summary", "address": "x", "site_address": "12 EXAMPLE STREET", )"
-            R"("lot_description": "LOT 1&2 - DP 123456", "site_area_m2": 1200.5, )"));
+                                    R"("lot_description": "LOT 1&2 - DP 123456", "site_area_m2": 1200.5, )"));
 }
 
 TEST_F(Bundles, PythonsJsonReadsTheKeysInOrder) {
@@ -173,7 +186,8 @@ TEST_F(Bundles, ReadingBackFillsDefaultsAndRefusesTheWrongKind) {
   EXPECT_EQ(summary.lot_description, "-");
   EXPECT_EQ(summary.site_area_m2, std::nullopt);
   EXPECT_EQ(summary.controls, SiteControls{});
-  EXPECT_THAT(summary.generated_at, ::testing::MatchesRegex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\+00:00)"));
+  EXPECT_THAT(summary.generated_at,
+              ::testing::MatchesRegex(R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\+00:00)"));
 
   SiteBundle addressed;
   addressed.address = "1 A St";

@@ -17,7 +17,8 @@ TEST(EsriToGeoJson, GeometriesInTableOrder) {
       {"rings as sent, holes included",
        {{"rings", {{{0, 0}, {4, 0}, {4, 4}, {0, 0}}, {{1, 1}, {1, 2}, {2, 2}, {1, 1}}}}},
        {{"type", "Polygon"}, {"coordinates", {{{0, 0}, {4, 0}, {4, 4}, {0, 0}}, {{1, 1}, {1, 2}, {2, 2}, {1, 1}}}}}},
-      {"rings win over paths", {{"rings", json::array()}, {"paths", {{{0, 0}}}}},
+      {"rings win over paths",
+       {{"rings", json::array()}, {"paths", {{{0, 0}}}}},
        {{"type", "Polygon"}, {"coordinates", ojson::array()}}},
       {"paths", {{"paths", {{{0, 0}, {1, 1}}}}}, {{"type", "MultiLineString"}, {"coordinates", {{{0, 0}, {1, 1}}}}}},
       {"point", {{"x", 151.2}, {"y", -33.9}}, {{"type", "Point"}, {"coordinates", {151.2, -33.9}}}},
@@ -46,10 +47,12 @@ TEST(EsriToGeoJson, FeaturesKeepTheServersAttributes) {
 }
 
 TEST(GeometryReaders, RingsPathsAndPoints) {
-  const ojson polygon = {{"type", "Polygon"}, {"coordinates", {{{0, 0}, {1, 0}, {1, 1}}, {{0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}}}}};
+  const ojson polygon = {{"type", "Polygon"},
+                         {"coordinates", {{{0, 0}, {1, 0}, {1, 1}}, {{0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}}}}};
   EXPECT_EQ(rings_of(polygon).size(), 2u);
-  const ojson multi = {{"type", "MultiPolygon"},
-                       {"coordinates", {{{{0, 0}, {1, 0}, {1, 1}}}, {{{5, 5}, {6, 5}, {6, 6}}, {{5.1, 5.1}, {5.2, 5.1}, {5.2, 5.2}}}}}};
+  const ojson multi = {
+      {"type", "MultiPolygon"},
+      {"coordinates", {{{{0, 0}, {1, 0}, {1, 1}}}, {{{5, 5}, {6, 5}, {6, 6}}, {{5.1, 5.1}, {5.2, 5.1}, {5.2, 5.2}}}}}};
   const auto rings = rings_of(multi);
   ASSERT_EQ(rings.size(), 3u);
   EXPECT_EQ(rings[2][0], (Point2{5.1, 5.1}));

@@ -9,7 +9,9 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-Feature lot(const char* id) { return {{"type", "Feature"}, {"geometry", nullptr}, {"properties", {{"lotidstring", id}}}}; }
+Feature lot(const char* id) {
+  return {{"type", "Feature"}, {"geometry", nullptr}, {"properties", {{"lotidstring", id}}}};
+}
 
 // A square of `side` metres on the MGA grid of zone 56, as longitude and latitude.
 ojson square(double e, double n, double side) {
@@ -22,7 +24,9 @@ ojson square(double e, double n, double side) {
 }
 
 Feature polygon(ojson rings) {
-  return {{"type", "Feature"}, {"geometry", {{"type", "Polygon"}, {"coordinates", rings}}}, {"properties", ojson::object()}};
+  return {{"type", "Feature"},
+          {"geometry", {{"type", "Polygon"}, {"coordinates", rings}}},
+          {"properties", ojson::object()}};
 }
 
 TEST(Lots, Described) {

@@ -69,8 +69,8 @@ TEST(LayerRecords, Roads) {
   const auto roads = roads_from(of({
       feature(lines({{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}, {{4, 4}, {5, 5}}}),
               {{"roadnamebase", "SMITH"}, {"roadnametype", "STREET"}, {"functionhierarchy", 3}, {"lanecount", 0}}),
-      feature(lines({{{0, 0}, {1, 1}}}), {{"roadnamebase", "THE MALL"}, {"roadnametype", nullptr},
-                                          {"functionhierarchy", ""}, {"lanecount", 4}}),
+      feature(lines({{{0, 0}, {1, 1}}}),
+              {{"roadnamebase", "THE MALL"}, {"roadnametype", nullptr}, {"functionhierarchy", ""}, {"lanecount", 4}}),
       feature(nullptr, {{"roadnamebase", "GONE"}}),
   }));
   ASSERT_EQ(roads.size(), 4u);
@@ -146,7 +146,9 @@ TEST(LayerRecords, LotsKeepEachIdentityOnce) {
 
 TEST(LayerRecords, SiteControlsRules) {
   ControlAnswers answers;
-  answers.zone = ojson{{"SYM_CODE", "R3"}, {"PURPOSE", "  Medium Density Residential "}, {"EPI_NAME", "Sampleville LEP"},
+  answers.zone = ojson{{"SYM_CODE", "R3"},
+                       {"PURPOSE", "  Medium Density Residential "},
+                       {"EPI_NAME", "Sampleville LEP"},
                        {"LGA_NAME", ""}};
   answers.height = ojson{{"MAX_B_H", 0}, {"UNITS", "m"}};
   answers.fsr = ojson{{"FSR", "1.5"}};

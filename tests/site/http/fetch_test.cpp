@@ -15,8 +15,6 @@ namespace quembra::site {
 namespace {
 
 using namespace test_support;
-using ::testing::StartsWith;
-using ::testing::HasSubstr;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -81,8 +79,8 @@ TEST(Fetch, RealWaitsGrowBetweenArrivals) {
 
 TEST(Fetch, NetworkFaultsAndTransientStatusesAreRetriedUntilAnAnswer) {
   const nlohmann::json faults[] = {
-      {{"status", 429}},         {{"status", 500}, {"body", "xml"}}, {{"status", 524}, {"body", "html"}},
-      {{"reset", true}},         {{"truncate", true}},
+      {{"status", 429}},    {{"status", 500}, {"body", "xml"}}, {{"status", 524}, {"body", "html"}}, {{"reset", true}},
+      {{"truncate", true}},
   };
   for (const auto& fault : faults) {
     Fixture fixture({});
@@ -100,7 +98,8 @@ TEST(Fetch, SpentAttemptsNameTheLastNetworkFailure) {
   Fixture fixture({});
   fixture.always("/t/", {{"reset", true}});
   const Http http(settings_for(fixture), {}, skip_waits());
-  const std::string message = failure_of([&] { fetch(http, fixture.url("/t/r"), {.attempts = 2, .label = "isochrones"}); });
+  const std::string message = failure_of(
+      [&] { fetch(http, fixture.url("/t/r"), {.attempts = 2, .label = "isochrones"}); });
   EXPECT_THAT(message, StartsWith("isochrones -> "));
   EXPECT_THAT(message, Not(HasSubstr("HTTP")));
 }
@@ -122,7 +121,8 @@ TEST(Fetch, RedirectsKeepAuthorizationOnItsHost) {
   Fixture fixture({.data = {}, .expected_key = "k-123", .tls = false});
   // "localhost" is another host name for the same server.
   const std::string elsewhere = "http://localhost:" + std::to_string(fixture.port()) + "/t/landed";
-  fixture.script("/t/moved", nlohmann::json::array({{{"redirect", fixture.url("/t/same")}}, {{"redirect", elsewhere}}}));
+  fixture.script("/t/moved",
+                 nlohmann::json::array({{{"redirect", fixture.url("/t/same")}}, {{"redirect", elsewhere}}}));
   const Http http(settings_for(fixture));
   const Headers key = {{"Authorization", "k-123"}};
   fetch(http, fixture.url("/t/moved"), {.headers = key});
@@ -171,7 +171,8 @@ TEST(Fetch, StopEndsABackoffWait) {
     if (outside) throw core::Stopped{"stopped"};
   });
   // The second attempt would come after a wait of at least 42 s.
-  auto call = std::async(std::launch::async, [&] { fetch(http, fixture.url("/t/b"), {.attempts = 2, .base_delay = 60.0}); });
+  auto call = std::async(std::launch::async,
+                         [&] { fetch(http, fixture.url("/t/b"), {.attempts = 2, .base_delay = 60.0}); });
   ASSERT_TRUE(eventually([&] { return fixture.requests().size() == 1; }));
   const auto asked = std::chrono::steady_clock::now();
   {

@@ -10,8 +10,8 @@ namespace quembra::site {
 namespace {
 
 using namespace test_support;
-using ::testing::StartsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 TEST(FormEncode, KeepsOrderAndEncodesAllButUnreserved) {
   EXPECT_EQ(form_encode({{"where", "1=1"}, {"outFields", "a,b"}, {"f", "json"}}), "where=1%3D1&outFields=a%2Cb&f=json");
@@ -45,12 +45,14 @@ TEST_F(GetJson, SendsParamsInOrderAndLabelsWithTheBareUrl) {
 }
 
 TEST_F(GetJson, HtmlBodyIsNotJsonShowingItsFirstSixtyBytes) {
-  const std::string page = "<!DOCTYPE html>\r\n<html><head><title>Maintenance</title></head><body>\xc3\xa9 back soon</body></html>";
+  const std::string page =
+      "<!DOCTYPE html>\r\n<html><head><title>Maintenance</title></head><body>\xc3\xa9 back soon</body></html>";
   fixture.always("/t/", {{"body", page}, {"content_type", "text/html"}});
   EXPECT_EQ(failure("/t/page", {.label = "zoning"}),
             "zoning -> not JSON ('<!DOCTYPE html>\\r\\n<html><head><title>Maintenance</title></hea')");
   fixture.always("/t/", {{"body", std::string(55, 'x') + "\xc3\xa9\x01 tail"}});
-  EXPECT_EQ(failure("/t/page", {.label = "zoning"}), "zoning -> not JSON ('" + std::string(55, 'x') + "\\xc3\\xa9\\x01 t')");
+  EXPECT_EQ(failure("/t/page", {.label = "zoning"}),
+            "zoning -> not JSON ('" + std::string(55, 'x') + "\\xc3\\xa9\\x01 t')");
 }
 
 TEST_F(GetJson, InvalidUtf8InsideAStringIsNotJson) {
@@ -75,10 +77,8 @@ TEST_F(GetJson, EmptyErrorMembersPassAndOthersFail) {
   };
   for (const auto& c : cases) {
     fixture.always("/t/", {{"error", nlohmann::json::parse(c.error)}});
-    if (c.failure == nullptr)
-      EXPECT_NO_THROW(get_json(http, fixture.url("/t/e"), {}, {.label = "lots"})) << c.error;
-    else
-      EXPECT_EQ(failure("/t/e", {.label = "lots"}), c.failure) << c.error;
+    if (c.failure == nullptr) EXPECT_NO_THROW(get_json(http, fixture.url("/t/e"), {}, {.label = "lots"})) << c.error;
+    else EXPECT_EQ(failure("/t/e", {.label = "lots"}), c.failure) << c.error;
   }
 }
 

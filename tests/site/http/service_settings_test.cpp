@@ -33,8 +33,8 @@ TEST(ServiceSettings, VariablesReplaceHostsAndThePathsAreAppended) {
   EXPECT_EQ(s.coord_api(), "HTTPS://t/v1/tp/coord");
   EXPECT_EQ(s.valhalla(), "http://v/isochrone");
   EXPECT_EQ(s.user_agent(), "Quembra site analysis (+https://office.example/contact)");
-  EXPECT_EQ(s.overpass_endpoints(),
-            (std::vector<std::string>{"http://own/api/interpreter", "http://a/api/interpreter", "http://b/api/interpreter"}));
+  EXPECT_EQ(s.overpass_endpoints(), (std::vector<std::string>{"http://own/api/interpreter", "http://a/api/interpreter",
+                                                              "http://b/api/interpreter"}));
 }
 
 TEST(ServiceSettings, AddressThatIsNotHttpIsRefusedNamingVariableAndValue) {

@@ -44,7 +44,8 @@ TEST(ContourSources, ShareOfTheExtentWithinRings) {
   const std::vector<Ring> left = {square(b[0] - 1, b[1] - 1, mid, b[3] + 1)};
   EXPECT_NEAR(share_inside(left, extent), 0.5, 1e-9);
   // A hole, running the other way, takes its area back off.
-  const Ring hole = {{mid - 0.02, b[1] + 0.01}, {mid - 0.02, b[1] + 0.02}, {mid - 0.01, b[1] + 0.02}, {mid - 0.01, b[1] + 0.01}};
+  const Ring hole = {
+      {mid - 0.02, b[1] + 0.01}, {mid - 0.02, b[1] + 0.02}, {mid - 0.01, b[1] + 0.02}, {mid - 0.01, b[1] + 0.01}};
   const std::vector<Ring> holed = {left[0], hole};
   EXPECT_NEAR(share_inside(holed, extent), 0.5 - 0.0001 / ((b[2] - b[0]) * (b[3] - b[1])), 1e-9);
   const std::vector<Ring> all = {square(140, -40, 160, -20)};
@@ -73,7 +74,8 @@ TEST(ContourSources, CutEndsOnTheBoundaryItCrosses) {
   EXPECT_NEAR(boxed[0].coords().front()[0], 151.0, 1e-12);
   EXPECT_NEAR(boxed[0].coords().back()[0], 151.02, 1e-12);
   // Leaving and coming back gives two pieces.
-  const std::vector<Contour> loop = {Contour(3, {{150.95, -33.95}, {151.05, -33.95}, {151.05, -33.96}, {150.95, -33.96}})};
+  const std::vector<Contour> loop = {
+      Contour(3, {{150.95, -33.95}, {151.05, -33.95}, {151.05, -33.96}, {150.95, -33.96}})};
   EXPECT_EQ(cut(loop, area, true).size(), 2u);
   EXPECT_TRUE(cut({}, area, true).empty());
 }
@@ -81,8 +83,8 @@ TEST(ContourSources, CutEndsOnTheBoundaryItCrosses) {
 TEST(ContourSources, DescribedNamesTheFinestIntervalAndEverySource) {
   const std::vector<Contour> mixed = {Contour(1, {{0, 0}, {1, 1}}, "cityofsydney"), Contour(2, {{0, 0}, {1, 1}}),
                                       Contour(3, {{0, 0}, {1, 1}}, "cityofsydney")};
-  EXPECT_EQ(described(mixed), (ContourLegend{1.0, "CITY OF SYDNEY 2020 SURVEY / NSW SPATIAL SERVICES",
-                                             {"cityofsydney", "nsw-spatial"}}));
+  EXPECT_EQ(described(mixed),
+            (ContourLegend{1.0, "CITY OF SYDNEY 2020 SURVEY / NSW SPATIAL SERVICES", {"cityofsydney", "nsw-spatial"}}));
   const std::vector<Contour> unknown = {Contour(2, {{0, 0}, {1, 1}}, "elsewhere"), Contour(2, {{0, 0}, {1, 1}})};
   EXPECT_EQ(described(unknown), (ContourLegend{2.0, "NSW SPATIAL SERVICES", {"elsewhere", "nsw-spatial"}}));
   EXPECT_FALSE(described({}).has_value());

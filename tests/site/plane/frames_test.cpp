@@ -46,8 +46,7 @@ TEST(Extent, BboxIsSouthWestNorthEast) {
 
 TEST(Extent, EsriFormAndDictRoundTrip) {
   const Extent e(1.0, 2.5, 3.0, 4.0);
-  EXPECT_EQ(e.esri().dump(),
-            R"({"xmin":1.0,"ymin":2.5,"xmax":3.0,"ymax":4.0,"spatialReference":{"wkid":3857}})");
+  EXPECT_EQ(e.esri().dump(), R"({"xmin":1.0,"ymin":2.5,"xmax":3.0,"ymax":4.0,"spatialReference":{"wkid":3857}})");
   EXPECT_EQ(Extent::from_dict(e.as_dict()), e);
   nlohmann::ordered_json lacking = e.as_dict();
   lacking.erase("ymax");
@@ -97,7 +96,6 @@ TEST(Mga, InverseLandsWithinATenthOfAMillimetreAcrossAZone) {
   }
 }
 
-
 TEST(Mga, AgreesWithProjOverZones54To56) {
   for (int zone = 54; zone <= 56; ++zone) {
     const double meridian = 6.0 * zone - 183.0;
@@ -105,7 +103,8 @@ TEST(Mga, AgreesWithProjOverZones54To56) {
     for (double dlon = -3.0; dlon <= 3.0; dlon += 0.5) {
       for (double lat = -28.0; lat >= -37.5; lat -= 0.5) grid.push_back({meridian + dlon, lat});
     }
-    const auto reference = cs2cs(LONLAT, "+proj=tmerc +lon_0=" + std::to_string(static_cast<int>(meridian)) +
+    const auto reference = cs2cs(LONLAT,
+                                 "+proj=tmerc +lon_0=" + std::to_string(static_cast<int>(meridian)) +
                                      " +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80",
                                  grid);
     ASSERT_EQ(reference.size(), grid.size()) << "cs2cs (Debian proj-bin) did not answer";

@@ -25,8 +25,9 @@ std::vector<Ring> neighbours_of(double w, double d) {
 
 TEST(Future, ZonesThatPermitFlats) {
   const std::vector<std::pair<std::optional<std::string>, bool>> cases = {
-      {"R2", false}, {"r4 ", true}, {"B4", true}, {"", false}, {"  ", false},
-      {std::nullopt, false}, {"MU1", true}, {"E1 local centre", true}, {"RE1", false}};
+      {"R2", false}, {"r4 ", true},         {"B4", true},  {"", false},
+      {"  ", false}, {std::nullopt, false}, {"MU1", true}, {"E1 local centre", true},
+      {"RE1", false}};
   for (const auto& [zone, expected] : cases) EXPECT_EQ(permitted(zone), expected) << zone.value_or("(none)");
 }
 
@@ -104,8 +105,8 @@ TEST(Future, ControlsThatCutTheEnvelope) {
   EXPECT_DOUBLE_EQ(narrow->height_m(), 12.4);
 
   // The first storey alone exceeds a ratio of 0.5 on 2,400 m2.
-  const std::optional<Envelope> ratio =
-      envelope_of(Lot("6", box(0, 0, 40, 60), "R4", 25.0, 0.5), neighbours_of(40, 60));
+  const std::optional<Envelope> ratio = envelope_of(Lot("6", box(0, 0, 40, 60), "R4", 25.0, 0.5),
+                                                    neighbours_of(40, 60));
   ASSERT_TRUE(ratio.has_value());
   EXPECT_EQ(ratio->storeys(), 1);
   EXPECT_EQ(ratio->binding(), "fsr");
@@ -113,8 +114,7 @@ TEST(Future, ControlsThatCutTheEnvelope) {
   EXPECT_EQ(ratio->tiers().size(), 1u);
   EXPECT_DOUBLE_EQ(ratio->tiers()[0].top_m(), 3.1);
   EXPECT_EQ(ratio->caption(), "FUTURE 1 STOREY\n3.1 m\nFSR 0.5:1 BINDS");
-  const std::optional<Envelope> low =
-      envelope_of(Lot("7", box(0, 0, 40, 60), "R4", 4.0, 0.1), neighbours_of(40, 60));
+  const std::optional<Envelope> low = envelope_of(Lot("7", box(0, 0, 40, 60), "R4", 4.0, 0.1), neighbours_of(40, 60));
   ASSERT_TRUE(low.has_value());
   EXPECT_EQ(low->binding(), "height");
   EXPECT_EQ(low->caption(), "FUTURE 1 STOREY\n3.1 m\nFSR 0.1:1");
@@ -130,12 +130,9 @@ TEST(Future, Captions) {
 TEST(Future, ReportsCountThePassedOverLots) {
   const std::vector<Ring> site = {box(0, 0, 40, 60)};
   const std::vector<Lot> lots = {
-      Lot("site", box(0, 0, 40, 60), "R4", 25.0),
-      Lot("far", box(500, 0, 540, 60), "R4", 25.0),
-      Lot("houses", box(40, 0, 80, 60), "R2", 9.0),
-      Lot("open", box(-40, 0, 0, 60), "R4"),
-      Lot("tiny", box(0, 60, 8, 70), "R4", 25.0),
-      Lot("line", Ring{{0, 0}, {1, 1}}, "R4", 25.0),
+      Lot("site", box(0, 0, 40, 60), "R4", 25.0),    Lot("far", box(500, 0, 540, 60), "R4", 25.0),
+      Lot("houses", box(40, 0, 80, 60), "R2", 9.0),  Lot("open", box(-40, 0, 0, 60), "R4"),
+      Lot("tiny", box(0, 60, 8, 70), "R4", 25.0),    Lot("line", Ring{{0, 0}, {1, 1}}, "R4", 25.0),
       Lot("good", box(-60, 60, 0, 120), "B4", 12.4),
   };
   const FutureReport report = envelopes(lots, site);

@@ -140,10 +140,10 @@ TEST(Crossings, ProperCrossingsOnly) {
   const std::vector<std::vector<Point2>> pieces = {
       {{0, 0}, {10, 10}},
       {{0, 10}, {10, 0}},
-      {{0, 0}, {0, -5}},                 // touches the first at its end: no crossing
+      {{0, 0}, {0, -5}},                         // touches the first at its end: no crossing
       {{30, 30}, {50, 30}, {40, 20}, {40, 40}},  // crosses itself
-      {{0, 5}, {50, 5}},                 // spans three cells, crosses the first two once each
-      {{0, 101}, {100, 102}},            // these two share six cells and cross once
+      {{0, 5}, {50, 5}},                         // spans three cells, crosses the first two once each
+      {{0, 101}, {100, 102}},                    // these two share six cells and cross once
       {{0, 102}, {100, 101}},
   };
   const std::vector<Crossing> found = crossings(pieces);

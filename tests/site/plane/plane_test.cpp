@@ -62,8 +62,8 @@ TEST(PointInRing, EvenOdd) {
   const struct {
     double x, y;
     bool inside;
-  } cases[] = {{0.5, 0.5, true}, {1.5, 0.5, true}, {0.5, 1.5, true}, {1.5, 1.5, false}, {-0.1, 0.5, false},
-               {3.0, 0.5, false}};
+  } cases[] = {{0.5, 0.5, true},  {1.5, 0.5, true},   {0.5, 1.5, true},
+               {1.5, 1.5, false}, {-0.1, 0.5, false}, {3.0, 0.5, false}};
   for (const auto& c : cases) EXPECT_EQ(point_in_ring(c.x, c.y, ell), c.inside) << c.x << " " << c.y;
 }
 

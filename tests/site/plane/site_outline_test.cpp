@@ -33,9 +33,14 @@ struct OutlineCase {
 TEST(SiteOutline, FromTheLotsRings) {
   const std::vector<OutlineCase> cases = {
       {"one ring kept as it is", {{square(151.205, -33.8922, 0.0002)}}, 1, 4},
-      {"two lots sharing an edge dissolve", {{square(151.205, -33.8922, 0.0002)}, {square(151.2052, -33.8922, 0.0002)}}, 1, 6},
+      {"two lots sharing an edge dissolve",
+       {{square(151.205, -33.8922, 0.0002)}, {square(151.2052, -33.8922, 0.0002)}},
+       1,
+       6},
       {"lots touching at a corner keep their own rings",
-       {{square(151.205, -33.8922, 0.0002)}, {square(151.2052, -33.8920, 0.0002)}}, 2, 4},
+       {{square(151.205, -33.8922, 0.0002)}, {square(151.2052, -33.8920, 0.0002)}},
+       2,
+       4},
       {"no lots, no outline", {}, 0, 0},
   };
   for (const OutlineCase& c : cases) {

@@ -44,8 +44,8 @@ TEST(ParseAddress, RefusesWithoutNumberOrStreet) {
       parse_address(typed);
       FAIL() << typed << " parsed";
     } catch (const std::invalid_argument& error) {
-      EXPECT_EQ(std::string(error.what()), std::string("Cannot parse address: \"") + typed +
-                                               "\" -- use e.g. \"12 Example St, Sampleville NSW\"");
+      EXPECT_EQ(std::string(error.what()),
+                std::string("Cannot parse address: \"") + typed + "\" -- use e.g. \"12 Example St, Sampleville NSW\"");
     }
   }
 }
@@ -63,14 +63,22 @@ TEST(Covers, RegisterEntries) {
     const char* want;
     bool covered;
   } cases[] = {
-      {"134, 136, 136A, 138", "136", true}, {"134, 136, 136A, 138", "138", true},
-      {"134, 136, 136A, 138", "135", false}, {"134, 136, 136A, 138", "136A", false},
-      {"136A", "136A", true},                 {"136A", "136", true},
-      {"3/134", "134", false},                {"3/134", "3/134", false},
-      {"212-218", "214", true},               {"212-218", "215", false},
-      {"212-218", "218", true},               {"212-218", "220", false},
-      {"1-4", "3", true},                     {"1-4", "4", true},
-      {"212-218", "212-218", true},           {"12", "1", false},
+      {"134, 136, 136A, 138", "136", true},
+      {"134, 136, 136A, 138", "138", true},
+      {"134, 136, 136A, 138", "135", false},
+      {"134, 136, 136A, 138", "136A", false},
+      {"136A", "136A", true},
+      {"136A", "136", true},
+      {"3/134", "134", false},
+      {"3/134", "3/134", false},
+      {"212-218", "214", true},
+      {"212-218", "215", false},
+      {"212-218", "218", true},
+      {"212-218", "220", false},
+      {"1-4", "3", true},
+      {"1-4", "4", true},
+      {"212-218", "212-218", true},
+      {"12", "1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(covers(c.entry, c.want), c.covered) << c.entry << " / " << c.want;
 }

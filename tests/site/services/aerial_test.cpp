@@ -59,9 +59,7 @@ TEST(AerialPlan, WidthHeightAndTiles) {
 
 class AerialFetch : public ::testing::Test {
  protected:
-  AerialFetch() {
-    folder = scratch_path("aerial") / "data" / "aerial-context";
-  }
+  AerialFetch() { folder = scratch_path("aerial") / "data" / "aerial-context"; }
   void TearDown() override { std::filesystem::remove_all(folder.parent_path().parent_path()); }
 
   Fixture fixture{{.data = site_fixture::data_set("sampleville")}};
@@ -79,20 +77,21 @@ TEST_F(AerialFetch, OneTileWithItsPictureAsSentAndItsWorldFile) {
   const auto log = fixture.requests();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].path, "/imagery/arcgis/rest/services/public/NSW_Imagery/MapServer/export");
-  const site_fixture::Pairs expected = {
-      {"bbox", core::real_text(extent.xmin()) + "," + core::real_text(extent.ymin()) + "," +
-                   core::real_text(extent.xmax()) + "," + core::real_text(extent.ymax())},
-      {"bboxSR", "3857"},
-      {"imageSR", "3857"},
-      {"size", "3200,2752"},
-      {"format", "jpg"},
-      {"compressionQuality", "70"},
-      {"f", "image"}};
+  const site_fixture::Pairs expected = {{"bbox", core::real_text(extent.xmin()) + "," + core::real_text(extent.ymin()) +
+                                                     "," + core::real_text(extent.xmax()) + "," +
+                                                     core::real_text(extent.ymax())},
+                                        {"bboxSR", "3857"},
+                                        {"imageSR", "3857"},
+                                        {"size", "3200,2752"},
+                                        {"format", "jpg"},
+                                        {"compressionQuality", "70"},
+                                        {"f", "image"}};
   EXPECT_EQ(log[0].params, expected);
 
   // The world file against PROJ: three corners to MGA zone 56.
-  const auto ll = cs2cs(WEB_MERCATOR, LONLAT,
-                        {{extent.xmin(), extent.ymin()}, {extent.xmax(), extent.ymin()}, {extent.xmin(), extent.ymax()}});
+  const auto ll = cs2cs(
+      WEB_MERCATOR, LONLAT,
+      {{extent.xmin(), extent.ymin()}, {extent.xmax(), extent.ymin()}, {extent.xmin(), extent.ymax()}});
   ASSERT_EQ(ll.size(), 3u) << "cs2cs (Debian proj-bin) did not answer";
   const auto en = cs2cs(LONLAT, "+proj=tmerc +lon_0=153 +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80", ll);
   ASSERT_EQ(en.size(), 3u);
@@ -130,7 +129,8 @@ TEST_F(AerialFetch, ARefusedSizeStepsDownAndTheWorldFileIsForThePictureReceived)
     const Point2 p = mercator_to_lonlat(x, y);
     return lonlat_to_mga(p[0], p[1], zone);
   };
-  EXPECT_EQ(first, core::fixed((mga(extent.xmax(), extent.ymin())[0] - mga(extent.xmin(), extent.ymin())[0]) / 2000, 6));
+  EXPECT_EQ(first,
+            core::fixed((mga(extent.xmax(), extent.ymin())[0] - mga(extent.xmin(), extent.ymin())[0]) / 2000, 6));
 }
 
 TEST_F(AerialFetch, ASmallBodyIsARefusalAndRefusingEverySizeFailsTheWhole) {

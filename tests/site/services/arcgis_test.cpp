@@ -33,19 +33,36 @@ TEST_F(ArcGis, EachQueryKindSendsItsParametersInOrder) {
   query_where(http, lots, "lotidstring = 'it''s'", "*", 5);
   query_where(http, lots, "1=1", "objectid", 0);
   const Pairs expected[] = {
-      {{"f", "json"}, {"outSR", "4326"}, {"where", "1=1"},
+      {{"f", "json"},
+       {"outSR", "4326"},
+       {"where", "1=1"},
        {"geometry", R"({"xmin": 1.0, "ymin": 2.5, "xmax": 3.0, "ymax": 4.0, "spatialReference": {"wkid": 3857}})"},
-       {"geometryType", "esriGeometryEnvelope"}, {"inSR", "3857"}, {"spatialRel", "esriSpatialRelIntersects"},
-       {"outFields", "cadid"}, {"resultOffset", "0"}, {"maxAllowableOffset", "2"}},
-      {{"f", "json"}, {"outSR", "4326"}, {"where", "1=1"},
+       {"geometryType", "esriGeometryEnvelope"},
+       {"inSR", "3857"},
+       {"spatialRel", "esriSpatialRelIntersects"},
+       {"outFields", "cadid"},
+       {"resultOffset", "0"},
+       {"maxAllowableOffset", "2"}},
+      {{"f", "json"},
+       {"outSR", "4326"},
+       {"where", "1=1"},
        {"geometry", R"({"x": 16831507.007942963, "y": -4015382.36007316, "spatialReference": {"wkid": 3857}})"},
-       {"geometryType", "esriGeometryPoint"}, {"inSR", "3857"}, {"spatialRel", "esriSpatialRelIntersects"},
+       {"geometryType", "esriGeometryPoint"},
+       {"inSR", "3857"},
+       {"spatialRel", "esriSpatialRelIntersects"},
        {"outFields", "lotidstring"}},
-      {{"f", "json"}, {"outSR", "4326"}, {"where", "1=1"},
+      {{"f", "json"},
+       {"outSR", "4326"},
+       {"where", "1=1"},
        {"geometry", R"({"points": [[151.2, -33.9]], "spatialReference": {"wkid": 4326}})"},
-       {"geometryType", "esriGeometryMultipoint"}, {"inSR", "4326"}, {"spatialRel", "esriSpatialRelIntersects"},
+       {"geometryType", "esriGeometryMultipoint"},
+       {"inSR", "4326"},
+       {"spatialRel", "esriSpatialRelIntersects"},
        {"outFields", "propid"}},
-      {{"f", "json"}, {"outSR", "4326"}, {"where", "lotidstring = 'it''s'"}, {"outFields", "*"},
+      {{"f", "json"},
+       {"outSR", "4326"},
+       {"where", "lotidstring = 'it''s'"},
+       {"outFields", "*"},
        {"resultRecordCount", "5"}},
       {{"f", "json"}, {"outSR", "4326"}, {"where", "1=1"}, {"outFields", "objectid"}},
   };
@@ -61,7 +78,8 @@ TEST_F(ArcGis, PagesUntilTheServerStopsFlagging) {
   const Point2 sw = lonlat_to_mercator(151.20, -33.90), ne = lonlat_to_mercator(151.21, -33.88);
   const auto all = query_by_extent(http, lots, Extent(sw[0], sw[1], ne[0], ne[1]), "objectid,lotidstring");
   ASSERT_EQ(all["features"].size(), 3u);
-  EXPECT_EQ(all["features"][2]["properties"], (nlohmann::ordered_json{{"lotidstring", "3//DP123456"}, {"objectid", 3}}));
+  EXPECT_EQ(all["features"][2]["properties"],
+            (nlohmann::ordered_json{{"lotidstring", "3//DP123456"}, {"objectid", 3}}));
   EXPECT_TRUE(all["features"][2]["properties"]["objectid"].is_number_integer());
   const auto logged = fixture.requests();
   ASSERT_EQ(logged.size(), 2u);
@@ -77,8 +95,8 @@ TEST_F(ArcGis, AnEndlessLayerStopsAfterTheOffsetPassesTwentyThousand) {
 }
 
 TEST_F(ArcGis, AFlagOnAnEmptyPageEndsThePaging) {
-  fixture.always("/spatial/server/rest/services/Fixture_Endless", {{"json", {{"features", nlohmann::json::array()},
-                                                                             {"exceededTransferLimit", true}}}});
+  fixture.always("/spatial/server/rest/services/Fixture_Endless",
+                 {{"json", {{"features", nlohmann::json::array()}, {"exceededTransferLimit", true}}}});
   EXPECT_TRUE(query_by_extent(http, endless, Extent(0, 0, 1, 1))["features"].empty());
   EXPECT_EQ(fixture.requests().size(), 1u);
 }

@@ -127,7 +127,8 @@ TEST_F(ContourFetch, AModelSquareWhollyInsideTakesTheCouncilsUncut) {
   EXPECT_EQ(found[0].coords()[0][0], box[0] - 0.01);
   EXPECT_EQ(lines, std::vector<std::string>{"  contours: " + COUNCIL_NAME + " (3 lines)"});
   const auto requests = fixture->requests();
-  const auto council = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.path.starts_with("/council"); });
+  const auto council = std::find_if(requests.begin(), requests.end(),
+                                    [](const auto& r) { return r.path.starts_with("/council"); });
   ASSERT_NE(council, requests.end());
   auto param = [&](const std::string& name) {
     for (const auto& [key, value] : council->params) {
@@ -156,8 +157,8 @@ TEST_F(ContourFetch, AModelSquareHalfInsideIsCutAtTheBoundary) {
   EXPECT_EQ(lines, std::vector<std::string>{"  contours: " + COUNCIL_NAME +
                                             " inside SYDNEY (50% of the square, 3 lines), the state's 2 m outside it "
                                             "(2 lines)"});
-  EXPECT_EQ(described(found), (ContourLegend{1.0, "CITY OF SYDNEY 2020 SURVEY / NSW SPATIAL SERVICES",
-                                             {"cityofsydney", "nsw-spatial"}}));
+  EXPECT_EQ(described(found),
+            (ContourLegend{1.0, "CITY OF SYDNEY 2020 SURVEY / NSW SPATIAL SERVICES", {"cityofsydney", "nsw-spatial"}}));
 }
 
 TEST_F(ContourFetch, ASquareHardlyInsideMovesOnWithoutALine) {

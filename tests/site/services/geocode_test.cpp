@@ -100,12 +100,13 @@ TEST_F(Geocoding, RangedListedAndUnitParents) {
 
 TEST_F(Geocoding, TheStepsAndTheirCapsAsLogged) {
   geocode(http, "214 Sample St Otherton");
-  EXPECT_EQ(asked(), (Strings{
-                         "address = '214 SAMPLE STREET OTHERTON' | address,housenumber | 5",
-                         std::string("address LIKE '214%' AND address LIKE '%SAMPLE STREET OTHERTON'") + NOT_UNIT +
-                             " | address,housenumber | 60",
-                         std::string("address LIKE '%SAMPLE STREET OTHERTON'") + NOT_UNIT + " | address,housenumber | 800",
-                     }));
+  EXPECT_EQ(asked(),
+            (Strings{
+                "address = '214 SAMPLE STREET OTHERTON' | address,housenumber | 5",
+                std::string("address LIKE '214%' AND address LIKE '%SAMPLE STREET OTHERTON'") + NOT_UNIT +
+                    " | address,housenumber | 60",
+                std::string("address LIKE '%SAMPLE STREET OTHERTON'") + NOT_UNIT + " | address,housenumber | 800",
+            }));
 }
 
 TEST_F(Geocoding, QuotesAreDoubled) {
@@ -142,7 +143,8 @@ TEST_F(Geocoding, AFailedHintOnlyDropsTheHint) {
 TEST_F(Geocoding, RegisterFailuresAreFetchErrors) {
   fixture.always("/spatial/server/rest/services/NSW_Geocoded_Addressing_Theme", {{"status", 404}});
   EXPECT_THROW(geocode(http, "214 Sample St Otherton"), FetchError);
-  EXPECT_EQ(refusal("Sample Street"), "Cannot parse address: \"Sample Street\" -- use e.g. \"12 Example St, Sampleville NSW\"");
+  EXPECT_EQ(refusal("Sample Street"),
+            "Cannot parse address: \"Sample Street\" -- use e.g. \"12 Example St, Sampleville NSW\"");
 }
 
 TEST(GeocodeSteps, AnchorsOnlyTheFirstEightOutstandingNumbers) {
@@ -159,8 +161,9 @@ TEST(GeocodeSteps, AnchorsOnlyTheFirstEightOutstandingNumbers) {
   });
   EXPECT_EQ(anchored, 8);
   EXPECT_EQ(wheres.front(), "address = '101 LONG ROAD'");
-  EXPECT_EQ(std::count_if(wheres.begin(), wheres.end(), [](const std::string& w) { return w.starts_with("address = "); }),
-            21);
+  EXPECT_EQ(
+      std::count_if(wheres.begin(), wheres.end(), [](const std::string& w) { return w.starts_with("address = "); }),
+      21);
 }
 
 TEST(GeocodeSteps, AStopDuringTheHintIsNotSwallowed) {
@@ -173,8 +176,8 @@ TEST(GeocodeSteps, AStopDuringTheHintIsNotSwallowed) {
 
 TEST_F(SamplevilleGeocoding, SuggestionsInTheirOrder) {
   EXPECT_EQ(suggest(http, "12 Example St Sampleville"),
-            (Strings{"12 EXAMPLE STREET SAMPLEVILLE", "12-16 EXAMPLE STREET SAMPLEVILLE", "12 EXAMPLE STREET OTHERVILLE",
-                     "12 OLD EXAMPLE STREET SAMPLEVILLE"}));
+            (Strings{"12 EXAMPLE STREET SAMPLEVILLE", "12-16 EXAMPLE STREET SAMPLEVILLE",
+                     "12 EXAMPLE STREET OTHERVILLE", "12 OLD EXAMPLE STREET SAMPLEVILLE"}));
   EXPECT_EQ(suggest(http, "12 Example St Sampleville", 2),
             (Strings{"12 EXAMPLE STREET SAMPLEVILLE", "12-16 EXAMPLE STREET SAMPLEVILLE"}));
   const std::size_t before = fixture.requests().size();
@@ -200,7 +203,9 @@ TEST(SuggestSteps, OneQueryPerAnchorAndFailuresAnswerNothing) {
   std::sort(patterns.begin(), patterns.end());
   EXPECT_EQ(patterns, (Strings{"address LIKE '12 %'", "address LIKE '12-%'", "address LIKE '12A%'"}));
 
-  const RegisterQuery stopped = [](const std::string&, const std::string&, int) -> FeatureCollection { throw core::Stopped("stopped"); };
+  const RegisterQuery stopped = [](const std::string&, const std::string&, int) -> FeatureCollection {
+    throw core::Stopped("stopped");
+  };
   EXPECT_THROW(suggest(stopped, "12 King St"), core::Stopped);
 }
 

@@ -49,15 +49,19 @@ TEST_F(NswLayers, EveryOperationAsksItsOwnLayer) {
     const char* out_fields;
     const char* where;
   } cases[] = {
-      {"site_lots", [&] { site_lots(http, {at}); }, std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/8",
-       "lotidstring,plannumber", "1=1"},
+      {"site_lots", [&] { site_lots(http, {at}); },
+       std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/8", "lotidstring,plannumber", "1=1"},
       {"rail_corridors", [&] { rail_corridors(http, site); },
        std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/7", "cadid", "1=1"},
-      {"all_lots", [&] { all_lots(http, site); }, std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/8",
-       "objectid,lotidstring", "1=1"},
-      {"properties_at", [&] { properties_at(http, {{151.2051, -33.8920}}); },
+      {"all_lots", [&] { all_lots(http, site); },
+       std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/8", "objectid,lotidstring", "1=1"},
+      {"properties_at",
+       [&] {
+         properties_at(http, {{151.2051, -33.8920}});
+       },
        std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/12", "propid", "1=1"},
-      {"zoning", [&] { zoning(http, site); }, std::string(EPI) + "2", "SYM_CODE,LAY_CLASS,PURPOSE,EPI_NAME,LGA_NAME", "1=1"},
+      {"zoning", [&] { zoning(http, site); }, std::string(EPI) + "2", "SYM_CODE,LAY_CLASS,PURPOSE,EPI_NAME,LGA_NAME",
+       "1=1"},
       {"height_of_building", [&] { height_of_building(http, site); }, std::string(EPI) + "5", "MAX_B_H,UNITS,LAY_CLASS",
        "1=1"},
       {"floor_space_ratio", [&] { floor_space_ratio(http, site); }, std::string(EPI) + "1", "FSR,LAY_CLASS", "1=1"},
@@ -77,8 +81,8 @@ TEST_F(NswLayers, EveryOperationAsksItsOwnLayer) {
       {"named_areas", [&] { named_areas(http, site); },
        std::string(SPATIAL) + "NSW_Features_of_Interest_Category/FeatureServer/9", "generalname,generalculturaltype",
        "generalname IS NOT NULL"},
-      {"contours", [&] { contours(http, site); }, std::string(SPATIAL) + "NSW_Elevation_and_Depth_Theme/FeatureServer/2",
-       "elevation", "1=1"},
+      {"contours", [&] { contours(http, site); },
+       std::string(SPATIAL) + "NSW_Elevation_and_Depth_Theme/FeatureServer/2", "elevation", "1=1"},
       {"neighbour_addresses", [&] { neighbour_addresses(http, site); },
        std::string(SPATIAL) + "NSW_Geocoded_Addressing_Theme/FeatureServer/1", "housenumber", "1=1"},
       {"local_government_areas", [&] { local_government_areas(http, site); },

@@ -28,9 +28,7 @@ void expect_stop(const Stop& stop, double lon, double lat, const char* name) {
 // The sampleville fixture with an answer cache of this test's own.
 class Osm : public ::testing::Test {
  protected:
-  Osm() {
-    cache = scratch_path("osm-cache");
-  }
+  Osm() { cache = scratch_path("osm-cache"); }
   void TearDown() override { std::filesystem::remove_all(cache); }
 
   // The Overpass text the fixture received.
@@ -71,8 +69,7 @@ TEST_F(Osm, TheFurnitureAndFootprintQueries) {
         R"(way["building"])", R"(relation["building"]["type"="multipolygon"])", R"(way["power"="line"])",
         R"(way["power"="minor_line"])", R"(way["man_made"="pipeline"])", R"(way["service"="driveway"])",
         R"(way["highway"]["parking:lane:left"])", R"(way["highway"]["parking:lane:right"])",
-        R"(way["highway"]["parking:both"])", R"(way["highway"]["parking:left"])",
-        R"(way["highway"]["parking:right"])"})
+        R"(way["highway"]["parking:both"])", R"(way["highway"]["parking:left"])", R"(way["highway"]["parking:right"])"})
     expected += "\n  " + std::string{statement} + "(" + box + ");";
   expected += "\n);\nout geom;";
   furniture(http, extent, {}, cache);

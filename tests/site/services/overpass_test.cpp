@@ -43,17 +43,22 @@ class Overpass : public ::testing::Test {
   ~Overpass() override { std::filesystem::remove_all(cache); }
 
   OverpassOptions options(int rounds = 2) {
-    return {.rounds = rounds, .timeout = 40.0, .cache_dir = cache, .max_age_s = CACHE_MAX_AGE_S, .log = Log([this](const std::string& line) {
-      const std::lock_guard lock(lines_mutex);
-      lines.push_back(line);
-    })};
+    return {.rounds = rounds,
+            .timeout = 40.0,
+            .cache_dir = cache,
+            .max_age_s = CACHE_MAX_AGE_S,
+            .log = Log([this](const std::string& line) {
+              const std::lock_guard lock(lines_mutex);
+              lines.push_back(line);
+            })};
   }
   void fail_everywhere(const nlohmann::json& fault = {{"status", 504}}) {
     for (const auto& route : ENDPOINT_ROUTES) fixture.always(route, fault);
   }
   void put_entry(const nlohmann::json& answer, std::chrono::hours age) {
     std::ofstream(cache / cache_entry_name(BUS_QUERY)) << answer.dump();
-    std::filesystem::last_write_time(cache / cache_entry_name(BUS_QUERY), std::filesystem::file_time_type::clock::now() - age);
+    std::filesystem::last_write_time(cache / cache_entry_name(BUS_QUERY),
+                                     std::filesystem::file_time_type::clock::now() - age);
   }
   std::size_t requests() const { return fixture.requests().size(); }
 };
@@ -81,7 +86,8 @@ TEST_F(Overpass, FreshCompleteEntryAnswersWithoutARequest) {
 }
 
 TEST_F(Overpass, FreshCutShortOrUnreadableEntryIsIgnored) {
-  for (const std::string& entry : {std::string{R"({"elements": [{"id": 3}], "remark": "runtime error: timed out"})"}, std::string{"{\"elements\": [tor"}}) {
+  for (const std::string& entry : {std::string{R"({"elements": [{"id": 3}], "remark": "runtime error: timed out"})"},
+                                   std::string{"{\"elements\": [tor"}}) {
     std::ofstream(cache / cache_entry_name(BUS_QUERY)) << entry;
     const std::size_t before = requests();
     EXPECT_EQ(overpass(http, BUS_QUERY, options()).at("elements").size(), 2u) << entry;
@@ -92,14 +98,21 @@ TEST_F(Overpass, FreshCutShortOrUnreadableEntryIsIgnored) {
 TEST_F(Overpass, WhenEveryEndpointFailsTheOutcomeFallsBackInOrder) {
   const struct {
     const char* name;
-    std::optional<int> stale_entry_ids;  // a complete 40-day entry holding this id
+    std::optional<int> stale_entry_ids;                    // a complete 40-day entry holding this id
     std::vector<std::pair<std::string, int>> cut_answers;  // route, elements
-    const char* expected;                // "stale", "partial:<count>" or "error"
+    const char* expected;                                  // "stale", "partial:<count>" or "error"
     const char* log_line;
   } cases[] = {
       {"stale entry", 41, {}, "stale", "  OSM unavailable -- using cached data from an earlier run"},
-      {"stale entry beats a partial", 41, {{"/m2", 5}}, "stale", "  OSM unavailable -- using cached data from an earlier run"},
-      {"fullest partial", std::nullopt, {{"/m1", 80}, {"/m3", 120}, {"/m4", 100}}, "partial:120",
+      {"stale entry beats a partial",
+       41,
+       {{"/m2", 5}},
+       "stale",
+       "  OSM unavailable -- using cached data from an earlier run"},
+      {"fullest partial",
+       std::nullopt,
+       {{"/m1", 80}, {"/m3", 120}, {"/m4", 100}},
+       "partial:120",
        "  WARN: no complete OSM answer from any mirror; drawing from a partial one, so some of what OSM holds here is "
        "missing. Run again later."},
       {"first of equal partials", std::nullopt, {{"/m5", 3}, {"/m2", 3}}, "partial:3", nullptr},
@@ -122,8 +135,8 @@ TEST_F(Overpass, WhenEveryEndpointFailsTheOutcomeFallsBackInOrder) {
         overpass(busy_http, BUS_QUERY, options());
         ADD_FAILURE() << "no failure";
       } catch (const FetchError& error) {
-        EXPECT_EQ(std::string{error.what()}, "Overpass unavailable on every mirror: " + busy.url("/m6/api/interpreter") +
-                                                 " -> HTTP 504 Gateway Timeout");
+        EXPECT_EQ(std::string{error.what()}, "Overpass unavailable on every mirror: " +
+                                                 busy.url("/m6/api/interpreter") + " -> HTTP 504 Gateway Timeout");
       }
     } else {
       const auto answer = overpass(busy_http, BUS_QUERY, options());
@@ -159,7 +172,8 @@ TEST_F(Overpass, PassesArePausedAndLogged) {
   fail_everywhere();
   EXPECT_THROW(overpass(http, BUS_QUERY, options(3)), FetchError);
   EXPECT_THAT(waits.taken(), ElementsAre(8.0, 16.0));
-  EXPECT_THAT(lines, ElementsAre("  OSM busy, waiting 8s before retry 2/3", "  OSM busy, waiting 16s before retry 3/3"));
+  EXPECT_THAT(lines,
+              ElementsAre("  OSM busy, waiting 8s before retry 2/3", "  OSM busy, waiting 16s before retry 3/3"));
   EXPECT_EQ(requests(), 21u);
 }
 
@@ -184,7 +198,8 @@ TEST_F(Overpass, OddAnswersAreRememberedAndTheNextEndpointAsked) {
     const Http odd_http(settings_for(odd), {}, skip_waits());
     for (const auto& route : ENDPOINT_ROUTES) odd.always(route, c.fault);
     try {
-      overpass(odd_http, BUS_QUERY, {.rounds = 1, .timeout = 40.0, .cache_dir = cache, .max_age_s = CACHE_MAX_AGE_S, .log = {}});
+      overpass(odd_http, BUS_QUERY,
+               {.rounds = 1, .timeout = 40.0, .cache_dir = cache, .max_age_s = CACHE_MAX_AGE_S, .log = {}});
       ADD_FAILURE() << c.fault;
     } catch (const FetchError& error) {
       EXPECT_THAT(error.what(), HasSubstr(odd.url("/m6/api/interpreter") + c.remembered)) << c.fault;
@@ -214,7 +229,9 @@ TEST(CutShort, RemarksThatMeanTheServerStoppedEarly) {
 TEST(AnswerCache, NameIsTheSha1PrefixOfTheQuery) {
   // From Python: hashlib.sha1(q.encode()).hexdigest()[:16]
   EXPECT_EQ(cache_entry_name(BUS_QUERY), "9c1106aa2825cbee.json");
-  EXPECT_EQ(cache_entry_name("\xc3\xbc" "ber"), "fcd10c8088744aa9.json");
+  EXPECT_EQ(cache_entry_name("\xc3\xbc"
+                             "ber"),
+            "fcd10c8088744aa9.json");
 }
 
 TEST(AnswerCache, FolderFollowsLocalAppDataElseHome) {
@@ -222,10 +239,8 @@ TEST(AnswerCache, FolderFollowsLocalAppDataElseHome) {
   const std::string home = std::getenv("HOME");
   EXPECT_EQ(overpass_cache_dir(), std::filesystem::path(local) / "Quembra" / "cache" / "osm");
   for (const bool set_empty : {true, false}) {
-    if (set_empty)
-      setenv("LOCALAPPDATA", "", 1);
-    else
-      unsetenv("LOCALAPPDATA");
+    if (set_empty) setenv("LOCALAPPDATA", "", 1);
+    else unsetenv("LOCALAPPDATA");
     EXPECT_EQ(overpass_cache_dir(), std::filesystem::path(home) / ".quembra" / "Quembra" / "cache" / "osm");
   }
   setenv("LOCALAPPDATA", local.c_str(), 1);
@@ -236,7 +251,8 @@ TEST(AnswerCache, UnwritableFolderCostsOnlyTheCaching) {
   const Http http(settings_for(fixture));
   const auto blocker = std::filesystem::temp_directory_path() / ("overpass-blocker-" + std::to_string(getpid()));
   std::ofstream(blocker) << "a file where the folder should be";
-  const OverpassOptions options{.rounds = 2, .timeout = 40.0, .cache_dir = blocker / "osm", .max_age_s = CACHE_MAX_AGE_S, .log = {}};
+  const OverpassOptions options{
+      .rounds = 2, .timeout = 40.0, .cache_dir = blocker / "osm", .max_age_s = CACHE_MAX_AGE_S, .log = {}};
   EXPECT_EQ(overpass(http, BUS_QUERY, options).at("elements").size(), 2u);
   std::filesystem::remove(blocker);
 }

@@ -36,8 +36,9 @@ TEST(TfnswKey, TrimmedAndBlankMeansNone) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {nullptr, std::nullopt}, {"", std::nullopt}, {" \t\n ", std::nullopt}, {"  abc123 \n", "abc123"}};
   for (const auto& [value, key] : cases)
-    EXPECT_EQ(tfnsw_key([value](const char* name) { return std::string_view(name) == "TFNSW_API_KEY" ? value : nullptr; }),
-              key);
+    EXPECT_EQ(
+        tfnsw_key([value](const char* name) { return std::string_view(name) == "TFNSW_API_KEY" ? value : nullptr; }),
+        key);
 }
 
 TEST(StopFinder, FourQuartersInOrderThenOneClusteredStopPerPlace) {
@@ -51,16 +52,18 @@ TEST(StopFinder, FourQuartersInOrderThenOneClusteredStopPerPlace) {
   const double qw = extent.width() / 4.0, qh = extent.height() / 4.0;
   const auto radius = std::to_string(static_cast<long long>(std::ceil(std::hypot(qw, qh))) + 150);
   const Point2 c = extent.centre();
-  const Point2 centres[] = {{c[0] - qw, c[1] - qh}, {c[0] + qw, c[1] - qh}, {c[0] - qw, c[1] + qh}, {c[0] + qw, c[1] + qh}};
+  const Point2 centres[] = {
+      {c[0] - qw, c[1] - qh}, {c[0] + qw, c[1] - qh}, {c[0] - qw, c[1] + qh}, {c[0] + qw, c[1] + qh}};
   for (std::size_t i = 0; i < 4; ++i) {
     const Point2 ll = mercator_to_lonlat(centres[i][0], centres[i][1]);
-    const site_fixture::Pairs expected = {{"outputFormat", "rapidJSON"},
-                                          {"coord", core::real_text(ll[0]) + ":" + core::real_text(ll[1]) + ":EPSG:4326"},
-                                          {"coordOutputFormat", "EPSG:4326"},
-                                          {"inclFilter", "1"},
-                                          {"type_1", "BUS_POINT"},
-                                          {"radius_1", radius},
-                                          {"version", "10.2.1.42"}};
+    const site_fixture::Pairs expected = {
+        {"outputFormat", "rapidJSON"},
+        {"coord", core::real_text(ll[0]) + ":" + core::real_text(ll[1]) + ":EPSG:4326"},
+        {"coordOutputFormat", "EPSG:4326"},
+        {"inclFilter", "1"},
+        {"type_1", "BUS_POINT"},
+        {"radius_1", radius},
+        {"version", "10.2.1.42"}};
     EXPECT_EQ(log[i].path, "/tfnsw/v1/tp/coord");
     EXPECT_EQ(log[i].params, expected) << i;
     EXPECT_EQ(log[i].authorization, "matched");
@@ -116,7 +119,8 @@ TEST(Isochrones, TheRequestIsOneEncodedJsonText) {
   EXPECT_EQ(isochrone_request(151.2, -33.9, {5, 10}),
             R"({"locations": [{"lat": -33.9, "lon": 151.2}], "costing": "pedestrian", )"
             R"("contours": [{"time": 5}, {"time": 10}], "polygons": true})");
-  EXPECT_EQ(percent_encode("{\"a\": [1, 2]} /_.-~\xC3\xBC+&", "/"), "%7B%22a%22%3A%20%5B1%2C%202%5D%7D%20/_.-~%C3%BC%2B%26");
+  EXPECT_EQ(percent_encode("{\"a\": [1, 2]} /_.-~\xC3\xBC+&", "/"),
+            "%7B%22a%22%3A%20%5B1%2C%202%5D%7D%20/_.-~%C3%BC%2B%26");
 
   Fixture fixture({.data = site_fixture::data_set("sampleville")});
   const Http http(settings_for(fixture), {}, skip_waits());
@@ -144,8 +148,10 @@ TEST(Isochrones, OnlyPolygonFeaturesWithAContourCount) {
       {"type": "Feature", "properties": {"contour": 5}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}},
       {"type": "Feature", "properties": {"contour": 5}, "geometry": {"type": "Polygon", "coordinates": [[[2, 2], [3, 2], [3, 3]]]}},
       {"type": "Feature", "properties": {"contour": 5.0}, "geometry": {"type": "Polygon", "coordinates": [[[4, 4], [5, 4], [5, 5]]]}}
-    ]})"}, {"content_type", "application/json"}}}));
-  fixture.script("/valhalla/isochrone", nlohmann::json::array({{{"body", "<html>busy</html>"}, {"content_type", "text/html"}}}));
+    ]})"},
+                                                                {"content_type", "application/json"}}}));
+  fixture.script("/valhalla/isochrone",
+                 nlohmann::json::array({{{"body", "<html>busy</html>"}, {"content_type", "text/html"}}}));
   const Http http(settings_for(fixture), {}, skip_waits());
   const auto catchments = isochrones(http, 151.2, -33.9);
   ASSERT_EQ(catchments.size(), 3u);

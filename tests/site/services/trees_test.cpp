@@ -30,7 +30,7 @@ TEST(Trees, CanopyTakesTheFirstRuleThatApplies) {
     double metres;
     const char* from;
   } cases[] = {
-      {90.0, {}, {}, 40.0, MEASURED},  {0.5, 30.0, {}, 1.0, MEASURED},  {0.0, 50.0, {}, 25.0, ESTIMATED},
+      {90.0, {}, {}, 40.0, MEASURED},   {0.5, 30.0, {}, 1.0, MEASURED}, {0.0, 50.0, {}, 25.0, ESTIMATED},
       {{}, 10.0, 80.0, 6.0, ESTIMATED}, {{}, {}, 5.0, 2.0, ESTIMATED},  {{}, -3.0, 40.0, 8.0, ESTIMATED},
       {{}, {}, {}, 6.0, NOMINAL},       {-1.0, 0.0, 0.0, 6.0, NOMINAL},
   };
@@ -43,10 +43,9 @@ TEST(Trees, CanopyTakesTheFirstRuleThatApplies) {
 
 TEST(Trees, LengthTags) {
   const std::pair<const char*, std::optional<double>> cases[] = {
-      {"8", 8.0},     {"8 m", 8.0},     {"8.5m", 8.5},     {"800 cm", 8.0}, {"30 ft", 9.144},
-      {"8,5", 8.5},   {" 12 M ", 12.0}, {"5'", 1.524},     {"about 8", {}}, {"0", {}},
-      {"0.0 m", {}},  {"8.", {}},       {".5", {}},        {"8 km", {}},    {"", {}},
-      {"8 m tall", {}}, {"-3", {}},
+      {"8", 8.0},       {"8 m", 8.0},  {"8.5m", 8.5},   {"800 cm", 8.0},  {"30 ft", 9.144}, {"8,5", 8.5},
+      {" 12 M ", 12.0}, {"5'", 1.524}, {"about 8", {}}, {"0", {}},        {"0.0 m", {}},    {"8.", {}},
+      {".5", {}},       {"8 km", {}},  {"", {}},        {"8 m tall", {}}, {"-3", {}},
   };
   for (const auto& [text, metres] : cases) {
     const auto read = parse_metres(text);
@@ -66,8 +65,12 @@ TEST(Trees, AnOpenStreetMapTreeIsSizedFromItsTags) {
   EXPECT_FALSE(girth.species().has_value());
 
   const Tree tagged = tree_from_osm(151.2, -33.9,
-                                    json{{"height", "tall"}, {"est_height", "10 m"}, {"diameter_crown", "9"},
-                                         {"species", ""}, {"genus", "Eucalyptus"}, {"genus:en", "gum"}});
+                                    json{{"height", "tall"},
+                                         {"est_height", "10 m"},
+                                         {"diameter_crown", "9"},
+                                         {"species", ""},
+                                         {"genus", "Eucalyptus"},
+                                         {"genus:en", "gum"}});
   EXPECT_EQ(tagged.height_m(), 10.0);
   EXPECT_EQ(tagged.canopy_m(), 9.0);
   EXPECT_EQ(tagged.canopy_from(), MEASURED);
@@ -141,9 +144,8 @@ TEST(CouncilTrees, TheInventoryIsAskedForTheFieldsItsFilterReads) {
   Fixture fixture({.data = site_fixture::data_set("sampleville")});
   const Http http(settings_for(fixture), {}, skip_waits());
   std::vector<std::string> lines;
-  const auto trees = council_trees(http, around(151.205, -33.892, 0.002), Log([&](const std::string& l) {
-                                     lines.push_back(l);
-                                   }));
+  const auto trees = council_trees(http, around(151.205, -33.892, 0.002),
+                                   Log([&](const std::string& l) { lines.push_back(l); }));
   const auto log = fixture.requests();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].path, "/council/Trees/FeatureServer/0/query");
@@ -155,12 +157,12 @@ TEST(CouncilTrees, TheInventoryIsAskedForTheFieldsItsFilterReads) {
 
   // The stump is left out; a tree without a status stands; no point, no tree.
   ASSERT_EQ(trees.size(), 3u);
-  EXPECT_EQ(trees[0], Tree(151.2041, -33.8921, 7.5, MEASURED, 10.0, 30.0, "Lophostemon confertus", "Brush Box",
-                           CITY_OF_SYDNEY));
+  EXPECT_EQ(trees[0],
+            Tree(151.2041, -33.8921, 7.5, MEASURED, 10.0, 30.0, "Lophostemon confertus", "Brush Box", CITY_OF_SYDNEY));
   EXPECT_EQ(trees[1],
             Tree(151.2046, -33.8923, 0.6 * 12.0, ESTIMATED, 12.0, {}, "Platanus x acerifolia", {}, CITY_OF_SYDNEY));
-  EXPECT_EQ(trees[2], Tree(151.2056, -33.8917, 40.0, MEASURED, {}, {}, "Ficus rubiginosa", "Port Jackson Fig",
-                           CITY_OF_SYDNEY));
+  EXPECT_EQ(trees[2],
+            Tree(151.2056, -33.8917, 40.0, MEASURED, {}, {}, "Ficus rubiginosa", "Port Jackson Fig", CITY_OF_SYDNEY));
 }
 
 TEST(CouncilTrees, AnExtentOutsideEveryBoxAsksNothing) {

@@ -13,12 +13,15 @@ using archicad::ArchicadZone;
 using archicad::DrawReport;
 using archicad::LayerState;
 
-rules::ApartmentResult apartment(const std::string& id, double minutes, std::optional<double> open_space = std::nullopt) {
+rules::ApartmentResult apartment(const std::string& id, double minutes,
+                                 std::optional<double> open_space = std::nullopt) {
   return {id, "Apt " + id, minutes, open_space, minutes, minutes >= 120, minutes <= 0, true};
 }
 
 rules::BuildingAssessment assessed(std::vector<rules::ApartmentResult> apartments) {
-  return {"test", "1", "sydney_metro", "Sydney", 120, rules::Continuity::CUMULATIVE, std::move(apartments), 0, 0, 0, 0, 0, 0.7, 0.15};
+  return {
+      "test", "1", "sydney_metro", "Sydney", 120, rules::Continuity::CUMULATIVE, std::move(apartments), 0, 0, 0, 0, 0,
+      0.7,    0.15};
 }
 
 std::vector<archicad::PlanPoint> box(double x, double y) { return {{x, y}, {x + 4, y}, {x + 4, y + 3}, {x, y + 3}}; }
@@ -37,12 +40,14 @@ class BandDiagram : public SimProject {
 };
 
 TEST_F(BandDiagram, FillsTakeTheirBandsPenAndStoreysComeBackAscending) {
-  const std::vector<ArchicadZone> zones{ArchicadZone("Z1", "RESI", "", 3, box(0, 0)), ArchicadZone("Z2", "RESI", "", 0, box(10, 0), 1, 2),
+  const std::vector<ArchicadZone> zones{ArchicadZone("Z1", "RESI", "", 3, box(0, 0)),
+                                        ArchicadZone("Z2", "RESI", "", 0, box(10, 0), 1, 2),
                                         ArchicadZone("Z3", "Balcony", "", 0, box(20, 0))};
   const auto assessment = assessed({apartment("a", 120, 45), apartment("b", 0), apartment("c", 50)});
   archicad::DiagramRequest request;
   request.balconies = {{"Z3", "a"}, {"Z1", "b"}};  // b has no open-space minutes: no fill
-  const DrawReport report = archicad::draw_assessment(connection(), assessment, zones, {{"a", "Z1"}, {"b", "Z2"}}, request);
+  const DrawReport report = archicad::draw_assessment(connection(), assessment, zones, {{"a", "Z1"}, {"b", "Z2"}},
+                                                      request);
   EXPECT_EQ(report.fills_drawn(), 2);
   EXPECT_EQ(report.open_space_drawn(), 1);
   EXPECT_EQ(report.storeys(), (std::vector<long long>{0, 3}));
@@ -66,8 +71,8 @@ TEST_F(BandDiagram, WithoutOutlinesTheLegendStartsAtTheOriginUnderItsTitle) {
   const std::vector<ArchicadZone> zones{ArchicadZone("ZA", "RESI"), ArchicadZone("ZB", "RESI")};
   archicad::DiagramRequest request;
   request.title = "Solar access";
-  const DrawReport report =
-      archicad::draw_assessment(connection(), assessed({apartment("a", 10), apartment("b", 10)}), zones, {{"a", "ZA"}, {"b", "ZB"}}, request);
+  const DrawReport report = archicad::draw_assessment(connection(), assessed({apartment("a", 10), apartment("b", 10)}),
+                                                      zones, {{"a", "ZA"}, {"b", "ZB"}}, request);
   EXPECT_EQ(report.zones_without_outline(), (std::vector<std::string>{"RESI [ZA]", "RESI [ZB]"}));
   const auto drawn = hatches();
   ASSERT_EQ(drawn.size(), 7u);
@@ -81,18 +86,19 @@ TEST_F(BandDiagram, WithoutOutlinesTheLegendStartsAtTheOriginUnderItsTitle) {
 }
 
 TEST(DrawReportLines, EveryLineWhenItApplies) {
-  const DrawReport report(3, 23, 7, LayerState("L", "x", true, true, 9), {0, 2}, {"a", "b", "c", "d", "e", "f"}, {"h"}, {"k", "l"},
-                          {"Apt 1"}, archicad::NOT_STAMPED, archicad::NOT_GROUPED, 2);
-  EXPECT_EQ(report.describe(),
-            "drew 3 apartment fills, 2 balcony fills and a 7 item legend on layer index 9, replacing 23 from a previous run\n"
-            "  THE LAYER IS HIDDEN, so none of this is on screen. Show it in Layer Settings, or in the layer combination "
-            "you are working in.\n"
-            "  The layer is locked, so the fills cannot be selected or edited.\n"
-            "  drawn on storey index 0, 2 -- a plan on any other storey shows nothing\n"
-            "  1 assessed apartments had no zone to draw: Apt 1\n"
-            "  6 zones reported no outline and were skipped: a, b, c, d, e\n"
-            "  1 zones have holes -- a lift core or light well -- and were drawn solid over them: h\n"
-            "  2 zones have curved edges, drawn as straight segments between their nodes");
+  const DrawReport report(3, 23, 7, LayerState("L", "x", true, true, 9), {0, 2}, {"a", "b", "c", "d", "e", "f"}, {"h"},
+                          {"k", "l"}, {"Apt 1"}, archicad::NOT_STAMPED, archicad::NOT_GROUPED, 2);
+  EXPECT_EQ(
+      report.describe(),
+      "drew 3 apartment fills, 2 balcony fills and a 7 item legend on layer index 9, replacing 23 from a previous run\n"
+      "  THE LAYER IS HIDDEN, so none of this is on screen. Show it in Layer Settings, or in the layer combination "
+      "you are working in.\n"
+      "  The layer is locked, so the fills cannot be selected or edited.\n"
+      "  drawn on storey index 0, 2 -- a plan on any other storey shows nothing\n"
+      "  1 assessed apartments had no zone to draw: Apt 1\n"
+      "  6 zones reported no outline and were skipped: a, b, c, d, e\n"
+      "  1 zones have holes -- a lift core or light well -- and were drawn solid over them: h\n"
+      "  2 zones have curved edges, drawn as straight segments between their nodes");
   EXPECT_EQ(DrawReport(0, 0, 7, LayerState("L", "x", false, false, 4), {}, {}, {}, {}, {}).describe(),
             "drew 0 apartment fills and a 7 item legend on layer index 4");
 }

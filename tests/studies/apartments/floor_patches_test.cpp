@@ -122,18 +122,19 @@ TEST(ZoneLabel, NumberAndNameElseTheFallback) {
 TEST(PenetrationReport, DescribesThePlanAndThePaperRoutes) {
   const archicad::PenetrationReport plan({"09:00", "12:00"}, {"14 | R 09:00", "14 | R 12:00"}, 6, 4, 4, 3, 0.0123, 2,
                                          {"b", "c"}, {0, 2}, {"14 | R 12:00"});
-  EXPECT_EQ(plan.describe(),
-            "drew 6 patch fills, 4 assessed-area outlines and 4 labels for 2 instant(s), replacing 3 from a previous run\n"
-            "  one layer per instant: 14 | R 09:00, 14 | R 12:00\n"
-            "  on storey index 0, 2\n"
-            "  patch fitted onto the project frame from 2 apartments, residual 12 mm\n"
-            "    two pairs fit perfectly by construction, so that residual confirms nothing. Check one patch against "
-            "its room by eye.\n"
-            "  2 assessed apartments had no zone to draw on: b, c\n"
-            "  THE LAYER IS HIDDEN, so none of this is on screen: 14 | R 12:00");
+  EXPECT_EQ(
+      plan.describe(),
+      "drew 6 patch fills, 4 assessed-area outlines and 4 labels for 2 instant(s), replacing 3 from a previous run\n"
+      "  one layer per instant: 14 | R 09:00, 14 | R 12:00\n"
+      "  on storey index 0, 2\n"
+      "  patch fitted onto the project frame from 2 apartments, residual 12 mm\n"
+      "    two pairs fit perfectly by construction, so that residual confirms nothing. Check one patch against "
+      "its room by eye.\n"
+      "  2 assessed apartments had no zone to draw on: b, c\n"
+      "  THE LAYER IS HIDDEN, so none of this is on screen: 14 | R 12:00");
   EXPECT_FALSE(plan.complete());
-  const archicad::PenetrationReport paper({"09:00"}, {"14 | R 09:00"}, 1, 1, 1, 0, 0.0, 3, {}, {}, {}, archicad::NOT_STAMPED,
-                                          archicad::NOT_GROUPED, true);
+  const archicad::PenetrationReport paper({"09:00"}, {"14 | R 09:00"}, 1, 1, 1, 0, 0.0, 3, {}, {}, {},
+                                          archicad::NOT_STAMPED, archicad::NOT_GROUPED, true);
   EXPECT_EQ(paper.describe(),
             "prepared 1 patch fills, 1 assessed-area outlines and 1 labels for 1 instant(s), to be drawn on the sheets "
             "and not on the floor plan\n"
@@ -284,8 +285,9 @@ TEST_F(FloorDrawing, GroupsOnOneStoreyCarryTheirLegendAndOnlyMeasuredFillsCarryI
 
 TEST_F(FloorDrawing, TapirIsSentTheFillsGuidAndTheAddOnItsIndex) {
   Json fixture = default_fixture();
-  fixture["fills"] = Json::array({{{"guid", "0000000F-0000-0000-0000-000000000001"}, {"index", 12}, {"name", "Solid 50%"}},
-                                  {{"guid", "0000000F-0000-0000-0000-000000000002"}, {"index", 65}, {"name", "Solid"}}});
+  fixture["fills"] = Json::array(
+      {{{"guid", "0000000F-0000-0000-0000-000000000001"}, {"index", 12}, {"name", "Solid 50%"}},
+       {{"guid", "0000000F-0000-0000-0000-000000000002"}, {"index", 65}, {"name", "Solid"}}});
   load(fixture);
   const auto solid = archicad::attribute_entry(connection(), archicad::FILL_KIND, archicad::SOLID_FILL_NAMES);
   ASSERT_TRUE(solid.has_value());
@@ -316,11 +318,11 @@ TEST_F(FloorDrawing, AddOnFillsAnsweredByGuidAreStampedAndUnmadeOnesSkipped) {
       "CreateFills", {{"fills", Json::array({{{"contours", Json::array({{{"points", square}}})},
                                               {"layerIndex", fixture["layers"][1]["index"]}}})}});
   EXPECT_EQ(answer["elements"], Json::array({Json::object()}));
-  EXPECT_EQ(archicad::create_fills(connection(), Json::array({{{"coordinates", square},
-                                                               {"layerIndex", fixture["layers"][1]["index"]}}}),
-                                   false)
-                .size(),
-            0u);
+  EXPECT_EQ(
+      archicad::create_fills(
+          connection(), Json::array({{{"coordinates", square}, {"layerIndex", fixture["layers"][1]["index"]}}}), false)
+          .size(),
+      0u);
 }
 
 TEST_F(FloorDrawing, TheNearestStoreyByLevel) {

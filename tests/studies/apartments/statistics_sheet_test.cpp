@@ -18,9 +18,20 @@ rules::BuildingAssessment building(std::vector<rules::ApartmentResult> apartment
                                    std::int64_t dark) {
   const auto counted = static_cast<std::int64_t>(
       std::count_if(apartments.begin(), apartments.end(), [](const auto& a) { return a.counted(); }));
-  return {"nsw_adg", "1.0", "sydney_metro", "Sydney Metropolitan Area", 120.0, rules::Continuity::CUMULATIVE,
-          std::move(apartments), counted, meeting, dark,
-          counted ? double(meeting) / double(counted) : 0.0, counted ? double(dark) / double(counted) : 0.0, 0.7, 0.15};
+  return {"nsw_adg",
+          "1.0",
+          "sydney_metro",
+          "Sydney Metropolitan Area",
+          120.0,
+          rules::Continuity::CUMULATIVE,
+          std::move(apartments),
+          counted,
+          meeting,
+          dark,
+          counted ? double(meeting) / double(counted) : 0.0,
+          counted ? double(dark) / double(counted) : 0.0,
+          0.7,
+          0.15};
 }
 
 TEST(MinutesRange, ReadsLowestHighestAndTheUpperMiddle) {
@@ -38,7 +49,8 @@ TEST(MinutesRange, ReadsLowestHighestAndTheUpperMiddle) {
 
 TEST(StatisticsRows, SetTheSettingsBesideTheResultsInTheirOrder) {
   const auto rows = statistics_rows(
-      building({apartment(143, std::nullopt), apartment(0, 20.0), apartment(300, 360.0), apartment(50, 10.0, false)}, 2, 1),
+      building({apartment(143, std::nullopt), apartment(0, 20.0), apartment(300, 360.0), apartment(50, 10.0, false)}, 2,
+               1),
       year_month_day{year{2024}, June, day{21}});
   const std::vector<StatisticsLine> expected = {
       {"Assessed on", "21 June 2024"},

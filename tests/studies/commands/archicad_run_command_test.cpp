@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 const std::string RESULTS_LAYER = "14 | Solar Analysis.Results";
 const std::string SUMMARY = "14 | Orvant Summary";
 
-
 bool holds(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 class ArchicadRun : public SimCommand {
@@ -30,7 +29,8 @@ class ArchicadRun : public SimCommand {
   // The exports go to the system's temporary folder, which is the stand-in's sandbox here.
   EnvChanges env() const { return {{"TMPDIR", sim_->sandbox().string()}}; }
   std::vector<std::string> line(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"archicad-run", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port())});
+    arguments.insert(arguments.begin(),
+                     {"archicad-run", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port())});
     return arguments;
   }
   Finished run(const std::vector<std::string>& arguments) const { return run_orvant(line(arguments), env()); }
@@ -107,12 +107,11 @@ TEST_F(ArchicadRun, WritesDrawsLaysOutAndSumsUpTheDefaultProject) {
   ASSERT_EQ(done.code, 0) << done.out << done.err;
   const std::string scratch = "  exporting IFC to " + sim_->sandbox().string() + "/orvant-";
   expect_in_order(done.out,
-                  {"orvant 0.0.1  --  PROTOTYPE -- NOT VALIDATED FOR SUBMISSION\n",
-                   "Archicad JSON API reachable", scratch, "/archicad-export.ifc ...\n",
+                  {"orvant 0.0.1  --  PROTOTYPE -- NOT VALIDATED FOR SUBMISSION\n", "Archicad JSON API reachable",
+                   scratch, "/archicad-export.ifc ...\n",
                    "  georeferencing cross-check passed: the live project and its export place the site alike\n",
                    "  A101 ", "  wrote " + csv.string() + "\n", "wrote 99 property values across 12 zones",
-                   "  views go in '14 | Solar Analysis fix 01'\n",
-                   "    0 hrs    rgb(8, 48, 107) -> pen 91   exact\n",
+                   "  views go in '14 | Solar Analysis fix 01'\n", "    0 hrs    rgb(8, 48, 107) -> pen 91   exact\n",
                    "drew 12 apartment fills and a 7 item legend on layer index ", "  drawn on storey index 0, 1, 2",
                    "  band to pen: 0 hrs=91, 0-1 hrs=92, 1-2 hrs=93, 2-3 hrs=94, 3-4 hrs=95, 4-5 hrs=96, 5+ hrs=97\n",
                    "  Check the colours against the project's pen table.",
@@ -234,7 +233,8 @@ TEST_F(ArchicadRun, ASummerRunNamesItsOwnWorkAndLeavesTheWinterSheets) {
   EXPECT_FALSE(holds(summer.out, "  removed ")) << summer.out;
   EXPECT_TRUE(fs::exists(folder_ / "results 21 Dec.csv"));
   const Json now = project();
-  for (const char* name : {"14 | Solar Analysis", "14 | Orvant Summary", "14 | Solar Analysis 21 Dec", "14 | Orvant Summary 21 Dec"})
+  for (const char* name :
+       {"14 | Solar Analysis", "14 | Orvant Summary", "14 | Solar Analysis 21 Dec", "14 | Orvant Summary 21 Dec"})
     EXPECT_NE(layout_named(now["navigator"]["LayoutBook"], name), nullptr) << name;
   EXPECT_EQ(hidden_by_name(now).count("14 | Solar Analysis 21 Dec.Results"), 1u);
 }
@@ -247,20 +247,30 @@ TEST_F(ArchicadRun, ARunThatLandsInPartEndsWithCodeThree) {
     std::function<void(Json&)> change;
     std::string says;
   } cases[] = {
-      {"zones on a locked layer", {"--write"}, true,
+      {"zones on a locked layer",
+       {"--write"},
+       true,
        [](Json& f) {
          for (auto& l : f["layers"])
            if (l["name"] == "A-Zones") l["isLocked"] = true;
        },
        "  The project now holds a partial set of results. Schedules built on them will be missing rows.\n"},
-      {"no properties", {"--write", "--draw"}, false, nullptr, "  Continuing to the drawing, which needs no properties.\n"},
-      {"a zone without outline", {"--draw"}, false,
+      {"no properties",
+       {"--write", "--draw"},
+       false,
+       nullptr,
+       "  Continuing to the drawing, which needs no properties.\n"},
+      {"a zone without outline",
+       {"--draw"},
+       false,
        [](Json& f) {
          for (auto& e : f["elements"])
            if (e.value("elementId", "") == "A101") e["details"]["polygonOutline"] = Json::array();
        },
        "drew 11 apartment fills"},
-      {"no masters", {}, false,
+      {"no masters",
+       {},
+       false,
        [](Json& f) {
          Json& book = f["navigator"]["LayoutBook"]["children"];
          for (auto& n : book)
@@ -295,13 +305,15 @@ TEST_F(ArchicadRun, RefusalsEndWithCodeTwo) {
     std::string says;
   } cases[] = {
       {"write without properties", {"--write"}, nullptr, "Solar Analysis"},
-      {"a location 0.02 deg off", {"--draw"},
+      {"a location 0.02 deg off",
+       {"--draw"},
        [](Json& f) {
          f["exportedLocation"] = f["location"];
          f["exportedLocation"]["latitude"] = f["location"]["latitude"].get<double>() + 0.02;
        },
        "latitude"},
-      {"a hidden zone layer as shown", {"--apartment-zone-layer", "A-Zones", "--layers-as-shown"},
+      {"a hidden zone layer as shown",
+       {"--apartment-zone-layer", "A-Zones", "--layers-as-shown"},
        [](Json& f) {
          for (auto& l : f["layers"])
            if (l["name"] == "A-Zones") l["isHidden"] = true;
@@ -309,7 +321,9 @@ TEST_F(ArchicadRun, RefusalsEndWithCodeTwo) {
        "  1 of the zone layers this run needs are hidden in Archicad right now: 'A-Zones'\n"},
       {"a sheet mode", {"--sheets", "halfs"}, nullptr, "Sheets are one, two or each. 'halfs' is none of those."},
       {"an empty prefix", {"--layer-prefix", " "}, nullptr, "--layer-prefix"},
-      {"the export kept over the CSV", {"--ifc-out", "same.ifc", "--csv", "same.ifc"}, nullptr,
+      {"the export kept over the CSV",
+       {"--ifc-out", "same.ifc", "--csv", "same.ifc"},
+       nullptr,
        "'same.ifc' is also the file of --ifc-out; one would overwrite the other."},
       {"a pen that names no band", {"--draw", "--pen", "6 hrs=3"}, nullptr, "--pen '6 hrs=3' does not name a band."},
   };
@@ -329,14 +343,16 @@ TEST_F(ArchicadRun, RefusalsEndWithCodeTwo) {
   });
   const Finished anyway = run({"--draw", "--allow-georeference-mismatch"});
   EXPECT_EQ(anyway.code, 0) << anyway.out << anyway.err;
-  expect_in_order(anyway.out, {"  CONTINUING ANYWAY because --allow-georeference-mismatch was given.", "drew 12 apartment fills"});
+  expect_in_order(anyway.out,
+                  {"  CONTINUING ANYWAY because --allow-georeference-mismatch was given.", "drew 12 apartment fills"});
 }
 
 TEST_F(ArchicadRun, AStopDuringTheExportPutsTheLayersBackAndLeavesNoScratch) {
   start();
   faults(R"({"delay": {"seconds": 60, "command": "ExportModel"}})");
   const fs::path stop = folder_ / "stop";
-  HeldChild child(line({"--hide-layer", "Context"}), {{"TMPDIR", sim_->sandbox().string()}, {"ORVANT_STOP_FILE", stop.string()}});
+  HeldChild child(line({"--hide-layer", "Context"}),
+                  {{"TMPDIR", sim_->sandbox().string()}, {"ORVANT_STOP_FILE", stop.string()}});
   ASSERT_TRUE(eventually([&] { return sent("ExportModel") > 0; }));
   std::ofstream(stop) << "stop";
   const Finished done = child.finish();
@@ -378,12 +394,12 @@ TEST_F(SeriesRun, DrawsTheDayIntoTheWorksheetAndARerunLeavesOneSet) {
   start(series_worksheet);
   const Finished done = run({"--series-worksheet", "14 | Sun series"});
   ASSERT_EQ(done.code, 0) << done.out << done.err;
-  expect_in_order(done.out, {"drew 39 tiles (21 Jun 09:00 to 21 Jun 15:00) into worksheet '14 | Sun series': ",
-                             " fills, 16 captions, on layer index ", "  lit floor area runs ",
-                             "  the worksheet is regenerated in full on every run",
-                             "  Archicad is left showing the worksheet, and on this version it cannot be switched back",
-                             "  OPEN A FLOOR PLAN BEFORE THE NEXT RUN.",
-                             "  statistics sheet '14 | Orvant Summary': 15 lines"});
+  expect_in_order(done.out,
+                  {"drew 39 tiles (21 Jun 09:00 to 21 Jun 15:00) into worksheet '14 | Sun series': ",
+                   " fills, 16 captions, on layer index ", "  lit floor area runs ",
+                   "  the worksheet is regenerated in full on every run",
+                   "  Archicad is left showing the worksheet, and on this version it cannot be switched back",
+                   "  OPEN A FLOOR PLAN BEFORE THE NEXT RUN.", "  statistics sheet '14 | Orvant Summary': 15 lines"});
   const auto hatches = in_worksheet("Hatch");
   ASSERT_FALSE(hatches.empty());
   int sun = 0;
@@ -396,14 +412,16 @@ TEST_F(SeriesRun, DrawsTheDayIntoTheWorksheetAndARerunLeavesOneSet) {
   }
   EXPECT_GT(sun, 0);
   bool first = false;
-  for (const auto& h : hatches) first = first || h.value("elementId", "") == "SOLAR ANALYSIS / SOLAR / 21 Jun 09:00 / Level 1";
+  for (const auto& h : hatches)
+    first = first || h.value("elementId", "") == "SOLAR ANALYSIS / SOLAR / 21 Jun 09:00 / Level 1";
   EXPECT_TRUE(first);
   EXPECT_TRUE(fs::exists(sim_->sandbox() / "renders" / "14___Sun_series.svg"));
 
   const std::size_t drawn = hatches.size() + in_worksheet("Text").size();
   const Finished again = run({"--series-worksheet", "14 | Sun series", "--no-stats"});
   ASSERT_EQ(again.code, 0) << again.out << again.err;
-  EXPECT_TRUE(holds(again.out, "  cleared " + std::to_string(drawn) + " elements the previous run left there\n")) << again.out;
+  EXPECT_TRUE(holds(again.out, "  cleared " + std::to_string(drawn) + " elements the previous run left there\n"))
+      << again.out;
   EXPECT_EQ(in_worksheet("Hatch").size() + in_worksheet("Text").size(), drawn);
   // The worksheet is still in front: the next IFC export is empty and refused.
   EXPECT_EQ(run({"--export", "ifc"}).code, 2);
@@ -416,9 +434,12 @@ TEST_F(SeriesRun, AWorksheetThatCannotBeDrawnMakesTheRunPartialAndTheSummaryIsSt
     std::function<void(Json&)> change;
     std::string says;
   } cases[] = {
-      {"not in the project", {"--series-worksheet", "14 | Nowhere"}, series_worksheet,
+      {"not in the project",
+       {"--series-worksheet", "14 | Nowhere"},
+       series_worksheet,
        "No worksheet is called '14 | Nowhere'. The project has:\n    14 | Sun series\n"},
-      {"never opened", {"--series-worksheet", "14 | Sun series"},
+      {"never opened",
+       {"--series-worksheet", "14 | Sun series"},
        [](Json& f) {
          series_worksheet(f);
          for (auto& d : f["databases"])
@@ -440,7 +461,8 @@ TEST_F(SeriesRun, EveryInstantWithAStepOfNoneAndNoWarningWhereThePlanComesBack) 
   faults(R"({"changeWindowMovesWindow": true})");
   const Finished done = run({"--series-worksheet", "14 | sun   SERIES", "--series-every", "0", "--no-stats"});
   ASSERT_EQ(done.code, 0) << done.out << done.err;
-  EXPECT_TRUE(holds(done.out, "drew 111 tiles (21 Jun 09:00 to 21 Jun 15:00) into worksheet '14 | Sun series'")) << done.out;
+  EXPECT_TRUE(holds(done.out, "drew 111 tiles (21 Jun 09:00 to 21 Jun 15:00) into worksheet '14 | Sun series'"))
+      << done.out;
   EXPECT_FALSE(holds(done.out, "OPEN A FLOOR PLAN")) << done.out;
 }
 
@@ -452,10 +474,11 @@ TEST_F(SeriesRun, AnOfficeWorksheetIsRefusedBeforeAnyWork) {
   const Json before = project();
   const Finished done = run({"--series-worksheet", "Site Plan"});
   EXPECT_EQ(done.code, 2);
-  EXPECT_TRUE(holds(done.err,
-                    "--series-worksheet 'Site Plan' is not one of this tool's worksheets. The series empties its worksheet "
-                    "before drawing, so it only draws into one whose name begins with '14 |'. Make one such as '14 | Sun "
-                    "series' in Archicad, open it once, and pass that name."))
+  EXPECT_TRUE(
+      holds(done.err,
+            "--series-worksheet 'Site Plan' is not one of this tool's worksheets. The series empties its worksheet "
+            "before drawing, so it only draws into one whose name begins with '14 |'. Make one such as '14 | Sun "
+            "series' in Archicad, open it once, and pass that name."))
       << done.err;
   EXPECT_EQ(project()["elements"], before["elements"]);
   EXPECT_EQ(sent("GetProjectInfo") + sent("IFCFileOperation") + sent("ExportModel"), 0);

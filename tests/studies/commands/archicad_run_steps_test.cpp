@@ -45,8 +45,8 @@ TEST(DayTags, AreADayOfTheMonthAndAShortMonth) {
   const struct {
     const char* name;
     bool tagged;
-  } cases[] = {{"x 21 Dec", true}, {"x 5 Mar", true}, {"21 Dec", true}, {"x 32 Dec", false},
-               {"x 21 December", false}, {"x Dec", false}, {"x 021 Dec", false}, {"", false}};
+  } cases[] = {{"x 21 Dec", true},       {"x 5 Mar", true}, {"21 Dec", true},     {"x 32 Dec", false},
+               {"x 21 December", false}, {"x Dec", false},  {"x 021 Dec", false}, {"", false}};
   for (const auto& c : cases) EXPECT_EQ(ends_in_day_tag(c.name), c.tagged) << c.name;
 }
 
@@ -66,8 +66,9 @@ TEST(EveryNth, TakesTheFirstAndEveryStepAfter) {
 }
 
 TEST(SeriesCaption, IsTheLocalDayAndClock) {
-  const core::Instant at = core::Instant::from_local(std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::June, std::chrono::day{1}},
-                                                     core::ClockTime(9, 30), core::resolve_timezone("Australia/Sydney"));
+  const core::Instant at = core::Instant::from_local(
+      std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::June, std::chrono::day{1}},
+      core::ClockTime(9, 30), core::resolve_timezone("Australia/Sydney"));
   EXPECT_EQ(series_caption(at), "01 Jun 09:30");
 }
 

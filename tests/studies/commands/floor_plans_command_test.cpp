@@ -28,7 +28,8 @@ class FloorPlans : public SimCommand {
   void start(const std::function<void(Json&)>& change = nullptr) { start_sim(change); }
   EnvChanges env() const { return {{"TMPDIR", sim_->sandbox().string()}}; }
   Finished run(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"archicad-run", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port())});
+    arguments.insert(arguments.begin(),
+                     {"archicad-run", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port())});
     return run_orvant(arguments, env());
   }
   std::vector<Json> on_layer(const std::string& layer, const std::string& type) const {
@@ -60,7 +61,8 @@ class FloorPlans : public SimCommand {
     static const char* digits = "0123456789ABCDEF";
     std::string encoded;
     for (const unsigned char c : LAYER + " " + suffix)
-      encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string{'%', digits[c >> 4], digits[c & 15]};
+      encoded += std::isalnum(c) ? std::string(1, static_cast<char>(c))
+                                 : std::string{'%', digits[c >> 4], digits[c & 15]};
     const auto [status, svg] = sim_->get("/__sim/render?storey=" + std::to_string(storey) + "&layer=" + encoded);
     EXPECT_EQ(status, 200) << svg;
     return svg;
@@ -133,10 +135,20 @@ std::string read_bytes(const fs::path& path) {
 
 TEST_F(FloorPlans, EveryDrawingOnItsOwnLayerFromOneRun) {
   start(off_frame);
-  const std::vector<std::string> arguments = {
-      "--allow-georeference-mismatch", "--plan-instant", "09:00", "--plan-instant", "12:00", "--plan-bands",
-      "--plan-hours", "2", "--plan-ground", "0", "--on-plan", "--csv", (folder_ / "out" / "r.csv").string(),
-      "--no-stats"};
+  const std::vector<std::string> arguments = {"--allow-georeference-mismatch",
+                                              "--plan-instant",
+                                              "09:00",
+                                              "--plan-instant",
+                                              "12:00",
+                                              "--plan-bands",
+                                              "--plan-hours",
+                                              "2",
+                                              "--plan-ground",
+                                              "0",
+                                              "--on-plan",
+                                              "--csv",
+                                              (folder_ / "out" / "r.csv").string(),
+                                              "--no-stats"};
   const Finished done = run(arguments);
   ASSERT_EQ(done.code, 0) << done.out << done.err;
   const auto names = layer_names();
@@ -171,7 +183,8 @@ TEST_F(FloorPlans, EveryDrawingOnItsOwnLayerFromOneRun) {
       for (const auto& [gid, b] : boxes)
         if (b.near(x, y, 0.0) && b.floor == text["floor"].get<long long>()) apartment = gid;
       double room = 0.0, open_space = 0.0;
-      ASSERT_EQ(std::sscanf(words.c_str(), "Sunlit floor %lf m\u00b2\nP.O.S. %lf m\u00b2", &room, &open_space), 2) << words;
+      ASSERT_EQ(std::sscanf(words.c_str(), "Sunlit floor %lf m\u00b2\nP.O.S. %lf m\u00b2", &room, &open_space), 2)
+          << words;
       const auto [area, rings] = drawn[apartment];
       EXPECT_NEAR(area, room + open_space, 0.0625 * std::max(1, rings) + 0.01) << apartment << " at " << clock;
     }
@@ -212,8 +225,16 @@ std::vector<std::string> filed_under(const Json& node, const std::string& subset
   return out;
 }
 
-const std::vector<std::string> SHEET_RUN = {"--allow-georeference-mismatch", "--plan-instant", "09:00", "--plan-instant",
-                                            "12:00", "--plan-bands", "--plan-hours", "2", "--sheet", "--no-stats"};
+const std::vector<std::string> SHEET_RUN = {"--allow-georeference-mismatch",
+                                            "--plan-instant",
+                                            "09:00",
+                                            "--plan-instant",
+                                            "12:00",
+                                            "--plan-bands",
+                                            "--plan-hours",
+                                            "2",
+                                            "--sheet",
+                                            "--no-stats"};
 
 TEST_F(FloorPlans, SheetsOnThePlanFileEachLabelUnderItsSubsetShowingOneLayer) {
   start(off_frame);
@@ -233,11 +254,13 @@ TEST_F(FloorPlans, SheetsOnThePlanFileEachLabelUnderItsSubsetShowingOneLayer) {
     if (!name.starts_with("14 | Orvant ")) continue;
     std::vector<std::string> shown;
     for (const auto& [guid, state] : combination["layers"].items())
-      if (guid_to_name[guid].starts_with(LAYER + " ") && !state.value("isHidden", false)) shown.push_back(guid_to_name[guid]);
+      if (guid_to_name[guid].starts_with(LAYER + " ") && !state.value("isHidden", false))
+        shown.push_back(guid_to_name[guid]);
     EXPECT_EQ(shown, (std::vector<std::string>{LAYER + " " + name.substr(12)})) << name;
   }
   int pinned = 0, combinations = 0;
-  for (const auto& combination : now["layerCombinations"]) combinations += combination["name"].get<std::string>().starts_with("14 | Orvant ");
+  for (const auto& combination : now["layerCombinations"])
+    combinations += combination["name"].get<std::string>().starts_with("14 | Orvant ");
   EXPECT_EQ(combinations, 4);
   for (const auto& [id, settings] : now["viewSettings"].items()) {
     if (!settings.value("layerCombination", "").starts_with("14 | Orvant ")) continue;
@@ -274,10 +297,11 @@ TEST_F(FloorPlans, SheetsOverThePlanMakeNoInstantLayer) {
 TEST_F(FloorPlans, ARefusedSaveStopsTheSheetsBeforeStraighteningOrFiling) {
   start(off_frame);
   sim_->post(R"({"saveRefused": true})", "/__sim/faults");
-  std::vector<std::string> arguments = {"--allow-georeference-mismatch", "--plan-instant", "12:00", "--sheet", "--on-plan",
-                                        "--no-stats"};
+  std::vector<std::string> arguments = {
+      "--allow-georeference-mismatch", "--plan-instant", "12:00", "--sheet", "--on-plan", "--no-stats"};
   const Finished done = run(arguments);
-  EXPECT_TRUE(holds(done.err, "  the layouts are made and the fills are drawn, but Archicad would not save: ")) << done.err;
+  EXPECT_TRUE(holds(done.err, "  the layouts are made and the fills are drawn, but Archicad would not save: "))
+      << done.err;
   EXPECT_TRUE(holds(done.err, "Save in Archicad and re-run.")) << done.err;
   const Json now = project();
   EXPECT_TRUE(filed_under(now["navigator"]["LayoutBook"], "SHADOW DIAGRAMS").empty());
@@ -293,7 +317,8 @@ void scattered_zones(Json& fixture) {
   for (auto& e : fixture["elements"]) {
     if (e["type"] != "Zone") continue;
     const auto& [dx, dy] = moves[n++ % 4];
-    for (auto& p : e["details"]["polygonOutline"]) p["x"] = p["x"].get<double>() + dx, p["y"] = p["y"].get<double>() + dy;
+    for (auto& p : e["details"]["polygonOutline"])
+      p["x"] = p["x"].get<double>() + dx, p["y"] = p["y"].get<double>() + dy;
   }
 }
 
@@ -318,8 +343,8 @@ TEST_F(FloorPlans, WithoutStoreysTheGroundDrawsOnlyItsLegend) {
   start(off_frame);
   sim_->post(R"({"busy": {"command": "GetStories"}})", "/__sim/faults");
   const Finished done = run({"--allow-georeference-mismatch", "--plan-ground", "0", "--no-stats"});
-  EXPECT_TRUE(holds(done.out, "drew 0 patch fills, 0 assessed-area outlines and 8 labels for 1 instant(s)")) << done.out
-                                                                                                              << done.err;
+  EXPECT_TRUE(holds(done.out, "drew 0 patch fills, 0 assessed-area outlines and 8 labels for 1 instant(s)"))
+      << done.out << done.err;
   const auto hatches = on_layer(LAYER + " Ground", "Hatch");
   EXPECT_EQ(hatches.size(), 7u);
   for (const Json& h : hatches) EXPECT_FALSE(h["request"].contains("floorInd"));
@@ -330,8 +355,10 @@ TEST_F(FloorPlans, APatchWithoutOutlineNeedsTheAddOnsFills) {
   sim_->post(R"({"unregistered": [{"namespace": "Quembra", "command": "CreateFills"}]})", "/__sim/faults");
   const Finished done = run({"--allow-georeference-mismatch", "--plan-instant", "12:00", "--no-stats"});
   EXPECT_EQ(done.code, 3) << done.out << done.err;
-  EXPECT_TRUE(holds(done.err, "The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot draw a "
-                              "fill without a contour")) << done.err;
+  EXPECT_TRUE(holds(done.err,
+                    "The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot draw a "
+                    "fill without a contour"))
+      << done.err;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ core::BandedResult banded(double zero, double some, double lots) {
   core::BandedResult out;
   const double total = zero + some + lots;
   auto share = [&](double a) { return total > 0 ? a / total : 0.0; };
-  out.bands = {{"0hr", 0.0, 1e-9, zero, share(zero)}, {"0-1hr", 1e-9, 60.0, some, share(some)},
+  out.bands = {{"0hr", 0.0, 1e-9, zero, share(zero)},
+               {"0-1hr", 1e-9, 60.0, some, share(some)},
                {">5hrs", 300.0, std::nullopt, lots, share(lots)}};
   out.total_area_m2 = total;
   out.at_or_above_threshold_m2 = lots;

@@ -44,7 +44,8 @@ TEST(PlanSheets, PerStoreySheetsAreNamedByTheirStorey) {
   ASSERT_EQ(one.size(), 3u);
   EXPECT_EQ(one[1].name, "Level 1");
   EXPECT_EQ(one[1].cells, 7);
-  const auto solo = plan_sheets({"Bands"}, {{"Bands", {archicad::StoreyView(0, "v", "id")}}}, THREE_STOREYS, false, "each");
+  const auto solo = plan_sheets({"Bands"}, {{"Bands", {archicad::StoreyView(0, "v", "id")}}}, THREE_STOREYS, false,
+                                "each");
   ASSERT_EQ(solo.size(), 1u);
   EXPECT_EQ(solo[0].name, "Bands");
 }
@@ -58,9 +59,9 @@ TEST(StoreyLabel, TheTrimmedNameElseTheLevelIndex) {
 }
 
 TEST(ClockLabel, OnlyAWholeClockTimeFilesWithTheInstants) {
-  const std::pair<const char*, bool> cases[] = {{"09:00", true},  {"9:00", true},           {"12:00", true},
-                                                {"Bands", false}, {"2h", false},            {"Communal 09:00", false},
-                                                {"123:00", false}, {"09:0", false},         {"09-00", false}};
+  const std::pair<const char*, bool> cases[] = {{"09:00", true},   {"9:00", true},  {"12:00", true},
+                                                {"Bands", false},  {"2h", false},   {"Communal 09:00", false},
+                                                {"123:00", false}, {"09:0", false}, {"09-00", false}};
   for (const auto& [label, clock] : cases) EXPECT_EQ(is_clock_label(label), clock) << label;
 }
 

@@ -103,11 +103,13 @@ TEST(MassingFile, PrintsTheTablesAndWritesTheBandFilesUnderTheirOwnNames) {
                                    (folder / "b.csv").string(), "--json", (folder / "b.json").string()});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   expect_in_order(run.out, {"  37 sun positions on 2024-12-21, threshold 120 min from nsw_adg@1.0", "  FACADE  (",
-                            "         0hr ", "  GROUND  (", "       >5hrs ", "    >2hrs ", "  wrote " + (folder / "b.csv").string(),
-                            "  wrote " + (folder / "b.json").string(), "This tool is for design-stage iteration only."});
+                            "         0hr ", "  GROUND  (", "       >5hrs ", "    >2hrs ",
+                            "  wrote " + (folder / "b.csv").string(), "  wrote " + (folder / "b.json").string(),
+                            "This tool is for design-stage iteration only."});
   EXPECT_TRUE(fs::exists(folder / "b.csv"));
   EXPECT_TRUE(fs::exists(folder / "b.json"));
-  EXPECT_EQ(run.out.rfind("This tool is for design-stage"), run.out.find("This tool is for design-stage", run.out.find("wrote")));
+  EXPECT_EQ(run.out.rfind("This tool is for design-stage"),
+            run.out.find("This tool is for design-stage", run.out.find("wrote")));
   fs::remove_all(folder);
 }
 
@@ -153,7 +155,8 @@ TEST(MassingFile, RefusesBadValuesBeforeAnyWork) {
     const Finished run = run_orvant(arguments);
     EXPECT_EQ(run.code, 2) << c.extra.front();
     EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << c.extra.front() << "\n" << run.out << run.err;
-    EXPECT_EQ(run.out.find("  FACADE"), c.extra.front() == "--zone-table" ? run.out.find("  FACADE") : std::string::npos);
+    EXPECT_EQ(run.out.find("  FACADE"),
+              c.extra.front() == "--zone-table" ? run.out.find("  FACADE") : std::string::npos);
   }
   const Finished no_zone = run_orvant({"massing", EXAMPLE});
   EXPECT_EQ(no_zone.code, 2);
@@ -172,7 +175,9 @@ TEST(MassingFile, ASheetModeIsReadOnlyWhereItDealsLayouts) {
 
 class MassingSkin : public SimCommand {
  protected:
-  void SetUp() override { start_sim([this](Json& f) { change(f); }); }
+  void SetUp() override {
+    start_sim([this](Json& f) { change(f); });
+  }
   virtual void change(Json& f) {
     moved_frame(f);
     fixture_ = f;
@@ -242,8 +247,13 @@ TEST_F(MassingSkin, StandsBandedWallsJustProudOfTheFacesInTheProjectFrame) {
 class MassingOfficeWall : public MassingSkin {
   void change(Json& f) override {
     MassingSkin::change(f);
-    f["layers"].push_back({{"index", 9}, {"guid", layer_guid(9)}, {"name", SKIN_LAYER}, {"isHidden", false},
-                           {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
+    f["layers"].push_back({{"index", 9},
+                           {"guid", layer_guid(9)},
+                           {"name", SKIN_LAYER},
+                           {"isHidden", false},
+                           {"isLocked", false},
+                           {"isWireframe", false},
+                           {"intersectionGroupNr", 1}});
     for (auto& e : f["elements"])
       if (e["type"] == "Wall") {
         e["layer"] = 9;
@@ -265,7 +275,8 @@ TEST_F(MassingOfficeWall, OutlivesTheCleanUpAndAForeignLayerIsRefused) {
   const auto skin = walls_on(now, 9);
   EXPECT_TRUE(std::any_of(skin.begin(), skin.end(), [&](const Json& w) { return w["guid"] == office_; }));
   EXPECT_NE(again.out.find("(" + std::to_string(skin.size() - 1) + " from the previous run removed)"),
-            std::string::npos) << again.out;
+            std::string::npos)
+      << again.out;
   // Walls go 250 to a request.
   EXPECT_EQ(sent("CreateWalls"), 2 * static_cast<int>((skin.size() - 1 + 249) / 250));
 
@@ -280,7 +291,8 @@ TEST_F(MassingSkin, AMissingFavouriteStopsTheSkinBeforeAnyWall) {
   EXPECT_EQ(run_.code, 1);
   EXPECT_NE(run_.err.find("No Wall favorite named 'Nope'."), std::string::npos) << run_.err;
   EXPECT_EQ(sent("CreateWalls"), 0);
-  EXPECT_EQ(run_.out.find("This tool is for design-stage iteration only.", run_.out.find("favorite")), std::string::npos);
+  EXPECT_EQ(run_.out.find("This tool is for design-stage iteration only.", run_.out.find("favorite")),
+            std::string::npos);
 }
 
 TEST_F(MassingSkin, WallsThatWillNotMoveAreDeletedByTheirOwnIds) {
@@ -298,8 +310,8 @@ TEST_F(MassingSkin, WallsThatWillNotMoveAreDeletedByTheirOwnIds) {
 
 TEST_F(MassingSkin, ADaySetsTheLayerNameAndTheViewsGoOnTheirLayout) {
   const fs::path csv = folder_ / "b.csv";
-  const Finished run_ = run({"--date", "summer", "--model-bands", "--model-views", "--model-document", "Nope", "--csv",
-                             csv.string()});
+  const Finished run_ = run(
+      {"--date", "summer", "--model-bands", "--model-views", "--model-document", "Nope", "--csv", csv.string()});
   ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
   const Json now = project();
   EXPECT_GT(layer_index(now, "14 | Solar Analysis 21 Dec.Facade"), 0);
@@ -360,18 +372,22 @@ class MassingDocument : public MassingSkin {
     MassingSkin::change(f);
     const std::string db = fixture_guid(7, 90);
     f["databases"].push_back({{"guid", db}, {"windowType", "DocumentFrom3D"}, {"name", "Massing Study"}});
-    f["navigator"]["ProjectMap"]["children"].push_back({{"guid", item_guid(190)}, {"name", "Massing Study"},
-                                                        {"type", "DocumentFrom3DItem"}, {"prefix", "D1"},
-                                                        {"database", db}, {"children", Json::array()}});
+    f["navigator"]["ProjectMap"]["children"].push_back({{"guid", item_guid(190)},
+                                                        {"name", "Massing Study"},
+                                                        {"type", "DocumentFrom3DItem"},
+                                                        {"prefix", "D1"},
+                                                        {"database", db},
+                                                        {"children", Json::array()}});
   }
 };
 
 TEST_F(MassingDocument, GetsAViewBesideTheLiveOneOnTheSolarModelLayout) {
   const Finished run_ = run({"--model-views", "--model-document", "massing study"});
   ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
-  expect_in_order(run_.out, {"  views go in the 14 | Solar Model folder (", "    14 | Solar Model 3D  <- AxonometryItem",
-                             "    14 | Solar Model Document  <- DocumentFrom3DItem 'Massing Study'",
-                             "placed 2 drawings at 1:200 on layout '14 | Solar Model'"});
+  expect_in_order(run_.out,
+                  {"  views go in the 14 | Solar Model folder (", "    14 | Solar Model 3D  <- AxonometryItem",
+                   "    14 | Solar Model Document  <- DocumentFrom3DItem 'Massing Study'",
+                   "placed 2 drawings at 1:200 on layout '14 | Solar Model'"});
   const Finished unknown = run({"--model-views", "--model-document", "Nope"});
   ASSERT_EQ(unknown.code, 0) << unknown.err;
   EXPECT_NE(unknown.out.find("  no 3D Document named 'Nope'. The project has 1: Massing Study"), std::string::npos)
@@ -412,8 +428,13 @@ const std::string COMMUNAL = "06 | Zone.Communal";
 // Three terraces clear of the building, one a storey, on a layer of their own,
 // and the office's "20%" fill.
 void communal_terraces(Json& f) {
-  f["layers"].push_back({{"index", 9}, {"guid", layer_guid(9)}, {"name", COMMUNAL}, {"isHidden", false},
-                         {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
+  f["layers"].push_back({{"index", 9},
+                         {"guid", layer_guid(9)},
+                         {"name", COMMUNAL},
+                         {"isHidden", false},
+                         {"isLocked", false},
+                         {"isWireframe", false},
+                         {"intersectionGroupNr", 1}});
   f["fills"] = Json::array({{{"index", 3}, {"guid", fixture_guid(2, 3)}, {"name", "20%"}}});
   Json zone;
   for (const auto& e : f["elements"])
@@ -429,15 +450,17 @@ void communal_terraces(Json& f) {
     z["layer"] = 9;
     z["details"]["name"] = "Terrace";
     z["details"]["numberStr"] = "T" + std::to_string(i);
-    z["details"]["polygonOutline"] = Json::array(
-        {{{"x", x0}, {"y", y0}}, {{"x", x1}, {"y", y0}}, {{"x", x1}, {"y", y1}}, {{"x", x0}, {"y", y1}}, {{"x", x0}, {"y", y0}}});
+    z["details"]["polygonOutline"] = Json::array({{{"x", x0}, {"y", y0}},
+                                                  {{"x", x1}, {"y", y0}},
+                                                  {{"x", x1}, {"y", y1}},
+                                                  {{"x", x0}, {"y", y1}},
+                                                  {{"x", x0}, {"y", y0}}});
     z["details"]["stampPosition"] = {{"x", x0 + 3}, {"y", y0 + 3}};
     z["details"]["zCoordinate"] = level;
     z["geometry"]["box"] = {x0, y0, level, x1, y1, level + 2.7};
     f["elements"].push_back(z);
   }
 }
-
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -446,11 +469,13 @@ std::string read_all(const fs::path& path) {
 
 class MassingZones : public SimCommand {
  protected:
-  void SetUp() override { start_sim([this](Json& f) { change(f); }); }
+  void SetUp() override {
+    start_sim([this](Json& f) { change(f); });
+  }
   virtual void change(Json& f) { communal_terraces(f); }
   Finished run(std::vector<std::string> extra) {
-    std::vector<std::string> arguments = {"massing",      "-z", "Australia/Sydney", "--port", std::to_string(sim_->port()),
-                                          "--zone-layer", COMMUNAL};
+    std::vector<std::string> arguments = {
+        "massing", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port()), "--zone-layer", COMMUNAL};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return run_orvant(arguments, {{"TMPDIR", sim_->sandbox().string()}});
   }
@@ -498,9 +523,9 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
   expect_in_order(text, {"band,>5hrs,", "threshold,2 hrs or more,", "threshold,under 2 hrs,", "hour,09:00,",
                          "hour,15:00,", "total,communal open space,108.000,1.00000\r\n"});
   const std::string cells = report::testing::read_workbook(book).dump();
-  for (const std::string piece : {"COS solar analysis, 21 June 2024, 09:00 to 15:00",
-                                  "Sunlit area of each communal open space Zone at each hour",
-                                  "Quembra 0.0.1, grid 1 m, 1 m above the Zone floor. PROTOTYPE"})
+  for (const std::string piece :
+       {"COS solar analysis, 21 June 2024, 09:00 to 15:00", "Sunlit area of each communal open space Zone at each hour",
+        "Quembra 0.0.1, grid 1 m, 1 m above the Zone floor. PROTOTYPE"})
     EXPECT_NE(cells.find(piece), std::string::npos) << piece;
   for (const auto& entry : entries()) EXPECT_TRUE(entry["findings"].empty()) << entry["command"];
 

@@ -51,14 +51,16 @@ TEST_F(SelfTest, WritesAndDrawsEveryBandOnTheDefaultProjectAndARerunReplacesIt) 
   start();
   const Finished first = run({});
   ASSERT_EQ(first.code, 0) << first.out << first.err;
-  expect_in_order(first.out,
-                  {"orvant ", "SELF TEST: this writes invented numbers onto real Zones and draws them. Nothing it produces is a measurement.\n",
-                   "  testing against 8 of 12 zones\n", "    8 on layer 'A-Zones'\n",
-                   "  properties ready in group 'Solar Analysis'\n", "wrote ",
-                   "  matched band colours against 255 pens in the project's pen table:\n",
-                   "    0 hrs    rgb(8, 48, 107) -> pen 91   exact\n", "    5+ hrs   rgb(244, 81, 30) -> pen 97   exact\n",
-                   "drew 8 apartment fills and a 7 item legend on layer index ",
-                   "the layer '14 | Solar Analysis.Results' should hold one fill per zone"});
+  expect_in_order(first.out, {"orvant ",
+                              "SELF TEST: this writes invented numbers onto real Zones and draws them. Nothing it "
+                              "produces is a measurement.\n",
+                              "  testing against 8 of 12 zones\n", "    8 on layer 'A-Zones'\n",
+                              "  properties ready in group 'Solar Analysis'\n", "wrote ",
+                              "  matched band colours against 255 pens in the project's pen table:\n",
+                              "    0 hrs    rgb(8, 48, 107) -> pen 91   exact\n",
+                              "    5+ hrs   rgb(244, 81, 30) -> pen 97   exact\n",
+                              "drew 8 apartment fills and a 7 item legend on layer index ",
+                              "the layer '14 | Solar Analysis.Results' should hold one fill per zone"});
   const Json layer = results_layer();
   ASSERT_FALSE(layer.is_null());
   EXPECT_EQ(layer["isHidden"], false);
@@ -85,7 +87,8 @@ TEST_F(SelfTest, WritesAndDrawsEveryBandOnTheDefaultProjectAndARerunReplacesIt) 
     const long long index = storey["index"].get<long long>();
     const auto [status, svg] = sim_->get("/__sim/render?storey=" + std::to_string(index));
     ASSERT_EQ(status, 200) << svg;
-    const auto output = std::filesystem::path(QUEMBRA_TEST_OUTPUT_DIR) / ("selftest-storey-" + std::to_string(index) + ".svg");
+    const auto output = std::filesystem::path(QUEMBRA_TEST_OUTPUT_DIR) /
+                        ("selftest-storey-" + std::to_string(index) + ".svg");
     std::filesystem::create_directories(output.parent_path());
     std::ofstream(output) << svg;
     auto count = [&](const std::string& piece) {
@@ -137,19 +140,22 @@ TEST_F(SelfTest, RefusalsEndWithCodeTwoAndWriteNothing) {
     std::function<void(Json&)> change;
     std::string says;
   } cases[] = {
-      {{"--layer", "A-Walls"}, nullptr,
+      {{"--layer", "A-Walls"},
+       nullptr,
        "--layer 'A-Walls' is not one of this tool's layers. The drawing first deletes every fill, text and line on its "
        "layer, so it only draws on a layer whose name begins with '14 |'. Leave --layer out to draw on '14 | Solar "
        "Analysis.Results', or name one that begins with '14 |'."},
       {{"--pen", "2-3 hours=42"}, nullptr, "--pen '2-3 hours=42' does not name a band."},
-      {{}, [](Json& f) {
+      {{},
+       [](Json& f) {
          Json kept = Json::array();
          for (const auto& e : f["elements"])
            if (e["type"] != "Zone") kept.push_back(e);
          f["elements"] = kept;
        },
        "No Zones in the project to test against."},
-      {{"--zone-layer", "nope"}, nullptr,
+      {{"--zone-layer", "nope"},
+       nullptr,
        "No zones on nope. Run 'archicad-info --zone-names 0' to see what the project actually has."},
   };
   for (const auto& c : cases) {
@@ -157,7 +163,8 @@ TEST_F(SelfTest, RefusalsEndWithCodeTwoAndWriteNothing) {
     const Finished done = run(c.words);
     EXPECT_EQ(done.code, 2) << done.out << done.err;
     EXPECT_NE((done.out + done.err).find(c.says), std::string::npos) << done.out << done.err;
-    for (const char* write : {"SetPropertyValuesOfElements", "CreateLayers", "CreateHatches"}) EXPECT_EQ(sent(write), 0) << write;
+    for (const char* write : {"SetPropertyValuesOfElements", "CreateLayers", "CreateHatches"})
+      EXPECT_EQ(sent(write), 0) << write;
   }
 }
 
@@ -170,7 +177,8 @@ TEST_F(SelfTest, AnOldTapirOrASliverZoneStopsTheDrawing) {
       {[](Json& f) {
          for (auto& e : f["elements"])
            if (e["type"] == "Zone" && e["guid"] == ZONE_A101)
-             e["details"]["polygonOutline"] = Json::array({{{"x", 0}, {"y", 0}}, {{"x", 5}, {"y", 0}}, {{"x", 5}, {"y", 0.0002}}});
+             e["details"]["polygonOutline"] = Json::array(
+                 {{{"x", 0}, {"y", 0}}, {{"x", 5}, {"y", 0}}, {{"x", 5}, {"y", 0.0002}}});
        },
        "CreateHatches failed for 1 of 15 elements:"},
   };

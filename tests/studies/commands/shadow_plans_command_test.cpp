@@ -17,8 +17,9 @@ class ShadowPlans : public SimCommand {
  protected:
   void SetUp() override { start_sim(sun_study_project); }
   Finished run(std::vector<std::string> extra = {}) const {
-    std::vector<std::string> arguments = {"shadow-plans", "--port", std::to_string(sim_->port()), "--shadow-date",
-                                          "winter,summer", "--shadow-hour", "6,9,12"};
+    std::vector<std::string> arguments = {"shadow-plans",  "--port",        std::to_string(sim_->port()),
+                                          "--shadow-date", "winter,summer", "--shadow-hour",
+                                          "6,9,12"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return run_orvant(arguments);
   }
@@ -50,8 +51,9 @@ TEST_F(ShadowPlans, AnOverheadDocumentPerSunlitHourWithViewsAndADaysSheets) {
   const Finished done = run();
   ASSERT_EQ(done.code, 0) << done.out << done.err;
   EXPECT_TRUE(has(done.out, "  JUNE 21 -6AM: the sun is below the horizon, so there is no plan to draw")) << done.out;
-  EXPECT_TRUE(has(done.out, "  5 plans, overhead with north up, each with Archicad's sun and shadows; views on "
-                            "'04 | Shadow Diagrams' at 1:1000\n"));
+  EXPECT_TRUE(has(done.out,
+                  "  5 plans, overhead with north up, each with Archicad's sun and shadows; views on "
+                  "'04 | Shadow Diagrams' at 1:1000\n"));
   EXPECT_TRUE(has(done.out, "    document                               sun altitude\n"));
   EXPECT_TRUE(has(done.out, "    15 | Shadow Plan 21 Jun 09:00          "));
   EXPECT_TRUE(has(done.out, "timing: made the documents"));
@@ -125,8 +127,9 @@ TEST_F(ShadowPlans, AnOlderAddOnKeepsTheDocumentsAsTheyWere) {
   sim_->post(R"({"unregistered": [{"namespace": "Quembra", "command": "SetDocumentFrom3D"}]})", "/__sim/faults");
   const Finished again = run({"--no-layout"});
   EXPECT_EQ(again.code, 0) << again.err;
-  EXPECT_TRUE(has(again.out, "  the installed Quembra add-on has no SetDocumentFrom3D, so the documents already there "
-                             "are kept as they were made; install the current build"))
+  EXPECT_TRUE(has(again.out,
+                  "  the installed Quembra add-on has no SetDocumentFrom3D, so the documents already there "
+                  "are kept as they were made; install the current build"))
       << again.out;
 }
 
@@ -134,8 +137,9 @@ TEST_F(ShadowPlans, NothingIsMadeWhenTheRunCannotDrawAPlan) {
   sim_->post(Json{{"act", "front"}, {"database", database_guid(10)}}.dump(), "/__sim/act");
   const Finished front = run();
   EXPECT_EQ(front.code, 2);
-  EXPECT_TRUE(has(front.err, "  Archicad has a 3DModel in front. Click a floor plan tab first: a 3D Document is made "
-                             "from the 3D window's state"))
+  EXPECT_TRUE(has(front.err,
+                  "  Archicad has a 3DModel in front. Click a floor plan tab first: a 3D Document is made "
+                  "from the 3D window's state"))
       << front.err;
   EXPECT_EQ(sent("CreateDocumentFrom3D"), 0);
 

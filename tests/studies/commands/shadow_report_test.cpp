@@ -54,7 +54,8 @@ class PublishedFiles : public ::testing::Test {
  protected:
   PublishedFiles() {
     fs::create_directories(folder_);
-    for (const char* stem : {"Site - Proposed", "Site - Proposed 2", "Context"}) std::ofstream(folder_ / (std::string(stem) + ".ifc")) << "x";
+    for (const char* stem : {"Site - Proposed", "Site - Proposed 2", "Context"})
+      std::ofstream(folder_ / (std::string(stem) + ".ifc")) << "x";
     std::ofstream(folder_ / "Context.pdf") << "x";
   }
   ~PublishedFiles() override { fs::remove_all(folder_); }
@@ -66,8 +67,9 @@ TEST_F(PublishedFiles, EqualityBeforeContainmentAndAnAmbiguousViewIsRefused) {
   EXPECT_EQ(published(folder_, "CONTEXT").filename(), "Context.ifc");
   const auto [option, twice] = usage_of([&] { published(folder_, "Proposed"); });
   EXPECT_EQ(option, "--shadow-from-views");
-  EXPECT_EQ(twice, "2 published files match the view 'Proposed': Site - Proposed 2, Site - Proposed. Name it exactly "
-                   "-- the wrong file here is the wrong massing on a legend row, and the sheet would still look right.");
+  EXPECT_EQ(twice,
+            "2 published files match the view 'Proposed': Site - Proposed 2, Site - Proposed. Name it exactly "
+            "-- the wrong file here is the wrong massing on a legend row, and the sheet would still look right.");
   EXPECT_EQ(usage_of([&] { published(folder_, "Terrain"); }).second,
             "No published file matches the view 'Terrain' in " + folder_.string() +
                 ". Found: Context, Site - Proposed 2, Site - Proposed");  // file names in byte order
@@ -77,7 +79,8 @@ TEST_F(PublishedFiles, EqualityBeforeContainmentAndAnAmbiguousViewIsRefused) {
 }
 
 TEST(SayGrid, TheEstimateRoundsHalfToEvenAndALargeGridIsSaidToBe) {
-  ingest::ShadowScene scene{{}, core::Bounds3{{0, 0, 0}, {5, 1, 10}}, core::SiteOrientation(-33.9, 151.2, "Australia/Sydney", 0.0), {}};
+  ingest::ShadowScene scene{
+      {}, core::Bounds3{{0, 0, 0}, {5, 1, 10}}, core::SiteOrientation(-33.9, 151.2, "Australia/Sydney", 0.0), {}};
   std::ostringstream out, err;
   Printer printer(out, err, false, false);
   // 5 / 2 = 2.5 rounds to 2; 1 / 2 = 0.5 rounds to 0 and counts as 1.

@@ -25,17 +25,32 @@ const std::string TERRAIN = "03 | Site Context.Terrain";
 const std::string PROPOSAL = "A-Proposal";
 
 Json block(int serial, int layer, const std::string& global_id, const std::string& id, std::vector<double> box) {
-  return {{"guid", element_guid(serial)}, {"type", "Slab"}, {"ifcClass", "IfcBuildingElementProxy"},
-          {"globalId", global_id}, {"elementId", id}, {"floor", 0}, {"layer", layer}, {"details", Json::object()},
-          {"classifications", Json::array()}, {"gdlParameters", Json::array()}, {"locked", false},
-          {"hotlinked", false}, {"renovationStatus", "New"}, {"geometry", {{"box", box}}}};
+  return {{"guid", element_guid(serial)},
+          {"type", "Slab"},
+          {"ifcClass", "IfcBuildingElementProxy"},
+          {"globalId", global_id},
+          {"elementId", id},
+          {"floor", 0},
+          {"layer", layer},
+          {"details", Json::object()},
+          {"classifications", Json::array()},
+          {"gdlParameters", Json::array()},
+          {"locked", false},
+          {"hotlinked", false},
+          {"renovationStatus", "New"},
+          {"geometry", {{"box", box}}}};
 }
 
 void site_project(Json& fixture) {
   const std::pair<int, std::string> layers[] = {{9, CONTEXT}, {10, TERRAIN}, {11, PROPOSAL}};
   for (const auto& [index, name] : layers)
-    fixture["layers"].push_back({{"index", index}, {"guid", layer_guid(index)}, {"name", name}, {"isHidden", false},
-                                 {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}});
+    fixture["layers"].push_back({{"index", index},
+                                 {"guid", layer_guid(index)},
+                                 {"name", name},
+                                 {"isHidden", false},
+                                 {"isLocked", false},
+                                 {"isWireframe", false},
+                                 {"intersectionGroupNr", 1}});
   fixture["fills"] = Json::array({{{"index", 1}, {"guid", fixture_guid(2, 1)}, {"name", "Empty Fill"}},
                                   {{"index", 4}, {"guid", fixture_guid(2, 4)}, {"name", "Solid Fill"}}});
   fixture["elements"].push_back(block(201, 9, "3ShadowContextBlock001", "NEIGHBOUR", {-170, -20, 0, -140, 10, 15}));
@@ -87,12 +102,23 @@ class Shadows : public SimCommand {
   void SetUp() override { start_sim(site_project); }
 
   Finished run(std::vector<std::string> extra, std::optional<std::uint64_t> memory = std::nullopt) {
-    std::vector<std::string> arguments = {"shadows", "--port", std::to_string(sim_->port()),
-                                          "--shadow-source", "EXISTING=" + CONTEXT,
-                                          "--shadow-scenario", "PROPOSED=" + PROPOSAL,
-                                          "--shadow-terrain", TERRAIN,
-                                          "--shadow-date", "winter", "--shadow-hour", "9,12,15",
-                                          "--shadow-grid", "1", "--shadow-margin", "60"};
+    std::vector<std::string> arguments = {"shadows",
+                                          "--port",
+                                          std::to_string(sim_->port()),
+                                          "--shadow-source",
+                                          "EXISTING=" + CONTEXT,
+                                          "--shadow-scenario",
+                                          "PROPOSED=" + PROPOSAL,
+                                          "--shadow-terrain",
+                                          TERRAIN,
+                                          "--shadow-date",
+                                          "winter",
+                                          "--shadow-hour",
+                                          "9,12,15",
+                                          "--shadow-grid",
+                                          "1",
+                                          "--shadow-margin",
+                                          "60"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     // The stand-in writes only inside its sandbox, where the run's temporary folder then goes.
     const EnvChanges env = {{"TMPDIR", sim_->sandbox().string()}};
@@ -116,7 +142,8 @@ class Shadows : public SimCommand {
   int drawings_on(const std::string& layout) const {
     int n = -1;
     std::function<void(const Json&)> walk = [&](const Json& node) {
-      if (node.value("type", "") == "LayoutItem" && node["name"] == layout) n = static_cast<int>(node["children"].size());
+      if (node.value("type", "") == "LayoutItem" && node["name"] == layout)
+        n = static_cast<int>(node["children"].size());
       for (const auto& child : node.value("children", Json::array())) walk(child);
     };
     walk(project()["navigator"]["LayoutBook"]);
@@ -145,9 +172,9 @@ TEST_F(Shadows, DrawsEveryInstantInLegendColoursAndLaysADayOnTwoSheets) {
   EXPECT_EQ(first.out.find("orvant "), std::string::npos) << "no banner";
   for (const char* caption : {"JUNE 21 -9AM", "JUNE 21 -12PM", "JUNE 21 -3PM"})
     EXPECT_NE(first.out.find("  " + std::string(caption)), std::string::npos) << caption;
-  for (const char* stage : {"exported the model", "read the model and sorted it into the legend",
-                            "draped the grid onto the ground", "cast and traced the shadows", "drew the fills",
-                            "made the views and sheets", "the whole run took"})
+  for (const char* stage :
+       {"exported the model", "read the model and sorted it into the legend", "draped the grid onto the ground",
+        "cast and traced the shadows", "drew the fills", "made the views and sheets", "the whole run took"})
     EXPECT_NE(first.out.find(stage), std::string::npos) << stage;
 
   const auto layers = names_of("layers");
@@ -319,11 +346,23 @@ TEST_F(Shadows, RunningOutOfMemoryStopsPlainlyAndLeavesTheProjectAsItWas) {
 TEST_F(Shadows, AStopFileDuringTheExportEndsTheRunAndPutsTheLayersBack) {
   const Json before = project()["layers"];
   // The export answers late, so the stop lands while orvant waits on it.
-  ASSERT_EQ(sim_->post(Json{{"delay", {{"seconds", 20}, {"command", "IFCFileOperation"}}}}.dump(), "/__sim/faults").first, 200);
+  ASSERT_EQ(
+      sim_->post(Json{{"delay", {{"seconds", 20}, {"command", "IFCFileOperation"}}}}.dump(), "/__sim/faults").first,
+      200);
   const fs::path stop = folder_ / "stop";
-  std::vector<std::string> arguments = {"shadows", "--port", std::to_string(sim_->port()), "--export", "ifc",
-                                        "--shadow-source", "EXISTING=" + CONTEXT, "--shadow-scenario",
-                                        "PROPOSED=" + PROPOSAL, "--shadow-date", "winter", "--shadow-hour", "9"};
+  std::vector<std::string> arguments = {"shadows",
+                                        "--port",
+                                        std::to_string(sim_->port()),
+                                        "--export",
+                                        "ifc",
+                                        "--shadow-source",
+                                        "EXISTING=" + CONTEXT,
+                                        "--shadow-scenario",
+                                        "PROPOSED=" + PROPOSAL,
+                                        "--shadow-date",
+                                        "winter",
+                                        "--shadow-hour",
+                                        "9"};
   HeldChild child(arguments, {{"ORVANT_STOP_FILE", stop.string()}, {"TMPDIR", sim_->sandbox().string()}});
   ASSERT_TRUE(eventually([&] { return sent("IFCFileOperation") > 0; })) << "the export was never asked for";
   std::ofstream(stop) << "stop";
@@ -358,10 +397,9 @@ TEST_F(Shadows, APublisherSetIsReadViewByViewAndNothingIsExported) {
   const fs::path folder = folder_ / "published";
   publish(folder, {{"Site - Context", CONTEXT}, {"Site - Ground", TERRAIN}, {"Site - Proposed", PROPOSAL}});
   const Finished done = run_orvant({"shadows", "--port", std::to_string(sim_->port()), "--shadow-from-views",
-                                    folder.string(), "--shadow-source", "EXISTING=site - context",
-                                    "--shadow-scenario", "PROPOSED=Proposed", "--shadow-terrain", "Ground",
-                                    "--shadow-date", "winter", "--shadow-hour", "12", "--shadow-grid", "2",
-                                    "--shadow-margin", "60"});
+                                    folder.string(), "--shadow-source", "EXISTING=site - context", "--shadow-scenario",
+                                    "PROPOSED=Proposed", "--shadow-terrain", "Ground", "--shadow-date", "winter",
+                                    "--shadow-hour", "12", "--shadow-grid", "2", "--shadow-margin", "60"});
   ASSERT_EQ(done.code, 0) << done.out << done.err;
   EXPECT_NE(done.out.find("  reading the views published into " + folder.string() +
                           " -- Archicad is not exported again, and each legend row is exactly what its view shows"),

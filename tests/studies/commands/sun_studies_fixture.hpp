@@ -21,7 +21,8 @@ inline void sun_study_project(Json& f) {
   f["location"]["north"] = (328.4 + 90.0) * std::acos(-1.0) / 180.0;
   Json layers = Json::object();
   for (const auto& l : f["layers"]) layers[l["guid"].get<std::string>()] = {{"isHidden", false}, {"isLocked", false}};
-  f["layerCombinations"].push_back({{"index", 4}, {"guid", fixture_guid(2, 4)}, {"name", "04 | Shadow Diagrams"}, {"layers", layers}});
+  f["layerCombinations"].push_back(
+      {{"index", 4}, {"guid", fixture_guid(2, 4)}, {"name", "04 | Shadow Diagrams"}, {"layers", layers}});
   f["graphicOverrides"] = {"Sun Eye Views", "Office glazing"};
   f["modelViewOptions"] = {"DA General Arrangement"};
   f["d3Styles"] = {"OpenGL Shading with Contours with Shadows"};
@@ -31,8 +32,12 @@ inline void sun_study_project(Json& f) {
   const char* filters[] = {"a", "b", "c"};
   for (int i = 0; i < 3; ++i) {
     const std::string guid = item_guid(90 + i);
-    folder.push_back({{"guid", guid}, {"name", std::string("Office view ") + filters[i]}, {"type", "StoryItem"},
-                      {"prefix", "0"}, {"database", database_guid(1)}, {"children", Json::array()}});
+    folder.push_back({{"guid", guid},
+                      {"name", std::string("Office view ") + filters[i]},
+                      {"type", "StoryItem"},
+                      {"prefix", "0"},
+                      {"database", database_guid(1)},
+                      {"children", Json::array()}});
     f["viewSettings"][guid] = {{"renovationFilterGuid", i == 1 ? OTHER_FILTER : PLANNED_FILTER}};
   }
 }

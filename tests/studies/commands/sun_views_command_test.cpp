@@ -20,7 +20,7 @@ class SunViews : public SimCommand {
   void SetUp() override { start_sim(sun_study_project); }
   Finished run(std::vector<std::string> extra = {}) const {
     std::vector<std::string> arguments = {"sun-views", "--port", std::to_string(sim_->port()), "--year", "2024",
-                                          "--hour", "9,12,15"};
+                                          "--hour",    "9,12,15"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return run_orvant(arguments);
   }
@@ -40,7 +40,8 @@ class SunViews : public SimCommand {
 TEST_F(SunViews, EachHoursViewLooksAlongItsOwnSunAndTheDocumentsGoOnSheets) {
   const Finished done = run();
   ASSERT_EQ(done.code, 0) << done.out << done.err;
-  EXPECT_TRUE(has(done.out, "  21 June 2024, 3 instants; project +Y at true bearing 328.400, so bearings turn by 31.600\n"))
+  EXPECT_TRUE(
+      has(done.out, "  21 June 2024, 3 instants; project +Y at true bearing 328.400, so bearings turn by 31.600\n"))
       << done.out;
   EXPECT_TRUE(has(done.out, "    hour   altitude   true bearing   project frame\n    09:00   "));
   EXPECT_TRUE(has(done.out, "  layer combination '16 | Sun Views': '04 | Shadow Diagrams' with 1 zone layers hidden"));
@@ -54,7 +55,8 @@ TEST_F(SunViews, EachHoursViewLooksAlongItsOwnSunAndTheDocumentsGoOnSheets) {
   ASSERT_EQ(views.size(), 3u);
   const int hours[] = {9, 12, 15};
   for (std::size_t i = 0; i < views.size(); ++i) {
-    const core::Instant when = core::Instant::from_local(std::chrono::year{2024} / 6 / 21, core::ClockTime(hours[i], 0), zone);
+    const core::Instant when = core::Instant::from_local(std::chrono::year{2024} / 6 / 21, core::ClockTime(hours[i], 0),
+                                                         zone);
     const std::vector<core::Instant> one{when};
     const core::SolarPosition sun = core::solar_position(one, latitude, longitude);
     const double expected = std::fmod(sun.azimuth_deg()[0] - 328.4 + 360.0, 360.0);
@@ -115,8 +117,9 @@ TEST_F(SunViews, AnAddOnWithoutTheStoreyFilterOrArrangingStillMakesTheViews) {
              "/__sim/faults");
   const Finished done = run();
   EXPECT_EQ(done.code, 0) << done.err;
-  EXPECT_TRUE(has(done.out, "  the installed Quembra add-on has no Set3DFilter, so the 3D window keeps whatever storey "
-                            "filter the project is set to"))
+  EXPECT_TRUE(has(done.out,
+                  "  the installed Quembra add-on has no Set3DFilter, so the 3D window keeps whatever storey "
+                  "filter the project is set to"))
       << done.out;
   EXPECT_TRUE(has(done.err, "  the documents are made; the sheets are not: ")) << done.err;
   EXPECT_EQ(items_named(project()["navigator"]["PublicViewMap"], "16 | Sun View 21 Jun ").size(), 3u);

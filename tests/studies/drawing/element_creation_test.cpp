@@ -14,7 +14,9 @@ namespace {
 using archicad::PaperUnit;
 
 Json square(double x, double y, double side, int layer) {
-  return {{"coordinates", Json::array({{{"x", x}, {"y", y}}, {{"x", x + side}, {"y", y}}, {{"x", x + side}, {"y", y + side}},
+  return {{"coordinates", Json::array({{{"x", x}, {"y", y}},
+                                       {{"x", x + side}, {"y", y}},
+                                       {{"x", x + side}, {"y", y + side}},
                                        {{"x", x}, {"y", y + side}}})},
           {"layerIndex", layer},
           {"fillPenIndex", 91}};
@@ -38,7 +40,8 @@ class Drawing : public SimProject {
   void set_layer(const std::string& name, bool hidden, bool locked) {
     Json fixture = default_fixture();
     for (auto& l : fixture["layers"])
-      if (l["name"] == name) l["isHidden"] = hidden, l["isLocked"] = locked, l["isWireframe"] = true, l["intersectionGroupNr"] = 4;
+      if (l["name"] == name)
+        l["isHidden"] = hidden, l["isLocked"] = locked, l["isWireframe"] = true, l["intersectionGroupNr"] = 4;
     load(fixture);
   }
 };
@@ -67,7 +70,8 @@ TEST_F(Drawing, AHiddenLockedLayerIsRewrittenShownKeepingItsOtherSettings) {
 }
 
 TEST_F(Drawing, ClearingTakesOnlyFillsTextsAndLinesOfItsOwnLayer) {
-  archicad::create_elements(connection(), "CreateHatches", "hatchesData", Json::array({square(0, 0, 1, 8), square(0, 0, 1, 2)}));
+  archicad::create_elements(connection(), "CreateHatches", "hatchesData",
+                            Json::array({square(0, 0, 1, 8), square(0, 0, 1, 2)}));
   archicad::create_elements(connection(), "CreatePolylines", "polylinesData",
                             Json::array({{{"coordinates", square(0, 0, 1, 8)["coordinates"]}, {"layerIndex", 8}}}));
   const int zones_before = on_layer("Zone", 4);
@@ -93,7 +97,8 @@ TEST(DrawingScripted, ClearingStopsBeforeAnyDeleteOnAnUnpairedDetailsList) {
 TEST_F(Drawing, OneSliverInFiveHundredIsNamedWithItsShapeAndNothingAnswered) {
   Json hatches = Json::array();
   for (int i = 0; i < 500; ++i) hatches.push_back(square(i * 2.0, 0, 1, 1));
-  hatches[317]["coordinates"] = Json::array({{{"x", 10}, {"y", 5}}, {{"x", 14}, {"y", 5}}, {{"x", 14}, {"y", 5.0004}}, {{"x", 10}, {"y", 5.0004}}});
+  hatches[317]["coordinates"] = Json::array(
+      {{{"x", 10}, {"y", 5}}, {{"x", 14}, {"y", 5}}, {{"x", 14}, {"y", 5.0004}}, {{"x", 10}, {"y", 5.0004}}});
   EXPECT_EQ(message_of<archicad::ArchicadError>(
                 [&] { archicad::create_elements(connection(), "CreateHatches", "hatchesData", hatches); }),
             "CreateHatches failed for 1 of 500 elements:\n"
@@ -121,7 +126,8 @@ TEST_F(Drawing, BatchesOfFiveHundredUnderACap) {
   EXPECT_EQ(sizes, (std::vector<std::size_t>{500, 500, 100}));
   EXPECT_EQ(on_layer("Hatch", 1), 1100);
   // Over the cap in one request is refused whole.
-  EXPECT_THROW(archicad::create_elements(connection(), "CreateHatches", "hatchesData", hatches), archicad::ArchicadError);
+  EXPECT_THROW(archicad::create_elements(connection(), "CreateHatches", "hatchesData", hatches),
+               archicad::ArchicadError);
 }
 
 TEST_F(Drawing, FillsWithoutOutlineGoThroughTheAddOn) {
@@ -132,15 +138,18 @@ TEST_F(Drawing, FillsWithoutOutlineGoThroughTheAddOn) {
   EXPECT_EQ(sent_fill["fillPen"], 91);
   EXPECT_EQ(on_layer("Hatch", 8), 2);
   faults({{"unregistered", Json::array({{{"namespace", "Quembra"}, {"command", "CreateFills"}}})}});
-  EXPECT_EQ(message_of<archicad::ArchicadError>(
-                [&] { archicad::create_fills(connection(), Json::array({square(0, 0, 1, 8)}), false, true); }),
-            "The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot draw a fill without a "
-            "contour -- it has a contour pen and no switch. Install the current add-on build, or run with --zone-outline.");
+  EXPECT_EQ(
+      message_of<archicad::ArchicadError>(
+          [&] { archicad::create_fills(connection(), Json::array({square(0, 0, 1, 8)}), false, true); }),
+      "The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot draw a fill without a "
+      "contour -- it has a contour pen and no switch. Install the current add-on build, or run with --zone-outline.");
 }
 
 TEST_F(Drawing, TextsStandAtOnePaperHeightOnALayoutByEitherRoute) {
   archicad::activate(connection(), LAYOUT, "Layout");
-  const Json texts = Json::array({{{"coordinate", {{"x", 0.1}, {"y", 0.2}, {"z", 0}}}, {"text", "Legend"}, {"height", 3.9},
+  const Json texts = Json::array({{{"coordinate", {{"x", 0.1}, {"y", 0.2}, {"z", 0}}},
+                                   {"text", "Legend"},
+                                   {"height", 3.9},
                                    {"anchor", "bottomLeft"}}});
   EXPECT_EQ(archicad::place_texts(connection(), texts, 8), 1);
   faults({{"unregistered", Json::array({{{"namespace", "Quembra"}, {"command", "CreateTexts"}}})}});
@@ -175,10 +184,11 @@ TEST_F(Drawing, TapirTextsLeaveAHiddenTextToolLayerWhichIsHiddenAgainAfter) {
 TEST(DrawingScripted, AMoveDoesNotCountAnElementThatIsGone) {
   const Json elements = Json::array({{{"elementId", {{"guid", "T1"}}}}, {{"elementId", {{"guid", "T2"}}}}});
   const Json before = {{"detailsOfElements", Json::array({{{"layerIndex", 8}}, {{"layerIndex", 2}}})}};
-  const Json after = {{"detailsOfElements", Json::array({{{"layerIndex", 8}}, {{"error", {{"code", 1}, {"message", "gone"}}}}})}};
-  auto transport = std::make_shared<Scripted>(std::deque<Json>{answered(before), answered({{"attributes", Json::array()}}), answered({{"attributes", Json::array()}}),
-                                                                answered({{"executionResults", Json::array()}}),
-                                                                answered(after)});
+  const Json after = {
+      {"detailsOfElements", Json::array({{{"layerIndex", 8}}, {{"error", {{"code", 1}, {"message", "gone"}}}}})}};
+  auto transport = std::make_shared<Scripted>(std::deque<Json>{
+      answered(before), answered({{"attributes", Json::array()}}), answered({{"attributes", Json::array()}}),
+      answered({{"executionResults", Json::array()}}), answered(after)});
   archicad::ArchicadConnection connection(transport);
   EXPECT_EQ(archicad::move_to_layer(connection, elements, 8), 1);
 }

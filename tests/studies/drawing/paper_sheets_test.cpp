@@ -16,8 +16,12 @@ const archicad::Zoom ZOOM{-10, -10, 40, 30};
 StudyElements study() {
   StudyElements s;
   s.fills.push_back({{"coordinates", {{{"x", 0.0}, {"y", 0.0}}, {{"x", 10.0}, {"y", 0.0}}, {{"x", 10.0}, {"y", 5.0}}}},
-                     {"fillPenIndex", 95}, {"fillBackgroundPenIndex", 19}, {"contourPenIndex", 95}, {"floorInd", 0}});
-  s.fills.push_back({{"coordinates", {{{"x", 0.0}, {"y", 0.0}}, {{"x", 1e-6}, {"y", 0.0}}}}});  // too few points on paper
+                     {"fillPenIndex", 95},
+                     {"fillBackgroundPenIndex", 19},
+                     {"contourPenIndex", 95},
+                     {"floorInd", 0}});
+  s.fills.push_back(
+      {{"coordinates", {{{"x", 0.0}, {"y", 0.0}}, {{"x", 1e-6}, {"y", 0.0}}}}});  // too few points on paper
   s.polylines.push_back({{"coordinates", {{{"x", 0.0}, {"y", 0.0}}, {{"x", 20.0}, {"y", 10.0}}}}});
   s.texts.push_back({{"coordinate", {{"x", 5.0}, {"y", 2.0}, {"z", 0.0}}}, {"text", "12:00"}, {"height", 2.5}});
   return s;
@@ -39,7 +43,7 @@ class PaperSheets : public SimProject {
     return out;
   }
   std::pair<archicad::PaperReport, std::vector<archicad::DrawingPlacement>> lay(const std::string& db,
-                                                                              const archicad::Zoom& zoom = ZOOM) {
+                                                                                const archicad::Zoom& zoom = ZOOM) {
     return archicad::lay_study_on_sheet(connection(), db, archicad::DEFAULT_SHEET,
                                         {{"Plan 0", study()}, {"Gone", study()}, {"Plan 1", study()}}, zoom, 200.0);
   }
@@ -59,7 +63,8 @@ TEST_F(PaperSheets, PlacesThePlansByTheirOriginAndDrawsTheStudyOverThem) {
   ASSERT_EQ(asked["drawings"].size(), 2u);
   EXPECT_EQ(sent("SetDetailsOfElements"), 0);  // they fit at full size
   // The first plan's study lands at its frame's points.
-  const archicad::PaperFrame frame({asked["drawings"][0]["x"].get<double>(), asked["drawings"][0]["y"].get<double>()}, 200.0);
+  const archicad::PaperFrame frame({asked["drawings"][0]["x"].get<double>(), asked["drawings"][0]["y"].get<double>()},
+                                   200.0);
   const auto hatches = made(db, "Hatch");
   ASSERT_EQ(hatches.size(), 2u);
   const Json& corner = hatches[0]["request"]["coordinates"][1];
@@ -95,7 +100,8 @@ TEST_F(PaperSheets, OneShrinkForAllOrFramesThatCropWhenItIsRefused) {
   EXPECT_NEAR(placed[0].width(), 1.0 * shrunk.ratio(), 1e-12);
 
   faults({{"ratioRefused", true}});
-  const std::string other = archicad::layout_from_views(connection(), {{item_guid(10), "Plan 0"}, {item_guid(11), "Plan 1"}},
+  const std::string other = archicad::layout_from_views(connection(),
+                                                        {{item_guid(10), "Plan 0"}, {item_guid(11), "Plan 1"}},
                                                         "14 | Paper 2", 200.0)
                                 .database_id();
   const auto [refused, cropped] = lay(other, wide);

@@ -52,14 +52,11 @@ TEST(PaperSink, KeysByLayerAndStoreyAndLendsTheStoreyLessToEvery) {
   } cases[] = {
       {"L", 2, {1, 4, 2, 5}, false},  // per kind: the storey's fills, the storey-less fill, then lines
       {"L", 0, {2, 3}, false},        // the storey-less entry was made by the outline-false call
-      {"L", -1, {2, 6}, true},  // made by the call with the default flag
-      {"L", 3, {2, 7}, true},
-      {"L", std::nullopt, {2}, false},  // none takes only the storey-less
-      {"L", 9, {2}, false},             // a storey with no entry still gets the storey-less, and its flag
-      {"M", 4, {8}, false},
-      {"N", 1, {10, 9}, true},  // the storey entry holds something: its flag
-      {"N", 5, {9}, false},
-      {"X", 1, {}, true},  // a layer never given anything
+      {"L", -1, {2, 6}, true},        // made by the call with the default flag
+      {"L", 3, {2, 7}, true},        {"L", std::nullopt, {2}, false},  // none takes only the storey-less
+      {"L", 9, {2}, false},  // a storey with no entry still gets the storey-less, and its flag
+      {"M", 4, {8}, false},          {"N", 1, {10, 9}, true},  // the storey entry holds something: its flag
+      {"N", 5, {9}, false},          {"X", 1, {}, true},       // a layer never given anything
       {"X", std::nullopt, {}, true},
   };
   for (const auto& c : cases) {

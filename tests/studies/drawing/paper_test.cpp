@@ -48,15 +48,18 @@ TEST(OntoPaper, DropsModelMembersAndNearRepeatsButKeepsTheClose) {
   for (int i = 0; i < 5; ++i) points.push_back({{"x", 0.015 * i}, {"y", 0.0}});
   points.push_back({{"x", 0.0}, {"y", 0.0}});  // the closing repeat of the first, a way off the last
   points[4]["x"] = 1.0;
-  const Json hatch = {{"coordinates", points}, {"floorInd", 2}, {"layerIndex", 7}, {"elementId", "X"}, {"fillPenIndex", 5}};
+  const Json hatch = {
+      {"coordinates", points}, {"floorInd", 2}, {"layerIndex", 7}, {"elementId", "X"}, {"fillPenIndex", 5}};
   const Json paper = onto_paper(hatch, PaperFrame({0.0, 0.0}, 1000.0));
   EXPECT_FALSE(paper.contains("floorInd") || paper.contains("layerIndex") || paper.contains("elementId"));
   EXPECT_EQ(paper["fillPenIndex"], 5);
   const std::vector<double> kept = {0.0, 3e-05, 0.001, 0.0};
   ASSERT_EQ(paper["coordinates"].size(), kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_NEAR(paper["coordinates"][i]["x"].get<double>(), kept[i], 1e-15) << i;
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    EXPECT_NEAR(paper["coordinates"][i]["x"].get<double>(), kept[i], 1e-15) << i;
 
-  const Json text = {{"coordinate", {{"x", 2.0}, {"y", 0.0}, {"z", 1.5}}}, {"angle", 0.1}, {"height", 2.5}, {"floorIndex", 1}};
+  const Json text = {
+      {"coordinate", {{"x", 2.0}, {"y", 0.0}, {"z", 1.5}}}, {"angle", 0.1}, {"height", 2.5}, {"floorIndex", 1}};
   const Json placed = onto_paper(text, PaperFrame({0.1, 0.1}, 100.0, 1.0, 0.5));
   EXPECT_NEAR(placed["coordinate"]["x"].get<double>(), 0.1 + 0.02 * std::cos(0.5), 1e-12);
   EXPECT_EQ(placed["coordinate"]["z"], 1.5);
@@ -64,7 +67,8 @@ TEST(OntoPaper, DropsModelMembersAndNearRepeatsButKeepsTheClose) {
   EXPECT_EQ(placed["height"], 2.5);
 
   const Json fill = {{"contours", {{{"points", {{{"x", 10.0}, {"y", 0.0}}}}, {"arcs", 0}}}}};
-  EXPECT_NEAR(onto_paper(fill, PaperFrame({0.0, 0.0}, 100.0))["contours"][0]["points"][0]["x"].get<double>(), 0.1, 1e-12);
+  EXPECT_NEAR(onto_paper(fill, PaperFrame({0.0, 0.0}, 100.0))["contours"][0]["points"][0]["x"].get<double>(), 0.1,
+              1e-12);
   EXPECT_EQ(onto_paper(fill, PaperFrame({0.0, 0.0}, 100.0))["contours"][0]["arcs"], 0);
 }
 

@@ -20,9 +20,10 @@ TEST(Bands, BoundsAreHalfOpen) {
   const struct {
     double minutes;
     const char* label;
-  } cases[] = {{0, "0 hrs"},       {1e-9, "0-1 hrs"}, {59.9, "0-1 hrs"}, {60, "1-2 hrs"},
-               {120, "2-3 hrs"},   {299.9, "4-5 hrs"}, {300, "5+ hrs"},  {1e6, "5+ hrs"}};
-  for (const auto& c : cases) EXPECT_EQ(archicad::band_for(c.minutes, archicad::default_bands()).label(), c.label) << c.minutes;
+  } cases[] = {{0, "0 hrs"},     {1e-9, "0-1 hrs"},  {59.9, "0-1 hrs"}, {60, "1-2 hrs"},
+               {120, "2-3 hrs"}, {299.9, "4-5 hrs"}, {300, "5+ hrs"},   {1e6, "5+ hrs"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(archicad::band_for(c.minutes, archicad::default_bands()).label(), c.label) << c.minutes;
 }
 
 TEST(Bands, MaskKnowsBothNoSunSpellingsAndAnOpenTop) {
@@ -57,7 +58,9 @@ TEST(PenLikeness, WorkedValuesAndSymmetry) {
   }
 }
 
-std::vector<BandStyle> two_bands() { return {{"a", 10, 1, 19, std::nullopt, {200, 0, 0}}, {"b", 20, 2, 19, std::nullopt, {205, 0, 0}}}; }
+std::vector<BandStyle> two_bands() {
+  return {{"a", 10, 1, 19, std::nullopt, {200, 0, 0}}, {"b", 20, 2, 19, std::nullopt, {205, 0, 0}}};
+}
 
 TEST(PenMatching, ClosestPairingWinsAndTheOtherTakesItsNextFreePen) {
   // Both want pen 7; b is the closer, so a takes the next closest free pen.
@@ -70,7 +73,8 @@ TEST(PenMatching, ClosestPairingWinsAndTheOtherTakesItsNextFreePen) {
 }
 
 TEST(PenMatching, TiesGoToTheEarlierBandThenTheLowerPen) {
-  const std::vector<BandStyle> same{{"a", 10, 1, 19, std::nullopt, {200, 0, 0}}, {"b", 20, 2, 19, std::nullopt, {200, 0, 0}}};
+  const std::vector<BandStyle> same{{"a", 10, 1, 19, std::nullopt, {200, 0, 0}},
+                                    {"b", 20, 2, 19, std::nullopt, {200, 0, 0}}};
   const std::vector<Pen> pens{{12, {200, 0, 0}}, {11, {200, 0, 0}}};
   const auto match = archicad::match_pens(same, pens);
   EXPECT_EQ(match.bands[0].fill_pen(), 11);
@@ -97,13 +101,16 @@ Json pen(int index, double r, double g, double b) {
 }
 
 TEST(PenTableScripted, ActiveTableChosenUnwrappedAndChannelsRoundedHalfToEven) {
-  const Json listed = {{"attributes", Json::array({{{"attributeId", {{"guid", "T1"}}}}, {{"attributeId", {{"guid", "T2"}}}}})}};
+  const Json listed = {
+      {"attributes", Json::array({{{"attributeId", {{"guid", "T1"}}}}, {{"attributeId", {{"guid", "T2"}}}}})}};
   const Json active = {{"penTables", Json::array({{{"error", {{"code", 1}, {"message", "no"}}}},
                                                   {{"penTableAttribute", {{"isActiveForModel", true}}}}})}};
   // 0.5 * 255 = 127.5 rounds to 128; 2.5/255 gives 2.5 and rounds to 2; 1.2 clamps to 255.
-  const Json table = {{"penTables", Json::array({{{"penTableAttribute",
-                                                  {{"pens", Json::array({pen(1, 0.5, 2.5 / 255, 1.2), {{"index", 2}},
-                                                                         {{"index", 3}, {"color", {{"red", 1.0}}}}})}}}}})}};
+  const Json table = {
+      {"penTables", Json::array({{{"penTableAttribute",
+                                   {{"pens", Json::array({pen(1, 0.5, 2.5 / 255, 1.2),
+                                                          {{"index", 2}},
+                                                          {{"index", 3}, {"color", {{"red", 1.0}}}}})}}}}})}};
   auto transport = std::make_shared<Scripted>(std::deque<Json>{answered(listed), answered(active), answered(table)});
   archicad::ArchicadConnection connection(transport);
   const auto pens = archicad::pen_table(connection);
@@ -114,13 +121,15 @@ TEST(PenTableScripted, ActiveTableChosenUnwrappedAndChannelsRoundedHalfToEven) {
 }
 
 TEST(PenTableScripted, NoActiveTableReadsTheFirstAndEmptyAnswersRaise) {
-  const Json listed = {{"attributes", Json::array({{{"attributeId", {{"guid", "T1"}}}}, {{"attributeId", {{"guid", "T2"}}}}})}};
+  const Json listed = {
+      {"attributes", Json::array({{{"attributeId", {{"guid", "T1"}}}}, {{"attributeId", {{"guid", "T2"}}}}})}};
   const Json silent = {{"penTables", Json::array({Json::object(), Json::object()})}};
   const Json table = {{"penTables", Json::array({{{"pens", Json::array({pen(4, 0, 0, 0)})}}})}};
   auto transport = std::make_shared<Scripted>(std::deque<Json>{answered(listed), answered(silent), answered(table)});
   archicad::ArchicadConnection connection(transport);
   EXPECT_EQ(archicad::pen_table(connection).size(), 1u);
-  EXPECT_EQ(transport->sent.back()["parameters"]["addOnCommandParameters"]["attributeIds"][0]["attributeId"]["guid"], "T1");
+  EXPECT_EQ(transport->sent.back()["parameters"]["addOnCommandParameters"]["attributeIds"][0]["attributeId"]["guid"],
+            "T1");
 
   const Json one = {{"attributes", Json::array({{{"attributeId", {{"guid", "T1"}}}}})}};
   const struct {

@@ -25,7 +25,9 @@ using Matched = std::map<std::string, std::string>;
 Json frame_at(double degrees) {
   const double a = degrees * DEG;
   return {{"clipPolygon",
-           {{{"x", 0.0}, {"y", 0.0}}, {{"x", std::cos(a)}, {"y", std::sin(a)}}, {{"x", std::cos(a) - std::sin(a)}, {"y", std::sin(a) + std::cos(a)}}}},
+           {{{"x", 0.0}, {"y", 0.0}},
+            {{"x", std::cos(a)}, {"y", std::sin(a)}},
+            {{"x", std::cos(a) - std::sin(a)}, {"y", std::sin(a) + std::cos(a)}}}},
           {"angle", 1.0}};
 }
 
@@ -33,7 +35,8 @@ TEST(FrameAngle, ComesFromTheCornersAndIsTheShorterTurn) {
   const struct {
     double edge_deg, tilt_deg;
   } cases[] = {{279.9, 9.9}, {80.0, -10.0}, {0.0, 0.0}, {45.0, 45.0}, {315.0, 45.0}, {46.0, -44.0}, {-10.0, -10.0}};
-  for (const auto& c : cases) EXPECT_NEAR(archicad::frame_angle(frame_at(c.edge_deg)) / DEG, c.tilt_deg, 1e-9) << c.edge_deg;
+  for (const auto& c : cases)
+    EXPECT_NEAR(archicad::frame_angle(frame_at(c.edge_deg)) / DEG, c.tilt_deg, 1e-9) << c.edge_deg;
   // Too few corners: the angle member, else none.
   EXPECT_EQ(archicad::frame_angle({{"clipPolygon", {{{"x", 0.0}, {"y", 0.0}}}}, {"angle", 0.25}}), 0.25);
   EXPECT_EQ(archicad::frame_angle(Json::object()), 0.0);
@@ -53,13 +56,16 @@ TEST(SheetReport, SaysWhatMagnificationItLeft) {
     const char* reads;
   } cases[] = {
       {1.0, "straightened 3, tiled 3"},
-      {0.469, "straightened 3, tiled 3, and set every drawing to 46.9% to fit the page -- so they are no longer at the "
-              "scale the run asked for"},
-      {0.5, "straightened 3, tiled 3, and set every drawing to 50% to fit the page -- so they are no longer at the scale "
-            "the run asked for"},
-      {0.2, "straightened 3, tiled 3, and set every drawing to 20% to fit the page -- so they are no longer at the scale "
-            "the run asked for. A quarter or less is not a page too small, it is the wrong scale for this sheet: raise "
-            "the scale or use a bigger master"},
+      {0.469,
+       "straightened 3, tiled 3, and set every drawing to 46.9% to fit the page -- so they are no longer at the "
+       "scale the run asked for"},
+      {0.5,
+       "straightened 3, tiled 3, and set every drawing to 50% to fit the page -- so they are no longer at the scale "
+       "the run asked for"},
+      {0.2,
+       "straightened 3, tiled 3, and set every drawing to 20% to fit the page -- so they are no longer at the scale "
+       "the run asked for. A quarter or less is not a page too small, it is the wrong scale for this sheet: raise "
+       "the scale or use a bigger master"},
   };
   for (const auto& c : cases) EXPECT_EQ(archicad::SheetReport(3, 3, c.ratio).describe(), c.reads);
 }
@@ -98,7 +104,8 @@ TEST(AssessedExtent, WidensTheMatchedZonesOnly) {
       archicad::ArchicadZone("z2", "B", "2", 0, {{100, 100}, {110, 100}, {110, 110}}),
       archicad::ArchicadZone("z3", "C", "3", 0, {}),
   };
-  const auto box = archicad::assessed_extent(zones, archicad::ApartmentMatch(Matched{{"a1", "z1"}, {"a3", "z3"}}), 10.0);
+  const auto box = archicad::assessed_extent(zones, archicad::ApartmentMatch(Matched{{"a1", "z1"}, {"a3", "z3"}}),
+                                             10.0);
   ASSERT_TRUE(box.has_value());
   EXPECT_EQ((std::array{box->x_min, box->y_min, box->x_max, box->y_max}), (std::array{-10.0, -10.0, 40.0, 30.0}));
   EXPECT_FALSE(archicad::assessed_extent(zones, archicad::ApartmentMatch(Matched{{"a3", "z3"}})).has_value());
@@ -145,8 +152,9 @@ std::string refusal_of(const std::function<void()>& step) {
 
 TEST_F(Straighten, AnUnreadableOrLockedLayoutIsRefusedInWords) {
   const std::string layout = placed(false);
-  EXPECT_TRUE(refusal_of([&] { archicad::measure_drawings(connection(), layout); })
-                  .starts_with("Could not make Layout database " + layout + " current"));
+  EXPECT_TRUE(refusal_of([&] {
+                archicad::measure_drawings(connection(), layout);
+              }).starts_with("Could not make Layout database " + layout + " current"));
   connection().run_tapir("SaveProject");
   faults({{"dropRow", {{"command", "GetDetailsOfElements"}}}});
   EXPECT_EQ(refusal_of([&] { archicad::measure_drawings(connection(), layout); }),
@@ -163,7 +171,8 @@ TEST_F(Straighten, AMagnificationShowsInTheBoundsOnlyAfterASave) {
   const auto drawings = archicad::measure_drawings(connection(), layout);
   connection().run_tapir("SetDetailsOfElements",
                          {{"elementsWithDetails",
-                           {{{"elementId", drawings[0].element()["elementId"]}, {"details", {{"typeSpecificDetails", {{"ratio", 0.5}, {"drawingScale", 200.0}}}}}}}}});
+                           {{{"elementId", drawings[0].element()["elementId"]},
+                             {"details", {{"typeSpecificDetails", {{"ratio", 0.5}, {"drawingScale", 200.0}}}}}}}}});
   EXPECT_NEAR(archicad::measure_drawings(connection(), layout)[0].width(), drawings[0].width(), 1e-12);
   EXPECT_EQ(archicad::measure_drawings(connection(), layout)[0].ratio(), 0.5);
   connection().run_tapir("SaveProject");

@@ -12,10 +12,10 @@ namespace {
 
 using archicad::TableRow;
 
-const std::vector<TableRow> FIVE = {
-    TableRow("Floor", 0, 0, std::nullopt, 19, true), TableRow("0 hrs", 12.34, 0.25, 91),
-    TableRow("1-2 hrs", 100.0, 0.5, 93), TableRow("Ground", 0, 0, std::nullopt, 19, true),
-    TableRow("5+ hrs", 1234.56, 0.125, 97)};
+const std::vector<TableRow> FIVE = {TableRow("Floor", 0, 0, std::nullopt, 19, true), TableRow("0 hrs", 12.34, 0.25, 91),
+                                    TableRow("1-2 hrs", 100.0, 0.5, 93),
+                                    TableRow("Ground", 0, 0, std::nullopt, 19, true),
+                                    TableRow("5+ hrs", 1234.56, 0.125, 97)};
 
 TEST(TableLine, PadsLabelAreaAndShare) {
   EXPECT_EQ(archicad::table_line(TableRow("0 hrs", 12.34, 0.25, 91)), "0 hrs           12.3 m\u00b2    25.0%");

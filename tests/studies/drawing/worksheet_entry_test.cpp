@@ -56,7 +56,9 @@ TEST_F(WorksheetEntry, MadeWithoutBeingCurrentTheRunWaitsUntilAPersonOpensIt) {
 
 TEST_F(WorksheetEntry, WithoutTheAddOnsCommandTapirMakesItAndWaitZeroRefusesAtOnce) {
   faults({{"unregistered", {{{"namespace", "Quembra"}, {"command", "CreateWorksheet"}}}}});
-  const std::string name = "17 | Context Analysis \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";
+  const std::string name =
+      "17 | Context Analysis "
+      "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";
   std::vector<std::string> said;
   try {
     ensure_worksheet(connection(), name, 0.0, [&](const std::string& line) { said.push_back(line); });
@@ -70,7 +72,8 @@ TEST_F(WorksheetEntry, WithoutTheAddOnsCommandTapirMakesItAndWaitZeroRefusesAtOn
   }
   EXPECT_TRUE(said.empty());
   const Json asked = last_request("CreateWorksheets");
-  EXPECT_EQ(asked["worksheetsData"][0]["referenceId"], "17 | Context Analysis \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9");
+  EXPECT_EQ(asked["worksheetsData"][0]["referenceId"],
+            "17 | Context Analysis \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9");
   EXPECT_EQ(current_guid(), LEVEL_1);
 
   // The next run finds it by name and, once a person has opened it, goes in.

@@ -29,14 +29,15 @@ TEST(StoreyRows, HighestFirstNamedByTheModelElseByLevel) {
 TEST(SeriesReport, SaysWhatItDrewClearedAndLeft) {
   const archicad::SeriesReport report("14 | Sun series", 39, 120, 16, 141, 2, 9, "21 Jun 09:00", "21 Jun 15:00",
                                       {4.0, 12.5, 3.25});
-  EXPECT_EQ(report.describe(),
-            "drew 39 tiles (21 Jun 09:00 to 21 Jun 15:00) into worksheet '14 | Sun series': 120 fills, 16 captions, on "
-            "layer index 9\n"
-            "  cleared 141 elements the previous run left there\n"
-            "  WARNING: 2 elements could not be deleted and are still there, under this run's. Archicad refuses to delete "
-            "from a hidden layer and reports success anyway.\n"
-            "  lit floor area runs 4.0 to 3.2 m2, peaking at 12.5 m2\n"
-            "  the worksheet is regenerated in full on every run, so anything drawn into it by hand will not survive");
+  EXPECT_EQ(
+      report.describe(),
+      "drew 39 tiles (21 Jun 09:00 to 21 Jun 15:00) into worksheet '14 | Sun series': 120 fills, 16 captions, on "
+      "layer index 9\n"
+      "  cleared 141 elements the previous run left there\n"
+      "  WARNING: 2 elements could not be deleted and are still there, under this run's. Archicad refuses to delete "
+      "from a hidden layer and reports success anyway.\n"
+      "  lit floor area runs 4.0 to 3.2 m2, peaking at 12.5 m2\n"
+      "  the worksheet is regenerated in full on every run, so anything drawn into it by hand will not survive");
 }
 
 class Worksheets : public SimProject {};
@@ -47,9 +48,10 @@ TEST_F(Worksheets, FoundWithBlanksAndCaseFoldedElseListed) {
     archicad::find_worksheet(connection(), "14 | Sun series");
     ADD_FAILURE() << "a missing worksheet was found";
   } catch (const archicad::ArchicadError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "No worksheet is called '14 | Sun series'. The project has:\n    Site notes\n  Create it in Archicad first "
-              "-- a worksheet made through the API cannot be opened in the same session, so this cannot make it for you.");
+    EXPECT_EQ(
+        std::string(error.what()),
+        "No worksheet is called '14 | Sun series'. The project has:\n    Site notes\n  Create it in Archicad first "
+        "-- a worksheet made through the API cannot be opened in the same session, so this cannot make it for you.");
   }
   EXPECT_EQ(archicad::worksheets_in(Json{{"name", "root"}, {"children", Json::array()}}).size(), 0u);
 }
@@ -65,7 +67,9 @@ TEST_F(Worksheets, APatchThatWillNotTraceFallsBackToItsCellsWithTheSameArea) {
   const auto plain = archicad::draw_patch_series(connection(), target, cells, {lit, std::vector<bool>(16, false)},
                                                  {"21 Jun 09:00", "21 Jun 09:10"}, 0.25, "14 | Series");
   archicad::SeriesDrawing refusing;
-  refusing.lit_test = [](std::span<const Point3> points, std::size_t) { return std::vector<bool>(points.size(), true); };
+  refusing.lit_test = [](std::span<const Point3> points, std::size_t) {
+    return std::vector<bool>(points.size(), true);
+  };
   const auto traced = archicad::draw_patch_series(connection(), target, cells, {lit, std::vector<bool>(16, false)},
                                                   {"21 Jun 09:00", "21 Jun 09:10"}, 0.25, "14 | Series", refusing);
   EXPECT_EQ(plain.lit_area_m2(), (std::vector<double>{0.25, 0.0}));

@@ -13,7 +13,9 @@ namespace {
 
 using archicad::Json;
 
-core::Ring square(double x, double y, double side) { return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}; }
+core::Ring square(double x, double y, double side) {
+  return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
 
 core::Instant june_21_at(int hour) {
   return core::Instant::from_local(std::chrono::year{2024} / 6 / 21, core::ClockTime(hour, 0),
@@ -75,11 +77,13 @@ TEST_F(ShadowDrawing, OneSliverAmongFiveHundredIsRefusedAloneAndTheIdsStayWithTh
 TEST_F(ShadowDrawing, RefusalsStopTheRunOnlyWhenNothingIsTakenOrTwentyFiveInARow) {
   const core::Ring sliver = {{0.0, 0.0}, {1.0, 0.0}, {2.0, 0.0}};
   // Three slivers before any fill is made: every fill refused, not one in particular.
-  const std::string stopped = message_of<archicad::ArchicadError>(
-      [&] { archicad::draw_shadow_series(connection(), series_of({{sliver, sliver, sliver, square(0, 0, 5)}})); });
+  const std::string stopped = message_of<archicad::ArchicadError>([&] {
+    archicad::draw_shadow_series(connection(), series_of({{sliver, sliver, sliver, square(0, 0, 5)}}));
+  });
   EXPECT_NE(stopped.find("Archicad refuses every fill, not one in particular: "), std::string::npos) << stopped;
   // The same three after a fill was made are three refusals.
-  const auto report = archicad::draw_shadow_series(connection(), series_of({{square(0, 0, 5), sliver, sliver, sliver}}));
+  const auto report = archicad::draw_shadow_series(connection(),
+                                                   series_of({{square(0, 0, 5), sliver, sliver, sliver}}));
   EXPECT_EQ(report.fills(), 1);
   EXPECT_EQ(report.refused().size(), 3u);
 }
@@ -88,7 +92,8 @@ TEST_F(ShadowDrawing, RerunsClearTheirLayersAndWriteEachCombinationOnce) {
   const auto series = series_of({{square(0, 0, 5)}, {square(10, 0, 5)}}, {square(20, 0, 2)});
   const auto first = archicad::draw_shadow_series(connection(), series);
   EXPECT_EQ(first.fills(), 3);
-  EXPECT_EQ(first.combinations(), (std::vector<std::string>{"15 | Shadow Diagram JUNE 21 9AM", "15 | Shadow Diagram JUNE 21 10AM"}));
+  EXPECT_EQ(first.combinations(),
+            (std::vector<std::string>{"15 | Shadow Diagram JUNE 21 9AM", "15 | Shadow Diagram JUNE 21 10AM"}));
   const int made = sent("CreateLayerCombinations");
   const auto second = archicad::draw_shadow_series(connection(), series);
   EXPECT_EQ(second.cleared(), 3);
@@ -126,7 +131,8 @@ TEST_F(ShadowDrawing, AFavouriteTheProjectLacksStopsBeforeAnyFill) {
 
 TEST(ShadowAllHours, EachHourIsLabelledOnItsVertexFarthestFromTheDaysMiddle) {
   const auto elements = archicad::all_hours_elements(
-      {{"9AM", {square(0, 0, 2)}}, {"10AM", {square(8, 0, 2), {{0, 0}, {1, 1}}}}, {"11AM", {}}}, 12, 3, 2.5, std::nullopt);
+      {{"9AM", {square(0, 0, 2)}}, {"10AM", {square(8, 0, 2), {{0, 0}, {1, 1}}}}, {"11AM", {}}}, 12, 3, 2.5,
+      std::nullopt);
   ASSERT_EQ(elements.polylines.size(), 2u);
   EXPECT_EQ(elements.polylines[0]["coordinates"].size(), 5u);  // closed
   EXPECT_FALSE(elements.polylines[0].contains("floorInd"));

@@ -16,7 +16,7 @@ SourceSpec scenario(const std::string& key) { return {key, key, core::SCENARIO};
 
 TEST(ShadowLegend, PensCountOverAllRolesAndColoursComeFromTheLegendOrTheRolesRamp) {
   const std::vector<SourceSpec> sources = {baseline("EXISTING"), scenario("Envelope"), scenario("PROPOSED"),
-                                           baseline("A"), baseline("B"), baseline("C")};
+                                           baseline("A"),        baseline("B"),        baseline("C")};
   const auto styles = archicad::styles_for(sources);
   ASSERT_EQ(styles.size(), 6u);
   const std::pair<int, Rgb> expected[] = {{93, {235, 235, 235}}, {94, {207, 215, 224}}, {95, {156, 172, 191}},

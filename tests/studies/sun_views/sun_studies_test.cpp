@@ -19,9 +19,9 @@ namespace {
 using archicad::Json;
 
 core::Instant sydney(int year, unsigned month, unsigned day, int hour) {
-  return core::Instant::from_local(std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{month},
-                                                               std::chrono::day{day}},
-                                   core::ClockTime(hour, 0), core::resolve_timezone("Australia/Sydney"));
+  return core::Instant::from_local(
+      std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}},
+      core::ClockTime(hour, 0), core::resolve_timezone("Australia/Sydney"));
 }
 
 class Prefixed : public ::testing::Test {
@@ -43,8 +43,13 @@ TEST_F(ShadowPlanNames, NamesReferencesAndTheSunRecordFollowTheInstant) {
   EXPECT_EQ(june.reference(), "SP0621-0900");
   EXPECT_EQ(june.name(), "15 | Shadow Plan 21 Jun 09:00");
   EXPECT_EQ(june.name("Existing"), "15 | Shadow Plan Existing 21 Jun 09:00");
-  EXPECT_EQ(june.sun_for_archicad(), (Json{{"year", 2024}, {"month", 6}, {"day", 21}, {"hour", 9}, {"minute", 0},
-                                           {"second", 0}, {"summerTime", false}}));
+  EXPECT_EQ(june.sun_for_archicad(), (Json{{"year", 2024},
+                                           {"month", 6},
+                                           {"day", 21},
+                                           {"hour", 9},
+                                           {"minute", 0},
+                                           {"second", 0},
+                                           {"summerTime", false}}));
   EXPECT_TRUE(archicad::ShadowPlan(sydney(2024, 12, 21, 9), "9AM", 40.0).sun_for_archicad()["summerTime"]);
   const archicad::ShadowPlan september(sydney(2024, 9, 5, 9), "9AM", 30.0);
   EXPECT_EQ(september.stamp(), "5 Sep 09:00");
@@ -68,7 +73,9 @@ std::vector<archicad::MadePlan> made_days(const std::vector<unsigned>& months, i
   std::vector<archicad::MadePlan> made;
   for (const unsigned month : months)
     for (int h = 9; h < 9 + hours; ++h) {
-      const archicad::ShadowPlan plan(sydney(2024, month, 21, h), h < 12 ? std::to_string(h) + "AM" : std::to_string(h == 12 ? 12 : h - 12) + "PM", 10.0);
+      const archicad::ShadowPlan plan(sydney(2024, month, 21, h),
+                                      h < 12 ? std::to_string(h) + "AM" : std::to_string(h == 12 ? 12 : h - 12) + "PM",
+                                      10.0);
       made.push_back({plan, archicad::StoreyView(0, plan.name(), "view-" + std::to_string(made.size())), false, {}});
     }
   return made;
@@ -97,8 +104,10 @@ TEST_F(ShadowPlanNames, DaysAreDealtOnOneGridForTheWholeRun) {
 
 TEST_F(ShadowPlanNames, TheViewIsPinnedWholeAndUnrotatedWithOnlyWhatIsSet) {
   archicad::ShadowPlanSettings settings;
-  EXPECT_EQ(settings.for_view(), (Json{{"layerCombination", "04 | Shadow Diagrams"}, {"drawingScale", 1000},
-                                       {"rotation", 0}, {"structureDisplay", "EntireStructure"}}));
+  EXPECT_EQ(settings.for_view(), (Json{{"layerCombination", "04 | Shadow Diagrams"},
+                                       {"drawingScale", 1000},
+                                       {"rotation", 0},
+                                       {"structureDisplay", "EntireStructure"}}));
   settings.renovation_filter_guid = "F1";
   settings.pen_set = "Colour";
   settings.scale = 750.6;
@@ -143,7 +152,8 @@ TEST_F(SunEyeViews, SheetsAreNamedByTheirTimesAndOnlyTheirOwnAreStale) {
   std::vector<archicad::MadeEye> made;
   for (int h = 9; h <= 15; ++h) {
     const archicad::SunEye eye(sydney(2024, 6, 21, h), 0, 0, 10);
-    made.push_back({eye, archicad::StoreyView(0, archicad::sun_view_document_view_name(eye), "v" + std::to_string(h)), false});
+    made.push_back(
+        {eye, archicad::StoreyView(0, archicad::sun_view_document_view_name(eye), "v" + std::to_string(h)), false});
   }
   const auto two = archicad::sheet_groups(made, "two");
   ASSERT_EQ(two.sheets.size(), 2u);
@@ -155,9 +165,9 @@ TEST_F(SunEyeViews, SheetsAreNamedByTheirTimesAndOnlyTheirOwnAreStale) {
   const struct {
     const char* name;
     bool ours;
-  } cases[] = {{"16 | Sun Views", true},           {"16 | Sun Views 09:00-12:00", true},
-               {"16 | Sun Views 15:00", true},     {"16 | Sun Views 21 Dec 09:00", false},
-               {"16 | Sun Views 21 Dec", false},   {"16 | Sun Views Office", false}};
+  } cases[] = {{"16 | Sun Views", true},         {"16 | Sun Views 09:00-12:00", true},
+               {"16 | Sun Views 15:00", true},   {"16 | Sun Views 21 Dec 09:00", false},
+               {"16 | Sun Views 21 Dec", false}, {"16 | Sun Views Office", false}};
   for (const auto& c : cases) EXPECT_EQ(archicad::is_sun_view_sheet(c.name, "16 | Sun Views"), c.ours) << c.name;
 }
 
@@ -198,19 +208,17 @@ TEST(ArrangeDrawings, NothingToPlaceSendsNothingAndTheAnswerIsChecked) {
   EXPECT_DOUBLE_EQ(sent["drawings"][0]["y"].get<double>(), 0.4);
   EXPECT_EQ(sent["drawings"][0]["frame"]["yMax"], 0.6);
 
-  transport->answer("ArrangeDrawings", {{"success", true}, {"failures", Json::array({{{"guid", "D1"}, {"error", "x"}}})}});
+  transport->answer("ArrangeDrawings",
+                    {{"success", true}, {"failures", Json::array({{{"guid", "D1"}, {"error", "x"}}})}});
   EXPECT_THROW(archicad::arrange_drawings(connection, "L1", {{"D1", {0, 0, 1, 1}}}), archicad::ArchicadError);
   transport->answer("ArrangeDrawings", {{"success", false}});
   EXPECT_THROW(archicad::arrange_drawings(connection, "L1", {{"D1", {0, 0, 1, 1}}}), archicad::ArchicadError);
 }
 
 TEST(RenovationFilters, TheMostCarriedWinsAndTheFirstMetBreaksATie) {
-  const std::vector<Json> views = {{{"renovationFilterGuid", "B"}},
-                                   {{"renovationFilterGuid", {{"guid", "A"}}}},
-                                   {{"renovationFilterGuid", "A"}},
-                                   {{"renovationFilterGuid", "B"}},
-                                   {{"layerCombination", "x"}},
-                                   {{"renovationFilterGuid", ""}}};
+  const std::vector<Json> views = {{{"renovationFilterGuid", "B"}}, {{"renovationFilterGuid", {{"guid", "A"}}}},
+                                   {{"renovationFilterGuid", "A"}}, {{"renovationFilterGuid", "B"}},
+                                   {{"layerCombination", "x"}},     {{"renovationFilterGuid", ""}}};
   EXPECT_EQ(archicad::most_carried_filter(views), "B");
   EXPECT_EQ(archicad::most_carried_filter({}), std::nullopt);
 }

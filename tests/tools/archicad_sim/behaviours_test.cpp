@@ -14,10 +14,12 @@ Json attr(const std::string& g) { return {{"attributeId", id(g)}}; }
 std::size_t count(const Json& response, const char* key) { return response[key].size(); }
 
 TEST_F(SimTest, ChangeWindowMovesTheCurrentDatabaseAndAWorksheetComesForwardForGood) {
-  EXPECT_EQ(response("ChangeWindow", {{"databaseId", id(LAYOUT)}, {"windowType", "Layout"}}), (Json{{"success", true}}));
+  EXPECT_EQ(response("ChangeWindow", {{"databaseId", id(LAYOUT)}, {"windowType", "Layout"}}),
+            (Json{{"success", true}}));
   EXPECT_EQ(response("GetCurrentWindowType")["currentWindowType"], "FloorPlan");
   EXPECT_EQ(quembra("GetCurrentDatabase")["windowType"], "Layout");
-  EXPECT_EQ(response("ChangeWindow", {{"databaseId", id(WORKSHEET)}, {"windowType", "Worksheet"}}), (Json{{"success", true}}));
+  EXPECT_EQ(response("ChangeWindow", {{"databaseId", id(WORKSHEET)}, {"windowType", "Worksheet"}}),
+            (Json{{"success", true}}));
   EXPECT_EQ(response("GetCurrentWindowType")["currentWindowType"], "Worksheet");
   // Reads and creation follow the database: a worksheet holds no Zones or walls.
   EXPECT_EQ(count(response("GetElementsByType", {{"elementType", "Zone"}}), "elements"), 0u);
@@ -29,7 +31,8 @@ TEST_F(SimTest, ChangeWindowMovesTheCurrentDatabaseAndAWorksheetComesForwardForG
 }
 
 TEST_F(SimTest, AWorksheetNoPersonOpenedRefusesChangeWindowUntilOpened) {
-  const Json made = response("CreateWorksheets", {{"worksheetsData", {{{"name", "14 | Series"}, {"referenceId", "S1"}}}}});
+  const Json made = response("CreateWorksheets",
+                             {{"worksheetsData", {{{"name", "14 | Series"}, {"referenceId", "S1"}}}}});
   const std::string db = made["databases"][0]["databaseId"]["guid"].get<std::string>();
   const Json refused = response("ChangeWindow", {{"databaseId", id(db)}, {"windowType", "Worksheet"}});
   EXPECT_EQ(refused["success"], false);
@@ -45,7 +48,8 @@ TEST_F(SimTest, ALayoutAnswersItsOwnCombinationAndDropsLayerWritesAtTheNextSwitc
   act({{"act", "save"}});
   response("ChangeWindow", {{"databaseId", id(LAYOUT)}, {"windowType", "Layout"}});
   EXPECT_EQ(response("GetLayers", ids)["layers"][0]["isHidden"], true);  // the layout's "Presentation"
-  response("CreateLayers", {{"layerDataArray", {{{"name", "Context"}, {"isHidden", false}, {"isLocked", true}}}}, {"overwriteExisting", true}});
+  response("CreateLayers", {{"layerDataArray", {{{"name", "Context"}, {"isHidden", false}, {"isLocked", true}}}},
+                            {"overwriteExisting", true}});
   EXPECT_EQ(response("GetLayers", ids)["layers"][0]["isLocked"], true);
   response("ChangeWindow", {{"databaseId", id(LEVEL_1)}, {"windowType", "FloorPlan"}});
   const Json back = response("GetLayers", ids)["layers"][0];
@@ -55,8 +59,10 @@ TEST_F(SimTest, ALayoutAnswersItsOwnCombinationAndDropsLayerWritesAtTheNextSwitc
 
 TEST_F(SimTest, OverwritingALayerRewritesItWholeAndMatchesItsNameExactly) {
   const Json walls = {{"attributeIds", {attr(layer_guid(WALLS))}}};
-  response("CreateLayers", {{"layerDataArray", {{{"name", "A-Walls"}, {"isHidden", true}, {"isLocked", true}}}}, {"overwriteExisting", true}});
-  response("CreateLayers", {{"layerDataArray", {{{"name", "A-Walls"}, {"isHidden", true}}}}, {"overwriteExisting", true}});
+  response("CreateLayers", {{"layerDataArray", {{{"name", "A-Walls"}, {"isHidden", true}, {"isLocked", true}}}},
+                            {"overwriteExisting", true}});
+  response("CreateLayers",
+           {{"layerDataArray", {{{"name", "A-Walls"}, {"isHidden", true}}}}, {"overwriteExisting", true}});
   const Json layer = response("GetLayers", walls)["layers"][0];
   EXPECT_EQ(layer["isHidden"], true);
   EXPECT_EQ(layer["isLocked"], false);  // not sent, so reset
@@ -66,17 +72,20 @@ TEST_F(SimTest, OverwritingALayerRewritesItWholeAndMatchesItsNameExactly) {
 }
 
 TEST_F(SimTest, LayerCombinationsCannotBeDeleted) {
-  const Json answer = response("DeleteAttributes", {{"attributesToDelete", {{{"attributeType", "LayerCombination"},
-                                                                            {"attributeId", attr(fixture_guid(2, 1))}}}}});
+  const Json answer = response(
+      "DeleteAttributes",
+      {{"attributesToDelete", {{{"attributeType", "LayerCombination"}, {"attributeId", attr(fixture_guid(2, 1))}}}}});
   EXPECT_EQ(answer["executionResults"][0]["success"], false);
   EXPECT_EQ(count(response("GetAttributesByType", {{"attributeType", "LayerCombination"}}), "attributes"), 2u);
 }
 
 TEST_F(SimTest, CreationOnAHiddenOrLockedLayerAnswersSuccessAndCreatesNothing) {
   const Json square = {{{"x", 0}, {"y", 0}}, {{"x", 1}, {"y", 0}}, {{"x", 1}, {"y", 1}}};
-  for (const Json& state : {Json{{"name", "Context"}, {"isHidden", true}}, Json{{"name", "Context"}, {"isLocked", true}}}) {
+  for (const Json& state :
+       {Json{{"name", "Context"}, {"isHidden", true}}, Json{{"name", "Context"}, {"isLocked", true}}}) {
     response("CreateLayers", {{"layerDataArray", {state}}, {"overwriteExisting", true}});
-    const Json made = response("CreateHatches", {{"hatchesData", {{{"layerIndex", CONTEXT}, {"coordinates", square}}}}});
+    const Json made = response("CreateHatches",
+                               {{"hatchesData", {{{"layerIndex", CONTEXT}, {"coordinates", square}}}}});
     ASSERT_EQ(made["elements"].size(), 1u);
     EXPECT_EQ(count(response("GetElementsByType", {{"elementType", "Hatch"}}), "elements"), 0u) << state.dump();
   }
@@ -87,27 +96,37 @@ TEST_F(SimTest, CreationOnAHiddenOrLockedLayerAnswersSuccessAndCreatesNothing) {
 
 TEST_F(SimTest, PropertyWritesFailPerElementAsArchicadDoes) {
   const std::string zone_d = element_guid(16);
-  const Json group = response("CreatePropertyGroups", {{"propertyGroups", {{{"propertyGroup", {{"name", "Solar Analysis"}}}}}}});
+  const Json group = response("CreatePropertyGroups",
+                              {{"propertyGroups", {{{"propertyGroup", {{"name", "Solar Analysis"}}}}}}});
   const Json group_id = group["propertyGroupIds"][0]["propertyGroupId"];
   auto define = [&](const char* name, const Json& availability) {
-    const Json made = response("CreatePropertyDefinitions",
-                               {{"propertyDefinitions", {{{"propertyDefinition",
-                                                           {{"name", name}, {"description", "x"}, {"type", "string"}, {"isEditable", true},
-                                                            {"defaultValue", {{"basicDefaultValue", {{"type", "string"}, {"status", "normal"}, {"value", ""}}}}}, {"availability", availability},
-                                                            {"group", {{"propertyGroupId", group_id}}}}}}}}});
+    const Json made = response(
+        "CreatePropertyDefinitions",
+        {{"propertyDefinitions",
+          {{{"propertyDefinition",
+             {{"name", name},
+              {"description", "x"},
+              {"type", "string"},
+              {"isEditable", true},
+              {"defaultValue", {{"basicDefaultValue", {{"type", "string"}, {"status", "normal"}, {"value", ""}}}}},
+              {"availability", availability},
+              {"group", {{"propertyGroupId", group_id}}}}}}}}});
     return made["propertyIds"][0]["propertyId"]["guid"].get<std::string>();
   };
   const std::string apartments = define("Meets Minimum", {{{"classificationItemId", id(APARTMENT_ITEM)}}});
   const std::string nothing = define("Unavailable", Json::array());
   // Zone D moves onto a layer that is then locked.
-  response("SetDetailsOfElements", {{"elementsWithDetails", {{{"elementId", id(zone_d)}, {"details", {{"layerIndex", 7}}}}}}});
-  response("CreateLayers", {{"layerDataArray", {{{"name", "Context"}, {"isLocked", true}}}}, {"overwriteExisting", true}});
+  response("SetDetailsOfElements",
+           {{"elementsWithDetails", {{{"elementId", id(zone_d)}, {"details", {{"layerIndex", 7}}}}}}});
+  response("CreateLayers",
+           {{"layerDataArray", {{{"name", "Context"}, {"isLocked", true}}}}, {"overwriteExisting", true}});
   auto value = [&](const std::string& zone, const std::string& prop) {
     return Json{{"elementId", id(zone)}, {"propertyId", id(prop)}, {"propertyValue", {{"value", "Yes"}}}};
   };
   const Json results = response("SetPropertyValuesOfElements",
-                                {{"elementPropertyValues", {value(ZONE_A101, apartments), value(ZONE_A101, nothing),
-                                                            value(zone_d, apartments), value(zone_d, nothing)}}})["executionResults"];
+                                {{"elementPropertyValues",
+                                  {value(ZONE_A101, apartments), value(ZONE_A101, nothing), value(zone_d, apartments),
+                                   value(zone_d, nothing)}}})["executionResults"];
   ASSERT_EQ(results.size(), 4u);
   EXPECT_EQ(results[0], (Json{{"success", true}}));
   EXPECT_EQ(results[1], Json::object());  // not available for the zone's classification
@@ -125,11 +144,16 @@ TEST_F(SimTest, LockedAndHotlinkedElementsRefuseWrites) {
   options.fixture = path;
   options.sandbox = sandbox_;
   sim_ = std::make_unique<archicad_sim::Simulator>(options);
-  const Json results = response("SetPropertyValuesOfElements",
-                                {{"elementPropertyValues",
-                                  {{{"elementId", id(ZONE_A101)}, {"propertyId", id(fixture_guid(6, 2))}, {"propertyValue", {{"value", "X"}}}},
-                                   {{"elementId", id(element_guid(11))}, {"propertyId", id(fixture_guid(6, 2))}, {"propertyValue", {{"value", "X"}}}},
-                                   {{"elementId", id(element_guid(14))}, {"propertyId", id(fixture_guid(6, 2))}, {"propertyValue", {{"value", "X"}}}}}}})["executionResults"];
+  const Json results = response(
+      "SetPropertyValuesOfElements",
+      {{"elementPropertyValues",
+        {{{"elementId", id(ZONE_A101)}, {"propertyId", id(fixture_guid(6, 2))}, {"propertyValue", {{"value", "X"}}}},
+         {{"elementId", id(element_guid(11))},
+          {"propertyId", id(fixture_guid(6, 2))},
+          {"propertyValue", {{"value", "X"}}}},
+         {{"elementId", id(element_guid(14))},
+          {"propertyId", id(fixture_guid(6, 2))},
+          {"propertyValue", {{"value", "X"}}}}}}})["executionResults"];
   EXPECT_EQ(results[0]["error"]["code"], -2130312909LL);
   EXPECT_EQ(results[1]["error"]["code"], -2130312909LL);
   EXPECT_EQ(results[2]["success"], true);
@@ -141,22 +165,30 @@ TEST_F(SimTest, PropertyDefinitionsAndGroupsAsArchicadMakesThem) {
   const std::string second = response("CreatePropertyGroups", group)["propertyGroupIds"][0]["propertyGroupId"]["guid"];
   EXPECT_NE(first, second);  // a second group of the same name
   // Empty groups: listed by Archicad's group ids, missing from GetAllProperties.
-  EXPECT_EQ(official("API.GetAllPropertyGroupIds", {{"propertyType", "UserDefined"}})["result"]["propertyGroupIds"].size(), 2u);
+  EXPECT_EQ(
+      official("API.GetAllPropertyGroupIds", {{"propertyType", "UserDefined"}})["result"]["propertyGroupIds"].size(),
+      2u);
   const Json all = response("GetAllProperties");
   for (const auto& p : all["properties"]) EXPECT_NE(p["propertyGroupName"], "Solar Analysis");
   const Json no_default = response("CreatePropertyDefinitions",
-                                   {{"propertyDefinitions", {{{"propertyDefinition",
-                                                               {{"name", "OrvantProbeE"}, {"description", "probe"}, {"type", "string"},
-                                                                {"availability", Json::array()}, {"group", {{"propertyGroupId", id(first)}}}}}}}}});
+                                   {{"propertyDefinitions",
+                                     {{{"propertyDefinition",
+                                        {{"name", "OrvantProbeE"},
+                                         {"description", "probe"},
+                                         {"type", "string"},
+                                         {"availability", Json::array()},
+                                         {"group", {{"propertyGroupId", id(first)}}}}}}}}});
   EXPECT_EQ(no_default["propertyIds"][0]["error"]["code"], -2130313104LL);
   EXPECT_TRUE(sim_->findings().empty()) << "a definition without isEditable is taken";
 }
 
 TEST_F(SimTest, DeletingNavigatorItems) {
   // The View shown by a Drawing on the layout survives, though the answer says success.
-  const Json kept = response("DeleteNavigatorItems", {{"navigatorItemIds", {{{"navigatorItemId", id(item_guid(42))}}}}});
+  const Json kept = response("DeleteNavigatorItems",
+                             {{"navigatorItemIds", {{{"navigatorItemId", id(item_guid(42))}}}}});
   EXPECT_EQ(kept["executionResults"][0], (Json{{"success", true}}));
-  EXPECT_NE(response("GetNavigatorItemTree", {{"navigatorMapId", "PublicViewMap"}}).dump().find(item_guid(42)), std::string::npos);
+  EXPECT_NE(response("GetNavigatorItemTree", {{"navigatorMapId", "PublicViewMap"}}).dump().find(item_guid(42)),
+            std::string::npos);
   // Deleting the current database's item takes the instance down.
   tapir("DeleteNavigatorItems", {{"navigatorItemIds", {{{"navigatorItemId", id(item_guid(10))}}}}});
   EXPECT_TRUE(sim_->ended());
@@ -172,7 +204,8 @@ TEST_F(SimTest, LayoutsNeedAMasterAndStayUnreadableUntilSaved) {
   EXPECT_NE(made, again);
   int named = 0;
   const std::string book = response("GetNavigatorItemTree", {{"navigatorMapId", "LayoutBook"}}).dump();
-  for (auto at = book.find("\"A-101 Plans\""); at != std::string::npos; at = book.find("\"A-101 Plans\"", at + 1)) ++named;
+  for (auto at = book.find("\"A-101 Plans\""); at != std::string::npos; at = book.find("\"A-101 Plans\"", at + 1))
+    ++named;
   EXPECT_EQ(named, 3);
   const Json settings = {{"layoutDatabaseIds", {{{"databaseId", id(made)}}}}};
   EXPECT_TRUE(tapir("GetLayoutSettings", settings)["result"]["addOnCommandResponse"].contains("error"));
@@ -184,7 +217,8 @@ TEST_F(SimTest, LayoutsNeedAMasterAndStayUnreadableUntilSaved) {
 
 TEST_F(SimTest, IfcIdsMatchAsGivenAndInTheirPlainGuidForm) {
   // 2QuembraExample000000F expands to this GUID.
-  const Json rows = response("GetElementsByIFCIds", {{"ifcIds", {"2QuembraExample000000F", "nothing at all"}}})["elementsByIFCIds"];
+  const Json rows = response("GetElementsByIFCIds",
+                             {{"ifcIds", {"2QuembraExample000000F", "nothing at all"}}})["elementsByIFCIds"];
   EXPECT_EQ(rows[0]["elements"][0]["elementId"]["guid"], ZONE_A101);
   EXPECT_TRUE(rows[1]["elements"].empty());
   const Json zone = response("GetIFCIdsOfElements", {{"elements", elements_of({ZONE_A101})}})["elementIFCIds"][0];
@@ -192,9 +226,10 @@ TEST_F(SimTest, IfcIdsMatchAsGivenAndInTheirPlainGuidForm) {
 }
 
 TEST_F(SimTest, ClassificationsComeUnwrappedPerSystemAsked) {
-  const Json rows = response("GetClassificationsOfElements",
-                             {{"elements", elements_of({ZONE_A101, element_guid(53)})},
-                              {"classificationSystemIds", {{{"classificationSystemId", id(fixture_guid(5, 1))}}}}})["elementClassifications"];
+  const Json rows = response(
+      "GetClassificationsOfElements",
+      {{"elements", elements_of({ZONE_A101, element_guid(53)})},
+       {"classificationSystemIds", {{{"classificationSystemId", id(fixture_guid(5, 1))}}}}})["elementClassifications"];
   EXPECT_EQ(rows[0]["classificationIds"][0]["classificationItemId"]["guid"], APARTMENT_ITEM);
   EXPECT_FALSE(rows[1]["classificationIds"][0].contains("classificationItemId"));  // the neighbour is unclassified
 }

@@ -48,40 +48,71 @@ std::vector<Case> tapir_cases() {
       {"GetViewSettings", {{"navigatorItemIds", {{{"navigatorItemId", id(item_guid(42))}}}}}},
       {"CreateGroups", {{"elementGroups", {{{"elements", walls}}}}}},
       {"CreateHatches",
-       {{"hatchesData", {{{"layerIndex", 7}, {"coordinates", {{{"x", 0}, {"y", 0}}, {{"x", 1}, {"y", 0}}, {{"x", 1}, {"y", 1}}}}}}}}},
+       {{"hatchesData",
+         {{{"layerIndex", 7}, {"coordinates", {{{"x", 0}, {"y", 0}}, {{"x", 1}, {"y", 0}}, {{"x", 1}, {"y", 1}}}}}}}}},
       {"CreateTexts", {{"textsData", {{{"coordinate", {{"x", 0}, {"y", 0}, {"z", 0}}}, {"text", "North"}}}}}},
       {"CreateWalls",
-       {{"wallsData", {{{"begCoordinate", {{"x", 0}, {"y", 0}}}, {"endCoordinate", {{"x", 5}, {"y", 0}}}, {"height", 3}, {"thickness", 0.01}}}}}},
+       {{"wallsData",
+         {{{"begCoordinate", {{"x", 0}, {"y", 0}}},
+           {"endCoordinate", {{"x", 5}, {"y", 0}}},
+           {"height", 3},
+           {"thickness", 0.01}}}}}},
       {"CreatePolylines", {{"polylinesData", {{{"coordinates", {{{"x", 0}, {"y", 0}}, {{"x", 1}, {"y", 1}}}}}}}}},
       {"CreateSlabs",
-       {{"slabsData", {{{"level", 0.0}, {"thickness", 0.2},
-                        {"polygonCoordinates", {{{"x", 0}, {"y", 0}}, {{"x", 4}, {"y", 0}}, {{"x", 4}, {"y", 4}}}}}}}}},
+       {{"slabsData",
+         {{{"level", 0.0},
+           {"thickness", 0.2},
+           {"polygonCoordinates", {{{"x", 0}, {"y", 0}}, {{"x", 4}, {"y", 0}}, {{"x", 4}, {"y", 4}}}}}}}}},
       {"CreateWorksheets", {{"worksheetsData", {{{"name", "14 | Solar Analysis"}, {"referenceId", "SA-1"}}}}}},
       {"CreateLayers", {{"layerDataArray", {{{"name", "14 | Solar Analysis"}, {"isHidden", false}}}}}},
       {"CreateLayerCombinations",
        {{"layerCombinationDataArray",
          {{{"name", "14 | Study"},
-           {"layers", {{{"attributeId", id(layer_guid(2))}, {"isHidden", false}, {"isLocked", false}, {"isWireframe", false}, {"intersectionGroupNr", 1}}}}}}}}},
+           {"layers",
+            {{{"attributeId", id(layer_guid(2))},
+              {"isHidden", false},
+              {"isLocked", false},
+              {"isWireframe", false},
+              {"intersectionGroupNr", 1}}}}}}}}},
       {"CreatePropertyGroups", {{"propertyGroups", {{{"propertyGroup", {{"name", "Solar Analysis"}}}}}}}},
-      {"CreateLayout", {{"layoutsData", {{{"layoutName", "14 | Plans"}, {"masterNavigatorItemId", id(item_guid(62))}}}}}},
+      {"CreateLayout",
+       {{"layoutsData", {{{"layoutName", "14 | Plans"}, {"masterNavigatorItemId", id(item_guid(62))}}}}}},
       {"CreateDrawings",
-       {{"drawingsData", {{{"navigatorItemId", id(item_guid(42))}, {"layoutDatabaseId", id(LAYOUT)}, {"name", "Solar"},
-                           {"position", {{"x", 0.1}, {"y", 0.1}}}, {"scale", 1.0}}}}}},
+       {{"drawingsData",
+         {{{"navigatorItemId", id(item_guid(42))},
+           {"layoutDatabaseId", id(LAYOUT)},
+           {"name", "Solar"},
+           {"position", {{"x", 0.1}, {"y", 0.1}}},
+           {"scale", 1.0}}}}}},
       {"CreateViewsInViewMap", {{"viewsData", {{{"navigatorItemId", id(item_guid(10))}, {"name", "14 | Level 1"}}}}}},
       {"CreateViewMapFolder", {{"folderName", "14 | Solar Analysis"}}},
       {"CloneProjectMapItemToViewMap", {{"viewsData", {{{"navigatorItemId", id(item_guid(11))}}}}}},
-      {"SetGeoLocation", {{"projectLocation", {{"latitude", -33.9}, {"longitude", 151.2}, {"altitude", 10.0}, {"north", 1.5}}}}},
-      {"SetDetailsOfElements", {{"elementsWithDetails", {{{"elementId", id(WALL_NORTH)}, {"details", {{"layerIndex", 2}}}}}}}},
+      {"SetGeoLocation",
+       {{"projectLocation", {{"latitude", -33.9}, {"longitude", 151.2}, {"altitude", 10.0}, {"north", 1.5}}}}},
+      {"SetDetailsOfElements",
+       {{"elementsWithDetails", {{{"elementId", id(WALL_NORTH)}, {"details", {{"layerIndex", 2}}}}}}}},
       {"SetPropertyValuesOfElements",
-       {{"elementPropertyValues", {{{"elementId", id(ZONE_A101)}, {"propertyId", id(fixture_guid(6, 2))}, {"propertyValue", {{"value", "A101"}}}}}}}},
+       {{"elementPropertyValues",
+         {{{"elementId", id(ZONE_A101)},
+           {"propertyId", id(fixture_guid(6, 2))},
+           {"propertyValue", {{"value", "A101"}}}}}}}},
       {"SetViewSettings",
-       {{"navigatorItemIdsWithViewSettings", {{{"navigatorItemId", id(item_guid(42))}, {"viewSettings", {{"drawingScale", 200}}}}}}}},
-      {"MoveElements", {{"elementsWithMoveVectors", {{{"elementId", id(WALL_NORTH)}, {"moveVector", {{"x", 1}, {"y", 0}, {"z", 0}}}}}}}},
+       {{"navigatorItemIdsWithViewSettings",
+         {{{"navigatorItemId", id(item_guid(42))}, {"viewSettings", {{"drawingScale", 200}}}}}}}},
+      {"MoveElements",
+       {{"elementsWithMoveVectors",
+         {{{"elementId", id(WALL_NORTH)}, {"moveVector", {{"x", 1}, {"y", 0}, {"z", 0}}}}}}}},
       {"RotateElements",
-       {{"elementsWithRotations", {{{"elementId", id(WALL_NORTH)}, {"rotation", {{"beginPoint", {{"x", 1}, {"y", 0}}}, {"endPoint", {{"x", 0}, {"y", 1}}}, {"origin", {{"x", 0}, {"y", 0}}}}}}}}}},
+       {{"elementsWithRotations",
+         {{{"elementId", id(WALL_NORTH)},
+           {"rotation",
+            {{"beginPoint", {{"x", 1}, {"y", 0}}},
+             {"endPoint", {{"x", 0}, {"y", 1}}},
+             {"origin", {{"x", 0}, {"y", 0}}}}}}}}}},
       {"ChangeSelectionOfElements", {{"addElementsToSelection", elements_of({WALL_NORTH})}}},
       {"ApplyFavoritesToElementDefaults", {{"favorites", {"14 | Wall"}}}},
-      {"MoveNavigatorItem", {{"navigatorItemIdToMove", id(item_guid(64))}, {"parentNavigatorItemId", id(item_guid(60))}}},
+      {"MoveNavigatorItem",
+       {{"navigatorItemIdToMove", id(item_guid(64))}, {"parentNavigatorItemId", id(item_guid(60))}}},
       {"DeleteElements", {{"elements", elements_of({element_guid(53)})}}},
       {"DeletePropertyDefinitions", {{"propertyIds", {{{"propertyId", id(fixture_guid(6, 9))}}}}}},
       {"DeleteNavigatorItems", {{"navigatorItemIds", {{{"navigatorItemId", id(item_guid(20))}}}}}},
@@ -113,7 +144,8 @@ TEST_F(SimTest, ArchicadsOwnAndTheAddOnsCommandsAreAnsweredOnTheirSchemas) {
   for (const Case& c : own) EXPECT_TRUE(official(c.command, c.parameters).value("succeeded", false)) << c.command;
   EXPECT_EQ(official("API.IsAlive"), (Json{{"succeeded", true}, {"result", {{"isAlive", true}}}}));
   EXPECT_EQ(quembra("GetCurrentDatabase")["windowType"], "FloorPlan");
-  EXPECT_EQ(quembra("SetCurrentDatabase", {{"databaseId", id(WORKSHEET)}, {"windowType", "Worksheet"}}), (Json{{"success", true}}));
+  EXPECT_EQ(quembra("SetCurrentDatabase", {{"databaseId", id(WORKSHEET)}, {"windowType", "Worksheet"}}),
+            (Json{{"success", true}}));
   EXPECT_EQ(quembra("ExportModel", {{"path", "model.quembra"}}), (Json{{"success", true}}));
   EXPECT_TRUE(sim_->findings().empty()) << ::testing::PrintToString(sim_->findings());
 }
@@ -122,7 +154,8 @@ TEST_F(SimTest, AddOnCommandsNotBuiltAnswerAsUnregistered) {
   const Json answer = send(add_on_request("Quembra", "PlacePicture", Json::object()));
   EXPECT_FALSE(answer["succeeded"]);
   EXPECT_EQ(answer["error"]["code"], 4010);
-  EXPECT_NE(answer["error"]["message"].get<std::string>().find("does not have the registered command"), std::string::npos);
+  EXPECT_NE(answer["error"]["message"].get<std::string>().find("does not have the registered command"),
+            std::string::npos);
 }
 
 TEST_F(SimTest, PicturesMustCarryBase64AndBecomePictureOrDrawingElements) {
@@ -157,7 +190,12 @@ TEST_F(SimTest, ARequestOffItsSchemaIsRefusedNamingThePathAndLogged) {
 }
 
 TEST_F(SimTest, BodiesThatAreNoRequestGetAnOuterError) {
-  const std::vector<std::string> bodies = {"", "not json", "[1, 2]", "42", R"({"parameters": {}})", R"({"command": 7})",
+  const std::vector<std::string> bodies = {"",
+                                           "not json",
+                                           "[1, 2]",
+                                           "42",
+                                           R"({"parameters": {}})",
+                                           R"({"command": 7})",
                                            R"({"command": "API.NoSuchThing", "parameters": {}})",
                                            R"({"command": "API.ExecuteAddOnCommand", "parameters": {}})",
                                            std::string(65u << 20, ' ')};

@@ -54,11 +54,13 @@ TEST_F(SimExports, FromASheetTheFileHoldsAHeaderAndNoBuilding) {
 TEST_F(SimExports, WithASelectionOnlyTheSelectionIsExported) {
   response("ChangeSelectionOfElements", {{"addElementsToSelection", elements_of({ZONE_A101, WALL_NORTH})}});
   ifc("selected.ifc");
-  EXPECT_EQ(global_ids(sandbox_ / "selected.ifc"), (std::set<std::string>{"2QuembraExample000000F", "2QuembraExample0000008"}));
+  EXPECT_EQ(global_ids(sandbox_ / "selected.ifc"),
+            (std::set<std::string>{"2QuembraExample000000F", "2QuembraExample0000008"}));
 }
 
 TEST_F(SimExports, TheModelExportKeepsTheLastRebuiltModelWhileALayoutIsInFront) {
-  const Json hide_walls = {{"layerDataArray", {{{"name", "A-Walls"}, {"isHidden", true}}}}, {"overwriteExisting", true}};
+  const Json hide_walls = {{"layerDataArray", {{{"name", "A-Walls"}, {"isHidden", true}}}},
+                           {"overwriteExisting", true}};
   response("CreateLayers", hide_walls);
   quembra("ExportModel", {{"path", "fresh.quembra"}});
   EXPECT_FALSE(layers(sandbox_ / "fresh.quembra").count("A-Walls"));
@@ -69,7 +71,8 @@ TEST_F(SimExports, TheModelExportKeepsTheLastRebuiltModelWhileALayoutIsInFront) 
   response("ChangeWindow", {{"databaseId", id(LEVEL_1)}, {"windowType", "FloorPlan"}});
   response("CreateLayers", hide_walls);
   quembra("ExportModel", {{"path", "stale.quembra"}});
-  EXPECT_TRUE(layers(sandbox_ / "stale.quembra").count("A-Walls")) << "the layout in front kept the model of before the walls were hidden";
+  EXPECT_TRUE(layers(sandbox_ / "stale.quembra").count("A-Walls"))
+      << "the layout in front kept the model of before the walls were hidden";
 }
 
 TEST_F(SimExports, APathLeavingTheSandboxIsRefusedAndNothingIsWritten) {

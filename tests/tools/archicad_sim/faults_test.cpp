@@ -41,7 +41,8 @@ TEST_F(SimFaults, ANamespaceOrCommandUnregisteredInEitherForm) {
   Json answer = stories();
   EXPECT_FALSE(answer["succeeded"]);
   EXPECT_EQ(answer["error"]["code"], 4010);
-  EXPECT_NE(answer["error"]["message"].get<std::string>().find("does not have the registered command"), std::string::npos);
+  EXPECT_NE(answer["error"]["message"].get<std::string>().find("does not have the registered command"),
+            std::string::npos);
   faults({{"unregistered", {{{"namespace", "QuembraTapir"}, {"command", "GetStories"}, {"form", "inner"}}}}});
   answer = stories();
   EXPECT_TRUE(answer["succeeded"]);
@@ -65,7 +66,9 @@ TEST_F(SimFaults, BrokenAnswers) {
   faults({{"clear", true}, {"version", "1.5"}});
   EXPECT_EQ(response("GetAddOnVersion")["version"], "1.5");
   faults({{"clear", true}, {"dropRow", {{"command", "GetDetailsOfElements"}}}});
-  EXPECT_EQ(response("GetDetailsOfElements", {{"elements", elements_of({ZONE_A101, WALL_NORTH})}})["detailsOfElements"].size(), 1u);
+  EXPECT_EQ(response("GetDetailsOfElements", {{"elements", elements_of({ZONE_A101, WALL_NORTH})}})["detailsOfElements"]
+                .size(),
+            1u);
   faults({{"clear", true}, {"noProject", true}});
   EXPECT_TRUE(official("API.IsAlive")["succeeded"]);
   EXPECT_TRUE(stories()["result"]["addOnCommandResponse"].contains("error"));
@@ -90,14 +93,16 @@ TEST_F(SimFaults, SelectionWindowAndNoOpFaults) {
 
   faults({{"clear", true}, {"noop", {"MoveNavigatorItem", "IFCFileOperation"}}});
   const std::string before = response("GetNavigatorItemTree", {{"navigatorMapId", "LayoutBook"}}).dump();
-  EXPECT_EQ(response("MoveNavigatorItem", {{"navigatorItemIdToMove", id(item_guid(64))}, {"parentNavigatorItemId", id(item_guid(60))}}),
+  EXPECT_EQ(response("MoveNavigatorItem",
+                     {{"navigatorItemIdToMove", id(item_guid(64))}, {"parentNavigatorItemId", id(item_guid(60))}}),
             (Json{{"success", true}}));
   EXPECT_EQ(response("GetNavigatorItemTree", {{"navigatorMapId", "LayoutBook"}}).dump(), before);
   EXPECT_EQ(response("IFCFileOperation", {{"method", "save"}, {"ifcFilePath", "x.ifc"}})["success"], true);
   EXPECT_FALSE(std::filesystem::exists(sandbox_ / "x.ifc"));
 
   faults({{"clear", true}, {"navigatorRootItem", true}});
-  EXPECT_TRUE(response("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}})["navigatorItemTree"].contains("rootItem"));
+  EXPECT_TRUE(
+      response("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}})["navigatorItemTree"].contains("rootItem"));
 }
 
 TEST_F(SimFaults, HooksShowStateAndLog) {
@@ -125,10 +130,14 @@ TEST(SimFixture, AMalformedFixtureNamesTheFileAndEntry) {
       {[](Json& f) { f.erase("layers"); }, "(top): \"layers\" is missing"},
       {[](Json& f) { f["elements"][3]["layer"] = 99; }, "elements[3].layer: names no layer"},
       {[](Json& f) { f["elements"][4]["floor"] = "one"; }, "elements[4].floor: has the wrong type"},
-      {[](Json& f) { f["elements"][5]["guid"] = f["elements"][4]["guid"]; }, "elements[5].guid: repeats another element"},
+      {[](Json& f) { f["elements"][5]["guid"] = f["elements"][4]["guid"]; },
+       "elements[5].guid: repeats another element"},
       {[](Json& f) { f["window"]["visible"] = "nowhere"; }, "window.visible: names no database"},
       {[](Json& f) { f["stories"][1]["index"] = 0; }, "stories[1].index: repeats"},
-      {[](Json& f) { f["elements"][0]["geometry"]["box"] = Json::array({1, 2}); }, "elements[0].geometry.box: is six numbers"},
+      {[](Json& f) {
+         f["elements"][0]["geometry"]["box"] = Json::array({1, 2});
+       },
+       "elements[0].geometry.box: is six numbers"},
   };
   for (const Bad& bad : cases) {
     Json f = good;

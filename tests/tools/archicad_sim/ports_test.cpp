@@ -18,7 +18,8 @@ struct Ran {
 };
 
 Ran archicad_ports() {
-  const std::string command = "ORVANT_RUN_CLI=1 NO_COLOR=1 '" + std::string(QUEMBRA_ORVANT) + "' archicad-ports 2>/dev/null; echo \"exit $?\"";
+  const std::string command = "ORVANT_RUN_CLI=1 NO_COLOR=1 '" + std::string(QUEMBRA_ORVANT) +
+                              "' archicad-ports 2>/dev/null; echo \"exit $?\"";
   std::string out;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::array<char, 4096> buffer{};
@@ -39,7 +40,8 @@ TEST_F(SimPortsCommand, ArchicadPortsWithNothingRunning) {
   const Ran ran = archicad_ports();
   EXPECT_EQ(ran.code, 2);
   EXPECT_NE(ran.out.find("orvant 0.0.1  --  "), std::string::npos) << ran.out;
-  EXPECT_NE(ran.out.find("scanning ports 19723-19742 on this machine...\nNo Archicad is answering on any port. Check that it is running"),
+  EXPECT_NE(ran.out.find("scanning ports 19723-19742 on this machine...\nNo Archicad is answering on any port. Check "
+                         "that it is running"),
             std::string::npos)
       << ran.out;
 }
@@ -56,7 +58,9 @@ TEST_F(SimPortsCommand, ArchicadPortsElsewhereSuggestsThePort) {
   SimProcess sim(19724);
   const Ran ran = archicad_ports();
   EXPECT_EQ(ran.code, 0);
-  EXPECT_NE(ran.out.find("\n  port 19724 -- Harbour Apartments\n" "\n" "Point a command at one of these with --port, e.g.:\n"
+  EXPECT_NE(ran.out.find("\n  port 19724 -- Harbour Apartments\n"
+                         "\n"
+                         "Point a command at one of these with --port, e.g.:\n"
                          "  orvant archicad-info --port 19724\n"),
             std::string::npos)
       << ran.out;

@@ -38,12 +38,15 @@ TEST(SimProcess, AnswersIsAliveAndGetStoriesOverHttp) {
 
 TEST(SimProcess, AFloorPlanExportReadsWithOrvantInfo) {
   SimProcess sim;
-  const Json request = add_on_request("QuembraTapir", "IFCFileOperation", {{"method", "save"}, {"ifcFilePath", "plan.ifc"}});
+  const Json request = add_on_request("QuembraTapir", "IFCFileOperation",
+                                      {{"method", "save"}, {"ifcFilePath", "plan.ifc"}});
   ASSERT_EQ(Json::parse(sim.post(request.dump()).second)["result"]["addOnCommandResponse"]["success"], true);
   const Json state = Json::parse(sim.get("/__sim/state").second);
   const std::string path = state["files"][0]["path"].get<std::string>();
-  const std::string out = run_capture("ORVANT_RUN_CLI=1 NO_COLOR=1 '" + std::string(QUEMBRA_ORVANT) + "' info '" + path + "' 2>&1");
-  EXPECT_NE(out.find("lat -33.868333 lon 151.210000 true north bearing of model +Y 20.000 deg"), std::string::npos) << out;
+  const std::string out = run_capture("ORVANT_RUN_CLI=1 NO_COLOR=1 '" + std::string(QUEMBRA_ORVANT) + "' info '" +
+                                      path + "' 2>&1");
+  EXPECT_NE(out.find("lat -33.868333 lon 151.210000 true north bearing of model +Y 20.000 deg"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("IfcSpace 12"), std::string::npos) << out;
 }
 

@@ -35,7 +35,8 @@ fs::path scratch_folder() {
 Json add_on_request(const std::string& ns, const std::string& command, const Json& parameters) {
   return {{"command", "API.ExecuteAddOnCommand"},
           {"parameters",
-           {{"addOnCommandId", {{"commandNamespace", ns}, {"commandName", command}}}, {"addOnCommandParameters", parameters}}}};
+           {{"addOnCommandId", {{"commandNamespace", ns}, {"commandName", command}}},
+            {"addOnCommandParameters", parameters}}}};
 }
 
 Json elements_of(std::initializer_list<std::string> guids) {

@@ -58,14 +58,23 @@ class SimTest : public ::testing::Test {
 // margins, added to a fixture's Layout Book.
 inline void add_a1_no_scale(Json& fixture) {
   const std::string database = "5A1E0007-0000-4000-8000-000000000099";
-  fixture["databases"].push_back({{"guid", database}, {"windowType", "MasterLayout"}, {"name", "A1 no scale"},
-                                  {"layoutSettings", {{"horizontalSize", 841.0}, {"verticalSize", 594.0},
-                                                      {"leftMargin", 10.0}, {"topMargin", 10.0},
-                                                      {"rightMargin", 10.0}, {"bottomMargin", 10.0}}}});
+  fixture["databases"].push_back({{"guid", database},
+                                  {"windowType", "MasterLayout"},
+                                  {"name", "A1 no scale"},
+                                  {"layoutSettings",
+                                   {{"horizontalSize", 841.0},
+                                    {"verticalSize", 594.0},
+                                    {"leftMargin", 10.0},
+                                    {"topMargin", 10.0},
+                                    {"rightMargin", 10.0},
+                                    {"bottomMargin", 10.0}}}});
   for (auto& folder : fixture["navigator"]["LayoutBook"]["children"])
     if (folder["name"] == "Masters")
-      folder["children"].push_back({{"guid", "5A1E0008-0000-4000-8000-000000000099"}, {"name", "A1 no scale"},
-                                    {"type", "MasterLayoutItem"}, {"prefix", ""}, {"database", database},
+      folder["children"].push_back({{"guid", "5A1E0008-0000-4000-8000-000000000099"},
+                                    {"name", "A1 no scale"},
+                                    {"type", "MasterLayoutItem"},
+                                    {"prefix", ""},
+                                    {"database", database},
                                     {"children", Json::array()}});
 }
 

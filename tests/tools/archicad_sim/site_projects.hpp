@@ -30,7 +30,9 @@ inline constexpr int BOUNDARY_LAYER_INDEX = 40;
 inline void place(Json& fixture, double latitude, double longitude, double altitude, double north) {
   fixture["location"] = {{"latitude", latitude}, {"longitude", longitude}, {"altitude", altitude}, {"north", north}};
 }
-inline void on_city_preset(Json& fixture) { place(fixture, PRESET_LATITUDE, PRESET_LONGITUDE, 0.0, std::numbers::pi / 2); }
+inline void on_city_preset(Json& fixture) {
+  place(fixture, PRESET_LATITUDE, PRESET_LONGITUDE, 0.0, std::numbers::pi / 2);
+}
 inline void near_sampleville(Json& fixture) {
   place(fixture, NEAR_LATITUDE, NEAR_LONGITUDE, NEAR_ALTITUDE, NEAR_NORTH);
 }
@@ -41,7 +43,8 @@ inline std::vector<XY> turned_and_moved(const std::vector<XY>& ring, double degr
   const double a = degrees * std::numbers::pi / 180.0;
   std::vector<XY> out;
   for (const XY& p : ring)
-    out.push_back({p[0] * std::cos(a) - p[1] * std::sin(a) + shift[0], p[0] * std::sin(a) + p[1] * std::cos(a) + shift[1]});
+    out.push_back(
+        {p[0] * std::cos(a) - p[1] * std::sin(a) + shift[0], p[0] * std::sin(a) + p[1] * std::cos(a) + shift[1]});
   return out;
 }
 
@@ -52,13 +55,20 @@ enum class Drawn { polyline, markers_fill_and_arc };
 // A layer `name` holding the ring (project metres, not closed) on the ground floor.
 inline void draw_boundary(Json& fixture, const std::vector<XY>& ring, Drawn form,
                           const std::string& name = BOUNDARY_LAYER) {
-  fixture["layers"].push_back({{"index", BOUNDARY_LAYER_INDEX}, {"guid", fixture_guid(1, BOUNDARY_LAYER_INDEX)},
-                               {"name", name}, {"isHidden", false}, {"isLocked", false}, {"isWireframe", false},
+  fixture["layers"].push_back({{"index", BOUNDARY_LAYER_INDEX},
+                               {"guid", fixture_guid(1, BOUNDARY_LAYER_INDEX)},
+                               {"name", name},
+                               {"isHidden", false},
+                               {"isLocked", false},
+                               {"isWireframe", false},
                                {"intersectionGroupNr", 1}});
   int serial = 900;
   const auto add = [&](const char* type, Json details) {
-    fixture["elements"].push_back({{"guid", fixture_guid(9, serial++)}, {"type", type}, {"floor", 0},
-                                   {"layer", BOUNDARY_LAYER_INDEX}, {"details", std::move(details)},
+    fixture["elements"].push_back({{"guid", fixture_guid(9, serial++)},
+                                   {"type", type},
+                                   {"floor", 0},
+                                   {"layer", BOUNDARY_LAYER_INDEX},
+                                   {"details", std::move(details)},
                                    {"classifications", Json::array()}});
   };
   Json corners = Json::array();
@@ -76,7 +86,11 @@ inline void draw_boundary(Json& fixture, const std::vector<XY>& ring, Drawn form
                    {"angle", 0.0}});
   add("Hatch", {{"coordinates", corners}, {"zCoordinate", 0.0}});
   // An arc's only point is its centre: here, the last corner.
-  add("Arc", {{"origin", xy(ring.back())}, {"radius", 0.5}, {"angle", 0.0}, {"ratio", 1.0}, {"reflected", false},
+  add("Arc", {{"origin", xy(ring.back())},
+              {"radius", 0.5},
+              {"angle", 0.0},
+              {"ratio", 1.0},
+              {"reflected", false},
               {"zCoordinate", 0.0}});
 }
 

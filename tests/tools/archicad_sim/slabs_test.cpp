@@ -18,8 +18,13 @@ const Json SQUARE = points({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
 Json addon_slab(const Json& outline, Json holes = Json::array()) {
   Json contours = Json::array({{{"points", outline}}});
   for (const auto& h : holes) contours.push_back({{"points", h}});
-  return {{"contours", contours}, {"level", 1.0}, {"thickness", 6.2}, {"referencePlane", "bottom"}, {"layerIndex", 7},
-          {"floorIndex", 1}, {"elementId", "SA NEIGHBOUR 2 STOREY (OSM)"}};
+  return {{"contours", contours},
+          {"level", 1.0},
+          {"thickness", 6.2},
+          {"referencePlane", "bottom"},
+          {"layerIndex", 7},
+          {"floorIndex", 1},
+          {"elementId", "SA NEIGHBOUR 2 STOREY (OSM)"}};
 }
 
 std::size_t slabs_in(const Json& state) {
@@ -43,12 +48,13 @@ TEST_F(SimTest, ARefusedOutlineRefusesTheWholeRequestOnBothRoutes) {
        "node 1 is collinear with its neighbours"},
       {"a self-crossing", points({{0, 0}, {10, 10}, {10, 0}, {0, 10}}), Json::array(), "its outline crosses itself"},
       {"two points", points({{0, 0}, {10, 0}}), Json::array(), "it has fewer than 3 points"},
-      {"a hole outside", SQUARE, Json::array({points({{20, 20}, {21, 20}, {21, 21}})}), "hole 0 lies outside its outline"},
+      {"a hole outside", SQUARE, Json::array({points({{20, 20}, {21, 20}, {21, 21}})}),
+       "hole 0 lies outside its outline"},
   };
   const std::size_t before = slabs_in(state());
   for (const Case& c : cases) {
-    const Json refused = send(add_on_request(
-        "Quembra", "CreateSlabs", {{"slabs", {addon_slab(SQUARE), addon_slab(c.outline, c.holes)}}}));
+    const Json refused = send(
+        add_on_request("Quembra", "CreateSlabs", {{"slabs", {addon_slab(SQUARE), addon_slab(c.outline, c.holes)}}}));
     EXPECT_EQ(refused["result"]["addOnCommandResponse"]["error"]["message"],
               std::string("Slab 1 could not be created: ") + c.reason + ".")
         << c.what;
@@ -57,8 +63,10 @@ TEST_F(SimTest, ARefusedOutlineRefusesTheWholeRequestOnBothRoutes) {
     Json bad = {{"level", 0.0}, {"thickness", 3.0}, {"polygonCoordinates", c.outline}};
     if (!tapir_holes.empty()) bad["holes"] = tapir_holes;
     if (c.outline.size() < 3) continue;  // below Tapir's schema
-    const Json answer = response("CreateSlabs", {{"slabsData", {bad, {{"level", 0.0}, {"polygonCoordinates", SQUARE}}}}});
-    EXPECT_EQ(answer["elements"][0]["error"]["message"], std::string("Failed to create slab: ") + c.reason + ".") << c.what;
+    const Json answer = response("CreateSlabs",
+                                 {{"slabsData", {bad, {{"level", 0.0}, {"polygonCoordinates", SQUARE}}}}});
+    EXPECT_EQ(answer["elements"][0]["error"]["message"], std::string("Failed to create slab: ") + c.reason + ".")
+        << c.what;
     EXPECT_TRUE(answer["elements"][1].contains("error")) << c.what;
   }
   EXPECT_EQ(slabs_in(state()), before);
@@ -70,9 +78,11 @@ TEST_F(SimTest, SlabLevelsAreRelativeToTheirStoreyAndTapirFindsTheStoreyFromTheL
   const Json made = quembra("CreateSlabs", {{"slabs", {addon_slab(SQUARE)}}});
   ASSERT_EQ(made["elements"].size(), 1u);
   // Tapir without a floor: an absolute level just above the second storey lands on it.
-  const Json tapir_made = response("CreateSlabs", {{"slabsData", {{{"level", second + 0.5}, {"thickness", 3.0},
-                                                                   {"referencePlaneLocation", "Bottom"},
-                                                                   {"polygonCoordinates", SQUARE}}}}});
+  const Json tapir_made = response("CreateSlabs", {{"slabsData",
+                                                    {{{"level", second + 0.5},
+                                                      {"thickness", 3.0},
+                                                      {"referencePlaneLocation", "Bottom"},
+                                                      {"polygonCoordinates", SQUARE}}}}});
   const Json project = state()["project"];
   const auto find = [&](const std::string& guid) {
     for (const auto& e : project["elements"])
@@ -94,10 +104,17 @@ TEST_F(SimTest, SlabLevelsAreRelativeToTheirStoreyAndTapirFindsTheStoreyFromTheL
 }
 
 TEST_F(SimTest, MeshesRecordTheirAbsoluteHeightsAndSkirt) {
-  const Json outline = {{{"x", 0}, {"y", 0}, {"z", 1.0}}, {{"x", 10}, {"y", 0}, {"z", 2.0}}, {{"x", 10}, {"y", 10}, {"z", 3.0}}};
-  const Json made = quembra("CreateMesh", {{"outline", outline}, {"levelLines", Json::array({Json::array({{{"x", 1}, {"y", 1}, {"z", 0.5}}, {{"x", 2}, {"y", 1}, {"z", 0.5}}})})},
-                                           {"skirt", "solid"}, {"skirtLevel", 2.5}, {"layerIndex", 7}, {"floorIndex", 1},
-                                           {"elementId", "SA TERRAIN"}});
+  const Json outline = {
+      {{"x", 0}, {"y", 0}, {"z", 1.0}}, {{"x", 10}, {"y", 0}, {"z", 2.0}}, {{"x", 10}, {"y", 10}, {"z", 3.0}}};
+  const Json made = quembra(
+      "CreateMesh",
+      {{"outline", outline},
+       {"levelLines", Json::array({Json::array({{{"x", 1}, {"y", 1}, {"z", 0.5}}, {{"x", 2}, {"y", 1}, {"z", 0.5}}})})},
+       {"skirt", "solid"},
+       {"skirtLevel", 2.5},
+       {"layerIndex", 7},
+       {"floorIndex", 1},
+       {"elementId", "SA TERRAIN"}});
   const std::string guid = made["guid"].get<std::string>();
   const double base = response("GetStories")["stories"][1]["level"].get<double>();
   const Json now = state();
@@ -115,7 +132,8 @@ TEST_F(SimTest, NoSlabOrMeshWhileAWorksheetOrLayoutIsCurrent) {
     act({{"act", "front"}, {"database", db}});
     const Json refused = send(add_on_request("Quembra", "CreateSlabs", {{"slabs", {addon_slab(SQUARE)}}}));
     EXPECT_TRUE(refused["result"]["addOnCommandResponse"].contains("error")) << db;
-    const Json corners = Json::array({{{"x", 0}, {"y", 0}, {"z", 0}}, {{"x", 1}, {"y", 0}, {"z", 0}}, {{"x", 1}, {"y", 1}, {"z", 0}}});
+    const Json corners = Json::array(
+        {{{"x", 0}, {"y", 0}, {"z", 0}}, {{"x", 1}, {"y", 0}, {"z", 0}}, {{"x", 1}, {"y", 1}, {"z", 0}}});
     const Json mesh = Json::array({{{"polygonCoordinates", corners}}});
     const Json meshes = tapir("CreateMeshes", {{"meshesData", mesh}});
     EXPECT_TRUE(meshes["result"]["addOnCommandResponse"].contains("error")) << db;
@@ -125,7 +143,9 @@ TEST_F(SimTest, NoSlabOrMeshWhileAWorksheetOrLayoutIsCurrent) {
 TEST_F(SimTest, TheNthRequestOfACommandCanBeRefused) {
   faults({{"refuse", {{"command", "CreateSlabs"}, {"nth", 2}}}});
   EXPECT_FALSE(quembra("CreateSlabs", {{"slabs", {addon_slab(SQUARE)}}}).contains("error"));
-  EXPECT_TRUE(send(add_on_request("Quembra", "CreateSlabs", {{"slabs", {addon_slab(SQUARE)}}}))["result"]["addOnCommandResponse"].contains("error"));
+  EXPECT_TRUE(send(add_on_request("Quembra", "CreateSlabs",
+                                  {{"slabs", {addon_slab(SQUARE)}}}))["result"]["addOnCommandResponse"]
+                  .contains("error"));
   EXPECT_FALSE(quembra("CreateSlabs", {{"slabs", {addon_slab(SQUARE)}}}).contains("error"));
 }
 

@@ -151,7 +151,8 @@ const std::map<std::string_view, std::string_view, std::less<>>& table() {
        "The lightest grey. Each baseline row is charged only for ground the rows before it had not darkened, so "
        "their areas add up."},
       {"shadow_layers_future", "The middle grey: what the controls allow next door, drawn as already there."},
-      {"shadow_layers_existing on site", "The darkest grey: what stands on the site today, so the new shadow reads against it."},
+      {"shadow_layers_existing on site",
+       "The darkest grey: what stands on the site today, so the new shadow reads against it."},
       {"shadow_layers_tod",
        "The palest blue. A scenario, cast against every grey row and against no other blue one, so the blues "
        "overlap on the sheet."},
@@ -168,7 +169,9 @@ const std::map<std::string_view, std::string_view, std::less<>>& table() {
       {"shadow_hours",
        "One drawing per hour per day; nine to three is the assessed window. On 21 June the sun is about 19 degrees "
        "up at either end, so the long shadows are correct."},
-      {"eye_hours", "Only for a sheet that needs fewer hours: the assessment window is the ruleset's, and a set drawn at other hours is not the study."},
+      {"eye_hours",
+       "Only for a sheet that needs fewer hours: the assessment window is the ruleset's, and a set drawn at other "
+       "hours is not the study."},
       {"shadow_all_hours",
        "Adds per day a drawing of the designed building's own shadow at every hour ticked above, as outlines "
        "labelled by hour."},

@@ -22,8 +22,8 @@ Settings build() {
   s.set("context_site_group", std::string{archicad::CONTEXT_PREFIX});
   s.set("archicad_wait_minutes", "30").set("tables_folder", none);
   // Model
-  for (const char* key : {"storey_from", "storey_to", "layer_combination", "require_layers", "context_layers",
-                          "hide_layers"})
+  for (const char* key :
+       {"storey_from", "storey_to", "layer_combination", "require_layers", "context_layers", "hide_layers"})
     s.set(key, none);
   // Solar analysis
   s.set("day_winter", true).set("day_equinox", false).set("day_summer", false);

@@ -26,12 +26,8 @@ struct PageRow {
 
 // Every page in strip order, with the builder that fills it.
 constexpr PageRow PAGE_TABLE[] = {
-    {"General", build_general},
-    {"Model", build_model},
-    {"Site analysis", build_site},
-    {"Solar analysis", build_solar},
-    {"Shadow diagram", build_shadow},
-    {"Sun views", build_sun_views},
+    {"General", build_general},      {"Model", build_model},           {"Site analysis", build_site},
+    {"Solar analysis", build_solar}, {"Shadow diagram", build_shadow}, {"Sun views", build_sun_views},
     {"Yield", build_yield},
 };
 

@@ -79,7 +79,8 @@ Rows::Rows(PageHost& host)
     : host_(host),
       ask_([](QWidget* over, ChooserRequest request) { return LayerChooser::ask(over, std::move(request)); }),
       ask_folder_([](QWidget* over, const std::string& title) -> std::optional<std::string> {
-        const QString chosen = QFileDialog::getExistingDirectory(over, qt_text(title), QString(), QFileDialog::ShowDirsOnly);
+        const QString chosen = QFileDialog::getExistingDirectory(over, qt_text(title), QString(),
+                                                                 QFileDialog::ShowDirsOnly);
         if (chosen.isEmpty()) return std::nullopt;
         return utf8_text(chosen);
       }),
@@ -187,8 +188,8 @@ void Rows::hold_fixed(QWidget* frame, std::string_view key, QWidget* control) {
 
 // ---- rows --------------------------------------------------------------------
 
-QComboBox* Rows::combo(Panel* box, int& row, std::string_view key, std::string_view label_text,
-                       std::string_view hint, bool syncs) {
+QComboBox* Rows::combo(Panel* box, int& row, std::string_view key, std::string_view label_text, std::string_view hint,
+                       bool syncs) {
   auto* frame = open_row(box, row, label_text, hint, detail_of(key), GAP_CLOSE);
   auto* field = new QComboBox(frame);
   field->setEditable(true);
@@ -206,8 +207,8 @@ QComboBox* Rows::combo(Panel* box, int& row, std::string_view key, std::string_v
   return field;
 }
 
-QLineEdit* Rows::entry(Panel* box, int& row, std::string_view key, std::string_view label_text,
-                       std::string_view hint, bool syncs, std::string_view title) {
+QLineEdit* Rows::entry(Panel* box, int& row, std::string_view key, std::string_view label_text, std::string_view hint,
+                       bool syncs, std::string_view title) {
   auto* frame = open_row(box, row, label_text, hint, detail_of(key), GAP, false, {}, title);
   auto* field = new QLineEdit(frame);
   row_of(frame)->addWidget(field, 1);
@@ -268,14 +269,15 @@ ZoneRow Rows::zone_row(Panel* box, int& row, std::string_view layer_key, std::st
 Tiles* Rows::tiles(Panel* box, int& row, std::string_view key, std::string_view label_text, std::string_view hint) {
   auto* frame = open_row(box, row, label_text, hint, detail_of(key), GAP);
   const TileRow& kind = tile_row_of(label_text);
-  auto* field = new Tiles(frame, kind.choices, [this] { host_.sync(); }, kind.multi, kind.aliases);
+  auto* field = new Tiles(
+      frame, kind.choices, [this] { host_.sync(); }, kind.multi, kind.aliases);
   hold_fixed(frame, key, field);
   close_row(box, row, frame);
   return field;
 }
 
-Ticks* Rows::ticks_row(Panel* box, int& row, std::string_view key, std::string_view label_text,
-                       std::string_view hint, bool clock, bool span) {
+Ticks* Rows::ticks_row(Panel* box, int& row, std::string_view key, std::string_view label_text, std::string_view hint,
+                       bool clock, bool span) {
   auto* frame = open_row(box, row, label_text, hint, detail_of(key), GAP);
   auto* field = new Ticks(frame, hour_choices(clock), clock_text, span, clock ? ", " : ",", [this] { host_.sync(); });
   hold_fixed(frame, key, field);
@@ -302,12 +304,13 @@ QLineEdit* Rows::folder_row(Panel* box, int& row, std::string_view key, std::str
   return field;
 }
 
-std::pair<QLineEdit*, QLineEdit*> Rows::mix_row(Panel* box, int& row, std::string_view name,
-                                                std::string_view share_key, std::string_view size_key) {
+std::pair<QLineEdit*, QLineEdit*> Rows::mix_row(Panel* box, int& row, std::string_view name, std::string_view share_key,
+                                                std::string_view size_key) {
   const std::string title = std::string{name} + " in the mix";
   const std::string lower = core::ascii_lower(name);
   const std::string detail =
-      "How many of the units are " + lower + " apartments, as a share of all of them, and the net saleable area of "
+      "How many of the units are " + lower +
+      " apartments, as a share of all of them, and the net saleable area of "
       "one. The shares add up to 100, and a type at nothing is left out of the mix. The yield is the residential NSA "
       "over the average unit these make, rounded down, and split into the mix so the types add back up.";
   auto* top = new QLabel(qt_text(name), box);
@@ -401,8 +404,7 @@ void Rows::choose_zone_names(Chips& names, QComboBox& layer_box, const std::stri
                                     [](const std::string& line) { return line.starts_with("zones:"); });
     if (zones != problems.end())
       empty += "Reading the Zones failed (" + core::trimmed(zones->substr(6)) + "), so press Refresh to try again, ";
-    else
-      empty += "If they were drawn since, press Refresh; ";
+    else empty += "If they were drawn since, press Refresh; ";
     empty += "or type the names below as they are written on the plan.";
   }
   choose(names, label_text + ": which names", std::string{ZONE_HINT}, std::move(offered), std::move(describe), true,

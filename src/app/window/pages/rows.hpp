@@ -56,8 +56,7 @@ class Rows {
 
   // ---- boxes
   Panel* panel(QWidget* page, int row, std::string_view title = {});
-  void head(Panel* box, std::string_view tick_key, std::string_view text, std::string_view icon,
-            std::string_view job);
+  void head(Panel* box, std::string_view tick_key, std::string_view text, std::string_view icon, std::string_view job);
   void caption(Panel* box, int row, std::string_view text, int indent = 18);
   // A plain tick across both columns, indented; presses call sync.
   QCheckBox* tick(Panel* box, int& row, std::string_view key, std::string_view text, int indent, int above,
@@ -69,8 +68,8 @@ class Rows {
   QLineEdit* entry(Panel* box, int& row, std::string_view key, std::string_view label, std::string_view hint,
                    bool syncs = false, std::string_view title = {});
   Chips* picker(Panel* box, int& row, std::string_view key, std::string_view label, std::string_view hint);
-  ZoneRow zone_row(Panel* box, int& row, std::string_view layer_key, std::string_view names_key,
-                   std::string_view label, std::string_view hint);
+  ZoneRow zone_row(Panel* box, int& row, std::string_view layer_key, std::string_view names_key, std::string_view label,
+                   std::string_view hint);
   Tiles* tiles(Panel* box, int& row, std::string_view key, std::string_view label, std::string_view hint);
   Ticks* ticks_row(Panel* box, int& row, std::string_view key, std::string_view label, std::string_view hint,
                    bool clock, bool span);
@@ -78,8 +77,8 @@ class Rows {
   std::pair<QLineEdit*, QLineEdit*> mix_row(Panel* box, int& row, std::string_view name, std::string_view share_key,
                                             std::string_view size_key);
   // A toggle row's button for a tick key; the row joins the window's toggle rows.
-  void toggle(Toggles* row, std::string_view key, std::string_view text, std::string_view icon,
-              std::string_view title, std::string detail);
+  void toggle(Toggles* row, std::string_view key, std::string_view text, std::string_view icon, std::string_view title,
+              std::string detail);
   Toggles* toggles(QWidget* parent);
   // A label in column 0 that explains itself.
   QWidget* label(Panel* box, int row, std::string_view text, std::string_view hint, std::string_view detail,
@@ -120,8 +119,8 @@ class Rows {
 
  private:
   // Lays a row's label with the row's gap and answers the holder of its control.
-  QWidget* open_row(Panel* box, int row, std::string_view text, std::string_view hint, std::string_view detail,
-                    int gap, bool top = false, Said state = {}, std::string_view title = {});
+  QWidget* open_row(Panel* box, int row, std::string_view text, std::string_view hint, std::string_view detail, int gap,
+                    bool top = false, Said state = {}, std::string_view title = {});
   void close_row(Panel* box, int& row, QWidget* frame);
   // An unstretched control that is its own text face, holding its initial text.
   void hold_fixed(QWidget* frame, std::string_view key, QWidget* control);

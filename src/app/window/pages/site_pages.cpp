@@ -54,7 +54,8 @@ void toggle_row(Rows& rows, Panel* box, int& row, const char* label_text, const 
                 const SiteToggle (&toggles)[3]) {
   rows.label(box, row, label_text, {}, detail);
   auto* line = rows.toggles(box);
-  for (const auto& toggle : toggles) rows.toggle(line, toggle.key, toggle.text, toggle.icon, toggle.title, toggle.detail);
+  for (const auto& toggle : toggles)
+    rows.toggle(line, toggle.key, toggle.text, toggle.icon, toggle.title, toggle.detail);
   box->grid()->addWidget(line, row, 1, Qt::AlignLeft);
   ++row;
 }
@@ -101,13 +102,15 @@ void build_yield(Rows& rows, QWidget* page, PageParts&) {
                "The slabs on the layers named below, measured and added up. Leave both empty to count every slab "
                "showing, as residential.");
   int row = 2;
-  rows.picker(box, row, "yield_residential_layers", "Residential layers", "The layers whose slabs are residential floor.");
+  rows.picker(box, row, "yield_residential_layers", "Residential layers",
+              "The layers whose slabs are residential floor.");
   rows.picker(box, row, "yield_other_layers", "Non-residential layers",
               "The layers whose slabs are any other floor: retail, office, a podium.");
   rows.tick(box, row, "yield_renovation", "Only the slabs the renovation filter shows", 0, 8, "Renovation filter");
   rows.entry(box, row, "yield_site_area", "Site area (m²)",
              "Blank reads it at the address on the Site analysis page, when one is typed.");
-  rows.entry(box, row, "yield_target_fsr", "Target FSR", "Blank reads the LEP's control at the address, when one is typed.");
+  rows.entry(box, row, "yield_target_fsr", "Target FSR",
+             "Blank reads the LEP's control at the address, when one is typed.");
   rows.entry(box, row, "yield_target_units", "Target units",
              "The unit count the brief asks for, beside the yield. Blank leaves it out.");
   rows.entry(box, row, "yield_view", "View beside the table",
@@ -115,7 +118,8 @@ void build_yield(Rows& rows, QWidget* page, PageParts&) {
 
   box = rows.panel(page, 1, "Factors and mix");
   row = 0;
-  rows.entry(box, row, "yield_gfa_residential", "GBA to GFA, residential", "The share of the residential GBA that is GFA.");
+  rows.entry(box, row, "yield_gfa_residential", "GBA to GFA, residential",
+             "The share of the residential GBA that is GFA.");
   rows.entry(box, row, "yield_gfa_other", "GBA to GFA, other", "The share of the non-residential GBA that is GFA.");
   rows.entry(box, row, "yield_nsa_residential", "GFA to NSA, residential",
              "The share of the residential GFA that is net saleable.");

@@ -34,11 +34,13 @@ static_assert(std::size(LEGEND) == SHADOW_LEGEND_ROWS.size());
 std::string day_detail(const rules::AssessmentDay& day, std::string_view study) {
   std::string said = std::string{day.title} + ". ";
   if (day.name == "winter")
-    said += "The shortest day, the worst case the ADG assesses and the only day its two-hour test means anything; "
-            "leave it lit unless a council asks otherwise. ";
+    said +=
+        "The shortest day, the worst case the ADG assesses and the only day its two-hour test means anything; "
+        "leave it lit unless a council asks otherwise. ";
   else
-    said += "Shows the year beside the midwinter case; a run on this day carries the day in every layer, view, "
-            "sheet and property it makes. ";
+    said +=
+        "Shows the year beside the midwinter case; a run on this day carries the day in every layer, view, "
+        "sheet and property it makes. ";
   return said + "Only the " + std::string{study} + " reads this row.";
 }
 
@@ -115,7 +117,8 @@ void build_solar(Rows& rows, QWidget* page, PageParts& parts) {
                  "The hours assessed for the communal study: press the first and the last.", true, true);
   rows.entry(box, row, "communal_hours", "Communal threshold",
              "Hours. Draws a second plan: what clears this, and what does not.", true);
-  rows.entry(box, row, "communal_height", "Communal height", "Metres above the ground to assess. 0 is at ground level.");
+  rows.entry(box, row, "communal_height", "Communal height",
+             "Metres above the ground to assess. 0 is at ground level.");
   rows.tiles(box, row, "communal_grid", "Communal grid", {});
   parts.floors = floors;
 }
@@ -150,7 +153,8 @@ void build_shadow(Rows& rows, QWidget* page, PageParts& parts) {
   rows.entry(box, row, "shadow_plan_label", "Set name", "A word in every document and sheet name: Existing, Proposed.");
   rows.combo(box, row, "shadow_plan_pen_set", "Pen set",
              "The project's pen set the plans use. Blank keeps each view's own.");
-  rows.entry(box, row, "shadow_plan_pen", "Shadow pen", "The pen the shadows are filled in. Blank keeps the project's own.");
+  rows.entry(box, row, "shadow_plan_pen", "Shadow pen",
+             "The pen the shadows are filled in. Blank keeps the project's own.");
 }
 
 void build_sun_views(Rows& rows, QWidget* page, PageParts& parts) {

@@ -50,7 +50,8 @@ std::map<std::string, TileRow, std::less<>> build() {
       {"Project location", "site",
        "Project location: the site goes where the project's own georeferencing says it is, turned to the project's "
        "north."},
-      {"Project origin", "origin", "Project origin: the site's centre at (0, 0), for a project with nothing in it yet."},
+      {"Project origin", "origin",
+       "Project origin: the site's centre at (0, 0), for a project with nothing in it yet."},
   }};
   return rows;
 }
