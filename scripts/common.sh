@@ -35,9 +35,12 @@ build() {
 
 # The tests and the programs they run, under AddressSanitizer and
 # UndefinedBehaviorSanitizer and with the standard library's bounds checks; any
-# finding ends the program that made it, so its test fails.
+# finding ends the program that made it, so its test fails. Under the sanitizers
+# GCC 12 warns of maybe-uninitialized members inside std::regex's own states (its
+# bug 105562): that warning stays a warning here, and an error in Release.
 build_sanitized() {
   local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
+  flags+=" -Wno-error=maybe-uninitialized"
   cmake -S "$ROOT" -B "$SANITIZED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEMBRA_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" $(launcher) "$@"
   cmake --build "$SANITIZED_BUILD" --parallel "$(nproc)" --target test_programs
