@@ -1,4 +1,7 @@
 // The committed pictures are what the generator draws, and all of them are there.
+#include <algorithm>
+#include <cstdlib>
+
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -28,7 +31,35 @@ std::vector<QString> every_picture() {
   return files;
 }
 
-TEST(IconArt, RedrawingGivesTheCommittedPicturesPixelForPixel) {
+// Qt's raster engine blends on the widest SIMD path the processor has, and the
+// paths round antialiased edges a level or two apart; a changed line or colour
+// moves some pixel by far more.
+constexpr int ROUNDING = 12;
+
+struct Gap {
+  int levels = 0;
+  int x = -1;
+  int y = -1;
+};
+
+// The largest difference in any channel of any pixel; a different size counts as 256.
+Gap worst_gap(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return {256, a.width(), a.height()};
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+  Gap gap;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) {
+      const QRgb p = x.pixel(col, row);
+      const QRgb q = y.pixel(col, row);
+      const int levels = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                   std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      if (levels > gap.levels) gap = {levels, col, row};
+    }
+  return gap;
+}
+
+TEST(IconArt, RedrawingGivesTheCommittedPicturesWithinRounding) {
   auto app = make_app();
   PartialRoot out({}, true);
   const auto folder = QString::fromStdString((out.path() / "assets").string());
@@ -40,8 +71,10 @@ TEST(IconArt, RedrawingGivesTheCommittedPicturesPixelForPixel) {
     const QImage drawn(folder + "/icons/" + file);
     const QImage kept(committed(file));
     ASSERT_FALSE(kept.isNull()) << file.toStdString() << " is missing from assets/icons";
-    EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), kept.convertToFormat(QImage::Format_ARGB32))
-        << file.toStdString() << " differs from what the generator draws; run the icon_art_assets target";
+    const auto gap = worst_gap(drawn, kept);
+    EXPECT_LE(gap.levels, ROUNDING) << file.toStdString() << " differs from what the generator draws at (" << gap.x
+                                    << ", " << gap.y << ") by " << gap.levels
+                                    << " levels; run the icon_art_assets target";
   }
 }
 
