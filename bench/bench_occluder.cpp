@@ -61,10 +61,20 @@ City make_city(std::size_t triangles) {
   return c;
 }
 
-enum class RaySet { low_sun, high_sun, vertical };
+// The first three scatter their origins over the whole city; the grids lay them
+// as an assessment does, 0.5 m apart on the ground and on facades near the centre.
+enum class RaySet { low_sun, high_sun, vertical, low_sun_grids, high_sun_grids };
 const char* name_of(RaySet s) {
-  return s == RaySet::low_sun ? "low sun" : s == RaySet::high_sun ? "high sun" : "vertical";
+  switch (s) {
+    case RaySet::low_sun: return "low sun";
+    case RaySet::high_sun: return "high sun";
+    case RaySet::vertical: return "vertical";
+    case RaySet::low_sun_grids: return "low sun, grids";
+    case RaySet::high_sun_grids: return "high sun, grids";
+  }
+  return "";
 }
+bool gridded(RaySet s) { return s == RaySet::low_sun_grids || s == RaySet::high_sun_grids; }
 
 struct Rays {
   std::vector<Point3> origins;
@@ -84,11 +94,36 @@ Rays make_rays(const City& city, RaySet set, std::size_t n) {
   const auto& vertices = city.mesh.vertices();
   const std::size_t boxes = vertices.size() / 8;
   std::uniform_int_distribution<std::size_t> pick(0, boxes - 1);
-  const Point3 d = set == RaySet::low_sun    ? sun(20.0, 12.0)
-                   : set == RaySet::high_sun ? sun(0.0, 75.0)
-                                             : Point3{0, 0, 1};
+  const Point3 d = set == RaySet::low_sun || set == RaySet::low_sun_grids     ? sun(20.0, 12.0)
+                   : set == RaySet::high_sun || set == RaySet::high_sun_grids ? sun(0.0, 75.0)
+                                                                              : Point3{0, 0, 1};
   Rays r;
   r.origins.reserve(n);
+  if (gridded(set)) {
+    // Half on a ground square at the centre, half on the north faces of the boxes
+    // nearest the centre, both row by row as grids come.
+    const auto side = static_cast<std::size_t>(std::sqrt(static_cast<double>(n / 2)));
+    const double x0 = city.extent / 2 - 0.25 * static_cast<double>(side);
+    for (std::size_t i = 0; i < side; ++i)
+      for (std::size_t j = 0; j < side; ++j)
+        r.origins.push_back({x0 + 0.5 * static_cast<double>(i), x0 + 0.5 * static_cast<double>(j), 0.05});
+    std::vector<std::size_t> near(boxes);
+    for (std::size_t b = 0; b < boxes; ++b) near[b] = b;
+    const auto distance = [&](std::size_t b) {
+      return std::hypot(vertices[8 * b][0] - city.extent / 2, vertices[8 * b][1] - city.extent / 2);
+    };
+    std::sort(near.begin(), near.end(), [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
+    for (std::size_t b : near) {
+      const Point3& l = vertices[8 * b];
+      const Point3& h = vertices[8 * b + 7];
+      for (double z = l[2] + 0.25; z < h[2] && r.origins.size() < n; z += 0.5)
+        for (double x = l[0] + 0.25; x < h[0] && r.origins.size() < n; x += 0.5)
+          r.origins.push_back({x, h[1] + 0.05, z});
+      if (r.origins.size() >= n) break;
+    }
+    r.directions.assign(r.origins.size(), d);
+    return r;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (i % 2 == 0) {
       r.origins.push_back({where(rng), where(rng), 0.05});
@@ -155,7 +190,9 @@ Fixture& fixture(std::size_t triangles) {
     f.city = make_city(triangles);
     f.ours = std::make_unique<Occluder>(f.city.mesh);
     f.embree = std::make_unique<EmbreeCaster>(f.city.mesh);
-    for (RaySet s : {RaySet::low_sun, RaySet::high_sun, RaySet::vertical}) f.rays[s] = make_rays(f.city, s, RAYS);
+    for (RaySet s :
+         {RaySet::low_sun, RaySet::high_sun, RaySet::vertical, RaySet::low_sun_grids, RaySet::high_sun_grids})
+      f.rays[s] = make_rays(f.city, s, RAYS);
   }
   return f;
 }
@@ -276,6 +313,25 @@ void BM_rays_embree(benchmark::State& state) {
         return one_by_one(r, [&](const Point3& o, const Point3& d) { return f.embree->any_hit(o, d, inf); });
       },
       ordered);
+}
+
+// Embree's own forms for rays of one direction, on the rays in spatial order:
+// sixteen at a time (mode 0) or one coherent stream (mode 1).
+void BM_rays_embree_coherent(benchmark::State& state) {
+  const auto triangles = static_cast<std::size_t>(state.range(0));
+  const auto set = static_cast<RaySet>(state.range(1));
+  const bool stream = state.range(2) != 0;
+  Fixture& f = fixture(triangles);
+  std::vector<std::uint8_t> answers;
+  run_rays(
+      state, f, set, key(triangles, set, stream ? "embree 1M coherent" : "embree 16", true),
+      [&](const Rays& r) {
+        answers.resize(r.origins.size());
+        if (stream) f.embree->any_hit_stream(r.origins, r.directions[0], inf, answers);
+        else f.embree->any_hit_16(r.origins, r.directions[0], inf, answers);
+        return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
+      },
+      true);
 }
 
 template <class Build>
@@ -412,7 +468,7 @@ void BM_sunlit_matrix(benchmark::State& state) {
 // Ours and Embree's alternate, so both meet the same load on a shared machine.
 void register_all() {
   for (const std::int64_t n : {100'000, 1'000'000}) {
-    for (const int set : {0, 1, 2}) {
+    for (const int set : {0, 1, 2, 3, 4}) {
       benchmark::RegisterBenchmark("BM_rays_ours", BM_rays_ours)
           ->Args({n, set})
           ->Unit(benchmark::kMillisecond)
@@ -437,6 +493,11 @@ void register_all() {
           ->Args({n, set, 1})
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
+      for (const int stream : {0, 1})
+        benchmark::RegisterBenchmark("BM_rays_embree_coherent", BM_rays_embree_coherent)
+            ->Args({n, set, stream})
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3);
     }
     benchmark::RegisterBenchmark("BM_build_ours", BM_build_ours)->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("BM_build_embree", BM_build_embree)
@@ -456,9 +517,11 @@ void print_ratios() {
   for (const auto& [label, ours] : rate) {
     const auto colon = label.rfind(": ours");
     if (colon == std::string::npos) continue;
-    const auto theirs = rate.find(label.substr(0, colon) + ": embree");
-    if (theirs == rate.end()) continue;
-    std::printf("  %-56s %.2f\n", label.c_str(), ours / theirs->second);
+    for (const char* mode : {"embree", "embree 16", "embree 1M coherent"}) {
+      const auto theirs = rate.find(label.substr(0, colon) + ": " + mode);
+      if (theirs == rate.end()) continue;
+      std::printf("  %-72s %.2f\n", (label + " / " + mode).c_str(), ours / theirs->second);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // `orvant run` end to end, as a user starts it: wall time and the child's peak
-// resident memory, on the example building and on a generated block of 200 flats.
+// resident memory, on the example building and on a generated block of 200 flats;
+// and the scene alone on rows of such blocks.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "../tests/ingest/scene_fixture.hpp"
+#include "ingest/scene.hpp"
 
 extern char** environ;
 
@@ -30,12 +32,12 @@ std::filesystem::path orvant() {
 
 // Ten storeys of a double-loaded slab, ten flats a side: north flats look over their
 // balconies, south flats look south; a neighbour block stands to the north-west.
-std::filesystem::path generated_block() {
-  const auto path = std::filesystem::temp_directory_path() / "orvant-bench-block.qmb";
+// Further blocks of 200 flats stand in a row to the east.
+quembra::ingest::IfcModel generated_blocks(int blocks, const std::string& file) {
   using core_box = quembra::core::TriangleMesh (*)(const quembra::core::Point3&, const quembra::core::Point3&);
   const core_box box = quembra::core::box;
   quembra::testing::ModelBuilder model;
-  constexpr double W = 8.0, D = 8.0, H = 3.0, T = 0.2;
+  constexpr double W = 8.0, D = 8.0, H = 3.0, T = 0.2, PITCH = 12 * W;
   int serial = 0;
   // Built with += : g++ 12 warns falsely on a literal added to a string.
   const auto cat = [](std::string_view a, std::string_view b) {
@@ -44,32 +46,51 @@ std::filesystem::path generated_block() {
     return out;
   };
   const auto id = [&] { return cat("E", std::to_string(++serial)); };
-  for (int level = 0; level < 10; ++level) {
-    const double z = level * H;
-    const std::string storey = cat("L", std::to_string(level + 1));
-    model.add({id(), "IfcSlab", box({0, -D, z - 0.3}, {10 * W, D, z}), storey + " floor", "", "Slabs", storey});
-    model.add({id(), "IfcWall", box({0, D, z}, {10 * W, D + T, z + 2.7}), storey + " north wall", "", "Walls", storey});
-    model.add(
-        {id(), "IfcWall", box({0, -D - T, z}, {10 * W, -D, z + 2.7}), storey + " south wall", "", "Walls", storey});
-    for (int flat = 0; flat < 10; ++flat) {
-      const double x = flat * W;
-      for (const int side : {1, -1}) {
-        const std::string name = cat(cat(storey, side > 0 ? "N" : "S"), std::to_string(flat + 1));
-        const double y0 = side > 0 ? 0.0 : -D;
-        model.add({id(), "IfcSpace", box({x + T, y0 + T, z}, {x + W - T, y0 + D - T, z + 2.7}), name, "Living Room",
-                   "Zones", storey});
-        const double face = side > 0 ? D : -D - T;
-        model.add({id(), "IfcWindow", box({x + 2, face, z + 0.9}, {x + 5, face + T, z + 2.4}), cat("W", name), "",
-                   "Windows", storey});
-        if (side > 0)
-          model.add({id(), "IfcSlab", box({x + 1, D + T, z - 0.2}, {x + 7, D + 1.7, z}), cat("Balcony ", name), "",
-                     "Slabs", storey});
+  for (int block = 0; block < blocks; ++block) {
+    const double x0 = block * PITCH;
+    const std::string prefix = block == 0 ? "" : cat(cat("B", std::to_string(block + 1)), " ");
+    for (int level = 0; level < 10; ++level) {
+      const double z = level * H;
+      const std::string storey = cat("L", std::to_string(level + 1));
+      const std::string named = prefix + storey;
+      model.add({id(), "IfcSlab", box({x0, -D, z - 0.3}, {x0 + 10 * W, D, z}), named + " floor", "", "Slabs", storey});
+      model.add({id(), "IfcWall", box({x0, D, z}, {x0 + 10 * W, D + T, z + 2.7}), named + " north wall", "", "Walls",
+                 storey});
+      model.add({id(), "IfcWall", box({x0, -D - T, z}, {x0 + 10 * W, -D, z + 2.7}), named + " south wall", "", "Walls",
+                 storey});
+      for (int flat = 0; flat < 10; ++flat) {
+        const double x = x0 + flat * W;
+        for (const int side : {1, -1}) {
+          const std::string name = cat(cat(named, side > 0 ? "N" : "S"), std::to_string(flat + 1));
+          const double y0 = side > 0 ? 0.0 : -D;
+          model.add({id(), "IfcSpace", box({x + T, y0 + T, z}, {x + W - T, y0 + D - T, z + 2.7}), name, "Living Room",
+                     "Zones", storey});
+          const double face = side > 0 ? D : -D - T;
+          model.add({id(), "IfcWindow", box({x + 2, face, z + 0.9}, {x + 5, face + T, z + 2.4}), cat("W", name), "",
+                     "Windows", storey});
+          if (side > 0)
+            model.add({id(), "IfcSlab", box({x + 1, D + T, z - 0.2}, {x + 7, D + 1.7, z}), cat("Balcony ", name), "",
+                       "Slabs", storey});
+        }
       }
     }
   }
   model.add({"NB", "IfcBuildingElementProxy", box({-40, 30, 0}, {10, 45, 24}), "Neighbour", "", "Context"});
-  quembra::testing::write_as_native(model.build(path.filename().string()), path);
+  return model.build(file);
+}
+
+std::filesystem::path generated_block() {
+  const auto path = std::filesystem::temp_directory_path() / "orvant-bench-block.qmb";
+  quembra::testing::write_as_native(generated_blocks(1, path.filename().string()), path);
   return path;
+}
+
+// The scene alone, in process: how it grows with the number of flats.
+void BM_BuildScene(benchmark::State& state) {
+  const auto model = generated_blocks(static_cast<int>(state.range(0)) / 200, "blocks.qmb");
+  const quembra::ingest::SceneConfig config{.timezone = "Australia/Sydney"};
+  for (auto _ : state) benchmark::DoNotOptimize(quembra::ingest::build_scene(model, config));
+  state.counters["flats"] = static_cast<double>(state.range(0));
 }
 
 void BM_Run(benchmark::State& state, const std::filesystem::path& model) {
@@ -125,5 +146,7 @@ BENCHMARK_CAPTURE(BM_Run, block_200_flats, generated_block())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+BENCHMARK(BM_BuildScene)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -2,8 +2,10 @@
 
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quembra::bench {
 
@@ -38,9 +40,9 @@ EmbreeCaster::~EmbreeCaster() {
   if (state_->device != nullptr) rtcReleaseDevice(state_->device);
 }
 
-bool EmbreeCaster::any_hit(const core::Point3& o, const core::Point3& d, double max_t) const {
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
+namespace {
+
+RTCRay ray_of(const core::Point3& o, const core::Point3& d, double max_t) {
   RTCRay ray{};
   ray.org_x = static_cast<float>(o[0]);
   ray.org_y = static_cast<float>(o[1]);
@@ -51,8 +53,55 @@ bool EmbreeCaster::any_hit(const core::Point3& o, const core::Point3& d, double 
   ray.tnear = 1e-9f;
   ray.tfar = static_cast<float>(max_t);
   ray.mask = 0xFFFFFFFFu;
+  return ray;
+}
+
+}  // namespace
+
+bool EmbreeCaster::any_hit(const core::Point3& o, const core::Point3& d, double max_t) const {
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  RTCRay ray = ray_of(o, d, max_t);
   rtcOccluded1(state_->scene, &context, &ray);
   return ray.tfar < 0.0f;  // Embree marks an occluded ray with tfar = -inf
+}
+
+void EmbreeCaster::any_hit_16(std::span<const core::Point3> origins, const core::Point3& d, double max_t,
+                              std::span<std::uint8_t> hits) const {
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+  for (std::size_t begin = 0; begin < origins.size(); begin += 16) {
+    const std::size_t n = std::min<std::size_t>(16, origins.size() - begin);
+    alignas(64) int valid[16];
+    RTCRay16 rays{};
+    for (std::size_t k = 0; k < 16; ++k) {
+      valid[k] = k < n ? -1 : 0;
+      const core::Point3& o = origins[begin + std::min(k, n - 1)];
+      rays.org_x[k] = static_cast<float>(o[0]);
+      rays.org_y[k] = static_cast<float>(o[1]);
+      rays.org_z[k] = static_cast<float>(o[2]);
+      rays.dir_x[k] = static_cast<float>(d[0]);
+      rays.dir_y[k] = static_cast<float>(d[1]);
+      rays.dir_z[k] = static_cast<float>(d[2]);
+      rays.tnear[k] = 1e-9f;
+      rays.tfar[k] = static_cast<float>(max_t);
+      rays.mask[k] = 0xFFFFFFFFu;
+    }
+    rtcOccluded16(valid, state_->scene, &context, &rays);
+    for (std::size_t k = 0; k < n; ++k) hits[begin + k] = rays.tfar[k] < 0.0f;
+  }
+}
+
+void EmbreeCaster::any_hit_stream(std::span<const core::Point3> origins, const core::Point3& d, double max_t,
+                                  std::span<std::uint8_t> hits) const {
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+  std::vector<RTCRay> rays(origins.size());
+  for (std::size_t i = 0; i < origins.size(); ++i) rays[i] = ray_of(origins[i], d, max_t);
+  rtcOccluded1M(state_->scene, &context, rays.data(), static_cast<unsigned>(rays.size()), sizeof(RTCRay));
+  for (std::size_t i = 0; i < origins.size(); ++i) hits[i] = rays[i].tfar < 0.0f;
 }
 
 }  // namespace quembra::bench

@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace quembra::core {
@@ -45,46 +46,45 @@ Point3 midpoint(const Point3& a, const Point3& b) {
   return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
 }
 
-// The padded lattice: one ring of unshaded nodes around the real samples, so a
-// region touching the grid's edge still closes.
-struct Padded {
-  std::size_t columns;
-  std::size_t rows;
-  std::vector<Point3> nodes;
-  std::vector<bool> shaded;
-  std::size_t at(std::size_t i, std::size_t j) const { return i * rows + j; }
-};
+// The lattice seen with one ring of unshaded nodes around the real samples, so
+// a region touching the grid's edge still closes; nothing is copied.
+class Padded {
+ public:
+  Padded(std::span<const Point3> positions, const std::vector<bool>& shaded, LatticeShape shape)
+      : columns(shape.columns + 2),
+        rows(shape.rows + 2),
+        positions_(positions),
+        shaded_(shaded),
+        real_rows_(shape.rows),
+        step_x_(positions[shape.rows][0] - positions[0][0]),
+        step_y_(positions[1][1] - positions[0][1]) {}
 
-Padded padded_lattice(std::span<const Point3> positions, const std::vector<bool>& shaded, LatticeShape shape) {
-  const std::size_t c = shape.columns;
-  const std::size_t r = shape.rows;
-  Padded p{c + 2, r + 2, std::vector<Point3>((c + 2) * (r + 2)), std::vector<bool>((c + 2) * (r + 2), false)};
-  const double step_x = positions[r][0] - positions[0][0];
-  const double step_y = positions[1][1] - positions[0][1];
-  for (std::size_t i = 0; i < c; ++i) {
-    for (std::size_t j = 0; j < r; ++j) {
-      p.nodes[p.at(i + 1, j + 1)] = positions[i * r + j];
-      p.shaded[p.at(i + 1, j + 1)] = shaded[i * r + j];
-    }
+  const std::size_t columns;
+  const std::size_t rows;
+
+  bool shaded(std::size_t i, std::size_t j) const {
+    if (i == 0 || j == 0 || i + 1 == columns || j + 1 == rows) return false;
+    return shaded_[(i - 1) * real_rows_ + (j - 1)];
   }
-  for (std::size_t j = 1; j <= r; ++j) {
-    Point3 first = p.nodes[p.at(1, j)];
-    first[0] -= step_x;
-    p.nodes[p.at(0, j)] = first;
-    Point3 last = p.nodes[p.at(c, j)];
-    last[0] += step_x;
-    p.nodes[p.at(c + 1, j)] = last;
+  // A ring node is its nearest real sample moved out by one step.
+  Point3 node(std::size_t i, std::size_t j) const {
+    const std::size_t ri = i == 0 ? 0 : std::min(i - 1, columns - 3);
+    const std::size_t rj = j == 0 ? 0 : std::min(j - 1, rows - 3);
+    Point3 p = positions_[ri * real_rows_ + rj];
+    if (i == 0) p[0] -= step_x_;
+    if (i + 1 == columns) p[0] += step_x_;
+    if (j == 0) p[1] -= step_y_;
+    if (j + 1 == rows) p[1] += step_y_;
+    return p;
   }
-  for (std::size_t i = 0; i < c + 2; ++i) {
-    Point3 bottom = p.nodes[p.at(i, 1)];
-    bottom[1] -= step_y;
-    p.nodes[p.at(i, 0)] = bottom;
-    Point3 top = p.nodes[p.at(i, r)];
-    top[1] += step_y;
-    p.nodes[p.at(i, r + 1)] = top;
-  }
-  return p;
-}
+
+ private:
+  std::span<const Point3> positions_;
+  const std::vector<bool>& shaded_;
+  std::size_t real_rows_;
+  double step_x_;
+  double step_y_;
+};
 
 // The caller's test, answered unshaded beyond the real samples without asking:
 // nothing was measured there.
@@ -133,59 +133,88 @@ struct Crossings {
   std::vector<std::pair<std::int32_t, std::int32_t>> segments;
 };
 
+// The cells that hold an edge, in the order of a march over every cell: those
+// beside a pair of neighbouring nodes of which one is shaded.
+std::vector<std::size_t> edge_cells(const Padded& p) {
+  const std::size_t cell_rows = p.rows - 1;
+  std::vector<std::size_t> cells;
+  const auto add = [&](std::size_t i, std::size_t j) {
+    if (i + 1 < p.columns && j + 1 < p.rows) cells.push_back(i * cell_rows + j);
+  };
+  for (std::size_t i = 0; i < p.columns; ++i) {
+    for (std::size_t j = 0; j < p.rows; ++j) {
+      const bool here = p.shaded(i, j);
+      if (i + 1 < p.columns && p.shaded(i + 1, j) != here) {
+        if (j > 0) add(i, j - 1);
+        add(i, j);
+      }
+      if (j + 1 < p.rows && p.shaded(i, j + 1) != here) {
+        if (i > 0) add(i - 1, j);
+        add(i, j);
+      }
+    }
+  }
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  return cells;
+}
+
 Crossings march(const Padded& p) {
   Crossings out;
-  // One vertex per lattice edge, found by the edge's own slot.
-  std::vector<std::int32_t> horizontal((p.columns - 1) * p.rows, -1);
-  std::vector<std::int32_t> vertical(p.columns * (p.rows - 1), -1);
-  for (std::size_t i = 0; i + 1 < p.columns; ++i) {
-    for (std::size_t j = 0; j + 1 < p.rows; ++j) {
-      const std::array<std::size_t, 4> corner = {p.at(i, j), p.at(i + 1, j), p.at(i + 1, j + 1), p.at(i, j + 1)};
-      int code = 0;
-      for (int k = 0; k < 4; ++k) {
-        if (p.shaded[corner[k]]) code |= 1 << k;
+  // One vertex per lattice edge, found by the edge's own number: horizontal
+  // edges first, then vertical ones.
+  const std::size_t horizontal_edges = (p.columns - 1) * p.rows;
+  std::unordered_map<std::size_t, std::int32_t> slots;
+  const std::vector<std::size_t> cells = edge_cells(p);
+  slots.reserve(cells.size() * 2);
+  for (const std::size_t cell : cells) {
+    const std::size_t i = cell / (p.rows - 1);
+    const std::size_t j = cell % (p.rows - 1);
+    const std::array<std::array<std::size_t, 2>, 4> corner = {{{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}}};
+    int code = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (p.shaded(corner[k][0], corner[k][1])) code |= 1 << k;
+    }
+    const CaseSegments& cs = CASES[code];
+    if (cs.count == 0) continue;
+    auto vertex = [&](int side) {
+      std::size_t edge = 0;
+      std::array<std::size_t, 2> a{};
+      std::array<std::size_t, 2> b{};
+      switch (side) {
+        case 0:
+          edge = i * p.rows + j;
+          a = corner[0];
+          b = corner[1];
+          break;
+        case 1:
+          edge = horizontal_edges + (i + 1) * (p.rows - 1) + j;
+          a = corner[1];
+          b = corner[2];
+          break;
+        case 2:
+          edge = i * p.rows + j + 1;
+          a = corner[3];
+          b = corner[2];
+          break;
+        default:
+          edge = horizontal_edges + i * (p.rows - 1) + j;
+          a = corner[0];
+          b = corner[3];
+          break;
       }
-      const CaseSegments& cs = CASES[code];
-      if (cs.count == 0) continue;
-      auto vertex = [&](int side) {
-        std::int32_t* slot = nullptr;
-        std::size_t a = 0;
-        std::size_t b = 0;
-        switch (side) {
-          case 0:
-            slot = &horizontal[i * p.rows + j];
-            a = corner[0];
-            b = corner[1];
-            break;
-          case 1:
-            slot = &vertical[(i + 1) * (p.rows - 1) + j];
-            a = corner[1];
-            b = corner[2];
-            break;
-          case 2:
-            slot = &horizontal[i * p.rows + j + 1];
-            a = corner[3];
-            b = corner[2];
-            break;
-          default:
-            slot = &vertical[i * (p.rows - 1) + j];
-            a = corner[0];
-            b = corner[3];
-            break;
-        }
-        if (*slot < 0) {
-          *slot = static_cast<std::int32_t>(out.lower.size());
-          if (!p.shaded[a]) std::swap(a, b);
-          out.lower.push_back(p.nodes[a]);
-          out.upper.push_back(p.nodes[b]);
-        }
-        return *slot;
-      };
-      for (int s = 0; s < cs.count; ++s) {
-        const std::int32_t from = vertex(cs.segments[s][0]);
-        const std::int32_t to = vertex(cs.segments[s][1]);
-        out.segments.emplace_back(from, to);
+      const auto [slot, fresh] = slots.try_emplace(edge, static_cast<std::int32_t>(out.lower.size()));
+      if (fresh) {
+        if (!p.shaded(a[0], a[1])) std::swap(a, b);
+        out.lower.push_back(p.node(a[0], a[1]));
+        out.upper.push_back(p.node(b[0], b[1]));
       }
+      return slot->second;
+    };
+    for (int s = 0; s < cs.count; ++s) {
+      const std::int32_t from = vertex(cs.segments[s][0]);
+      const std::int32_t to = vertex(cs.segments[s][1]);
+      out.segments.emplace_back(from, to);
     }
   }
   return out;
@@ -256,7 +285,7 @@ std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::ve
                                 " flags do not fill a lattice of " + std::to_string(shape.columns) + " x " +
                                 std::to_string(shape.rows));
   }
-  const Padded padded = padded_lattice(positions, shaded, shape);
+  const Padded padded(positions, shaded, shape);
   const BoundedTest test(positions, shaded_at);
   Crossings crossings = march(padded);
   if (crossings.segments.empty()) return {};

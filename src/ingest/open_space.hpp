@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ingest/ifc_model.hpp"
+#include "ingest/room_index.hpp"
 
 namespace quembra::ingest {
 
@@ -23,5 +24,7 @@ struct OpenSpaceOwner {
 // the same box distance.
 OpenSpaceOwner open_space_owner(const IfcElement& element, std::span<const IfcElement* const> rooms,
                                 double max_distance_m, double level_tolerance_m);
+OpenSpaceOwner open_space_owner(const IfcElement& element, const RoomIndex& rooms, double max_distance_m,
+                                double level_tolerance_m);
 
 }  // namespace quembra::ingest

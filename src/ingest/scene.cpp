@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -23,9 +24,9 @@ namespace {
 
 using Elements = std::vector<const IfcElement*>;
 
-bool contains(const Elements& elements, const IfcElement* element) {
-  return std::find(elements.begin(), elements.end(), element) != elements.end();
-}
+using ElementSet = std::unordered_set<const IfcElement*>;
+
+ElementSet set_of(const Elements& elements) { return {elements.begin(), elements.end()}; }
 
 bool starts_with_any(const std::string& text, const std::vector<std::string>& prefixes) {
   const std::string folded = case_fold(text);
@@ -190,10 +191,11 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
   for (const IfcElement* zone : zones)
     if (on_layer(*zone, open_layers) && named_one_of(*zone, open_names)) open_zones.push_back(zone);
 
+  const ElementSet open_set = set_of(open_zones);
   Elements apartments;
   bool apartment_layer_met = false;
   for (const IfcElement* zone : zones) {
-    if (contains(open_zones, zone)) continue;
+    if (open_set.count(zone)) continue;
     const bool layer_ok = apartment_layers.empty() || on_layer(*zone, apartment_layers);
     apartment_layer_met = apartment_layer_met || (!apartment_layers.empty() && layer_ok);
     if (layer_ok && named_one_of(*zone, apartment_names)) apartments.push_back(zone);
@@ -231,9 +233,10 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
                            "--open-space-zone-layer and --open-space-zone-name.");
   }
 
+  const ElementSet assessed = set_of(apartments);
   Elements unassessed;
   for (const IfcElement* zone : zones)
-    if (!contains(apartments, zone) && !contains(open_zones, zone)) unassessed.push_back(zone);
+    if (!assessed.count(zone) && !open_set.count(zone)) unassessed.push_back(zone);
 
   Elements candidates;
   for (const IfcElement& element : model.elements()) {
@@ -300,15 +303,16 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
   }
   Elements rooms = apartments;
   rooms.insert(rooms.end(), unassessed.begin(), unassessed.end());
+  const RoomIndex room_index(rooms);
   std::vector<core::SamplePoints> open_grids;
   std::vector<std::pair<const IfcElement*, const IfcElement*>> owned;
   Tally routes;
   std::size_t unattached = 0;
   for (const IfcElement* element : open_elements) {
     core::poll(stop);
-    const OpenSpaceOwner found = open_space_owner(*element, rooms, config.open_space_max_distance_m,
+    const OpenSpaceOwner found = open_space_owner(*element, room_index, config.open_space_max_distance_m,
                                                   config.open_space_level_tolerance_m);
-    if (found.owner && !contains(apartments, found.owner)) {
+    if (found.owner && !assessed.count(found.owner)) {
       routes.add("another-room");
       continue;
     }

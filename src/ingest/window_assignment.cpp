@@ -3,28 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "ingest/room_index.hpp"
 #include "ingest/selection.hpp"
 
 namespace quembra::ingest {
-
-namespace {
-
-struct Nearest {
-  const IfcElement* room = nullptr;
-  double distance = std::numeric_limits<double>::infinity();
-};
-
-// The room whose box is nearest, the first on a tie; rooms without geometry never are.
-Nearest nearest_room(const core::Point3& point, std::span<const IfcElement* const> rooms) {
-  Nearest nearest;
-  for (const IfcElement* room : rooms) {
-    const auto distance = box_distance(point, *room);
-    if (distance && *distance < nearest.distance) nearest = {room, *distance};
-  }
-  return nearest;
-}
-
-}  // namespace
 
 std::optional<double> box_distance(const core::Point3& point, const IfcElement& element) {
   const auto box = element.bounds();
@@ -36,6 +18,7 @@ std::vector<WindowAssignment> assign_windows(std::span<const IfcElement* const> 
                                              std::span<const IfcElement* const> apartments,
                                              const std::map<std::string, std::string>& space_boundaries) {
   const ElementIndex apartment_index(apartments);
+  const RoomIndex rooms(apartments);
   std::vector<WindowAssignment> out;
   out.reserve(candidates.size());
   for (const IfcElement* opening : candidates) {
@@ -48,8 +31,8 @@ std::vector<WindowAssignment> assign_windows(std::span<const IfcElement* const> 
     } else if (const auto centroid = opening->centroid(); centroid && !apartments.empty()) {
       // The limit keeps stairwell windows and communal terraces from going to
       // whichever apartment happens to be nearest.
-      const Nearest nearest = nearest_room(*centroid, apartments);
-      if (nearest.room && nearest.distance <= WINDOW_MAX_DISTANCE_M) {
+      const RoomIndex::Near nearest = rooms.nearest(*centroid, WINDOW_MAX_DISTANCE_M);
+      if (nearest.room) {
         apartment = nearest.room;
         assignment.method = "geometric";
       }
@@ -70,6 +53,7 @@ std::vector<WindowAssignment> drop_other_rooms_windows(std::vector<WindowAssignm
   const ElementIndex elements(model);
   const ElementIndex apartment_index(apartments);
   const ElementIndex unassessed_index(unassessed);
+  const RoomIndex unassessed_rooms(unassessed);
   const auto belongs_elsewhere = [&](const WindowAssignment& assignment) {
     if (!assignment.space_id) return false;
     const IfcElement* opening = elements.find(assignment.window_id);
@@ -83,8 +67,9 @@ std::vector<WindowAssignment> drop_other_rooms_windows(std::vector<WindowAssignm
     const IfcElement* own = apartment_index.find(*assignment.space_id);
     if (!centroid || !own) return false;
     const auto own_distance = box_distance(*centroid, *own);
-    const Nearest other = nearest_room(*centroid, unassessed);
-    return own_distance && other.room && other.distance + UNASSESSED_OWNER_MARGIN_M < *own_distance;
+    if (!own_distance) return false;
+    const RoomIndex::Near other = unassessed_rooms.nearest(*centroid, *own_distance);
+    return other.room && other.distance + UNASSESSED_OWNER_MARGIN_M < *own_distance;
   };
   std::erase_if(assignments, belongs_elsewhere);
   return assignments;

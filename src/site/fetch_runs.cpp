@@ -41,8 +41,10 @@ std::optional<std::filesystem::path> aerial_folder(const std::optional<std::file
 
 template <typename Bundle>
 void save_as(const Bundle& bundle, const std::optional<std::filesystem::path>& out_dir, const char* file,
-             const Log& log) {
-  if (out_dir) log("  saved " + save(bundle, *out_dir / "data" / file).string());
+             const Log& log, const SaveTurn& before_save) {
+  if (!out_dir) return;
+  if (before_save) before_save();
+  log("  saved " + save(bundle, *out_dir / "data" / file).string());
 }
 
 // The site's place: its outline, the box's centre and the Mercator stretch there.
@@ -220,7 +222,7 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
                   feature_count(bundle.site_lots), feature_count(bundle.zoning), bundle.roads.size(),
                   bundle.stations.size(), bundle.park_points.size(), bundle.complexes.size(),
                   bundle.institutions.size(), bundle.bus.stops().size(), bundle.isochrones.size()));
-  save_as(bundle, s.out_dir, "context.json", log);
+  save_as(bundle, s.out_dir, "context.json", log, s.before_save);
   return bundle;
 }
 
@@ -301,7 +303,7 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
                   bundle.contours.size(), feature_count(bundle.all_lots), bundle.roads.size(), bundle.neighbours.size(),
                   bundle.furniture.trees().size(), council_count, osm_count, bundle.furniture.buildings().size(),
                   bundle.bus_stops.size()));
-  save_as(bundle, s.out_dir, "site.json", log);
+  save_as(bundle, s.out_dir, "site.json", log, s.before_save);
   return bundle;
 }
 
@@ -342,12 +344,13 @@ SiteBundle run_model(const Http& http, const std::string& address, const ModelSe
   }
   log(fmt::format("  contours:{} footprints:{} lots:{}", bundle.contours.size(), bundle.furniture.buildings().size(),
                   feature_count(bundle.all_lots)));
-  save_as(bundle, s.out_dir, "model.json", log);
+  save_as(bundle, s.out_dir, "model.json", log, s.before_save);
   return bundle;
 }
 
 SummaryBundle run_summary(const Http& http, const std::string& address,
-                          const std::optional<std::filesystem::path>& out_dir, const Log& log) {
+                          const std::optional<std::filesystem::path>& out_dir, const Log& log,
+                          const SaveTurn& before_save) {
   const RunStart start = start_run(http, address, log);
   log("reading planning controls at the site...");
   const SiteControls controls = site_controls(http, start.geocoded.centre());
@@ -364,7 +367,7 @@ SummaryBundle run_summary(const Http& http, const std::string& address,
   bundle.lot_description = describe_lots(lots);
   bundle.site_area_m2 = lots_area_m2(lots, mga_zone(centre[0]));
   bundle.controls = controls;
-  save_as(bundle, out_dir, "summary.json", log);
+  save_as(bundle, out_dir, "summary.json", log, before_save);
   return bundle;
 }
 

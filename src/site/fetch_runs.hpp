@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,10 @@ struct RunStart {
 // errors, and std::invalid_argument "No cadastral lots found for the site.".
 RunStart start_run(const Http& http, const std::string& address, const Log& log);
 
+// Asked just before a run saves its bundle: it may wait for the run's turn, or
+// throw so that nothing is saved.
+using SaveTurn = std::function<void()>;
+
 struct ContextSettings {
   double scale = CONTEXT_SCALE;
   double map_width_mm = MAP_WIDTH_MM;
@@ -43,6 +48,7 @@ struct ContextSettings {
   Log log{};
   std::optional<std::string> key = tfnsw_key();  // the stop finder's; never written anywhere
   CacheFolder cache{};                           // Overpass answers; the user's cache when absent
+  SaveTurn before_save{};
 };
 
 struct SiteSettings {
@@ -54,6 +60,7 @@ struct SiteSettings {
   Log log{};
   std::optional<std::string> key = tfnsw_key();
   CacheFolder cache{};
+  SaveTurn before_save{};
 };
 
 struct ModelSettings {
@@ -61,6 +68,7 @@ struct ModelSettings {
   std::optional<std::filesystem::path> out_dir{};
   Log log{};
   CacheFolder cache{};
+  SaveTurn before_save{};
 };
 
 // The context bundle around the address point; saved as data/context.json and
@@ -79,6 +87,7 @@ SiteBundle run_model(const Http& http, const std::string& address, const ModelSe
 // The summary bundle: the lots, their description and area, the planning
 // controls at the site; saved as data/summary.json in the run folder when given.
 SummaryBundle run_summary(const Http& http, const std::string& address,
-                          const std::optional<std::filesystem::path>& out_dir = std::nullopt, const Log& log = {});
+                          const std::optional<std::filesystem::path>& out_dir = std::nullopt, const Log& log = {},
+                          const SaveTurn& before_save = {});
 
 }  // namespace quembra::site

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sheets/neighbourhood/context_ground.hpp"
 #include "sheets/neighbourhood/context_model.hpp"
@@ -156,16 +161,13 @@ Bundle or_refused(const char* kind, const std::function<Bundle()>& get) {
   }
 }
 
-// Nothing when not wanted; with --from the saved "{kind}.json" or nothing when
-// it is missing; else the fetch.
+// Nothing when not wanted; else the saved "{kind}.json" of the --from folder, or
+// nothing when it is missing.
 template <typename Bundle>
-std::optional<Bundle> fetch_or_load(const ParsedCommand& parsed, const char* kind, bool wanted,
-                                    Bundle (*load)(const fs::path&), const std::function<Bundle()>& fetch) {
+std::optional<Bundle> load_saved(const fs::path& from, const char* kind, bool wanted, Bundle (*load)(const fs::path&)) {
   if (!wanted) return std::nullopt;
   check_stop();
-  const auto from = parsed.text("--from");
-  if (!from) return or_refused<Bundle>(kind, fetch);
-  const fs::path path = fs::path(*from) / "data" / (std::string{kind} + ".json");
+  const fs::path path = from / "data" / (std::string{kind} + ".json");
   std::error_code error;
   if (!fs::exists(path, error)) {
     printer().warning("  no saved " + std::string{kind} + " bundle at " + path.string() + "; skipped.");
@@ -175,6 +177,89 @@ std::optional<Bundle> fetch_or_load(const ParsedCommand& parsed, const char* kin
   printer().line("  loaded " + path.string());
   return bundle;
 }
+
+// Runs going on side by side that read as if they had gone one after another:
+// the current run's lines print at once, a later run's are held until its turn,
+// and a run saves its bundle only once every run before it has been taken. Every
+// turn is opened before any run starts.
+class TakingTurns {
+ public:
+  struct Turn {
+    site::Log log;
+    site::SaveTurn before_save;
+  };
+
+  Turn open() {
+    const std::size_t turn = held_.size();
+    held_.emplace_back();
+    return {site::Log([this, turn](const std::string& line) { write(turn, line); }), [this, turn] { wait(turn); }};
+  }
+  // The current run has been taken: the next one's held lines print and it goes on live.
+  void pass() {
+    const std::lock_guard lock(mutex_);
+    if (++current_ < held_.size()) {
+      for (const std::string& line : held_[current_]) printer().line(line);
+      held_[current_].clear();
+    }
+    turned_.notify_all();
+  }
+  // The run is ending: no later run saves anything.
+  void abandon() {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    turned_.notify_all();
+  }
+
+ private:
+  void write(std::size_t turn, const std::string& line) {
+    const std::lock_guard lock(mutex_);
+    if (turn == current_) printer().line(line);
+    else held_[turn].push_back(line);
+  }
+  void wait(std::size_t turn) {
+    std::unique_lock lock(mutex_);
+    turned_.wait(lock, [&] { return abandoned_ || current_ >= turn; });
+    if (current_ < turn) throw core::Stopped("an earlier bundle failed");
+  }
+
+  std::mutex mutex_;
+  std::condition_variable turned_;
+  std::deque<std::vector<std::string>> held_;
+  std::size_t current_ = 0;
+  bool abandoned_ = false;
+};
+
+// A bundle wanted from the services, fetching on a thread of its own from the
+// moment it is made; taken in turn, with its failure reported as a saved
+// bundle's is. Nothing runs when the bundle is not wanted.
+template <typename Bundle>
+class Fetching {
+ public:
+  Fetching(bool wanted, const char* kind, TakingTurns& turns, std::function<Bundle(const TakingTurns::Turn&)> fetch)
+      : kind_(kind), turns_(turns) {
+    if (!wanted) return;
+    answer_ = std::async(std::launch::async, [fetch = std::move(fetch), turn = turns.open()] { return fetch(turn); });
+  }
+  Fetching(const Fetching&) = delete;
+  Fetching& operator=(const Fetching&) = delete;
+  // A run left untaken saves nothing; its thread ends before this returns.
+  ~Fetching() {
+    if (answer_.valid()) turns_.abandon();
+  }
+
+  std::optional<Bundle> take() {
+    if (!answer_.valid()) return std::nullopt;
+    check_stop();
+    Bundle bundle = or_refused<Bundle>(kind_, [&] { return answer_.get(); });
+    turns_.pass();
+    return bundle;
+  }
+
+ private:
+  const char* kind_;
+  TakingTurns& turns_;
+  std::future<Bundle> answer_;
+};
 
 // The project's location, or none when the run may go on without one.
 std::optional<archicad::GeoLocation> read_location(archicad::ArchicadConnection& connection,
@@ -281,31 +366,66 @@ void body(const ParsedCommand& parsed) {
     if (!http) http.emplace(site_http());
     return *http;
   };
-  const site::Log log{[](const std::string& line) { printer().line(line); }};
   const bool aerial = parsed.flag("--aerial");
+  const double radius = *parsed.real("--model-radius");
+  const bool wants_model = parsed.flag("--model") || parsed.flag("--future");
 
-  const auto context = fetch_or_load<site::ContextBundle>(
-      parsed, "context", parsed.flag("--context"), site::load_context, [&] {
-        return site::run_context(
-            door(), address, {.scale = *parsed.real("--scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
-      });
-  const auto site_bundle = fetch_or_load<site::SiteBundle>(parsed, "site", parsed.flag("--site"), site::load_site, [&] {
-    return site::run_site(door(), address,
-                          {.scale = parsed.real("--site-scale"), .out_dir = folder, .with_aerial = aerial, .log = log});
-  });
-  const auto summary = fetch_or_load<site::SummaryBundle>(
-      parsed, "summary", parsed.flag("--summary"), site::load_summary,
-      [&] { return site::run_summary(door(), address, folder, log); });
+  std::optional<site::ContextBundle> context;
+  std::optional<site::SiteBundle> site_bundle;
+  std::optional<site::SummaryBundle> summary;
+  std::optional<site::SiteBundle> model;
+  if (const auto from = parsed.text("--from")) {
+    context = load_saved<site::ContextBundle>(*from, "context", parsed.flag("--context"), site::load_context);
+    site_bundle = load_saved<site::SiteBundle>(*from, "site", parsed.flag("--site"), site::load_site);
+    summary = load_saved<site::SummaryBundle>(*from, "summary", parsed.flag("--summary"), site::load_summary);
+    model = load_saved<site::SiteBundle>(*from, "model", wants_model && radius > 0.0, site::load_site);
+  } else {
+    // The bundles fetch side by side; the run still reads as one after another.
+    check_stop();
+    const bool any = parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary") ||
+                     (wants_model && radius > 0.0);
+    const site::Http* services = any ? &door() : nullptr;
+    TakingTurns turns;
+    const double scale = *parsed.real("--scale");
+    const auto site_scale = parsed.real("--site-scale");
+    Fetching<site::ContextBundle> fetching_context(parsed.flag("--context"), "context", turns,
+                                                   [&, scale](const TakingTurns::Turn& turn) {
+                                                     return site::run_context(*services, address,
+                                                                              {.scale = scale,
+                                                                               .out_dir = folder,
+                                                                               .with_aerial = aerial,
+                                                                               .log = turn.log,
+                                                                               .before_save = turn.before_save});
+                                                   });
+    Fetching<site::SiteBundle> fetching_site(parsed.flag("--site"), "site", turns,
+                                             [&, site_scale](const TakingTurns::Turn& turn) {
+                                               return site::run_site(*services, address,
+                                                                     {.scale = site_scale,
+                                                                      .out_dir = folder,
+                                                                      .with_aerial = aerial,
+                                                                      .log = turn.log,
+                                                                      .before_save = turn.before_save});
+                                             });
+    Fetching<site::SummaryBundle> fetching_summary(
+        parsed.flag("--summary"), "summary", turns, [&](const TakingTurns::Turn& turn) {
+          return site::run_summary(*services, address, folder, turn.log, turn.before_save);
+        });
+    Fetching<site::SiteBundle> fetching_model(
+        wants_model && radius > 0.0, "model", turns, [&, radius](const TakingTurns::Turn& turn) {
+          return site::run_model(
+              *services, address,
+              {.radius_m = radius, .out_dir = folder, .log = turn.log, .before_save = turn.before_save});
+        });
+    context = fetching_context.take();
+    site_bundle = fetching_site.take();
+    summary = fetching_summary.take();
+    model = fetching_model.take();
+  }
 
   for (const auto* warnings : {context ? &context->warnings : nullptr, site_bundle ? &site_bundle->warnings : nullptr})
     if (warnings != nullptr)
       for (const std::string& warning : *warnings) printer().warning("  WARN " + warning);
 
-  const double radius = *parsed.real("--model-radius");
-  const bool wants_model = parsed.flag("--model") || parsed.flag("--future");
-  std::optional<site::SiteBundle> model = fetch_or_load<site::SiteBundle>(
-      parsed, "model", wants_model && radius > 0.0, site::load_site,
-      [&] { return site::run_model(door(), address, {.radius_m = radius, .out_dir = folder, .log = log}); });
   if (!(wants_model && radius > 0.0)) model = site_bundle;
 
   check_stop();

@@ -278,6 +278,13 @@ TEST_F(SiteFetch, AStopEndsTheRunWithNothingHalfWritten) {
   Finished run;
   std::thread child([&] { run = run_orvant({"site", PAIR, "--fetch-only", "--out", out.string()}, env); });
   const bool asked = eventually([&] { return requests_under("/valhalla") > 0; });
+  // The bundles fetch side by side: while the context bundle waits, the site and
+  // summary bundles have geocoded the address too, and they save nothing.
+  const auto geocodes = [&] {
+    const auto all = fixture.requests();
+    return std::count_if(all.begin(), all.end(), [&](const auto& r) { return r.path == all.front().path; });
+  };
+  EXPECT_TRUE(eventually([&] { return geocodes() >= 3; }));
   std::ofstream(stop) << "stop";
   child.join();
   ASSERT_TRUE(asked);
