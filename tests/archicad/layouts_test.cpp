@@ -192,6 +192,35 @@ TEST_F(Layouts, StaleLayoutsGoOnlyUnderTheRunsOwnStem) {
   EXPECT_EQ(book.count("A-101 Plans"), 1u);
 }
 
+// Deleting the layout Archicad stands in takes it down; one a person has in front
+// goes only once Archicad has moved off it, and an office layout there stops nothing.
+TEST_F(Layouts, AStaleLayoutInFrontGoesOnlyOnceArchicadMovesOffIt) {
+  archicad::create_layout(connection_, "14 | Sheet 1", fixture_guid(8, 62));
+  archicad::create_layout(connection_, "14 | Sheet 2", fixture_guid(8, 62));
+  act({{"act", "save"}});
+  std::string sheet;
+  const Json now = project();
+  for (const auto& db : now["databases"])
+    if (db.value("name", "") == "14 | Sheet 1") sheet = db["guid"];
+  act({{"act", "front"}, {"database", sheet}});
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::remove_stale_layouts(connection_, "14 | Sheet", {"14 | Sheet 2"}); }),
+      "Archicad shows the layout '14 | Sheet 1' and would not move to a floor plan, so the layouts this run "
+      "replaces cannot be deleted safely: deleting the layout Archicad stands in or shows can close it with the "
+      "project unsaved. Click a floor plan tab and run again.");
+  EXPECT_EQ(parents().count("14 | Sheet 1"), 1u);
+
+  faults({{"changeWindowMovesWindow", true}});
+  act({{"act", "front"}, {"database", sheet}});
+  EXPECT_EQ(archicad::remove_stale_layouts(connection_, "14 | Sheet", {"14 | Sheet 2"}),
+            std::vector<std::string>{"14 | Sheet 1"});
+  EXPECT_EQ(parents().count("14 | Sheet 1"), 0u);
+
+  act({{"act", "front"}, {"database", fixture_guid(7, 31)}});  // the office's A-101 Plans
+  EXPECT_EQ(archicad::remove_stale_layouts(connection_, "14 | Sheet", {}), std::vector<std::string>{"14 | Sheet 2"});
+  EXPECT_EQ(parents().count("A-101 Plans"), 1u);
+}
+
 TEST_F(Layouts, FilingMovesWhatIsElsewhereAndChecksTheBook) {
   archicad::create_layout(connection_, "14 | New", fixture_guid(8, 62));
   const int sent = transport_->sent();
