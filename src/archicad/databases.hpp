@@ -28,9 +28,9 @@ Standing standing_in(ArchicadConnection& connection);
 // Before layouts are deleted, for every deletion of one: deleting the database
 // Archicad stands in can take it down with the project unsaved, and the window
 // in front does not say which layout it shows. When the current database is a
-// layout `doomed` names, or cannot be read, or a layout is in front, the floor
-// plan is made current first; a doomed layout still current is an ArchicadError
-// naming it, and the caller deletes nothing.
+// layout `doomed` names, or cannot be read, or a layout not known to be spared
+// is in front, the floor plan is made current first; a doomed layout still
+// current is an ArchicadError naming it, and the caller deletes nothing.
 void leave_layouts(ArchicadConnection& connection, const std::function<bool(const std::string&)>& doomed);
 
 // Makes one database current; throws ArchicadError unless Archicad confirms.

@@ -50,7 +50,8 @@ class StagedTiles {
     const auto status = std::filesystem::symlink_status(*folder_);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return;
     staging_ = folder_->parent_path() / (folder_->filename().string() + ".incoming");
-    std::filesystem::remove_all(*staging_);  // a crashed run's
+    std::error_code ignored;
+    std::filesystem::remove_all(*staging_, ignored);  // a crashed run's
   }
   ~StagedTiles() {
     std::error_code ignored;

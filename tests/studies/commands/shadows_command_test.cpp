@@ -342,8 +342,8 @@ TEST_F(Shadows, AKeptModelIsReadAgainWithoutExporting) {
   EXPECT_NE(missing.err.find("No IFC at "), std::string::npos);
 }
 
-// A sheet a person has in front is deleted only once Archicad has moved off it.
-TEST_F(Shadows, ARerunDeletesItsSheetInFrontOnlyOnceArchicadMovesOffIt) {
+// A sheet a person has in front is deleted only once Archicad has been moved off it.
+TEST_F(Shadows, ARerunMovesOffItsSheetInFrontBeforeDeletingIt) {
   const fs::path kept = sim_->sandbox() / "kept.quembra";
   ASSERT_EQ(run({"--draw", "--sheet", "--ifc-out", kept.string()}).code, 0);
   const std::string sheet = "15 | Shadow Diagrams - JUNE 21 (1 of 2)";
@@ -353,28 +353,22 @@ TEST_F(Shadows, ARerunDeletesItsSheetInFrontOnlyOnceArchicadMovesOffIt) {
     if (db.value("name", "") == sheet) database = db["guid"];
   ASSERT_FALSE(database.empty());
   sim_->post(Json{{"act", "front"}, {"database", database}}.dump(), "/__sim/act");
-  const auto answering = [&] {
-    return sim_->post(R"({"command": "API.IsAlive", "parameters": {}})").second.find("true") != std::string::npos;
-  };
+  const std::size_t before = entries().size();
 
-  // Archicad 26 keeps the layout on screen whatever the run asks: nothing goes, and the run says why.
-  const Finished refused = run({"--sheet", "--sheets", "one", "--ifc-in", kept.string()});
-  EXPECT_EQ(refused.code, 1) << refused.out << refused.err;
-  EXPECT_NE(refused.err.find("Archicad shows a layout and would not move to a floor plan, so the layouts this run "
-                             "replaces cannot be deleted safely"),
-            std::string::npos)
-      << refused.err;
-  EXPECT_TRUE(answering());
-  EXPECT_TRUE(has(layouts(), sheet));
-
-  // Where the floor plan does come to the front, the sheet goes and the day's one sheet stands.
-  sim_->post(R"({"act": "save"})", "/__sim/act");
-  sim_->post(R"({"changeWindowMovesWindow": true})", "/__sim/faults");
-  const Finished moved = run({"--sheet", "--sheets", "one", "--ifc-in", kept.string()});
-  EXPECT_EQ(moved.code, 0) << moved.out << moved.err;
-  EXPECT_TRUE(answering());
+  const Finished again = run({"--sheet", "--sheets", "one", "--ifc-in", kept.string()});
+  EXPECT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(sim_->post(R"({"command": "API.IsAlive", "parameters": {}})").second.find("true"), std::string::npos);
   EXPECT_FALSE(has(layouts(), sheet));
   EXPECT_TRUE(has(layouts(), "15 | Shadow Diagrams - JUNE 21"));
+  // Between the Layout Book read that found the stale sheet and its deletion, Archicad was moved to a floor plan.
+  std::vector<std::string> asked;
+  const Json log = entries();
+  for (std::size_t i = before; i < log.size(); ++i) asked.push_back(log[i]["command"]);
+  const auto deleted = std::find(asked.begin(), asked.end(), "DeleteNavigatorItems");
+  ASSERT_NE(deleted, asked.end());
+  const auto read = std::find(std::make_reverse_iterator(deleted), asked.rend(), "GetNavigatorItemTree");
+  ASSERT_NE(read, asked.rend());
+  EXPECT_NE(std::find(read.base(), deleted, "ChangeWindow"), deleted);
 }
 
 TEST_F(Shadows, ElementsThatMissTheirBoxesRefuseTheDrawingBeforeAnyFill) {
