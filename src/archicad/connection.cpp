@@ -213,6 +213,11 @@ bool lacks_command(const ArchicadError& error) {
   return not_registered(error) || std::string(error.what()).find("not have the registered") != std::string::npos;
 }
 
+bool refused_by_add_on(const ArchicadError& error) {
+  const auto* failed = dynamic_cast<const CommandFailedError*>(&error);
+  return failed != nullptr && failed->answer().has_value();
+}
+
 std::vector<Instance> find_instances_with(TransportMaker make, const std::string& host, const std::vector<int>& ports,
                                           double timeout_seconds) {
   std::vector<Instance> out;

@@ -89,6 +89,11 @@ std::vector<int> parse_version(const std::string& version);
 // An add-on that lacks a command: code 4010, no add-on response, or the text "not have the registered".
 bool lacks_command(const ArchicadError& error);
 
+// The add-on itself answered the command with an error: the request arrived and
+// was refused, so nothing of it was made. A time-out, a broken connection or
+// Archicad's own refusal (busy) says nothing of what was made.
+bool refused_by_add_on(const ArchicadError& error);
+
 // Every answering Archicad on the ports, in port order, with its project's name.
 std::vector<Instance> find_instances(const std::string& host = DEFAULT_HOST,
                                      const std::vector<int>& ports = port_range(),

@@ -5,6 +5,7 @@
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
 #include "archicad/navigator.hpp"
+#include "core/text.hpp"
 
 namespace quembra::archicad {
 
@@ -36,6 +37,29 @@ Standing standing_in(ArchicadConnection& connection) {
   } catch (const ArchicadError&) {
     return {};
   }
+}
+
+void leave_layouts(ArchicadConnection& connection, const std::function<bool(const std::string&)>& doomed) {
+  const auto in_doomed = [&](const Standing& here) { return here.kind == "Layout" && doomed(here.name); };
+  std::string front;
+  try {
+    front = current_window_type(connection);
+  } catch (const ArchicadError&) {
+  }
+  // A layout in front is known to be spared only when it is the current one,
+  // as a person's click makes it, and that one is spared.
+  const Standing here = standing_in(connection);
+  const bool spared_in_front = here.kind == "Layout" && !doomed(here.name);
+  if (!here.kind.empty() && !in_doomed(here) && (front != "Layout" || spared_in_front)) return;
+  try {
+    connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
+  } catch (const ArchicadError&) {
+  }
+  const Standing after = standing_in(connection);
+  if (in_doomed(after))
+    throw ArchicadError("Archicad stands in the layout " + core::quoted(after.name) +
+                        " and would not move to a floor plan, so it cannot be deleted safely: deleting the layout "
+                        "Archicad stands in closes it with the project unsaved. Click a floor plan tab and run again.");
 }
 
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type) {

@@ -3,6 +3,7 @@
 // checked, since a refusal would leave the reads describing the wrong database.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,14 @@ struct Standing {
   std::string database_id;
 };
 Standing standing_in(ArchicadConnection& connection);
+
+// Before layouts are deleted, for every deletion of one: deleting the database
+// Archicad stands in can take it down with the project unsaved, and the window
+// in front does not say which layout it shows. When the current database is a
+// layout `doomed` names, or cannot be read, or a layout not known to be spared
+// is in front, the floor plan is made current first; a doomed layout still
+// current is an ArchicadError naming it, and the caller deletes nothing.
+void leave_layouts(ArchicadConnection& connection, const std::function<bool(const std::string&)>& doomed);
 
 // Makes one database current; throws ArchicadError unless Archicad confirms.
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <set>
 
 #include "archicad/answer_text.hpp"
@@ -249,17 +250,12 @@ VisibilityMap shown_for_export(const std::vector<LayerState>& layers, const std:
   return composed(base, layers, {}, hide);
 }
 
-bool ensure_combination(ArchicadConnection& connection, const std::string& name, const VisibilityMap& states) {
-  const Json listed = attributes_of(connection, "LayerCombination");
-  if (listed.is_object() && listed.contains("attributes") && listed["attributes"].is_array()) {
-    for (const Json& entry : listed["attributes"]) {
-      // An existing combination is never updated.
-      if (entry.is_object() && entry.contains("name") && entry["name"].is_string() &&
-          tidied(entry["name"].get<std::string>()) == tidied(name)) {
-        return false;
-      }
-    }
-  }
+namespace {
+
+// Creates the combination, or with `overwrite` rewrites the one of that name
+// whole; false when Archicad refuses it, whole or the one item.
+bool write_combination(ArchicadConnection& connection, const std::string& name, const VisibilityMap& states,
+                       bool overwrite) {
   Json layers = Json::array();
   for (const auto& [id, hidden] : states) {
     layers.push_back({{"attributeId", {{"guid", id}}},
@@ -271,10 +267,39 @@ bool ensure_combination(ArchicadConnection& connection, const std::string& name,
   try {
     check_results(
         connection.run_tapir("CreateLayerCombinations",
-                             {{"layerCombinationDataArray", Json::array({{{"name", name}, {"layers", layers}}})}}),
+                             {{"layerCombinationDataArray", Json::array({{{"name", name}, {"layers", layers}}})},
+                              {"overwriteExisting", overwrite}}),
         "CreateLayerCombinations");
   } catch (const ArchicadError&) {
-    return false;  // a refusal, whole or of the one item
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ensure_combination(ArchicadConnection& connection, const std::string& name, const VisibilityMap& states) {
+  const Json listed = attributes_of(connection, "LayerCombination");
+  if (listed.is_object() && listed.contains("attributes") && listed["attributes"].is_array()) {
+    for (const Json& entry : listed["attributes"]) {
+      // An existing combination is never updated.
+      if (entry.is_object() && entry.contains("name") && entry["name"].is_string() &&
+          tidied(entry["name"].get<std::string>()) == tidied(name)) {
+        return false;
+      }
+    }
+  }
+  return write_combination(connection, name, states, false);
+}
+
+bool rewrite_combination(ArchicadConnection& connection, const std::string& name, const VisibilityMap& states) {
+  if (!write_combination(connection, name, states, true)) return false;
+  const std::optional<VisibilityMap> stored = combination_states(connection, name);
+  if (!stored) return false;
+  const std::map<std::string, bool> wanted(states.begin(), states.end()), got(stored->begin(), stored->end());
+  for (const auto& [id, hidden] : wanted) {
+    const auto it = got.find(id);
+    if (it == got.end() || it->second != hidden) return false;
   }
   return true;
 }

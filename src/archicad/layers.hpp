@@ -93,6 +93,10 @@ VisibilityMap shown_for_export(const std::vector<LayerState>& layers, const std:
 // when one was made. Never raises for a refused create.
 bool ensure_combination(ArchicadConnection& connection, const std::string& name, const VisibilityMap& states);
 
+// Records the map as the combination of that name, rewriting one there whole;
+// true when Archicad then holds it as asked. Never raises for a refused write.
+bool rewrite_combination(ArchicadConnection& connection, const std::string& name, const VisibilityMap& states);
+
 struct ExportLayers {
   std::optional<std::string> combination = std::nullopt;  // a project combination to start from
   bool as_shown = false;                                  // take the layers as they are

@@ -353,7 +353,11 @@ std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, co
     names.push_back(item.name());
     ids.push_back(item_ref(item.identifier()));
   }
-  if (!names.empty()) connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", ids}});
+  if (names.empty()) return names;
+  leave_layouts(connection, [&](const std::string& layout) {
+    return std::find(names.begin(), names.end(), layout) != names.end();
+  });
+  connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", ids}});
   return names;
 }
 

@@ -176,6 +176,8 @@ std::pair<int, int> remove_previous_where(ArchicadConnection& connection,
                           "Click a floor plan tab and run again.");
     }
   }
+  // The window in front can be a floor plan while the database is a layout.
+  leave_layouts(connection, [&](const std::string& name) { return ours("LayoutBook", name); });
   const auto previous = [&](const char* map) {
     std::vector<NavigatorItem> out;
     for (const auto& item : items_of(connection, map))

@@ -105,12 +105,16 @@ std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
   return rows;
 }
 
+bool is_own_name(std::string_view name) {
+  const std::string lead = ingest::case_fold(archicad::collapse_whitespace(archicad::prefix())) + " ";
+  return ingest::case_fold(archicad::collapse_whitespace(std::string{name})).starts_with(lead);
+}
+
 std::string drawing_layer(const ParsedCommand& parsed, const std::string& default_layer) {
   const auto named = parsed.text("--layer");
   if (!named) return default_layer;
   const std::string prefix = archicad::prefix();
-  const std::string folded = ingest::case_fold(archicad::collapse_whitespace(*named));
-  if (!folded.starts_with(ingest::case_fold(archicad::collapse_whitespace(prefix)) + " "))
+  if (!is_own_name(*named))
     throw UsageError{"--layer", "--layer " + core::quoted(*named) +
                                     " is not one of this tool's layers. The drawing first deletes every fill, text and "
                                     "line on its layer, so it only draws on a layer whose name begins with " +

@@ -51,6 +51,10 @@ struct LegendRow {
 std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
                                         const std::vector<std::string>& scenarios);
 
+// The name begins with the run's prefix and a blank, blanks collapsed and case
+// folded: a layer, layout or worksheet of this tool's, which a run may empty.
+bool is_own_name(std::string_view name);
+
 // --layer, else the default: a drawing clears its layer first, so a layer
 // named must begin with the run's prefix and a blank (blanks collapsed, case
 // folded); any other is a UsageError on --layer.

@@ -39,6 +39,51 @@ std::optional<std::filesystem::path> aerial_folder(const std::optional<std::file
   return *out_dir / "data" / name;
 }
 
+// A run's aerial tiles, fetched into a folder beside their own and moved in only
+// once the bundle naming them is saved: a run that fails leaves the last run's
+// pictures as they were, never another extent's under the old bundle. A folder
+// that is a link, or not a folder, is written in place.
+class StagedTiles {
+ public:
+  explicit StagedTiles(const std::optional<std::filesystem::path>& folder) : folder_(folder) {
+    if (!folder_) return;
+    const auto status = std::filesystem::symlink_status(*folder_);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return;
+    staging_ = folder_->parent_path() / (folder_->filename().string() + ".incoming");
+    std::error_code ignored;
+    std::filesystem::remove_all(*staging_, ignored);  // a crashed run's
+  }
+  ~StagedTiles() {
+    std::error_code ignored;
+    if (staging_) std::filesystem::remove_all(*staging_, ignored);
+  }
+  StagedTiles(const StagedTiles&) = delete;
+  StagedTiles& operator=(const StagedTiles&) = delete;
+
+  // Where the tiles are fetched to.
+  const std::optional<std::filesystem::path>& target() const { return staging_ ? staging_ : folder_; }
+  // The picture's record as it will stand once moved in.
+  std::optional<Aerial> placed(std::optional<Aerial> picture) const {
+    if (!picture || !staging_) return picture;
+    return Aerial(picture->tiles(), picture->px_width(), picture->px_height(), folder_->string());
+  }
+  // The fetched tiles take the place of the last run's, when any were fetched.
+  void move_in() {
+    if (!staging_ || !std::filesystem::exists(*staging_)) return;
+    const std::filesystem::path old = folder_->parent_path() / (folder_->filename().string() + ".previous");
+    std::filesystem::remove_all(old);
+    if (std::filesystem::exists(*folder_)) std::filesystem::rename(*folder_, old);
+    std::filesystem::rename(*staging_, *folder_);
+    staging_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(old, ignored);
+  }
+
+ private:
+  std::optional<std::filesystem::path> folder_;
+  std::optional<std::filesystem::path> staging_;
+};
+
 template <typename Bundle>
 void save_as(const Bundle& bundle, const std::optional<std::filesystem::path>& out_dir, const char* file,
              const Log& log, const SaveTurn& before_save) {
@@ -128,7 +173,8 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
   const Point2 centre = start.geocoded.centre();
   const Point2 lonlat = mercator_to_lonlat(centre[0], centre[1]);
   const Extent extent = extent_for(centre, s.map_width_mm, s.map_height_mm, s.scale);
-  const auto aerial_dir = aerial_folder(s.out_dir, s.with_aerial, "aerial-context");
+  StagedTiles tiles(aerial_folder(s.out_dir, s.with_aerial, "aerial-context"));
+  const auto& aerial_dir = tiles.target();
   log("fetching planning layers, cadastre, transport, points of interest, isochrones...");
 
   ContextBundle bundle;
@@ -212,7 +258,7 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
     bundle.height_of_building = pool.take(heights);
     bundle.heritage = pool.take(heritage_items);
     bundle.rail_lines = pool.take(rail);
-    bundle.aerial = pool.take(picture);
+    bundle.aerial = tiles.placed(pool.take(picture));
 
     finish(pool, bundle);
   }
@@ -223,6 +269,7 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
                   bundle.stations.size(), bundle.park_points.size(), bundle.complexes.size(),
                   bundle.institutions.size(), bundle.bus.stops().size(), bundle.isochrones.size()));
   save_as(bundle, s.out_dir, "context.json", log, s.before_save);
+  tiles.move_in();
   return bundle;
 }
 
@@ -233,7 +280,8 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
                                                   : fitting_scale(place.box, s.map_width_mm, s.map_height_mm);
   log("  site sheet scale 1:" + core::general(scale));
   const Extent extent = extent_for(place.centre, s.map_width_mm, s.map_height_mm, scale);
-  const auto aerial_dir = aerial_folder(s.out_dir, s.with_aerial, "aerial-site");
+  StagedTiles tiles(aerial_folder(s.out_dir, s.with_aerial, "aerial-site"));
+  const auto& aerial_dir = tiles.target();
   log("fetching contours, lots, roads, neighbours, street furniture, trees...");
 
   SiteBundle bundle;
@@ -293,7 +341,7 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
     bundle.zoning = pool.take(zones);
     bundle.height_of_building = pool.take(heights);
     bundle.floor_space_ratio = pool.take(ratios);
-    bundle.aerial = pool.take(picture);
+    bundle.aerial = tiles.placed(pool.take(picture));
 
     finish(pool, bundle);
   }
@@ -304,6 +352,7 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
                   bundle.furniture.trees().size(), council_count, osm_count, bundle.furniture.buildings().size(),
                   bundle.bus_stops.size()));
   save_as(bundle, s.out_dir, "site.json", log, s.before_save);
+  tiles.move_in();
   return bundle;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "archicad/databases.hpp"
 #include "archicad/layouts.hpp"
 #include "cli/naming.hpp"
 #include "archicad/navigator.hpp"
@@ -190,6 +191,37 @@ TEST_F(Layouts, StaleLayoutsGoOnlyUnderTheRunsOwnStem) {
   EXPECT_EQ(book.count("14 | Sheet 1"), 0u);
   EXPECT_EQ(book.count("14 | Sheet 2"), 1u);
   EXPECT_EQ(book.count("A-101 Plans"), 1u);
+}
+
+// Deleting the layout Archicad stands in takes it down: the one a person has in
+// front goes once Archicad has moved off it, never while it still stands there,
+// and an office layout in front stops nothing.
+TEST_F(Layouts, AStaleLayoutInFrontGoesOnlyOnceArchicadMovesOffIt) {
+  archicad::create_layout(connection_, "14 | Sheet 1", fixture_guid(8, 62));
+  archicad::create_layout(connection_, "14 | Sheet 2", fixture_guid(8, 62));
+  act({{"act", "save"}});
+  std::string sheet;
+  const Json now = project();
+  for (const auto& db : now["databases"])
+    if (db.value("name", "") == "14 | Sheet 1") sheet = db["guid"];
+  act({{"act", "front"}, {"database", sheet}});
+  faults({{"noop", {"ChangeWindow"}}});
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::remove_stale_layouts(connection_, "14 | Sheet", {"14 | Sheet 2"}); }),
+      "Archicad stands in the layout '14 | Sheet 1' and would not move to a floor plan, so it cannot be deleted "
+      "safely: deleting the layout Archicad stands in closes it with the project unsaved. Click a floor plan tab and "
+      "run again.");
+  EXPECT_EQ(parents().count("14 | Sheet 1"), 1u);
+
+  faults({{"clear", true}});
+  EXPECT_EQ(archicad::remove_stale_layouts(connection_, "14 | Sheet", {"14 | Sheet 2"}),
+            std::vector<std::string>{"14 | Sheet 1"});
+  EXPECT_EQ(parents().count("14 | Sheet 1"), 0u);
+  EXPECT_EQ(archicad::standing_in(connection_).kind, "FloorPlan");
+
+  act({{"act", "front"}, {"database", fixture_guid(7, 31)}});  // the office's A-101 Plans
+  EXPECT_EQ(archicad::remove_stale_layouts(connection_, "14 | Sheet", {}), std::vector<std::string>{"14 | Sheet 2"});
+  EXPECT_EQ(archicad::standing_in(connection_).name, "A-101 Plans");
 }
 
 TEST_F(Layouts, FilingMovesWhatIsElsewhereAndChecksTheBook) {

@@ -36,7 +36,12 @@ Json Project::create_walls(const Json& p) {
   check_create_cap(items.size());
   const long long layer = f_.value("wallToolLayer", 1LL);
   Json ids = Json::array();
-  for (const auto& item : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Json& item = items[i];
+    if (item_errors_.count(i)) {
+      ids.push_back(error_item(COMMAND_FAILED, "Failed to create wall " + std::to_string(i) + "."));
+      continue;
+    }
     if (item.contains("favoriteName")) {
       const std::string name = item["favoriteName"].get<std::string>();
       if (!tapir_at_least(1, 5, 8)) {

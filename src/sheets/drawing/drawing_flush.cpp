@@ -84,13 +84,13 @@ class FillWriter {
       Json answer;
       try {
         answer = connection_.run_quembra("CreateFills", {{"fills", batch}});
-      } catch (const ArchicadNotRunningError&) {
-        throw;
       } catch (const ArchicadError& error) {
         if (lacks_command(error)) {
           if (from == 0) return false;
           throw;
         }
+        // After a time-out or a lost connection the batch may stand already.
+        if (!refused_by_add_on(error)) throw;
         one_by_one(from, to);
         continue;
       }
@@ -126,11 +126,17 @@ class FillWriter {
   }
 
   void single(std::size_t i) {
+    Json answer;
     try {
-      created_elements(connection_.run_quembra("CreateFills", {{"fills", Json::array({items_[i]})}}), "CreateFills");
+      answer = connection_.run_quembra("CreateFills", {{"fills", Json::array({items_[i]})}});
+    } catch (const ArchicadError& error) {
+      if (!refused_by_add_on(error)) throw;
+      ++refused_;
+      return;
+    }
+    try {
+      created_elements(answer, "CreateFills");
       ++made_;
-    } catch (const ArchicadNotRunningError&) {
-      throw;
     } catch (const ArchicadError&) {
       ++refused_;
     }

@@ -52,11 +52,7 @@ void remove_layout(ArchicadConnection& connection, const std::string& name) {
     if (item.kind() == "LayoutItem" && tidied_name(item.name()) == wanted)
       stale.push_back({{"navigatorItemId", guid_ref(item.identifier())}});
   if (stale.empty()) return;
-  // Deleting the layout Archicad stands in can take it down; not knowing where
-  // it stands is treated as standing there.
-  const Standing here = standing_in(connection);
-  if (here.kind.empty() || (here.kind == "Layout" && tidied_name(here.name) == wanted))
-    connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
+  leave_layouts(connection, [&](const std::string& layout) { return tidied_name(layout) == wanted; });
   connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", stale}});
 }
 

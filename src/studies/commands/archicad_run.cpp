@@ -252,7 +252,7 @@ void body(const ParsedCommand& parsed) {
   const ChosenRules rules = ruleset_for(ruleset_name, date);
   set_day_and_print_notices(rules);
   const std::string results_layer = drawing_layer(parsed, archicad::default_layer_name());
-  const std::string layout_name = parsed.text("--sheet-name").value_or(archicad::named(archicad::GROUP_WORD));
+  const std::string layout_name = band_layout_name(parsed);
   const std::string timezone = *parsed.text("--timezone");
   const std::string area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY));
   const bool write = parsed.flag("--write"), draw = parsed.flag("--draw"), sheet = parsed.flag("--sheet");

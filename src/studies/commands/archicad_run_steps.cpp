@@ -9,6 +9,7 @@
 #include "studies/drawing/drawing_layers.hpp"
 #include "cli/naming.hpp"
 #include "cli/frame.hpp"
+#include "cli/options.hpp"
 #include "core/text.hpp"
 
 namespace quembra::cli {
@@ -77,6 +78,21 @@ bool ends_in_day_tag(std::string_view name) {
   const std::string_view day = day_at == std::string_view::npos ? name.substr(0, month_at)
                                                                 : name.substr(day_at + 1, month_at - day_at - 1);
   return is_day_number(day);
+}
+
+std::string band_layout_name(const ParsedCommand& parsed) {
+  const std::string default_layout = archicad::named(archicad::GROUP_WORD);
+  const auto named = parsed.text("--sheet-name");
+  if (!named) return default_layout;
+  if (is_own_name(*named)) return *named;
+  const std::string prefix = archicad::prefix();
+  throw UsageError{"--sheet-name", "--sheet-name " + core::quoted(*named) +
+                                       " is not one of this tool's layouts. The band diagram's sheet straightens and "
+                                       "re-tiles every Drawing on its layout, so it only lays out on a layout whose "
+                                       "name begins with " +
+                                       core::quoted(prefix) + ". Leave --sheet-name out to lay out on " +
+                                       core::quoted(default_layout) + ", or name one that begins with " +
+                                       core::quoted(prefix) + "."};
 }
 
 bool is_run_layout(std::string_view name, std::string_view sheet_name) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archicad/connection.hpp"
+#include "cli/parser.hpp"
 #include "cli/printer.hpp"
 
 namespace quembra::cli {
@@ -39,6 +40,11 @@ void warn_if_zone_layers_hidden(archicad::ArchicadConnection& connection, const 
 
 // The name ends in a day tag such as "21 Dec" or "5 Mar".
 bool ends_in_day_tag(std::string_view name);
+
+// --sheet-name, else the run's named "Solar Analysis": the band diagram
+// straightens and re-tiles every Drawing on its layout, so a layout named must
+// begin with the run's prefix and a blank; any other is a UsageError.
+std::string band_layout_name(const ParsedCommand& parsed);
 
 // A layout this command makes on this run's day: the band diagram's (its
 // default name or `sheet_name`) or one of "{prefix} Orvant …", ending in the

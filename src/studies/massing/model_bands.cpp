@@ -13,6 +13,7 @@
 #include "studies/drawing/drawing_layers.hpp"
 #include "archicad/element_reading.hpp"
 #include "archicad/errors.hpp"
+#include "archicad/http_transport.hpp"
 #include "archicad/ifc_ids.hpp"
 #include "cli/naming.hpp"
 #include "studies/drawing/plan_fit.hpp"
@@ -55,12 +56,12 @@ void delete_guids(ArchicadConnection& connection, const std::vector<std::string>
 
 std::string material_guid(const Json& id) { return id.is_object() ? text_in(id, "guid") : ""; }
 
-// Walls made in one batch; a per-item error fails the batch with up to five messages.
-std::vector<std::string> create_walls(ArchicadConnection& connection, const Json& walls) {
+// One batch of walls, each made added to `made` also when the batch fails; a
+// per-item error fails the batch with up to five messages.
+void create_walls(ArchicadConnection& connection, const Json& walls, std::vector<std::string>& made) {
   const Json answer = connection.run_tapir("CreateWalls", {{"wallsData", walls}});
   const Json* elements = list_in(answer, "elements");
   if (elements == nullptr) throw ArchicadError("CreateWalls returned no element list: " + answer.dump());
-  std::vector<std::string> made;
   std::set<std::string> errors;
   int failed = 0;
   for (const Json& item : *elements) {
@@ -80,7 +81,6 @@ std::vector<std::string> create_walls(ArchicadConnection& connection, const Json
     }
     throw ArchicadError(message);
   }
-  return made;
 }
 
 // Every new wall onto the skin layer, its source layers borrowed for the move.
@@ -111,13 +111,45 @@ std::vector<std::string> move_onto(ArchicadConnection& connection, const std::ve
       if (row == rows.end() || layer_of_row(row->second) != layer.index()) stayed.push_back(guid);
     }
     if (stayed.empty()) return;
-    delete_guids(connection, stayed);
-    throw ArchicadError(fmt::format(
-        "{} of {} new elements would not move to layer {}. They are on a locked layer; they have been deleted "
-        "again, so nothing of this run is left loose in the model. Unlock the Wall tool's layer and run again.",
-        stayed.size(), walls.size(), layer.index()));
+    throw ArchicadError(
+        fmt::format("{} of {} new elements would not move to layer {}. They are on a locked layer: unlock the Wall "
+                    "tool's layer and run again.",
+                    stayed.size(), walls.size(), layer.index()));
   });
   return names;
+}
+
+// After a failure, every wall this run made goes again by its own GUID, its
+// layers borrowed so a hidden or locked one does not swallow the delete: left
+// on the Wall tool's layer, no rerun would ever find them. Says what became of them.
+std::string withdrawn(ArchicadConnection& connection, const std::vector<std::string>& walls, const LayerState& layer) {
+  if (walls.empty()) return "";
+  const StopShield shield;  // a stop must not strand them either
+  std::size_t left = walls.size();
+  try {
+    std::vector<int> sources{layer.index()};
+    for (const auto& [guid, row] : details_of(connection, walls)) {
+      const auto index = layer_of_row(row);
+      if (index && std::find(sources.begin(), sources.end(), static_cast<int>(*index)) == sources.end())
+        sources.push_back(static_cast<int>(*index));
+    }
+    borrowed(connection, sources, {}, [&](const std::vector<std::string>&) { delete_guids(connection, walls); });
+    const std::vector<std::string> after = walls_listed(connection);
+    const std::set<std::string> standing(after.begin(), after.end());
+    left = static_cast<std::size_t>(
+        std::count_if(walls.begin(), walls.end(), [&](const std::string& g) { return standing.contains(g); }));
+  } catch (const ArchicadError&) {
+  }
+  if (left == 0)
+    return fmt::format(
+        " The {} walls this run made have been deleted again by their own ids, so nothing of this "
+        "run is left loose in the model.",
+        walls.size());
+  return fmt::format(
+      " {} of the {} walls this run made could not be deleted again and are loose in the model, "
+      "outside the skin layer a rerun clears. They carry the building materials named {}: select "
+      "them by those in Find & Select and delete them.",
+      left, walls.size(), core::quoted(prefix() + " …"));
 }
 
 }  // namespace
@@ -358,14 +390,21 @@ ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinReque
   }
   // Batches run across the bands, so n walls take ceil(n / 250) requests.
   std::vector<std::string> made;
-  for (std::size_t start = 0; start < walls.size(); start += SKIN_WALL_BATCH) {
-    const auto last = std::min(walls.size(), start + SKIN_WALL_BATCH);
-    const Json batch(walls.begin() + static_cast<std::ptrdiff_t>(start),
-                     walls.begin() + static_cast<std::ptrdiff_t>(last));
-    const auto batch_made = create_walls(connection, batch);
-    made.insert(made.end(), batch_made.begin(), batch_made.end());
+  std::vector<std::string> borrowed_names;
+  try {
+    for (std::size_t start = 0; start < walls.size(); start += SKIN_WALL_BATCH) {
+      const auto last = std::min(walls.size(), start + SKIN_WALL_BATCH);
+      const Json batch(walls.begin() + static_cast<std::ptrdiff_t>(start),
+                       walls.begin() + static_cast<std::ptrdiff_t>(last));
+      create_walls(connection, batch, made);
+    }
+    borrowed_names = move_onto(connection, made, layer);
+  } catch (const ArchicadError& error) {
+    throw ArchicadError(error.what() + withdrawn(connection, made, layer));
+  } catch (...) {
+    withdrawn(connection, made, layer);
+    throw;
   }
-  std::vector<std::string> borrowed_names = move_onto(connection, made, layer);
   return ModelBandReport{.walls_drawn = static_cast<int>(made.size()),
                          .walls_removed = removed,
                          .layer = layer,

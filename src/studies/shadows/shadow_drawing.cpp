@@ -14,6 +14,7 @@
 #include "studies/drawing/element_creation.hpp"
 #include "archicad/layers.hpp"
 #include "archicad/room_labels.hpp"
+#include "cli/naming.hpp"
 #include "studies/shadows/shadow_legend.hpp"
 #include "core/edges.hpp"
 #include "core/text.hpp"
@@ -108,7 +109,9 @@ class FillSender {
     try {
       answer = connection_.run_quembra("CreateFills", {{"fills", batch}});
     } catch (const ArchicadError& error) {
-      if (lacks_command(error)) throw;
+      // Only a refusal proves nothing was made; after a time-out or a lost
+      // connection Archicad may hold the batch already, and a resend doubles it.
+      if (lacks_command(error) || !refused_by_add_on(error)) throw;
       if (stop - start > 1) {
         const std::size_t middle = (start + stop) / 2;
         send(start, middle);
@@ -151,16 +154,18 @@ class FillSender {
   long long made_ = 0;
 };
 
-// A layer whose name is the shown or the shared one is visible; the run's own
-// other layers are hidden; every other layer keeps its state.
-VisibilityMap visibility(const std::vector<LayerState>& layers, const std::string& shown, const std::string& shared,
-                         const std::set<std::string>& own) {
+// A layer whose name is the shown or the shared one is visible; every other
+// layer of the run's prefix is hidden, so no other day or hour shows through;
+// every other layer keeps its state.
+VisibilityMap visibility(const std::vector<LayerState>& layers, const std::string& shown, const std::string& shared) {
   const std::string shown_folded = ingest::case_fold(shown), shared_folded = ingest::case_fold(shared);
+  const std::string lead = ingest::case_fold(collapse_whitespace(prefix())) + " ";
   VisibilityMap map;
   for (const LayerState& layer : layers) {
     const std::string name = ingest::case_fold(layer.name());
     if (name == shown_folded || name == shared_folded) map.emplace_back(layer.identifier(), false);
-    else if (own.count(name)) map.emplace_back(layer.identifier(), true);
+    else if (ingest::case_fold(collapse_whitespace(layer.name())).starts_with(lead))
+      map.emplace_back(layer.identifier(), true);
     else map.emplace_back(layer.identifier(), layer.hidden());
   }
   return map;
@@ -266,10 +271,6 @@ ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::
   std::vector<std::string> days;
   for (const auto& instant : series.instants)
     if (std::find(days.begin(), days.end(), day_label(instant)) == days.end()) days.push_back(day_label(instant));
-  std::set<std::string> own;
-  for (const auto& instant : series.instants) own.insert(ingest::case_fold(layer_name(day_hour_key(instant))));
-  if (options.all_hours)
-    for (const auto& day : days) own.insert(ingest::case_fold(all_hours_layer_name(day)));
 
   Json hatches = Json::array();
   std::vector<std::optional<Rgb>> colours;
@@ -376,13 +377,13 @@ ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::
   for (const auto& layer : layers) {
     const std::string key = layer.substr(layer.find('.') + 1);
     combinations.push_back(combination_name(key));
-    ensure_combination(connection, combinations.back(), visibility(project_layers, layer, shared, own));
+    rewrite_combination(connection, combinations.back(), visibility(project_layers, layer, shared));
   }
   if (options.all_hours) {
     for (const auto& day : days) {
       all_hours_combinations.push_back(all_hours_combination_name(day));
-      ensure_combination(connection, all_hours_combinations.back(),
-                         visibility(project_layers, all_hours_layer_name(day), shared, own));
+      rewrite_combination(connection, all_hours_combinations.back(),
+                          visibility(project_layers, all_hours_layer_name(day), shared));
     }
   }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -212,6 +213,34 @@ TEST_F(SiteFetch, AHardFailureNamesTheBundleAndSavesNothing) {
   const Finished unknown = site({"99 Nowhere Road, Sampleville NSW 2000", "--fetch-only", "--out", out.string()});
   EXPECT_EQ(unknown.code, 2);
   EXPECT_NE(unknown.err.find("  context: Address not found: "), std::string::npos) << unknown.err;
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> folder_files(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::directory_iterator(folder))
+    out[entry.path().filename().string()] = file_text(entry.path());
+  return out;
+}
+
+TEST_F(SiteFetch, AFailedFetchLeavesTheLastRunsTilesUnderItsBundle) {
+  const std::vector<std::string> context_only{PAIR, "--fetch-only", "--out", out.string(), "--no-site", "--no-summary"};
+  ASSERT_EQ(site(context_only).code, 0);
+  const auto tiles = folder_files(data("aerial-context"));
+  ASSERT_FALSE(tiles.empty());
+  const std::string bundle = file_text(data("context.json"));
+
+  // Another extent's tiles come in while the zoning fails.
+  fixture.always(EPI + "2", {{"status", 400}});
+  std::vector<std::string> wider = context_only;
+  wider.insert(wider.end(), {"--scale", "2000"});
+  const std::size_t pictures = requests_under("/imagery");
+  const Finished failed = site(wider);
+  EXPECT_EQ(failed.code, 2) << failed.out << failed.err;
+  EXPECT_GT(requests_under("/imagery"), pictures);
+  EXPECT_EQ(folder_files(data("aerial-context")), tiles);
+  EXPECT_EQ(file_text(data("context.json")), bundle);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out / "data"), fs::directory_iterator()), 2);
 }
 
 TEST_F(SiteFetch, OverpassAnswersComeFromTheCacheOnTheSecondRun) {

@@ -108,6 +108,16 @@ TEST_F(Flush, ARefusedRequestIsSentAgainOneByOneCountingOnlyThoseRefusedAgain) {
   EXPECT_EQ(elements("Hatch").size(), 649u);
 }
 
+// Only the add-on's refusal proves nothing was made; on any other error the batch
+// may stand already, and sending it again one by one would draw it twice.
+TEST_F(Flush, AnErrorThatIsNoRefusalEndsTheFillsWithoutSendingThemAgain) {
+  faults({{"busy", {{"command", "CreateFills"}}}});
+  Json items = Json::array();
+  for (int i = 0; i < 20; ++i) items.push_back(fill_json(i * 2.0, 1));
+  EXPECT_THROW(create_sheet_fills(connection(), items), archicad::ArchicadError);
+  EXPECT_EQ(sizes("CreateFills", "fills"), (std::vector<std::size_t>{20}));
+}
+
 TEST_F(Flush, PerItemErrorsResendOnlyTheFailedFills) {
   faults({{"itemErrors", {{"command", "CreateFills"}, {"items", {3, 7}}}}});
   Json items = Json::array();

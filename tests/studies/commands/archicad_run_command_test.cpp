@@ -347,6 +347,47 @@ TEST_F(ArchicadRun, RefusalsEndWithCodeTwo) {
                   {"  CONTINUING ANYWAY because --allow-georeference-mismatch was given.", "drew 12 apartment fills"});
 }
 
+// The office's own sheet is never the band diagram's: its Drawings stay turned and where they were.
+TEST_F(ArchicadRun, AnOfficeLayoutIsRefusedAsTheBandSheetBeforeConnecting) {
+  start();
+  const std::string office = database_guid(31);  // "A-101 Plans"
+  const Json place = {{"command", "API.ExecuteAddOnCommand"},
+                      {"parameters",
+                       {{"addOnCommandId", {{"commandNamespace", "QuembraTapir"}, {"commandName", "CreateDrawings"}}},
+                        {"addOnCommandParameters",
+                         {{"drawingsData", Json::array({{{"navigatorItemId", {{"guid", item_guid(42)}}},
+                                                         {"layoutDatabaseId", {{"guid", office}}},
+                                                         {"name", "Office plan"},
+                                                         {"position", {{"x", 300.0}, {"y", 200.0}}}}})}}}}}};
+  ASSERT_EQ(sim_->post(place.dump()).first, 200);
+  const auto frames = [&] {
+    std::vector<std::vector<double>> out;
+    for (const auto& d : in_database(project(), office, "Drawing"))
+      out.push_back(
+          {d["frame"]["angle"].get<double>(), d["frame"]["cx"].get<double>(), d["frame"]["cy"].get<double>()});
+    return out;
+  };
+  const auto before = frames();
+  ASSERT_EQ(before, (std::vector<std::vector<double>>{{10.0, 300.0, 200.0}}));
+  const int asked = static_cast<int>(entries().size());
+
+  const Finished done = run({"--draw", "--sheet", "--sheet-name", "A-101 Plans"});
+  EXPECT_EQ(done.code, 2) << done.out << done.err;
+  EXPECT_TRUE(holds(done.err,
+                    "--sheet-name 'A-101 Plans' is not one of this tool's layouts. The band diagram's sheet "
+                    "straightens and re-tiles every Drawing on its layout, so it only lays out on a layout whose name "
+                    "begins with '14 |'. Leave --sheet-name out to lay out on '14 | Solar Analysis', or name one that "
+                    "begins with '14 |'."))
+      << done.err;
+  EXPECT_EQ(frames(), before);
+  EXPECT_EQ(static_cast<int>(entries().size()), asked);
+  // A name of the tool's own, blanks and case aside, is the sheet.
+  const Finished own = run({"--draw", "--sheet", "--no-stats", "--sheet-name", "14 |  band SHEET"});
+  EXPECT_EQ(own.code, 0) << own.out << own.err;
+  EXPECT_TRUE(holds(own.out, "on layout '14 |  band SHEET'")) << own.out;
+  EXPECT_EQ(frames(), before);
+}
+
 TEST_F(ArchicadRun, AStopDuringTheExportPutsTheLayersBackAndLeavesNoScratch) {
   start();
   faults(R"({"delay": {"seconds": 60, "command": "ExportModel"}})");

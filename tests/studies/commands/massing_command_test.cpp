@@ -417,6 +417,51 @@ TEST_F(MassingHiddenWallLayer, IsShownForTheMoveAndHiddenAgain) {
   EXPECT_GT(walls_on(now, layer_index(now, SKIN_LAYER)).size(), 0u);
 }
 
+// A fault once walls exist takes every one of them out again by its own id, also
+// off the hidden Wall tool layer the skin layer's clean-up never looks at.
+TEST_F(MassingHiddenWallLayer, AFaultAfterTheWallsExistLeavesNoneLooseAndARerunIsClean) {
+  const auto office_walls = [&] {
+    std::set<std::string> out;
+    const Json now = project();
+    for (const auto& e : now["elements"])
+      if (e["type"] == "Wall") out.insert(e["guid"].get<std::string>());
+    return out;
+  };
+  const std::set<std::string> office = office_walls();
+  const struct {
+    const char* name;
+    const char* fault;
+    const char* says;
+  } cases[] = {
+      {"busy during the move", R"({"busy": {"command": "SetDetailsOfElements"}})", "Archicad is busy"},
+      {"a batch in part", R"({"itemErrors": {"command": "CreateWalls", "items": [3]}})",
+       "CreateWalls failed for 1 of "},
+  };
+  for (const auto& c : cases) {
+    sim_->post(c.fault, "/__sim/faults");
+    const Finished failed = run({"--model-bands"});
+    sim_->post(R"({"clear": true})", "/__sim/faults");
+    EXPECT_EQ(failed.code, 1) << c.name << "\n" << failed.out << failed.err;
+    EXPECT_NE(failed.err.find(c.says), std::string::npos) << c.name << "\n" << failed.err;
+    EXPECT_NE(failed.err.find("walls this run made have been deleted again by their own ids, so nothing of this run "
+                              "is left loose in the model."),
+              std::string::npos)
+        << c.name << "\n"
+        << failed.err;
+    EXPECT_EQ(office_walls(), office) << c.name;
+  }
+  const Finished again = run({"--model-bands"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("(0 from the previous run removed)"), std::string::npos) << again.out;
+  const Json after = project();
+  const int skin = layer_index(after, SKIN_LAYER);
+  std::size_t loose = 0;
+  for (const auto& e : after["elements"])
+    loose += e["type"] == "Wall" && e["layer"] != skin && !office.count(e["guid"].get<std::string>());
+  EXPECT_EQ(loose, 0u) << again.out;
+  EXPECT_GT(walls_on(after, skin).size(), 0u);
+}
+
 }  // namespace
 }  // namespace quembra::testing
 

@@ -225,12 +225,51 @@ TEST_F(Shadows, DrawsEveryInstantInLegendColoursAndLaysADayOnTwoSheets) {
   const Finished again = run({"--draw", "--sheet", "--sheets", "one"});
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_NE(again.out.find("fills from an earlier run"), std::string::npos) << again.out;
-  EXPECT_EQ(sent("CreateLayerCombinations"), combinations_before);
+  // The rerun rewrites the combinations of the day it draws, one a request.
+  EXPECT_EQ(sent("CreateLayerCombinations"), combinations_before + 3);
   const auto after = layouts();
   EXPECT_TRUE(has(after, "15 | Shadow Diagrams - JUNE 21"));
   EXPECT_FALSE(has(after, "15 | Shadow Diagrams - JUNE 21 (1 of 2)"));
   EXPECT_FALSE(has(after, "15 | Shadow Diagrams - JUNE 21 3PM"));
   EXPECT_TRUE(has(after, "15 | Shadow Diagrams - DECEMBER 21 (1 of 2)"));
+}
+
+// The tool's layers each combination shows: a layer it does not list shows, as
+// Archicad adds a layer made later to every combination shown.
+std::map<std::string, std::set<std::string>> shown_of_prefix(const Json& project, const std::string& lead) {
+  std::map<std::string, std::set<std::string>> out;
+  for (const auto& c : project["layerCombinations"]) {
+    std::set<std::string>& shown = out[c["name"].get<std::string>()];
+    for (const auto& l : project["layers"]) {
+      const std::string name = l["name"];
+      if (!name.starts_with(lead)) continue;
+      const std::string guid = l["guid"];
+      if (!c["layers"].contains(guid) || !c["layers"][guid].value("isHidden", false)) shown.insert(name);
+    }
+  }
+  return out;
+}
+
+TEST_F(Shadows, EachDaysCombinationsShowOnlyTheirOwnInstantAfterTheOtherDayIsDrawn) {
+  const std::vector<std::string> hours = {"9AM", "12PM", "3PM"};
+  const auto expect_own = [&](const std::vector<std::string>& days, const std::string& when) {
+    const auto shown = shown_of_prefix(project(), "15 | ");
+    for (const std::string& day : days)
+      for (const std::string& hour : hours) {
+        const std::string key = day + " " + hour;
+        const auto it = shown.find("15 | Shadow Diagram " + key);
+        ASSERT_NE(it, shown.end()) << when << ": " << key;
+        EXPECT_EQ(it->second, (std::set<std::string>{"15 | Shadow Diagram." + key, "15 | Shadow Diagram.Legend"}))
+            << when << ": " << key;
+      }
+  };
+  ASSERT_EQ(run({"--draw"}).code, 0);
+  const Finished summer = run({"--draw", "--shadow-date", "summer"});
+  ASSERT_EQ(summer.code, 0) << summer.out << summer.err;
+  expect_own({"DECEMBER 21"}, "after summer");
+  // A winter rerun rewrites winter's combinations, which then hide summer's layers too.
+  ASSERT_EQ(run({"--draw"}).code, 0);
+  expect_own({"JUNE 21", "DECEMBER 21"}, "after the winter rerun");
 }
 
 TEST_F(Shadows, EveryHourOfTheDesignOnOneDrawingFiledUnderTheSubset) {
@@ -303,6 +342,35 @@ TEST_F(Shadows, AKeptModelIsReadAgainWithoutExporting) {
   EXPECT_NE(missing.err.find("No IFC at "), std::string::npos);
 }
 
+// A sheet a person has in front is deleted only once Archicad has been moved off it.
+TEST_F(Shadows, ARerunMovesOffItsSheetInFrontBeforeDeletingIt) {
+  const fs::path kept = sim_->sandbox() / "kept.quembra";
+  ASSERT_EQ(run({"--draw", "--sheet", "--ifc-out", kept.string()}).code, 0);
+  const std::string sheet = "15 | Shadow Diagrams - JUNE 21 (1 of 2)";
+  std::string database;
+  const Json first = project();
+  for (const auto& db : first["databases"])
+    if (db.value("name", "") == sheet) database = db["guid"];
+  ASSERT_FALSE(database.empty());
+  sim_->post(Json{{"act", "front"}, {"database", database}}.dump(), "/__sim/act");
+  const std::size_t before = entries().size();
+
+  const Finished again = run({"--sheet", "--sheets", "one", "--ifc-in", kept.string()});
+  EXPECT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(sim_->post(R"({"command": "API.IsAlive", "parameters": {}})").second.find("true"), std::string::npos);
+  EXPECT_FALSE(has(layouts(), sheet));
+  EXPECT_TRUE(has(layouts(), "15 | Shadow Diagrams - JUNE 21"));
+  // Between the Layout Book read that found the stale sheet and its deletion, Archicad was moved to a floor plan.
+  std::vector<std::string> asked;
+  const Json log = entries();
+  for (std::size_t i = before; i < log.size(); ++i) asked.push_back(log[i]["command"]);
+  const auto deleted = std::find(asked.begin(), asked.end(), "DeleteNavigatorItems");
+  ASSERT_NE(deleted, asked.end());
+  const auto read = std::find(std::make_reverse_iterator(deleted), asked.rend(), "GetNavigatorItemTree");
+  ASSERT_NE(read, asked.rend());
+  EXPECT_NE(std::find(read.base(), deleted, "ChangeWindow"), deleted);
+}
+
 TEST_F(Shadows, ElementsThatMissTheirBoxesRefuseTheDrawingBeforeAnyFill) {
   start_sim(site_with_sheds);
   sim_->post(Json{{"boxOffset", {{"scatter", 20.0}}}}.dump(), "/__sim/faults");
@@ -328,6 +396,23 @@ TEST_F(Shadows, WithoutCreateFillsTheShadowsArePenHatchesAndAMissingFavouriteSto
   const Finished favourite = run({"--draw", "--shadow-hour", "12", "--shadow-favourite", "Shadow"});
   EXPECT_EQ(favourite.code, 1);
   EXPECT_NE(favourite.err.find("No Fill favorite named 'Shadow'."), std::string::npos) << favourite.err;
+}
+
+// Archicad may have made a batch it did not answer in time: sending it again, or its halves, doubles the fills.
+TEST_F(Shadows, ATimeOutDuringTheFillsEndsTheDrawingAndSendsNothingTwice) {
+  // Every other request of the run has the whole wait, so a loaded machine times out nothing else.
+  sim_->post(R"({"delay": {"seconds": 12, "command": "CreateFills"}})", "/__sim/faults");
+  const Finished done = run({"--draw", "--timeout", "4"});
+  EXPECT_EQ(done.code, 1) << done.out << done.err;
+  EXPECT_NE(done.err.find("Archicad did not answer within 4s."), std::string::npos) << done.err;
+  EXPECT_EQ(std::count(done.err.begin(), done.err.end(), '\n'), 1) << done.err;
+  EXPECT_EQ(sent("CreateFills"), 1);
+  std::multiset<std::string> outlines;
+  const Json now = project();
+  for (const auto& e : now["elements"])
+    if (e["type"] == "Hatch") outlines.insert(e["request"]["contours"].dump());
+  ASSERT_FALSE(outlines.empty());
+  for (const auto& outline : outlines) EXPECT_EQ(outlines.count(outline), 1u) << outline;
 }
 
 TEST_F(Shadows, RunningOutOfMemoryStopsPlainlyAndLeavesTheProjectAsItWas) {

@@ -88,7 +88,7 @@ TEST_F(ShadowDrawing, RefusalsStopTheRunOnlyWhenNothingIsTakenOrTwentyFiveInARow
   EXPECT_EQ(report.refused().size(), 3u);
 }
 
-TEST_F(ShadowDrawing, RerunsClearTheirLayersAndWriteEachCombinationOnce) {
+TEST_F(ShadowDrawing, RerunsClearTheirLayersAndRewriteTheirCombinations) {
   const auto series = series_of({{square(0, 0, 5)}, {square(10, 0, 5)}}, {square(20, 0, 2)});
   const auto first = archicad::draw_shadow_series(connection(), series);
   EXPECT_EQ(first.fills(), 3);
@@ -97,7 +97,7 @@ TEST_F(ShadowDrawing, RerunsClearTheirLayersAndWriteEachCombinationOnce) {
   const int made = sent("CreateLayerCombinations");
   const auto second = archicad::draw_shadow_series(connection(), series);
   EXPECT_EQ(second.cleared(), 3);
-  EXPECT_EQ(sent("CreateLayerCombinations"), made);
+  EXPECT_EQ(sent("CreateLayerCombinations"), 2 * made);
   EXPECT_EQ(hatches().size(), 3u);
   // Each combination shows its own instant and the legend layer and hides the other instant.
   const Json now = project();
