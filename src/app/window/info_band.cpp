@@ -10,6 +10,7 @@
 #include "app/icon_tables.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/theme.hpp"
+#include "app/window/wrapped_label.hpp"
 
 namespace quembra::app::window {
 
@@ -25,9 +26,8 @@ QPointer<InfoBand>& shared_band() {
 
 // A label that can never widen the band, and so never the window.
 QLabel* band_label(QWidget* parent, std::string_view style, bool wraps, bool fills = false) {
-  auto* label = new QLabel(parent);
+  auto* label = wraps ? new WrappedLabel({}, parent) : new QLabel(parent);
   label->setSizePolicy(QSizePolicy::Ignored, fills ? QSizePolicy::Ignored : QSizePolicy::Preferred);
-  label->setWordWrap(wraps);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setTextFormat(Qt::PlainText);
   restyle(*label, style);
@@ -64,6 +64,8 @@ InfoBand::InfoBand(QWidget* parent, Icons& from) : QFrame(parent), icons_(from) 
   title_ = band_label(this, "InfoTitle.TLabel", false);
   state_ = band_label(this, "InfoState.TLabel", false);
   state_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  // The state is a few words and always shown whole; the title gives way to it.
+  state_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   short_ = band_label(this, "Info.TLabel", true);
   // The detail takes what the band has left and is cut there, never the band grown.
   detail_ = band_label(this, "InfoHint.TLabel", true, true);
