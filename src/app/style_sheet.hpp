@@ -16,9 +16,9 @@ struct SheetInputs {
   std::string icons_folder;     // where the pictures are, with forward slashes
   std::set<std::string> faces;  // face pictures that loaded
   bool tick = false;            // tick_off and tick_on at 16 pixels both loaded
-  bool drop = false;            // the drop-down arrow at 16 pixels loaded
   std::string face_family;      // the chosen body typeface
   std::string log_family;       // the chosen log typeface
+  bool drop = false;            // the drop-down arrow at 16 pixels loaded
 };
 
 // Face elements that may be worn: none when a group of ESSENTIAL_FACES is missing,

@@ -1,6 +1,6 @@
 // window_gallery STATE FOLDER: the whole window on the virtual display that the
 // display fixture started (its number in STATE/display), opened on the sun
-// views, then each page drawn as window-{page}.png. Exits 1 when a picture is
+// views, then each page opened by its tab and drawn as window-{page}.png. Exits 1 when a picture is
 // not written or the sun views are not open and queued.
 #include <algorithm>
 #include <cctype>
@@ -86,7 +86,12 @@ int main(int argc, char** argv) {
     ++failures;
   }
   for (const auto title : PAGES) {
-    window.show_section(title);
+    // Opened as a person opens it, by its tab.
+    QTest::mouseClick(window.tab(title), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return window.open_section() == title; }, 120000)) {
+      std::fprintf(stderr, "window_gallery: clicking its tab did not open %s\n", std::string{title}.c_str());
+      ++failures;
+    }
     QTest::qWait(50);
     const QImage image = window.grab().toImage();
     if (!quembra::app::window::testing::save_png(image, out.filePath(QString::fromStdString(file_name(title))),
