@@ -75,9 +75,11 @@ int main(int argc, char** argv) {
   int failures = 0;
   const int strip = window.tab_strip()->sizeHint().width();
   const int wanted = std::max(1072, window.fold_below());
-  if (window.fold_below() != std::max(960, strip + 337) || window.width() != wanted || window.height() != 856) {
-    std::fprintf(stderr, "window_gallery: the strip asks %d px, so the window should be %dx856, not %dx%d\n", strip,
-                 wanted, window.width(), window.height());
+  // The fold leaves room for the strip at its widest, every tab bold and marked.
+  if (window.fold_below() < std::max(960, strip + 337) || window.width() != wanted || window.height() != 856) {
+    std::fprintf(stderr,
+                 "window_gallery: the strip asks %d px and folds at %d, so the window should be %dx856, not %dx%d\n",
+                 strip, window.fold_below(), wanted, window.width(), window.height());
     ++failures;
   }
   if (!window.ask_for("views") || window.open_section() != "Sun views" ||

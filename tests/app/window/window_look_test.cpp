@@ -223,8 +223,29 @@ TEST_F(WindowLook, TheBandShowsItsStateAndItsLinesWhole) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   settle();
   InfoBand* band = window.band();
-  // The Model page's description is the longest the band rests on.
-  expect_wrapped_lines_whole(band, "the band at rest on Model");
+  // The Model page's description is the longest the band rests on; at the least
+  // width it takes two lines, and the detail under it gives way by whole lines.
+  for (const int wide : {window.width(), 1072, 880}) {
+    window.resize(wide, window.height());
+    settle();
+    band->rest();
+    settle();
+    const std::string where = "the band at rest on Model, " + std::to_string(band->width()) + " px wide";
+    QLabel* said = nullptr;
+    QLabel* detail = nullptr;
+    for (QLabel* label : band->findChildren<QLabel*>()) {
+      if (label->text() == window.band()->shown_short()) said = label;
+      if (label->text() == window.band()->shown_detail()) detail = label;
+    }
+    ASSERT_NE(said, nullptr) << where;
+    ASSERT_NE(detail, nullptr) << where;
+    EXPECT_GE(said->height(), said->heightForWidth(said->width())) << where;
+    EXPECT_LE(said->geometry().bottom(), detail->geometry().top()) << where << ": the detail lies over the short line";
+    EXPECT_EQ(detail->height() % detail->fontMetrics().lineSpacing() == 0 ||
+                  detail->height() >= detail->heightForWidth(detail->width()),
+              true)
+        << where << ": the detail is cut through a line, at " << detail->height() << " px";
+  }
   for (const char* state : {"2 chosen", "not drawn yet", "3D model", "12 of 140 chosen"}) {
     band->show({"views", "SV.01", "Sun views, 21 June at 09:00.", "Sun 12.3 degrees up, at azimuth 45.", state});
     settle();
@@ -235,6 +256,12 @@ TEST_F(WindowLook, TheBandShowsItsStateAndItsLinesWhole) {
     EXPECT_TRUE(shown->isVisible()) << state;
     EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(shown->text())) << state;
     EXPECT_LE(shown->mapTo(band, QPoint(shown->width(), 0)).x(), band->width()) << state;
+    // A one-line short line after the two-line description leaves the detail its line.
+    for (QLabel* label : band->findChildren<QLabel*>()) {
+      if (label->text() == band->shown_detail()) {
+        EXPECT_GE(label->height(), label->fontMetrics().lineSpacing()) << state;
+      }
+    }
   }
 }
 
