@@ -218,6 +218,8 @@ void emit_scrollbar(std::string& sheet, const SheetInputs& inputs, const FaceEle
   rule(sheet, "QScrollBar::handle:horizontal:hover", fmt::format(" background-color: {};", THUMB_HOVER.hex()));
   rule(sheet, "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal", " width: 0px; border: none;");
   rule(sheet, "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal", " background: none;");
+  // Where the two bars meet nothing is drawn: the pane's own ground shows.
+  rule(sheet, "QAbstractScrollArea::corner", " background: transparent; border: none;");
   // No arrows: the thumb alone moves the page.
   rule(sheet, "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", " height: 0px; border: none;");
   rule(sheet, "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical", " background: none;");

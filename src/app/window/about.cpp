@@ -160,6 +160,8 @@ About::About(QWidget* parent, std::vector<site::Source> sources, std::string pro
   credit_->setReadOnly(true);
   credit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   credit_->setWordWrapMode(QTextOption::WordWrap);
+  // Wrapped at words, the line never needs a bar across; its padding would ask for one.
+  credit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   credit_->setMaximumWidth(WRAP);
   credit_->document()->setDocumentMargin(0);
   credit_->setStyleSheet(

@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "window_gallery: clicking its tab did not open %s\n", std::string{title}.c_str());
       ++failures;
     }
+    // The pointer leaves the tab, so the picture shows the page at rest.
+    QTest::mouseMove(window.band(), QPoint(window.band()->width() - 4, window.band()->height() - 4));
     QTest::qWait(50);
     const QImage image = window.grab().toImage();
     if (!quembra::app::window::testing::save_png(image, out.filePath(QString::fromStdString(file_name(title))),

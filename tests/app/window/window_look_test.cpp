@@ -344,6 +344,7 @@ TEST_F(WindowLook, TheInformationBoxRulesInLineAndShowsTheCreditWhole) {
   EXPECT_TRUE(page->viewport()->rect().contains(shown))
       << "scrolled to the end the credit box ends at " << shown.bottom() << " in a pane " << page->viewport()->height()
       << " high";
+  EXPECT_FALSE(credit->horizontalScrollBar()->isVisible()) << "the credit is wrapped, and needs no bar across";
   expect_wrapped_lines_whole(page->content(), "the information box");
   box->close();
 }
