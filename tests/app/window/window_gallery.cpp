@@ -20,6 +20,7 @@
 #include "app/window/info_band.hpp"
 #include "app/window/main_window.hpp"
 #include "app/window/pages/pages.hpp"
+#include "app/window/scroller.hpp"
 #include "app/window/thumbnails.hpp"
 #include "app/window/qt_text.hpp"
 #include "screens.hpp"
@@ -92,6 +93,13 @@ int main(int argc, char** argv) {
     QTest::mouseClick(window.tab(title), Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return window.open_section() == title; }, 120000)) {
       std::fprintf(stderr, "window_gallery: clicking its tab did not open %s\n", std::string{title}.c_str());
+      ++failures;
+    }
+    // A page smaller than its stack is a clip on a blank card, not a picture of it.
+    const QWidget* page = window.pages().page(title);
+    if (page->size() != page->parentWidget()->size()) {
+      std::fprintf(stderr, "window_gallery: %s is %dx%d in a card of %dx%d\n", std::string{title}.c_str(),
+                   page->width(), page->height(), page->parentWidget()->width(), page->parentWidget()->height());
       ++failures;
     }
     // The pointer leaves the tab, so the picture shows the page at rest.

@@ -1,7 +1,8 @@
 #!/bin/sh
 # real_window.sh ORVANT STATE SCREENS: the built orvant opens its window on the
-# virtual display: found by its title, sized for the screen, drawn, closed by the
-# window manager, exit 0. Holds the Archicad ports lock, since the window looks
+# virtual display: found by its title, sized for the screen, drawn, each of its
+# tabs clicked and a page drawn on the card after each, closed by the window
+# manager, exit 0. Holds the Archicad ports lock, since the window looks
 # for running Archicads when it opens.
 set -u
 orvant=$1
@@ -73,6 +74,9 @@ click_every_tab() {
   DISPLAY=$1 import -window "$2" "$shot" || { fail "import could not draw the window"; return; }
   cap=$(cap_of "$shot")
   [ -n "$cap" ] || { fail "no open tab's blue cap in the strip"; return; }
+  # The page the study word opened is drawn before any click.
+  colours=$(card_colours "$shot" "$cap")
+  [ "${colours:-0}" -gt 40 ] || fail "the card holds $colours colours when the window opens on --study views"
   centres=$(tab_centres "$shot" $((cap + 5)))
   set -- "$1" "$2" $centres
   [ $# = 9 ] || { fail "found $(($# - 2)) tabs, not 7: $centres"; return; }
