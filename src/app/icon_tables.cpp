@@ -107,11 +107,11 @@ const std::vector<std::string_view>& icon_names() {
     for (const auto* table : {&BY_SECTION(), &BY_STUDY(), &BY_OUTPUT(), &BY_LABEL()})
       for (const auto& entry : *table) add(entry.icon);
     for (std::string_view name :
-         {"refresh",     "reference",   "info",        "folder",    "run",          "stop",        "save_default",
-          "forget",      "save_preset", "load_preset", "connected", "disconnected", "tick_off",    "tick_on",
-          "plans_times", "plans_bands", "plans_total", "sheets",    "sheets_two",   "sheets_each", "grid_rough",
-          "grid_normal", "grid_fine",   "site",        "origin",    "day_winter",   "day_equinox", "day_summer",
-          "analysis",    "shadow",      "views",       "yield"})
+         {"refresh",    "reference",   "info",        "folder",      "run",          "stop",       "save_default",
+          "forget",     "save_preset", "load_preset", "connected",   "disconnected", "tick_off",   "tick_on",
+          "drop",       "plans_times", "plans_bands", "plans_total", "sheets",       "sheets_two", "sheets_each",
+          "grid_rough", "grid_normal", "grid_fine",   "site",        "origin",       "day_winter", "day_equinox",
+          "day_summer", "analysis",    "shadow",      "views",       "yield"})
       add(name);
     return all;
   }();

@@ -8,6 +8,11 @@ namespace quembra::app {
 
 namespace {
 
+// What "every control" means: the kinds a person reads, presses or types in.
+constexpr const char* CONTROLS =
+    "QAbstractButton, QLabel, QLineEdit, QComboBox, QAbstractSpinBox, QSlider, QProgressBar, QTextEdit, "
+    "QPlainTextEdit";
+
 struct Kind {
   std::string_view name;
   std::vector<std::string_view> classes;
@@ -167,6 +172,16 @@ void emit_tick(std::string& sheet, const SheetInputs& inputs) {
   rule(sheet, "QCheckBox::indicator:checked", fmt::format(" image: {};", url(inputs, "tick_on-16.png")));
 }
 
+// The drop arrow stands flat inside the field's face: left to the drawn theme it
+// gets a bevelled button of its own.
+void emit_drop_down(std::string& sheet, const SheetInputs& inputs) {
+  rule(sheet, "QComboBox::drop-down",
+       " subcontrol-origin: padding; subcontrol-position: center right; width: 16px; border: none; "
+       "background: transparent;");
+  rule(sheet, "QComboBox::down-arrow",
+       fmt::format(" image: {}; width: 16px; height: 16px;", url(inputs, "drop-16.png")));
+}
+
 void emit_slider(std::string& sheet) {
   rule(sheet, "QSlider:horizontal", fmt::format(" background-color: {}; min-height: 20px;", SURFACE.hex()));
   rule(sheet, "QSlider::groove:horizontal",
@@ -195,6 +210,16 @@ void emit_scrollbar(std::string& sheet, const SheetInputs& inputs, const FaceEle
     rule(sheet, "QScrollBar::handle:vertical", fmt::format(" background-color: {}; min-height: 24px;", MUTED.hex()));
     rule(sheet, "QScrollBar::handle:vertical:hover", fmt::format(" background-color: {};", THUMB_HOVER.hex()));
   }
+  // A page wider than its card scrolls across on a plain bar of the same colours.
+  rule(sheet, "QScrollBar:horizontal",
+       fmt::format(" background-color: {}; border: 1px solid {}; height: {}px; margin: 0px;", SURFACE.hex(),
+                   SURFACE.hex(), THUMB_WIDTH));
+  rule(sheet, "QScrollBar::handle:horizontal", fmt::format(" background-color: {}; min-width: 24px;", MUTED.hex()));
+  rule(sheet, "QScrollBar::handle:horizontal:hover", fmt::format(" background-color: {};", THUMB_HOVER.hex()));
+  rule(sheet, "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal", " width: 0px; border: none;");
+  rule(sheet, "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal", " background: none;");
+  // Where the two bars meet nothing is drawn: the pane's own ground shows.
+  rule(sheet, "QAbstractScrollArea::corner", " background: transparent; border: none;");
   // No arrows: the thumb alone moves the page.
   rule(sheet, "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical", " height: 0px; border: none;");
   rule(sheet, "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical", " background: none;");
@@ -229,7 +254,10 @@ std::string style_sheet(const SheetInputs& inputs) {
   const bool open_tabs_faced = usable(faces, "Quembra.tabopen") != nullptr;
 
   std::string sheet;
-  rule(sheet, "QWidget", fmt::format(" background-color: {}; color: {};", SURFACE.hex(), BODY.hex()));
+  // Text takes the body colour everywhere, but only controls take the white ground:
+  // a container shows what it stands on, so the surround and the card stay grey.
+  rule(sheet, "QWidget", fmt::format(" color: {};", BODY.hex()));
+  rule(sheet, CONTROLS, fmt::format(" background-color: {};", SURFACE.hex()));
   for (const auto& style : named_styles()) {
     Wearing wearing;
     const auto* face = face_of_style(style.name);
@@ -250,6 +278,7 @@ std::string style_sheet(const SheetInputs& inputs) {
     emit_style(sheet, inputs, style, wearing);
   }
   if (inputs.tick) emit_tick(sheet, inputs);
+  if (inputs.drop) emit_drop_down(sheet, inputs);
   emit_slider(sheet);
   emit_scrollbar(sheet, inputs, faced ? usable(faces, "Quembra.thumb") : nullptr);
   return sheet;

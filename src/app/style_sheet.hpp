@@ -18,6 +18,7 @@ struct SheetInputs {
   bool tick = false;            // tick_off and tick_on at 16 pixels both loaded
   std::string face_family;      // the chosen body typeface
   std::string log_family;       // the chosen log typeface
+  bool drop = false;            // the drop-down arrow at 16 pixels loaded
 };
 
 // Face elements that may be worn: none when a group of ESSENTIAL_FACES is missing,

@@ -77,7 +77,14 @@ TEST(StyleSheet, EachSetOfPicturesGivesTheRulesItAllows) {
       EXPECT_NE(open_tab.find(std::string{"background-color: "} + c.open_tab_ground), std::string::npos) << open_tab;
     }
     // Colours are set whatever loaded.
-    EXPECT_NE(sheet.find("QWidget { background-color: #FFFFFF; color: #3C3C3C; }"), std::string::npos);
+    EXPECT_NE(sheet.find("QWidget { color: #3C3C3C; }"), std::string::npos);
+    // The white ground is the controls', never a container's over the surround.
+    EXPECT_NE(rule_of(sheet,
+                      "QAbstractButton, QLabel, QLineEdit, QComboBox, QAbstractSpinBox, QSlider, QProgressBar, "
+                      "QTextEdit, QPlainTextEdit")
+                  .find("background-color: #FFFFFF"),
+              std::string::npos);
+    EXPECT_EQ(sheet.find("QWidget { background"), std::string::npos);
     EXPECT_NE(rule_of(sheet, "QFrame[look=\"Page.TFrame\"]").find("background-color: #F5F5F5"), std::string::npos);
     // No rule names a picture that did not load.
     for (const auto& url : urls(sheet)) {
@@ -120,6 +127,16 @@ TEST(StyleSheet, PlainControlsKeepFlatEdgesAndColourStates) {
   EXPECT_NE(rule_of(sheet, "QLineEdit:disabled").find("background-color: #E4E4E4"), std::string::npos);
   EXPECT_NE(rule_of(sheet, "QPushButton, QToolButton").find("padding: 0px 10px 0px 10px"), std::string::npos);
   EXPECT_NE(rule_of(sheet, "QScrollBar::handle:vertical:hover").find("#CFCCC2"), std::string::npos);
+}
+
+TEST(StyleSheet, TheDropArrowStandsFlatInTheFieldWhenItsPictureLoaded) {
+  SheetInputs given = inputs(all_faces(), true);
+  EXPECT_EQ(style_sheet(given).find("QComboBox::drop-down"), std::string::npos);
+  given.drop = true;
+  const auto sheet = style_sheet(given);
+  const auto drop = rule_of(sheet, "QComboBox::drop-down");
+  EXPECT_NE(drop.find("border: none"), std::string::npos) << drop;
+  EXPECT_NE(rule_of(sheet, "QComboBox::down-arrow").find("/root/assets/icons/drop-16.png"), std::string::npos);
 }
 
 TEST(StyleSheet, TheSameInputsGiveTheSameSheetAndUrlsAreQuoted) {

@@ -81,13 +81,19 @@ TEST(CommandLineProcess, WithoutADisplayTheWindowSaysSoAndCommandsStillRun) {
       EXPECT_THAT(run.out, Not(HasSubstr("Cannot open the window")));
     }
   }
-  // A platform that will not start is the same sentence, never an abort.
-  const Finished broken = run_orvant({}, {{"ORVANT_RUN_CLI", std::nullopt},
-                                          {"DISPLAY", std::nullopt},
-                                          {"WAYLAND_DISPLAY", std::nullopt},
-                                          {"QT_QPA_PLATFORM", "xcb"}});
-  EXPECT_EQ(broken.code, 2);
-  EXPECT_THAT(broken.err, HasSubstr(no_display));
+  // A platform that will not start, or a display that names nothing, is the same
+  // one line, never an abort and never the toolkit's own warnings before it.
+  const std::pair<std::optional<std::string>, std::optional<std::string>> broken[] = {
+      {std::nullopt, "xcb"}, {":nothing", std::nullopt}, {":nothing", "xcb"}};
+  for (const auto& [display, platform] : broken) {
+    const Finished run = run_orvant({"--study", "views"}, {{"ORVANT_RUN_CLI", std::nullopt},
+                                                           {"DISPLAY", display},
+                                                           {"WAYLAND_DISPLAY", std::nullopt},
+                                                           {"QT_QPA_PLATFORM", platform}});
+    EXPECT_EQ(run.code, 2) << display.value_or("(unset)");
+    EXPECT_EQ(run.err, no_display) << display.value_or("(unset)");
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST(CommandLineProcess, NoCommandPrintsTheHelp) {

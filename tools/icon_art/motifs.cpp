@@ -398,6 +398,10 @@ const std::map<std::string, Motif, std::less<>>& motifs() {
          a.polygon({{3, 1}, {13.5, 7.5}, {3, 14}}, blue);
        }},
       {"stop", [](Art& a) { a.fill(2, 2, 13, 13, red); }},
+      {"drop",
+       [](Art& a) {
+         a.polygon({{4, 6}, {11, 6}, {7.5, 10}}, ink);
+       }},
       {"save_default", floppy},
       {"forget",
        [](Art& a) {

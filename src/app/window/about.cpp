@@ -19,6 +19,7 @@
 #include "app/window/qt_text.hpp"
 #include "app/window/scroller.hpp"
 #include "app/window/theme.hpp"
+#include "app/window/wrapped_label.hpp"
 #include "package/disclaimer.hpp"
 #include "package/package.hpp"
 
@@ -41,9 +42,8 @@ QPointer<About>& open_box() {
 }
 
 QLabel* text_label(std::string_view text, std::string_view style, QWidget* parent, bool wraps = true) {
-  auto* label = new QLabel(qt_text(text), parent);
+  QLabel* label = wraps ? new WrappedLabel(qt_text(text), parent) : new QLabel(qt_text(text), parent);
   label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wraps);
   if (wraps) label->setMaximumWidth(WRAP);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   restyle(*label, style);
@@ -52,11 +52,10 @@ QLabel* text_label(std::string_view text, std::string_view style, QWidget* paren
 
 // A terms address: shown to be read or typed, and handed to the browser when
 // clicked. A browser that will not start is not worth a message.
-class Link : public QLabel {
+class Link : public WrappedLabel {
  public:
-  Link(std::string address, QWidget* parent) : QLabel(qt_text(address), parent), address_(std::move(address)) {
+  Link(std::string address, QWidget* parent) : WrappedLabel(qt_text(address), parent), address_(std::move(address)) {
     setTextFormat(Qt::PlainText);
-    setWordWrap(true);
     setMaximumWidth(WRAP);
     setCursor(Qt::PointingHandCursor);
     restyle(*this, "Link.TLabel");
@@ -66,7 +65,7 @@ class Link : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
       QDesktopServices::openUrl(QUrl(qt_text(address_)));
-    QLabel::mouseReleaseEvent(event);
+    WrappedLabel::mouseReleaseEvent(event);
   }
 
  private:
@@ -80,7 +79,8 @@ int chars_wide(const QWidget& widget, int count) {
 void add_section(QVBoxLayout& column, QWidget* parent, std::string_view title, QLabel** heading = nullptr) {
   column.addSpacing(14);
   auto* rule = new QFrame(parent);
-  rule->setFrameShape(QFrame::HLine);
+  // A filled pixel in the separator's colour: a drawn line would take the text colour.
+  rule->setFrameShape(QFrame::NoFrame);
   rule->setFixedHeight(1);
   restyle(*rule, "TSeparator");
   column.addWidget(rule);
@@ -160,6 +160,8 @@ About::About(QWidget* parent, std::vector<site::Source> sources, std::string pro
   credit_->setReadOnly(true);
   credit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   credit_->setWordWrapMode(QTextOption::WordWrap);
+  // Wrapped at words, the line never needs a bar across; its padding would ask for one.
+  credit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   credit_->setMaximumWidth(WRAP);
   credit_->document()->setDocumentMargin(0);
   credit_->setStyleSheet(

@@ -193,6 +193,7 @@ void Dock::refill(const std::vector<Sheet>& sheets, const std::string& filing) {
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(4);
       auto* icon = new QLabel(header);
+      restyle(*icon, "DockStudy.TLabel");
       if (const auto picture = icons().named(sheet.glyph(), 16)) icon->setPixmap(*picture);
       row->addWidget(icon);
       row->addWidget(label(header, study, "DockStudy.TLabel"));

@@ -10,6 +10,7 @@
 #include "app/icon_tables.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/theme.hpp"
+#include "app/window/wrapped_label.hpp"
 
 namespace quembra::app::window {
 
@@ -24,10 +25,9 @@ QPointer<InfoBand>& shared_band() {
 }
 
 // A label that can never widen the band, and so never the window.
-QLabel* band_label(QWidget* parent, std::string_view style, bool wraps, bool fills = false) {
-  auto* label = new QLabel(parent);
-  label->setSizePolicy(QSizePolicy::Ignored, fills ? QSizePolicy::Ignored : QSizePolicy::Preferred);
-  label->setWordWrap(wraps);
+QLabel* band_label(QWidget* parent, std::string_view style, bool wraps) {
+  auto* label = wraps ? new WrappedLabel({}, parent) : new QLabel(parent);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setTextFormat(Qt::PlainText);
   restyle(*label, style);
@@ -64,16 +64,19 @@ InfoBand::InfoBand(QWidget* parent, Icons& from) : QFrame(parent), icons_(from) 
   title_ = band_label(this, "InfoTitle.TLabel", false);
   state_ = band_label(this, "InfoState.TLabel", false);
   state_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  // The state is a few words and always shown whole; the title gives way to it.
+  state_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   short_ = band_label(this, "Info.TLabel", true);
   // The detail takes what the band has left and is cut there, never the band grown.
-  detail_ = band_label(this, "InfoHint.TLabel", true, true);
+  detail_ = band_label(this, "InfoHint.TLabel", true);
   grid->addWidget(picture_, 0, 0, 3, 1);
   grid->addWidget(title_, 0, 1);
   grid->addWidget(state_, 0, 2);
   grid->addWidget(short_, 1, 1, 1, 2);
   grid->addWidget(detail_, 2, 1, 1, 2);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(2, 1);
+  // What the lines leave of the band stays empty under them.
+  grid->setRowStretch(3, 1);
 }
 
 int InfoBand::wrap_width(int band_width) { return std::max(band_width - 60, 200); }
@@ -89,6 +92,7 @@ void InfoBand::show(const Explanation& shown, bool idle) {
   short_->setVisible(!shown.short_line.empty());
   detail_->setText(qt_text(shown.detail));
   state_->setText(qt_text(shown.state));
+  fit();
 }
 
 void InfoBand::resting(const Explanation& content) {
@@ -114,9 +118,24 @@ bool InfoBand::shows_picture() const { return !picture_->pixmap().isNull(); }
 
 void InfoBand::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
+  fit();
+}
+
+void InfoBand::fit() {
   const int wrap = wrap_width(width());
   short_->setMaximumWidth(wrap);
   detail_->setMaximumWidth(wrap);
+  // The band never grows: the title and the short line are shown whole, and the
+  // detail takes the whole lines left under them, cut between two lines, never
+  // through one.
+  const QMargins margins = layout()->contentsMargins();
+  int left = HEIGHT - margins.top() - margins.bottom() - title_->sizeHint().height();
+  short_->setMinimumHeight(0);  // a label counts its least height into its lines
+  const int needs = short_->text().isEmpty() ? 0 : short_->heightForWidth(wrap);
+  short_->setMinimumHeight(needs);
+  left -= needs;
+  const int line = detail_->fontMetrics().lineSpacing();
+  detail_->setMaximumHeight(std::max(left, 0) / line * line);
 }
 
 void Tooltip::set_band(InfoBand* band) { shared_band() = band; }

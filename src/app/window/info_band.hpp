@@ -68,6 +68,9 @@ class InfoBand : public QFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Wraps the lines at the band's width and shares its fixed height among them.
+  void fit();
+
   Icons& icons_;
   QLabel* picture_;
   QLabel* title_;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <QApplication>
 #include <QIcon>
@@ -28,14 +30,44 @@ void say_no_display() {
 
 QtMessageHandler toolkit_handler = nullptr;
 
+struct HeldMessage {
+  QtMsgType type;
+  QString text;
+};
+
+// What the toolkit says while it starts. A display that will not open is a few
+// warnings and then a fatal message; the person gets only our one line.
+std::mutex held_lock;
+std::vector<HeldMessage> held;
+
+void pass_on(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (toolkit_handler != nullptr) {
+    toolkit_handler(type, context, message);
+    return;
+  }
+  const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+  std::fprintf(stderr, "%s\n", line.constData());
+}
+
 // A platform plug-in that cannot start ends in a fatal message, and the toolkit
 // would abort after it; a person gets our one line and exit code 2 instead.
-void fatal_means_no_display(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void fatal_means_no_display(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
   if (type == QtFatalMsg) {
     say_no_display();
     std::_Exit(EXIT_NO_DISPLAY);
   }
-  if (toolkit_handler != nullptr) toolkit_handler(type, context, message);
+  const std::lock_guard<std::mutex> hold(held_lock);
+  held.push_back({type, message});
+}
+
+// The toolkit started: what it said on the way is said now, in order.
+void release_held() {
+  std::vector<HeldMessage> said;
+  {
+    const std::lock_guard<std::mutex> hold(held_lock);
+    said.swap(held);
+  }
+  for (const HeldMessage& message : said) pass_on(message.type, QMessageLogContext(), message.text);
 }
 
 bool named(const char* variable) {
@@ -98,11 +130,13 @@ int launch(int argc, char** argv, const std::string& study) {
   toolkit_handler = qInstallMessageHandler(fatal_means_no_display);
   QApplication app(argc, argv);
   qInstallMessageHandler(toolkit_handler);
+  release_held();
   wear_the_icon(app);
   Window window;
   close_on_signals(window);
-  window.show();
+  // The page asked for opens before the first show, so the window never opens on another.
   if (!study.empty()) window.ask_for(study);
+  window.show();
   return app.exec();
 }
 

@@ -86,7 +86,7 @@ Window::Window(WindowSettings given, QWidget* parent)
   queue_ = std::make_unique<RunQueue>(*this, settings_.queue);
   build();
   layout()->activate();
-  fold_below_ = fold_below_for(strip_->sizeHint().width());
+  fold_below_ = fold_below_for(widest_strip());
   if (fold_below_ > OPENING_WIDTH) {
     const FrameSize wider = fitted(fold_below_, OPENING_HEIGHT);
     resize(wider.width, wider.height);
@@ -197,6 +197,7 @@ QWidget* Window::picker_row() {
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(4);
   status_icon_ = new QLabel(said);
+  restyle(*status_icon_, "ChromeHint.TLabel");
   status_ = new QLabel(said);
   restyle(*status_, "ChromeHint.TLabel");
   status_->setWordWrap(true);
@@ -350,13 +351,34 @@ void Window::show_section(std::string_view title) {
     if (!chosen.empty()) return;
     chosen = FIRST_PAGE;
   }
-  for (const std::string_view page : PAGES) pages_->page(page)->setVisible(page == chosen);
-  stack_->setCurrentWidget(pages_->page(chosen));
+  // Current first, then sized to the card: the stack lays out only its current
+  // page, so a page shown before it is current keeps whatever size it last had.
+  QWidget* page = pages_->page(chosen);
+  // Focus held on the leaving page goes to the new one, not on to its first field.
+  QWidget* leaving = stack_->currentWidget();
+  QWidget* focused = QApplication::focusWidget();
+  if (leaving != nullptr && leaving != page && focused != nullptr &&
+      (focused == leaving || leaving->isAncestorOf(focused)))
+    page->setFocus(Qt::OtherFocusReason);
+  stack_->setCurrentWidget(page);
+  page->setGeometry(stack_->contentsRect());
   showing_ = std::string{chosen};
   paint_tabs();
   const auto glyph = lookup(BY_SECTION(), chosen);
   band_->resting(
       {std::string{glyph.value_or("")}, showing_, std::string{blurb(chosen)}, std::string{RESTING_LINE}, {}});
+}
+
+int Window::widest_strip() {
+  // Every tab at its widest: open (bold) and queued (with its mark).
+  for (const std::string_view title : PAGES) {
+    QToolButton* button = tab(title);
+    restyle(*button, "TabOpenQueued.TButton");
+    button->setText(qt_text(std::string{title} + " \u2022"));
+  }
+  const int widest = strip_->sizeHint().width();
+  paint_tabs();
+  return widest;
 }
 
 void Window::paint_tabs() {
@@ -400,6 +422,13 @@ void Window::sheet_under(const Sheet* sheet) {
   }
   const SheetSaid said = sheet_said(*sheet);
   band_->show({sheet->glyph(), said.title, said.short_line, said.detail, said.state});
+}
+
+void Window::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Left to itself the toolkit focuses the first control, the Archicad picker, and
+  // the band opens on its explanation; the open page takes the first focus instead.
+  if (focusWidget() == nullptr) pages_->page(showing_)->setFocus(Qt::OtherFocusReason);
 }
 
 void Window::resizeEvent(QResizeEvent* event) {

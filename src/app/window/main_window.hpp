@@ -120,6 +120,7 @@ class Window : public QWidget, public RunView, public pages::PageHost {
   void closeEvent(QCloseEvent* event) override;
   // Folds the sheet panel when the window's width crosses the fold line.
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -128,6 +129,8 @@ class Window : public QWidget, public RunView, public pages::PageHost {
   QWidget* sections();
   QWidget* controls();
   void paint_tabs();
+  // The strip's width with every tab open and queued, the widest it can be.
+  int widest_strip();
   void show_status(const StatusLine& line);
   void take_offer(const Offered& offered);
   void offer();

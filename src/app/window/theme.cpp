@@ -95,11 +95,13 @@ Applied apply(QApplication& app, Icons& from) {
   for (std::string_view name : face_names())
     if (from.face(name)) applied.faces.insert(std::string{name});
   applied.tick = from.named("tick_off", 16).has_value() && from.named("tick_on", 16).has_value();
+  applied.drop = from.named("drop", 16).has_value();
 
   SheetInputs inputs;
   inputs.icons_folder = utf8(from.folder());
   inputs.faces = applied.faces;
   inputs.tick = applied.tick;
+  inputs.drop = applied.drop;
   inputs.face_family = utf8(face_family());
   inputs.log_family = utf8(log_font().family());
   applied.sheet = QString::fromStdString(style_sheet(inputs));

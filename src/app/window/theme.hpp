@@ -40,6 +40,7 @@ struct Applied {
   QString sheet;                // the style sheet set
   std::set<std::string> faces;  // face pictures that loaded
   bool tick = false;            // the own tick is worn
+  bool drop = false;            // the drop-down arrow is worn
 };
 
 Applied apply(QApplication& app, Icons& from);

@@ -99,7 +99,8 @@ void kit_picture(Run& run) {
   auto* column = new QVBoxLayout(&window);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* pane = new Scroller(&window, PAGE);
+  // The kit's controls stand on a box's white, as they do on every page.
+  auto* pane = new Scroller(&window, SURFACE);
   column->addWidget(pane, 1);
   auto* band = new InfoBand(&window);
   column->addWidget(band);

@@ -27,6 +27,7 @@
 #include "app/window/palette_window.hpp"
 #include "app/window/qt_text.hpp"
 #include "app/window/resources.hpp"
+#include "app/window/theme.hpp"
 #include "app/studies.hpp"
 #include "window_fixture.hpp"
 
@@ -196,7 +197,15 @@ TEST_F(WindowTest, TheMinimumAndOpeningSizes) {
   Window window(stand_in());
   EXPECT_EQ(window.minimumSize(), QSize(880, 620));
   EXPECT_GE(window.fold_below(), 960);
-  EXPECT_EQ(window.fold_below(), std::max(960, window.tab_strip()->sizeHint().width() + 337));
+  // The fold leaves room for the strip at its widest: every tab open and queued.
+  const int plain = window.tab_strip()->sizeHint().width();
+  for (const std::string_view title : PAGES) {
+    restyle(*window.tab(title), "TabOpenQueued.TButton");
+    window.tab(title)->setText(qt_text(std::string{title} + " \u2022"));
+  }
+  const int widest = window.tab_strip()->sizeHint().width();
+  EXPECT_GT(widest, plain);
+  EXPECT_EQ(window.fold_below(), std::max(960, widest + 337));
   EXPECT_EQ(window.dock()->width(), 336);
   EXPECT_TRUE(window.log_link()->isHidden());
   EXPECT_EQ(window.note()->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);

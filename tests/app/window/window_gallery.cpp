@@ -1,6 +1,6 @@
 // window_gallery STATE FOLDER: the whole window on the virtual display that the
 // display fixture started (its number in STATE/display), opened on the sun
-// views, then each page drawn as window-{page}.png. Exits 1 when a picture is
+// views, then each page opened by its tab and drawn as window-{page}.png. Exits 1 when a picture is
 // not written or the sun views are not open and queued.
 #include <algorithm>
 #include <cctype>
@@ -20,6 +20,7 @@
 #include "app/window/info_band.hpp"
 #include "app/window/main_window.hpp"
 #include "app/window/pages/pages.hpp"
+#include "app/window/scroller.hpp"
 #include "app/window/thumbnails.hpp"
 #include "app/window/qt_text.hpp"
 #include "screens.hpp"
@@ -75,9 +76,11 @@ int main(int argc, char** argv) {
   int failures = 0;
   const int strip = window.tab_strip()->sizeHint().width();
   const int wanted = std::max(1072, window.fold_below());
-  if (window.fold_below() != std::max(960, strip + 337) || window.width() != wanted || window.height() != 856) {
-    std::fprintf(stderr, "window_gallery: the strip asks %d px, so the window should be %dx856, not %dx%d\n", strip,
-                 wanted, window.width(), window.height());
+  // The fold leaves room for the strip at its widest, every tab bold and marked.
+  if (window.fold_below() < std::max(960, strip + 337) || window.width() != wanted || window.height() != 856) {
+    std::fprintf(stderr,
+                 "window_gallery: the strip asks %d px and folds at %d, so the window should be %dx856, not %dx%d\n",
+                 strip, window.fold_below(), wanted, window.width(), window.height());
     ++failures;
   }
   if (!window.ask_for("views") || window.open_section() != "Sun views" ||
@@ -86,7 +89,21 @@ int main(int argc, char** argv) {
     ++failures;
   }
   for (const auto title : PAGES) {
-    window.show_section(title);
+    // Opened as a person opens it, by its tab.
+    QTest::mouseClick(window.tab(title), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return window.open_section() == title; }, 120000)) {
+      std::fprintf(stderr, "window_gallery: clicking its tab did not open %s\n", std::string{title}.c_str());
+      ++failures;
+    }
+    // A page smaller than its stack is a clip on a blank card, not a picture of it.
+    const QWidget* page = window.pages().page(title);
+    if (page->size() != page->parentWidget()->size()) {
+      std::fprintf(stderr, "window_gallery: %s is %dx%d in a card of %dx%d\n", std::string{title}.c_str(),
+                   page->width(), page->height(), page->parentWidget()->width(), page->parentWidget()->height());
+      ++failures;
+    }
+    // The pointer leaves the tab, so the picture shows the page at rest.
+    QTest::mouseMove(window.band(), QPoint(window.band()->width() - 4, window.band()->height() - 4));
     QTest::qWait(50);
     const QImage image = window.grab().toImage();
     if (!quembra::app::window::testing::save_png(image, out.filePath(QString::fromStdString(file_name(title))),

@@ -59,6 +59,10 @@ void close_page(QWidget* frame) {
 Pages::Pages(PageHost& host, QWidget* parent) : rows_(host) {
   for (const PageRow& row : PAGE_TABLE) {
     auto* pane = new Scroller(parent);
+    // A row of fourteen hours can be wider than the card: the page then scrolls across.
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The open page holds the focus when no field does, so the band rests on it.
+    pane->setFocusPolicy(Qt::ClickFocus);
     QWidget* frame = page_frame(pane);
     row.build(rows_, frame, parts_);
     close_page(frame);

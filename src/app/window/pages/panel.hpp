@@ -4,6 +4,7 @@
 
 #include <QFrame>
 
+class QAbstractScrollArea;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -35,7 +36,11 @@ class Panel : public QFrame {
   QGridLayout* grid_;
   QLabel* title_ = nullptr;
   QCheckBox* tick_ = nullptr;
+  // The box's right edge as far as the pane shows it.
+  int shown_right() const;
+
   QLabel* count_ = nullptr;
+  QAbstractScrollArea* pane_ = nullptr;
   int top_;
 };
 

@@ -28,6 +28,7 @@
 #include "app/window/ticks.hpp"
 #include "app/window/tiles.hpp"
 #include "app/window/toggles.hpp"
+#include "app/window/wrapped_label.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 
@@ -116,9 +117,8 @@ void Rows::head(Panel* box, std::string_view tick_key, std::string_view text, st
 }
 
 void Rows::caption(Panel* box, int row, std::string_view text, int indent) {
-  auto* words = new QLabel(qt_text(text), box);
+  auto* words = new WrappedLabel(qt_text(text), box);
   restyle(*words, "Hint.TLabel");
-  words->setWordWrap(true);
   words->setMaximumWidth(620 + indent);
   words->setContentsMargins(indent, 0, 0, GAP);
   box->grid()->addWidget(words, row, 0, 1, 2);
