@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "../io/devices.hpp"
 #include "app/studies.hpp"
 #include "app_fixture.hpp"
 
@@ -193,14 +194,16 @@ TEST_F(Preferences, SavingOntoAPipeOrADeviceIsReportedAndLeavesItAsItWas) {
   EXPECT_FALSE(onto_pipe.file.has_value());
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
 
-  const PresetSaved onto_full = save_preset("/dev/full", settings);
+  const fs::path full = root() / "desk" / "full";
+  if (!test_devices::make(full, test_devices::FULL)) GTEST_SKIP() << "making a device takes root";
+  const PresetSaved onto_full = save_preset(full, settings);
   EXPECT_EQ(onto_full.line, "Could not save the preset: No space left on device");
   EXPECT_FALSE(onto_full.file.has_value());
-  EXPECT_TRUE(fs::is_character_file(fs::status("/dev/full")));
+  EXPECT_TRUE(fs::is_character_file(fs::status(full)));
 
   // The saved defaults onto a full device, through a link in the per-user folder.
   fs::create_directories(settings_folder());
-  fs::create_symlink("/dev/full", settings_path());
+  fs::create_symlink(full, settings_path());
   EXPECT_EQ(remember(settings), "Could not save the settings: No space left on device");
   EXPECT_TRUE(fs::is_symlink(settings_path()));
 }

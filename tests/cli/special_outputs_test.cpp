@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "../io/devices.hpp"
 #include "child_process.hpp"
 #include "../pipeline/run_fixture.hpp"
 
@@ -59,10 +60,12 @@ TEST_F(SpecialOutputs, APipeOrADeviceIsWrittenAsItStandsOrRefused) {
               HasSubstr("cannot write '" + pipe.string() + "': it is a named pipe and nothing is reading it"));
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
 
-  const Finished discarded = run_orvant(run_line({"--json", "/dev/null"}));
+  const fs::path null = scratch_ / "null";
+  if (!test_devices::make(null, test_devices::NULL_DEVICE)) GTEST_SKIP() << "making a device takes root";
+  const Finished discarded = run_orvant(run_line({"--json", null.string()}));
   EXPECT_EQ(discarded.code, 0) << discarded.err;
-  EXPECT_THAT(discarded.out, HasSubstr("  wrote /dev/null\n"));
-  EXPECT_TRUE(fs::is_character_file(fs::status("/dev/null")));
+  EXPECT_THAT(discarded.out, HasSubstr("  wrote " + null.string() + "\n"));
+  EXPECT_TRUE(fs::is_character_file(fs::status(null)));
 }
 
 }  // namespace

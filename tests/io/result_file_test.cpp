@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../ingest/test_support.hpp"
+#include "devices.hpp"
 
 namespace quembra::io {
 namespace {
@@ -142,9 +143,9 @@ std::string refusal(const fs::path& destination, std::string_view bytes) {
   }
 }
 
-// A pipe and a device stay what they are: written as they stand or refused,
-// never replaced by a file.
-TEST(ResultFile, APipeOrADeviceIsWrittenAsItStandsOrRefused) {
+// A pipe or a device stays what it is: written as it stands or refused, never
+// replaced by a file.
+TEST(ResultFile, APipeIsWrittenAsItStandsOrRefused) {
   ScratchDir scratch;
   const fs::path pipe = scratch / "pipe.csv";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -167,15 +168,23 @@ TEST(ResultFile, APipeOrADeviceIsWrittenAsItStandsOrRefused) {
   EXPECT_EQ(drained.get(), big);
   EXPECT_TRUE(still_a_pipe(pipe));
   EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"pipe.csv"});
+}
 
+TEST(ResultFile, ADeviceIsWrittenAsItStands) {
+  ScratchDir scratch;
+  const fs::path full = scratch / "full";
+  const fs::path null = scratch / "null";
+  if (!test_devices::make(full, test_devices::FULL) || !test_devices::make(null, test_devices::NULL_DEVICE))
+    GTEST_SKIP() << "making a device takes root";
   const fs::path link = scratch / "link.csv";
-  fs::create_symlink("/dev/full", link);
-  for (const fs::path& device : {fs::path{"/dev/full"}, link}) {
+  fs::create_symlink("full", link);
+  for (const fs::path& device : {full, link}) {
     EXPECT_EQ(refusal(device, "x,y\n"), "No space left on device") << device;
     EXPECT_TRUE(fs::is_character_file(fs::status(device))) << device;
   }
-  EXPECT_EQ(refusal("/dev/null", "x,y\n"), "");
-  EXPECT_TRUE(fs::is_character_file(fs::status("/dev/null")));
+  EXPECT_EQ(refusal(null, "x,y\n"), "");
+  EXPECT_TRUE(fs::is_character_file(fs::status(null)));
+  EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"full", "link.csv", "null"}));
 }
 
 // `--csv /dev/stdout` with standard output sent to a file: the bytes land in the
