@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/jobs.hpp"
 #include "core/instant.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
@@ -20,9 +21,8 @@ class Line {
     argv_.push_back(std::move(text));
     return *this;
   }
-  Line& pair(std::string option, std::string value) {
-    argv_.push_back(std::move(option));
-    argv_.push_back(std::move(value));
+  Line& pair(std::string_view option, std::string_view value) {
+    for (std::string& word : app::option_words(option, value)) argv_.push_back(std::move(word));
     return *this;
   }
   Line& timezone() { return pair("--timezone", std::string{core::STUDY_TIMEZONE}); }
@@ -91,7 +91,7 @@ class Line {
 
 std::vector<std::string> site_argv(const Json& arguments) {
   Line line{"site", arguments};
-  line.word(arguments.at("address").get<std::string>()).common();
+  line.common();
   line.optional("--layer-prefix", "layer_prefix").optional("--context-prefix", "context_prefix");
   line.either("--context", "--no-context", "context")
       .either("--site", "--no-site", "site")
@@ -102,6 +102,8 @@ std::vector<std::string> site_argv(const Json& arguments) {
   line.flag("--keep-location", !line.on("set_location"));
   line.optional("--scale", "scale").optional("--anchor", "anchor").optional("--out", "out");
   line.optional("--master-layout", "master_layout");
+  // Last and after "--": an address is never read as an option.
+  line.word("--").word(arguments.at("address").get<std::string>());
   return std::move(line).argv();
 }
 

@@ -20,6 +20,7 @@
 
 #include "app/platform.hpp"
 #include "app/runner.hpp"
+#include "core/json_string.hpp"
 #include "core/text.hpp"
 
 namespace quembra::agent {
@@ -245,7 +246,8 @@ class Dispatcher {
   void line(std::string_view text) {
     text = trimmed(text);
     if (text.empty()) return;
-    Json value = Json::parse(text, nullptr, false);
+    // A lone surrogate escape, which JavaScript writes, stands for U+FFFD.
+    Json value = Json::parse(core::lone_surrogates_replaced(text), nullptr, false);
     if (value.is_discarded()) return core_->error(nullptr, PARSE_ERROR, "not JSON");
     if (!value.is_array()) return message(std::move(value));
     // Members are moved, never copied: a deeply nested value is not walked.

@@ -1,5 +1,6 @@
 #include "agent/serve.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -17,6 +18,15 @@ namespace quembra::agent {
 
 Served serve(const std::function<bool()>& stop_requested) {
   std::fflush(stdout);
+  // Standard error closed (`2>&-`): /dev/null takes descriptor 2, the lowest free
+  // one, so logging goes nowhere and no file opened later becomes standard error.
+  if (::fcntl(STDERR_FILENO, F_GETFD) < 0 && errno == EBADF) {
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    if (nowhere >= 0 && nowhere != STDERR_FILENO) {
+      ::dup2(nowhere, STDERR_FILENO);
+      ::close(nowhere);
+    }
+  }
   const int protocol = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (protocol < 0) throw std::runtime_error{"standard output is not open, so there is no one to answer"};
   if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {

@@ -31,14 +31,15 @@ class Line {
     args_.insert(args_.end(), words.begin(), words.end());
     return *this;
   }
+  Line& option(std::string_view option, std::string_view value) { return add(option_words(option, value)); }
   // The option and the field's trimmed text, when there is any.
   Line& trimmed_flag(std::string_view option, std::string_view text) {
-    if (!blank(text)) add({option, core::trimmed(text)});
+    if (!blank(text)) this->option(option, core::trimmed(text));
     return *this;
   }
   // The option and the field's text exactly as it is held, when not blank.
   Line& field_flag(std::string_view option, std::string_view text) {
-    if (!blank(text)) add({option, text});
+    if (!blank(text)) this->option(option, text);
     return *this;
   }
   // Each option with its settings key's trimmed text, in order, those that hold any.
@@ -48,7 +49,7 @@ class Line {
     return *this;
   }
   Line& each(std::string_view option, const Args& items) {
-    for (const std::string& item : items) add({option, item});
+    for (const std::string& item : items) this->option(option, item);
     return *this;
   }
   Job job(std::string label) { return Job(std::move(label), std::move(args_)); }
@@ -86,7 +87,7 @@ Line solar_head(std::string_view command, const Args& common, const Settings& se
 }
 
 void year_day_and_sheets(Line& line, const Settings& settings, std::string_view day) {
-  line.add({"--year", text_or(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
+  line.option("--year", text_or(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR)))
       .add(day_args(day))
       .add(sheet_args(settings));
 }
@@ -102,7 +103,7 @@ Job facade_job(const Settings& s, const Args& common, const ProjectOptions& proj
       .each("--require-layer", listed(s.text("context_layers")))
       .add(band_args(s))
       .add({"--model-bands", s.ticked("study_floors") ? "--model-flat" : "--no-model-flat"})
-      .add({"--model-grid", text_or(s, "skin_grid", DEFAULT_GRID)})
+      .option("--model-grid", text_or(s, "skin_grid", DEFAULT_GRID))
       .field_flag("--master-layout", s.text("master_layout"));
   year_day_and_sheets(line, s, day);
   return line.job(std::string(FACADE_JOB) + day_label(day, days));
@@ -132,7 +133,7 @@ Job plans_job(const Settings& s, const Args& common, std::string_view day, std::
       .field_flag("--master-layout", s.text("master_layout"))
       .field_flag("--layout-subset", s.text("shadow_subset"))
       .field_flag("--adg-subset", s.text("adg_subset"));
-  if (has_tables_folder(s)) line.add({"--csv", table_path(s, APARTMENTS_TABLE)});
+  if (has_tables_folder(s)) line.option("--csv", table_path(s, APARTMENTS_TABLE));
   year_day_and_sheets(line, s, day);
   return line.job(std::string(PLANS_JOB) + day_label(day, days));
 }
@@ -152,10 +153,10 @@ Job communal_job(const Settings& s, const Args& common, const ProjectOptions& pr
       .field_flag("--zone-subset", s.text("adg_subset"))
       .field_flag("--zone-view-combination", s.text("plan_combination"));
   for (const std::string& layer : listed(s.text("context_layers")))
-    line.add({"--require-layer", layer, "--context-layer", layer});
+    line.option("--require-layer", layer).option("--context-layer", layer);
   line.trimmed_flag("--zone-height", s.text("communal_height")).trimmed_flag("--zone-grid", s.text("communal_grid"));
   if (has_tables_folder(s)) {
-    line.add({"--zone-csv", table_path(s, COS_AREAS_TABLE), "--zone-table", table_path(s, COS_SCHEDULE_TABLE)});
+    line.option("--zone-csv", table_path(s, COS_AREAS_TABLE)).option("--zone-table", table_path(s, COS_SCHEDULE_TABLE));
   }
   const auto [start, end] = communal_window(s);
   line.trimmed_flag("--window-start", start).trimmed_flag("--window-end", end);
@@ -189,7 +190,7 @@ Job shadow_job(const Settings& s, const Args& common, const ProjectOptions& proj
       .add(band_args(s))
       .field_flag("--master-layout", s.text("master_layout"))
       .field_flag("--shadow-subset", s.text("shadow_study_subset"))
-      .add({"--year", text_or(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
+      .option("--year", text_or(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR)))
       .add(sheet_args(s));
   return line.job(std::string(SHADOW_JOB));
 }
@@ -207,7 +208,7 @@ Job shadow_plan_job(const Settings& s, const Args& common) {
                          {"--shadow-pen", "shadow_plan_pen"},
                          {"--subset", "shadow_study_subset"},
                          {"--master-layout", "master_layout"}})
-      .add({"--year", text_or(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR))})
+      .option("--year", text_or(s, "year", std::to_string(core::DEFAULT_STUDY_YEAR)))
       .add(sheet_args(s));
   return line.job(std::string(SHADOW_PLAN_JOB));
 }
@@ -230,7 +231,7 @@ Job sun_view_job(const Settings& s, const Args& common, std::string_view day, st
 
 Job site_job(const Settings& s, const Args& common) {
   Line line;
-  line.add({"site", core::trimmed(s.text("site_address"))})
+  line.add({"site"})
       .add(common)
       .trimmed_flag("--layer-prefix", s.text("site_layer_prefix"))
       .trimmed_flag("--context-prefix", s.text("context_site_group"))
@@ -247,6 +248,8 @@ Job site_job(const Settings& s, const Args& common) {
       .add({"--anchor",
             core::ascii_lower(s.text("site_anchor")).find("origin") != std::string::npos ? "site" : "location"})
       .trimmed_flag("--out", s.text("site_out"));
+  // Last and after "--": an address is never read as an option.
+  line.add({"--", core::trimmed(s.text("site_address"))});
   return line.job(std::string(SITE_JOB));
 }
 
@@ -260,8 +263,13 @@ std::vector<std::string> day_args(std::string_view day) {
     if (month_day == "06-21") return {};
     return {"--date", rules::day_name(month_day)};
   } catch (const std::invalid_argument&) {
-    return {"--date", std::string(day)};
+    return option_words("--date", day);
   }
+}
+
+std::vector<std::string> option_words(std::string_view option, std::string_view value) {
+  if (value.starts_with('-')) return {std::string(option) + "=" + std::string(value)};
+  return {std::string(option), std::string(value)};
 }
 
 std::vector<std::string> sheet_args(const Settings& settings) {
@@ -270,7 +278,7 @@ std::vector<std::string> sheet_args(const Settings& settings) {
   for (const auto& [title, word] : SHEET_CHOICES) {
     if (sheets == title) return {"--sheets", std::string(word)};
   }
-  return {"--sheets", sheets};
+  return option_words("--sheets", sheets);
 }
 
 std::vector<std::string> band_args(const Settings& settings) {
@@ -307,7 +315,7 @@ std::vector<std::string> yield_args(const Settings& s, const std::vector<std::st
         {"--unit", std::string(row.name) + "=" + share + "," + (size.empty() ? std::to_string(row.size_m2) : size)});
   }
   line.trimmed_flag("--view", s.text("yield_view")).field_flag("--master-layout", s.text("master_layout"));
-  if (has_tables_folder(s)) line.add({"--xlsx", table_path(s, AREA_TABLE)});
+  if (has_tables_folder(s)) line.option("--xlsx", table_path(s, AREA_TABLE));
   return line.job({}).args();
 }
 

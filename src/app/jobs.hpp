@@ -23,6 +23,11 @@ inline constexpr std::string_view COS_AREAS_TABLE = "COS areas.csv";
 inline constexpr std::string_view COS_SCHEDULE_TABLE = "COS schedule.xlsx";
 inline constexpr std::string_view AREA_TABLE = "Area calculation.xlsx";
 
+// A long option and its value as a child's command line carries them: two
+// words, or one in the "=" form when the value begins with "-", so no value can
+// ever be read as an option ("--label=--help").
+std::vector<std::string> option_words(std::string_view option, std::string_view value);
+
 std::vector<std::string> day_args(std::string_view day);
 std::vector<std::string> sheet_args(const Settings& settings);
 std::vector<std::string> band_args(const Settings& settings);

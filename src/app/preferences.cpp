@@ -60,6 +60,10 @@ Settings read_settings(const fs::path& file) {
   if (core::utf8_replacing(bytes) != bytes) throw SettingsFileError("it is not a text file");
   // The JSON reader would skip a byte-order mark; a settings file has none.
   if (bytes.starts_with("\xEF\xBB\xBF")) throw SettingsFileError("it is not a settings file (line 1)");
+  // The JSON reader takes a NUL byte for the end of its input and would accept
+  // whatever follows it; in JSON text a NUL is never valid.
+  if (const auto nul = bytes.find('\0'); nul != std::string::npos)
+    throw SettingsFileError(fmt::format("it is not a settings file (line {})", line_of(bytes, nul + 1)));
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(bytes);

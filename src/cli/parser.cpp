@@ -118,14 +118,31 @@ const std::vector<std::string>& ParsedCommand::list(std::string_view name) const
   return none;
 }
 
+namespace {
+
+// Whether "--help" stands where an option name may: walked as the parse walks,
+// so an option's value ("--label --help") and a word after "--" stay values. It
+// is looked for before anything is checked, so help is given whatever else is wrong.
+bool help_asked(const CommandSpec& command, std::span<const std::string> arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == "--") return false;
+    if (word == "--help") return true;
+    if (word.size() < 2 || word.front() != '-' || word.find('=') != std::string::npos) continue;
+    const Match match = lookup(command, word);
+    if (match.spec != nullptr && match.spec->kind != OptionKind::flag && match.spec->kind != OptionKind::flag_pair)
+      ++i;  // its value
+  }
+  return false;
+}
+
+}  // namespace
+
 ParsedCommand parse_command(const CommandSpec& command, std::span<const std::string> arguments) {
   ParsedCommand parsed{command};
-  for (const std::string& word : arguments) {
-    if (word == "--") break;
-    if (word == "--help") {
-      parsed.help_requested_ = true;
-      return parsed;
-    }
+  if (help_asked(command, arguments)) {
+    parsed.help_requested_ = true;
+    return parsed;
   }
 
   std::vector<std::string> positional;

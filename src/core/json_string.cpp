@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace quembra::core {
 namespace {
@@ -63,6 +64,63 @@ void append_json_string(std::string& out, std::string_view text) {
 std::string json_string(std::string_view text) {
   std::string out;
   append_json_string(out, text);
+  return out;
+}
+
+namespace {
+
+// The UTF-16 unit of the escape "\uXXXX" at text[at], when there is one there.
+std::optional<std::uint32_t> unicode_escape(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  std::uint32_t unit = 0;
+  for (std::size_t k = at + 2; k < at + 6; ++k) {
+    const char c = text[k];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return unit;
+}
+
+bool is_high(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string lone_surrogates_replaced(std::string_view text) {
+  if (text.find('\\') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] != '\\' || at + 1 == text.size()) {
+      out += text[at++];
+      continue;
+    }
+    const std::optional<std::uint32_t> unit = unicode_escape(text, at);
+    if (!unit) {  // another escape, "\\" among them: both characters stay together
+      out.append(text.substr(at, 2));
+      at += 2;
+      continue;
+    }
+    if (is_high(*unit)) {
+      const std::optional<std::uint32_t> next = unicode_escape(text, at + 6);
+      if (next && is_low(*next)) {
+        out.append(text.substr(at, 12));
+        at += 12;
+        continue;
+      }
+    }
+    if (is_high(*unit) || is_low(*unit)) {
+      out += "\\ufffd";
+    } else {
+      out.append(text.substr(at, 6));
+    }
+    at += 6;
+  }
   return out;
 }
 

@@ -111,6 +111,12 @@ std::string real_text(double value) {
   return text;
 }
 
+std::string shortest(double value) {
+  std::string text = real_text(value);
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text;
+}
+
 std::string real_tuple(std::span<const double> values) {
   std::string out = "(";
   for (std::size_t i = 0; i < values.size(); ++i) {

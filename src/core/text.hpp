@@ -36,6 +36,9 @@ std::string general(double value);
 // value and using an exponent below 1e-4 or from 1e16: -91.0, 0.05, 1e-05, 1e+16.
 std::string real_text(double value);
 
+// `real_text` without the ".0" of a whole value: 250, 1234567, 0.05, 1e+16.
+std::string shortest(double value);
+
 // Reals in the shortest round-trip form, in parentheses: "(0.0, 1.5, -2.0)".
 std::string real_tuple(std::span<const double> values);
 

@@ -7,6 +7,10 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 namespace quembra::io {
@@ -55,9 +59,70 @@ std::FILE* create_temporary(const fs::path& target, fs::path& temporary) {
   throw WriteFailure(target, {}, errno_text(last_error, "no temporary file could be made beside it"));
 }
 
+// Every byte onto an open descriptor; the errno of the failure, or 0.
+int write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// Standard output or standard error when `seen` is the file behind it
+// (`--csv /dev/stdout`, or the file the shell redirected into): written through
+// the descriptor at its own offset, so the console's lines around it stay.
+int standard_stream(const struct stat& seen) {
+  for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat held {};
+    if (::fstat(stream, &held) == 0 && held.st_dev == seen.st_dev && held.st_ino == seen.st_ino) return stream;
+  }
+  return -1;
+}
+
+void write_to_stream(const fs::path& destination, int stream, std::string_view bytes) {
+  std::fflush(stream == STDOUT_FILENO ? stdout : stderr);
+  if (const int error = write_all(stream, bytes); error != 0) throw WriteFailure(destination, {}, std::strerror(error));
+}
+
+// A pipe or a device is written as it stands: renaming a file over it would
+// put a plain file where the pipe or the device was. Opened without waiting, so
+// a pipe that nothing reads is refused rather than hanging the program.
+void write_in_place(const fs::path& destination, const struct stat& seen, std::string_view bytes) {
+  if (S_ISBLK(seen.st_mode)) throw WriteFailure(destination, {}, "it is a disk device, not a file");
+  if (S_ISSOCK(seen.st_mode)) throw WriteFailure(destination, {}, "it is a socket, not a file");
+  const int descriptor = ::open(destination.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    const int error = errno;
+    if (error == ENXIO && S_ISFIFO(seen.st_mode))
+      throw WriteFailure(destination, {}, "it is a named pipe and nothing is reading it");
+    throw WriteFailure(destination, {}, std::strerror(error));
+  }
+  // A reader is there: from now on wait for it as any writer to a pipe does.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  const int write_error = write_all(descriptor, bytes);
+  const int close_error = ::close(descriptor) == 0 ? 0 : errno;
+  if (write_error != 0) throw WriteFailure(destination, {}, std::strerror(write_error));
+  if (close_error != 0 && close_error != EINTR) throw WriteFailure(destination, {}, std::strerror(close_error));
+}
+
 }  // namespace
 
 fs::path write_result_file(const fs::path& destination, std::string_view bytes) {
+  // The kernel follows every link here, the descriptor links of /dev/stdout included.
+  struct stat seen {};
+  if (::stat(destination.c_str(), &seen) == 0) {
+    if (const int stream = standard_stream(seen); stream >= 0) {
+      write_to_stream(destination, stream, bytes);
+      return destination;
+    }
+    if (!S_ISREG(seen.st_mode) && !S_ISDIR(seen.st_mode)) {
+      write_in_place(destination, seen, bytes);
+      return destination;
+    }
+  }
   const fs::path target = link_target(destination);
   const fs::path folder = target.parent_path();
   if (!folder.empty()) {

@@ -2,7 +2,10 @@
 // temporary file in the destination's folder and renamed into place, so a full
 // disk, a file-size limit or a stop never leaves a torn file where a good one
 // (or none) was. On failure the temporary file is removed and a file already at
-// the destination is left as it was.
+// the destination is left as it was. What is not a regular file is never
+// renamed over: a pipe or a character device (/dev/null, a terminal) is written
+// as it stands, and standard output or standard error named as a path is
+// written through its descriptor.
 #pragma once
 
 #include <filesystem>
@@ -31,7 +34,8 @@ class WriteFailure : public std::runtime_error {
 // Writes `bytes` as the whole content of `destination`, making its folder and
 // the folder's parents when missing. A destination that is a symbolic link is
 // written through to the file it names, as opening it would. A file replaced
-// keeps its permissions. Returns `destination`; throws WriteFailure.
+// keeps its permissions. A pipe nothing reads, a disk device and a socket are
+// refused. Returns `destination`; throws WriteFailure.
 std::filesystem::path write_result_file(const std::filesystem::path& destination, std::string_view bytes);
 
 }  // namespace quembra::io

@@ -278,7 +278,7 @@ SiteBundle run_site(const Http& http, const std::string& address, const SiteSett
   const SitePlace place = place_site(http, address, log);
   const double scale = s.scale && *s.scale != 0.0 ? *s.scale
                                                   : fitting_scale(place.box, s.map_width_mm, s.map_height_mm);
-  log("  site sheet scale 1:" + core::general(scale));
+  log("  site sheet scale 1:" + core::shortest(scale));
   const Extent extent = extent_for(place.centre, s.map_width_mm, s.map_height_mm, scale);
   StagedTiles tiles(aerial_folder(s.out_dir, s.with_aerial, "aerial-site"));
   const auto& aerial_dir = tiles.target();
@@ -363,7 +363,7 @@ SiteBundle run_model(const Http& http, const std::string& address, const ModelSe
   const Extent extent(place.centre[0] - reach, place.centre[1] - reach, place.centre[0] + reach,
                       place.centre[1] + reach);
   log(fmt::format("fetching contours, footprints and controls {} m around the site...",
-                  core::general(std::nearbyint(s.radius_m))));
+                  core::shortest(std::nearbyint(s.radius_m))));
 
   SiteBundle bundle;
   {

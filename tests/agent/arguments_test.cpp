@@ -132,7 +132,7 @@ const LineCase LINE_CASES[] = {
      "shadows --timezone Australia/Sydney --port 19723 --timeout 1800 --export native --draw --sheet "
      "--shadow-date 06-21"},
     {SITE, R"({"address":"12 Test St","future":true,"model_radius_m":800})",
-     "site 12 Test St --port 19723 --timeout 1800 --context --site --summary --model-radius 800 --future"},
+     "site --port 19723 --timeout 1800 --context --site --summary --model-radius 800 --future -- 12 Test St"},
     {SHADOW_PLANS, R"({"dates":["equinox","12-21","equinox"],"label":"Existing"})",
      "shadow-plans --timezone Australia/Sydney --port 19723 --timeout 1800 --shadow-date 09-21,12-21,09-21 "
      "--label Existing"},
@@ -140,17 +140,17 @@ const LineCase LINE_CASES[] = {
      R"({"address":"1 A St","model":true,"model_radius_m":500.5,"set_location":false,"context":false,)"
      R"("layer_prefix":"","context_prefix":"15","scale":3000,"anchor":"site","out":"/tmp/o","master_layout":"A1",)"
      R"("future_reach_m":300,"timeout_seconds":2.5})",
-     "site 1 A St --port 19723 --timeout 2.5 --context-prefix 15 --no-context --site --summary --model "
-     "--model-radius 500.5 --keep-location --scale 3000 --anchor site --out /tmp/o --master-layout A1"},
+     "site --port 19723 --timeout 2.5 --context-prefix 15 --no-context --site --summary --model "
+     "--model-radius 500.5 --keep-location --scale 3000 --anchor site --out /tmp/o --master-layout A1 -- 1 A St"},
     {SITE, R"({"address":"1 A St","future":true,"future_reach_m":300})",
-     "site 1 A St --port 19723 --timeout 1800 --context --site --summary --future --future-reach 300"},
+     "site --port 19723 --timeout 1800 --context --site --summary --future --future-reach 300 -- 1 A St"},
     {SHADOW,
      R"({"sources":{"EXISTING":["03 | Site Context.Buildings","Trees"]},"scenarios":{"PROPOSED":["20 | Massing"]},)"
      R"("terrain_layers":["Terrain","Mesh"],"hours":[9,12],"storey":0,"all_hours":true,"terrain_floor_m":-1.5,)"
      R"("subset":"Shadows","year":2030,"sheets":"each","layer_prefix":"14","master_layout":"A1 Landscape"})",
      "shadows --timezone Australia/Sydney --port 19723 --timeout 1800 --layer-prefix 14 --shadow-source "
      "EXISTING=03 | Site Context.Buildings,Trees --shadow-scenario PROPOSED=20 | Massing --shadow-terrain Terrain "
-     "--shadow-terrain Mesh --export native --draw --sheet --shadow-all-hours --shadow-terrain-floor -1.5 "
+     "--shadow-terrain Mesh --export native --draw --sheet --shadow-all-hours --shadow-terrain-floor=-1.5 "
      "--shadow-date 06-21 --shadow-hour 9,12 --shadow-storey 0 --master-layout A1 Landscape --shadow-subset "
      "Shadows --year 2030 --sheets each"},
     {SHADOW, R"({"sources":{"EXISTING":[]}})", "refused: row 'EXISTING' names no layers"},
@@ -195,6 +195,51 @@ TEST(CommandLines, EveryBuiltLineParsesAgainstTheRegistry) {
     ASSERT_NE(command, nullptr) << argv.front();
     const std::vector<std::string> rest{argv.begin() + 1, argv.end()};
     EXPECT_NO_THROW(cli::parse_command(command->spec, rest)) << c.arguments;
+  }
+}
+
+// What an agent writes is a value of the child's, never an option or a shell word.
+TEST(CommandLines, OptionLikeAndShellLikeValuesReachTheChildAsValues) {
+  struct Case {
+    const Built& built;
+    std::string arguments;
+    std::vector<std::string> tail;  // the line's last words
+    const char* name;               // what the child reads them as
+    const char* value;
+  };
+  const Case cases[] = {
+      {SHADOW_PLANS, R"({"label":"--help"})", {"--label=--help"}, "--label", "--help"},
+      {SHADOW_PLANS, R"({"label":"-x --port 1"})", {"--label=-x --port 1"}, "--label", "-x --port 1"},
+      {SHADOW_PLANS,
+       R"({"label":"; touch /tmp/owned"})",
+       {"--label", "; touch /tmp/owned"},
+       "--label",
+       "; touch /tmp/owned"},
+      {SITE, R"({"address":"--keep-location"})", {"--", "--keep-location"}, "ADDRESS", "--keep-location"},
+      {SITE, R"({"address":"--help"})", {"--", "--help"}, "ADDRESS", "--help"},
+      {SITE,
+       R"({"address":"$(touch /tmp/owned) St"})",
+       {"--", "$(touch /tmp/owned) St"},
+       "ADDRESS",
+       "$(touch /tmp/owned) St"},
+      {SUN_VIEWS, R"({"pen_set":"--sheets=each"})", {"--pen-set=--sheets=each"}, "--pen-set", "--sheets=each"},
+  };
+  for (const Case& c : cases) {
+    const auto argv = c.built.build(c.built.model.validated(Json::parse(c.arguments)));
+    ASSERT_GE(argv.size(), c.tail.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(argv.end() - static_cast<std::ptrdiff_t>(c.tail.size()), argv.end()), c.tail)
+        << c.arguments;
+    const cli::Command* command = cli::find_command(argv.front());
+    ASSERT_NE(command, nullptr);
+    const cli::ParsedCommand parsed = cli::parse_command(command->spec, {argv.begin() + 1, argv.end()});
+    EXPECT_FALSE(parsed.help_requested()) << c.arguments;
+    EXPECT_EQ(parsed.text(c.name), c.value) << c.arguments;
+    if (&c.built == &SITE) {
+      EXPECT_EQ(parsed.choice("--set-location"), std::nullopt) << c.arguments;
+    }
+    if (&c.built == &SUN_VIEWS) {
+      EXPECT_EQ(parsed.text("--sheets"), "two") << c.arguments;  // the default
+    }
   }
 }
 

@@ -35,7 +35,7 @@ constexpr std::chrono::seconds PATIENCE{120};
 // `orvant mcp` with its three standard streams on pipes.
 class McpProcess {
  public:
-  explicit McpProcess(std::vector<std::string> extra_env = {}) {
+  explicit McpProcess(std::vector<std::string> extra_env = {}, bool error_closed = false) {
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -44,7 +44,8 @@ class McpProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (error_closed) posix_spawn_file_actions_addclose(&actions, 2);
+    else posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<std::string> env{"ORVANT_TEST_TIME_SCALE=0.05", "HOME=" + scratch_.string()};
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text{*entry};
@@ -194,6 +195,47 @@ TEST(McpProcess, AnswersEachMessageAndNothingButProtocolReachesStandardOutput) {
   mcp.close_input();
   EXPECT_EQ(mcp.line(), std::nullopt);
   EXPECT_EQ(mcp.wait(), 0);
+}
+
+// `orvant mcp 2>&-`: served all the same, its own logging going nowhere.
+TEST(McpProcess, ServesWithStandardErrorClosed) {
+  McpProcess mcp{{}, true};
+  mcp.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+  EXPECT_EQ(mcp.line(), R"({"jsonrpc":"2.0","id":1,"result":{}})");
+  mcp.send(call("2", R"({"name":"run_quembra","arguments":{"args":["rulesets"]}})"));
+  const Json ran = mcp.answer(2);
+  EXPECT_EQ(ran["result"]["structuredContent"]["exit_code"], 0) << ran.dump();
+  mcp.close_input();
+  EXPECT_EQ(mcp.line(), std::nullopt);
+  EXPECT_EQ(mcp.wait(), 0);
+}
+
+// An option-like value reaches the child as the tool's value: the child runs the
+// study (and, with nothing on the port, fails to reach Archicad) instead of
+// printing its help or taking the value for a flag.
+TEST(McpProcess, OptionLikeValuesReachTheChildAsValues) {
+  McpProcess mcp;
+  struct Case {
+    const char* arguments;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"({"label":"--help","port":9,"timeout_seconds":5})",
+       "orvant shadow-plans --timezone Australia/Sydney --port 9 --timeout 5 --shadow-date 06-21 --label=--help"},
+      {R"({"address":"--keep-location","port":9,"timeout_seconds":5})",
+       "orvant site --port 9 --timeout 5 --context --site --summary -- --keep-location"},
+  };
+  const char* tools[] = {"shadow_plans", "site_analysis"};
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    mcp.send(call(std::to_string(k + 1),
+                  std::string{R"({"name":")"} + tools[k] + R"(","arguments":)" + cases[k].arguments + "}"));
+    const Json answer = mcp.answer(static_cast<int>(k + 1));
+    const std::string text = answer["result"]["content"][0]["text"];
+    EXPECT_EQ(text.substr(0, text.find('\n')), cases[k].line);
+    EXPECT_EQ(answer["result"]["structuredContent"]["exit_code"], 2) << text;
+    EXPECT_NE(text.find("Could not reach Archicad's JSON API at 127.0.0.1:9"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Usage:"), std::string::npos) << text;
+  }
 }
 
 // Every line the child prints reaches the client as progress, then the answer.

@@ -112,6 +112,26 @@ TEST(Protocol, EachMessageGetsItsAnswerOrNone) {
   }
 }
 
+// Node writes a string cut inside a surrogate pair as a lone escape: the line is
+// read with U+FFFD in its place and answered under its own id.
+TEST(Protocol, ALoneSurrogateEscapeIsReadAsTheReplacementCharacter) {
+  Served served{{echo_tool()}};
+  const std::string replacement = "\xef\xbf\xbd";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"\ud800"}})",
+       R"({"jsonrpc":"2.0","id":1,"error":{"code":-32602,"message":"Unknown tool: ')" + replacement + R"('"}})"},
+      {R"({"jsonrpc":"2.0","id":"\udc00","method":"ping"})",
+       R"({"jsonrpc":"2.0","id":")" + replacement + R"(","result":{}})"},
+      {R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"echo","arguments":{"a":"x\uD83C"}}})",
+       R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"{\"a\":\"x)" + replacement +
+           R"(\"}"}],"isError":false,"structuredContent":{"a":"x)" + replacement + R"("}}})"},
+  };
+  for (const auto& [sent, answer] : cases) {
+    served.send(sent);
+    EXPECT_EQ(served.line(), answer) << sent;
+  }
+}
+
 TEST(Protocol, InitializeAnswersTheClientsVersionWhenItIsKnown) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"protocolVersion":"2025-06-18"})", "2025-06-18"},

@@ -249,7 +249,7 @@ TEST(Jobs, SiteAnchorAndModelRadius) {
       .set("site_radius", "400")
       .set("site_location", true);
   Args args = jobs(s, 19723, ZONED)[0].args();
-  EXPECT_EQ(args[1], "1 Test St");
+  EXPECT_EQ(Args(args.end() - 2, args.end()), (Args{"--", "1 Test St"}));
   EXPECT_TRUE(sends(args, "--anchor", "site"));
   EXPECT_TRUE(sends(args, "--model-radius", "400"));
   EXPECT_FALSE(has(args, "--keep-location"));
@@ -259,6 +259,37 @@ TEST(Jobs, SiteAnchorAndModelRadius) {
   EXPECT_TRUE(sends(args, "--anchor", "location"));
   EXPECT_EQ(std::count(args.begin(), args.end(), "--model-radius"), 1);
   EXPECT_TRUE(has(args, "--keep-location"));
+}
+
+// A field's text is a value of the child's whatever it looks like: the address
+// goes last after "--", a value beginning with "-" in the option's "=" form.
+TEST(Jobs, OptionLikeFieldsAreSentAsValues) {
+  Settings s;
+  s.set("study_shadow_plans", true)
+      .set("shadow_plan_label", "--help")
+      .set("shadow_plan_pen_set", "; touch /tmp/owned")
+      .set("study_site", true)
+      .set("site_address", "--keep-location")
+      .set("site_location", true)
+      .set("site_out", "-out")
+      .set("study_plans", true)
+      .set("tables_folder", "-tables")
+      .set("sheets", "--help");
+  const std::vector<Job> built = jobs(s, 19723, ZONED);
+  ASSERT_EQ(built.size(), 3u);
+  const Args& plans = built[0].args();
+  EXPECT_TRUE(has(plans, "--csv=-tables/Apartments.csv"));
+  EXPECT_TRUE(has(plans, "--sheets=--help"));
+  const Args& shadow_plans = built[1].args();
+  EXPECT_TRUE(has(shadow_plans, "--label=--help"));
+  EXPECT_TRUE(sends(shadow_plans, "--pen-set", "; touch /tmp/owned"));
+  const Args& site = built[2].args();
+  EXPECT_EQ(site.front(), "site");
+  EXPECT_TRUE(has(site, "--out=-out"));
+  EXPECT_EQ(std::count(site.begin(), site.end(), "--keep-location"), 1);  // the address alone
+  EXPECT_EQ(Args(site.end() - 2, site.end()), (Args{"--", "--keep-location"}));
+  EXPECT_EQ(option_words("--x", "-1.5"), Args{"--x=-1.5"});
+  EXPECT_EQ(option_words("--x", "1.5"), (Args{"--x", "1.5"}));
 }
 
 TEST(Jobs, NoArchicadFoundSendsAnEmptyPort) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <set>
 #include <system_error>
 
+#include "../io/devices.hpp"
 #include "app/studies.hpp"
 #include "app_fixture.hpp"
 
@@ -71,6 +74,8 @@ TEST_F(Preferences, FilesThatHoldNoSettings) {
       {"empty", "", "it is not a settings file (line 1)"},
       {"byte-order mark", "\xEF\xBB\xBF{\"year\": \"2024\"}", "it is not a settings file (line 1)"},
       {"latin-1", "{\"layer_prefix\": \"14 \xE9\"}", "it is not a text file"},
+      {"NUL after", std::string("{\"year\": \"2024\"}\n\0", 18), "it is not a settings file (line 2)"},
+      {"NUL then text", std::string("{}\0{\"x\"", 7), "it is not a settings file (line 1)"},
   };
   for (const Case& c : cases) {
     const fs::path file = root() / "bad.json";
@@ -175,6 +180,32 @@ TEST_F(Preferences, SavingOverAFolderIsReportedAndKeepsTheOldFile) {
   EXPECT_TRUE(refused.starts_with("Could not save the settings: ")) << refused;
   set("APPDATA", (root() / "appdata").string());
   EXPECT_EQ(testing::text_of(settings_path()), before);
+}
+
+// A pipe or a device where the file should be stays what it is, and the error is said.
+TEST_F(Preferences, SavingOntoAPipeOrADeviceIsReportedAndLeavesItAsItWas) {
+  Settings settings;
+  settings.set("year", "2024");
+  const fs::path pipe = root() / "desk" / "pipe.json";
+  fs::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const PresetSaved onto_pipe = save_preset(pipe, settings);
+  EXPECT_EQ(onto_pipe.line, "Could not save the preset: it is a named pipe and nothing is reading it");
+  EXPECT_FALSE(onto_pipe.file.has_value());
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+
+  const fs::path full = root() / "desk" / "full";
+  if (!test_devices::make(full, test_devices::FULL)) GTEST_SKIP() << "making a device takes root";
+  const PresetSaved onto_full = save_preset(full, settings);
+  EXPECT_EQ(onto_full.line, "Could not save the preset: No space left on device");
+  EXPECT_FALSE(onto_full.file.has_value());
+  EXPECT_TRUE(fs::is_character_file(fs::status(full)));
+
+  // The saved defaults onto a full device, through a link in the per-user folder.
+  fs::create_directories(settings_folder());
+  fs::create_symlink(full, settings_path());
+  EXPECT_EQ(remember(settings), "Could not save the settings: No space left on device");
+  EXPECT_TRUE(fs::is_symlink(settings_path()));
 }
 
 TEST_F(Preferences, ForgetThatCannotDeleteSaysSo) {

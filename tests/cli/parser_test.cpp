@@ -102,9 +102,38 @@ TEST(Parser, ExtraArgumentsAreNamedInTheRefusal) {
   }
 }
 
-TEST(Parser, HelpAnywhereWins) {
+TEST(Parser, HelpWinsWhereAnOptionNameMayStand) {
   EXPECT_TRUE(parsed("run", {"--port", "abc", "--help"}).help_requested());
+  EXPECT_TRUE(parsed("site", {"--help", "1 A St"}).help_requested());
+  EXPECT_TRUE(parsed("shadow-plans", {"--label=x", "--help"}).help_requested());
   EXPECT_THROW(parsed("run", {"--", "--help"}), UsageError);  // after "--" it is an argument
+}
+
+// A value is a value, whatever it looks like: an option's next word, its "=" form
+// and a word after "--" are never read as options or as a help request.
+TEST(Parser, OptionLikeValuesStayValues) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> words;
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"shadow-plans", {"--label", "--help"}, "--label", "--help"},
+      {"shadow-plans", {"--label=--help"}, "--label", "--help"},
+      {"shadow-plans", {"--label=--port=1"}, "--label", "--port=1"},
+      {"site", {"--port", "19723", "--", "--keep-location"}, "ADDRESS", "--keep-location"},
+      {"site", {"--", "--help"}, "ADDRESS", "--help"},
+      {"site", {"--out", "--keep-location", "1 A St"}, "--out", "--keep-location"},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommand got = parsed(c.command, c.words);
+    EXPECT_FALSE(got.help_requested()) << c.value;
+    EXPECT_EQ(got.text(c.name), c.value) << c.name;
+    if (std::string_view{c.command} == "site") {
+      EXPECT_EQ(got.choice("--set-location"), std::nullopt) << c.value;
+    }
+  }
 }
 
 }  // namespace

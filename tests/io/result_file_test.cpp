@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "../ingest/test_support.hpp"
+#include "devices.hpp"
 
 namespace quembra::io {
 namespace {
@@ -122,6 +128,90 @@ TEST(ResultFile, RefusalsLeaveNothingBehind) {
   EXPECT_EQ(slurp(scratch / "plain"), "a file, not a folder");
   EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"folder", "plain"}));
   EXPECT_EQ(names_in(scratch / "folder"), std::vector<std::string>{"inside"});
+}
+
+bool still_a_pipe(const fs::path& path) { return fs::is_fifo(fs::symlink_status(path)); }
+
+// What `write_result_file` says of `destination`: "" when it wrote.
+std::string refusal(const fs::path& destination, std::string_view bytes) {
+  try {
+    write_result_file(destination, bytes);
+    return "";
+  } catch (const WriteFailure& failure) {
+    EXPECT_EQ(failure.destination(), destination);
+    return failure.reason();
+  }
+}
+
+// A pipe or a device stays what it is: written as it stands or refused, never
+// replaced by a file.
+TEST(ResultFile, APipeIsWrittenAsItStandsOrRefused) {
+  ScratchDir scratch;
+  const fs::path pipe = scratch / "pipe.csv";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(refusal(pipe, "x,y\n"), "it is a named pipe and nothing is reading it");
+  EXPECT_TRUE(still_a_pipe(pipe));
+
+  // With a reader, the bytes go down the pipe, more than the pipe holds at once.
+  const std::string big(256 * 1024, 'p');
+  const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reading, 0);
+  auto drained = std::async(std::launch::async, [reading] {
+    ::fcntl(reading, F_SETFL, ::fcntl(reading, F_GETFL) & ~O_NONBLOCK);
+    std::string got;
+    char chunk[65536];
+    for (ssize_t n; (n = ::read(reading, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    ::close(reading);
+    return got;
+  });
+  EXPECT_EQ(refusal(pipe, big), "");
+  EXPECT_EQ(drained.get(), big);
+  EXPECT_TRUE(still_a_pipe(pipe));
+  EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"pipe.csv"});
+}
+
+TEST(ResultFile, ADeviceIsWrittenAsItStands) {
+  ScratchDir scratch;
+  const fs::path full = scratch / "full";
+  const fs::path null = scratch / "null";
+  if (!test_devices::make(full, test_devices::FULL) || !test_devices::make(null, test_devices::NULL_DEVICE))
+    GTEST_SKIP() << "making a device takes root";
+  const fs::path link = scratch / "link.csv";
+  fs::create_symlink("full", link);
+  for (const fs::path& device : {full, link}) {
+    EXPECT_EQ(refusal(device, "x,y\n"), "No space left on device") << device;
+    EXPECT_TRUE(fs::is_character_file(fs::status(device))) << device;
+  }
+  EXPECT_EQ(refusal(null, "x,y\n"), "");
+  EXPECT_TRUE(fs::is_character_file(fs::status(null)));
+  EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"full", "link.csv", "null"}));
+}
+
+// `--csv /dev/stdout` with standard output sent to a file: the bytes land in the
+// stream between the lines printed before and after, and the file is the same one.
+TEST(ResultFile, StandardOutputNamedAsAPathIsWrittenThroughIt) {
+  ScratchDir scratch;
+  const fs::path console = scratch / "console.txt";
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int file = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(::dup2(file, STDOUT_FILENO), 0);
+  ::close(file);
+  struct stat before {};
+  ::stat(console.c_str(), &before);
+  std::printf("before\n");
+  const std::string said = refusal("/dev/stdout", "x,y\n1,2\n");
+  std::printf("after\n");
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(slurp(console), "before\nx,y\n1,2\nafter\n");
+  struct stat after {};
+  ::stat(console.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"console.txt"});
 }
 
 }  // namespace

@@ -234,6 +234,9 @@ TEST_F(SiteRun, AGivenScaleIsKeptAndZeroMeansFitted) {
   settings.scale = 500.0;
   EXPECT_EQ(run_site(http, PAIR, settings).scale, 500.0);
   EXPECT_TRUE(logged_line("  site sheet scale 1:500"));
+  settings.scale = 1234567.0;
+  run_site(http, PAIR, settings);
+  EXPECT_TRUE(logged_line("  site sheet scale 1:1234567"));
   settings.scale = 0.0;
   EXPECT_EQ(run_site(http, PAIR, settings).scale, 300.0);
 }
@@ -269,6 +272,8 @@ TEST_F(ModelRun, ASquareOfTheRadiusOnTheGroundAroundTheSite) {
   EXPECT_EQ(bundle.scale, 1000.0);
   EXPECT_TRUE(logged_line("fetching contours, footprints and controls 500 m around the site..."));
   EXPECT_EQ(logged()[logged().size() - 2], "  contours:4 footprints:3 lots:3");
+  run_model(http, PAIR, {.radius_m = 1234567.4, .log = log, .cache = cache});
+  EXPECT_TRUE(logged_line("fetching contours, footprints and controls 1234567 m around the site..."));
   EXPECT_EQ(bundle.furniture.buildings().size(), 3u);
   EXPECT_TRUE(bundle.furniture.trees().empty());
   EXPECT_TRUE(bundle.roads.empty());

@@ -98,7 +98,7 @@ Point2 furniture_of_sheet(Drawing& drawing, const SheetBundle& bundle, const Fra
   const Bounds b = bounds_of(corners);
 
   const std::string& where = bundle.matched.empty() ? bundle.address : bundle.matched.front();
-  drawing.text(FRAME, std::string(title) + "   1:" + core::general(bundle.scale) + "   " + where,
+  drawing.text(FRAME, std::string(title) + "   1:" + core::shortest(bundle.scale) + "   " + where,
                {b.left, b.top + drawing.mm(TITLE_RISE_MM)}, TITLE_MM, LEFT);
 
   const Point2 base{b.right - drawing.mm(NORTH_IN_MM), b.top - drawing.mm(NORTH_DOWN_MM)};

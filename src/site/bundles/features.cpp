@@ -43,7 +43,7 @@ FeatureCollection collection_of(std::vector<Feature> features) {
   return out;
 }
 
-nlohmann::ordered_json geometry_from_esri(const nlohmann::json& esri) {
+nlohmann::ordered_json geometry_from_esri(const nlohmann::ordered_json& esri) {
   if (!esri.is_object()) return nullptr;
   if (const auto rings = esri.find("rings"); rings != esri.end() && rings->is_array()) {
     return {{"type", "Polygon"}, {"coordinates", ojson(*rings)}};
@@ -60,7 +60,7 @@ nlohmann::ordered_json geometry_from_esri(const nlohmann::json& esri) {
   return nullptr;
 }
 
-Feature feature_from_esri(const nlohmann::json& esri) {
+Feature feature_from_esri(const nlohmann::ordered_json& esri) {
   ojson geometry = nullptr;
   ojson properties = ojson::object();
   if (esri.is_object()) {
@@ -70,7 +70,7 @@ Feature feature_from_esri(const nlohmann::json& esri) {
   return {{"type", "Feature"}, {"geometry", std::move(geometry)}, {"properties", std::move(properties)}};
 }
 
-std::vector<Feature> features_from_answer(const nlohmann::json& answer) {
+std::vector<Feature> features_from_answer(const nlohmann::ordered_json& answer) {
   std::vector<Feature> out;
   if (!answer.is_object()) return out;
   const auto features = answer.find("features");

@@ -24,11 +24,11 @@ FeatureCollection empty();
 
 // Tested in order: "rings" gives one "Polygon" of every ring as sent (never grouped
 // into polygons), "paths" a "MultiLineString", "x" a "Point"; anything else null.
-nlohmann::ordered_json geometry_from_esri(const nlohmann::json& esri);
+nlohmann::ordered_json geometry_from_esri(const nlohmann::ordered_json& esri);
 // A malformed feature is kept with a null geometry and whatever attributes it has.
-Feature feature_from_esri(const nlohmann::json& esri);
+Feature feature_from_esri(const nlohmann::ordered_json& esri);
 // The answer's "features" converted in order; no such array gives no features.
-std::vector<Feature> features_from_answer(const nlohmann::json& answer);
+std::vector<Feature> features_from_answer(const nlohmann::ordered_json& answer);
 FeatureCollection collection_of(std::vector<Feature> features);
 
 // Every ring of a "Polygon", or of every polygon of a "MultiPolygon", in order;

@@ -23,8 +23,8 @@ std::filesystem::path overpass_cache_dir() {
 
 std::string cache_entry_name(std::string_view query) { return sha1_hex(query).substr(0, 16) + ".json"; }
 
-std::optional<nlohmann::json> read_cache_entry(const std::filesystem::path& folder, std::string_view query,
-                                               std::optional<double> max_age_s) {
+std::optional<nlohmann::ordered_json> read_cache_entry(const std::filesystem::path& folder, std::string_view query,
+                                                       std::optional<double> max_age_s) {
   const auto file = folder / cache_entry_name(query);
   std::error_code error;
   const auto modified = std::filesystem::last_write_time(file, error);
@@ -36,7 +36,7 @@ std::optional<nlohmann::json> read_cache_entry(const std::filesystem::path& fold
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto value = nlohmann::json::parse(text, nullptr, false);
+  auto value = nlohmann::ordered_json::parse(text, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;
   return value;
 }

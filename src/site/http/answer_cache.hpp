@@ -23,8 +23,8 @@ std::string cache_entry_name(std::string_view query);
 
 // The entry parsed, when it exists, is younger than `max_age_s` (any age when
 // absent) and holds a JSON object; nothing otherwise.
-std::optional<nlohmann::json> read_cache_entry(const std::filesystem::path& folder, std::string_view query,
-                                               std::optional<double> max_age_s);
+std::optional<nlohmann::ordered_json> read_cache_entry(const std::filesystem::path& folder, std::string_view query,
+                                                       std::optional<double> max_age_s);
 
 // Writes the entry through a temporary file in the same folder renamed into
 // place, so a torn or killed write never replaces the older entry. Creates the

@@ -12,7 +12,7 @@ constexpr std::size_t SHOWN_ERROR_CHARS = 300;
 
 }  // namespace
 
-bool is_empty_value(const nlohmann::json& value) {
+bool is_empty_value(const nlohmann::ordered_json& value) {
   if (value.is_null()) return true;
   if (value.is_boolean()) return !value.get<bool>();
   if (value.is_number()) return value == 0;
@@ -21,17 +21,18 @@ bool is_empty_value(const nlohmann::json& value) {
   return false;
 }
 
-nlohmann::json json_body(std::string_view label, std::string_view body) {
+nlohmann::ordered_json json_body(std::string_view label, std::string_view body) {
   try {
     // The parser refuses ill-formed UTF-8 inside strings; outside them any
     // byte that is not JSON fails anyway.
-    return nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception&) {
+    return nlohmann::ordered_json::parse(body);
+  } catch (const nlohmann::ordered_json::exception&) {
     throw FetchError(std::string{label}, "not JSON (" + core::quoted_bytes(body.substr(0, SHOWN_BODY_BYTES)) + ")");
   }
 }
 
-nlohmann::json get_json(const Http& http, std::string_view url, const Params& params, const JsonOptions& options) {
+nlohmann::ordered_json get_json(const Http& http, std::string_view url, const Params& params,
+                                const JsonOptions& options) {
   const std::string label = options.label.empty() ? std::string{url} : options.label;
   std::string full{url};
   if (!params.empty()) {
@@ -45,13 +46,13 @@ nlohmann::json get_json(const Http& http, std::string_view url, const Params& pa
                                   .timeout = options.timeout,
                                   .base_delay = FetchOptions{}.base_delay,
                                   .label = label});
-  nlohmann::json value = json_body(label, body);
+  nlohmann::ordered_json value = json_body(label, body);
   if (value.is_object()) {
     const auto error = value.find("error");
     if (error != value.end() && !is_empty_value(*error))
-      throw FetchError(label,
-                       core::first_code_points(error->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                               SHOWN_ERROR_CHARS));
+      throw FetchError(
+          label, core::first_code_points(error->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                                         SHOWN_ERROR_CHARS));
   }
   return value;
 }

@@ -23,13 +23,13 @@ struct JsonOptions {
 // FetchError "<label> -> not JSON (<first 60 bytes>)" for a body that is not
 // UTF-8 JSON, and "<label> -> <the member as JSON>" for an object whose "error"
 // member is not empty (null, false, 0, "", [] and {} are empty).
-nlohmann::json get_json(const Http& http, std::string_view url, const Params& params = {},
-                        const JsonOptions& options = {});
+nlohmann::ordered_json get_json(const Http& http, std::string_view url, const Params& params = {},
+                                const JsonOptions& options = {});
 
 // The body parsed as UTF-8 JSON, or FetchError "<label> -> not JSON (<first 60 bytes>)".
-nlohmann::json json_body(std::string_view label, std::string_view body);
+nlohmann::ordered_json json_body(std::string_view label, std::string_view body);
 
 // Whether a value counts as an "error" member's absence.
-bool is_empty_value(const nlohmann::json& value);
+bool is_empty_value(const nlohmann::ordered_json& value);
 
 }  // namespace quembra::site

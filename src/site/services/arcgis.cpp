@@ -11,7 +11,7 @@ using ojson = nlohmann::ordered_json;
 const char* const INTERSECTS = "esriSpatialRelIntersects";
 
 // The answer of one request to the layer, labelled with the layer's address.
-nlohmann::json ask(const Http& http, const std::string& layer_url, const Params& params) {
+nlohmann::ordered_json ask(const Http& http, const std::string& layer_url, const Params& params) {
   JsonOptions options;
   options.label = layer_url;
   return get_json(http, layer_url + "/query", params, options);
@@ -34,7 +34,7 @@ FeatureCollection query_by_extent(const Http& http, const std::string& layer_url
     Params params = spatial(where, envelope, "esriGeometryEnvelope", "3857", out_fields);
     params.emplace_back("resultOffset", std::to_string(offset));
     params.insert(params.end(), extra.begin(), extra.end());
-    const nlohmann::json answer = ask(http, layer_url, params);
+    const nlohmann::ordered_json answer = ask(http, layer_url, params);
     std::vector<Feature> page = features_from_answer(answer);
     const int length = static_cast<int>(page.size());
     features.insert(features.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));

@@ -14,7 +14,7 @@
 namespace quembra::site {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Degrees to metres, as the stop clustering measures them.
 constexpr double METRES_PER_DEGREE = 111320.0;

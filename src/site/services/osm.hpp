@@ -49,13 +49,13 @@ std::vector<Building> buildings(const Http& http, const Extent& extent, const Lo
 std::vector<Stop> cluster_stops(std::span<const Stop> stops, double within_m = STOP_CLUSTER_M);
 
 // The readers of an Overpass answer.
-BusData bus_data_in(const nlohmann::json& answer);
-Furniture furniture_in(const nlohmann::json& answer);
-std::vector<Building> buildings_in(const nlohmann::json& answer);
+BusData bus_data_in(const nlohmann::ordered_json& answer);
+Furniture furniture_in(const nlohmann::ordered_json& answer);
+std::vector<Building> buildings_in(const nlohmann::ordered_json& answer);
 
 // Whole storeys from building:levels (its largest part, "3;4" or "3-4") plus
 // roof:levels; nothing without building:levels.
-std::optional<int> levels(const nlohmann::json& tags);
+std::optional<int> levels(const nlohmann::ordered_json& tags);
 // The first word of a tag read as a decimal number: "12 m" reads 12, "12m" nothing.
 std::optional<double> number(std::string_view text);
 

@@ -16,18 +16,18 @@ namespace {
 
 constexpr std::size_t SHOWN_REMARK_CHARS = 120;
 
-std::size_t element_count(const nlohmann::json& answer) {
+std::size_t element_count(const nlohmann::ordered_json& answer) {
   const auto elements = answer.find("elements");
   return elements != answer.end() && elements->is_array() ? elements->size() : 0;
 }
 
-bool complete(const std::optional<nlohmann::json>& answer) {
+bool complete(const std::optional<nlohmann::ordered_json>& answer) {
   return answer && answer->is_object() && !cut_short(*answer);
 }
 
 }  // namespace
 
-std::optional<std::string> cut_short(const nlohmann::json& answer) {
+std::optional<std::string> cut_short(const nlohmann::ordered_json& answer) {
   if (!answer.is_object()) return std::nullopt;
   const auto remark = answer.find("remark");
   if (remark == answer.end() || !remark->is_string()) return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<std::string> cut_short(const nlohmann::json& answer) {
   return std::nullopt;
 }
 
-nlohmann::json overpass(const Http& http, std::string_view query, const OverpassOptions& options) {
+nlohmann::ordered_json overpass(const Http& http, std::string_view query, const OverpassOptions& options) {
   const std::filesystem::path cache = options.cache_dir ? *options.cache_dir : overpass_cache_dir();
   const Log& log = options.log;
 
@@ -46,7 +46,7 @@ nlohmann::json overpass(const Http& http, std::string_view query, const Overpass
   const std::string body = form_encode({{"data", std::string{query}}});
   const std::vector<std::string> endpoints = http.settings().overpass_endpoints();
   std::string last_failure = "no Overpass endpoint is set";
-  std::optional<nlohmann::json> partial;
+  std::optional<nlohmann::ordered_json> partial;
   std::size_t partial_count = 0;
 
   for (int r = 0; r < options.rounds; ++r) {
@@ -74,10 +74,10 @@ nlohmann::json overpass(const Http& http, std::string_view query, const Overpass
         last_failure = FetchError(endpoint, "non-JSON response").what();
         continue;
       }
-      nlohmann::json answer;
+      nlohmann::ordered_json answer;
       try {
-        answer = nlohmann::json::parse(text);
-      } catch (const nlohmann::json::exception& error) {
+        answer = nlohmann::ordered_json::parse(text);
+      } catch (const nlohmann::ordered_json::exception& error) {
         last_failure = FetchError(endpoint, std::string{"unreadable JSON: "} + error.what()).what();
         continue;
       }

@@ -26,12 +26,12 @@ struct OverpassOptions {
 
 // The server's remark, trimmed, when the answer stopped early ("runtime
 // error", "timed out", "out of memory" or "timeout" in any case); else nothing.
-std::optional<std::string> cut_short(const nlohmann::json& answer);
+std::optional<std::string> cut_short(const nlohmann::ordered_json& answer);
 
 // The answer to `query` as a JSON object: a fresh complete cache entry, else
 // the first complete answer of an endpoint (cached), else a stale complete
 // entry, else the fullest cut-short answer. Throws FetchError
 // "Overpass unavailable on every mirror: <last failure>", or core::Stopped.
-nlohmann::json overpass(const Http& http, std::string_view query, const OverpassOptions& options = {});
+nlohmann::ordered_json overpass(const Http& http, std::string_view query, const OverpassOptions& options = {});
 
 }  // namespace quembra::site

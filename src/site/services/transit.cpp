@@ -16,24 +16,23 @@
 namespace quembra::site {
 namespace {
 
-using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
-const json& array_member(const json& object, const char* member) {
-  static const json none = json::array();
+const ojson& array_member(const ojson& object, const char* member) {
+  static const ojson none = ojson::array();
   if (!object.is_object()) return none;
   const auto it = object.find(member);
   return it != object.end() && it->is_array() ? *it : none;
 }
 
-std::string text_or_empty(const json& object, const char* member) {
+std::string text_or_empty(const ojson& object, const char* member) {
   const auto it = object.find(member);
   if (it == object.end() || it->is_null()) return {};
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
 // The rings of a GeoJSON polygon's coordinates, from each position's first two numbers.
-void add_rings(const json& polygon, std::vector<Ring>& rings) {
+void add_rings(const ojson& polygon, std::vector<Ring>& rings) {
   if (!polygon.is_array()) return;
   for (const auto& ring : polygon) {
     if (!ring.is_array()) continue;
@@ -81,10 +80,10 @@ std::vector<Stop> bus_stops_tfnsw(const Http& http, const Extent& extent, const 
                            {"type_1", "BUS_POINT"},
                            {"radius_1", std::to_string(radius)},
                            {"version", "10.2.1.42"}};
-    const json answer = get_json(http, http.settings().coord_api(), params, options);
+    const ojson answer = get_json(http, http.settings().coord_api(), params, options);
     for (const auto& location : array_member(answer, "locations")) {
       // "coord" is latitude first.
-      const json& coord = array_member(location, "coord");
+      const ojson& coord = array_member(location, "coord");
       if (coord.size() < 2 || !coord[0].is_number() || !coord[1].is_number()) continue;
       const double lat = coord[0].get<double>(), lon = coord[1].get<double>();
       std::string id = text_or_empty(location, "id");
@@ -126,7 +125,7 @@ std::vector<Isochrone> isochrones(const Http& http, double lon, double lat, cons
   constexpr const char* label = "isochrones";
   const std::string url = http.settings().valhalla() +
                           "?json=" + percent_encode(isochrone_request(lon, lat, minutes), "/");
-  const json answer = json_body(label, fetch(http, url, {.attempts = 4, .timeout = 60.0, .label = label}));
+  const ojson answer = json_body(label, fetch(http, url, {.attempts = 4, .timeout = 60.0, .label = label}));
   std::vector<Isochrone> out;
   for (const auto& feature : array_member(answer, "features")) {
     if (!feature.is_object()) continue;
@@ -137,7 +136,7 @@ std::vector<Isochrone> isochrones(const Http& http, double lon, double lat, cons
     const auto geometry = feature.find("geometry");
     if (geometry == feature.end() || !geometry->is_object()) continue;
     const std::string type = text_or_empty(*geometry, "type");
-    const json& coordinates = array_member(*geometry, "coordinates");
+    const ojson& coordinates = array_member(*geometry, "coordinates");
     std::vector<Ring> rings;
     if (type == "Polygon") {
       add_rings(coordinates, rings);

@@ -26,7 +26,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // A tag's value as text, or nothing when it is absent or empty.
-std::optional<std::string> tag(const nlohmann::json& tags, const char* key) {
+std::optional<std::string> tag(const nlohmann::ordered_json& tags, const char* key) {
   if (!tags.is_object()) return std::nullopt;
   const auto it = tags.find(key);
   if (it == tags.end() || it->is_null()) return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<std::string> tag(const nlohmann::json& tags, const char* key) {
   return text;
 }
 
-std::optional<double> metres_tag(const nlohmann::json& tags, const char* key) {
+std::optional<double> metres_tag(const nlohmann::ordered_json& tags, const char* key) {
   const auto text = tag(tags, key);
   return text ? parse_metres(*text) : std::nullopt;
 }
@@ -189,7 +189,7 @@ std::optional<double> parse_metres(std::string_view value) {
   return metres;
 }
 
-Tree tree_from_osm(double lon, double lat, const nlohmann::json& tags) {
+Tree tree_from_osm(double lon, double lat, const nlohmann::ordered_json& tags) {
   auto height = metres_tag(tags, "height");
   if (!height) height = metres_tag(tags, "est_height");
   std::optional<double> dbh;

@@ -123,7 +123,7 @@ std::pair<double, std::string> resolve_canopy(std::optional<double> canopy, std:
 std::optional<double> parse_metres(std::string_view value);
 
 // A natural=tree node.
-Tree tree_from_osm(double lon, double lat, const nlohmann::json& tags);
+Tree tree_from_osm(double lon, double lat, const nlohmann::ordered_json& tags);
 
 // Nominal trees along a natural=tree_row line, `spacing_m` apart on the ground,
 // the first half a step in.

@@ -192,8 +192,12 @@ test('every tool answers, with no Archicad and then with one', async () => withC
   const lines = [
     ['shadow_diagrams', {}, 'orvant shadows --timezone Australia/Sydney --port 19723 --timeout 1800 --export native '
       + '--draw --sheet --shadow-date 06-21'],
-    ['site_analysis', { address: '12 Test St', future: true, model_radius_m: 800 }, 'orvant site 12 Test St --port '
-      + '19723 --timeout 1800 --context --site --summary --model-radius 800 --future'],
+    ['site_analysis', { address: '12 Test St', future: true, model_radius_m: 800 }, 'orvant site --port 19723 '
+      + '--timeout 1800 --context --site --summary --model-radius 800 --future -- 12 Test St'],
+    ['site_analysis', { address: '--keep-location' }, 'orvant site --port 19723 --timeout 1800 --context --site '
+      + '--summary -- --keep-location'],
+    ['shadow_plans', { label: '--help' }, 'orvant shadow-plans --timezone Australia/Sydney --port 19723 --timeout '
+      + '1800 --shadow-date 06-21 --label=--help'],
     ['shadow_plans', { dates: ['equinox', '12-21', 'equinox'], label: 'Existing' }, 'orvant shadow-plans --timezone '
       + 'Australia/Sydney --port 19723 --timeout 1800 --shadow-date 09-21,12-21,09-21 --label Existing'],
   ];

@@ -29,6 +29,8 @@
 #include "app/window/resources.hpp"
 #include "app/window/theme.hpp"
 #include "app/studies.hpp"
+#include "cli/parser.hpp"
+#include "cli/registry.hpp"
 #include "window_fixture.hpp"
 
 namespace quembra::app::window {
@@ -289,6 +291,58 @@ TEST_F(WindowTest, StopEndsTheRunWithTheChildsLastWords) {
   const std::string transcript{std::istreambuf_iterator<char>(log), {}};
   EXPECT_NE(transcript.find("stopped."), std::string::npos);
   EXPECT_NE(transcript.find("[the study stopped, exit code 1]"), std::string::npos);
+}
+
+// A field holding what looks like an option reaches the child as that field's
+// value: the argv each job's child got, read by the program's own parser.
+TEST_F(WindowTest, OptionLikeFieldsReachTheChildAsValues) {
+  const fs::path said = scratch_ / "argv.txt";
+  const fs::path child = scratch_ / "argv.sh";
+  std::ofstream(child) << "#!/bin/sh\n"
+                          "{ for word in \"$@\"; do printf '%s\\n' \"$word\"; done; echo '=='; } >> '"
+                       << said.string() << "'\n";
+  ::chmod(child.c_str(), 0755);
+  Window window(stand_in(child));
+  window.pages().put(Settings()
+                         .set("study_shadow_plans", true)
+                         .set("shadow_plan_label", "--help")
+                         .set("study_site", true)
+                         .set("site_address", "--keep-location")
+                         .set("site_location", true)
+                         .set("site_out", "$(touch owned)"));
+  window.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }, PATIENCE_MS));
+  EXPECT_EQ(text_of(window.note()), "Done.");
+
+  std::vector<std::vector<std::string>> argvs(1);
+  std::ifstream in(said);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "==") argvs.emplace_back();
+    else argvs.back().push_back(line);
+  }
+  argvs.pop_back();
+  ASSERT_EQ(argvs.size(), 2u);
+  struct Expected {
+    const char* command;
+    const char* name;
+    const char* value;
+  };
+  const Expected expected[] = {{"shadow-plans", "--label", "--help"}, {"site", "ADDRESS", "--keep-location"}};
+  for (std::size_t k = 0; k < argvs.size(); ++k) {
+    const std::vector<std::string>& argv = argvs[k];
+    ASSERT_FALSE(argv.empty());
+    EXPECT_EQ(argv.front(), expected[k].command);
+    const cli::ParsedCommand parsed = cli::parse_command(cli::find_command(argv.front())->spec,
+                                                         {argv.begin() + 1, argv.end()});
+    EXPECT_FALSE(parsed.help_requested()) << expected[k].command;
+    EXPECT_EQ(parsed.text(expected[k].name), expected[k].value) << expected[k].command;
+  }
+  const cli::ParsedCommand site = cli::parse_command(cli::find_command("site")->spec,
+                                                     {argvs[1].begin() + 1, argvs[1].end()});
+  EXPECT_EQ(site.choice("--set-location"), std::nullopt);
+  EXPECT_EQ(site.text("--out"), "$(touch owned)");  // a shell word stays literal
+  EXPECT_FALSE(fs::exists(scratch_ / "owned"));
+  EXPECT_FALSE(fs::exists("owned"));
 }
 
 TEST_F(WindowTest, ClosingMidRunWaitsForTheChild) {

@@ -138,6 +138,12 @@ TEST_F(SheetFurniture, WithoutAMatchTheTitleNamesTheAddressAskedFor) {
   const auto frame_texts = texts_on(d, "Frame");
   ASSERT_EQ(frame_texts.size(), 2u);  // no publishers: no credit
   EXPECT_EQ(frame_texts[0]->text, "CONTEXT ANALYSIS   1:2500   12 Example St, Sampleville");
+
+  // A scale of seven digits is written out whole, never in an exponent.
+  bundle_.scale = 1234567;
+  Drawing large(1234567, std::string{CONTEXT_WORD});
+  furniture_of_sheet(large, bundle_, frame_, "CONTEXT ANALYSIS");
+  EXPECT_EQ(texts_on(large, "Frame").at(0)->text, "CONTEXT ANALYSIS   1:1234567   12 Example St, Sampleville");
 }
 
 TEST_F(SheetFurniture, AerialTilesArePlacedFromTheirFilesOnly) {

@@ -88,6 +88,15 @@ TEST_F(GetJson, LongErrorIsCutToThreeHundredCharacters) {
   EXPECT_EQ(message, "lots -> " + (R"({"message":")" + std::string(400, 'z')).substr(0, 300));
 }
 
+// ArcGIS sends its message before the details; in that order the cut keeps it.
+TEST_F(GetJson, AnErrorIsShownInTheServersOrder) {
+  const std::string details(400, 'd');
+  fixture.always(
+      "/t/", {{"body", R"({"error": {"code": 400, "message": "Invalid query", "details": [")" + details + R"("]}})"}});
+  EXPECT_EQ(failure("/t/e", {.label = "lots"}),
+            "lots -> " + (R"({"code":400,"message":"Invalid query","details":[")" + details).substr(0, 300));
+}
+
 TEST_F(GetJson, NonObjectJsonIsReturnedAsItIs) {
   fixture.always("/t/", {{"json", {1, 2, 3}}});
   EXPECT_EQ(get_json(http, fixture.url("/t/a")), nlohmann::json::parse("[1,2,3]"));

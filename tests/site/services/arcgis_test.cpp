@@ -5,6 +5,7 @@
 
 #include "arcgis_layers.hpp"
 #include "site/http/fetch_error.hpp"
+#include "site/bundles/json_text.hpp"
 #include "site/http/get_json.hpp"
 #include "site/services/nsw_layers.hpp"
 #include "support.hpp"
@@ -121,6 +122,17 @@ TEST_F(ArcGis, RefusalsInsideASuccessAnswerFail) {
     EXPECT_THAT(error.what(), ::testing::HasSubstr("no layer"));
   }
   EXPECT_THROW(query_where(http, lots, "lotidstring = 'a' OR 1=1"), FetchError);
+}
+
+// A feature's attributes stay in the order the layer sent them, into the bundle.
+TEST_F(ArcGis, AttributesKeepTheServersOrder) {
+  fixture.always("/spatial/server/rest/services/Fixture_Endless",
+                 {{"body", R"({"features": [{"attributes": {"ZONE": "R2", "LAY_CLASS": "Low Density", "AREA": 5},)"
+                           R"( "geometry": {"x": 151.2, "y": -33.9}}]})"}});
+  const FeatureCollection got = query_where(http, endless, "1=1");
+  ASSERT_EQ(got["features"].size(), 1u);
+  EXPECT_EQ(got["features"][0]["properties"].dump(), R"({"ZONE":"R2","LAY_CLASS":"Low Density","AREA":5})");
+  EXPECT_EQ(json_text(got["features"][0]["properties"]), R"({"ZONE": "R2", "LAY_CLASS": "Low Density", "AREA": 5})");
 }
 
 TEST(FixtureWhere, EvaluatesWhatTheClientSends) {
