@@ -72,11 +72,12 @@ TEST_F(SimTest, OverwritingALayerRewritesItWholeAndMatchesItsNameExactly) {
 }
 
 TEST_F(SimTest, LayerCombinationsCannotBeDeleted) {
+  const auto held = count(response("GetAttributesByType", {{"attributeType", "LayerCombination"}}), "attributes");
   const Json answer = response(
       "DeleteAttributes",
       {{"attributesToDelete", {{{"attributeType", "LayerCombination"}, {"attributeId", attr(fixture_guid(2, 1))}}}}});
   EXPECT_EQ(answer["executionResults"][0]["success"], false);
-  EXPECT_EQ(count(response("GetAttributesByType", {{"attributeType", "LayerCombination"}}), "attributes"), 2u);
+  EXPECT_EQ(count(response("GetAttributesByType", {{"attributeType", "LayerCombination"}}), "attributes"), held);
 }
 
 TEST_F(SimTest, CreationOnAHiddenOrLockedLayerAnswersSuccessAndCreatesNothing) {
