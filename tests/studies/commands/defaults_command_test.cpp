@@ -19,6 +19,7 @@ TEST_F(StudyDefaults, EachCommandRunsOnTheDefaultProject) {
   const std::vector<std::vector<std::string>> lines = {
       {"archicad-run", "-z", "Australia/Sydney", "--port", port, "--draw", "--sheet"},
       {"massing", "-z", "Australia/Sydney", "--port", port},
+      {"shadows", "--port", port, "--draw", "--sheet"},
       {"sun-views", "--port", port},
       {"shadow-plans", "--port", port},
   };
