@@ -12,6 +12,8 @@
 
 #include "app/line_splitter.hpp"
 #include "app/platform.hpp"
+#include "cli/frame.hpp"
+#include "core/bad_input.hpp"
 #include "io/scratch_folder.hpp"
 #include "package/package.hpp"
 
@@ -60,6 +62,7 @@ struct Run::State {
   std::chrono::duration<double> grace;
   std::filesystem::path scratch;
   std::string scratch_error;  // why the scratch folder could not be made
+  int scratch_code = -1;      // and the done callback's code for it
 
   // The callbacks, switched off when the Run is destroyed; recursive so that a
   // callback may destroy its own Run.
@@ -145,7 +148,7 @@ void read_child(const std::shared_ptr<State>& state) {
   if (auto* error = std::get_if<std::string>(&created)) {
     state->say(std::string{START_FAILURE} + *error);
     state->remove_scratch();
-    state->done(-1);
+    state->done(state->scratch_error.empty() ? -1 : state->scratch_code);
     state->running = false;
     return;
   }
@@ -191,6 +194,10 @@ Run::Run(std::vector<std::string> args, LineCallback on_line, DoneCallback on_do
   state_->on_done = std::move(on_done);
   try {
     state_->scratch = io::make_scratch_folder(std::string{SCRATCH_PREFIX});
+  } catch (const core::BadInput& error) {
+    // A temporary folder the environment names and that is not there: the person's to mend, as on the command line.
+    state_->scratch_error = error.what();
+    state_->scratch_code = cli::EXIT_BAD_INPUT;
   } catch (const std::filesystem::filesystem_error& error) {
     state_->scratch_error = error.code().message() + " (a temporary folder in " + error.path1().parent_path().string() +
                             ")";

@@ -38,7 +38,8 @@ std::vector<std::string> child_environment(const std::optional<std::filesystem::
 // One child run. Both callbacks run on the run's reader thread: the line callback
 // once per line, the done callback exactly once, after the last line and after the
 // scratch folder is gone, with the exit status, minus the signal that ended the
-// child, or -1 when it could not be started.
+// child, or -1 when it could not be started (2 when the temporary folder the
+// environment names is not a folder, said in one line as the command line says it).
 class Run {
  public:
   using LineCallback = std::function<void(const std::string&)>;

@@ -32,9 +32,9 @@ Json HttpTransport::send(const Json& payload) {
       .url = "http://" + url() + "/",
       .body = payload.dump(-1, ' ', true),  // non-ASCII escaped
       .headers = {{"Content-Type", "application/json"}},
-      // The wait covers connecting and the whole exchange.
+      // The wait covers connecting and each wait for data: a long answer that keeps arriving is not cut.
       .connect_timeout_s = timeout_seconds_,
-      .total_timeout_s = timeout_seconds_,
+      .idle_timeout_s = timeout_seconds_,
       .use_proxy = false,  // loopback: never through a proxy
       .abort = [this] { return !StopShield::active() && stop_requested_ && stop_requested_(); },
   });

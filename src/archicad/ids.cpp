@@ -162,14 +162,15 @@ GroupReport group_by_value(ArchicadConnection& connection, std::span<const IdAss
     if (fresh) order.push_back(*a.id());
     it->second.push_back({{"elementId", a.element()["elementId"]}});
   }
-  // Archicad groups two elements or more; a lone fill is selected alone anyway.
+  // Every gathered element counts; Tapir's schema takes a group of two or more and
+  // refuses the whole request for one of one, so a lone fill stays its own selection.
   Json groups = Json::array();
   for (const auto& id : order) {
-    if (members[id].size() < 2) continue;
     gathered += static_cast<long long>(members[id].size());
-    groups.push_back({{"elements", members[id]}});
+    if (members[id].size() > 1) groups.push_back({{"elements", members[id]}});
   }
   if (gathered == 0) return NOT_GROUPED;
+  if (groups.empty()) return GroupReport(0, gathered);
   Json answer;
   try {
     connection.require_tapir_at_least(GROUPING_MINIMUM_TAPIR_VERSION, "CreateGroups, which groups the fills,");

@@ -218,8 +218,9 @@ RoomMatch match_rooms(const std::vector<ArchicadZone>& zones, const std::vector<
     if (it == by_zone.end()) by_zone.emplace_back(zones[home].guid(), std::vector<RoomLabel>{label});
     else it->second.push_back(label);
   }
+  // Zones without a storey make a storey of their own: a label there that reached none is missed too.
   for (const RoomLabel& l : unplaced)
-    if (l.storey_index() && by_storey.count(l.storey_index())) missed.push_back(l);
+    if (by_storey.count(l.storey_index())) missed.push_back(l);
   std::vector<std::string> without;
   for (const ArchicadZone& z : zones)
     if (std::none_of(by_zone.begin(), by_zone.end(), [&](const auto& e) { return e.first == z.guid(); }))

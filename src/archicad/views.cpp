@@ -216,9 +216,9 @@ std::string next_view_folder(ArchicadConnection& connection, const std::optional
 }
 
 std::string ensure_view_folder(ArchicadConnection& connection, const std::string& name) {
-  // Only a folder: a View of the same name is no place to file Views in.
+  // Any item of the name, the first in walk order: by_name_under reads the same one back.
   for (const auto& item : items_of(connection, "PublicViewMap")) {
-    if (item.name() == name && item.kind() == FOLDER_KIND) return item.identifier();
+    if (item.name() == name) return item.identifier();
   }
   const Json answer = connection.run_tapir("CreateViewMapFolder", {{"folderName", name}});
   if (answer.is_object() && answer.contains("navigatorItemId") && answer["navigatorItemId"].is_object() &&
@@ -295,7 +295,8 @@ std::map<std::string, NavigatorItem> by_name_under(ArchicadConnection& connectio
   std::map<std::string, NavigatorItem> out;
   const auto tree = tree_of(connection, map);
   if (!tree) return out;
-  // The first node of that name in walk order, then its direct children.
+  // The first node of that name in walk order, as ensure_view_folder finds it, then its direct
+  // children, sub-folders among them.
   const auto children_of = [](const Json& node) {
     std::vector<Json> kids;
     if (node.is_object() && node.contains("children") && node["children"].is_array()) {
@@ -309,10 +310,8 @@ std::map<std::string, NavigatorItem> by_name_under(ArchicadConnection& connectio
   while (!stack.empty()) {
     auto [node, depth] = std::move(stack.back());
     stack.pop_back();
-    // Folders are looked up among folders, the Views in them among Views.
-    if (node.is_object() && node.value("name", Json("")) == folder && node.value("type", Json("")) == FOLDER_KIND) {
+    if (node.is_object() && node.value("name", Json("")) == folder) {
       for (const Json& child : children_of(node)) {
-        if (child.is_object() && child.value("type", Json("")) == FOLDER_KIND) continue;
         for (const auto& item : walk(Json{{"navigatorItemId", child.value("navigatorItemId", Json::object())},
                                           {"name", child.value("name", Json(""))},
                                           {"type", child.value("type", Json(""))},

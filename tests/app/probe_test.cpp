@@ -129,7 +129,7 @@ TEST_F(Probe, ReadsEverythingTheWindowOffers) {
   EXPECT_EQ(read.layers(), (Names{"06 | Zone.Units", "A-Openings", "A-Slabs", "A-Walls", "A-Windows", "A-Zones",
                                   "Archicad Layer", "Calc.Areas", "Context", "Notes "}));
   EXPECT_EQ(read.zone_layers(), (Names{"06 | Zone.Units", "A-Zones", "Calc.Areas"}));
-  EXPECT_EQ(read.masters(), (Names{"A1 1:100", "A1 1:200", "VERTICAL - No Scale"}));
+  EXPECT_EQ(read.masters(), (Names{"A1 1:100", "A1 1:200", "A1 no scale", "VERTICAL - No Scale"}));
   EXPECT_EQ(read.subsets(), (Names{"ADG", "ADG DIAGRAMS", "Plans", "SHADOW", "SHADOW DIAGRAMS"}));
   EXPECT_EQ(read.pen_sets(), (Names{"Colour", "Mono", "Office standard"}));
   EXPECT_EQ(read.overrides(), (Names{"Approval", "Sun Eye Views"}));

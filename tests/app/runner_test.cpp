@@ -259,6 +259,18 @@ TEST_F(RunTest, AProgramThatCannotStartGivesOneLineAndMinusOne) {
   EXPECT_FALSE(std::filesystem::exists(scratch));
 }
 
+TEST_F(RunTest, AMissingTemporaryFolderIsOneLineNamingItsVariableAndCodeTwo) {
+  set("TMPDIR", "/nonexistent");
+  Collector said;
+  auto run = std::make_unique<app::Run>(
+      Lines{"rulesets"}, [&](const std::string& line) { said.line(line); }, [&](int code) { said.done(code); });
+  run->start();
+  ASSERT_TRUE(said.wait_done());
+  EXPECT_EQ(said.lines(), Lines{"could not start the study: The temporary folder /nonexistent, which TMPDIR names, "
+                                "does not exist. Set TMPDIR to a folder that exists, or unset it, and run again."});
+  EXPECT_EQ(said.codes(), std::vector<int>{2});
+}
+
 TEST_F(RunTest, AnUnstartedRunRemovesItsScratchFolder) {
   Collector said;
   auto run = scripted({"exit:0"}, said);

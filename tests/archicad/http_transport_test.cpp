@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <httplib.h>
+
 #include "archicad/connection.hpp"
 #include "archicad/http_transport.hpp"
 #include "dead_port.hpp"
@@ -36,6 +38,55 @@ TEST(HttpToArchicad, ASlowAnswerIsATimeOutNamingTheWait) {
   EXPECT_EQ(failure(transport).rfind(
                 "Archicad did not answer within 0.5s. A large IFC export can legitimately take longer", 0),
             0u)
+      << failure(transport);
+}
+
+// An answer sent a piece at a time: `pieces` pieces `gap` apart, then a stall of `stall` before the last.
+class Trickle {
+ public:
+  Trickle(int pieces, std::chrono::milliseconds gap, std::chrono::milliseconds stall) {
+    server_.Post("/", [=, this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/json", [=, this](std::size_t, httplib::DataSink& sink) {
+        const std::string head = R"({"succeeded": true, "result": {"padding": ")";
+        sink.write(head.data(), head.size());
+        for (int i = 0; i < pieces && !quit_; ++i) {
+          std::this_thread::sleep_for(gap);
+          sink.write("..........", 10);
+        }
+        for (auto until = std::chrono::steady_clock::now() + stall; !quit_ && std::chrono::steady_clock::now() < until;)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sink.write("\"}}", 3);
+        sink.done();
+        return true;
+      });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~Trickle() {
+    quit_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  httplib::Server server_;
+  std::atomic<bool> quit_ = false;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(HttpToArchicad, TheWaitIsForEachPieceOfDataNotTheWholeAnswer) {
+  using std::chrono::milliseconds;
+  // Forty pieces a tenth of a second apart: four seconds in all, four times the wait.
+  Trickle steady(40, milliseconds(100), milliseconds(0));
+  HttpTransport patient("127.0.0.1", steady.port(), 1.0);
+  const Json answer = patient.send({{"command", "API.IsAlive"}, {"parameters", Json::object()}});
+  EXPECT_EQ(answer["result"]["padding"].get<std::string>().size(), 400u);
+  Trickle stalled(2, milliseconds(100), milliseconds(30000));
+  HttpTransport transport("127.0.0.1", stalled.port(), 1.0);
+  EXPECT_EQ(failure(transport).rfind("Archicad did not answer within 1s. A large IFC export", 0), 0u)
       << failure(transport);
 }
 

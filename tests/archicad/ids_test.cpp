@@ -101,24 +101,35 @@ TEST_F(Stamps, AShiftedCreateAnswerWritesNothing) {
 
 TEST_F(Stamps, GroupsOnePerIdInFirstAppearanceOrder) {
   const Json made = hatches(6);
-  // A lone ID is no group: Archicad groups two elements or more.
+  // D has one fill: counted among the elements, and no group of one is asked for, which Tapir refuses.
   const std::vector<IdAssignment> a = {{made[0], "B"},        {made[1], "A"}, {made[2], std::nullopt}, {made[3], "B"},
                                        {Json::object(), "C"}, {made[4], "A"}, {made[5], "D"}};
   const auto report = archicad::group_by_value(connection(), a);
-  EXPECT_TRUE(report.complete());
+  EXPECT_TRUE(report.complete()) << report.problem();
   EXPECT_EQ(report.groups(), 2);
-  EXPECT_EQ(report.elements(), 4);
+  EXPECT_EQ(report.elements(), 5);
   const Json groups = last_request("CreateGroups")["elementGroups"];
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0]["elements"],
             (Json{{{"elementId", made[0]["elementId"]}}, {{"elementId", made[3]["elementId"]}}}));
   EXPECT_EQ(groups[1]["elements"],
             (Json{{{"elementId", made[1]["elementId"]}}, {{"elementId", made[4]["elementId"]}}}));
-  clear_log();
-  EXPECT_EQ(archicad::group_by_value(connection(), std::vector<IdAssignment>{{made[5], "D"}}).describe(), "");
-  EXPECT_EQ(sent("CreateGroups"), 0);
+  EXPECT_EQ(project()["groups"].size(), 2u);
   EXPECT_EQ(report.describe(),
             "  grouped them into 2 groups, one per category -- clicking any fill selects the whole band");
+}
+
+TEST_F(Stamps, FillsWhoseIdsAreAllSingleAreCountedAndNothingIsRefused) {
+  const Json made = hatches(3);
+  clear_log();
+  const auto report = archicad::group_by_value(
+      connection(), std::vector<IdAssignment>{{made[0], "A"}, {made[1], "B"}, {made[2], "C"}});
+  EXPECT_EQ(sent("CreateGroups"), 0);
+  EXPECT_TRUE(report.complete());
+  EXPECT_EQ(report.groups(), 0);
+  EXPECT_EQ(report.elements(), 3);
+  EXPECT_EQ(archicad::group_by_value(connection(), std::vector<IdAssignment>{{made[0], std::nullopt}}).describe(), "");
+  EXPECT_EQ(sent("CreateGroups"), 0);
 }
 
 TEST_F(Stamps, AnOlderAddOnGroupsNothing) {

@@ -186,12 +186,13 @@ TEST_F(Layers, ALockedLayerIsUnlockedAndPutBackWhole) {
 
 TEST_F(Layers, AnExistingRecordCombinationIsLeftUntouched) {
   const auto count = [&] { return state()["project"]["layerCombinations"].size(); };
+  const auto held = count();
   exported({.hide = {"Context"}, .record_as = "All visible"});
-  EXPECT_EQ(count(), 2u);
+  EXPECT_EQ(count(), held);
   exported({.hide = {"Context"}});
-  EXPECT_EQ(count(), 3u);
+  EXPECT_EQ(count(), held + 1);
   exported({});  // the same name again, another state: not updated, not duplicated
-  EXPECT_EQ(count(), 3u);
+  EXPECT_EQ(count(), held + 1);
 }
 
 TEST_F(Layers, PutBackWhenTheBodyOrTheApplyFails) {

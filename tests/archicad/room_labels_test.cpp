@@ -95,6 +95,23 @@ TEST(RoomMatching, StoreysToleranceNestingAndDuplicates) {
   EXPECT_EQ(strict.unplaced().size(), 3u) << "a tolerance of 0 requires containment";
 }
 
+// Zones and labels that carry no storey meet on a storey of their own.
+TEST(RoomMatching, StoreylessLabelsMissedAmongStoreylessZones) {
+  const std::optional<long long> none;
+  const std::vector<ArchicadZone> zones = {zone("flat", square(0, 0, 10), none), zone("kept", square(20, 0, 5))};
+  const std::vector<RoomLabel> labels = {label("K", 2, 2, none), label("K", 3, 3, none), label("ST", 15, 2, none),
+                                         label("L", 22, 2), label("BALC", 2, 2, 7)};
+  const RoomMatch m = match_rooms(zones, labels);
+  ASSERT_EQ(m.missed_on_live_storeys().size(), 1u);
+  EXPECT_EQ(m.missed_on_live_storeys()[0].code(), "ST");
+  EXPECT_EQ(m.unplaced().size(), 2u);
+  const std::string text = m.describe();
+  EXPECT_NE(text.find("\n  1 of them sit on storeys that DO carry apartments: ST x1. Those are not masters"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.substr(text.rfind('\n') + 1), "    storey unknown: K x2") << text;
+}
+
 TEST(RoomMatching, TallyAndUnknownCodes) {
   EXPECT_EQ(tally({"B1", "K", "K", "B1", "L"}), (Tally{{"B1", 2}, {"K", 2}, {"L", 1}}));
   const std::vector<RoomLabel> labels = {label("LOUNGE", 0, 0), label("K", 0, 0), label("GYM", 0, 0),

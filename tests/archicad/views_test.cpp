@@ -65,6 +65,22 @@ TEST_F(Views, FoldersAreNumberedPastTheHighest) {
   EXPECT_FALSE(id.empty());
 }
 
+TEST_F(Views, AnyViewMapItemOfTheNameIsReusedAndItsSubFoldersListed) {
+  // "Level 1 plan" is a View of the office's, not a folder: it is still the item of that name.
+  sim_->hook("DELETE", "/__sim/log", "");
+  EXPECT_EQ(folder("Level 1 plan"), item_guid(42));
+  EXPECT_EQ(folder("Office views"), item_guid(41));
+  for (const auto& entry : sim_->log()) EXPECT_NE(entry["command"], "CreateViewMapFolder");
+  const std::string inner = response(
+      "CreateViewMapFolder",
+      {{"folderName", "Archive"}, {"parentNavigatorItemId", {{"guid", item_guid(41)}}}})["navigatorItemId"]["guid"];
+  const auto under = archicad::by_name_under(connection_, "PublicViewMap", "Office views");
+  ASSERT_EQ(under.size(), 2u);
+  EXPECT_EQ(under.at("Level 1 plan").identifier(), item_guid(42));
+  EXPECT_EQ(under.at("Archive").identifier(), inner);
+  EXPECT_EQ(under.at("Archive").kind(), "FolderItem");
+}
+
 TEST_F(Views, TheToolsCombinationShowsWinsAndUnlocksWhatItShows) {
   response("CreateLayers", {{"layerDataArray",
                              {{{"name", "A-Walls"}, {"isLocked", true}},

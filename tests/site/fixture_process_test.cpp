@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "site/http/fetch_error.hpp"
@@ -79,6 +80,31 @@ std::vector<std::string> listeners_on(int port) {
   return found;
 }
 
+// The ORVANT_ and OVERPASS_ variables a POSIX shell holds after sourcing `file` with set -a.
+std::map<std::string, std::string> sourced(const std::filesystem::path& file) {
+  const std::string command = "env -i sh -c 'set -a; . \"" + file.string() + "\" && env'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::map<std::string, std::string> out;
+  char buffer[8192];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) {
+    std::string line = buffer;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.starts_with("ORVANT_") || line.starts_with("OVERPASS_"))
+      out[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+  }
+  return out;
+}
+
+TEST(FixtureProcess, ListensOnThePortAskedFor) {
+  Child first = start({"--data", site_fixture::data_set("sampleville").string()});
+  const std::string banner = first.line();
+  const std::string port = banner.substr(banner.rfind(':') + 1);
+  EXPECT_EQ(first.terminate(), 0);
+  Child again = start({"--data", site_fixture::data_set("sampleville").string(), "--port", port});
+  EXPECT_EQ(again.line(), "listening on http://127.0.0.1:" + port);
+  EXPECT_EQ(again.terminate(), 0);
+}
+
 TEST(FixtureProcess, ServesAScriptedSequenceOnLoopbackOnly) {
   const auto folder = std::filesystem::temp_directory_path() / ("site-fixture-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
@@ -91,10 +117,18 @@ TEST(FixtureProcess, ServesAScriptedSequenceOnLoopbackOnly) {
   const std::string banner = child.line();
   ASSERT_THAT(banner, ::testing::MatchesRegex("listening on http://127\\.0\\.0\\.1:[0-9]+"));
   const int port = std::stoi(banner.substr(banner.rfind(':') + 1));
-  std::map<std::string, std::string> environment;
-  for (std::string line = child.line(); !line.empty() && line != "(end of output)"; line = child.line())
-    environment[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+  // The lines are read back as a shell reads them: sourced by sh, in an otherwise empty environment.
+  const auto env_file = folder / "fixture.env";
+  {
+    std::ofstream lines(env_file);
+    for (std::string line = child.line(); !line.empty() && line != "(end of output)"; line = child.line())
+      lines << line << "\n";
+  }
+  const std::map<std::string, std::string> environment = sourced(env_file);
   EXPECT_EQ(environment.size(), 9u);
+  EXPECT_EQ(environment.at("ORVANT_OVERPASS_MIRRORS")
+                .rfind("http://127.0.0.1:" + std::to_string(port) + "/m1/api/interpreter http://127.0.0.1:", 0),
+            0u);
 
   const auto settings = ServiceSettings::from_variables(environment);
   const Http http(settings, {}, skip_waits());

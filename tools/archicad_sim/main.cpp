@@ -51,16 +51,29 @@ int main(int argc, char** argv) {
   if (options.sandbox.empty()) std::cerr << "archicad-sim: exports go to " << sim->sandbox().string() << "\n";
 
   httplib::Server server;
-  server.set_payload_max_length(64u << 20);
+  server.set_payload_max_length(MAX_BODY_BYTES);
   server.Post("/", [&](const httplib::Request& req, httplib::Response& res) {
     const Reply reply = sim->handle(req.body);
-    // Archicad going down takes its connections with it.
-    if (reply.status == 0) std::_Exit(3);
     res.status = reply.status;
     res.set_content(reply.body, "application/json");
   });
+  // A body over the limit is not read: it still gets Archicad's outer error, not a bare 413.
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([&](const httplib::Request& req, httplib::Response& res) {
+        if (res.status != 413 || req.path != "/") return httplib::Server::HandlerResponse::Unhandled;
+        const std::size_t bytes = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+        const Reply reply = sim->oversized(bytes);
+        res.status = reply.status;
+        res.set_content(reply.body, "application/json");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   auto hook = [&](const httplib::Request& req, httplib::Response& res) {
-    const Reply reply = sim->hook(req.method, req.target, req.body);
+    Reply reply;
+    try {
+      reply = sim->hook(req.method, req.target, req.body);
+    } catch (const std::exception& e) {
+      reply = {500, nlohmann::ordered_json{{"error", std::string("archicad-sim failed: ") + e.what()}}.dump()};
+    }
     res.status = reply.status;
     res.set_content(reply.body, reply.content_type.c_str());
   };

@@ -119,8 +119,10 @@ int main(int argc, char** argv) {
     all_on[guid(1, i + 1)] = {{"isHidden", false}, {"isLocked", false}};
     presentation[guid(1, i + 1)] = {{"isHidden", std::string(layer_names[i]) == "Context"}, {"isLocked", false}};
   }
+  // The third is the one the shadow plans and sun views stand on by default.
   f["layerCombinations"] = {{{"index", 1}, {"guid", guid(2, 1)}, {"name", "All visible"}, {"layers", all_on}},
-                            {{"index", 2}, {"guid", guid(2, 2)}, {"name", "Presentation"}, {"layers", presentation}}};
+                            {{"index", 2}, {"guid", guid(2, 2)}, {"name", "Presentation"}, {"layers", presentation}},
+                            {{"index", 4}, {"guid", guid(2, 4)}, {"name", "04 | Shadow Diagrams"}, {"layers", all_on}}};
   f["zoneCategories"] = {{{"index", 1}, {"guid", guid(3, 1)}, {"name", "Apartment"}}};
   f["fills"] = {{{"index", 1}, {"guid", guid(2, 11)}, {"name", "Empty Fill"}},
                 {{"index", 2}, {"guid", guid(2, 12)}, {"name", "Solid Fill"}},
@@ -189,6 +191,9 @@ int main(int argc, char** argv) {
                               {"topMargin", 10.0},
                               {"rightMargin", 10.0},
                               {"bottomMargin", 10.0}}}});
+  // The office's A1 master the site and area sheets ask for by default.
+  f["databases"].push_back(
+      {{"guid", guid(7, 99)}, {"windowType", "MasterLayout"}, {"name", "A1 no scale"}, {"layoutSettings", a1_margins}});
   f["databases"].push_back({{"guid", guid(7, 31)},
                             {"windowType", "Layout"},
                             {"name", "A-101 Plans"},
@@ -240,6 +245,9 @@ int main(int argc, char** argv) {
   ordered_json master = node(guid(8, 62), "A1 1:200", "MasterLayoutItem", "");
   master["database"] = guid(7, 30);
   masters["children"].push_back(master);
+  ordered_json no_scale = node(guid(8, 99), "A1 no scale", "MasterLayoutItem", "");
+  no_scale["database"] = guid(7, 99);
+  masters["children"].push_back(no_scale);
   book["children"].push_back(masters);
   book["children"].push_back(node(guid(8, 67), "ADG DIAGRAMS", "SubsetItem", "B"));
   book["children"].push_back(node(guid(8, 68), "SHADOW DIAGRAMS", "SubsetItem", "C"));

@@ -130,6 +130,7 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"CreateViewsInViewMap", bind(&P::create_views)},
       {"CreateViewMapFolder", bind(&P::create_view_map_folder)},
       {"SetPropertyValuesOfElements", bind(&P::set_property_values)},
+      {"GetPropertyValuesOfElements", bind(&P::property_values)},
       {"SetViewSettings", bind(&P::set_view_settings)},
       {"DeleteElements", bind(&P::delete_elements)},
       {"DeletePropertyDefinitions", bind(&P::delete_property_definitions)},

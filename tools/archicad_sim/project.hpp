@@ -26,6 +26,11 @@ struct CommandRefusal {
   std::string message;
 };
 
+// A request a real Archicad would not survive: the stand-in refuses it whole and records it.
+struct FatalRequest {
+  std::string reason;
+};
+
 // Archicad's codes, as the add-on reports them.
 inline constexpr long long NO_ACCESS_RIGHT = -2130312909;
 inline constexpr long long BAD_VALUE = -2130313104;
@@ -48,7 +53,6 @@ class Project {
   Json files_written() const { return files_; }
   std::string version() const { return f_["addOn"]["version"].get<std::string>(); }
   std::vector<std::string> namespaces() const;
-  bool ended() const { return ended_; }
 
   // Faults the commands consult.
   void set_sticky_selection(bool on) { sticky_selection_ = on; }
@@ -152,6 +156,7 @@ class Project {
   Json create_property_definitions(const Json& p);
   Json delete_property_definitions(const Json& p);
   Json set_property_values(const Json& p);
+  Json property_values(const Json& p);
   Json navigator_tree(const Json& p);
   Json database_of_items(const Json& p);
   Json delete_navigator_items(const Json& p);
@@ -207,7 +212,6 @@ class Project {
   Json overlay_ = Json::object();  // layer guid -> state, while a sheet is current
   Json rebuilt_ = Json::object();  // layer guid -> hidden, when the 3D model was last rebuilt
   int serial_ = 0;
-  bool ended_ = false;
   bool sticky_selection_ = false;
   bool window_follows_ = false;
   bool root_item_form_ = false;

@@ -68,8 +68,20 @@ Json Project::database_of_items(const Json& p) {
 }
 
 // A View that a Drawing shows survives its deletion, though the answer says success;
-// deleting the item of the current database takes Archicad down.
+// deleting the item of the current database takes Archicad down, so nothing of such a request is done.
 Json Project::delete_navigator_items(const Json& p) {
+  for (const auto& item : list_in(p, "navigatorItemIds")) {
+    const std::string guid = guid_in(item, "navigatorItemId");
+    Json* parent = nullptr;
+    const Json* n = node(guid, &parent);
+    if (!n || !parent || find_in(f_["navigator"]["PublicViewMap"], guid, nullptr) != nullptr) continue;
+    if (any_drawing_shows(f_["navigator"]["LayoutBook"], guid) || n->value("type", "") == "DocumentFrom3DItem")
+      continue;
+    if (n->value("database", "") == f_["window"]["current"].get<std::string>()) {
+      throw FatalRequest{"deletes " + n->value("name", guid) + ", the " + n->value("type", "item") +
+                         " of the current database, which closes Archicad with the project unsaved"};
+    }
+  }
   Json results = Json::array();
   for (const auto& item : list_in(p, "navigatorItemIds")) {
     const std::string guid = guid_in(item, "navigatorItemId");
@@ -85,10 +97,6 @@ Json Project::delete_navigator_items(const Json& p) {
         (!view && n->value("type", "") == "DocumentFrom3DItem")) {
       results.push_back(ok());
       continue;
-    }
-    if (!view && n->value("database", "") == f_["window"]["current"].get<std::string>()) {
-      ended_ = true;
-      return Json::object();
     }
     const std::string db = n->value("database", "");
     const bool owns_database = n->value("type", "") == "LayoutItem" || n->value("type", "") == "WorksheetDrawingItem";

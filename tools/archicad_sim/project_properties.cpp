@@ -30,6 +30,15 @@ std::string value_type_of(const std::string& data_type) {
   return "String";
 }
 
+// A built-in property is there for every element; a custom one for the classifications it lists.
+bool available_for(const Json& prop, const Json& e) {
+  if (prop.value("type", "Custom") != "Custom") return true;
+  for (const auto& item_guid : prop["availability"])
+    for (const auto& c : e["classifications"])
+      if (item_guid == c) return true;
+  return false;
+}
+
 }  // namespace
 
 Json Project::classification_systems(const Json&) {
@@ -218,10 +227,7 @@ Json Project::set_property_values(const Json& p) {
     } else if (!prop) {
       result = failed(BAD_ID, "The property does not exist.");
     } else {
-      bool available = (*prop).value("type", "Custom") != "Custom";
-      for (const auto& item_guid : (*prop)["availability"])
-        for (const auto& c : (*e)["classifications"]) available = available || item_guid == c;
-      if (!available) {
+      if (!available_for(*prop, *e)) {
         results.push_back(Json::object());
         continue;
       }
@@ -238,6 +244,49 @@ Json Project::set_property_values(const Json& p) {
     results.push_back(result);
   }
   return {{"executionResults", results}};
+}
+
+// Each element's values in the order asked, as their display text: what was
+// written, else the definition's default; an error item where the element or
+// the property is missing or the property is not available for the element.
+Json Project::property_values(const Json& p) {
+  const auto default_text = [](const Json& prop) {
+    const Json value =
+        prop.value("defaultValue", Json::object()).value("basicDefaultValue", Json::object()).value("value", Json(""));
+    if (value.is_string()) return value.get<std::string>();
+    return value.is_null() ? std::string() : value.dump();
+  };
+  Json rows = Json::array();
+  for (const auto& item : list_in(p, "elements")) {
+    const Json* e = element(guid_in(item, "elementId"));
+    if (!e) {
+      rows.push_back(error_item(BAD_ID, "The element does not exist."));
+      continue;
+    }
+    Json values = Json::array();
+    for (const auto& wanted : list_in(p, "properties")) {
+      const Json* prop = property(guid_in(wanted, "propertyId"));
+      if (!prop) {
+        values.push_back(error_item(BAD_ID, "The property does not exist."));
+        continue;
+      }
+      if (!available_for(*prop, *e)) {
+        values.push_back(error_item(BAD_VALUE, "The property is not available for the element."));
+        continue;
+      }
+      std::string text;
+      if ((*prop)["name"] == "Element ID" && prop->value("type", "Custom") != "Custom") {
+        text = e->value("elementId", "");
+      } else {
+        const Json held = e->value("properties", Json::object());
+        const std::string key = (*prop)["guid"].get<std::string>();
+        text = held.contains(key) && held[key].is_string() ? held[key].get<std::string>() : default_text(*prop);
+      }
+      values.push_back({{"propertyValue", {{"value", text}}}});
+    }
+    rows.push_back({{"propertyValues", values}});
+  }
+  return {{"propertyValuesForElements", rows}};
 }
 
 }  // namespace quembra::archicad_sim

@@ -123,7 +123,10 @@ const SchemaBook::Compiled* SchemaBook::compiled(Family family, const std::strin
   auto out = std::make_unique<Compiled>();
   auto found = schemes_.find({family, command});
   if (found != schemes_.end()) {
-    const json& scheme = answer ? found->second.second : found->second.first;
+    // A command published with no input takes none, as Archicad's own commands refuse members they do not take.
+    static const json TAKES_NOTHING = {{"type", "object"}, {"additionalProperties", false}};
+    const json& published = answer ? found->second.second : found->second.first;
+    const json& scheme = !answer && published.is_null() ? TAKES_NOTHING : published;
     if (!scheme.is_null()) {
       // One document: the definitions at the top so "#/Name" resolves, the command's schema beside them.
       json doc = common_;

@@ -32,7 +32,6 @@ std::string percent_decoded(std::string_view text) {
   return out;
 }
 
-constexpr std::size_t MAX_BODY_BYTES = 64u << 20;
 constexpr long long BAD_REQUEST_CODE = 4002;
 constexpr long long UNKNOWN_COMMAND_CODE = 4003;
 constexpr long long BUSY_CODE = 4001;
@@ -76,7 +75,32 @@ struct Simulator::Outcome {
   std::string command;  // as logged: the add-on command bare, or Archicad's own in full
   Json findings = Json::array();
   double delay_seconds = 0.0;
+  std::string fatal;  // why a real Archicad would not have survived the request
 };
+
+namespace {
+
+Json too_large(std::size_t bytes) {
+  return outer_error(BAD_REQUEST_CODE, "The request of " + std::to_string(bytes) + " bytes is larger than " +
+                                           std::to_string(MAX_BODY_BYTES) + " bytes.");
+}
+
+// A request Archicad would not survive, refused whole in the outer answer.
+Json fatal_answer(const std::string& command, const std::string& reason) {
+  return outer_error(FATAL_REQUEST_CODE, command + " refused by archicad-sim: it " + reason +
+                                             ". A real Archicad would close here; the request is recorded under "
+                                             "\"fatal\" in /__sim/state.");
+}
+
+// A handler that failed is a bug of the stand-in: the request is answered, and the failure is a finding.
+Json broken_finding(const std::exception& e) {
+  return {{"on", "answer"}, {"problem", std::string("the stand-in failed: ") + e.what()}};
+}
+Json broken_answer(const std::string& command, const std::exception& e) {
+  return outer_error(COMMAND_FAILED, "archicad-sim failed on " + command + ": " + e.what());
+}
+
+}  // namespace
 
 Simulator::Simulator(const SimulatorOptions& options) {
   schemas_ = std::make_unique<SchemaBook>(options.tapir_schemas.empty() ? default_tapir_schemas()
@@ -96,18 +120,24 @@ Simulator::~Simulator() = default;
 
 bool Simulator::ended() const {
   std::lock_guard lock(mutex_);
-  return ended_;
+  return !fatal_.empty();
+}
+
+Reply Simulator::oversized(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  Outcome outcome;
+  outcome.answer = too_large(bytes);
+  record(Json(), outcome);
+  return {200, outcome.answer.dump(-1, ' ', true)};
 }
 
 Reply Simulator::handle(std::string_view body) {
   Outcome outcome;
   {
     std::lock_guard lock(mutex_);
-    if (ended_) return {0, ""};
     Json request;
     if (body.size() > MAX_BODY_BYTES) {
-      outcome.answer = outer_error(BAD_REQUEST_CODE,
-                                   "The request is larger than " + std::to_string(MAX_BODY_BYTES) + " bytes.");
+      outcome.answer = too_large(body.size());
     } else {
       try {
         request = Json::parse(body);
@@ -118,13 +148,21 @@ Reply Simulator::handle(std::string_view body) {
         if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
           outcome.answer = outer_error(BAD_REQUEST_CODE, "The request is not an object naming a command.");
         } else {
-          outcome = dispatch(request);
+          try {
+            outcome = dispatch(request);
+          } catch (const std::exception& e) {
+            outcome = Outcome{};
+            outcome.command = request["command"].get<std::string>();
+            outcome.findings.push_back(broken_finding(e));
+            outcome.answer = broken_answer(outcome.command, e);
+          }
         }
       }
     }
-    if (project_->ended()) ended_ = true;
     record(request, outcome);
-    if (ended_) return {0, ""};
+    if (!outcome.fatal.empty())
+      fatal_.push_back(
+          {{"seq", served_}, {"command", outcome.command}, {"reason", outcome.fatal}, {"request", request}});
   }
   if (outcome.delay_seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(outcome.delay_seconds));
   if (!outcome.raw.empty() || outcome.status != 200) return {outcome.status, outcome.raw};
@@ -206,6 +244,14 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
     result = (*handler)(*project_, parameters);
   } catch (const CommandRefusal& r) {
     out.answer = outer_error(r.code, r.message);
+    return out;
+  } catch (const FatalRequest& fatal) {
+    out.fatal = fatal.reason;
+    out.answer = fatal_answer(name, fatal.reason);
+    return out;
+  } catch (const std::exception& e) {
+    out.findings.push_back(broken_finding(e));
+    out.answer = broken_answer(name, e);
     return out;
   }
   if (name != "API.ExecuteAddOnCommand") {
@@ -298,8 +344,15 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
   } catch (const Json::exception& e) {
     out.answer = inner_error(BAD_PARAMETERS, std::string("Invalid parameters: ") + e.what());
     return out;
+  } catch (const FatalRequest& fatal) {
+    out.fatal = fatal.reason;
+    out.answer = fatal_answer(command, fatal.reason);
+    return out;
+  } catch (const std::exception& e) {
+    out.findings.push_back(broken_finding(e));
+    out.answer = broken_answer(command, e);
+    return out;
   }
-  if (project_->ended()) return out;
   if (command == "GetAddOnVersion" && f.contains("version")) response["version"] = f["version"];
   if (f.contains("dropRow") && aims_at(f["dropRow"], command)) {
     for (auto& [key, value] : response.items()) {
@@ -318,11 +371,13 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
 }
 
 void Simulator::record(const Json& request, const Outcome& outcome) {
-  Json entry = {
-      {"seq", log_.size() + 1}, {"command", outcome.command}, {"request", request}, {"status", outcome.status}};
+  Json entry = {{"seq", ++served_}, {"command", outcome.command}, {"request", request}, {"status", outcome.status}};
   if (outcome.raw.empty()) entry["answer"] = outcome.answer;
   else entry["raw"] = outcome.raw.size() > 200 ? outcome.raw.substr(0, 200) : outcome.raw;
   entry["findings"] = outcome.findings;
+  for (const auto& finding : outcome.findings)
+    findings_.push_back(
+        {{"seq", entry["seq"]}, {"command", outcome.command}, {"on", finding["on"]}, {"problem", finding["problem"]}});
   log_.push_back(entry);
 }
 
@@ -334,20 +389,17 @@ Json Simulator::log() const {
 std::vector<std::string> Simulator::findings() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;
-  for (const auto& e : log_)
-    for (const auto& finding : e["findings"])
-      out.push_back(e["command"].get<std::string>() + " " + finding["on"].get<std::string>() + ": " +
-                    finding["problem"].get<std::string>());
+  for (const auto& f : findings_)
+    out.push_back(f["command"].get<std::string>() + " " + f["on"].get<std::string>() + ": " +
+                  f["problem"].get<std::string>());
   return out;
 }
 
 std::vector<std::string> Simulator::answer_findings() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;
-  for (const auto& e : log_)
-    for (const auto& finding : e["findings"])
-      if (finding["on"] == "answer")
-        out.push_back(e["command"].get<std::string>() + ": " + finding["problem"].get<std::string>());
+  for (const auto& f : findings_)
+    if (f["on"] == "answer") out.push_back(f["command"].get<std::string>() + ": " + f["problem"].get<std::string>());
   return out;
 }
 
@@ -373,9 +425,13 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
     return reply(200, {{"faults", faults_}});
   }
   if (path == "/__sim/state" && method == "GET") {
-    return reply(
-        200, {{"project", project_->state()}, {"files", project_->files_written()}, {"sandbox", sandbox_.string()}});
+    return reply(200, {{"project", project_->state()},
+                       {"files", project_->files_written()},
+                       {"sandbox", sandbox_.string()},
+                       {"fatal", fatal_}});
   }
+  // Every schema finding since the start, on requests and answers; a clean run has none.
+  if (path == "/__sim/findings" && method == "GET") return reply(200, {{"findings", findings_}});
   // The walls seen from above the south-west, each in its material's surface colour.
   if (path == "/__sim/render?view=axonometric" && method == "GET")
     return Reply{200, render_axonometric(project_->state()), "image/svg+xml"};

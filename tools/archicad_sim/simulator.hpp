@@ -25,10 +25,15 @@ class SimulatorError : public std::runtime_error {
 };
 
 struct Reply {
-  int status = 200;  // 0: the instance ended and closed the connection without answering
+  int status = 200;
   std::string body;
   std::string content_type = "application/json";
 };
+
+// The largest request body taken; a larger one gets the outer error.
+inline constexpr std::size_t MAX_BODY_BYTES = 64u << 20;
+// The stand-in's own code for refusing a request a real Archicad would not survive.
+inline constexpr long long FATAL_REQUEST_CODE = 9001;
 
 struct SimulatorOptions {
   std::filesystem::path fixture;          // empty: the default project
@@ -54,17 +59,21 @@ class Simulator {
 
   // One POST to "/": the request body in, the HTTP status and body out.
   Reply handle(std::string_view body);
+  // The answer to a POST whose body of `bytes` bytes is over MAX_BODY_BYTES and was not read.
+  Reply oversized(std::size_t bytes);
   // The hooks under /__sim/: faults, state, log and a person's acts.
   Reply hook(std::string_view method, std::string_view path, std::string_view body);
 
-  // True once the instance has ended (as Archicad does when its current database is deleted).
+  // True once a request came that a real Archicad would not have survived (deleting
+  // the item of its current database); each such request was refused and is listed
+  // under "fatal" in /__sim/state.
   bool ended() const;
   const std::filesystem::path& sandbox() const { return sandbox_; }
-  // Every request and answer so far, with schema findings.
+  // Every request and answer since the log was last cleared, with schema findings.
   Json log() const;
-  // Findings on answers this simulator gave: each one is a simulator bug.
+  // Findings on answers this simulator gave since the start: each one is a simulator bug.
   std::vector<std::string> answer_findings() const;
-  // Every finding, on requests and answers.
+  // Every finding since the start, on requests and answers.
   std::vector<std::string> findings() const;
 
  private:
@@ -79,7 +88,9 @@ class Simulator {
   std::unique_ptr<Project> project_;
   Json faults_ = Json::object();
   Json log_ = Json::array();
-  bool ended_ = false;
+  Json findings_ = Json::array();  // since the start, whatever the log was cleared of
+  long long served_ = 0;           // requests answered since the start: the log's sequence numbers
+  Json fatal_ = Json::array();
 };
 
 }  // namespace quembra::archicad_sim

@@ -298,8 +298,13 @@ Fixture::Fixture(FixtureOptions options) : state_(std::make_unique<State>()) {
   };
   s.server->Get(".*", handler);
   s.server->Post(".*", handler);
-  s.port = s.server->bind_to_any_port("127.0.0.1");
-  if (s.port <= 0) throw std::runtime_error("site fixture: cannot listen on 127.0.0.1");
+  if (s.options.port == 0) s.port = s.server->bind_to_any_port("127.0.0.1");
+  else s.port = s.server->bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1;
+  if (s.port <= 0) {
+    throw std::runtime_error(
+        "site fixture: cannot listen on 127.0.0.1" +
+        (s.options.port == 0 ? std::string() : ":" + std::to_string(s.options.port) + " (is something else there?)"));
+  }
   s.listener = std::thread([&s] { s.server->listen_after_bind(); });
   while (!s.server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }

@@ -23,6 +23,7 @@ struct FixtureOptions {
   std::filesystem::path data{};  // a data set folder, such as data/sampleville
   std::string expected_key{};    // the key the log and the stop finder check; empty: none expected
   bool tls = false;              // serve HTTPS with a self-signed certificate
+  int port = 0;                  // 0: a free port
 };
 
 struct LoggedRequest {
@@ -48,7 +49,7 @@ std::filesystem::path data_set(std::string_view name);
 
 class Fixture {
  public:
-  // Listens on an ephemeral port of 127.0.0.1 before returning.
+  // Listens on 127.0.0.1 (on the port asked for, else a free one) before returning.
   explicit Fixture(FixtureOptions options);
   ~Fixture();
   Fixture(const Fixture&) = delete;

@@ -1,7 +1,8 @@
-// orvant-site-fixture --data DIR [--script FILE] [--log FILE] [--print-env]
+// orvant-site-fixture --data DIR [--port N] [--script FILE] [--log FILE] [--print-env]
 // Serves the stand-in open-data services on 127.0.0.1 until SIGTERM or SIGINT.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -13,8 +14,15 @@ namespace {
 
 int usage(const std::string& problem) {
   std::cerr << "orvant-site-fixture: " << problem << "\n"
-            << "usage: orvant-site-fixture --data DIR [--script FILE] [--log FILE] [--print-env]\n";
+            << "usage: orvant-site-fixture --data DIR [--port N] [--script FILE] [--log FILE] [--print-env]\n";
   return 2;
+}
+
+// A value a POSIX shell reads back as it is: in single quotes, each quote of its own closed, escaped and reopened.
+std::string shell_quoted(const std::string& value) {
+  std::string out = "'";
+  for (const char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
 }
 
 }  // namespace
@@ -33,6 +41,13 @@ int main(int argc, char** argv) {
       script_file = value();
     } else if (arg == "--log") {
       log_file = value();
+    } else if (arg == "--port") {
+      const std::string text = value();
+      char* end = nullptr;
+      const long port = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || port < 0 || port > 65535)
+        return usage("--port takes 0 to 65535, not '" + text + "'");
+      options.port = static_cast<int>(port);
     } else if (arg == "--print-env") {
       print_env = true;
     } else {
@@ -70,7 +85,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "listening on " << fixture.base() << "\n";
     if (print_env) {
-      for (const auto& [name, value] : fixture.environment()) std::cout << name << "=" << value << "\n";
+      for (const auto& [name, value] : fixture.environment()) std::cout << name << "=" << shell_quoted(value) << "\n";
       std::cout << "\n";
     }
     std::cout << std::flush;

@@ -6,6 +6,7 @@
 #include "archicad/commands/archicad_connect.hpp"
 #include "cli/frame.hpp"
 #include "core/text.hpp"
+#include "io/scratch_folder.hpp"
 
 namespace quembra::cli {
 
@@ -42,11 +43,12 @@ std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::Ar
 }
 
 fs::path export_project(archicad::ArchicadConnection& connection, const archicad::ExportLayers& layers,
-                        const fs::path& path, const std::string& route, Printer& out) {
+                        const fs::path& path, const std::string& route, Printer& out, const std::string& heading) {
   if (const int cleared = archicad::clear_selection(connection); cleared > 0) {
     out.warning("  cleared a selection of " + std::to_string(cleared) +
                 " element(s) first: with one in place the translator exports the selection alone");
   }
+  if (!heading.empty()) out.line(heading);
   fs::path written;
   archicad::export_state(connection, layers, [&](const archicad::LayerPlan& plan) {
     out.line(plan.describe());
@@ -59,7 +61,7 @@ fs::path export_project(archicad::ArchicadConnection& connection, const archicad
 fs::path export_for_massing(const MassingExport& asked, Printer& out) {
   archicad::ArchicadConnection connection = connect(asked.port, asked.timeout_seconds, false, out);
   try {
-    const fs::path folder = fs::temp_directory_path() / EXPORT_FOLDER;
+    const fs::path folder = io::temporary_folder() / EXPORT_FOLDER;
     fs::create_directories(folder);
     const archicad::Json info = connection.run_tapir("GetProjectInfo");
     const std::string name = info.is_object() && info.contains("projectName") && info["projectName"].is_string()
@@ -67,11 +69,10 @@ fs::path export_for_massing(const MassingExport& asked, Printer& out) {
                                  : "";
     // The project's name never takes the file out of the folder.
     const fs::path path = folder / (archicad::export_file_stem(name) + ".ifc");
-    out.line("  exporting the open project to " + path.string() + " ...");
     const fs::path written = export_project(
         connection,
         {.combination = asked.combination, .only = asked.only, .require = asked.required, .hide = asked.hidden}, path,
-        asked.route, out);
+        asked.route, out, "  exporting the open project to " + path.string() + " ...");
     out.line("  exported " + core::fixed(static_cast<double>(fs::file_size(written)) / 1e6, 1) + " MB");
     if (written.extension() == ".ifc") {
       if (const std::string note = archicad::oversized_export_note(written); !note.empty()) out.warning(note);

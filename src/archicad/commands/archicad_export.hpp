@@ -48,10 +48,10 @@ std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::Ar
 // The open project written to `path` by route under the layer state asked for,
 // the selection cleared first and the layers put back whatever happens; the
 // written path (the add-on's model file takes its own extension). An
-// ArchicadError propagates.
+// ArchicadError propagates. A `heading` is printed once the selection is cleared.
 std::filesystem::path export_project(archicad::ArchicadConnection& connection, const archicad::ExportLayers& layers,
                                      const std::filesystem::path& path, const std::string& route,
-                                     Printer& out = printer());
+                                     Printer& out = printer(), const std::string& heading = {});
 
 // The written path. An Archicad failure on the way goes red on standard error
 // and ends the command with code 2.

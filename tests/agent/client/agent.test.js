@@ -112,6 +112,14 @@ async function startSimulator() {
   return sim;
 }
 
+// Stops the simulator, failing on any schema finding it made since it started.
+async function stopSimulator(sim) {
+  const answer = await fetch(`http://127.0.0.1:${FIRST_PORT}/__sim/findings`);
+  const { findings } = await answer.json();
+  sim.kill();
+  assert.deepEqual(findings, [], 'the simulator found requests or answers off their schemas');
+}
+
 async function simulatorFault(fault) {
   const answer = await fetch(`http://127.0.0.1:${FIRST_PORT}/__sim/faults`, { method: 'POST', body: JSON.stringify(fault) });
   assert.equal(answer.status, 200);
@@ -216,6 +224,7 @@ test('every tool answers, with no Archicad and then with one', async () => withC
     assert.equal(options.isError, false, options.content[0].text);
     assert.match(options.content[0].text, /^project: /);
     assert.ok(options.structuredContent.layers.length > 0);
+    await stopSimulator(sim);
   } finally {
     sim.kill();
   }

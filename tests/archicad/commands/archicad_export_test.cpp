@@ -69,6 +69,24 @@ TEST(ArchicadExport, IntoTheOrvantFolderUnderTheStudysLayersAndBack) {
   fs::remove_all(folder);
 }
 
+TEST(ArchicadExport, TheSelectionIsClearedBeforeTheExportIsAnnounced) {
+  SimProcess sim;
+  const Json select = testing::add_on_request(
+      "QuembraTapir", "ChangeSelectionOfElements",
+      {{"addElementsToSelection", testing::elements_of({testing::WALL_NORTH, testing::ZONE_A101})}});
+  ASSERT_EQ(sim.post(select.dump()).first, 200);
+  const TemporaryFolderIn temporary(sim.sandbox());
+  Captured captured;
+  export_for_massing({.port = sim.port(), .timeout_seconds = 60.0}, captured.printer);
+  const std::string out = captured.out.str();
+  EXPECT_NE(out.find("  cleared a selection of 2 element(s) first: with one in place the translator exports the "
+                     "selection alone\n  exporting the open project to " +
+                     (sim.sandbox() / "orvant" / "Harbour Apartments.ifc").string() + " ...\n"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(Json::parse(sim.get("/__sim/state").second)["project"]["selection"].empty());
+}
+
 TEST(ArchicadExport, ARefusalIsRedAndCodeTwoWithTheLayersBack) {
   SimProcess sim;
   sim.post(R"({"unregistered": [{"namespace": "Quembra", "command": "ExportModel"}]})", "/__sim/faults");

@@ -150,6 +150,9 @@ TEST_F(Yield, NothingCountedEndsWithOneAndNoSheetLeavesTheLayoutBookUntouched) {
 }
 
 TEST_F(Yield, WithoutTheMasterTheSheetFailsInRedAfterTheTable) {
+  Json fixture = Json::parse(std::ifstream(folder_ / "fixture.json"));
+  drop_a1_no_scale(fixture);
+  start_sim([&](Json& f) { f = fixture; });
   std::vector<std::string> args = MASSING;
   args.pop_back();  // --no-sheet
   const Finished sheet = run(args);

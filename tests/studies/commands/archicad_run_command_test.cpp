@@ -122,19 +122,28 @@ TEST_F(ArchicadRun, WritesDrawsLaysOutAndSumsUpTheDefaultProject) {
   EXPECT_EQ(done.err, "");
 
   const Json now = project();
-  // The Zones carry what the CSV says.
+  // The Zones carry what the CSV says, read back as any Tapir client reads them.
   std::string living_guid;
   for (const auto& p : now["properties"])
     if (p["name"] == "Living Room Sunlight (h)") living_guid = p["guid"];
   const auto hours = csv_hours(csv);
   ASSERT_EQ(hours.size(), 12u);
-  int checked = 0;
+  Json zones = Json::array();
+  std::vector<std::string> expected;
   for (const auto& e : now["elements"]) {
     if (e["type"] != "Zone" || !hours.count(e.value("globalId", ""))) continue;
-    EXPECT_EQ(e["properties"][living_guid], hours.at(e["globalId"])) << e["elementId"];
-    ++checked;
+    zones.push_back({{"elementId", {{"guid", e["guid"]}}}});
+    expected.push_back(hours.at(e["globalId"]));
   }
-  EXPECT_EQ(checked, 12);
+  ASSERT_EQ(zones.size(), 12u);
+  const Json read = Json::parse(
+      sim_->post(add_on_request("QuembraTapir", "GetPropertyValuesOfElements",
+                                {{"elements", zones}, {"properties", {{{"propertyId", {{"guid", living_guid}}}}}}})
+                     .dump())
+          .second)["result"]["addOnCommandResponse"]["propertyValuesForElements"];
+  ASSERT_EQ(read.size(), 12u) << read.dump();
+  for (std::size_t i = 0; i < read.size(); ++i)
+    EXPECT_EQ(read[i]["propertyValues"][0]["propertyValue"]["value"], expected[i]) << read[i].dump();
   // Twelve apartment fills in their bands' pens on the results layer, and only that layer is new.
   std::map<std::string, bool> layers = hidden_by_name(now);
   std::map<std::string, bool> before = hidden_by_name(Json::parse(std::ifstream(archicad_sim::default_fixture_path())));

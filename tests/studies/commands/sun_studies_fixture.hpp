@@ -21,8 +21,12 @@ inline void sun_study_project(Json& f) {
   f["location"]["north"] = (328.4 + 90.0) * std::acos(-1.0) / 180.0;
   Json layers = Json::object();
   for (const auto& l : f["layers"]) layers[l["guid"].get<std::string>()] = {{"isHidden", false}, {"isLocked", false}};
-  f["layerCombinations"].push_back(
+  Json combinations = Json::array();
+  for (const auto& c : f["layerCombinations"])
+    if (c["name"] != "04 | Shadow Diagrams") combinations.push_back(c);
+  combinations.push_back(
       {{"index", 4}, {"guid", fixture_guid(2, 4)}, {"name", "04 | Shadow Diagrams"}, {"layers", layers}});
+  f["layerCombinations"] = combinations;
   f["graphicOverrides"] = {"Sun Eye Views", "Office glazing"};
   f["modelViewOptions"] = {"DA General Arrangement"};
   f["d3Styles"] = {"OpenGL Shading with Contours with Shadows"};

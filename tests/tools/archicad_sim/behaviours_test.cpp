@@ -72,11 +72,12 @@ TEST_F(SimTest, OverwritingALayerRewritesItWholeAndMatchesItsNameExactly) {
 }
 
 TEST_F(SimTest, LayerCombinationsCannotBeDeleted) {
+  const auto held = count(response("GetAttributesByType", {{"attributeType", "LayerCombination"}}), "attributes");
   const Json answer = response(
       "DeleteAttributes",
       {{"attributesToDelete", {{{"attributeType", "LayerCombination"}, {"attributeId", attr(fixture_guid(2, 1))}}}}});
   EXPECT_EQ(answer["executionResults"][0]["success"], false);
-  EXPECT_EQ(count(response("GetAttributesByType", {{"attributeType", "LayerCombination"}}), "attributes"), 2u);
+  EXPECT_EQ(count(response("GetAttributesByType", {{"attributeType", "LayerCombination"}}), "attributes"), held);
 }
 
 TEST_F(SimTest, CreationOnAHiddenOrLockedLayerAnswersSuccessAndCreatesNothing) {
@@ -189,10 +190,28 @@ TEST_F(SimTest, DeletingNavigatorItems) {
   EXPECT_EQ(kept["executionResults"][0], (Json{{"success", true}}));
   EXPECT_NE(response("GetNavigatorItemTree", {{"navigatorMapId", "PublicViewMap"}}).dump().find(item_guid(42)),
             std::string::npos);
-  // Deleting the current database's item takes the instance down.
-  tapir("DeleteNavigatorItems", {{"navigatorItemIds", {{{"navigatorItemId", id(item_guid(10))}}}}});
+  // Deleting the current database's item would take Archicad down: refused whole, recorded, and answered.
+  const Json fatal = tapir("DeleteNavigatorItems", {{"navigatorItemIds",
+                                                     {{{"navigatorItemId", id(item_guid(42))}},
+                                                      {{"navigatorItemId", id(item_guid(64))}},
+                                                      {{"navigatorItemId", id(item_guid(10))}}}}});
+  EXPECT_EQ(fatal["succeeded"], false);
+  EXPECT_EQ(fatal["error"]["code"], archicad_sim::FATAL_REQUEST_CODE);
+  EXPECT_EQ(fatal["error"]["message"].get<std::string>().rfind(
+                "DeleteNavigatorItems refused by archicad-sim: it deletes Level 1, the StoryItem of the current "
+                "database, which closes Archicad with the project unsaved.",
+                0),
+            0u)
+      << fatal.dump();
   EXPECT_TRUE(sim_->ended());
-  EXPECT_EQ(sim_->handle(R"({"command":"API.IsAlive","parameters":{}})").status, 0);
+  const Json recorded = state()["fatal"];
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0]["command"], "DeleteNavigatorItems");
+  EXPECT_EQ(recorded[0]["request"]["parameters"]["addOnCommandParameters"]["navigatorItemIds"].size(), 3u);
+  // Nothing of it was done, and the next request is answered.
+  EXPECT_NE(response("GetNavigatorItemTree", {{"navigatorMapId", "LayoutBook"}}).dump().find(item_guid(64)),
+            std::string::npos);
+  EXPECT_EQ(official("API.IsAlive")["succeeded"], true);
 }
 
 TEST_F(SimTest, LayoutsNeedAMasterAndStayUnreadableUntilSaved) {

@@ -96,6 +96,8 @@ std::vector<Case> tapir_cases() {
          {{{"elementId", id(ZONE_A101)},
            {"propertyId", id(fixture_guid(6, 2))},
            {"propertyValue", {{"value", "A101"}}}}}}}},
+      {"GetPropertyValuesOfElements",
+       {{"elements", walls}, {"properties", {{{"propertyId", id(fixture_guid(6, 2))}}}}}},
       {"SetViewSettings",
        {{"navigatorItemIdsWithViewSettings",
          {{{"navigatorItemId", id(item_guid(42))}, {"viewSettings", {{"drawingScale", 200}}}}}}}},
@@ -187,6 +189,41 @@ TEST_F(SimTest, ARequestOffItsSchemaIsRefusedNamingThePathAndLogged) {
   EXPECT_NE(findings[0].find("GetElementsByType request"), std::string::npos) << findings[0];
   const Json bad_type = tapir("GetLayers", {{"attributeIds", "all"}});
   EXPECT_EQ(bad_type["result"]["addOnCommandResponse"]["error"]["code"], -2130313112LL);
+}
+
+// A command published with no input takes none: a member is refused as Archicad refuses it for its own.
+TEST_F(SimTest, CommandsThatTakeNothingRefuseAnyMember) {
+  for (const char* command : {"GetAddOnVersion", "GetAllProperties", "GetCurrentWindowType", "GetGeoLocation",
+                              "GetHotlinks", "GetProjectInfo", "GetSelectedElements", "GetStories", "SaveProject"}) {
+    const Json answer = tapir(command, {{"bogus", 1}});
+    const Json& error = answer["result"]["addOnCommandResponse"]["error"];
+    EXPECT_EQ(error["code"], -2130313112LL) << command << ": " << answer.dump();
+    EXPECT_EQ(error["message"].get<std::string>().rfind("Invalid parameters at #", 0), 0u) << answer.dump();
+  }
+  const Json seen = Json::parse(sim_->hook("GET", "/__sim/findings", "").body)["findings"];
+  ASSERT_EQ(seen.size(), 9u);
+  EXPECT_EQ(seen[7]["command"], "GetStories");
+  EXPECT_EQ(seen[7]["on"], "request");
+  // Findings stay when the log is cleared: they are what a run is judged by.
+  sim_->hook("DELETE", "/__sim/log", "");
+  EXPECT_EQ(Json::parse(sim_->hook("GET", "/__sim/findings", "").body)["findings"].size(), 9u);
+}
+
+TEST_F(SimTest, WrittenPropertyValuesReadBack) {
+  const Json element_id = id(fixture_guid(6, 2));
+  response(
+      "SetPropertyValuesOfElements",
+      {{"elementPropertyValues",
+        {{{"elementId", id(ZONE_A101)}, {"propertyId", element_id}, {"propertyValue", {{"value", "A101 south"}}}}}}});
+  const Json rows = response(
+      "GetPropertyValuesOfElements",
+      {{"elements", elements_of({ZONE_A101, "00000000-0000-4000-8000-000000000099"})},
+       {"properties",
+        {{{"propertyId", element_id}}, {{"propertyId", id(fixture_guid(6, 9))}}}}})["propertyValuesForElements"];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["propertyValues"][0], (Json{{"propertyValue", {{"value", "A101 south"}}}}));
+  EXPECT_TRUE(rows[0]["propertyValues"][1].contains("error"));
+  EXPECT_TRUE(rows[1].contains("error"));
 }
 
 TEST_F(SimTest, BodiesThatAreNoRequestGetAnOuterError) {

@@ -50,12 +50,29 @@ TEST(SimProcess, AFloorPlanExportReadsWithOrvantInfo) {
   EXPECT_NE(out.find("IfcSpace 12"), std::string::npos) << out;
 }
 
-TEST(SimProcess, DeletingTheCurrentDatabaseEndsTheProcess) {
+TEST(SimProcess, ARequestFatalToArchicadIsAnsweredRecordedAndSurvived) {
   SimProcess sim;
   const Json request = add_on_request("QuembraTapir", "DeleteNavigatorItems",
                                       {{"navigatorItemIds", {{{"navigatorItemId", {{"guid", item_guid(10)}}}}}}});
-  EXPECT_EQ(sim.post(request.dump()).first, -1);  // no answer: the connection dropped
-  EXPECT_EQ(sim.post(IS_ALIVE).first, -1);
+  const auto [status, body] = sim.post(request.dump());
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(Json::parse(body)["succeeded"], false) << body;
+  EXPECT_EQ(Json::parse(body)["error"]["code"], archicad_sim::FATAL_REQUEST_CODE) << body;
+  EXPECT_EQ(Json::parse(sim.get("/__sim/state").second)["fatal"][0]["command"], "DeleteNavigatorItems");
+  EXPECT_EQ(Json::parse(sim.post(IS_ALIVE).second)["succeeded"], true);
+}
+
+TEST(SimProcess, ABodyOverTheLimitGetsTheOuterError) {
+  SimProcess sim;
+  const std::string body = "{\"command\": \"API.IsAlive\", \"parameters\": {\"x\": \"" + std::string(65u << 20, 'x') +
+                           "\"}}";
+  const auto [status, answer] = sim.post(body);
+  EXPECT_EQ(status, 200);
+  const Json outer = Json::parse(answer);
+  EXPECT_EQ(outer["succeeded"], false) << answer;
+  EXPECT_EQ(outer["error"]["message"],
+            "The request of " + std::to_string(body.size()) + " bytes is larger than 67108864 bytes.");
+  EXPECT_EQ(Json::parse(sim.post(IS_ALIVE).second)["succeeded"], true);
 }
 
 TEST(SimProcess, BadOptionsStopStartUp) {

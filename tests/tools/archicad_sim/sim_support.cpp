@@ -134,7 +134,20 @@ SimProcess::SimProcess(int port, const std::vector<std::string>& extra) : sandbo
   port_ = std::stoi(line.substr(colon + 1));
 }
 
+std::vector<std::string> SimProcess::findings() const {
+  const auto [status, body] = get("/__sim/findings");
+  if (status != 200) return {"the stand-in did not answer GET /__sim/findings (" + std::to_string(status) + ")"};
+  std::vector<std::string> out;
+  for (const auto& f : Json::parse(body)["findings"])
+    out.push_back(f["command"].get<std::string>() + " " + f["on"].get<std::string>() + ": " +
+                  f["problem"].get<std::string>());
+  return out;
+}
+
 SimProcess::~SimProcess() {
+  if (pid_ > 0 && !expect_findings_) {
+    for (const auto& finding : findings()) ADD_FAILURE() << "archicad-sim on port " << port_ << ": " << finding;
+  }
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;

@@ -55,9 +55,11 @@ class SimTest : public ::testing::Test {
 };
 
 // The office's A1 master the site and area sheets ask for ("A1 no scale"), 10 mm
-// margins, added to a fixture's Layout Book.
+// margins, added to a fixture's Layout Book unless it is there (the default project has it).
 inline void add_a1_no_scale(Json& fixture) {
   const std::string database = "5A1E0007-0000-4000-8000-000000000099";
+  for (const auto& held : fixture["databases"])
+    if (held.value("guid", "") == database) return;
   fixture["databases"].push_back({{"guid", database},
                                   {"windowType", "MasterLayout"},
                                   {"name", "A1 no scale"},
@@ -78,6 +80,19 @@ inline void add_a1_no_scale(Json& fixture) {
                                     {"children", Json::array()}});
 }
 
+// A project without that master, for a test of its absence.
+inline void drop_a1_no_scale(Json& fixture) {
+  const auto drop = [](Json& list, const char* key, const std::string& value) {
+    Json kept = Json::array();
+    for (const auto& entry : list)
+      if (entry.value(key, "") != value) kept.push_back(entry);
+    list = kept;
+  };
+  drop(fixture["databases"], "name", "A1 no scale");
+  for (auto& folder : fixture["navigator"]["LayoutBook"]["children"])
+    if (folder["name"] == "Masters") drop(folder["children"], "name", "A1 no scale");
+}
+
 Json add_on_request(const std::string& ns, const std::string& command, const Json& parameters);
 Json elements_of(std::initializer_list<std::string> guids);
 
@@ -94,11 +109,19 @@ class ArchicadPortsLock {
   int fd_ = -1;
 };
 
-// archicad-sim as a child process, stopped by pid when the test ends.
+// archicad-sim as a child process, stopped by pid when the test ends. Before it
+// is stopped, the test fails on any schema finding the stand-in made since it
+// started (GET /__sim/findings), unless the test sends off-schema requests on purpose.
 class SimProcess {
  public:
   explicit SimProcess(int port = 0, const std::vector<std::string>& extra = {});
   ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+  // The findings so far, each "{command} {on}: {problem}".
+  std::vector<std::string> findings() const;
+  // Off-schema requests are this test's point: its findings are not held against it.
+  void expect_findings() { expect_findings_ = true; }
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
   const std::filesystem::path& sandbox() const { return sandbox_; }
@@ -110,6 +133,7 @@ class SimProcess {
   pid_t pid_ = -1;
   int port_ = 0;
   std::filesystem::path sandbox_;
+  bool expect_findings_ = false;
 };
 
 }  // namespace quembra::testing
