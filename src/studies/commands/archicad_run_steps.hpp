@@ -45,4 +45,8 @@ bool ends_in_day_tag(std::string_view name);
 // day tag, or in none on the ruleset's own day.
 bool is_run_layout(std::string_view name, std::string_view sheet_name);
 
+// A view of this run's day under the prefix: ending in the day tag, or in none
+// on the ruleset's own day. Another day's views stay with that day's layouts.
+bool is_run_view(std::string_view name);
+
 }  // namespace quembra::cli

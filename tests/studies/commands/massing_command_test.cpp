@@ -486,9 +486,9 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
   const Finished run_ = run({"--zone-hours", "2", "--zone-hourly", "--zone-sheet", "--zone-stats", "--zone-csv",
                              csv.string(), "--zone-table", book.string(), "--sheets", "two"});
   ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
-  expect_in_order(run_.out, {"  patches drawn with the '20 %' fill, no contour",
-                             "  the measured Zones sit on 3 different storeys; each is drawn on its own",
-                             "  wrote " + csv.string(), "receives at least 2 hours", "  09:00 ", "  15:00 ",
+  expect_in_order(run_.out, {"  the measured Zones sit on 3 different storeys; each is drawn on its own",
+                             "  patches drawn with the '20 %' fill, no contour", "  wrote " + csv.string(),
+                             "receives at least 2 hours", "  09:00 ", "  15:00 ",
                              "  areas sheet '14 | Communal Areas': 20 lines on master "});
   const Json now = project();
   const auto layouts = layout_names(now);
@@ -529,9 +529,15 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
     EXPECT_NE(cells.find(piece), std::string::npos) << piece;
   for (const auto& entry : entries()) EXPECT_TRUE(entry["findings"].empty()) << entry["command"];
 
-  // A rerun replaces its own layouts by name.
+  // A rerun replaces its own layouts by name, and leaves a floor plan current,
+  // so the next native export is not refused as stale.
   ASSERT_EQ(run({"--zone-stats", "--zone-sheet"}).code, 0);
-  const auto again = layout_names(project());
+  const Json rerun = project();
+  std::string current;
+  for (const auto& d : rerun["databases"])
+    if (d["guid"] == rerun["window"]["current"]) current = d["windowType"];
+  EXPECT_EQ(current, "FloorPlan");
+  const auto again = layout_names(rerun);
   EXPECT_EQ(std::count(again.begin(), again.end(), "14 | Orvant Communal"), 1);
   EXPECT_EQ(std::count(again.begin(), again.end(), "14 | Communal Areas"), 1);
 }
@@ -556,6 +562,7 @@ TEST_F(MassingMovedZone, IsRefusedOnceAndEveryLaterPlanSaysSo) {
   EXPECT_EQ(run_.code, 1) << run_.out << run_.err;
   EXPECT_EQ(count(run_.err, "  the same disagreement refused this drawing too"), 7u) << run_.err;
   EXPECT_EQ(count(run_.out + run_.err, "The export and the project disagree"), 1u) << run_.err;
+  EXPECT_EQ(count(run_.err, "  nothing was drawn, so there are no sheets to make\n"), 1u) << run_.err;
   for (const std::string& name : layout_names(project())) EXPECT_FALSE(name.starts_with("14 | Orvant")) << name;
   EXPECT_FALSE(fs::exists(csv));
 }
