@@ -345,7 +345,8 @@ void body(const ParsedCommand& parsed) {
         return map == "LayoutBook" ? is_run_layout(name, layout_name) : is_run_view(name);
       });
     });
-    view_folder = or_exit([&] { return archicad::next_view_folder(connection); });
+    // Filed by day, as the layouts are: "14 | Solar Analysis 21 Dec fix 01".
+    view_folder = or_exit([&] { return archicad::next_view_folder(connection, archicad::group()); });
     out.line("");
     out.line("  views go in " + core::quoted(*view_folder));
     if (gone > 0) out.line("  removed " + std::to_string(gone) + " views and layouts from the previous run");

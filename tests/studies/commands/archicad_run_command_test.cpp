@@ -199,6 +199,7 @@ TEST_F(ArchicadRun, ASummerRunNamesItsOwnWorkAndLeavesTheWinterSheets) {
   EXPECT_TRUE(holds(summer.out, "  statistics sheet '14 | Orvant Summary 21 Dec': 15 lines")) << summer.out;
   EXPECT_FALSE(holds(summer.out, "  removed ")) << summer.out;
   EXPECT_FALSE(holds(summer.err, "could not be removed")) << summer.err;
+  EXPECT_TRUE(holds(summer.out, "  views go in '14 | Solar Analysis 21 Dec fix 01'\n")) << summer.out;
   EXPECT_TRUE(fs::exists(folder_ / "results 21 Dec.csv"));
   const Json now = project();
   for (const char* name :
