@@ -5,10 +5,12 @@
 #include <set>
 
 #include "archicad/databases.hpp"
+#include "archicad/http_transport.hpp"
 #include "cli/naming.hpp"
 #include "studies/drawing/paper_sheets.hpp"
 #include "studies/drawing/sheet_drawings.hpp"
 #include "archicad/sheet_modes.hpp"
+#include "core/stop_probe.hpp"
 #include "core/text.hpp"
 
 namespace quembra::cli {
@@ -299,6 +301,11 @@ bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
   } catch (const archicad::ArchicadError& error) {
     out.line("  " + std::string(error.what()), RED_ON_STDERR);
     return short_on_paper || request.paper != nullptr;
+  } catch (const core::Stopped&) {
+    // A stop ends the run, but not with a sheet in front.
+    const archicad::StopShield shield;
+    back_to_a_plan(connection);
+    throw;
   }
   return short_on_paper;
 }

@@ -44,6 +44,7 @@ TEST_F(ArchicadRun, AStopAfterTheExportPutsTheFloorPlanBackAndEndsTheRun) {
        series_worksheet,
        R"("changeWindowMovesWindow": true,)",
        "CreateHatches"},
+      {"the sheets over the plans", {"--plan-bands", "--sheet", "--no-stats"}, nullptr, "", "CreateHatches"},
       {"the statistics sheet", {}, nullptr, "", "CreateTexts"},
   };
   for (const auto& c : cases) {
