@@ -78,15 +78,7 @@ void fill_statistics(archicad::ArchicadConnection& connection, const rules::Buil
     // A layout can be made current only once the project was saved after it was made.
     save_project(connection);
   } else {
-    try {
-      archicad::activate(connection, *database, "Layout");
-    } catch (const archicad::ArchicadError&) {
-      // An earlier run made it and stopped, or was refused, before the save.
-      throw archicad::ArchicadError(
-          "the layout " + core::quoted(sheet_name) +
-          " was made by an earlier run and the project has not been saved since, so Archicad will not open it: "
-          "save the project in Archicad (File > Save) and run again.");
-    }
+    enter_reused_layout(connection, *database, sheet_name);
   }
   const int written = archicad::draw_statistics(connection, *database, archicad::STATISTICS_TITLE,
                                                 archicad::statistics_rows(assessment, assessed_on));
@@ -110,6 +102,18 @@ void fill_statistics(archicad::ArchicadConnection& connection, const rules::Buil
 }
 
 }  // namespace
+
+void enter_reused_layout(archicad::ArchicadConnection& connection, const std::string& database_id,
+                         const std::string& name) {
+  try {
+    archicad::activate(connection, database_id, "Layout");
+  } catch (const archicad::ArchicadError&) {
+    throw archicad::ArchicadError(
+        "the layout " + core::quoted(name) +
+        " was made by an earlier run and the project has not been saved since, so Archicad will not open it: "
+        "save the project in Archicad (File > Save) and run again.");
+  }
+}
 
 void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
                    const std::string& layout_name, const std::optional<std::string>& master,

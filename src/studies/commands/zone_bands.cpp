@@ -13,6 +13,7 @@
 #include "studies/apartments/cell_groups.hpp"
 #include "archicad/databases.hpp"
 #include "archicad/errors.hpp"
+#include "archicad/http_transport.hpp"
 #include "studies/apartments/floor_patches.hpp"
 #include "archicad/ifc_ids.hpp"
 #include "archicad/layouts.hpp"
@@ -24,7 +25,9 @@
 #include "studies/commands/bands.hpp"
 #include "studies/commands/floor_steps.hpp"
 #include "studies/commands/instant_sheets.hpp"
+#include "studies/commands/study_sheets.hpp"
 #include "cli/study_steps.hpp"
+#include "core/stop_probe.hpp"
 #include "core/text.hpp"
 #include "ingest/surface_grids.hpp"
 #include "package/disclaimer.hpp"
@@ -207,6 +210,7 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
     std::string database;
     if (const auto found = archicad::layout_named(connection, name)) {
       database = *found;
+      enter_reused_layout(connection, database, name);
     } else {
       database = archicad::create_layout(connection, name, master.identifier());
       connection.run_tapir("SaveProject");
@@ -513,7 +517,14 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
   }
   if (options.stats) {
     out.line("");
-    if (areas_sheet(connection, result, options, out)) problem = true;
+    try {
+      if (areas_sheet(connection, result, options, out)) problem = true;
+    } catch (const core::Stopped&) {
+      // A stop ends the run, but not with the areas sheet current.
+      const archicad::StopShield shield;
+      back_to_a_plan(connection, out);
+      throw;
+    }
   }
   return StepReport(!problem);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "workbook_readers.hpp"
 #include "child_process.hpp"
@@ -467,6 +468,13 @@ std::string read_all(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The window type of the project's current database.
+std::string current_window(const Json& project) {
+  for (const auto& d : project["databases"])
+    if (d["guid"] == project["window"]["current"]) return d["windowType"];
+  return "";
+}
+
 class MassingZones : public SimCommand {
  protected:
   void SetUp() override {
@@ -533,13 +541,53 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
   // so the next native export is not refused as stale.
   ASSERT_EQ(run({"--zone-stats", "--zone-sheet"}).code, 0);
   const Json rerun = project();
-  std::string current;
-  for (const auto& d : rerun["databases"])
-    if (d["guid"] == rerun["window"]["current"]) current = d["windowType"];
-  EXPECT_EQ(current, "FloorPlan");
+  EXPECT_EQ(current_window(rerun), "FloorPlan");
   const auto again = layout_names(rerun);
   EXPECT_EQ(std::count(again.begin(), again.end(), "14 | Orvant Communal"), 1);
   EXPECT_EQ(std::count(again.begin(), again.end(), "14 | Communal Areas"), 1);
+}
+
+TEST_F(MassingZones, AnUnsavedAreasSheetIsNamedAndAStopThereHandsTheFloorPlanBack) {
+  // A refused save leaves the new layout unopenable until the project is saved.
+  sim_->post(R"({"saveRefused": true})", "/__sim/faults");
+  EXPECT_EQ(run({"--zone-stats", "--no-zone-bands"}).code, 1);
+  sim_->post(R"({"clear": true})", "/__sim/faults");
+  const Finished jammed = run({"--zone-stats", "--no-zone-bands"});
+  EXPECT_EQ(jammed.code, 1) << jammed.out << jammed.err;
+  EXPECT_NE(jammed.err.find("  areas sheet: the layout '14 | Communal Areas' was made by an earlier run and the "
+                            "project has not been saved since, so Archicad will not open it: save the project in "
+                            "Archicad (File > Save) and run again.\n"),
+            std::string::npos)
+      << jammed.err;
+
+  // Saved, then stopped while the sheet's texts are written.
+  sim_->post(R"({"act": "save"})", "/__sim/act");
+  sim_->post(R"({"delay": {"seconds": 900, "command": "CreateTexts"}})", "/__sim/faults");
+  const fs::path stop = folder_ / "stop";
+  Finished stopped;
+  std::thread child([&] {
+    stopped = run_orvant({"massing", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port()), "--zone-layer",
+                          COMMUNAL, "--zone-stats", "--no-zone-bands"},
+                         {{"TMPDIR", sim_->sandbox().string()}, {"ORVANT_STOP_FILE", stop.string()}});
+  });
+  const auto texts_sent = [&] {
+    int n = 0;
+    for (const auto& entry : entries()) n += entry["command"] == "CreateTexts";
+    return n;
+  };
+  // A few reads a second: each read of the log holds up the run's own requests.
+  const bool reached = eventually(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return texts_sent() > 0;
+      },
+      std::chrono::minutes(5));
+  std::ofstream(stop) << "stop";
+  child.join();
+  ASSERT_TRUE(reached) << stopped.out << stopped.err;
+  EXPECT_EQ(stopped.code, 1) << stopped.out << stopped.err;
+  EXPECT_NE(stopped.err.find("aborted: stopped by the stop file"), std::string::npos) << stopped.err;
+  EXPECT_EQ(current_window(project()), "FloorPlan");
 }
 
 // The plans are placed by the median shift of every pair, so it takes Zones
