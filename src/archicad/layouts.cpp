@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
 #include "archicad/databases.hpp"
 #include "cli/naming.hpp"
@@ -15,7 +16,6 @@ namespace quembra::archicad {
 
 namespace {
 
-Json guid_ref(const std::string& id) { return {{"guid", id}}; }
 Json item_ref(const std::string& id) { return {{"navigatorItemId", guid_ref(id)}}; }
 
 std::optional<double> number(const Json& row, const char* key) {
@@ -113,7 +113,8 @@ std::string Filing::describe() const {
   if (no_such_subset_) {
     return "  no subset called " + core::quoted(subset_) +
            " in the Layout Book, so the sheets were left at the book root. Make the subset, or name an existing one "
-           "with --layout-subset.";
+           "with " +
+           option_ + ".";
   }
   if (moved_.empty() && already_.empty()) return "  nothing to file under " + core::quoted(subset_);
   std::string text = "  filed " + std::to_string(moved_.size() + already_.size()) + " sheet(s) under " +
@@ -167,6 +168,28 @@ std::map<std::string, PaperPoint> view_extents(ArchicadConnection& connection,
   return out;
 }
 
+std::map<std::string, std::string> drawing_ids(ArchicadConnection& connection, const std::string& layout) {
+  std::map<std::string, std::string> out;
+  Json answer;
+  try {
+    answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
+  } catch (const ArchicadError& error) {
+    if (!lacks_command(error)) throw;
+    for (const auto& [name, element] : drawings_by_name(connection, layout)) {
+      const std::string guid = guid_in(element, "elementId");
+      if (!guid.empty()) out.emplace(name, guid);
+    }
+    return out;
+  }
+  const Json* drawings = list_in(answer, "drawings");
+  if (!drawings) throw ArchicadError("GetDrawings answered " + answer_text(answer));
+  for (const Json& d : *drawings) {
+    const std::string name = text_in(d, "name"), guid = text_in(d, "guid");
+    if (!guid.empty()) out.emplace(name, guid);
+  }
+  return out;
+}
+
 LayoutReport layout_from_views(ArchicadConnection& connection, const std::vector<ViewDrawing>& views,
                                const std::string& layout_name, double scale,
                                const std::optional<std::string>& master_layout, int cells) {
@@ -194,9 +217,10 @@ LayoutReport layout_from_views(ArchicadConnection& connection, const std::vector
     for (const auto& [x, y] : sheet.grid(count)) positions.emplace_back(x / MM_PER_M, y / MM_PER_M);
   }
 
-  // A layout made just now holds no Drawings, and an unsaved one refuses activation.
-  const std::map<std::string, Json> already = found ? drawings_by_name(connection, database)
-                                                    : std::map<std::string, Json>{};
+  // A layout made just now holds no Drawings; a reused one is read without
+  // being made current, which one made since the last save refuses.
+  const std::map<std::string, std::string> already = found ? drawing_ids(connection, database)
+                                                           : std::map<std::string, std::string>{};
   Json data = Json::array();
   int kept = 0;
   for (std::size_t i = 0; i < views.size(); ++i) {
@@ -249,6 +273,17 @@ LayoutReport layout_results(ArchicadConnection& connection, const std::vector<in
   if (clones.size() != found.size() || views.size() != found.size()) {
     throw ArchicadError("CloneProjectMapItemToViewMap returned " + std::to_string(views.size()) + " views for " +
                         std::to_string(found.size()) + " storeys; the lists must be parallel.");
+  }
+  // A clone takes its storey's name, which a rerun's clean-up by prefix never
+  // reaches; named as the run's own, the next run removes it.
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    try {
+      connection.run_tapir("RenameNavigatorItem",
+                           {{"navigatorItemId", guid_ref(views[i])},
+                            {"newName", named(std::string(GROUP_WORD) + " " + found[i].name())}});
+    } catch (const ArchicadError&) {
+      // A sheet whose views keep their storeys' names still beats no sheet.
+    }
   }
   Json settings = Json::array();
   for (const auto& view : views) {
@@ -362,11 +397,11 @@ std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, co
 }
 
 Filing file_under_subset(ArchicadConnection& connection, const std::vector<std::string>& layout_names,
-                         const std::string& subset) {
+                         const std::string& subset, const std::string& option) {
   std::vector<std::string> names;
   for (const auto& n : layout_names)
     if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-  if (names.empty()) return Filing(subset, {}, {}, {});
+  if (names.empty()) return Filing(subset, {}, {}, {}, false, option);
   const std::optional<Json> book = layout_book(connection);
   if (!book) throw ArchicadError("The Layout Book would not answer; cannot file the sheets.");
   const std::vector<Indexed> items = indexed(*book);
@@ -378,7 +413,7 @@ Filing file_under_subset(ArchicadConnection& connection, const std::vector<std::
     }
   }
   // No subset is ever made: the Layout Book is the practice's own structure.
-  if (target == nullptr) return Filing(subset, {}, {}, names, true);
+  if (target == nullptr) return Filing(subset, {}, {}, names, true, option);
   std::vector<std::string> moved, already, missing;
   for (const auto& name : names) {
     const Indexed* item = last_named(items, name);
@@ -409,7 +444,7 @@ Filing file_under_subset(ArchicadConnection& connection, const std::vector<std::
                         core::join(stuck, ", ") +
                         ". MoveNavigatorItem reported success and the Layout Book still holds them elsewhere.");
   }
-  return Filing(subset, moved, already, missing);
+  return Filing(subset, moved, already, missing, false, option);
 }
 
 }  // namespace quembra::archicad

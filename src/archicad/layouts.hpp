@@ -64,12 +64,13 @@ class LayoutReport {
 class Filing {
  public:
   Filing(std::string subset, std::vector<std::string> moved, std::vector<std::string> already,
-         std::vector<std::string> missing, bool no_such_subset = false)
+         std::vector<std::string> missing, bool no_such_subset = false, std::string option = "--layout-subset")
       : subset_(std::move(subset)),
         moved_(std::move(moved)),
         already_(std::move(already)),
         missing_(std::move(missing)),
-        no_such_subset_(no_such_subset) {}
+        no_such_subset_(no_such_subset),
+        option_(std::move(option)) {}
   const std::string& subset() const { return subset_; }
   const std::vector<std::string>& moved() const { return moved_; }
   const std::vector<std::string>& already() const { return already_; }
@@ -81,6 +82,7 @@ class Filing {
   std::string subset_;
   std::vector<std::string> moved_, already_, missing_;
   bool no_such_subset_;
+  std::string option_;  // the option that named the subset, for the advice
 };
 
 // The page and whether it was assumed (A1) because Archicad would not say.
@@ -115,6 +117,11 @@ std::optional<std::string> layout_named(ArchicadConnection& connection, const st
 
 std::string create_layout(ArchicadConnection& connection, const std::string& name, const std::string& master_item_id);
 
+// The Drawings of a layout by name, as GUIDs: the add-on lists them without
+// making the layout current (a layout made since the last save refuses that);
+// an older add-on has them read through the layout.
+std::map<std::string, std::string> drawing_ids(ArchicadConnection& connection, const std::string& layout);
+
 // Makes the layout current and gives its Drawings keyed by custom name (each the
 // Drawing's element entry).
 std::map<std::string, Json> drawings_by_name(ArchicadConnection& connection, const std::string& layout_database_id);
@@ -128,7 +135,8 @@ std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, co
 std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, const std::vector<std::string>& keep,
                                               const std::function<bool(const std::string&)>& stale);
 
+// `option` is the command-line option that named the subset.
 Filing file_under_subset(ArchicadConnection& connection, const std::vector<std::string>& layout_names,
-                         const std::string& subset);
+                         const std::string& subset, const std::string& option = "--layout-subset");
 
 }  // namespace quembra::archicad

@@ -238,7 +238,7 @@ std::vector<StoreyView> views_for_storeys(ArchicadConnection& connection, const 
   const std::string lead = run_prefix.value_or(prefix());
   std::vector<SourceView> wanted;
   for (const auto& storey : storeys)
-    wanted.emplace_back(storey.identifier(), lead + " " + storey.name() + " " + suffix);
+    wanted.emplace_back(storey.identifier(), day_stamped(lead + " " + storey.name() + " " + suffix));
   const auto ids = made_or_reused(connection, wanted, folder.value_or(default_view_folder(lead)), "storeys");
   Json settings = Json::array();
   for (const auto& id : ids) {

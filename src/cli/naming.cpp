@@ -87,4 +87,6 @@ std::string layer(std::string_view part, std::string_view word) { return group(w
 
 std::string named(std::string_view words) { return stamped(state().prefix + " " + std::string{words}); }
 
+std::string day_stamped(std::string name) { return stamped(std::move(name)); }
+
 }  // namespace quembra::archicad

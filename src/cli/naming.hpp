@@ -53,6 +53,9 @@ std::string layer(std::string_view part, std::string_view word = GROUP_WORD);
 // "{prefix} {words}", stamped with the day.
 std::string named(std::string_view words);
 
+// `name` with the run's day tag after it, unless it carries it already.
+std::string day_stamped(std::string name);
+
 // Leading and trailing whitespace removed, inner runs made one blank.
 std::string collapse_whitespace(std::string_view text);
 

@@ -95,7 +95,7 @@ std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
   std::set<std::string> seen;
   std::set<std::string> twice;
   for (const LegendRow& row : rows)
-    if (!seen.insert(core::ascii_lower(row.key)).second) twice.insert(core::ascii_lower(row.key));
+    if (!seen.insert(ingest::case_fold(row.key)).second) twice.insert(ingest::case_fold(row.key));
   if (!twice.empty()) {
     const std::vector<std::string> keys{twice.begin(), twice.end()};
     throw UsageError{"--shadow-source", "Two shadow sources are called " + core::quoted_list(keys) +

@@ -103,6 +103,15 @@ TEST(LegendRows, RefusesBlankPartsAndNamesGivenTwice) {
                  "Two shadow sources are called ['b', 'tower']. The name is the layer fragment and "
                  "the Element ID segment, so it has to be unique.");
   }
+  // Folded as Unicode folds case, not only ASCII.
+  try {
+    read_legend_rows({"\u00c4rea=A"}, {"\u00e4rea=B"});
+    FAIL() << "accepted names that differ only in the case of a letter outside ASCII";
+  } catch (const UsageError& error) {
+    EXPECT_STREQ(error.what(),
+                 "Two shadow sources are called ['\u00e4rea']. The name is the layer fragment and "
+                 "the Element ID segment, so it has to be unique.");
+  }
 }
 
 }  // namespace

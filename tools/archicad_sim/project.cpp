@@ -147,6 +147,7 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"ApplyFavoritesToElementDefaults", bind(&P::apply_favorites)},
       {"CloneProjectMapItemToViewMap", bind(&P::clone_to_view_map)},
       {"MoveNavigatorItem", bind(&P::move_navigator_item)},
+      {"RenameNavigatorItem", bind(&P::rename_navigator_item)},
   };
   quembra_ = {
       {"ExportModel", bind(&P::export_model)},

@@ -161,6 +161,7 @@ class Project {
   Json database_of_items(const Json& p);
   Json delete_navigator_items(const Json& p);
   Json move_navigator_item(const Json& p);
+  Json rename_navigator_item(const Json& p);
   Json create_worksheets(const Json& p);
   Json addon_worksheet(const Json& p);
   Json create_layout(const Json& p);

@@ -134,6 +134,15 @@ Json Project::move_navigator_item(const Json& p) {
   return ok();
 }
 
+Json Project::rename_navigator_item(const Json& p) {
+  if (noop_.count("RenameNavigatorItem")) return ok();
+  Json* n = node(guid_in(p, "navigatorItemId"));
+  if (!n) return failed(BAD_ID, "There is no such navigator item.");
+  if (p.contains("newName")) (*n)["name"] = p["newName"];
+  if (p.contains("newId")) (*n)["prefix"] = p["newId"];
+  return ok();
+}
+
 Json Project::create_worksheets(const Json& p) {
   Json out = Json::array();
   Json& root = f_["navigator"]["ProjectMap"];

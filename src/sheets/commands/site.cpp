@@ -452,13 +452,15 @@ void body(const ParsedCommand& parsed) {
 
   std::optional<site::FutureReport> future;
   if (parsed.flag("--future")) {
-    if (!model) {
+    // The model bundle, else the site bundle: a --from folder may hold no model.json.
+    const site::SiteBundle* controls = model ? &*model : site_bundle ? &*site_bundle : nullptr;
+    if (controls == nullptr) {
       printer().warning("  nothing to work the future context from; no bundle.");
     } else {
       printer().line("working out the future context from the controls...");
-      future = archicad::future_envelopes(*model, road.frame_and_offset(model->centre_lonlat()), future_options);
+      future = archicad::future_envelopes(*controls, road.frame_and_offset(controls->centre_lonlat()), future_options);
       printer().line(future->describe());
-      if (model->furniture.buildings().empty())
+      if (controls->furniture.buildings().empty())
         printer().warning(
             "  no building footprints in the bundle, so there is nothing to raise; the future context "
             "is empty.");

@@ -206,10 +206,7 @@ std::vector<Json> batched(const Json& items, std::size_t size) {
 }
 
 Json text_row(const Text& text, const Attributes& attributes, bool paper) {
-  Json row = {{"coordinate", {{"x", text.at[0]}, {"y", text.at[1]}, {"z", 0.0}}},
-              {"text", text.text},
-              {"height", text.height_mm},
-              {"justification", text.justification}};
+  Json row = archicad::text_request(text.at[0], text.at[1], text.text, text.height_mm, text.justification);
   if (const auto anchor = anchor_of(text.justification)) row["anchor"] = *anchor;
   if (!paper && std::abs(text.angle_rad) > LEAST_TEXT_ANGLE_RAD) row["angle"] = text.angle_rad;
   if (const auto pen = attributes.pen(text.colour)) row["pen"] = *pen;

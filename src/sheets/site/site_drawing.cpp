@@ -364,6 +364,16 @@ class SiteSheet {
     }
   }
 
+  // Some envelope stands on the sheet: a future context that raised no
+  // building draws nothing and has no legend row.
+  bool future_drawn() const {
+    if (!future_) return false;
+    for (const site::Envelope& envelope : *future_)
+      for (const site::Tier& tier : envelope.tiers())
+        if (!tier.rings().empty()) return true;
+    return false;
+  }
+
   void bus_stops() {
     for (const site::Stop& stop : b_.bus_stops) {
       const Point2 at = frame_.project(stop.lon(), stop.lat());
@@ -473,7 +483,7 @@ class SiteSheet {
     if (!f.hydrants().empty()) rows.push_back(row("fill", HYDRANT_BLUE, {}, "HYDRANT"));
     if (!b_.bus_stops.empty()) rows.push_back(row("text", "B", {}, "BUS STOPS"));
     if (!f.buildings().empty()) rows.push_back(row("line", ROAD_GREY, {}, "BUILDING FOOTPRINTS (OSM)"));
-    if (future_) rows.push_back(row("dashed", FUTURE_MAGENTA, {}, "FUTURE CONTEXT: LEP + ADG 3F ENVELOPE"));
+    if (future_drawn()) rows.push_back(row("dashed", FUTURE_MAGENTA, {}, "FUTURE CONTEXT: LEP + ADG 3F ENVELOPE"));
     rows.push_back(row("line", NOISE_BLUE, {}, "NOISE SOURCE"));
     rows.push_back(row("fill", WHITE, WIND_BLUE, "PREVAILING BREEZES"));
     rows.push_back(row("fill", SUN_YELLOW, SUN_LINE, "WINTER / SUMMER SUN (AM/PM)"));

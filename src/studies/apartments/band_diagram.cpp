@@ -34,12 +34,7 @@ Json hatch(const std::vector<PlanPoint>& ring, const BandStyle& band, int layer,
   return out;
 }
 
-Json text(double x, double y, const std::string& words) {
-  return {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}},
-          {"text", words},
-          {"justification", "Left"},
-          {"height", TEXT_HEIGHT}};
-}
+Json text(double x, double y, const std::string& words) { return text_request(x, y, words, TEXT_HEIGHT, "Left"); }
 
 std::array<double, 2> clear_of(const std::vector<ArchicadZone>& zones) {
   double x = -std::numeric_limits<double>::infinity(), y = x;

@@ -25,10 +25,7 @@ constexpr const char* GROUP_REFUSAL =
     "the Zones disagreeing with each other.";
 
 Json legend_text(double x, double y, const std::string& words, double height, std::optional<long long> storey) {
-  Json text = {
-      {"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}}, {"text", words}, {"height", height}, {"justification", "Left"}};
-  if (storey) text["floorIndex"] = *storey;
-  return text;
+  return text_request(x, y, words, height, "Left", storey);
 }
 
 }  // namespace

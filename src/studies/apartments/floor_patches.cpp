@@ -106,12 +106,7 @@ Json zone_caption(const ArchicadZone& zone, const std::vector<std::string>& line
   double x = 0.0, y = 0.0;
   for (const auto& [px, py] : zone.outline()) x += px, y += py;
   const double n = static_cast<double>(std::max<std::size_t>(1, zone.outline().size()));
-  Json text = {{"coordinate", {{"x", x / n}, {"y", y / n}, {"z", 0.0}}},
-               {"text", core::join(lines, "\n")},
-               {"height", height_mm},
-               {"justification", "Center"}};
-  if (zone.storey_index()) text["floorIndex"] = *zone.storey_index();
-  return text;
+  return text_request(x / n, y / n, core::join(lines, "\n"), height_mm, "Center", zone.storey_index());
 }
 
 ZoneMatch match_zones(const FloorCells& cells) {

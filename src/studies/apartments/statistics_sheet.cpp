@@ -29,7 +29,7 @@ std::string long_date(const std::chrono::year_month_day& day) {
 }
 
 Json text_at(double x, double y, const std::string& text, double height_mm) {
-  return {{"coordinate", {{"x", x}, {"y", y}}}, {"text", text}, {"justification", "Left"}, {"height", height_mm * MM}};
+  return text_request(x, y, text, height_mm * MM, "Left");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "studies/commands/study_sheets.hpp"
 #include "cli/study_steps.hpp"
 #include "archicad/commands/write_report.hpp"
+#include "core/instant.hpp"
 #include "core/sampling.hpp"
 #include "core/text.hpp"
 #include "package/disclaimer.hpp"
@@ -244,6 +245,13 @@ void body(const ParsedCommand& parsed) {
   check_outputs(inputs, outputs);
   const int year = study_year(parsed.whole("--year"));
   const std::string date = study_date(parsed.text("--date"));
+  try {
+    // Known before Archicad is asked anything: the export is minutes of work.
+    core::resolve_timezone(*parsed.text("--timezone"));
+  } catch (const core::UnknownTimezoneError& error) {
+    out.error(error.what());
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
 
   // 1-2: the banner, then the run-wide names, all carrying the day.
   apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
@@ -333,10 +341,12 @@ void body(const ParsedCommand& parsed) {
   std::optional<std::string> view_folder;
   if (sheet) {
     const auto [gone, left] = or_exit([&] {
-      return archicad::remove_previous(connection, std::nullopt,
-                                       [&](const std::string& name) { return is_run_layout(name, layout_name); });
+      return archicad::remove_previous_where(connection, [&](const std::string& map, const std::string& name) {
+        return map == "LayoutBook" ? is_run_layout(name, layout_name) : is_run_view(name);
+      });
     });
-    view_folder = or_exit([&] { return archicad::next_view_folder(connection); });
+    // Filed by day, as the layouts are: "14 | Solar Analysis 21 Dec fix 01".
+    view_folder = or_exit([&] { return archicad::next_view_folder(connection, archicad::group()); });
     out.line("");
     out.line("  views go in " + core::quoted(*view_folder));
     if (gone > 0) out.line("  removed " + std::to_string(gone) + " views and layouts from the previous run");
@@ -393,7 +403,7 @@ void body(const ParsedCommand& parsed) {
   // A floor drawing's last word, then its sheets.
   auto lay = [&](const FloorDrawing& drawn) {
     say(drawn.report, out);
-    if (drawn.sheets) sheet_per_instant(connection, *drawn.sheets, out);
+    if (drawn.sheets && sheet_per_instant(connection, *drawn.sheets, out)) partial = true;
     if (!drawn.report.complete()) partial = true;
   };
 

@@ -95,6 +95,12 @@ std::string band_layout_name(const ParsedCommand& parsed) {
                                        core::quoted(prefix) + "."};
 }
 
+bool is_run_view(std::string_view name) {
+  if (!name.starts_with(archicad::prefix() + " ")) return false;
+  const std::string tag = archicad::day();
+  return tag.empty() ? !ends_in_day_tag(name) : name.ends_with(" " + tag);
+}
+
 bool is_run_layout(std::string_view name, std::string_view sheet_name) {
   if (!sheet_name.empty() && name == sheet_name) return true;
   const std::string tag = archicad::day();

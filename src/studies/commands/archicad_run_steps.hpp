@@ -51,4 +51,8 @@ std::string band_layout_name(const ParsedCommand& parsed);
 // day tag, or in none on the ruleset's own day.
 bool is_run_layout(std::string_view name, std::string_view sheet_name);
 
+// A view of this run's day under the prefix: ending in the day tag, or in none
+// on the ruleset's own day. Another day's views stay with that day's layouts.
+bool is_run_view(std::string_view name);
+
 }  // namespace quembra::cli

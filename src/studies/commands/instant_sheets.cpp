@@ -5,10 +5,12 @@
 #include <set>
 
 #include "archicad/databases.hpp"
+#include "archicad/http_transport.hpp"
 #include "cli/naming.hpp"
 #include "studies/drawing/paper_sheets.hpp"
 #include "studies/drawing/sheet_drawings.hpp"
 #include "archicad/sheet_modes.hpp"
+#include "core/stop_probe.hpp"
 #include "core/text.hpp"
 
 namespace quembra::cli {
@@ -134,11 +136,12 @@ std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_tab
   return {rows, every_title.empty() ? sheet_name : every_title};
 }
 
-void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request, Printer& out) {
+bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request, Printer& out) {
+  bool short_on_paper = false;
   try {
     if (request.labels.empty()) {
       out.line("  nothing was drawn, so there are no sheets to make", YELLOW_ON_STDERR);
-      return;
+      return false;
     }
     std::set<std::string> tool;
     for (const std::string& name : archicad::tool_layers(connection, request.layer_prefix)) tool.insert(name);
@@ -150,7 +153,7 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
     (void)missing;
     if (items.empty()) {
       out.warning("  no Project Map storey to make a view of");
-      return;
+      return request.paper != nullptr;
     }
     std::map<int, std::string> storey_names;
     for (const archicad::NavigatorItem& item : items)
@@ -199,7 +202,7 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
         out.line("  " + planned.name + ": " + error.what(), RED_ON_STDERR);
       }
     }
-    if (made.empty()) return;
+    if (made.empty()) return request.paper != nullptr;
 
     if (request.paper) {
       for (const MadeSheet& sheet : made) {
@@ -226,8 +229,10 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
                 archicad::legend_place(page));
           }
           out.line("    " + sheet.planned.name + ": " + laid.describe() + table_note(drawn));
+          if (!laid.complete()) short_on_paper = true;
         } catch (const archicad::ArchicadError& error) {
           out.line("  " + sheet.planned.name + ": " + error.what(), RED_ON_STDERR);
+          short_on_paper = true;
         }
       }
     } else {
@@ -242,7 +247,7 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
             "size is only readable once the layout has been saved. Save in Archicad and re-run.",
             YELLOW_ON_STDERR);
         back_to_a_plan(connection);
-        return;
+        return false;
       }
       for (const MadeSheet& sheet : made) {
         try {
@@ -268,11 +273,16 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
       const bool clock = std::all_of(sheet.planned.labels.begin(), sheet.planned.labels.end(), is_clock_label);
       (clock ? clock_sheets : other_sheets).push_back(sheet.layout_name);
     }
-    for (const auto& [subset, names] :
-         {std::pair{request.instant_subset, clock_sheets}, std::pair{request.analysis_subset, other_sheets}}) {
+    const struct {
+      const std::string& subset;
+      const std::vector<std::string>& names;
+      const std::string& option;
+    } filings[] = {{request.instant_subset, clock_sheets, request.instant_subset_option},
+                   {request.analysis_subset, other_sheets, request.analysis_subset_option}};
+    for (const auto& [subset, names, option] : filings) {
       if (subset.empty() || names.empty()) continue;
       try {
-        const archicad::Filing filing = archicad::file_under_subset(connection, names, subset);
+        const archicad::Filing filing = archicad::file_under_subset(connection, names, subset, option);
         out.line(filing.describe(), filing.no_such_subset() ? Style{.colour = Colour::yellow} : Style{});
       } catch (const archicad::ArchicadError& error) {
         out.line("  " + std::string(error.what()), YELLOW_ON_STDERR);
@@ -290,7 +300,14 @@ void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
     }
   } catch (const archicad::ArchicadError& error) {
     out.line("  " + std::string(error.what()), RED_ON_STDERR);
+    return short_on_paper || request.paper != nullptr;
+  } catch (const core::Stopped&) {
+    // A stop ends the run, but not with a sheet in front.
+    const archicad::StopShield shield;
+    back_to_a_plan(connection);
+    throw;
   }
+  return short_on_paper;
 }
 
 }  // namespace quembra::cli

@@ -37,6 +37,9 @@ struct InstantSheets {
   std::vector<std::string> also_hide = {};
   std::string instant_subset = {};
   std::string analysis_subset = {};
+  // The options that name them, for the advice when one is missing.
+  std::string instant_subset_option = "--layout-subset";
+  std::string analysis_subset_option = "--adg-subset";
   bool per_storey = false;
   std::vector<archicad::TableRow> every_sheet_table = {};
   std::string every_sheet_title = {};
@@ -76,8 +79,10 @@ std::vector<PlannedSheet> plan_sheets(const std::vector<std::string>& labels,
 std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_table(
     const std::vector<std::string>& labels, const InstantSheets& request, const std::string& sheet_name);
 
-// Prints what it does; every failure is printed and skips only its label or sheet.
-void sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request,
+// Prints what it does; every failure is printed and skips only its label or
+// sheet. True when the study reached paper short: on the sheet route a drawing
+// whose study was not, or not wholly, drawn over it.
+bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request,
                        Printer& out = printer());
 
 }  // namespace quembra::cli

@@ -9,6 +9,7 @@
 #include "archicad/navigator.hpp"
 #include "studies/commands/bands.hpp"
 #include "cli/frame.hpp"
+#include "core/stop_probe.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 #include "rules/days.hpp"
@@ -26,6 +27,15 @@ std::optional<std::string> floor_plan_to_return_to(archicad::ArchicadConnection&
   }
   if (!lowest) return std::nullopt;
   return archicad::database_of(connection, lowest->identifier());
+}
+
+// Whether the floor plan is back in front.
+bool put_back(archicad::ArchicadConnection& connection, const std::optional<std::string>& plan) {
+  try {
+    return plan && archicad::restore_after(connection, *plan);
+  } catch (const archicad::ArchicadError&) {
+    return false;  // the caller's warning says what to do
+  }
 }
 
 }  // namespace
@@ -103,13 +113,12 @@ StepReport report_series(archicad::ArchicadConnection& connection, const Pipelin
         {.rows = rows, .floor = floor_style, .sun = sun_style, .lit_test = floor_lit_at(floor, chosen)});
   } catch (const archicad::ArchicadError& error) {
     refused = error.what();
+  } catch (const core::Stopped&) {
+    // A stop ends the run, but not with the worksheet in front.
+    put_back(connection, plan);
+    throw;
   }
-  bool back = false;
-  try {
-    back = plan && archicad::restore_after(connection, *plan);
-  } catch (const archicad::ArchicadError&) {
-    // Not moved: the warning below says what to do.
-  }
+  const bool back = put_back(connection, plan);
   if (!report) return StepReport::failure_of(refused);
   std::vector<std::string> warnings;
   if (!back) {

@@ -183,7 +183,7 @@ void body(const ParsedCommand& parsed) {
         std::vector<std::string> names;
         for (const auto& report : placed.reports) names.push_back(report.layout_name());
         try {
-          printer().line(archicad::file_under_subset(connection, names, *subset).describe());
+          printer().line(archicad::file_under_subset(connection, names, *subset, "--subset").describe());
         } catch (const archicad::ArchicadError& error) {
           say_note(std::string("the sheets are made but not filed: ") + error.what());
         }

@@ -1,10 +1,12 @@
 #include "studies/commands/study_sheets.hpp"
 
 #include "archicad/databases.hpp"
+#include "archicad/http_transport.hpp"
 #include "archicad/navigator.hpp"
 #include "studies/drawing/sheet_drawings.hpp"
 #include "studies/apartments/statistics_sheet.hpp"
 #include "archicad/views.hpp"
+#include "core/stop_probe.hpp"
 #include "core/text.hpp"
 
 namespace quembra::cli {
@@ -24,12 +26,21 @@ void back_to_the_model(archicad::ArchicadConnection& connection) {
   }
 }
 
-}  // namespace
+// Runs `step`; a stop on the way still puts a floor plan back before it ends the run.
+template <typename Step>
+void back_on_a_stop(archicad::ArchicadConnection& connection, Step&& step) {
+  try {
+    step();
+  } catch (const core::Stopped&) {
+    const archicad::StopShield shield;
+    back_to_the_model(connection);
+    throw;
+  }
+}
 
-void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
-                   const std::string& layout_name, const std::optional<std::string>& master,
-                   const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
-                   Printer& out) {
+void lay_out(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
+             const std::string& layout_name, const std::optional<std::string>& master,
+             const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder, Printer& out) {
   std::vector<int> floors(storeys.begin(), storeys.end());
   std::optional<archicad::LayoutReport> report;
   try {
@@ -56,9 +67,9 @@ void report_layout(archicad::ArchicadConnection& connection, const std::vector<l
   back_to_the_model(connection);
 }
 
-void report_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
-                       const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
-                       const std::string& sheet_name, const std::optional<std::string>& subset, Printer& out) {
+void fill_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
+                     const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
+                     const std::string& sheet_name, const std::optional<std::string>& subset, Printer& out) {
   const archicad::NavigatorItem chosen = archicad::choose_master(archicad::master_layouts(connection), master,
                                                                  archicad::DEFAULT_LAYOUT_SCALE);
   std::optional<std::string> database = archicad::layout_named(connection, sheet_name);
@@ -66,6 +77,8 @@ void report_statistics(archicad::ArchicadConnection& connection, const rules::Bu
     database = archicad::create_layout(connection, sheet_name, chosen.identifier());
     // A layout can be made current only once the project was saved after it was made.
     save_project(connection);
+  } else {
+    enter_reused_layout(connection, *database, sheet_name);
   }
   const int written = archicad::draw_statistics(connection, *database, archicad::STATISTICS_TITLE,
                                                 archicad::statistics_rows(assessment, assessed_on));
@@ -73,18 +86,47 @@ void report_statistics(archicad::ArchicadConnection& connection, const rules::Bu
            core::quoted(chosen.name()));
   if (subset && !subset->empty()) {
     try {
-      out.line(archicad::file_under_subset(connection, {sheet_name}, *subset).describe());
+      out.line(archicad::file_under_subset(connection, {sheet_name}, *subset, "--adg-subset").describe());
     } catch (const archicad::ArchicadError& error) {
       out.line("  " + std::string(error.what()), WARNING_ON_STDERR);
     }
   }
-  back_to_the_model(connection);
+  // Raised, not swallowed: a run that leaves the summary in front is partial.
+  archicad::ensure_model_database(connection);
   try {
     save_project(connection);
   } catch (const archicad::ArchicadError& error) {
     out.line("  the statistics sheet is written, but Archicad would not save: " + std::string(error.what()),
              ERROR_ON_STDERR);
   }
+}
+
+}  // namespace
+
+void enter_reused_layout(archicad::ArchicadConnection& connection, const std::string& database_id,
+                         const std::string& name) {
+  try {
+    archicad::activate(connection, database_id, "Layout");
+  } catch (const archicad::ArchicadError&) {
+    throw archicad::ArchicadError(
+        "the layout " + core::quoted(name) +
+        " was made by an earlier run and the project has not been saved since, so Archicad will not open it: "
+        "save the project in Archicad (File > Save) and run again.");
+  }
+}
+
+void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
+                   const std::string& layout_name, const std::optional<std::string>& master,
+                   const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
+                   Printer& out) {
+  back_on_a_stop(connection, [&] { lay_out(connection, storeys, layout_name, master, zoom, view_folder, out); });
+}
+
+void report_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
+                       const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
+                       const std::string& sheet_name, const std::optional<std::string>& subset, Printer& out) {
+  back_on_a_stop(connection,
+                 [&] { fill_statistics(connection, assessment, assessed_on, master, sheet_name, subset, out); });
 }
 
 }  // namespace quembra::cli

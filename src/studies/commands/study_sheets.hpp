@@ -33,4 +33,10 @@ void report_statistics(archicad::ArchicadConnection& connection, const rules::Bu
                        const std::string& sheet_name, const std::optional<std::string>& subset,
                        Printer& out = printer());
 
+// Makes current a layout an earlier run made, found again by name. One that run
+// made and never saved (a stop or a refused save between the two) cannot be:
+// that raises one line naming the layout and the save that frees it.
+void enter_reused_layout(archicad::ArchicadConnection& connection, const std::string& database_id,
+                         const std::string& name);
+
 }  // namespace quembra::cli

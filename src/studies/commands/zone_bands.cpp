@@ -11,7 +11,9 @@
 
 #include "studies/drawing/attributes.hpp"
 #include "studies/apartments/cell_groups.hpp"
+#include "archicad/databases.hpp"
 #include "archicad/errors.hpp"
+#include "archicad/http_transport.hpp"
 #include "studies/apartments/floor_patches.hpp"
 #include "archicad/ifc_ids.hpp"
 #include "archicad/layouts.hpp"
@@ -23,7 +25,9 @@
 #include "studies/commands/bands.hpp"
 #include "studies/commands/floor_steps.hpp"
 #include "studies/commands/instant_sheets.hpp"
+#include "studies/commands/study_sheets.hpp"
 #include "cli/study_steps.hpp"
+#include "core/stop_probe.hpp"
 #include "core/text.hpp"
 #include "ingest/surface_grids.hpp"
 #include "package/disclaimer.hpp"
@@ -182,6 +186,18 @@ std::vector<archicad::StatisticsLine> areas_rows(const MassingResult& result, co
   return rows;
 }
 
+// The layout left current would make the next export stale: a floor plan goes back in front.
+bool back_to_a_plan(archicad::ArchicadConnection& connection, Printer& out) {
+  try {
+    archicad::ensure_model_database(connection);
+    return true;
+  } catch (const archicad::ArchicadError& error) {
+    out.line(std::string("  areas sheet: could not go back to a floor plan: ") + error.what(),
+             {.colour = Colour::yellow, .to_stderr = true});
+    return false;
+  }
+}
+
 bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& result, const ZoneBandOptions& options,
                  Printer& out) {
   const std::string name = archicad::named("Communal Areas");
@@ -194,6 +210,7 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
     std::string database;
     if (const auto found = archicad::layout_named(connection, name)) {
       database = *found;
+      enter_reused_layout(connection, database, name);
     } else {
       database = archicad::create_layout(connection, name, master.identifier());
       connection.run_tapir("SaveProject");
@@ -202,18 +219,19 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
                                       areas_rows(result, options));
   } catch (const archicad::ArchicadError& error) {
     out.line(std::string("  areas sheet: ") + error.what(), {.colour = Colour::yellow, .to_stderr = true});
+    back_to_a_plan(connection, out);
     return true;
   }
   out.line(
       fmt::format("  areas sheet {}: {} lines on master {}", core::quoted(name), lines, core::quoted(master_name)));
   if (!options.subset.empty()) {
     try {
-      print_lines(archicad::file_under_subset(connection, {name}, options.subset).describe());
+      print_lines(archicad::file_under_subset(connection, {name}, options.subset, "--zone-subset").describe());
     } catch (const archicad::ArchicadError& error) {
       out.warning(std::string("  ") + error.what());
     }
   }
-  return false;
+  return !back_to_a_plan(connection, out);
 }
 
 }  // namespace
@@ -313,12 +331,6 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
       squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
       const std::vector<std::string> wanted{options.fill_name, squeezed};
       fill = archicad::attribute_entry(connection, "Fill", wanted);
-      if (!fill)
-        out.warning("  no fill attribute named " + core::quoted(options.fill_name) +
-                    "; the patches take the Fill tool's own default, which is whatever it was last set to.");
-      else
-        out.line("  patches drawn with the " + core::quoted(options.fill_name) + " fill" +
-                 (options.outline ? "" : ", no contour"));
     }
   } catch (const archicad::ArchicadError& error) {
     return StepReport::failure_of(error.what());
@@ -346,6 +358,14 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
     if (!shared && distinct.size() > 1)
       out.line(
           fmt::format("  the measured Zones sit on {} different storeys; each is drawn on its own", distinct.size()));
+  }
+  if (!options.fill_name.empty()) {
+    if (!fill)
+      out.warning("  no fill attribute named " + core::quoted(options.fill_name) +
+                  "; the patches take the Fill tool's own default, which is whatever it was last set to.");
+    else
+      out.line("  patches drawn with the " + core::quoted(options.fill_name) + " fill" +
+               (options.outline ? "" : ", no contour"));
   }
 
   archicad::ExportExtents extents;
@@ -457,7 +477,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
         "  the measured Zones carry no storey, so there is no plan to make a sheet from. The fills are drawn on "
         "whichever storey is current; check the Zones have a home storey in the project.",
         {.colour = Colour::yellow, .to_stderr = true});
-  } else if (options.sheet && !drawn.empty()) {
+  } else if (options.sheet) {
     InstantSheets common{.labels = {},
                          .storeys = sheet_storeys,
                          .layer_prefix = options.layer_prefix,
@@ -471,17 +491,20 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
                          .base_combination = options.view_combination,
                          .also_hide = options.also_hide,
                          .instant_subset = options.subset,
-                         .analysis_subset = options.subset};
+                         .analysis_subset = options.subset,
+                         .instant_subset_option = "--zone-subset",
+                         .analysis_subset_option = "--zone-subset"};
     InstantSheets whole = common, hourly = common;
     for (const Plan& plan : drawn) {
       InstantSheets& target = has_clock(plan.label) ? hourly : whole;
       target.labels.push_back(plan.label);
       target.layers[plan.label] = plan.layer;
     }
-    if (!whole.labels.empty()) {
+    if (!whole.labels.empty() || drawn.empty()) {
+      // With every plan refused it says there are no sheets to make.
       out.line("");
       whole.sheets = "each";
-      sheet_per_instant(connection, whole, out);
+      if (sheet_per_instant(connection, whole, out)) problem = true;
     }
     if (!hourly.labels.empty()) {
       out.line("");
@@ -489,12 +512,19 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
       hourly.sheets = options.sheets_mode;
       hourly.every_sheet_table = by_hour;
       hourly.every_sheet_title = fmt::format("Sunlit communal open space by hour, {} {}", day.day, day.month);
-      sheet_per_instant(connection, hourly, out);
+      if (sheet_per_instant(connection, hourly, out)) problem = true;
     }
   }
   if (options.stats) {
     out.line("");
-    if (areas_sheet(connection, result, options, out)) problem = true;
+    try {
+      if (areas_sheet(connection, result, options, out)) problem = true;
+    } catch (const core::Stopped&) {
+      // A stop ends the run, but not with the areas sheet current.
+      const archicad::StopShield shield;
+      back_to_a_plan(connection, out);
+      throw;
+    }
   }
   return StepReport(!problem);
 }

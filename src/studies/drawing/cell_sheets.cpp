@@ -26,31 +26,6 @@ Grid grid_for(const LayoutSheet& sheet, int count, double title_block_mm) {
   return {g.columns, g.rows, sheet.left_mm(), sheet.bottom_mm(), width / g.columns, u.height_mm / g.rows};
 }
 
-// The Drawings of a layout by name: the add-on lists them without making the
-// layout current (a layout made since the last save refuses that); an older
-// add-on has them read through the layout.
-std::map<std::string, std::string> drawing_ids(ArchicadConnection& connection, const std::string& layout) {
-  std::map<std::string, std::string> out;
-  Json answer;
-  try {
-    answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
-  } catch (const ArchicadError& error) {
-    if (!lacks_command(error)) throw;
-    for (const auto& [name, element] : drawings_by_name(connection, layout)) {
-      const std::string guid = guid_in(element, "elementId");
-      if (!guid.empty()) out.emplace(name, guid);
-    }
-    return out;
-  }
-  const Json* drawings = list_in(answer, "drawings");
-  if (!drawings) throw ArchicadError("GetDrawings answered " + answer_text(answer));
-  for (const Json& d : *drawings) {
-    const std::string name = text_in(d, "name"), guid = text_in(d, "guid");
-    if (!guid.empty()) out.emplace(name, guid);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<Cell> sheet_cells_for(const LayoutSheet& sheet, int count, double title_block_mm, double gap_mm) {

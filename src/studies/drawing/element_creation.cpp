@@ -89,6 +89,16 @@ std::optional<int> layer_of_row(const Json& row) {
 
 }  // namespace
 
+Json text_request(double x, double y, const std::string& words, double height, const std::string& justification,
+                  std::optional<long long> floor_index) {
+  Json text = {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}},
+               {"text", words},
+               {"height", height},
+               {"justification", justification}};
+  if (floor_index) text["floorIndex"] = *floor_index;
+  return text;
+}
+
 std::optional<std::string> refused_shape(const Json& request) {
   const Json* coordinates = list_in(request, "coordinates");
   if (!coordinates) return std::nullopt;

@@ -43,6 +43,11 @@ Json create_batched(ArchicadConnection& connection, const std::string& command, 
 // zone plans, whose command can draw with an outline instead.
 Json create_fills(ArchicadConnection& connection, const Json& hatches, bool outline, bool zone_plans = false);
 
+// A text request in Tapir's own shape, which every road takes: Tapir's
+// CreateTexts refuses a coordinate without z, the add-on reads x and y.
+Json text_request(double x, double y, const std::string& words, double height, const std::string& justification,
+                  std::optional<long long> floor_index = std::nullopt);
+
 struct MadeTexts {
   Json elements;  // references, in request order
   bool on_layer;  // already on the layer asked for

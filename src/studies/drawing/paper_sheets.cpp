@@ -7,6 +7,7 @@
 #include "studies/drawing/element_creation.hpp"
 #include "archicad/errors.hpp"
 #include "archicad/per_item.hpp"
+#include "core/contours.hpp"
 #include "core/text.hpp"
 
 namespace quembra::archicad {
@@ -17,6 +18,13 @@ Json guid_ref(const std::string& id) { return {{"guid", id}}; }
 
 std::size_t points_of(const Json& element) {
   return element.contains("coordinates") && element["coordinates"].is_array() ? element["coordinates"].size() : 0;
+}
+
+// A cell that is a fill on the plan can be a sliver at the sheet's scale.
+bool too_thin_on_paper(const Json& fill) {
+  core::Ring ring;
+  for (const Json& p : fill["coordinates"]) ring.push_back({p.value("x", 0.0), p.value("y", 0.0)});
+  return core::thickness(ring) < LEAST_PAPER_THICKNESS_M;
 }
 
 // The shared magnification, or none when Archicad refused it.
@@ -48,6 +56,8 @@ std::string PaperReport::describe() const {
   if (ratio_ < 1.0) text += "; shrunk to " + core::percent(ratio_, 0) + " to fit";
   if (ratio_refused_) text += " -- Archicad refused the shrink, so the frames crop the plans instead";
   if (!missing_.empty()) text += "; not found on the layout: " + core::join(missing_, ", ");
+  if (slivers_ > 0)
+    text += "; " + std::to_string(slivers_) + " fill(s) left out, thinner than 1 mm on paper, which Archicad refuses";
   return text;
 }
 
@@ -135,13 +145,17 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
     if (failed) throw ArchicadError("ArrangeDrawings answered " + answer_text(answer));
   }
 
-  int fills = 0, polylines = 0, texts = 0;
+  int fills = 0, polylines = 0, texts = 0, slivers = 0;
   if (!present.empty()) enter_layout(connection, layout_database_id);
   for (std::size_t n = 0; n < present.size(); ++n) {
     const StudyElements& study = drawings[present[n]].second;
     Json paper_fills = Json::array(), paper_lines = Json::array(), paper_texts = Json::array();
-    for (const Json& f : study.fills)
-      if (Json p = onto_paper(f, frames[n]); points_of(p) >= 3) paper_fills.push_back(std::move(p));
+    for (const Json& f : study.fills) {
+      Json p = onto_paper(f, frames[n]);
+      if (points_of(p) < 3) continue;
+      if (too_thin_on_paper(p)) ++slivers;
+      else paper_fills.push_back(std::move(p));
+    }
     for (const Json& l : study.polylines)
       if (Json p = onto_paper(l, frames[n]); points_of(p) >= 2) paper_lines.push_back(std::move(p));
     for (const Json& t : study.texts) paper_texts.push_back(onto_paper(t, frames[n]));
@@ -152,8 +166,9 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
       texts += static_cast<int>(
           create_texts(connection, paper_texts, std::nullopt, PaperUnit::millimetres).elements.size());
   }
-  return {PaperReport(static_cast<int>(present.size()), fills, polylines, texts, missing, magnification, refused),
-          placements};
+  return {
+      PaperReport(static_cast<int>(present.size()), fills, polylines, texts, missing, magnification, refused, slivers),
+      placements};
 }
 
 }  // namespace quembra::archicad

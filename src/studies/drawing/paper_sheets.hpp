@@ -22,14 +22,15 @@ namespace quembra::archicad {
 class PaperReport {
  public:
   PaperReport(int drawings, int fills, int polylines, int texts, std::vector<std::string> missing = {},
-              double ratio = 1.0, bool ratio_refused = false)
+              double ratio = 1.0, bool ratio_refused = false, int slivers = 0)
       : drawings_(drawings),
         fills_(fills),
         polylines_(polylines),
         texts_(texts),
         missing_(std::move(missing)),
         ratio_(ratio),
-        ratio_refused_(ratio_refused) {}
+        ratio_refused_(ratio_refused),
+        slivers_(slivers) {}
   int drawings() const { return drawings_; }
   int fills() const { return fills_; }
   int polylines() const { return polylines_; }
@@ -37,6 +38,10 @@ class PaperReport {
   const std::vector<std::string>& missing() const { return missing_; }
   double ratio() const { return ratio_; }
   bool ratio_refused() const { return ratio_refused_; }
+  // Fills left out as thinner on paper than Archicad will fill.
+  int slivers() const { return slivers_; }
+  // Every drawing found and every fill drawn.
+  bool complete() const { return missing_.empty() && slivers_ == 0; }
   std::string describe() const;
 
  private:
@@ -44,7 +49,12 @@ class PaperReport {
   std::vector<std::string> missing_;
   double ratio_;
   bool ratio_refused_;
+  int slivers_;
 };
+
+// Archicad refuses a fill thinner than this on paper (twice its area over its
+// perimeter, in metres of paper), and with it every fill of the request.
+inline constexpr double LEAST_PAPER_THICKNESS_M = 0.001;
 
 // The layout made current through the add-on, which enters one made since the
 // last save and confirms where it ended up.

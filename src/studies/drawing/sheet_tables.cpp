@@ -15,7 +15,7 @@ namespace {
 constexpr double MM = 0.001;
 
 Json text_at(double x, double y, const std::string& words, double height_m) {
-  return {{"coordinate", {{"x", x}, {"y", y}}}, {"text", words}, {"justification", "Left"}, {"height", height_m}};
+  return text_request(x, y, words, height_m, "Left");
 }
 
 // The corner the table hangs from, when none is given.

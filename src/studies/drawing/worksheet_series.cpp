@@ -58,10 +58,7 @@ Json hatch(const core::Ring& ring, double dx, double dy, const BandStyle& style,
 }
 
 Json caption(double x, double y, const std::string& words, double height, const char* justification) {
-  return {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}},
-          {"text", words},
-          {"justification", justification},
-          {"height", height}};
+  return text_request(x, y, words, height, justification);
 }
 
 // The lit region's true edge when the lit test can trace it, else the lit cells' outline.

@@ -245,12 +245,9 @@ AllHoursElements all_hours_elements(const std::vector<std::pair<std::string, std
       out.polylines.push_back(polyline);
     }
     if (!farthest) continue;
-    Json text = {{"coordinate", {{"x", (*farthest)[0]}, {"y", (*farthest)[1]}, {"z", 0.0}}},
-                 {"text", label},
-                 {"height", height_mm},
-                 {"justification", "Center"}};
-    if (storey_index) text["floorIndex"] = *storey_index;
-    out.texts.push_back(text);
+    std::optional<long long> storey;
+    if (storey_index) storey = *storey_index;
+    out.texts.push_back(text_request((*farthest)[0], (*farthest)[1], label, height_mm, "Center", storey));
   }
   return out;
 }

@@ -90,7 +90,7 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
   for (const auto& day : days)
     for (const auto& name : remove_stale_layouts(connection, named(stem(day)), sheets)) removed.push_back(name);
   std::optional<Filing> filing;
-  if (options.subset) filing = file_under_subset(connection, sheets, *options.subset);
+  if (options.subset) filing = file_under_subset(connection, sheets, *options.subset, "--shadow-subset");
   return ShadowSheetReport(view_names, sheets, drawings, filing, removed);
 }
 

@@ -330,6 +330,32 @@ int elements_with_id(const Json& project, const std::string& head) {
   return n;
 }
 
+// Texts of the project that read exactly `words`.
+int texts_reading(const Json& project, const std::string& words) {
+  int n = 0;
+  for (const auto& element : project["elements"])
+    n += element["type"] == "Text" && element["request"].value("text", "") == words;
+  return n;
+}
+
+const std::string FUTURE_LEGEND = "FUTURE CONTEXT: LEP + ADG 3F ENVELOPE";
+
+// A saved folder without its model bundle works the future context out from
+// the site bundle; its legend row stands only when a building was raised.
+TEST_F(WithAShed, WithoutASavedModelTheFutureComesFromTheSiteBundle) {
+  fetch_bundles();
+  fs::remove(out / "data" / "model.json");
+  start_located_sim();
+  const Finished run = from({"--no-context", "--no-summary", "--no-layout", "--future"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(line_starting(run.out, "working out the future context from the controls..."), "") << run.out;
+  EXPECT_EQ(texts_reading(project(), FUTURE_LEGEND), 1) << run.out;
+
+  const Finished none = from({"--no-context", "--no-summary", "--no-layout", "--future", "--future-zones", "ZZ9"});
+  ASSERT_EQ(none.code, 0) << none.out << none.err;
+  EXPECT_EQ(texts_reading(project(), FUTURE_LEGEND), 0) << none.out;
+}
+
 const std::string CONTEXT_SHEET = "17 | Context Analysis";
 const std::string SITE_SHEET = "17 | Site Analysis";
 const std::string SUMMARY_LAYOUT = "17 | Summary of Controls";

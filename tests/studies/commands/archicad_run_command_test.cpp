@@ -8,67 +8,30 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "archicad_run_fixture.hpp"
 #include "child_process.hpp"
-#include "sim_command.hpp"
 
 namespace quembra::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string RESULTS_LAYER = "14 | Solar Analysis.Results";
-const std::string SUMMARY = "14 | Orvant Summary";
-
-bool holds(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
-
-class ArchicadRun : public SimCommand {
- protected:
-  void start(const std::function<void(Json&)>& change = nullptr) { start_sim(change); }
-  // The exports go to the system's temporary folder, which is the stand-in's sandbox here.
-  EnvChanges env() const { return {{"TMPDIR", sim_->sandbox().string()}}; }
-  std::vector<std::string> line(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(),
-                     {"archicad-run", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port())});
-    return arguments;
-  }
-  Finished run(const std::vector<std::string>& arguments) const { return run_orvant(line(arguments), env()); }
-  void init_properties() const {
-    const Finished done = run_orvant({"init-properties", "--port", std::to_string(sim_->port())});
-    ASSERT_EQ(done.code, 0) << done.out << done.err;
-  }
-  int sent(const std::string& command) const {
-    int n = 0;
-    for (const auto& entry : entries()) n += entry["command"] == command;
-    return n;
-  }
-  void faults(const std::string& body) const { sim_->post(body, "/__sim/faults"); }
-  std::vector<fs::path> scratch_left() const {
-    std::vector<fs::path> out;
-    for (const auto& entry : fs::directory_iterator(sim_->sandbox()))
-      if (entry.path().filename().string().starts_with("orvant-")) out.push_back(entry.path());
-    return out;
-  }
-  static const Json* layout_named(const Json& node, const std::string& name) {
-    if (node.value("name", "") == name && node.value("type", "") == "LayoutItem") return &node;
-    if (!node.contains("children")) return nullptr;
-    for (const auto& c : node["children"])
-      if (const Json* hit = layout_named(c, name)) return hit;
-    return nullptr;
-  }
-  static std::vector<Json> in_database(const Json& project, const std::string& db, const std::string& type) {
-    std::vector<Json> out;
-    for (const auto& e : project["elements"])
-      if (e["type"] == type && e.value("database", "") == db) out.push_back(e);
-    return out;
-  }
-  static std::map<std::string, bool> hidden_by_name(const Json& project) {
-    std::map<std::string, bool> out;
-    for (const auto& l : project["layers"]) out[l["name"].get<std::string>()] = l["isHidden"].get<bool>();
-    return out;
-  }
-};
+// The names of the View Map's views, its folders left out: the office's own
+// and every run's.
+std::multiset<std::string> view_names(const Json& project) {
+  std::multiset<std::string> out;
+  std::function<void(const Json&)> walk = [&](const Json& n) {
+    for (const auto& c : n.value("children", Json::array())) {
+      if (c.value("type", "") != "FolderItem") out.insert(c.value("name", ""));
+      walk(c);
+    }
+  };
+  walk(project["navigator"]["PublicViewMap"]);
+  return out;
+}
 
 // Living-room hours by GlobalId, as the per-apartment CSV has them.
 std::map<std::string, std::string> csv_hours(const fs::path& path) {
@@ -213,8 +176,12 @@ TEST_F(ArchicadRun, ARerunReplacesItsSheetsOrRewritesTheSummaryInPlace) {
   ASSERT_EQ(run({"--write", "--draw", "--sheet"}).code, 0);
   const Finished again = run({"--draw", "--sheet"});
   ASSERT_EQ(again.code, 0) << again.out << again.err;
+  // The two layouts and the storeys' three views: a clone is named as the run's own.
   expect_in_order(again.out, {"  views go in '14 | Solar Analysis fix 02'\n",
-                              "  removed 2 views and layouts from the previous run\n", "  straightened 3, tiled 3\n"});
+                              "  removed 5 views and layouts from the previous run\n", "  straightened 3, tiled 3\n"});
+  EXPECT_EQ(view_names(project()),
+            (std::multiset<std::string>{"Level 1 plan", "14 | Solar Analysis Level 1", "14 | Solar Analysis Level 2",
+                                        "14 | Solar Analysis Level 3"}));
 
   const int matched = sent("GetElementsByIFCIds"), made = sent("CreateLayout");
   const Json before = project();
@@ -240,12 +207,25 @@ TEST_F(ArchicadRun, ASummerRunNamesItsOwnWorkAndLeavesTheWinterSheets) {
   ASSERT_EQ(summer.code, 0) << summer.out << summer.err;
   EXPECT_TRUE(holds(summer.out, "  statistics sheet '14 | Orvant Summary 21 Dec': 15 lines")) << summer.out;
   EXPECT_FALSE(holds(summer.out, "  removed ")) << summer.out;
+  EXPECT_FALSE(holds(summer.err, "could not be removed")) << summer.err;
+  EXPECT_TRUE(holds(summer.out, "  views go in '14 | Solar Analysis 21 Dec fix 01'\n")) << summer.out;
   EXPECT_TRUE(fs::exists(folder_ / "results 21 Dec.csv"));
   const Json now = project();
   for (const char* name :
        {"14 | Solar Analysis", "14 | Orvant Summary", "14 | Solar Analysis 21 Dec", "14 | Orvant Summary 21 Dec"})
     EXPECT_NE(layout_named(now["navigator"]["LayoutBook"], name), nullptr) << name;
   EXPECT_EQ(hidden_by_name(now).count("14 | Solar Analysis 21 Dec.Results"), 1u);
+  // Each day's views stand beside the other's, and a rerun of one day replaces its own.
+  const Finished winter = run({"--draw", "--sheet"});
+  ASSERT_EQ(winter.code, 0) << winter.out << winter.err;
+  EXPECT_TRUE(holds(winter.out, "  removed 5 views and layouts from the previous run\n")) << winter.out;
+  EXPECT_EQ(winter.err, "");
+  std::multiset<std::string> both{"Level 1 plan"};  // the office's own
+  for (const char* level : {"Level 1", "Level 2", "Level 3"}) {
+    both.insert(std::string("14 | Solar Analysis ") + level);
+    both.insert(std::string("14 | Solar Analysis ") + level + " 21 Dec");
+  }
+  EXPECT_EQ(view_names(project()), both);
 }
 
 TEST_F(ArchicadRun, ARunThatLandsInPartEndsWithCodeThree) {
@@ -416,18 +396,6 @@ TEST_F(ArchicadRun, AStopDuringTheExportPutsTheLayersBackAndLeavesNoScratch) {
 
 namespace quembra::testing {
 namespace {
-
-// The default project with its worksheet renamed as the series' own.
-void series_worksheet(Json& f) {
-  for (auto& d : f["databases"])
-    if (d["name"] == "Site notes") d["name"] = "14 | Sun series";
-  std::function<void(Json&)> rename = [&](Json& n) {
-    if (n.value("name", "") == "Site notes") n["name"] = "14 | Sun series";
-    if (n.contains("children"))
-      for (auto& c : n["children"]) rename(c);
-  };
-  rename(f["navigator"]["ProjectMap"]);
-}
 
 class SeriesRun : public ArchicadRun {
  protected:

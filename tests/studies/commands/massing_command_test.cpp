@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "workbook_readers.hpp"
 #include "child_process.hpp"
@@ -512,6 +513,13 @@ std::string read_all(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The window type of the project's current database.
+std::string current_window(const Json& project) {
+  for (const auto& d : project["databases"])
+    if (d["guid"] == project["window"]["current"]) return d["windowType"];
+  return "";
+}
+
 class MassingZones : public SimCommand {
  protected:
   void SetUp() override {
@@ -531,9 +539,9 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
   const Finished run_ = run({"--zone-hours", "2", "--zone-hourly", "--zone-sheet", "--zone-stats", "--zone-csv",
                              csv.string(), "--zone-table", book.string(), "--sheets", "two"});
   ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
-  expect_in_order(run_.out, {"  patches drawn with the '20 %' fill, no contour",
-                             "  the measured Zones sit on 3 different storeys; each is drawn on its own",
-                             "  wrote " + csv.string(), "receives at least 2 hours", "  09:00 ", "  15:00 ",
+  expect_in_order(run_.out, {"  the measured Zones sit on 3 different storeys; each is drawn on its own",
+                             "  patches drawn with the '20 %' fill, no contour", "  wrote " + csv.string(),
+                             "receives at least 2 hours", "  09:00 ", "  15:00 ",
                              "  areas sheet '14 | Communal Areas': 20 lines on master "});
   const Json now = project();
   const auto layouts = layout_names(now);
@@ -574,11 +582,57 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
     EXPECT_NE(cells.find(piece), std::string::npos) << piece;
   for (const auto& entry : entries()) EXPECT_TRUE(entry["findings"].empty()) << entry["command"];
 
-  // A rerun replaces its own layouts by name.
+  // A rerun replaces its own layouts by name, and leaves a floor plan current,
+  // so the next native export is not refused as stale.
   ASSERT_EQ(run({"--zone-stats", "--zone-sheet"}).code, 0);
-  const auto again = layout_names(project());
+  const Json rerun = project();
+  EXPECT_EQ(current_window(rerun), "FloorPlan");
+  const auto again = layout_names(rerun);
   EXPECT_EQ(std::count(again.begin(), again.end(), "14 | Orvant Communal"), 1);
   EXPECT_EQ(std::count(again.begin(), again.end(), "14 | Communal Areas"), 1);
+}
+
+TEST_F(MassingZones, AnUnsavedAreasSheetIsNamedAndAStopThereHandsTheFloorPlanBack) {
+  // A refused save leaves the new layout unopenable until the project is saved.
+  sim_->post(R"({"saveRefused": true})", "/__sim/faults");
+  EXPECT_EQ(run({"--zone-stats", "--no-zone-bands"}).code, 1);
+  sim_->post(R"({"clear": true})", "/__sim/faults");
+  const Finished jammed = run({"--zone-stats", "--no-zone-bands"});
+  EXPECT_EQ(jammed.code, 1) << jammed.out << jammed.err;
+  EXPECT_NE(jammed.err.find("  areas sheet: the layout '14 | Communal Areas' was made by an earlier run and the "
+                            "project has not been saved since, so Archicad will not open it: save the project in "
+                            "Archicad (File > Save) and run again.\n"),
+            std::string::npos)
+      << jammed.err;
+
+  // Saved, then stopped while the sheet's texts are written.
+  sim_->post(R"({"act": "save"})", "/__sim/act");
+  sim_->post(R"({"delay": {"seconds": 900, "command": "CreateTexts"}})", "/__sim/faults");
+  const fs::path stop = folder_ / "stop";
+  Finished stopped;
+  std::thread child([&] {
+    stopped = run_orvant({"massing", "-z", "Australia/Sydney", "--port", std::to_string(sim_->port()), "--zone-layer",
+                          COMMUNAL, "--zone-stats", "--no-zone-bands"},
+                         {{"TMPDIR", sim_->sandbox().string()}, {"ORVANT_STOP_FILE", stop.string()}});
+  });
+  const auto texts_sent = [&] {
+    int n = 0;
+    for (const auto& entry : entries()) n += entry["command"] == "CreateTexts";
+    return n;
+  };
+  // A few reads a second: each read of the log holds up the run's own requests.
+  const bool reached = eventually(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return texts_sent() > 0;
+      },
+      std::chrono::minutes(5));
+  std::ofstream(stop) << "stop";
+  child.join();
+  ASSERT_TRUE(reached) << stopped.out << stopped.err;
+  EXPECT_EQ(stopped.code, 1) << stopped.out << stopped.err;
+  EXPECT_NE(stopped.err.find("aborted: stopped by the stop file"), std::string::npos) << stopped.err;
+  EXPECT_EQ(current_window(project()), "FloorPlan");
 }
 
 // The plans are placed by the median shift of every pair, so it takes Zones
@@ -601,6 +655,7 @@ TEST_F(MassingMovedZone, IsRefusedOnceAndEveryLaterPlanSaysSo) {
   EXPECT_EQ(run_.code, 1) << run_.out << run_.err;
   EXPECT_EQ(count(run_.err, "  the same disagreement refused this drawing too"), 7u) << run_.err;
   EXPECT_EQ(count(run_.out + run_.err, "The export and the project disagree"), 1u) << run_.err;
+  EXPECT_EQ(count(run_.err, "  nothing was drawn, so there are no sheets to make\n"), 1u) << run_.err;
   for (const std::string& name : layout_names(project())) EXPECT_FALSE(name.starts_with("14 | Orvant")) << name;
   EXPECT_FALSE(fs::exists(csv));
 }

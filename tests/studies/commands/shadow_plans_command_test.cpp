@@ -122,6 +122,19 @@ TEST_F(ShadowPlans, ARerunReSetsTheDocumentsAndRemakesOneAPersonDeleted) {
   EXPECT_EQ(items_named(now["navigator"]["PublicViewMap"], "15 | Shadow Plans Existing").size(), 1u);
 }
 
+TEST_F(ShadowPlans, ARerunBeforeASaveFindsItsSheetsDrawingsWithoutEnteringThem) {
+  // The run saves nothing, and Archicad will not enter a layout made since the last save.
+  ASSERT_EQ(run().code, 0);
+  const int placed = sent("CreateDrawings");
+  const std::size_t first = entries().size();
+  const Finished again = run();
+  EXPECT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_TRUE(has(again.out, "timing: placed them on sheets")) << again.out;
+  EXPECT_EQ(sent("CreateDrawings"), placed) << "every drawing was already on its sheet";
+  EXPECT_GT(sent("ArrangeDrawings", first), 0);
+}
+
 TEST_F(ShadowPlans, AnOlderAddOnKeepsTheDocumentsAsTheyWere) {
   ASSERT_EQ(run({"--no-layout"}).code, 0);
   sim_->post(R"({"unregistered": [{"namespace": "Quembra", "command": "SetDocumentFrom3D"}]})", "/__sim/faults");
