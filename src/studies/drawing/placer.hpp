@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/mesh.hpp"
@@ -14,6 +15,17 @@
 namespace quembra::archicad {
 
 using core::Point2;
+
+// The measure every label is placed by, in paper millimetres: a line is its
+// characters (code points) x 0.6 x the height long, and a text is 1.5 x the
+// height a line tall. Whatever checks texts for overlap measures them alike.
+inline constexpr double LETTER_WIDTH = 0.6;  // of the text height
+inline constexpr double LINE_PITCH = 1.5;    // of the text height
+struct Lettering {
+  double width_mm = 0.0;
+  double height_mm = 0.0;
+};
+Lettering lettering(std::string_view text, double height_mm);
 
 // Axis-aligned, in project metres.
 struct Box {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 
 namespace quembra::archicad {
 namespace {

@@ -1,5 +1,6 @@
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,7 +17,24 @@ bool usable(double x, double y, double w, double h) {
 constexpr double RADIUS_TOLERANCE = 1e-9;
 constexpr int CANDIDATES = 12;
 
+std::size_t code_points(std::string_view line) {
+  std::size_t n = 0;
+  for (const char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 }  // namespace
+
+Lettering lettering(std::string_view text, double height_mm) {
+  std::size_t longest = 0, lines = 1;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    longest = std::max(longest, code_points(text.substr(start, end == std::string_view::npos ? end : end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 1, ++lines;
+  }
+  return {static_cast<double>(longest) * height_mm * LETTER_WIDTH, static_cast<double>(lines) * height_mm * LINE_PITCH};
+}
 
 void Placer::reserve(double x, double y, double w, double h) {
   if (!usable(x, y, w, h)) return;
