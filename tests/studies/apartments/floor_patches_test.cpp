@@ -283,6 +283,29 @@ TEST_F(FloorDrawing, GroupsOnOneStoreyCarryTheirLegendAndOnlyMeasuredFillsCarryI
   EXPECT_EQ(elements("Hatch").size(), 2u);
 }
 
+TEST_F(FloorDrawing, TheLegendStandsBesideTheBandsDrawnNeverOverThem) {
+  // Open ground east of both flats, cells of nobody's flat on one storey: the
+  // bands reach past the Zones, by whose edge the legend used to be placed.
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) positions_.push_back({20.0 + i + 0.5, j + 0.5, 0.0}), parents_.push_back("ground");
+  cells_.positions = positions_;
+  cells_.parent_ids = parents_;
+  const std::vector<archicad::CellGroup> groups = {
+      {"5+ hrs", std::vector<bool>(positions_.size(), true), archicad::OUTLINE_STYLE, 48.0, 1.0}};
+  archicad::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {.title = "Ground", .on_storey = 0});
+  double band_right = -1e9, band_top = -1e9, legend_left = 1e9;
+  for (const Json& h : elements("Hatch"))
+    for (const Json& p : h["request"]["coordinates"]) {
+      const double x = p["x"].get<double>();
+      if (h["elementId"] == "") legend_left = std::min(legend_left, x);
+      else band_right = std::max(band_right, x), band_top = std::max(band_top, p["y"].get<double>());
+    }
+  EXPECT_NEAR(band_right, 124.0, 1e-9);
+  EXPECT_NEAR(legend_left, band_right + 5.0, 1e-9);
+  for (const Json& t : elements("Text")) EXPECT_GE(t["request"]["coordinate"]["x"].get<double>(), band_right + 5.0);
+  EXPECT_NEAR(elements("Text")[0]["request"]["coordinate"]["y"].get<double>(), band_top + 1.8, 1e-9);
+}
+
 TEST_F(FloorDrawing, TapirIsSentTheFillsGuidAndTheAddOnItsIndex) {
   Json fixture = default_fixture();
   fixture["fills"] = Json::array(
