@@ -135,8 +135,9 @@ std::vector<std::vector<Point2>> clip_path_to_convex(std::span<const Point2> pat
       close_piece();
       continue;
     }
-    const Point2 from{p[0] + t0 * (q[0] - p[0]), p[1] + t0 * (q[1] - p[1])};
-    const Point2 to{p[0] + t1 * (q[0] - p[0]), p[1] + t1 * (q[1] - p[1])};
+    // Ends left whole keep their exact coordinates.
+    const Point2 from = t0 > 0.0 ? Point2{p[0] + t0 * (q[0] - p[0]), p[1] + t0 * (q[1] - p[1])} : p;
+    const Point2 to = t1 < 1.0 ? Point2{p[0] + t1 * (q[0] - p[0]), p[1] + t1 * (q[1] - p[1])} : q;
     if (t0 > 0.0) close_piece();
     if (piece.empty()) piece.push_back(from);
     piece.push_back(to);
