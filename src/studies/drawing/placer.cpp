@@ -57,15 +57,15 @@ bool Placer::free(double x, double y, double w, double h, double gap) const {
 }
 
 std::optional<Point2> Placer::place(double x, double y, double w, double h, double step, double max_radius,
-                                    double angle_rad) {
+                                    double angle_rad, const Allowed& allowed) {
   const auto start = std::chrono::steady_clock::now();
-  std::optional<Point2> spot = search(x, y, w, h, step, max_radius, angle_rad);
+  std::optional<Point2> spot = search(x, y, w, h, step, max_radius, angle_rad, allowed);
   busy_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   return spot;
 }
 
 std::optional<Point2> Placer::search(double x, double y, double w, double h, double step, double max_radius,
-                                     double angle_rad) {
+                                     double angle_rad, const Allowed& allowed) {
   if (!std::isfinite(angle_rad)) return std::nullopt;
   const double c = std::abs(std::cos(angle_rad));
   const double s = std::abs(std::sin(angle_rad));
@@ -73,7 +73,8 @@ std::optional<Point2> Placer::search(double x, double y, double w, double h, dou
   const double fh = w * s + h * c;
   if (!usable(x, y, fw, fh) || !(w > 0.0) || !(h > 0.0)) return std::nullopt;
   const double gap = (std::isfinite(step) && step > 0.0) ? step / 4.0 : 0.0;
-  if (free(x, y, fw, fh, gap)) {
+  const auto open = [&](double cx, double cy) { return free(cx, cy, fw, fh, gap) && (!allowed || allowed({cx, cy})); };
+  if (open(x, y)) {
     grant(x, y, fw, fh);
     return Point2{x, y};
   }
@@ -85,7 +86,7 @@ std::optional<Point2> Placer::search(double x, double y, double w, double h, dou
       const double a = 2.0 * std::numbers::pi * i / CANDIDATES;
       const double cx = x + r * std::cos(a);
       const double cy = y + r * std::sin(a);
-      if (free(cx, cy, fw, fh, gap)) {
+      if (open(cx, cy)) {
         grant(cx, cy, fw, fh);
         return Point2{cx, cy};
       }
