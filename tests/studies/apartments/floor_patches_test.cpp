@@ -2,6 +2,8 @@
 // and its refusals, then the patches drawn into an in-process stand-in.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <numbers>
 
@@ -228,6 +230,28 @@ TEST_F(FloorDrawing, PatchesLandOnTheirZonesWithIdsOutlinesAndLabels) {
                                                 {.patch_outline = true});
   EXPECT_EQ(again.removed(), 5);
   EXPECT_EQ(elements("Hatch").size(), 2u);
+}
+
+TEST_F(FloorDrawing, CaptionsOfOneStoreyNeverStandOnOneAnother) {
+  // Both flats on one storey, 10 m apart; at 1:1000 a caption of 20 characters is 30 m wide.
+  cells_.zones[1] = square_zone("zb", 110, 0, 4.0, 1, "B");
+  const archicad::Annotations notes = {
+      {"09:00",
+       {{"a", {"Sunlit floor 4.00 m\u00b2", "Achieved"}}, {"b", {"Sunlit floor 2.00 m\u00b2", "Not Achieved"}}}}};
+  const auto report = archicad::draw_penetration(connection(), {{"09:00", std::vector<bool>(32, true)}}, cells_, notes,
+                                                 "14 | R", {.drawing_scale = 1000.0});
+  EXPECT_EQ(report.labels(), 2);
+  const auto texts = elements("Text");
+  ASSERT_EQ(texts.size(), 2u);
+  // The first stands where it wanted, in the middle of its flat; the second keeps clear of it.
+  EXPECT_EQ(texts[0]["request"]["coordinate"]["x"], 102.0);
+  EXPECT_EQ(texts[0]["request"]["coordinate"]["y"], 2.0);
+  const auto box = [](const Json& t) {
+    const double x = t["request"]["coordinate"]["x"], y = t["request"]["coordinate"]["y"];
+    return std::array<double, 4>{x - 15.0, y - 2.5, x + 15.0, y + 2.5};  // 20 x 0.6 x 2.5 m by 2 x 2.5 m
+  };
+  const auto a = box(texts[0]), b = box(texts[1]);
+  EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) << texts[1]["request"].dump();
 }
 
 TEST_F(FloorDrawing, OnPaperNothingIsCreatedAndTheSinkHoldsItByStorey) {
