@@ -338,6 +338,33 @@ TEST_F(FloorPlans, ThePatchLabelsOfAnInstantsSheetStandClearOfOneAnother) {
   EXPECT_EQ(labels, 12u);
 }
 
+TEST_F(FloorPlans, SunThroughTheWindowsLightsTheRoomsThemselves) {
+  // The walls are cut at their windows, by the IFC export's voids and by the native export alike.
+  start(off_frame);
+  for (const std::string route : {"ifc", "native"}) {
+    SCOPED_TRACE(route);
+    const Finished done = run({"--allow-georeference-mismatch", "--export", route, "--plan-instant", "09:00",
+                               "--plan-instant", "12:00", "--on-plan", "--no-stats"});
+    ASSERT_EQ(done.code, 0) << done.out << done.err;
+    const Json now = project();
+    const auto boxes = zone_boxes(now);
+    for (const std::string clock : {"09:00", "12:00"}) {
+      const std::string id_stem = "SOLAR ANALYSIS / SOLAR / " + clock + " / ";
+      std::set<std::string> lit_inside;
+      for (const Json& hatch : on_layer(LAYER + " " + clock, "Hatch")) {
+        const std::string apartment = hatch.value("elementId", "").substr(id_stem.size());
+        bool indoors = boxes.contains(apartment);
+        for (const Json& p : hatch["request"]["coordinates"])
+          indoors = indoors && boxes.at(apartment).near(p["x"].get<double>(), p["y"].get<double>(), 0.25);
+        if (indoors) lit_inside.insert(apartment);
+      }
+      // At 09:00 flats 1, 2 and 3 of every storey, whose windows face north or east; at noon four of
+      // them; flat 4 faces south and gets none in June. With solid walls no room was ever lit.
+      EXPECT_EQ(lit_inside.size(), clock == "09:00" ? 9u : 4u) << clock << ": " << done.out;
+    }
+  }
+}
+
 TEST_F(FloorPlans, ARefusedSaveStopsTheSheetsBeforeStraighteningOrFiling) {
   start(off_frame);
   sim_->post(R"({"saveRefused": true})", "/__sim/faults");
