@@ -62,50 +62,6 @@ class SiteSheets : public SimProject {
   site::ContextBundle bundle;
 };
 
-class SiteSheetModes : public SiteSheets, public ::testing::WithParamInterface<std::tuple<std::string, bool>> {};
-
-TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWork) {
-  const auto& [pictures_as, page_read] = GetParam();
-  if (page_read) faults({{"newLayoutsDescribed", true}});
-  const WorksheetOptions options{.layout = true, .pictures_as = pictures_as};
-  const archicad::WorksheetReport first = archicad::draw_context(connection(), bundle, frame(), options);
-  const std::string name = "17 | Context Analysis";
-  const std::string lines = first.describe();
-  EXPECT_EQ(lines.rfind("  worksheet '" + name + "' (created): ", 0), 0u) << lines;
-  EXPECT_NE(lines.find(", 1 orthophoto tiles on "), std::string::npos) << lines;
-  EXPECT_NE(lines.find("\n    view '" + name + "' in the View Map"), std::string::npos) << lines;
-  // The 690 x 594 mm field with its furniture is more than an A1 holds beside its title block.
-  EXPECT_NE(lines.find("\n    layout '" + name + "' in the Layout Book, the sheet at 1:"), std::string::npos) << lines;
-  EXPECT_NE(lines.find(" to fit beside the title block, not its 1:3000"), std::string::npos) << lines;
-
-  // Every element of the worksheet, the legend, title and credit among them, is inside the frame.
-  const Json map = placed(name);
-  ASSERT_TRUE(map.is_object()) << "no Drawing of the view was arranged";
-  const int drawn = in_database(first.database_id());
-  EXPECT_EQ(static_cast<int>(map["elements"].size()), drawn);
-  EXPECT_EQ(map["outside"], 0);
-  std::set<std::string> texts;
-  for (const auto& row : map["elements"])
-    if (row.contains("text")) texts.insert(row["text"].get<std::string>());
-  EXPECT_TRUE(texts.count("CONTEXT ANALYSIS") || texts.count("Context Analysis")) << ::testing::PrintToString(texts);
-
-  const archicad::WorksheetReport again = archicad::draw_context(connection(), bundle, frame(), options);
-  EXPECT_EQ(again.describe().rfind(
-                "  worksheet '" + name + "' (reused, cleared " + std::to_string(drawn) + " elements): ", 0),
-            0u)
-      << again.describe();
-  EXPECT_EQ(again.database_id(), first.database_id());
-  EXPECT_EQ(databases_named(name, "Layout"), 1);
-  EXPECT_EQ(databases_named(name, "Worksheet"), 1);
-  EXPECT_EQ(in_database(first.database_id(), {"Picture", "Drawing"}), 1);
-  EXPECT_EQ(in_database(first.database_id()), drawn);
-  EXPECT_EQ(sent("CreateViewsInViewMap"), 1);
-  EXPECT_EQ(placed(name)["outside"], 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(PicturesAndPages, SiteSheetModes,
-                         ::testing::Combine(::testing::Values("figure", "drawing"), ::testing::Bool()));
-
 // What of a placed worksheet lies off the A1 page less its 10 mm margins or in
 // the 100 mm title block at its right, one line each: points as placed, texts
 // by their box (characters x 0.6 x height by the height, about the anchor).
@@ -146,6 +102,58 @@ std::vector<std::string> off_the_page(const Json& state, const Json& map, double
   }
   return off;
 }
+
+class SiteSheetModes : public SiteSheets, public ::testing::WithParamInterface<std::tuple<std::string, bool>> {};
+
+TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWork) {
+  const auto& [pictures_as, page_read] = GetParam();
+  if (page_read) faults({{"newLayoutsDescribed", true}});
+  const WorksheetOptions options{.layout = true, .pictures_as = pictures_as};
+  const archicad::WorksheetReport first = archicad::draw_context(connection(), bundle, frame(), options);
+  const std::string name = "17 | Context Analysis";
+  const std::string lines = first.describe();
+  EXPECT_EQ(lines.rfind("  worksheet '" + name + "' (created): ", 0), 0u) << lines;
+  EXPECT_NE(lines.find(", 1 orthophoto tiles on "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\n    view '" + name + "' in the View Map"), std::string::npos) << lines;
+  // The 690 x 594 mm field with its furniture is more than an A1 holds beside its title block.
+  EXPECT_NE(lines.find("\n    layout '" + name + "' in the Layout Book, the sheet at 1:"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" to fit beside the title block, not its 1:3000"), std::string::npos) << lines;
+
+  // Every element of the worksheet, the legend, title and credit among them, is inside the frame.
+  const Json map = placed(name);
+  ASSERT_TRUE(map.is_object()) << "no Drawing of the view was arranged";
+  const int drawn = in_database(first.database_id());
+  EXPECT_EQ(static_cast<int>(map["elements"].size()), drawn);
+  EXPECT_EQ(map["outside"], 0);
+  if (page_read) {
+    Json shown;
+    const Json state = project();
+    for (const auto& e : state["elements"])
+      if (e["type"] == "Drawing" && e.contains("placed")) shown = e;
+    const std::vector<std::string> off = off_the_page(state, map, shown["frame"]["shownRatio"].get<double>());
+    EXPECT_TRUE(off.empty()) << off.size() << " off the page, the first: " << off.front();
+  }
+  std::set<std::string> texts;
+  for (const auto& row : map["elements"])
+    if (row.contains("text")) texts.insert(row["text"].get<std::string>());
+  EXPECT_TRUE(texts.count("CONTEXT ANALYSIS") || texts.count("Context Analysis")) << ::testing::PrintToString(texts);
+
+  const archicad::WorksheetReport again = archicad::draw_context(connection(), bundle, frame(), options);
+  EXPECT_EQ(again.describe().rfind(
+                "  worksheet '" + name + "' (reused, cleared " + std::to_string(drawn) + " elements): ", 0),
+            0u)
+      << again.describe();
+  EXPECT_EQ(again.database_id(), first.database_id());
+  EXPECT_EQ(databases_named(name, "Layout"), 1);
+  EXPECT_EQ(databases_named(name, "Worksheet"), 1);
+  EXPECT_EQ(in_database(first.database_id(), {"Picture", "Drawing"}), 1);
+  EXPECT_EQ(in_database(first.database_id()), drawn);
+  EXPECT_EQ(sent("CreateViewsInViewMap"), 1);
+  EXPECT_EQ(placed(name)["outside"], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PicturesAndPages, SiteSheetModes,
+                         ::testing::Combine(::testing::Values("figure", "drawing"), ::testing::Bool()));
 
 TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStaysOnThePageShrunkToTheLargestScaleThatFits) {
   faults({{"newLayoutsDescribed", true}});
