@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 #include "sheets/drawing/sheet_rings.hpp"
 
 namespace {

@@ -350,6 +350,22 @@ int main(int argc, char** argv) {
     e["geometry"] = {{"box", {b.x0, b.y0, b.z0, b.x1, b.y1, b.z1}}};
     f["elements"].push_back(e);
   }
+  // Each window sits in the wall its box meets on its storey, which the exports cut for it.
+  for (auto& window : f["elements"]) {
+    if (window["type"] != "Window") continue;
+    const auto& w = window["geometry"]["box"];
+    for (const auto& wall : f["elements"]) {
+      if (wall["type"] != "Wall" || wall["floor"] != window["floor"]) continue;
+      const auto& b = wall["geometry"]["box"];
+      bool meets = true;
+      for (int a = 0; a < 3; ++a)
+        meets = meets && w[a].get<double>() < b[a + 3].get<double>() && b[a].get<double>() < w[a + 3].get<double>();
+      if (meets) {
+        window["host"] = wall["guid"];
+        break;
+      }
+    }
+  }
   f["hotlinks"] = ordered_json::array();
   f["window"] = {{"visible", guid(7, 1)}, {"current", guid(7, 1)}};
   f["drawingToolAngle"] = 10.0;  // degrees: placed Drawings stand turned by it

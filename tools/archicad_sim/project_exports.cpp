@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <system_error>
 
 #include "example_building.hpp"
@@ -30,6 +31,40 @@ example::Box box_of(const Json& e) {
   const Json& b = e["geometry"]["box"];
   return {b[0].get<double>(), b[1].get<double>(), b[2].get<double>(),
           b[3].get<double>(), b[4].get<double>(), b[5].get<double>()};
+}
+
+// A window's opening through its host wall: the window's own extent along the
+// wall and in height, and through the wall's thickness 5 cm past each face.
+constexpr double OPENING_OVERRUN_M = 0.05;
+example::Box opening_of(const example::Box& window, const example::Box& wall) {
+  example::Box hole = window;
+  if (wall.x1 - wall.x0 >= wall.y1 - wall.y0)
+    hole.y0 = wall.y0 - OPENING_OVERRUN_M, hole.y1 = wall.y1 + OPENING_OVERRUN_M;
+  else hole.x0 = wall.x0 - OPENING_OVERRUN_M, hole.x1 = wall.x1 + OPENING_OVERRUN_M;
+  return hole;
+}
+
+// The solid less the holes, as boxes: each hole splits what it meets into at
+// most six boxes around it (left, right, front, back, below, above).
+std::vector<example::Box> cut(const example::Box& solid, const std::vector<example::Box>& holes) {
+  std::vector<example::Box> pieces{solid};
+  for (const example::Box& h : holes) {
+    std::vector<example::Box> next;
+    for (example::Box b : pieces) {
+      if (h.x0 >= b.x1 || h.x1 <= b.x0 || h.y0 >= b.y1 || h.y1 <= b.y0 || h.z0 >= b.z1 || h.z1 <= b.z0) {
+        next.push_back(b);
+        continue;
+      }
+      if (h.x0 > b.x0) next.push_back({b.x0, b.y0, b.z0, h.x0, b.y1, b.z1}), b.x0 = h.x0;
+      if (h.x1 < b.x1) next.push_back({h.x1, b.y0, b.z0, b.x1, b.y1, b.z1}), b.x1 = h.x1;
+      if (h.y0 > b.y0) next.push_back({b.x0, b.y0, b.z0, b.x1, h.y0, b.z1}), b.y0 = h.y0;
+      if (h.y1 < b.y1) next.push_back({b.x0, h.y1, b.z0, b.x1, b.y1, b.z1}), b.y1 = h.y1;
+      if (h.z0 > b.z0) next.push_back({b.x0, b.y0, b.z0, b.x1, b.y1, h.z0});
+      if (h.z1 < b.z1) next.push_back({b.x0, b.y0, h.z1, b.x1, b.y1, b.z1});
+    }
+    pieces = std::move(next);
+  }
+  return pieces;
 }
 
 // Archicad writes its element parameters into every product; they are most of an export's bytes.
@@ -111,6 +146,7 @@ Json Project::ifc_file_operation(const Json& p) {
   for (const auto& s : f_["stories"]) writer.storey(s["name"].get<std::string>(), s["level"].get<double>());
   // The translator exports the model only from a floor plan or the 3D window.
   if (window == "FloorPlan" || window == "3DModel") {
+    std::map<std::string, int> walls;  // guid to entity, for the windows that void them
     for (const Json* e : exported_elements(false, true)) {
       const std::string cls = e->value("ifcClass", "");
       const std::string gid = e->value("globalId", "");
@@ -120,8 +156,12 @@ Json Project::ifc_file_operation(const Json& p) {
       const Json& d = (*e)["details"];
       int entity;
       if (cls == "IfcSpace") entity = writer.space(floor, d.value("numberStr", ""), d.value("name", ""), b, layer, gid);
-      else if (cls == "IfcWall") entity = writer.wall(floor, e->value("elementId", ""), b, layer, gid);
+      else if (cls == "IfcWall")
+        walls[(*e)["guid"]] = entity = writer.wall(floor, e->value("elementId", ""), b, layer, gid);
       else if (cls == "IfcSlab") entity = writer.slab(floor, e->value("elementId", ""), b, "FLOOR", layer, gid);
+      else if (cls == "IfcWindow" && walls.contains(e->value("host", "")))
+        entity = writer.window(floor, e->value("elementId", ""), walls[e->value("host", "")],
+                               opening_of(b, box_of(*element(e->value("host", "")))), b, layer, gid);
       else if (cls == "IfcWindow") entity = writer.lone_window(floor, e->value("elementId", ""), b, layer, gid);
       else entity = writer.proxy(e->value("elementId", ""), b, layer, gid);
       example::Properties props = {{"Element ID", e->value("elementId", "")},
@@ -163,20 +203,36 @@ Json Project::export_model(const Json& p) {
   }
   const double c = std::cos(turn * std::acos(-1.0) / 180.0), s = std::sin(turn * std::acos(-1.0) / 180.0);
   header.site_elevation_m = location.value("altitude", 0.0);
+  // A wall is written with its windows' openings cut out of it, whether or not the windows show.
+  std::map<std::string, std::vector<example::Box>> openings;
+  for (const auto& w : f_["elements"])
+    if (w.value("ifcClass", "") == "IfcWindow" && w.contains("geometry"))
+      if (const Json* wall = element(w.value("host", "")))
+        openings[w["host"]].push_back(opening_of(box_of(w), box_of(*wall)));
   std::vector<testing::NativeElementSpec> elements;
   for (const Json* e : exported_elements(stale, false)) {
-    const example::Box b = box_of(*e);
-    const float x[2] = {static_cast<float>(b.x0), static_cast<float>(b.x1)};
-    const float y[2] = {static_cast<float>(b.y0), static_cast<float>(b.y1)};
-    const float z[2] = {static_cast<float>(b.z0), static_cast<float>(b.z1)};
-    auto corner = [&](int i) {
-      const double px = x[i & 1], py = y[(i >> 1) & 1];
-      return std::array<float, 3>{static_cast<float>(c * px - s * py + shift_x),
-                                  static_cast<float>(s * px + c * py + shift_y), z[(i >> 2) & 1]};
-    };
-    static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                     {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    const auto holes = openings.find((*e)["guid"].get<std::string>());
     testing::NativeElementSpec spec;
+    for (const example::Box& b : holes == openings.end() ? std::vector{box_of(*e)} : cut(box_of(*e), holes->second)) {
+      const float x[2] = {static_cast<float>(b.x0), static_cast<float>(b.x1)};
+      const float y[2] = {static_cast<float>(b.y0), static_cast<float>(b.y1)};
+      const float z[2] = {static_cast<float>(b.z0), static_cast<float>(b.z1)};
+      auto corner = [&](int i) {
+        const double px = x[i & 1], py = y[(i >> 1) & 1];
+        return std::array<float, 3>{static_cast<float>(c * px - s * py + shift_x),
+                                    static_cast<float>(s * px + c * py + shift_y), z[(i >> 2) & 1]};
+      };
+      static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                       {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+      for (const auto& face : faces) {
+        std::array<float, 9> t{};
+        for (int n = 0; n < 3; ++n) {
+          const auto v = corner(face[n]);
+          for (int a = 0; a < 3; ++a) t[static_cast<std::size_t>(3 * n + a)] = v[static_cast<std::size_t>(a)];
+        }
+        spec.triangles.push_back(t);
+      }
+    }
     spec.guid = e->value("globalId", (*e)["guid"].get<std::string>());
     spec.layer = (*layer_by_index((*e)["layer"].get<long long>()))["name"].get<std::string>();
     spec.kind = e->value("ifcClass", "IfcBuildingElementProxy");
@@ -185,14 +241,6 @@ Json Project::export_model(const Json& p) {
     spec.long_name = spec.kind == "IfcSpace" ? d.value("name", "") : "";
     for (const auto& storey : f_["stories"])
       if (storey["index"] == (*e)["floor"]) spec.storey = storey["name"].get<std::string>();
-    for (const auto& face : faces) {
-      std::array<float, 9> t{};
-      for (int n = 0; n < 3; ++n) {
-        const auto v = corner(face[n]);
-        for (int a = 0; a < 3; ++a) t[static_cast<std::size_t>(3 * n + a)] = v[static_cast<std::size_t>(a)];
-      }
-      spec.triangles.push_back(t);
-    }
     elements.push_back(spec);
   }
   write_export(*path, testing::native_model_bytes(header, elements));

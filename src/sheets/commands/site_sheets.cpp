@@ -9,6 +9,7 @@
 #include "sheets/drawing/drawing_flush.hpp"
 #include "archicad/layouts.hpp"
 #include "cli/naming.hpp"
+#include "sheets/placement/map_field.hpp"
 #include "archicad/navigator.hpp"
 #include "sheets/site/site_drawing.hpp"
 #include "sheets/drawing/site_layouts.hpp"
@@ -70,8 +71,7 @@ std::string WorksheetReport::describe() const {
     out += "\n    " + std::to_string(texts_ - texts_on_layer_) + " of " + std::to_string(texts_) +
            " texts stayed on the Text tool's default layer; the study's layer or that one is hidden or locked.";
   if (!view_.empty()) out += "\n    view " + core::quoted(view_) + " in the View Map";
-  if (!layout_.empty())
-    out += "\n    layout " + core::quoted(layout_) + " in the Layout Book, the sheet centred on the site";
+  if (!layout_.empty()) out += "\n    layout " + core::quoted(layout_) + " in the Layout Book, " + placement_;
   for (const std::string& note : notes_) out += "\n    " + note;
   return out;
 }
@@ -127,7 +127,7 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
                     " orthophoto tiles were not placed; their files are missing from the run folder, or Archicad "
                     "refused them.");
 
-  std::string view_name, layout_name;
+  std::string view_name, layout_name, placement;
   if (options.view) {
     std::optional<StoreyView> view;
     try {
@@ -142,6 +142,7 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
           PlacedLayout placed = place_on_layout(connection, *view, drawing, options.master_layout,
                                                 options.title_block_mm);
           layout_name = placed.name;
+          placement = placed.placement;
           if (placed.note) notes.push_back(*placed.note);
         } catch (const ArchicadError& error) {
           notes.push_back(std::string("the view is made; its sheet is not: ") + error.what());
@@ -151,17 +152,21 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
   }
   return WorksheetReport(name, entry.database_id, entry.reused, cleared, counts.fills, counts.polylines, counts.texts,
                          counts.texts_on_layer, counts.pictures, drawing.layers(), view_name, std::move(notes),
-                         layout_name);
+                         layout_name, placement);
 }
 
 WorksheetReport draw_context(ArchicadConnection& connection, const site::ContextBundle& bundle, const Frame& frame,
                              const WorksheetOptions& options) {
-  return draw_worksheet(connection, context_drawing(bundle, frame), named(CONTEXT_SHEET_WORD), options);
+  return draw_worksheet(connection,
+                        clipped_to_field(context_drawing(bundle, frame), map_rectangle(bundle.extent, frame)),
+                        named(CONTEXT_SHEET_WORD), options);
 }
 
 WorksheetReport draw_site(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
                           const WorksheetOptions& options, std::optional<std::span<const site::Envelope>> future) {
-  return draw_worksheet(connection, site_drawing(bundle, frame, future), named(SITE_SHEET_WORD), options);
+  return draw_worksheet(connection,
+                        clipped_to_field(site_drawing(bundle, frame, future), map_rectangle(bundle.extent, frame)),
+                        named(SITE_SHEET_WORD), options);
 }
 
 SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::SummaryBundle& bundle,

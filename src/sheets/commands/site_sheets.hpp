@@ -31,7 +31,8 @@ class WorksheetReport {
  public:
   WorksheetReport(std::string name, std::string database_id, bool reused, int cleared, int fills, int lines, int texts,
                   int texts_on_layer, int figures, std::vector<std::string> layers, std::string view = {},
-                  std::vector<std::string> notes = {}, std::string layout = {})
+                  std::vector<std::string> notes = {}, std::string layout = {},
+                  std::string placement = "the sheet centred on the site")
       : name_(std::move(name)),
         database_id_(std::move(database_id)),
         reused_(reused),
@@ -44,7 +45,8 @@ class WorksheetReport {
         layers_(std::move(layers)),
         view_(std::move(view)),
         notes_(std::move(notes)),
-        layout_(std::move(layout)) {}
+        layout_(std::move(layout)),
+        placement_(std::move(placement)) {}
   const std::string& name() const { return name_; }
   const std::string& database_id() const { return database_id_; }
   bool reused() const { return reused_; }
@@ -68,6 +70,7 @@ class WorksheetReport {
   std::string view_;
   std::vector<std::string> notes_;
   std::string layout_;
+  std::string placement_;
 };
 
 // A sheet drawn on a layout itself (the summary).

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sheets/drawing/drawing.hpp"
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "site/bundles/bundles.hpp"
 

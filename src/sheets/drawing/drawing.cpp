@@ -124,6 +124,17 @@ std::vector<std::string> Drawing::layers() const {
   return {names.begin(), names.end()};
 }
 
+Drawing Drawing::holding(std::vector<Fill> fills, std::vector<Line> lines, std::vector<Text> texts,
+                         std::vector<Figure> figures) const {
+  Drawing out(scale_, word_);
+  out.pictures_as_ = pictures_as_;
+  out.fills_ = std::move(fills);
+  out.lines_ = std::move(lines);
+  out.texts_ = std::move(texts);
+  out.figures_ = std::move(figures);
+  return out;
+}
+
 Drawing Drawing::without_figures() const {
   Drawing out = *this;
   out.figures_.clear();

@@ -120,6 +120,9 @@ class Drawing {
   Drawing moved(double dx, double dy) const;
   // A copy with no pictures.
   Drawing without_figures() const;
+  // A copy of the same scale, word and picture kind holding these elements.
+  Drawing holding(std::vector<Fill> fills, std::vector<Line> lines, std::vector<Text> texts,
+                  std::vector<Figure> figures) const;
   // Distinct layer names of everything drawn, sorted.
   std::vector<std::string> layers() const;
 

@@ -1,5 +1,7 @@
 #include "sheets/drawing/sheet_text.hpp"
 
+#include "studies/drawing/placer.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,8 +9,6 @@ namespace quembra::archicad {
 
 namespace {
 
-constexpr double WIDTH_PER_CHARACTER = 0.6;
-constexpr double LINE_PITCH = 1.5;
 constexpr double CREDIT_CHARACTER_WIDTH = 0.55;  // of the credit's height
 constexpr std::size_t LEAST_CREDIT_LINE = 40;
 
@@ -47,14 +47,25 @@ std::size_t prefix_bytes(std::string_view text, std::size_t count) {
 }  // namespace
 
 double text_width_m(const Drawing& drawing, std::string_view text, double height_mm) {
-  std::size_t longest = 0;
-  for (std::string_view line : split(text, '\n')) longest = std::max(longest, code_points(line));
-  return drawing.mm(static_cast<double>(longest) * height_mm * WIDTH_PER_CHARACTER);
+  return drawing.mm(lettering(text, height_mm).width_mm);
 }
 
 double text_height_m(const Drawing& drawing, std::string_view text, double height_mm) {
-  const double lines = static_cast<double>(std::max<std::size_t>(1, split(text, '\n').size()));
-  return drawing.mm(height_mm * LINE_PITCH * lines);
+  return drawing.mm(lettering(text, height_mm).height_mm);
+}
+
+std::array<Point2, 4> text_corners(const Drawing& drawing, const Text& t) {
+  const double w = text_width_m(drawing, t.text, t.height_mm), h = text_height_m(drawing, t.text, t.height_mm);
+  const double left = t.justification == "Left" ? 0.0 : t.justification == "Right" ? -w : -w / 2.0;
+  const double c = std::cos(t.angle_rad), s = std::sin(t.angle_rad);
+  std::array<Point2, 4> out{};
+  const std::array<std::pair<double, double>, 4> offsets{std::pair{left, -h / 2.0}, std::pair{left + w, -h / 2.0},
+                                                         std::pair{left + w, h / 2.0}, std::pair{left, h / 2.0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto [dx, dy] = offsets[i];
+    out[i] = {t.at[0] + dx * c - dy * s, t.at[1] + dx * s + dy * c};
+  }
+  return out;
 }
 
 std::string wrapped(std::string_view label, std::size_t width) {

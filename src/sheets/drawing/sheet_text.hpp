@@ -2,6 +2,7 @@
 // can be placed: widths by character count, heights by line count.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ namespace quembra::archicad {
 double text_width_m(const Drawing& drawing, std::string_view text, double height_mm);
 // 1.5 x height per line, at least one line.
 double text_height_m(const Drawing& drawing, std::string_view text, double height_mm);
+
+// The corners of a text's box (as measured above) about its anchor, turned by
+// its angle: bottom-left, bottom-right, top-right, top-left of the lettering.
+std::array<Point2, 4> text_corners(const Drawing& drawing, const Text& text);
 
 // Words on lines of at most `width` characters; a longer word stands alone, unbroken.
 std::string wrapped(std::string_view label, std::size_t width = 14);

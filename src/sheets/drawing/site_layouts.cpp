@@ -63,17 +63,9 @@ std::array<double, 4> drawing_extent(const Drawing& drawing) {
       for (const Point2& p : ring) e.add(p);
   for (const Line& l : drawing.lines())
     for (const Point2& p : l.points) e.add(p);
-  for (const Text& t : drawing.texts()) {
-    if (t.text.empty()) continue;
-    const double w = text_width_m(drawing, t.text, t.height_mm), h = text_height_m(drawing, t.text, t.height_mm);
-    const double left = t.justification == "Left"    ? t.at[0]
-                        : t.justification == "Right" ? t.at[0] - w
-                                                     : t.at[0] - w / 2.0;
-    const double c = std::cos(t.angle_rad), s = std::sin(t.angle_rad);
-    for (const auto& [dx, dy] : {std::pair{left - t.at[0], -h / 2.0}, std::pair{left - t.at[0] + w, -h / 2.0},
-                                 std::pair{left - t.at[0] + w, h / 2.0}, std::pair{left - t.at[0], h / 2.0}})
-      e.add(t.at[0] + dx * c - dy * s, t.at[1] + dx * s + dy * c);
-  }
+  for (const Text& t : drawing.texts())
+    if (!t.text.empty())
+      for (const Point2& p : text_corners(drawing, t)) e.add(p);
   for (const Figure& f : drawing.figures()) {
     const double c = std::cos(f.angle_rad), s = std::sin(f.angle_rad);
     for (const auto& [dx, dy] :
@@ -84,20 +76,40 @@ std::array<double, 4> drawing_extent(const Drawing& drawing) {
   return {e.x0, e.y0, e.x1, e.y1};
 }
 
-SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m, double title_block_mm) {
+SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m, double scale, double title_block_mm) {
+  const Usable u = sheet.usable();
+  const double room_w = std::max(u.width_mm - title_block_mm, 1.0), room_h = u.height_mm;
+  double w = width_m * MM_PER_M, h = height_m * MM_PER_M;
+  SheetFrame out{.frame = {}, .magnification = 1.0, .scale = scale, .note = std::nullopt};
+  if ((w > room_w || h > room_h) && scale > 0.0) {
+    // A whole denominator, rounded up so the shrunk sheet is never wider than the room.
+    out.scale = std::ceil(scale * std::max(w / room_w, h / room_h) - 1e-9);
+    out.magnification = scale / out.scale;
+    out.note = fmt::format(
+        "the sheet is {:.0f} x {:.0f} mm at 1:{:g} and the room beside the title block {:.0f} x {:.0f} mm; it is "
+        "placed at 1:{:g}. Use a larger master (--master-layout) or a narrower --title-block-mm for 1:{:g}.",
+        w, h, scale, room_w, room_h, out.scale, scale);
+    w *= out.magnification, h *= out.magnification;
+  }
+  // Layout y runs up: the room's lower edge is the bottom margin.
+  const double x0 = u.left_mm + (room_w - w) / 2.0, y0 = sheet.bottom_mm() + (room_h - h) / 2.0;
+  out.frame = {x0 / MM_PER_M, y0 / MM_PER_M, (x0 + w) / MM_PER_M, (y0 + h) / MM_PER_M};
+  return out;
+}
+
+SheetFrame full_size_frame(const LayoutSheet& sheet, double width_m, double height_m, double scale,
+                           double title_block_mm) {
   const Usable u = sheet.usable();
   const double room_w = std::max(u.width_mm - title_block_mm, 1.0), room_h = u.height_mm;
   const double w = width_m * MM_PER_M, h = height_m * MM_PER_M;
-  // Layout y runs up: the room's lower edge is the bottom margin.
-  const double bottom = sheet.bottom_mm();
-  if (w <= room_w && h <= room_h) {
-    const double x0 = u.left_mm + (room_w - w) / 2.0, y0 = bottom + (room_h - h) / 2.0;
-    return {{x0 / MM_PER_M, y0 / MM_PER_M, (x0 + w) / MM_PER_M, (y0 + h) / MM_PER_M}, std::nullopt};
-  }
-  const double x0 = u.left_mm, y1 = bottom + room_h;
+  if (w <= room_w && h <= room_h) return sheet_frame(sheet, width_m, height_m, scale, title_block_mm);
+  const double x0 = u.left_mm, y1 = sheet.bottom_mm() + room_h;
   return {{x0 / MM_PER_M, (y1 - h) / MM_PER_M, (x0 + w) / MM_PER_M, y1 / MM_PER_M},
+          1.0,
+          scale,
           fmt::format("the sheet is {:.0f} x {:.0f} mm and the room beside the title block {:.0f} x {:.0f} mm; it runs "
-                      "into the title block. Use a larger master (--master-layout) or a narrower --title-block-mm.",
+                      "into the title block, as Archicad would not shrink it. Use a larger master (--master-layout) or "
+                      "a narrower --title-block-mm.",
                       w, h, room_w, room_h)};
 }
 
@@ -171,8 +183,25 @@ PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& v
     throw ArchicadError("the drawing " + core::quoted(name) + " is not on the layout " + core::quoted(name));
 
   const auto [x0, y0, x1, y1] = drawing_extent(drawing);
-  const double k = 1.0 / drawing.scale();
-  SheetFrame placed = sheet_frame(sheet, (x1 - x0) * k, (y1 - y0) * k, title_block_mm);
+  const double scale = drawing.scale();
+  SheetFrame placed = sheet_frame(sheet, (x1 - x0) / scale, (y1 - y0) / scale, scale, title_block_mm);
+  if (placed.magnification < 1.0) {
+    // The magnification shows once Archicad has rebuilt the sheet, which a save does.
+    try {
+      check_results(
+          connection.run_tapir("SetDetailsOfElements",
+                               {{"elementsWithDetails",
+                                 Json::array({{{"elementId", guid_ref(found->second)},
+                                               {"details",
+                                                {{"typeSpecificDetails",
+                                                  {{"ratio", placed.magnification}, {"drawingScale", scale}}}}}}})}}),
+          "SetDetailsOfElements");
+      connection.run_tapir("SaveProject");
+    } catch (const ArchicadError&) {
+      placed = full_size_frame(sheet, (x1 - x0) / scale, (y1 - y0) / scale, scale, title_block_mm);
+    }
+  }
+  const double k = placed.magnification / scale;
   const auto& [fx0, fy0, fx1, fy1] = placed.frame;
   const Json answer = connection.run_quembra(
       "ArrangeDrawings",
@@ -186,7 +215,11 @@ PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& v
        {"autoUpdate", true}});
   if (!answer.is_object() || !flag_in(answer, "success"))
     throw ArchicadError("ArrangeDrawings answered " + answer_text(answer));
-  return {name, std::move(placed.note)};
+  const std::string placement = placed.magnification < 1.0
+                                    ? fmt::format("the sheet at 1:{:g} to fit beside the title block, not its 1:{:g}",
+                                                  placed.scale, scale)
+                                    : std::string("the sheet centred on the site");
+  return {name, std::move(placed.note), placement};
 }
 
 }  // namespace quembra::archicad

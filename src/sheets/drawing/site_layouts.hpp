@@ -28,15 +28,23 @@ void remove_layout(ArchicadConnection& connection, const std::string& name);
 // texts by their measured width and height about their anchor.
 std::array<double, 4> drawing_extent(const Drawing& drawing);
 
-// Where a drawing of that paper size (metres) goes on the page: centred in the
-// room beside the title block when it fits, else from the room's top-left, with
-// the note saying so. The frame in metres of paper from the page's bottom-left.
+// Where a drawing of that paper size (metres at its scale denominator) goes on
+// the page: centred in the room beside the title block, at its own scale when it
+// fits, else at the largest whole scale that fits (the magnification below 1),
+// with the note saying so. The frame in metres of paper from the page's
+// bottom-left, at the magnification.
 struct SheetFrame {
   std::array<double, 4> frame;
+  double magnification = 1.0;
+  double scale = 0.0;  // the denominator it stands at
   std::optional<std::string> note;
 };
-SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m,
+SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m, double scale,
                        double title_block_mm = TITLE_BLOCK_MM);
+// The same frame when the drawing cannot be shrunk: from the room's top-left at
+// full size, with the note that it runs into the title block.
+SheetFrame full_size_frame(const LayoutSheet& sheet, double width_m, double height_m, double scale,
+                           double title_block_mm = TITLE_BLOCK_MM);
 
 // Name to element guid of the Drawings on the layout: the add-on's list, else
 // Tapir's read of the layout made current.
@@ -55,6 +63,7 @@ std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::str
 struct PlacedLayout {
   std::string name;
   std::optional<std::string> note;
+  std::string placement;  // how the sheet stands on it, for the printed line
 };
 
 // The view on a new layout of its name, framed whole beside the title block.

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "sheets/drawing/drawing.hpp"
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "site/bundles/bundles.hpp"
 #include "site/plane/future.hpp"

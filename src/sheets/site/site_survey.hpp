@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "sheets/drawing/drawing.hpp"
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "site/plane/frames.hpp"
 #include "site/plane/ground.hpp"

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <fmt/format.h>
 
 #include "sheets/drawing/sheet_text.hpp"
+#include "studies/drawing/placer.hpp"
 #include "core/text.hpp"
 #include "site/plane/future.hpp"
 #include "site/sources.hpp"
@@ -26,6 +28,7 @@ constexpr double FIRST_RULE_MM = -6.3;
 constexpr double SECTION_DEPTH_MM = 9.6;
 constexpr double ROW_DEPTH_MM = 7.6;
 constexpr double SUMMARY_TITLE_MM = 8.2;
+constexpr double COLUMN_GAP_MM = 1.0;  // kept clear before the next column or the table's edge
 constexpr std::string_view TABLE_PART = "Table";
 constexpr std::string_view FOOTNOTE =
     "Controls are read from the NSW ePlanning register at the site. Council DCP rows are left for manual entry.";
@@ -39,6 +42,21 @@ std::optional<double> known_area(const site::SummaryBundle& bundle) {
 }
 
 std::vector<std::string> one(std::string line) { return {std::move(line)}; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    out.push_back(text.substr(start, end - start));
+  out.push_back(text.substr(start));
+  return out;
+}
+
+// Body characters that fit in the width by the lettering measure, at least one.
+std::size_t characters_within(double width_mm) {
+  const double fit = std::floor(width_mm / lettering("M", BODY_MM).width_mm);
+  return fit >= 1.0 ? static_cast<std::size_t>(fit) : 1;
+}
 
 std::vector<std::string> land_use(const site::SiteControls& controls) {
   std::vector<std::string> parts;
@@ -160,13 +178,22 @@ Drawing summary_drawing(const site::SummaryBundle& bundle, double scale) {
       drawing.text(TABLE_PART, row.label(), {label_x, first}, BODY_MM, left);
     } else if (row.kind() == "head") {
       drawing.text(TABLE_PART, "CONTROLS", {control_x, first}, BODY_MM, left);
-    } else {
-      drawing.text(TABLE_PART, row.label(), {label_x, first}, BODY_MM, left);
-      for (std::size_t i = 0; i < row.controls().size(); ++i)
-        drawing.text(TABLE_PART, row.controls()[i],
-                     {control_x, first - drawing.mm(LINE_STEP_MM * static_cast<double>(i))}, BODY_MM, left);
     }
-    const std::size_t extra = row.controls().empty() ? 0 : row.controls().size() - 1;
+    // Labels and controls wrap inside their columns, a line a step.
+    std::size_t lines = 1;
+    if (row.kind() == "row") {
+      const auto column = [&](const std::vector<std::string>& texts, double x, double width_mm) {
+        std::size_t i = 0;
+        for (const std::string& text : texts)
+          for (const std::string& line : lines_of(wrapped(text, characters_within(width_mm))))
+            drawing.text(TABLE_PART, line, {x, first - drawing.mm(LINE_STEP_MM * static_cast<double>(i++))}, BODY_MM,
+                         left);
+        lines = std::max(lines, i);
+      };
+      column({row.label()}, label_x, CONTROL_X_MM - LABEL_X_MM - COLUMN_GAP_MM);
+      column(row.controls(), control_x, TABLE_MM - CONTROL_X_MM - COLUMN_GAP_MM);
+    }
+    const std::size_t extra = lines - 1;
     y -= row.kind() == "section" ? drawing.mm(SECTION_DEPTH_MM)
                                  : drawing.mm(ROW_DEPTH_MM + LINE_STEP_MM * static_cast<double>(extra));
     rule(y);

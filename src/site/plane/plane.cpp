@@ -64,6 +64,91 @@ Ring clip_ring(const Ring& ring, double xmin, double ymin, double xmax, double y
 
 namespace {
 
+constexpr double ON_SIDE = 1e-9;
+
+// The convex polygon's corners turning anticlockwise, or empty when it has fewer than 3.
+Ring anticlockwise(std::span<const Point2> convex) {
+  Ring out = without_closing_point(Ring(convex.begin(), convex.end()));
+  if (out.size() < 3) return {};
+  if (ring_area(out) < 0.0) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// Left of (or on) the side a -> b, measured as a distance so the test does not
+// depend on the side's length.
+double leftness(const Point2& a, const Point2& b, const Point2& p) {
+  const double dx = b[0] - a[0], dy = b[1] - a[1];
+  const double length = std::hypot(dx, dy);
+  if (length == 0.0) return 0.0;
+  return (dx * (p[1] - a[1]) - dy * (p[0] - a[0])) / length;
+}
+
+}  // namespace
+
+Ring clip_ring_to_convex(const Ring& ring, std::span<const Point2> convex) {
+  const Ring sides = anticlockwise(convex);
+  if (sides.empty()) return {};
+  Ring out = without_closing_point(ring);
+  for (std::size_t i = 0; i < sides.size() && !out.empty(); ++i) {
+    const Point2 a = sides[i], b = sides[(i + 1) % sides.size()];
+    out = clip_pass(
+        out, [&](const Point2& p) { return leftness(a, b, p) >= -ON_SIDE; },
+        [&](const Point2& p, const Point2& q) {
+          const double dp = leftness(a, b, p), dq = leftness(a, b, q);
+          const double t = dp / (dp - dq);
+          return Point2{p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])};
+        });
+  }
+  if (out.size() < 3) return {};
+  return out;
+}
+
+bool in_convex(const Point2& point, std::span<const Point2> convex) {
+  const Ring sides = anticlockwise(convex);
+  if (sides.empty()) return false;
+  for (std::size_t i = 0; i < sides.size(); ++i)
+    if (leftness(sides[i], sides[(i + 1) % sides.size()], point) < -ON_SIDE) return false;
+  return true;
+}
+
+std::vector<std::vector<Point2>> clip_path_to_convex(std::span<const Point2> path, std::span<const Point2> convex) {
+  std::vector<std::vector<Point2>> pieces;
+  const Ring sides = anticlockwise(convex);
+  if (sides.empty()) return pieces;
+  std::vector<Point2> piece;
+  const auto close_piece = [&] {
+    if (piece.size() >= 2) pieces.push_back(std::move(piece));
+    piece.clear();
+  };
+  for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+    const Point2 p = path[k], q = path[k + 1];
+    // Cyrus-Beck: the part t0..t1 of p -> q left of every side.
+    double t0 = 0.0, t1 = 1.0;
+    for (std::size_t i = 0; i < sides.size() && t0 <= t1; ++i) {
+      const Point2 a = sides[i], b = sides[(i + 1) % sides.size()];
+      const double dp = leftness(a, b, p), dq = leftness(a, b, q);
+      if (dp < -ON_SIDE && dq < -ON_SIDE) t0 = 2.0, t1 = -1.0;
+      else if (dp < -ON_SIDE) t0 = std::max(t0, dp / (dp - dq));
+      else if (dq < -ON_SIDE) t1 = std::min(t1, dp / (dp - dq));
+    }
+    if (t0 > t1) {
+      close_piece();
+      continue;
+    }
+    // Ends left whole keep their exact coordinates.
+    const Point2 from = t0 > 0.0 ? Point2{p[0] + t0 * (q[0] - p[0]), p[1] + t0 * (q[1] - p[1])} : p;
+    const Point2 to = t1 < 1.0 ? Point2{p[0] + t1 * (q[0] - p[0]), p[1] + t1 * (q[1] - p[1])} : q;
+    if (t0 > 0.0) close_piece();
+    if (piece.empty()) piece.push_back(from);
+    piece.push_back(to);
+    if (t1 < 1.0) close_piece();
+  }
+  close_piece();
+  return pieces;
+}
+
+namespace {
+
 // The shoelace sums are taken about the first vertex: the same value exactly in
 // theory, but at longitudes near 151 a lot's square-degree area is lost to
 // cancellation otherwise (a park's centroid came out metres off).

@@ -20,6 +20,18 @@ using core::Ring;
 // first. Empty when fewer than 3 points remain.
 Ring clip_ring(const Ring& ring, double xmin, double ymin, double xmax, double ymax);
 
+// The same passes against each side of a convex polygon (either turn), a point
+// on a side counting as inside. Empty when fewer than 3 points remain or the
+// polygon has fewer than 3 corners.
+Ring clip_ring_to_convex(const Ring& ring, std::span<const Point2> convex);
+
+// The pieces of a polyline inside a convex polygon, in order; a piece that
+// leaves and comes back starts a new one. Pieces of one point are dropped.
+std::vector<std::vector<Point2>> clip_path_to_convex(std::span<const Point2> path, std::span<const Point2> convex);
+
+// Whether the point lies inside a convex polygon (either turn) or on its sides.
+bool in_convex(const Point2& point, std::span<const Point2> convex);
+
 // Signed shoelace area, positive anticlockwise; fewer than 3 points give 0.
 double ring_area(const Ring& ring);
 

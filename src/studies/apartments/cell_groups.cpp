@@ -30,8 +30,14 @@ Json legend_text(double x, double y, const std::string& words, double height, st
 
 }  // namespace
 
-core::Point2 legend_origin(const ZoneMatch& match) {
+core::Point2 legend_origin(const ZoneMatch& match, const Json& fills) {
   double right = -std::numeric_limits<double>::infinity(), top = right;
+  if (fills.is_array())
+    for (const Json& fill : fills)
+      for (const Json& p : fill.value("coordinates", Json::array()))
+        right = std::max(right, p.value("x", right)), top = std::max(top, p.value("y", top));
+  if (std::isfinite(right) && std::isfinite(top)) return {right + LEGEND_BESIDE_FILLS_M, top};
+  right = top = -std::numeric_limits<double>::infinity();
   for (const auto& [apartment, zone] : match.matched)
     for (const auto& [x, y] : zone->outline()) right = std::max(right, x), top = std::max(top, y);
   if (!std::isfinite(right)) return {0.0, 0.0};
@@ -136,7 +142,7 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
   Json texts = Json::array();
   std::vector<std::optional<long long>> legend_storeys(storeys.begin(), storeys.end());
   if (legend_storeys.empty()) legend_storeys.emplace_back(std::nullopt);
-  const core::Point2 origin = legend_origin(match);
+  const core::Point2 origin = legend_origin(match, fills);
   for (const std::optional<long long>& storey : legend_storeys) {
     const auto [swatches, words] = legend_elements(groups, origin, layer_index, settings, storey);
     for (const Json& s : swatches) fills.push_back(s), ids.emplace_back(std::nullopt);

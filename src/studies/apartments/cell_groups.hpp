@@ -48,9 +48,13 @@ struct GroupSettings {
   PaperSink* paper = nullptr;
 };
 
-// 4 m right of the rightmost outline point of the matched Zones, at the topmost
-// one's height; (0, 0) when they have no outline points.
-core::Point2 legend_origin(const ZoneMatch& match);
+// Beside what the drawing draws: 5 m right of the rightmost point of the fills
+// (Tapir hatches' "coordinates"), at the topmost one's height, so the legend
+// never lies over its bands. Without fills, 4 m right of the rightmost outline
+// point of the matched Zones at the topmost one's height; (0, 0) when they have
+// no outline points.
+inline constexpr double LEGEND_BESIDE_FILLS_M = 5.0;
+core::Point2 legend_origin(const ZoneMatch& match, const Json& fills = Json::array());
 
 // The legend's swatches and texts for one storey (or none), in the project frame.
 std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core::Point2 origin, int layer_index,

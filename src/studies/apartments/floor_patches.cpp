@@ -1,5 +1,8 @@
 #include "studies/apartments/floor_patches.hpp"
 
+#include "archicad/room_labels.hpp"
+#include "studies/drawing/label_rows.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -199,6 +202,7 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
       removed += clear_layer(connection, layer_index);
     }
     Json fills = Json::array(), polylines = Json::array(), texts = Json::array();
+    std::vector<const ArchicadZone*> captioned;
     std::vector<std::optional<std::string>> ids;
     const auto noted = annotations.find(instant.label);
     for (const auto& [apartment, zone] : match.matched) {
@@ -222,11 +226,15 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
         if (noted != annotations.end()) {
           const auto lines = noted->second.find(apartment);
           if (lines != noted->second.end() && !lines->second.empty())
-            texts.push_back(zone_caption(*zone, lines->second, settings.caption_height_mm));
+            texts.push_back(zone_caption(*zone, lines->second, settings.caption_height_mm)), captioned.push_back(zone);
         }
       }
       if (storey) storeys.insert(static_cast<int>(*storey));
     }
+    // Each caption in its own flat where there is room, never on another.
+    texts = placed_apart(texts, settings.drawing_scale / 1000.0, [&](std::size_t i, const Point2& c) {
+      return point_in_polygon({c[0], c[1]}, captioned[i]->outline());
+    });
     patches += static_cast<int>(fills.size());
     outlines += static_cast<int>(polylines.size());
     texts_made += static_cast<int>(texts.size());

@@ -29,6 +29,7 @@ inline const BandStyle PATCH_STYLE{"in sun",      std::numeric_limits<double>::i
 inline const BandStyle OUTLINE_STYLE{"assessed", std::numeric_limits<double>::infinity(), 28, 19, std::nullopt,
                                      {0, 200, 0}};
 inline constexpr double DEFAULT_CAPTION_HEIGHT_MM = 2.5;
+inline constexpr double DEFAULT_PATCH_DRAWING_SCALE = 200.0;
 
 // One moment ready to draw: its clock label, one flag per floor cell, and
 // optionally the exact in-sun test of plan points with heights.
@@ -105,7 +106,8 @@ struct PatchSettings {
   std::optional<FillAttribute> fill = std::nullopt;  // none: the Fill tool's default
   bool patch_outline = false;
   double caption_height_mm = DEFAULT_CAPTION_HEIGHT_MM;
-  PaperSink* paper = nullptr;  // the sheet route: elements held, nothing created
+  PaperSink* paper = nullptr;                          // the sheet route: elements held, nothing created
+  double drawing_scale = DEFAULT_PATCH_DRAWING_SCALE;  // the views' scale, which sizes the labels
 };
 
 // Instant label to the text lines per apartment.

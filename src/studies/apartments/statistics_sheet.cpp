@@ -1,8 +1,11 @@
 #include "studies/apartments/statistics_sheet.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "archicad/databases.hpp"
+#include "archicad/layouts.hpp"
+#include "studies/drawing/placer.hpp"
 #include "studies/drawing/element_creation.hpp"
 #include "core/text.hpp"
 #include "package/disclaimer.hpp"
@@ -80,13 +83,19 @@ Json statistics_texts(const std::string& title, const std::vector<StatisticsLine
   Json texts = Json::array();
   const double step = layout.step_m;
   texts.push_back(text_at(layout.left_m, layout.top_m + 2.0 * step, title, 1.5 * layout.text_height_mm));
+  // At least one line a column, however low the top.
+  const double room = std::floor((layout.top_m - layout.lowest_m) / step + 1e-9);
+  const std::size_t per_column = room >= 0.0 ? static_cast<std::size_t>(room) + 1 : 1;
+  double x = layout.left_m, widest = 0.0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0 && i % per_column == 0) x += widest + STATISTICS_COLUMN_GAP_M, widest = 0.0;
     const auto& [label, value] = lines[i];
     if (label.empty() && value.empty()) continue;
     std::string padded = label;
     if (padded.size() < STATISTICS_LABEL_WIDTH) padded.resize(STATISTICS_LABEL_WIDTH, ' ');
+    widest = std::max(widest, lettering(padded + value, layout.text_height_mm).width_mm * MM);
     texts.push_back(
-        text_at(layout.left_m, layout.top_m - static_cast<double>(i) * step, padded + value, layout.text_height_mm));
+        text_at(x, layout.top_m - static_cast<double>(i % per_column) * step, padded + value, layout.text_height_mm));
   }
   return texts;
 }
@@ -105,7 +114,10 @@ int draw_statistics(ArchicadConnection& connection, const std::string& layout_da
                     const std::vector<StatisticsLine>& lines, const StatisticsLayout& layout) {
   activate(connection, layout_database_id, "Layout");
   clear_types(connection, {"Text", "Hatch"});
-  const Json texts = statistics_texts(title, lines, layout);
+  StatisticsLayout placed = layout;
+  const LayoutSheet sheet = layout_sheet(connection, layout_database_id).first;
+  placed.lowest_m = std::max(layout.lowest_m, (sheet.bottom_mm() + layout.text_height_mm) * MM);
+  const Json texts = statistics_texts(title, lines, placed);
   create_texts(connection, texts, std::nullopt, PaperUnit::metres);
   return static_cast<int>(texts.size()) - 1;
 }

@@ -33,10 +33,16 @@ struct StatisticsLayout {
   double step_m = 0.011;
   double left_m = 0.03;
   double top_m = 0.24;
+  double lowest_m = 0.0;  // no line stands lower: the page's bottom margin and a text's height
 };
 
+// Between a column's widest line and the next column.
+inline constexpr double STATISTICS_COLUMN_GAP_M = 0.01;
+
 // The texts of the sheet in the add-on's shape, heights in metres of paper:
-// the title two steps above the first line, then one text a line that is not a gap.
+// the title two steps above the first line, then one text a line that is not a
+// gap. Lines that would stand below `lowest_m` continue from the top in the next
+// column, as far right as the widest line drawn (by the labels' lettering measure).
 Json statistics_texts(const std::string& title, const std::vector<StatisticsLine>& lines,
                       const StatisticsLayout& layout = {});
 

@@ -194,7 +194,7 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
                                                    floor.spacing_m);
     zones = cells.zones;
     report = archicad::draw_penetration(connection, instants, cells, annotations, run.layer_prefix,
-                                        {.paper = run.paper});
+                                        {.paper = run.paper, .drawing_scale = INSTANT_SHEET_SCALE});
   } catch (const archicad::ArchicadError& error) {
     return {StepReport::failure_of(error.what())};
   }

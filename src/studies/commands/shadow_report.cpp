@@ -125,6 +125,7 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
     drawing.transform = frame.transform;
     drawing.all_hours = outlined;
     drawing.favourite = options.favourite;
+    drawing.drawing_scale = options.drawing_scale;
     const archicad::ShadowDrawReport drawn = archicad::draw_shadow_series(connection, series, drawing);
     out.line("");
     print_lines(drawn.describe());

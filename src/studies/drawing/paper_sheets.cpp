@@ -5,6 +5,7 @@
 
 #include "archicad/answer_text.hpp"
 #include "studies/drawing/element_creation.hpp"
+#include "studies/drawing/label_rows.hpp"
 #include "archicad/errors.hpp"
 #include "archicad/per_item.hpp"
 #include "core/contours.hpp"
@@ -147,9 +148,11 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
 
   int fills = 0, polylines = 0, texts = 0, slivers = 0;
   if (!present.empty()) enter_layout(connection, layout_database_id);
+  // Labels keep their paper height while a shrink brings the plans closer: they are kept apart on the sheet.
+  Json paper_texts = Json::array();
   for (std::size_t n = 0; n < present.size(); ++n) {
     const StudyElements& study = drawings[present[n]].second;
-    Json paper_fills = Json::array(), paper_lines = Json::array(), paper_texts = Json::array();
+    Json paper_fills = Json::array(), paper_lines = Json::array();
     for (const Json& f : study.fills) {
       Json p = onto_paper(f, frames[n]);
       if (points_of(p) < 3) continue;
@@ -162,10 +165,11 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
     fills += static_cast<int>(create_fills(connection, paper_fills, study.outline).size());
     if (!paper_lines.empty())
       polylines += static_cast<int>(create_batched(connection, "CreatePolylines", "polylinesData", paper_lines).size());
-    if (!paper_texts.empty())
-      texts += static_cast<int>(
-          create_texts(connection, paper_texts, std::nullopt, PaperUnit::millimetres).elements.size());
   }
+  paper_texts = placed_apart(paper_texts, 1.0 / MM_PER_M);
+  if (!paper_texts.empty())
+    texts += static_cast<int>(
+        create_texts(connection, paper_texts, std::nullopt, PaperUnit::millimetres).elements.size());
   return {
       PaperReport(static_cast<int>(present.size()), fills, polylines, texts, missing, magnification, refused, slivers),
       placements};

@@ -12,6 +12,7 @@
 #include "studies/drawing/attributes.hpp"
 #include "studies/drawing/drawing_layers.hpp"
 #include "studies/drawing/element_creation.hpp"
+#include "studies/drawing/placer.hpp"
 #include "archicad/layers.hpp"
 #include "archicad/room_labels.hpp"
 #include "cli/naming.hpp"
@@ -25,6 +26,13 @@ namespace quembra::archicad {
 namespace {
 
 inline constexpr std::size_t REFUSALS_LISTED = 12;
+
+// Even-odd over every ring, so a hole in a shadow is outside it.
+bool in_rings(const core::PlanPoint& p, const std::vector<core::Ring>& rings) {
+  bool in = false;
+  for (const auto& ring : rings) in = in != point_in_polygon(p, ring);
+  return in;
+}
 
 Json points_of(const core::Ring& ring, const std::optional<core::PlanTransform>& transform) {
   Json points = Json::array();
@@ -219,35 +227,75 @@ std::string refused_fill(const Json& hatch, const std::optional<std::string>& el
 }
 
 AllHoursElements all_hours_elements(const std::vector<std::pair<std::string, std::vector<core::Ring>>>& hours,
-                                    int layer_index, int pen, double height_mm, std::optional<int> storey_index) {
+                                    int layer_index, int pen, double height_mm, std::optional<int> storey_index,
+                                    double drawing_scale) {
   AllHoursElements out;
   double sx = 0.0, sy = 0.0;
   std::size_t n = 0;
-  for (const auto& [label, rings] : hours)
-    for (const auto& ring : rings)
+  std::vector<std::vector<core::Ring>> outlined(hours.size());
+  for (std::size_t k = 0; k < hours.size(); ++k)
+    for (const auto& ring : hours[k].second) {
+      if (ring.size() < 3) continue;
+      outlined[k].push_back(ring);
       for (const auto& p : ring) sx += p[0], sy += p[1], ++n;
+    }
   if (n == 0) return out;
   const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
-  for (const auto& [label, rings] : hours) {
-    std::optional<core::PlanPoint> farthest;
-    double far = -1.0;
-    for (const auto& ring : rings) {
-      if (ring.size() < 3) continue;
+  for (std::size_t k = 0; k < hours.size(); ++k)
+    for (const auto& ring : outlined[k]) {
       Json coordinates = Json::array();
-      for (const auto& p : ring) {
-        coordinates.push_back({{"x", p[0]}, {"y", p[1]}});
-        const double d = std::hypot(p[0] - mx, p[1] - my);
-        if (d > far) far = d, farthest = p;
-      }
+      for (const auto& p : ring) coordinates.push_back({{"x", p[0]}, {"y", p[1]}});
       coordinates.push_back({{"x", ring.front()[0]}, {"y", ring.front()[1]}});
       Json polyline = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"linePenIndex", pen}};
       if (storey_index) polyline["floorInd"] = *storey_index;
       out.polylines.push_back(polyline);
     }
-    if (!farthest) continue;
+
+  std::size_t drawn = 0;
+  for (const auto& rings : outlined) drawn += !rings.empty();
+  // Dark at every hour: the building's own footprint, where no label can tell one hour from another.
+  const auto footprint = [&](const core::PlanPoint& p) {
+    if (drawn < 2) return false;
+    for (const auto& rings : outlined)
+      if (!rings.empty() && !in_rings(p, rings)) return false;
+    return true;
+  };
+  Placer placer;
+  for (std::size_t k = 0; k < hours.size(); ++k) {
+    const auto& rings = outlined[k];
+    if (rings.empty()) continue;
+    const std::string& label = hours[k].first;
+    const Lettering size = lettering(label, height_mm);
+    const double w = size.width_mm * drawing_scale / 1000.0, h = size.height_mm * drawing_scale / 1000.0;
+    const Placer::Allowed own = [&](const Point2& c) {
+      for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, std::pair{-w / 2, -h / 2}, std::pair{w / 2, -h / 2},
+                                   std::pair{w / 2, h / 2}, std::pair{-w / 2, h / 2}}) {
+        const core::PlanPoint p{c[0] + dx, c[1] + dy};
+        if (!in_rings(p, rings) || footprint(p)) return false;
+      }
+      return true;
+    };
+    // The hour's own room, sampled at half the label's height; its spots farthest from the middle first.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const auto& ring : rings)
+      for (const auto& p : ring)
+        x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
+    const double step = h / 2.0;
+    std::vector<Point2> room;
+    if (step > 0.0 && std::isfinite(step))
+      for (double x = x0 + step / 2; x < x1; x += step)
+        for (double y = y0 + step / 2; y < y1; y += step)
+          if (own({x, y})) room.push_back({x, y});
+    std::sort(room.begin(), room.end(), [&](const Point2& a, const Point2& b) {
+      return std::hypot(a[0] - mx, a[1] - my) > std::hypot(b[0] - mx, b[1] - my);
+    });
+    std::optional<Point2> spot;
+    for (const Point2& want : room)
+      if ((spot = placer.place(want[0], want[1], w, h, step, 0.0, 0.0, own))) break;
+    if (!spot) continue;
     std::optional<long long> storey;
     if (storey_index) storey = *storey_index;
-    out.texts.push_back(text_request((*farthest)[0], (*farthest)[1], label, height_mm, "Center", storey));
+    out.texts.push_back(text_request((*spot)[0], (*spot)[1], label, height_mm, "Center", storey));
   }
   return out;
 }
@@ -362,7 +410,8 @@ ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::
         hours.emplace_back(instant.label, rings);
       }
       const AllHoursElements elements = all_hours_elements(hours, layer.index(), options.all_hours_pen,
-                                                           options.label_height_mm, options.storey_index);
+                                                           options.label_height_mm, options.storey_index,
+                                                           options.drawing_scale);
       if (!elements.polylines.empty())
         create_elements(connection, "CreatePolylines", "polylinesData", elements.polylines);
       if (!elements.texts.empty()) place_texts(connection, elements.texts, layer.index());

@@ -79,6 +79,8 @@ class ShadowDrawReport {
   std::vector<std::string> refused_;
 };
 
+inline constexpr double DEFAULT_SHADOW_DRAWING_SCALE = 1000.0;
+
 struct ShadowDrawOptions {
   std::map<std::string, BandStyle> styles{};  // overrides by source key
   std::optional<int> storey_index = 0;        // none: no storey in any record
@@ -89,6 +91,7 @@ struct ShadowDrawOptions {
   std::optional<std::string> all_hours{};  // the source outlined at every hour
   int all_hours_pen = 1;
   double label_height_mm = 2.5;
+  double drawing_scale = DEFAULT_SHADOW_DRAWING_SCALE;  // the views' scale, which sizes the labels
 };
 
 // Raises unless the project has a Fill favourite of exactly that name; an answer
@@ -111,13 +114,18 @@ LegendFills create_legend_fills(ArchicadConnection& connection, const Json& hatc
 std::string refused_fill(const Json& hatch, const std::optional<std::string>& element_id);
 
 // One day's every-hour outlines: closed polylines of every ring of three points
-// or more, and each hour's label on its vertex farthest from the day's middle.
+// or more, and each hour's label inside its own outline, off the footprint that
+// every hour's outline shares, and clear of the other labels: by the label
+// placer, from the spot of that room farthest from the day's middle (the tip of
+// the hour's shadow). The labels are measured at the drawing's scale; an hour
+// with no room for its label goes without.
 struct AllHoursElements {
   Json polylines = Json::array();
   Json texts = Json::array();
 };
 AllHoursElements all_hours_elements(const std::vector<std::pair<std::string, std::vector<core::Ring>>>& hours,
-                                    int layer_index, int pen, double height_mm, std::optional<int> storey_index);
+                                    int layer_index, int pen, double height_mm, std::optional<int> storey_index,
+                                    double drawing_scale = DEFAULT_SHADOW_DRAWING_SCALE);
 
 ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::ShadowSeries& series,
                                     const ShadowDrawOptions& options = {});

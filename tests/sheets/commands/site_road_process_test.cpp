@@ -371,17 +371,21 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   const std::string context_line = line_starting(run.out, "  worksheet '" + CONTEXT_SHEET + "' (created): ");
   const std::string site_line = line_starting(run.out, "  worksheet '" + SITE_SHEET + "' (created): ");
   const std::string summary_line = line_starting(run.out, "  layout '" + SUMMARY_LAYOUT + "' on ");
-  for (const std::string* line : {&fitted, &located, &context_line, &site_line, &summary_line})
+  // The map field with its furniture is more than the A1 holds beside its title block: the scale it stands at is said.
+  const std::string context_layout = line_starting(run.out, "    layout '" + CONTEXT_SHEET +
+                                                                "' in the Layout Book, the sheet at 1:");
+  EXPECT_TRUE(context_layout.ends_with(" to fit beside the title block, not its 1:3000")) << context_layout;
+  for (const std::string* line : {&fitted, &located, &context_line, &site_line, &summary_line, &context_layout})
     EXPECT_NE(*line, "") << run.out;
-  expect_in_order(
-      said, {"  run folder: " + out.string(), fitted, located, "working out the future context from the controls...",
-             "drawing the context analysis...", context_line, "    view '" + CONTEXT_SHEET + "' in the View Map",
-             "    layout '" + CONTEXT_SHEET + "' in the Layout Book, the sheet centred on the site",
-             "drawing the site analysis...", site_line, "drawing the summary of controls on its layout...",
-             summary_line, "modelling the terrain and the neighbours...", "standing the future context in the model...",
-             "  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map "
-             "before the next export, and save: a worksheet made through the API does not survive an "
-             "unsaved close."});
+  expect_in_order(said, {"  run folder: " + out.string(), fitted, located,
+                         "working out the future context from the controls...", "drawing the context analysis...",
+                         context_line, "    view '" + CONTEXT_SHEET + "' in the View Map", context_layout,
+                         "drawing the site analysis...", site_line, "drawing the summary of controls on its layout...",
+                         summary_line, "modelling the terrain and the neighbours...",
+                         "standing the future context in the model...",
+                         "  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map "
+                         "before the next export, and save: a worksheet made through the API does not survive an "
+                         "unsaved close."});
   EXPECT_NEAR(nlohmann::json::parse(file_text(fit_file()))["turn_deg"].get<double>(), 7.0, 1e-6);
 
   const Json first = project();

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli/naming.hpp"
+#include "sheets/placement/map_field.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "sheets/commands/site_sheets.hpp"
 #include "sim_project.hpp"
@@ -61,6 +62,47 @@ class SiteSheets : public SimProject {
   site::ContextBundle bundle;
 };
 
+// What of a placed worksheet lies off the A1 page less its 10 mm margins or in
+// the 100 mm title block at its right, one line each: points as placed, texts
+// by their box (characters x 0.6 x height by the height, about the anchor).
+std::vector<std::string> off_the_page(const Json& state, const Json& map, double magnification) {
+  constexpr double left = 0.010, right = 0.841 - 0.010 - 0.100, bottom = 0.010, top = 0.594 - 0.010;
+  std::map<std::string, Json> requests;
+  for (const auto& e : state["elements"])
+    if (e.contains("request")) requests[e["guid"].get<std::string>()] = e["request"];
+  std::vector<std::string> off;
+  for (const auto& row : map["elements"]) {
+    std::vector<std::array<double, 2>> points;
+    for (const auto& p : row["page"]) points.push_back({p["x"].get<double>(), p["y"].get<double>()});
+    const Json& request = requests[row["guid"].get<std::string>()];
+    if (row.contains("text") && !points.empty()) {
+      const std::string text = row["text"];
+      std::size_t longest = 0, lines = 1, run = 0;
+      for (char c : text) {
+        if (c == '\n') ++lines, run = 0;
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) longest = std::max(longest, ++run);
+      }
+      const double h = request.value("height", 0.0) / 1000.0 * magnification;
+      const double w = static_cast<double>(longest) * 0.6 * h, tall = static_cast<double>(lines) * h;
+      const std::string how = request.value("justification", "Center");
+      const double x0 = how == "Left" ? 0.0 : how == "Right" ? -w : -w / 2.0;
+      const double a = request.value("angle", 0.0), c = std::cos(a), s = std::sin(a);
+      const auto [ax, ay] = points.front();
+      points.clear();
+      for (const auto& [dx, dy] : {std::pair{x0, -tall / 2}, std::pair{x0 + w, -tall / 2}, std::pair{x0 + w, tall / 2},
+                                   std::pair{x0, tall / 2}})
+        points.push_back({ax + dx * c - dy * s, ay + dx * s + dy * c});
+    }
+    for (const auto& [x, y] : points)
+      if (x < left - 1e-9 || x > right + 1e-9 || y < bottom - 1e-9 || y > top + 1e-9) {
+        off.push_back(row["type"].get<std::string>() + " " + row.value("text", "") + " at (" +
+                      std::to_string(x * 1000.0) + ", " + std::to_string(y * 1000.0) + ") mm");
+        break;
+      }
+  }
+  return off;
+}
+
 class SiteSheetModes : public SiteSheets, public ::testing::WithParamInterface<std::tuple<std::string, bool>> {};
 
 TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWork) {
@@ -73,9 +115,9 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
   EXPECT_EQ(lines.rfind("  worksheet '" + name + "' (created): ", 0), 0u) << lines;
   EXPECT_NE(lines.find(", 1 orthophoto tiles on "), std::string::npos) << lines;
   EXPECT_NE(lines.find("\n    view '" + name + "' in the View Map"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("\n    layout '" + name + "' in the Layout Book, the sheet centred on the site"),
-            std::string::npos)
-      << lines;
+  // The 690 x 594 mm field with its furniture is more than an A1 holds beside its title block.
+  EXPECT_NE(lines.find("\n    layout '" + name + "' in the Layout Book, the sheet at 1:"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" to fit beside the title block, not its 1:3000"), std::string::npos) << lines;
 
   // Every element of the worksheet, the legend, title and credit among them, is inside the frame.
   const Json map = placed(name);
@@ -83,6 +125,14 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
   const int drawn = in_database(first.database_id());
   EXPECT_EQ(static_cast<int>(map["elements"].size()), drawn);
   EXPECT_EQ(map["outside"], 0);
+  if (page_read) {
+    Json shown;
+    const Json state = project();
+    for (const auto& e : state["elements"])
+      if (e["type"] == "Drawing" && e.contains("placed")) shown = e;
+    const std::vector<std::string> off = off_the_page(state, map, shown["frame"]["shownRatio"].get<double>());
+    EXPECT_TRUE(off.empty()) << off.size() << " off the page, the first: " << off.front();
+  }
   std::set<std::string> texts;
   for (const auto& row : map["elements"])
     if (row.contains("text")) texts.insert(row["text"].get<std::string>());
@@ -105,7 +155,8 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
 INSTANTIATE_TEST_SUITE_P(PicturesAndPages, SiteSheetModes,
                          ::testing::Combine(::testing::Values("figure", "drawing"), ::testing::Bool()));
 
-TEST_F(SiteSheets, TheSiteSheetToo) {
+TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStaysOnThePageShrunkToTheLargestScaleThatFits) {
+  faults({{"newLayoutsDescribed", true}});
   const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
   const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
   const auto report = archicad::draw_site(connection(), site_bundle, frame, {.layout = true});
@@ -116,6 +167,55 @@ TEST_F(SiteSheets, TheSiteSheetToo) {
   ASSERT_TRUE(map.is_object());
   EXPECT_EQ(static_cast<int>(map["elements"].size()), in_database(report.database_id()));
   EXPECT_EQ(map["outside"], 0);
+
+  // The map field with its title, credit and legend is wider than the room
+  // beside the title block, so the sheet stands smaller than 1:1000 and says so.
+  Json drawing;
+  const Json state = project();
+  for (const auto& e : state["elements"])
+    if (e["type"] == "Drawing" && e.contains("placed")) drawing = e;
+  ASSERT_TRUE(drawing.is_object());
+  const double magnification = drawing["frame"]["shownRatio"].get<double>();
+  EXPECT_LT(magnification, 1.0);
+  const long scale = std::lround(site_bundle.scale / magnification);
+  EXPECT_NE(lines.find("the sheet at 1:" + std::to_string(scale) +
+                       " to fit beside the title block, not its 1:" + std::to_string(std::lround(site_bundle.scale))),
+            std::string::npos)
+      << lines;
+  const std::vector<std::string> off = off_the_page(state, map, magnification);
+  EXPECT_TRUE(off.empty()) << off.size() << " off the page, the first: " << off.front();
+
+  // Of the site's features only what lies in the map field is drawn; the
+  // frame, title, credit and legend stand around it on the sheet's own layer.
+  const auto field = archicad::map_rectangle(site_bundle.extent, frame);
+  const auto in_field = [&](double x, double y) {
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      const auto& a = field[i];
+      const auto& b = field[(i + 1) % field.size()];
+      if ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]) < -1e-6) return false;
+    }
+    return true;
+  };
+  long long sheet_layer = -1;
+  for (const auto& layer : state["layers"])
+    if (layer["name"] == "17 | Site Analysis.Sheet") sheet_layer = layer["index"];
+  int outside = 0, drawn = 0;
+  for (const auto& e : state["elements"]) {
+    if (e.value("database", "") != report.database_id() || e["layer"] == sheet_layer || !e.contains("request"))
+      continue;
+    ++drawn;
+    const Json& r = e["request"];
+    bool out = false;
+    const auto look = [&](const Json& points) {
+      for (const auto& p : points) out = out || !in_field(p["x"].get<double>(), p["y"].get<double>());
+    };
+    look(r.value("coordinates", Json::array()));
+    for (const auto& contour : r.value("contours", Json::array())) look(contour["points"]);
+    if (r.contains("coordinate")) look(Json::array({r["coordinate"]}));
+    outside += out;
+  }
+  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(outside, 0) << "of " << drawn;
 }
 
 TEST_F(SiteSheets, AWorksheetOnlyAPersonCanOpenIsWaitedForThenDrawn) {

@@ -19,18 +19,33 @@ void expect_frame(const archicad::SheetFrame& got, std::array<double, 4> want_mm
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got.frame[i] * 1000.0, want_mm[i], 1e-9) << i;
 }
 
-TEST(SheetFrame, CentredInTheRoomBesideTheTitleBlockMeasuredFromTheBottomMargin) {
+TEST(SheetFrame, CentredInTheRoomBesideTheTitleBlockMeasuredFromTheBottomMarginAndShrunkWhenItWillNotFit) {
   // Top and bottom margins differ, so a lower edge taken from the top one shows.
   const LayoutSheet a1(841.0, 594.0, 10.0, 30.0, 10.0, 10.0);
-  const auto fits = sheet_frame(a1, 0.5, 0.4);
+  const auto fits = sheet_frame(a1, 0.5, 0.4, 1000.0);
   expect_frame(fits, {120.5, 87.0, 620.5, 487.0});
+  EXPECT_EQ(fits.magnification, 1.0);
   EXPECT_FALSE(fits.note);
 
-  const auto wide = sheet_frame(a1, 0.8, 0.5);
-  expect_frame(wide, {10.0, 64.0, 810.0, 564.0});
+  // 800 mm into a room 721 mm wide: 1:1000 becomes 1:1110 (a whole denominator
+  // at or past 1000 x 800 / 721), centred in the room like a sheet that fits.
+  const auto wide = sheet_frame(a1, 0.8, 0.5, 1000.0);
+  EXPECT_EQ(wide.scale, 1110.0);
+  EXPECT_DOUBLE_EQ(wide.magnification, 1000.0 / 1110.0);
+  const double w = 800.0 * wide.magnification, h = 500.0 * wide.magnification;
+  expect_frame(
+      wide, {10.0 + (721.0 - w) / 2.0, 10.0 + (554.0 - h) / 2.0, 10.0 + (721.0 + w) / 2.0, 10.0 + (554.0 + h) / 2.0});
+  EXPECT_LE(wide.frame[2] * 1000.0, 731.0);
   EXPECT_EQ(wide.note.value_or(""),
-            "the sheet is 800 x 500 mm and the room beside the title block 721 x 554 mm; it runs into the title block. "
-            "Use a larger master (--master-layout) or a narrower --title-block-mm.");
+            "the sheet is 800 x 500 mm at 1:1000 and the room beside the title block 721 x 554 mm; it is placed at "
+            "1:1110. Use a larger master (--master-layout) or a narrower --title-block-mm for 1:1000.");
+
+  // Where Archicad will not shrink it, from the room's top-left at full size.
+  const auto full = archicad::full_size_frame(a1, 0.8, 0.5, 1000.0);
+  expect_frame(full, {10.0, 64.0, 810.0, 564.0});
+  EXPECT_EQ(full.note.value_or(""),
+            "the sheet is 800 x 500 mm and the room beside the title block 721 x 554 mm; it runs into the title block, "
+            "as Archicad would not shrink it. Use a larger master (--master-layout) or a narrower --title-block-mm.");
 }
 
 TEST(DrawingExtent, TextsCountByTheirMeasureAboutTheirAnchor) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <locale>
 #include <string>
@@ -254,6 +255,27 @@ TEST(SummaryDrawing, TextsStandInTheirColumnsAtPaperHeights) {
     EXPECT_NEAR(footnote->at[1], last_rule - 8.0 * mm, 1e-9);
     EXPECT_DOUBLE_EQ(footnote->height_mm, SMALL_MM);
   }
+}
+
+TEST(SummaryDrawing, LongLabelsWrapInsideTheirColumnALineAStep) {
+  const Drawing drawing = summary_drawing(bundle_of(800.0, values([](Values& v) { v.fsr = 1.5; })), 1.0);
+  const auto find = [&](std::string_view text) {
+    return std::find_if(drawing.texts().begin(), drawing.texts().end(), [&](const Text& t) { return t.text == text; });
+  };
+  // Measured as the labels are placed: characters x 0.6 x height.
+  for (const Text& t : drawing.texts())
+    if (std::abs(t.at[0] - 0.0007) < 1e-12 && t.height_mm == 3.9 && t.text != "SITE INFO" &&
+        !t.text.starts_with("APARTMENT") && !t.text.ends_with("PLAN") && !t.text.ends_with("LEP")) {
+      EXPECT_LE(0.0007 + static_cast<double>(t.text.size()) * 0.6 * 0.0039, 0.0604) << t.text;
+    }
+  const auto first = find("3F. VISUAL PRIVACY /"), second = find("BUILDING SEPARATION");
+  ASSERT_NE(first, drawing.texts().end());
+  ASSERT_NE(second, drawing.texts().end());
+  EXPECT_NEAR(second->at[1], first->at[1] - 0.0052, 1e-12);
+  EXPECT_EQ(find("3F. VISUAL PRIVACY / BUILDING SEPARATION"), drawing.texts().end());
+  const auto solar = find("4A. SOLAR AND DAYLIGHT"), access = find("ACCESS");
+  ASSERT_NE(solar, drawing.texts().end());
+  ASSERT_NE(access, drawing.texts().end());
 }
 
 TEST(SummaryDrawing, CreditUnderTheFootnoteInGrey) {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sheets/drawing/drawing.hpp"
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 
 namespace quembra::archicad::test_support {
 

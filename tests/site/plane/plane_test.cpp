@@ -26,6 +26,35 @@ TEST(ClipRing, AgainstABox) {
   EXPECT_EQ(vertex_set(cut), (std::set<Point2>{{0, 0}, {2, 0}, {2, 2}, {0, 4}}));
 }
 
+TEST(ClipToConvex, RingsAndPathsAgainstATurnedSquareOfEitherTurn) {
+  // A diamond: the square (-1, -1)-(1, 1) turned 45 degrees, corners on the axes.
+  const Ring diamond = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  Ring clockwise = diamond;
+  std::reverse(clockwise.begin(), clockwise.end());
+  for (const Ring& field : {diamond, clockwise}) {
+    EXPECT_NEAR(ring_area(clip_ring_to_convex(square(-5, -5, 10), field)), 2.0, 1e-12);
+    EXPECT_NEAR(ring_area(clip_ring_to_convex(square(0, 0, 5), field)), 0.5, 1e-12);
+    EXPECT_TRUE(clip_ring_to_convex(square(3, 3, 1), field).empty());
+    EXPECT_TRUE(in_convex({0.5, 0.5}, field));
+    EXPECT_FALSE(in_convex({0.6, 0.6}, field));
+
+    // Along y = 0.5 from x = -2 to 2 and back at y = -0.5: two pieces, each cut at the sides.
+    const std::vector<Point2> path = {{-2, 0.5}, {2, 0.5}, {2, -0.5}, {-2, -0.5}};
+    const auto pieces = clip_path_to_convex(path, field);
+    ASSERT_EQ(pieces.size(), 2u);
+    ASSERT_EQ(pieces[0].size(), 2u);
+    EXPECT_NEAR(pieces[0][0][0], -0.5, 1e-12);
+    EXPECT_NEAR(pieces[0][1][0], 0.5, 1e-12);
+    EXPECT_NEAR(pieces[1][0][0], 0.5, 1e-12);
+    EXPECT_NEAR(pieces[1][1][0], -0.5, 1e-12);
+    // A path inside stays whole, one outside is gone.
+    const std::vector<Point2> inside = {{0, 0}, {0.2, 0.1}, {0.3, -0.2}};
+    EXPECT_EQ(clip_path_to_convex(inside, field), (std::vector<std::vector<Point2>>{inside}));
+    EXPECT_TRUE(clip_path_to_convex(std::vector<Point2>{{3, 3}, {4, 4}}, field).empty());
+  }
+  EXPECT_TRUE(clip_ring_to_convex(square(0, 0, 1), Ring{{0, 0}, {1, 1}}).empty());
+}
+
 TEST(RingMeasures, AreaCentroidAndLength) {
   EXPECT_DOUBLE_EQ(ring_area(square(0, 0, 2)), 4.0);
   Ring clockwise = square(0, 0, 2);

@@ -2,6 +2,8 @@
 // and its refusals, then the patches drawn into an in-process stand-in.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <numbers>
 
@@ -230,6 +232,28 @@ TEST_F(FloorDrawing, PatchesLandOnTheirZonesWithIdsOutlinesAndLabels) {
   EXPECT_EQ(elements("Hatch").size(), 2u);
 }
 
+TEST_F(FloorDrawing, CaptionsOfOneStoreyNeverStandOnOneAnother) {
+  // Both flats on one storey, 10 m apart; at 1:1000 a caption of 20 characters is 30 m wide.
+  cells_.zones[1] = square_zone("zb", 110, 0, 4.0, 1, "B");
+  const archicad::Annotations notes = {
+      {"09:00",
+       {{"a", {"Sunlit floor 4.00 m\u00b2", "Achieved"}}, {"b", {"Sunlit floor 2.00 m\u00b2", "Not Achieved"}}}}};
+  const auto report = archicad::draw_penetration(connection(), {{"09:00", std::vector<bool>(32, true)}}, cells_, notes,
+                                                 "14 | R", {.drawing_scale = 1000.0});
+  EXPECT_EQ(report.labels(), 2);
+  const auto texts = elements("Text");
+  ASSERT_EQ(texts.size(), 2u);
+  // The first stands where it wanted, in the middle of its flat; the second keeps clear of it.
+  EXPECT_EQ(texts[0]["request"]["coordinate"]["x"], 102.0);
+  EXPECT_EQ(texts[0]["request"]["coordinate"]["y"], 2.0);
+  const auto box = [](const Json& t) {
+    const double x = t["request"]["coordinate"]["x"], y = t["request"]["coordinate"]["y"];
+    return std::array<double, 4>{x - 15.0, y - 2.5, x + 15.0, y + 2.5};  // 20 x 0.6 x 2.5 m by 2 x 2.5 m
+  };
+  const auto a = box(texts[0]), b = box(texts[1]);
+  EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) << texts[1]["request"].dump();
+}
+
 TEST_F(FloorDrawing, OnPaperNothingIsCreatedAndTheSinkHoldsItByStorey) {
   archicad::PaperSink sink;
   std::vector<bool> lit(32, true);
@@ -281,6 +305,29 @@ TEST_F(FloorDrawing, GroupsOnOneStoreyCarryTheirLegendAndOnlyMeasuredFillsCarryI
   EXPECT_EQ(ground.patches(), 0);
   EXPECT_TRUE(ground.storeys().empty());
   EXPECT_EQ(elements("Hatch").size(), 2u);
+}
+
+TEST_F(FloorDrawing, TheLegendStandsBesideTheBandsDrawnNeverOverThem) {
+  // Open ground east of both flats, cells of nobody's flat on one storey: the
+  // bands reach past the Zones, by whose edge the legend used to be placed.
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) positions_.push_back({20.0 + i + 0.5, j + 0.5, 0.0}), parents_.push_back("ground");
+  cells_.positions = positions_;
+  cells_.parent_ids = parents_;
+  const std::vector<archicad::CellGroup> groups = {
+      {"5+ hrs", std::vector<bool>(positions_.size(), true), archicad::OUTLINE_STYLE, 48.0, 1.0}};
+  archicad::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {.title = "Ground", .on_storey = 0});
+  double band_right = -1e9, band_top = -1e9, legend_left = 1e9;
+  for (const Json& h : elements("Hatch"))
+    for (const Json& p : h["request"]["coordinates"]) {
+      const double x = p["x"].get<double>();
+      if (h["elementId"] == "") legend_left = std::min(legend_left, x);
+      else band_right = std::max(band_right, x), band_top = std::max(band_top, p["y"].get<double>());
+    }
+  EXPECT_NEAR(band_right, 124.0, 1e-9);
+  EXPECT_NEAR(legend_left, band_right + 5.0, 1e-9);
+  for (const Json& t : elements("Text")) EXPECT_GE(t["request"]["coordinate"]["x"].get<double>(), band_right + 5.0);
+  EXPECT_NEAR(elements("Text")[0]["request"]["coordinate"]["y"].get<double>(), band_top + 1.8, 1e-9);
 }
 
 TEST_F(FloorDrawing, TapirIsSentTheFillsGuidAndTheAddOnItsIndex) {

@@ -98,5 +98,17 @@ TEST(StatisticsTexts, StandAtTheirPlacesAndAGapKeepsItsStep) {
   EXPECT_EQ(texts[2]["justification"], "Left");
 }
 
+TEST(StatisticsTexts, LinesThatWouldPassTheLowestContinueFromTheTopOfTheNextColumn) {
+  // Room for two lines, 0.24 and 0.229: the third and fourth go right of the widest.
+  const Json texts = statistics_texts(
+      "Title", {{"Ruleset", "x@1"}, {"Result", "COMPLIES"}, {"", ""}, {"Status", "long value"}}, {.lowest_m = 0.225});
+  ASSERT_EQ(texts.size(), 4u);
+  const double widest = (34.0 + 8.0) * 0.6 * 0.0026;
+  EXPECT_NEAR(texts[3]["coordinate"]["x"].get<double>(), 0.03 + widest + STATISTICS_COLUMN_GAP_M, 1e-12);
+  EXPECT_NEAR(texts[3]["coordinate"]["y"].get<double>(), 0.229, 1e-12);  // the gap took the column's first step
+  EXPECT_NEAR(texts[2]["coordinate"]["y"].get<double>(), 0.229, 1e-12);
+  EXPECT_NEAR(texts[2]["coordinate"]["x"].get<double>(), 0.03, 1e-12);
+}
+
 }  // namespace
 }  // namespace quembra::archicad

@@ -2,6 +2,8 @@
 // archicad-sim process whose export is turned and moved off the project's frame.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -294,6 +296,75 @@ TEST_F(FloorPlans, SheetsOverThePlanMakeNoInstantLayer) {
                   fs::copy_options::overwrite_existing, ec);
   }
   EXPECT_FALSE(renders.empty());
+}
+
+TEST_F(FloorPlans, ThePatchLabelsOfAnInstantsSheetStandClearOfOneAnother) {
+  // All three storeys on one sheet, the labels laid over the plans at their paper height.
+  start(off_frame);
+  const Finished done = run(
+      {"--allow-georeference-mismatch", "--plan-instant", "12:00", "--sheet", "--sheets", "one", "--no-stats"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  const Json now = project();
+  // The labels laid over each layout's plans, by the label placer's measure:
+  // characters x 0.6 x height by the height, centred on their point.
+  std::map<std::string, std::vector<std::array<double, 4>>> by_layout;
+  std::map<std::string, std::vector<std::string>> words;
+  for (const auto& e : now["elements"]) {
+    if (e["type"] != "Text" || !e.contains("request")) continue;
+    const Json& r = e["request"];
+    const std::string text = r.value("text", "");
+    if (!text.starts_with("Sunlit floor")) continue;
+    const double h = r["height"].get<double>() / 1000.0;
+    std::size_t longest = 0, lines = 1, run_ = 0;
+    for (char c : text) {
+      if (c == '\n') ++lines, run_ = 0;
+      else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) longest = std::max(longest, ++run_);
+    }
+    const double w = static_cast<double>(longest) * 0.6 * h, tall = static_cast<double>(lines) * h;
+    const double x = r["coordinate"]["x"].get<double>(), y = r["coordinate"]["y"].get<double>();
+    const std::string database = e.value("database", "");
+    by_layout[database].push_back({x - w / 2, y - tall / 2, x + w / 2, y + tall / 2});
+    words[database].push_back(text);
+  }
+  ASSERT_FALSE(by_layout.empty());
+  std::size_t labels = 0;
+  for (const auto& [database, boxes] : by_layout) {
+    labels += boxes.size();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const auto &a = boxes[i], &b = boxes[j];
+        EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) << words.at(database)[i] << "\n  on\n"
+                                                                               << words.at(database)[j];
+      }
+  }
+  EXPECT_EQ(labels, 12u);
+}
+
+TEST_F(FloorPlans, SunThroughTheWindowsLightsTheRoomsThemselves) {
+  // The walls are cut at their windows, by the IFC export's voids and by the native export alike.
+  start(off_frame);
+  for (const std::string route : {"ifc", "native"}) {
+    SCOPED_TRACE(route);
+    const Finished done = run({"--allow-georeference-mismatch", "--export", route, "--plan-instant", "09:00",
+                               "--plan-instant", "12:00", "--on-plan", "--no-stats"});
+    ASSERT_EQ(done.code, 0) << done.out << done.err;
+    const Json now = project();
+    const auto boxes = zone_boxes(now);
+    for (const std::string clock : {"09:00", "12:00"}) {
+      const std::string id_stem = "SOLAR ANALYSIS / SOLAR / " + clock + " / ";
+      std::set<std::string> lit_inside;
+      for (const Json& hatch : on_layer(LAYER + " " + clock, "Hatch")) {
+        const std::string apartment = hatch.value("elementId", "").substr(id_stem.size());
+        bool indoors = boxes.contains(apartment);
+        for (const Json& p : hatch["request"]["coordinates"])
+          indoors = indoors && boxes.at(apartment).near(p["x"].get<double>(), p["y"].get<double>(), 0.25);
+        if (indoors) lit_inside.insert(apartment);
+      }
+      // At 09:00 flats 1, 2 and 3 of every storey, whose windows face north or east; at noon four of
+      // them; flat 4 faces south and gets none in June. With solid walls no room was ever lit.
+      EXPECT_EQ(lit_inside.size(), clock == "09:00" ? 9u : 4u) << clock << ": " << done.out;
+    }
+  }
 }
 
 TEST_F(FloorPlans, ARefusedSaveStopsTheSheetsBeforeStraighteningOrFiling) {

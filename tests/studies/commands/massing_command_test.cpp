@@ -635,6 +635,50 @@ TEST_F(MassingZones, AnUnsavedAreasSheetIsNamedAndAStopThereHandsTheFloorPlanBac
   EXPECT_EQ(current_window(project()), "FloorPlan");
 }
 
+TEST_F(MassingZones, TheAreasSheetContinuesInASecondColumnRatherThanPassTheBottomMargin) {
+  const Finished run_ = run({"--zone-hours", "24", "--zone-stats", "--no-zone-bands"});
+  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
+  const Json now = project();
+  std::string layout;
+  for (const auto& db : now["databases"])
+    if (db.value("name", "") == "14 | Communal Areas") layout = db["guid"];
+  ASSERT_FALSE(layout.empty());
+  // Every text's box (characters x 0.6 x height by the height, about its
+  // left-middle anchor) inside the A1 page less its 10 mm margins, none on another.
+  struct Box {
+    double x0, y0, x1, y1;
+    std::string text;
+  };
+  std::vector<Box> boxes;
+  for (const auto& e : now["elements"]) {
+    if (e["type"] != "Text" || e.value("database", "") != layout) continue;
+    const Json& r = e["request"];
+    const std::string text = r["text"];
+    const double h = r["height"].get<double>() / 1000.0;
+    const double x = r["coordinate"]["x"].get<double>(), y = r["coordinate"]["y"].get<double>();
+    boxes.push_back({x, y - h / 2, x + static_cast<double>(text.size()) * 0.6 * h, y + h / 2, text});
+  }
+  ASSERT_GE(boxes.size(), 20u);
+  std::set<double> columns;
+  for (const Box& b : boxes) {
+    columns.insert(b.x0);
+    EXPECT_GE(b.y0, 0.010 - 1e-9) << b.text;
+    EXPECT_LE(b.y1, 0.584 + 1e-9) << b.text;
+    EXPECT_GE(b.x0, 0.010 - 1e-9) << b.text;
+    EXPECT_LE(b.x1, 0.831 - 0.100 + 1e-9) << b.text;
+  }
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box &a = boxes[i], &b = boxes[j];
+      EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << a.text << " | " << b.text;
+    }
+  EXPECT_EQ(columns.size(), 2u);
+  const auto last = std::find_if(boxes.begin(), boxes.end(),
+                                 [](const Box& b) { return b.text.starts_with("Quembra "); });
+  ASSERT_NE(last, boxes.end());
+  EXPECT_GT(last->x0, 0.03);
+}
+
 // The plans are placed by the median shift of every pair, so it takes Zones
 // drawn 0, 3 and 6 m out in turn to put the typical pair 3 m off.
 class MassingMovedZone : public MassingZones {

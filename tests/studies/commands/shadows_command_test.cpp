@@ -3,6 +3,8 @@
 // own, the project read back after.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -297,6 +299,55 @@ TEST_F(Shadows, EveryHourOfTheDesignOnOneDrawingFiledUnderTheSubset) {
                                         {{"TMPDIR", sim_->sandbox().string()}});
   ASSERT_EQ(baselines.code, 0) << baselines.out << baselines.err;
   EXPECT_NE(baselines.out.find("  --shadow-all-hours needs a design to outline"), std::string::npos);
+}
+
+TEST_F(Shadows, EveryHourLabelStandsInItsShadowOffTheFootprintAndNoneOnAnother) {
+  const Finished done = run({"--draw", "--shadow-all-hours", "--shadow-hour", "9,10,11,12,13,14,15"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  const Json now = project();
+  long long layer = -1;
+  for (const auto& l : now["layers"])
+    if (l["name"] == "15 | Shadow Diagram.JUNE 21 ALL HOURS") layer = l["index"].get<long long>();
+  std::vector<std::vector<std::array<double, 2>>> rings;
+  struct Label {
+    std::string text;
+    double x, y, w, h;
+  };
+  std::vector<Label> labels;
+  for (const auto& e : now["elements"]) {
+    if (e["layer"] != layer) continue;
+    const Json& r = e["request"];
+    if (e["type"] == "PolyLine") {
+      rings.emplace_back();
+      for (const auto& p : r["coordinates"]) rings.back().push_back({p["x"].get<double>(), p["y"].get<double>()});
+    } else if (e["type"] == "Text") {
+      // On a 1:1000 plan a text of h mm stands h m tall; characters x 0.6 x height by the height.
+      const std::string text = r["text"];
+      const double h = r["height"].get<double>();
+      labels.push_back({text, r["coordinate"]["x"].get<double>(), r["coordinate"]["y"].get<double>(),
+                        static_cast<double>(text.size()) * 0.6 * h, h});
+    }
+  }
+  ASSERT_EQ(labels.size(), 7u);
+  const auto in_ring = [](double x, double y, const std::vector<std::array<double, 2>>& ring) {
+    bool in = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+      if ((ring[i][1] > y) != (ring[j][1] > y) &&
+          x < ring[i][0] + (y - ring[i][1]) / (ring[j][1] - ring[i][1]) * (ring[j][0] - ring[i][0]))
+        in = !in;
+    return in;
+  };
+  for (const Label& a : labels) {
+    int holding = 0;
+    for (const auto& ring : rings) holding += in_ring(a.x, a.y, ring);
+    EXPECT_GE(holding, 1) << a.text << " stands in no shadow";
+    EXPECT_LT(holding, static_cast<int>(rings.size())) << a.text << " stands on the footprint every hour shares";
+    for (const Label& b : labels) {
+      if (&a == &b) continue;
+      EXPECT_FALSE(std::abs(a.x - b.x) < (a.w + b.w) / 2 && std::abs(a.y - b.y) < (a.h + b.h) / 2)
+          << a.text << " on " << b.text;
+    }
+  }
 }
 
 TEST_F(Shadows, WhatCannotBeDrawnIsRefusedBeforeArchicadIsAsked) {

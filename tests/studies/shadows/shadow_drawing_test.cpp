@@ -129,17 +129,51 @@ TEST_F(ShadowDrawing, AFavouriteTheProjectLacksStopsBeforeAnyFill) {
   EXPECT_TRUE(hatches().empty());
 }
 
-TEST(ShadowAllHours, EachHourIsLabelledOnItsVertexFarthestFromTheDaysMiddle) {
-  const auto elements = archicad::all_hours_elements(
-      {{"9AM", {square(0, 0, 2)}}, {"10AM", {square(8, 0, 2), {{0, 0}, {1, 1}}}}, {"11AM", {}}}, 12, 3, 2.5,
-      std::nullopt);
-  ASSERT_EQ(elements.polylines.size(), 2u);
+TEST(ShadowAllHours, EachLabelStandsInsideItsOwnHourOffTheFootprintAndClearOfTheOthers) {
+  // A 10 m footprint dark all day; 9AM's shadow reaches west, 3PM's east, and
+  // 11AM, 12PM and 1PM share one shadow south, so their labels must queue in it.
+  const auto box = [](double x0, double y0, double x1, double y1) {
+    return core::Ring{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  const core::Ring south = box(0, -20, 10, 10);
+  const std::vector<std::pair<std::string, std::vector<core::Ring>>> hours = {
+      {"9AM", {box(-20, 0, 10, 10)}},
+      {"11AM", {south}},
+      {"12PM", {south}},
+      {"1PM", {south}},
+      {"3PM", {box(0, 0, 30, 10), {{0, 0}, {1, 1}}}},
+      {"4PM", {}}};
+  const auto elements = archicad::all_hours_elements(hours, 12, 3, 2.5, std::nullopt, 1000.0);
+  ASSERT_EQ(elements.polylines.size(), 5u);
   EXPECT_EQ(elements.polylines[0]["coordinates"].size(), 5u);  // closed
   EXPECT_FALSE(elements.polylines[0].contains("floorInd"));
-  ASSERT_EQ(elements.texts.size(), 2u);
-  EXPECT_EQ(elements.texts[0]["coordinate"]["x"], 0.0);
-  EXPECT_EQ(elements.texts[1]["coordinate"]["x"], 10.0);
+  ASSERT_EQ(elements.texts.size(), 5u);
+  struct Placed {
+    std::string label;
+    double x0, y0, x1, y1;
+  };
+  std::vector<Placed> placed;
+  for (const Json& t : elements.texts) {
+    const std::string label = t["text"];
+    const double x = t["coordinate"]["x"], y = t["coordinate"]["y"];
+    // The label placer's measure at 1:1000: characters x 0.6 x 2.5 mm by 1.5 x 2.5 mm, in metres.
+    const double w = static_cast<double>(label.size()) * 1.5, h = 3.75;
+    placed.push_back({label, x - w / 2, y - h / 2, x + w / 2, y + h / 2});
+  }
+  const auto inside = [](const Placed& p, double x0, double y0, double x1, double y1) {
+    return p.x0 >= x0 - 1e-9 && p.x1 <= x1 + 1e-9 && p.y0 >= y0 - 1e-9 && p.y1 <= y1 + 1e-9;
+  };
+  EXPECT_TRUE(inside(placed[0], -20, 0, 0, 10)) << placed[0].label;
+  for (int k : {1, 2, 3}) EXPECT_TRUE(inside(placed[static_cast<std::size_t>(k)], 0, -20, 10, 0)) << placed[k].label;
+  EXPECT_TRUE(inside(placed[4], 10, 0, 30, 10)) << placed[4].label;
+  for (std::size_t i = 0; i < placed.size(); ++i)
+    for (std::size_t j = i + 1; j < placed.size(); ++j) {
+      const Placed &a = placed[i], &b = placed[j];
+      EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << a.label << " on " << b.label;
+    }
   EXPECT_TRUE(archicad::all_hours_elements({}, 1, 1, 2.5, 0).polylines.empty());
+  // A shadow too small for its label leaves the hour unlabelled rather than on another.
+  EXPECT_TRUE(archicad::all_hours_elements({{"9AM", {box(0, 0, 2, 2)}}}, 1, 1, 2.5, 0).texts.empty());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 
 namespace quembra::archicad {
 namespace {
@@ -45,6 +45,17 @@ TEST(Placer, ARefusalReservesNothing) {
   Placer p;
   p.reserve(0, 0, 100, 100);
   EXPECT_FALSE(p.place(0, 0, 5, 5, 4, 12));
+  EXPECT_EQ(p.boxes().size(), 1u);
+}
+
+TEST(Placer, ASpotMustAlsoBeAllowed) {
+  Placer p;
+  // Free everywhere, allowed only above y = 7: the first allowed candidate is at 90 degrees on the second ring.
+  const auto spot = p.place(0, 0, 2, 2, 4, 12, 0.0, [](const Point2& c) { return c[1] > 7.0; });
+  ASSERT_TRUE(spot);
+  EXPECT_NEAR((*spot)[0], 0.0, 1e-9);
+  EXPECT_NEAR((*spot)[1], 8.0, 1e-9);
+  EXPECT_FALSE(p.place(0, 0, 2, 2, 4, 12, 0.0, [](const Point2&) { return false; }));
   EXPECT_EQ(p.boxes().size(), 1u);
 }
 

@@ -1,5 +1,6 @@
-#include "sheets/drawing/placer.hpp"
+#include "studies/drawing/placer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,7 +17,24 @@ bool usable(double x, double y, double w, double h) {
 constexpr double RADIUS_TOLERANCE = 1e-9;
 constexpr int CANDIDATES = 12;
 
+std::size_t code_points(std::string_view line) {
+  std::size_t n = 0;
+  for (const char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 }  // namespace
+
+Lettering lettering(std::string_view text, double height_mm) {
+  std::size_t longest = 0, lines = 1;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    longest = std::max(longest, code_points(text.substr(start, end == std::string_view::npos ? end : end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 1, ++lines;
+  }
+  return {static_cast<double>(longest) * height_mm * LETTER_WIDTH, static_cast<double>(lines) * height_mm * LINE_PITCH};
+}
 
 void Placer::reserve(double x, double y, double w, double h) {
   if (!usable(x, y, w, h)) return;
@@ -39,15 +57,15 @@ bool Placer::free(double x, double y, double w, double h, double gap) const {
 }
 
 std::optional<Point2> Placer::place(double x, double y, double w, double h, double step, double max_radius,
-                                    double angle_rad) {
+                                    double angle_rad, const Allowed& allowed) {
   const auto start = std::chrono::steady_clock::now();
-  std::optional<Point2> spot = search(x, y, w, h, step, max_radius, angle_rad);
+  std::optional<Point2> spot = search(x, y, w, h, step, max_radius, angle_rad, allowed);
   busy_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   return spot;
 }
 
 std::optional<Point2> Placer::search(double x, double y, double w, double h, double step, double max_radius,
-                                     double angle_rad) {
+                                     double angle_rad, const Allowed& allowed) {
   if (!std::isfinite(angle_rad)) return std::nullopt;
   const double c = std::abs(std::cos(angle_rad));
   const double s = std::abs(std::sin(angle_rad));
@@ -55,7 +73,8 @@ std::optional<Point2> Placer::search(double x, double y, double w, double h, dou
   const double fh = w * s + h * c;
   if (!usable(x, y, fw, fh) || !(w > 0.0) || !(h > 0.0)) return std::nullopt;
   const double gap = (std::isfinite(step) && step > 0.0) ? step / 4.0 : 0.0;
-  if (free(x, y, fw, fh, gap)) {
+  const auto open = [&](double cx, double cy) { return free(cx, cy, fw, fh, gap) && (!allowed || allowed({cx, cy})); };
+  if (open(x, y)) {
     grant(x, y, fw, fh);
     return Point2{x, y};
   }
@@ -67,7 +86,7 @@ std::optional<Point2> Placer::search(double x, double y, double w, double h, dou
       const double a = 2.0 * std::numbers::pi * i / CANDIDATES;
       const double cx = x + r * std::cos(a);
       const double cy = y + r * std::sin(a);
-      if (free(cx, cy, fw, fh, gap)) {
+      if (open(cx, cy)) {
         grant(cx, cy, fw, fh);
         return Point2{cx, cy};
       }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/mesh.hpp"
@@ -14,6 +16,17 @@
 namespace quembra::archicad {
 
 using core::Point2;
+
+// The measure every label is placed by, in paper millimetres: a line is its
+// characters (code points) x 0.6 x the height long, and a text is 1.5 x the
+// height a line tall. Whatever checks texts for overlap measures them alike.
+inline constexpr double LETTER_WIDTH = 0.6;  // of the text height
+inline constexpr double LINE_PITCH = 1.5;    // of the text height
+struct Lettering {
+  double width_mm = 0.0;
+  double height_mm = 0.0;
+};
+Lettering lettering(std::string_view text, double height_mm);
 
 // Axis-aligned, in project metres.
 struct Box {
@@ -34,9 +47,11 @@ class Placer {
   // The wanted spot, else the first free candidate at radius step, 2 step, ...
   // up to max_radius, twelve to a ring from 0 degrees anticlockwise; reserved
   // when found. A label turned by angle_rad takes its turned footprint, and the
-  // gap is step / 4. Nothing found reserves nothing.
+  // gap is step / 4. With `allowed`, a spot counts only where it answers true
+  // (a label kept inside its own region). Nothing found reserves nothing.
+  using Allowed = std::function<bool(const Point2& centre)>;
   std::optional<Point2> place(double x, double y, double w, double h, double step, double max_radius,
-                              double angle_rad = 0.0);
+                              double angle_rad = 0.0, const Allowed& allowed = {});
 
   std::span<const Box> boxes() const { return boxes_; }
   // Time spent in place, summed over the calls.
@@ -44,8 +59,8 @@ class Placer {
 
  private:
   void grant(double x, double y, double w, double h);
-  std::optional<Point2> search(double x, double y, double w, double h, double step, double max_radius,
-                               double angle_rad);
+  std::optional<Point2> search(double x, double y, double w, double h, double step, double max_radius, double angle_rad,
+                               const Allowed& allowed);
 
   std::vector<Box> boxes_;
   std::chrono::nanoseconds busy_{0};

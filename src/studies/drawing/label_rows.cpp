@@ -1,0 +1,50 @@
+#include "studies/drawing/label_rows.hpp"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace quembra::archicad {
+
+namespace {
+
+double number_at(const Json& object, const char* key) {
+  return object.is_object() && object.contains(key) && object[key].is_number() ? object[key].get<double>() : 0.0;
+}
+
+}  // namespace
+
+Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& allowed) {
+  Json kept = Json::array();
+  if (!texts.is_array()) return kept;
+  std::map<std::optional<long long>, Placer> by_storey;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const Json& row = texts[i];
+    const Json at = row.value("coordinate", Json::object());
+    const std::string text = row.value("text", "");
+    const Lettering size = lettering(text, number_at(row, "height"));
+    const double w = size.width_mm * metres_per_mm, h = size.height_mm * metres_per_mm;
+    const double x = number_at(at, "x"), y = number_at(at, "y");
+    if (!(w > 0.0) || !(h > 0.0)) {
+      kept.push_back(row);  // nothing to keep apart
+      continue;
+    }
+    std::optional<long long> storey;
+    if (row.contains("floorIndex") && row["floorIndex"].is_number_integer())
+      storey = row["floorIndex"].get<long long>();
+    Placer& placer = by_storey[storey];
+    const double step = h / 3.0, reach = LABEL_REACH * std::hypot(w, h);
+    std::optional<Point2> spot;
+    if (allowed) spot = placer.place(x, y, w, h, step, reach, 0.0, [&](const Point2& c) { return allowed(i, c); });
+    if (!spot) spot = placer.place(x, y, w, h, step, reach);
+    if (!spot) continue;
+    Json moved = row;
+    moved["coordinate"]["x"] = (*spot)[0];
+    moved["coordinate"]["y"] = (*spot)[1];
+    kept.push_back(std::move(moved));
+  }
+  return kept;
+}
+
+}  // namespace quembra::archicad
