@@ -160,14 +160,14 @@ TEST_F(ArchicadRun, OnTheSheetRouteASliverIsLeftOutAndTheRestDrawn) {
   const Finished done = run({"--plan-bands", "--sheet", "--no-stats"});
   EXPECT_EQ(done.code, 3) << done.out << done.err;
   EXPECT_TRUE(holds(done.out,
-                    "    Bands: 3 drawing(s) placed by their origin, and on the sheet over them: 16 fills, 0 outlines, "
-                    "0 texts; 1 fill(s) left out, thinner than 1 mm on paper, which Archicad refuses, table of 9 rows "
+                    "    Bands: 3 drawing(s) placed by their origin, and on the sheet over them: 49 fills, 0 outlines, "
+                    "0 texts; 29 fill(s) left out, thinner than 1 mm on paper, which Archicad refuses, table of 9 rows "
                     "on the sheet\n"))
       << done.out;
   const Json now = project();
   const Json* bands = layout_named(now["navigator"]["LayoutBook"], "14 | Orvant Bands");
   ASSERT_NE(bands, nullptr);
-  EXPECT_EQ(in_database(now, (*bands)["database"], "Hatch").size(), 16u + 7u)
+  EXPECT_EQ(in_database(now, (*bands)["database"], "Hatch").size(), 49u + 7u)
       << "the three plans' fills and the seven bands' swatches";
 }
 

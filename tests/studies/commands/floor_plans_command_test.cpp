@@ -275,10 +275,10 @@ TEST_F(FloorPlans, SheetsOnThePlanFileEachLabelUnderItsSubsetShowingOneLayer) {
 TEST_F(FloorPlans, SheetsOverThePlanMakeNoInstantLayer) {
   start(off_frame);
   const Finished done = run(SHEET_RUN);
-  // One 0.25 m cell of the bands is a sliver at 1:300: left out, so the run is partial.
+  // Single 0.25 m cells of the floor patches are slivers at 1:300: left out, so the run is partial.
   ASSERT_EQ(done.code, 3) << done.out << done.err;
   EXPECT_TRUE(holds(done.out, "prepared ")) << done.out;
-  EXPECT_TRUE(holds(done.out, "1 fill(s) left out, thinner than 1 mm on paper")) << done.out;
+  EXPECT_TRUE(holds(done.out, "6 fill(s) left out, thinner than 1 mm on paper")) << done.out;
   const auto names = layer_names();
   EXPECT_FALSE(names.contains(LAYER + " 09:00"));
   EXPECT_FALSE(names.contains(LAYER + " Bands"));
