@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render.hpp"
+#include "render_support.hpp"
 
 namespace quembra::archicad_sim {
 namespace {
@@ -46,7 +47,7 @@ struct Face {
 
 }  // namespace
 
-std::string render_axonometric(const Json& project) {
+render::Faces render::axonometric_faces(const Json& project) {
   std::set<long long> hidden;
   for (const auto& layer : project.value("layers", Json::array()))
     if (layer.value("isHidden", false)) hidden.insert(layer.value("index", 0LL));
@@ -75,12 +76,27 @@ std::string render_axonometric(const Json& project) {
   // Far faces first, so nearer ones paint over them.
   std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth > b.depth; });
   if (faces.empty()) lo_x = lo_y = 0, hi_x = hi_y = 1;
-  std::string svg = fmt::format("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"{:.3f} {:.3f} {:.3f} {:.3f}\">\n",
-                                lo_x - 1, lo_y - 1, hi_x - lo_x + 2, hi_y - lo_y + 2);
+  Faces out;
+  out.bounds.add({lo_x, lo_y});
+  out.bounds.add({hi_x, hi_y});
   for (const Face& face : faces)
-    svg += fmt::format("  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"none\"/>\n", face.points,
-                       face.colour);
-  return svg + "</svg>\n";
+    out.body += fmt::format(
+        "  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"#202020\" "
+        "stroke-width=\"0.02\"/>\n",
+        face.points, face.colour);
+  return out;
+}
+
+// In picture units, y down: a metre of the model is 10 mm on screen.
+std::string render_axonometric(const Json& project) {
+  const render::Faces faces = render::axonometric_faces(project);
+  const auto& b = faces.bounds;
+  const double w = b.right - b.left + 2, h = b.top - b.bottom + 2;
+  return fmt::format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.1f}mm\" height=\"{:.1f}mm\" viewBox=\"{:.3f} {:.3f} "
+      "{:.3f} {:.3f}\">\n<rect x=\"{:.3f}\" y=\"{:.3f}\" width=\"{:.3f}\" height=\"{:.3f}\" "
+      "fill=\"#ffffff\"/>\n{}</svg>\n",
+      w * 10, h * 10, b.left - 1, b.bottom - 1, w, h, b.left - 1, b.bottom - 1, w, h, faces.body);
 }
 
 }  // namespace quembra::archicad_sim

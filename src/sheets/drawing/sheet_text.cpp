@@ -46,10 +46,14 @@ std::size_t prefix_bytes(std::string_view text, std::size_t count) {
 
 }  // namespace
 
-double text_width_m(const Drawing& drawing, std::string_view text, double height_mm) {
+double text_width_mm(std::string_view text, double height_mm) {
   std::size_t longest = 0;
   for (std::string_view line : split(text, '\n')) longest = std::max(longest, code_points(line));
-  return drawing.mm(static_cast<double>(longest) * height_mm * WIDTH_PER_CHARACTER);
+  return static_cast<double>(longest) * height_mm * WIDTH_PER_CHARACTER;
+}
+
+double text_width_m(const Drawing& drawing, std::string_view text, double height_mm) {
+  return drawing.mm(text_width_mm(text, height_mm));
 }
 
 double text_height_m(const Drawing& drawing, std::string_view text, double height_mm) {
