@@ -22,6 +22,7 @@ using render::Point;
 
 constexpr double LINE_MM = 0.18;  // a line or contour drawn without a weight of its own
 constexpr double MARGIN_MM = 10.0;
+constexpr double LARGEST_PICTURE_MM = 3000.0;
 
 std::vector<Point> ring_of(const Json& list) {
   std::vector<Point> out;
@@ -244,17 +245,32 @@ void draw_source(const Json& project, const Json* worksheet, long long storey, C
   }
 }
 
+// At the drawing's own scale, a millimetre of paper a millimetre on screen, up to a picture 3 m across.
 std::string model_svg(const std::string& title, Canvas& canvas, const Bounds& b0) {
   Bounds b = b0;
   if (b.empty()) b = Bounds{0, 0, 1, 1};
   const double margin = MARGIN_MM * canvas.unit, w = b.right - b.left + 2 * margin, h = b.top - b.bottom + 2 * margin;
-  // At the drawing's own scale, a millimetre of paper a millimetre on screen.
+  const double shrink = std::min(1.0, LARGEST_PICTURE_MM / (std::max(w, h) / canvas.unit));
   return fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.3f}mm\" height=\"{:.3f}mm\" viewBox=\"{:.6g} {:.6g} "
       "{:.6g} {:.6g}\">\n  <title>{}</title>\n<rect x=\"{:.6g}\" y=\"{:.6g}\" width=\"{:.6g}\" height=\"{:.6g}\" "
       "fill=\"#ffffff\"/>\n{}</svg>\n",
-      w / canvas.unit, h / canvas.unit, b.left - margin, -b.top - margin, w, h, escaped(title), b.left - margin,
-      -b.top - margin, w, h, canvas.out);
+      w / canvas.unit * shrink, h / canvas.unit * shrink, b.left - margin, -b.top - margin, w, h, escaped(title),
+      b.left - margin, -b.top - margin, w, h, canvas.out);
+}
+
+// The scale a worksheet is drawn at: that of a view of it, else 1:100.
+double worksheet_scale(const Json& project, const std::string& guid) {
+  for (const auto& [view, settings] : render::member(project, "viewSettings").items()) {
+    const Json* node = navigator_node(project, view);
+    if (node && node->value("database", "") == guid) return number(settings, "drawingScale", OWN_SCALE);
+  }
+  for (const auto& e : render::member(project, "elements")) {
+    if (!e.contains("frame")) continue;
+    const Json* node = navigator_node(project, e["frame"].value("view", ""));
+    if (node && node->value("database", "") == guid) return number(e["frame"], "drawingScale", OWN_SCALE);
+  }
+  return OWN_SCALE;
 }
 
 // A Drawing on a layout: its source through the frame, at its scale and magnification, turned with it.
@@ -428,7 +444,8 @@ std::optional<std::string> render_database(const Json& project, std::string_view
   if (type != "Worksheet") return std::nullopt;
   const Attributes attributes(project);
   Bounds bounds;
-  Canvas canvas{attributes, hidden_layers(project, ""), OWN_SCALE / 1000.0, &bounds};
+  Canvas canvas{attributes, hidden_layers(project, ""), worksheet_scale(project, db->value("guid", "")) / 1000.0,
+                &bounds};
   draw_source(project, db, 0, canvas);
   return model_svg(db->value("name", "worksheet"), canvas, bounds);
 }

@@ -10,6 +10,7 @@
 #include <future>
 #include <numbers>
 
+#include "drawn_checks.hpp"
 #include "sheets/placement/boundary_fit.hpp"
 #include "archicad/georeferencing.hpp"
 #include "sheets/placement/site_frame.hpp"
@@ -359,6 +360,7 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   EXPECT_NEAR(nlohmann::json::parse(file_text(fit_file()))["turn_deg"].get<double>(), 7.0, 1e-6);
 
   const Json first = project();
+  EXPECT_TRUE(drawn_well(first, {.on_page = false, .texts_apart = false}));
   for (const std::string& sheet : {CONTEXT_SHEET, SITE_SHEET})
     EXPECT_EQ(items(first["navigator"]["ProjectMap"], sheet, "WorksheetDrawingItem").size(), 1u) << sheet;
   const std::vector<Json> folder = items(first["navigator"]["PublicViewMap"], SITE_SHEET, "FolderItem");

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "child_process.hpp"
+#include "drawn_checks.hpp"
 #include "sim_command.hpp"
 
 namespace quembra::testing {
@@ -122,6 +123,7 @@ TEST_F(ArchicadRun, WritesDrawsLaysOutAndSumsUpTheDefaultProject) {
   EXPECT_EQ(done.err, "");
 
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
   // The Zones carry what the CSV says.
   std::string living_guid;
   for (const auto& p : now["properties"])

@@ -271,4 +271,11 @@ std::size_t drawn_layouts(const Json& project) {
   return n;
 }
 
+::testing::AssertionResult drawn_well(const Json& project, const DrawnChecks& checks) {
+  if (drawn_layouts(project) == 0) return ::testing::AssertionFailure() << "no layout carries anything to check";
+  const std::string report = drawn_report(project, checks, 40);
+  if (report.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "what a person sees on the sheets:\n" << report;
+}
+
 }  // namespace quembra::testing

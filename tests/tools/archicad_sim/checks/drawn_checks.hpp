@@ -4,6 +4,8 @@
 // content inside its frame.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -27,5 +29,8 @@ std::string drawn_report(const nlohmann::json& project, const DrawnChecks& check
 
 // How many layouts carry anything, so a check over none is seen.
 std::size_t drawn_layouts(const nlohmann::json& project);
+
+// Success when at least one layout carries something and nothing drawn is at fault; else the faults.
+::testing::AssertionResult drawn_well(const nlohmann::json& project, const DrawnChecks& checks = {});
 
 }  // namespace quembra::testing
