@@ -289,7 +289,8 @@ std::string placed_drawing(const Json& project, const Attributes& attributes, co
   std::string content;
   if (source && source->value("windowType", "") == "DocumentFrom3D") {
     // The axonometric fitted to the frame.
-    const auto faces = render::axonometric_faces(project);
+    const auto faces = render::axonometric_faces(project, number(*source, "viewAzimuth", 225.0),
+                                                 number(*source, "viewAltitude", 30.0));
     Bounds b;
     for (const auto& c : corners) b.add(c);
     const double k = std::min((b.right - b.left) / std::max(faces.bounds.right - faces.bounds.left, 1e-9),
@@ -440,7 +441,9 @@ std::optional<std::string> render_database(const Json& project, std::string_view
   const std::string type = db->value("windowType", "");
   if (type == "FloorPlan") return render_storey(project, db->value("storey", 0LL));
   if (type == "Layout" || type == "MasterLayout") return layout_svg(project, *db);
-  if (type == "DocumentFrom3D" || type == "3DModel") return render_axonometric(project);
+  if (type == "DocumentFrom3D")
+    return render_axonometric(project, number(*db, "viewAzimuth", 225.0), number(*db, "viewAltitude", 30.0));
+  if (type == "3DModel") return render_axonometric(project);
   if (type != "Worksheet") return std::nullopt;
   const Attributes attributes(project);
   Bounds bounds;

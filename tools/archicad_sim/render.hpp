@@ -26,9 +26,10 @@ inline constexpr double OWN_SCALE = 100.0;
 std::string render_storey(const nlohmann::json& project, long long storey,
                           const std::optional<std::string>& layer = std::nullopt);
 
-// Every wall on a shown layer as an axonometric box, filled with the surface
-// colour of its building material's cut surface (grey without one), far faces first.
-std::string render_axonometric(const nlohmann::json& project);
+// Every wall on a shown layer as a box seen from the azimuth (degrees
+// anticlockwise from +X) and altitude, filled with the surface colour of its
+// building material's cut surface (grey without one), far faces first.
+std::string render_axonometric(const nlohmann::json& project, double azimuth_deg = 225.0, double altitude_deg = 30.0);
 
 // The database named by its GUID or, failing that, by its name: a floor plan,
 // worksheet, layout, master layout or 3D Document. Nothing for a database that

@@ -47,12 +47,26 @@ struct Face {
 
 }  // namespace
 
-render::Faces render::axonometric_faces(const Json& project) {
+render::Faces render::axonometric_faces(const Json& project, double azimuth_deg, double altitude_deg) {
   std::set<long long> hidden;
   for (const auto& layer : project.value("layers", Json::array()))
     if (layer.value("isHidden", false)) hidden.insert(layer.value("index", 0LL));
   const auto colours = material_colours(project);
-  const double c = std::cos(std::acos(-1.0) / 6), s = std::sin(std::acos(-1.0) / 6);
+  // The eye stands at the azimuth (anticlockwise from +X) and altitude; looking
+  // straight down it sees the plan, north up.
+  const double deg = std::acos(-1.0) / 180, az = azimuth_deg * deg, alt = altitude_deg * deg;
+  const bool overhead = altitude_deg > 89.9;
+  const std::array<double, 3> eye{std::cos(az) * std::cos(alt), std::sin(az) * std::cos(alt), std::sin(alt)};
+  const std::array<double, 3> right = overhead ? std::array{1.0, 0.0, 0.0}
+                                               : std::array{-std::sin(az), std::cos(az), 0.0};
+  // up = eye x right
+  const std::array<double, 3> up = overhead ? std::array{0.0, 1.0, 0.0}
+                                            : std::array{eye[1] * right[2] - eye[2] * right[1],
+                                                         eye[2] * right[0] - eye[0] * right[2],
+                                                         eye[0] * right[1] - eye[1] * right[0]};
+  const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
   std::vector<Face> faces;
   for (const auto& e : project.value("elements", Json::array())) {
@@ -62,19 +76,31 @@ render::Faces render::axonometric_faces(const Json& project) {
     const double x0 = number(d["begCoordinate"], "x"), y0 = number(d["begCoordinate"], "y");
     const double x1 = number(d["endCoordinate"], "x"), y1 = number(d["endCoordinate"], "y");
     const double z0 = number(d, "zCoordinate"), z1 = z0 + number(d, "height");
+    const double length = std::hypot(x1 - x0, y1 - y0), half = number(d, "begThickness", 0.3) / 2;
+    if (length <= 0) continue;
+    const double nx = -(y1 - y0) / length * half, ny = (x1 - x0) / length * half;
     const std::string material = d.value("buildingMaterialId", Json::object()).value("guid", "");
     const auto colour = colours.find(material);
-    std::string points;
-    for (const auto& [x, y, z] :
-         {std::array{x0, y0, z0}, std::array{x1, y1, z0}, std::array{x1, y1, z1}, std::array{x0, y0, z1}}) {
-      const double u = (x - y) * c, v = -((x + y) * s + z);
-      lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
-      points += fmt::format("{:.3f},{:.3f} ", u, v);
+    const std::string fill = colour == colours.end() ? "#808080" : colour->second;
+    using P3 = std::array<double, 3>;
+    const P3 a0{x0 + nx, y0 + ny, z0}, b0{x1 + nx, y1 + ny, z0}, c0{x1 - nx, y1 - ny, z0}, d0{x0 - nx, y0 - ny, z0};
+    auto lift = [&](P3 p) { return P3{p[0], p[1], z1}; };
+    for (const auto& quad : {std::array{a0, b0, lift(b0), lift(a0)}, std::array{c0, d0, lift(d0), lift(c0)},
+                             std::array{b0, c0, lift(c0), lift(b0)}, std::array{d0, a0, lift(a0), lift(d0)},
+                             std::array{lift(a0), lift(b0), lift(c0), lift(d0)}}) {
+      std::string points;
+      double depth = 0;
+      for (const P3& q : quad) {
+        const double u = dot(q, right), v = -dot(q, up);
+        depth += dot(q, eye) / 4;
+        lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
+        points += fmt::format("{:.3f},{:.3f} ", u, v);
+      }
+      faces.push_back({depth, points, fill});
     }
-    faces.push_back({x0 + y0 + x1 + y1 - z0, points, colour == colours.end() ? "#808080" : colour->second});
   }
   // Far faces first, so nearer ones paint over them.
-  std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth > b.depth; });
+  std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth < b.depth; });
   if (faces.empty()) lo_x = lo_y = 0, hi_x = hi_y = 1;
   Faces out;
   out.bounds.add({lo_x, lo_y});
@@ -88,8 +114,8 @@ render::Faces render::axonometric_faces(const Json& project) {
 }
 
 // In picture units, y down: a metre of the model is 10 mm on screen.
-std::string render_axonometric(const Json& project) {
-  const render::Faces faces = render::axonometric_faces(project);
+std::string render_axonometric(const Json& project, double azimuth_deg, double altitude_deg) {
+  const render::Faces faces = render::axonometric_faces(project, azimuth_deg, altitude_deg);
   const auto& b = faces.bounds;
   const double w = b.right - b.left + 2, h = b.top - b.bottom + 2;
   return fmt::format(

@@ -87,11 +87,12 @@ std::array<double, 6> frame_matrix(const J& frame) {
   return {c, -s, s, c, p.tx, -p.ty};
 }
 
-// The walls of the axonometric, far faces first, with their extent.
+// The walls as boxes seen from the azimuth (degrees anticlockwise from +X) and
+// altitude, far faces first, with their extent; from 90 degrees up, the plan.
 struct Faces {
   std::string body;
   Bounds bounds;
 };
-Faces axonometric_faces(const nlohmann::json& project);
+Faces axonometric_faces(const nlohmann::json& project, double azimuth_deg = 225.0, double altitude_deg = 30.0);
 
 }  // namespace quembra::archicad_sim::render
