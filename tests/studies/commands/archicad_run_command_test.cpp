@@ -417,7 +417,7 @@ TEST_F(SeriesRun, DrawsTheDayIntoTheWorksheetAndARerunLeavesOneSet) {
   for (const auto& h : hatches)
     first = first || h.value("elementId", "") == "SOLAR ANALYSIS / SOLAR / 21 Jun 09:00 / Level 1";
   EXPECT_TRUE(first);
-  EXPECT_TRUE(fs::exists(sim_->sandbox() / "renders" / "14___Sun_series.svg"));
+  EXPECT_TRUE(fs::exists(sim_->sandbox() / "renders" / "worksheet-14___Sun_series.svg"));
 
   const std::size_t drawn = hatches.size() + in_worksheet("Text").size();
   const Finished again = run({"--series-worksheet", "14 | Sun series", "--no-stats"});
