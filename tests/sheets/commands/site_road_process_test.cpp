@@ -497,5 +497,21 @@ TEST_F(SiteRoad, DrawingOptionsAreRefusedOnlyOnceTheBundlesAreSaved) {
   EXPECT_EQ(sim_log().size(), commands);
 }
 
+// Otherton's three sheets, drawn on the office's master, as a person sees them.
+class OthertonSheets : public SiteRoadProcess {
+ protected:
+  OthertonSheets() : SiteRoadProcess(site_fixture::data_set("otherton")) {}
+};
+
+TEST_F(OthertonSheets, AreDrawnOnTheirPagesWithTheirContentInsideTheirFrames) {
+  start_sim([](Json& f) { add_a1_no_scale(f); });
+  const Finished run = orvant(
+      "site", {"134 Sample St, Otherton NSW 2999", "--out", out.string(), "--anchor", "site", "--no-aerial"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const Json now = project();
+  EXPECT_EQ(drawn_layouts(now), 3u);
+  EXPECT_TRUE(drawn_well(now, {.on_page = false, .texts_apart = false}));
+}
+
 }  // namespace
 }  // namespace quembra::testing
