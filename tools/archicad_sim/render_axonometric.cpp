@@ -39,7 +39,22 @@ std::map<std::string, std::string> material_colours(const Json& project) {
   return out;
 }
 
+constexpr double PIECE_M = 1.0;
+
+// "#rrggbb" mixed towards white (light > 0) or black (light < 0) by |light|.
+std::string shaded(const std::string& colour, double light) {
+  if (light == 0.0 || colour.size() != 7) return colour;
+  std::string out = "#";
+  for (int i = 0; i < 3; ++i) {
+    const double c = std::stoi(colour.substr(1 + 2 * i, 2), nullptr, 16);
+    const double to = light > 0 ? 255.0 : 0.0;
+    out += fmt::format("{:02x}", static_cast<int>(std::lround(c + (to - c) * std::abs(light))));
+  }
+  return out;
+}
+
 struct Face {
+  double box_depth;  // of its wall's centre: boxes are painted whole, far ones first
   double depth;
   std::string points;
   std::string colour;
@@ -83,33 +98,49 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
     const auto colour = colours.find(material);
     const std::string fill = colour == colours.end() ? "#808080" : colour->second;
     using P3 = std::array<double, 3>;
-    const P3 a0{x0 + nx, y0 + ny, z0}, b0{x1 + nx, y1 + ny, z0}, c0{x1 - nx, y1 - ny, z0}, d0{x0 - nx, y0 - ny, z0};
-    auto lift = [&](P3 p) { return P3{p[0], p[1], z1}; };
-    for (const auto& quad : {std::array{a0, b0, lift(b0), lift(a0)}, std::array{c0, d0, lift(d0), lift(c0)},
-                             std::array{b0, c0, lift(c0), lift(b0)}, std::array{d0, a0, lift(a0), lift(d0)},
-                             std::array{lift(a0), lift(b0), lift(c0), lift(d0)}}) {
-      std::string points;
-      double depth = 0;
-      for (const P3& q : quad) {
-        const double u = dot(q, right), v = -dot(q, up);
-        depth += dot(q, eye) / 4;
-        lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
-        points += fmt::format("{:.3f},{:.3f} ", u, v);
+    // In pieces of at most a metre, so a long wall sorts against a short one piece by piece;
+    // the outline of the wall stays, each piece drawn without a stroke between them.
+    const int pieces = std::max(1, static_cast<int>(std::ceil(length / PIECE_M)));
+    for (int i = 0; i < pieces; ++i) {
+      const double t0 = static_cast<double>(i) / pieces, t1 = static_cast<double>(i + 1) / pieces;
+      const double px0 = x0 + (x1 - x0) * t0, py0 = y0 + (y1 - y0) * t0;
+      const double px1 = x0 + (x1 - x0) * t1, py1 = y0 + (y1 - y0) * t1;
+      const P3 a0{px0 + nx, py0 + ny, z0}, b0{px1 + nx, py1 + ny, z0}, c0{px1 - nx, py1 - ny, z0},
+          d0{px0 - nx, py0 - ny, z0};
+      auto lift = [&](P3 p) { return P3{p[0], p[1], z1}; };
+      // The long sides in the material's colour, the top lighter and the ends darker, so the boxes read.
+      std::vector<std::pair<std::array<P3, 4>, double>> quads = {{{a0, b0, lift(b0), lift(a0)}, 0.0},
+                                                                 {{c0, d0, lift(d0), lift(c0)}, 0.0},
+                                                                 {{lift(a0), lift(b0), lift(c0), lift(d0)}, 0.35}};
+      if (i == pieces - 1) quads.push_back({{b0, c0, lift(c0), lift(b0)}, -0.25});
+      if (i == 0) quads.push_back({{d0, a0, lift(a0), lift(d0)}, -0.25});
+      const double centre = dot({(px0 + px1) / 2, (py0 + py1) / 2, (z0 + z1) / 2}, eye);
+      for (const auto& [quad, light] : quads) {
+        std::string points;
+        double depth = 0;
+        for (const P3& q : quad) {
+          const double u = dot(q, right), v = -dot(q, up);
+          depth += dot(q, eye) / 4;
+          lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
+          points += fmt::format("{:.3f},{:.3f} ", u, v);
+        }
+        faces.push_back({centre, depth, points, shaded(fill, light)});
       }
-      faces.push_back({depth, points, fill});
     }
   }
   // Far faces first, so nearer ones paint over them.
-  std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth < b.depth; });
+  std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
+    return a.box_depth != b.box_depth ? a.box_depth < b.box_depth : a.depth < b.depth;
+  });
   if (faces.empty()) lo_x = lo_y = 0, hi_x = hi_y = 1;
   Faces out;
   out.bounds.add({lo_x, lo_y});
   out.bounds.add({hi_x, hi_y});
   for (const Face& face : faces)
     out.body += fmt::format(
-        "  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"#202020\" "
-        "stroke-width=\"0.02\"/>\n",
-        face.points, face.colour);
+        "  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"{}\" stroke-width=\"0.02\" "
+        "stroke-linejoin=\"round\"/>\n",
+        face.points, face.colour, face.colour);
   return out;
 }
 
