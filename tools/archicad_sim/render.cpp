@@ -186,7 +186,17 @@ struct Canvas {
     const auto lines = text_lines(r.value("text", ""));
     const double box_h = h + TEXT_LINE_PITCH * h * static_cast<double>(lines.size() - 1);
     const auto [fx, fy] = text_anchor(r);
-    if (bounds) bounds->add(p);
+    if (bounds) {
+      // The whole box, so a picture fitted to its content holds the lettering.
+      std::size_t longest = 0;
+      for (const auto& line : lines) longest = std::max(longest, line.size());
+      const double w = static_cast<double>(longest) * 0.6 * h, c = std::cos(angle), sn = std::sin(angle);
+      for (const auto& [u, v] : {std::pair{-fx * w, -fy * box_h},
+                                 {(1 - fx) * w, -fy * box_h},
+                                 {(1 - fx) * w, (1 - fy) * box_h},
+                                 {-fx * w, (1 - fy) * box_h}})
+        bounds->add({p.x + u * c - v * sn, p.y + u * sn + v * c});
+    }
     const char* anchor = fx < 0.25 ? "start" : fx > 0.75 ? "end" : "middle";
     // Drawn ten units high inside a scaled group: librsvg loses lettering set in tiny user units.
     const double s = h / 10;
