@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <filesystem>
+#include <set>
 
 #include "drawn_checks.hpp"
 #include "render.hpp"
@@ -181,6 +183,33 @@ TEST_F(RenderedSheet, TextsStandAtTheirPaperHeightAndThePageShowsItsTitleBlockRo
   EXPECT_EQ(dark_in(111.5, 499, 140, 504), 0) << "nothing past its length";
   EXPECT_EQ(at(780, 300), QColor(0xf2, 0xf2, 0xf2)) << "the title block's room, marked";
   EXPECT_EQ(at(5, 300), QColor(Qt::white));
+}
+
+// The hook draws a database named by GUID or name, as SVG or PNG, and says what it cannot draw.
+class RenderHook : public testing::SimTest {};
+
+TEST_F(RenderHook, AnswersTheDatabaseAsSvgOrPngAndNamesWhatItCannotDraw) {
+  const Reply by_guid = sim_->hook("GET", "/__sim/render?database=" + testing::LAYOUT, "");
+  ASSERT_EQ(by_guid.status, 200) << by_guid.body;
+  EXPECT_EQ(by_guid.content_type, "image/svg+xml");
+  EXPECT_NE(by_guid.body.find("class=\"title-block\""), std::string::npos);
+  EXPECT_EQ(sim_->hook("GET", "/__sim/render?database=A-101%20Plans", "").body, by_guid.body) << "by its name";
+  const Reply png = sim_->hook("GET", "/__sim/render?database=Site%20notes&format=png", "");
+  ASSERT_EQ(png.status, 200) << png.body;
+  EXPECT_EQ(png.content_type, "image/png");
+  EXPECT_EQ(png.body.substr(1, 3), "PNG");
+  const Reply missing = sim_->hook("GET", "/__sim/render?database=Nowhere", "");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_NE(missing.body.find("'Nowhere'"), std::string::npos) << missing.body;
+  EXPECT_EQ(sim_->hook("GET", "/__sim/render?database=Site%20notes&format=gif", "").status, 400);
+
+  // The act writes each layout and worksheet, a worksheet under its own name beside a layout of the same one.
+  const Json written = Json::parse(sim_->hook("POST", "/__sim/act", R"({"act": "render", "png": true})").body);
+  std::set<std::string> names;
+  for (const auto& file : written["renders"]) names.insert(std::filesystem::path(file.get<std::string>()).filename());
+  for (const char* name :
+       {"A-101_Plans.svg", "A-101_Plans.png", "worksheet-Site_notes.svg", "worksheet-Site_notes.png"})
+    EXPECT_TRUE(names.count(name)) << name;
 }
 
 // The checks find what a person would see wrong on the sheet, and nothing on a sound one.
