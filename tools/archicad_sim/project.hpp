@@ -77,8 +77,8 @@ class Project {
   void bring_to_front(const std::string& database);
   void open_by_hand(const std::string& database);
   Json save();
-  // An SVG of each layout with its Drawings' content, under the sandbox's "renders"; the files written.
-  Json render_layouts();
+  // An SVG of each layout and worksheet, with its PNG when asked, under the sandbox's "renders"; the files written.
+  Json render_layouts(bool png = false);
 
  private:
   // lookups
@@ -180,7 +180,6 @@ class Project {
   void move_drawing(Json& e, const Json& vector);
   void set_drawing_details(Json& e, const Json& specific);
   void regenerate_drawings();
-  std::string render_worksheet(const Json& db, const std::filesystem::path& folder);
   Json clone_to_view_map(const Json& p);
   Json create_views(const Json& p);
   Json create_view_map_folder(const Json& p);

@@ -5,13 +5,15 @@
 // made since the last save answers error rows for its Drawings.
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <set>
 
 #include "project.hpp"
 #include "project_support.hpp"
+#include "render.hpp"
+#include "render_support.hpp"
 
 namespace quembra::archicad_sim {
 
@@ -20,68 +22,10 @@ namespace {
 constexpr double DEG = std::numbers::pi / 180.0;
 constexpr double DEFAULT_ZOOM_M = 40.0;  // a View never zoomed shows this much
 
-struct Corner {
-  double x, y;
-};
-
-// The frame's corners on the sheet, anticlockwise from the bottom-left one as it stood upright.
-std::vector<Corner> frame_corners(const Json& frame) {
-  const double cx = frame["cx"], cy = frame["cy"], a = frame["angle"].get<double>() * DEG;
-  const double k = frame["shownRatio"].get<double>();
-  const double hw = frame["w"].get<double>() * k / 2.0, hh = frame["h"].get<double>() * k / 2.0;
-  std::vector<Corner> out;
-  for (const auto& [u, v] : {std::pair{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}})
-    out.push_back({cx + u * std::cos(a) - v * std::sin(a), cy + u * std::sin(a) + v * std::cos(a)});
-  return out;
-}
-
-std::string svg_escape(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
-}
-
 std::string file_safe(const std::string& name) {
   std::string out;
   for (const char c : name) out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
   return out.empty() ? "layout" : out;
-}
-
-std::string points_attr(const std::vector<Corner>& corners, double sheet_h_mm) {
-  std::string out;
-  for (const auto& c : corners)
-    out += std::to_string(c.x * 1000.0) + "," + std::to_string(sheet_h_mm - c.y * 1000.0) + " ";
-  return out;
-}
-
-// A pen of the model's active pen table as "#rrggbb"; grey for a pen it lacks.
-std::string pen_colour_in(const Json& tables, long long index) {
-  for (const auto& table : tables) {
-    if (!table.value("isActiveForModel", false)) continue;
-    for (const auto& pen : table.value("pens", Json::array())) {
-      if (pen.value("index", -1LL) != index) continue;
-      const Json& c = pen["color"];
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>(c.value("red", 0.5) * 255.0 + 0.5),
-                    static_cast<int>(c.value("green", 0.5) * 255.0 + 0.5),
-                    static_cast<int>(c.value("blue", 0.5) * 255.0 + 0.5));
-      return hex;
-    }
-  }
-  return "#999999";
-}
-
-std::vector<Corner> ring_of(const Json& coordinates) {
-  std::vector<Corner> out;
-  for (const auto& c : coordinates)
-    if (c.is_object()) out.push_back({c.value("x", 0.0), c.value("y", 0.0)});
-  return out;
 }
 
 }  // namespace
@@ -207,7 +151,7 @@ Json Project::drawing_row(const Json& e) {
   if (layout && !layout->value("saved", true))
     return error_item(BAD_DATABASE, "The layout cannot be read until the project is saved.");
   const Json& frame = e["frame"];
-  const auto corners = frame_corners(frame);
+  const auto corners = render::frame_corners(frame);
   double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
   Json clip = Json::array();
   for (const auto& c : corners) {
@@ -269,126 +213,33 @@ void Project::regenerate_drawings() {
     if (e["type"] == "Drawing" && e.contains("frame")) e["frame"]["shownRatio"] = e["frame"]["ratio"];
 }
 
-// A worksheet is drawn in model metres: its hatches in their pens' colours and its texts, fitted to the picture.
-std::string Project::render_worksheet(const Json& db, const std::filesystem::path& folder) {
-  const std::string guid = db["guid"];
-  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  const auto grow = [&](double x, double y) {
-    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-  };
-  for (const auto& e : f_["elements"]) {
-    if (e.value("database", "") != guid || !e.contains("request")) continue;
-    for (const auto& c : ring_of(e["request"].value("coordinates", Json::array()))) grow(c.x, c.y);
-    if (e["request"].contains("coordinate"))
-      grow(e["request"]["coordinate"].value("x", 0.0), e["request"]["coordinate"].value("y", 0.0));
-  }
-  if (!std::isfinite(x0)) x0 = y0 = 0.0, x1 = y1 = 1.0;
-  const double margin = 10.0, w = x1 - x0 + 2 * margin, h = y1 - y0 + 2 * margin;
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w * 5) + "\" height=\"" +
-                    std::to_string(h * 5) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">\n";
-  svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-         "\" fill=\"white\"/>\n";
-  for (const auto& e : f_["elements"]) {
-    if (e.value("database", "") != guid || !e.contains("request")) continue;
-    const Json& r = e["request"];
-    if (e["type"] == "Hatch") {
-      std::vector<Corner> ring;
-      for (const auto& c : ring_of(r.value("coordinates", Json::array())))
-        ring.push_back({(c.x - x0 + margin) / 1000.0, (c.y - y0 + margin) / 1000.0});
-      svg += "<polygon points=\"" + points_attr(ring, h) + "\" fill=\"" +
-             pen_colour_in(f_["penTables"], r.value("fillPenIndex", 0LL)) + "\"/>\n";
-    } else if (e["type"] == "Text") {
-      const Json c = r.value("coordinate", Json::object());
-      svg += "<text x=\"" + std::to_string(c.value("x", 0.0) - x0 + margin) + "\" y=\"" +
-             std::to_string(h - (c.value("y", 0.0) - y0 + margin)) + "\" font-size=\"2\" text-anchor=\"" +
-             (r.value("justification", "Left") == "Right" ? "end" : "start") + "\">" + svg_escape(r.value("text", "")) +
-             "</text>\n";
-    }
-  }
-  svg += "</svg>\n";
-  const std::filesystem::path file = folder / (file_safe(db.value("name", "worksheet")) + ".svg");
-  std::ofstream(file) << svg;
-  return file.string();
-}
-
-Json Project::render_layouts() {
+// Each layout and worksheet as SVG (with a PNG beside it when asked), a
+// worksheet's name marked so a layout of the same name keeps its own file.
+Json Project::render_layouts(bool png) {
   Json written = Json::array();
   const std::filesystem::path folder = sandbox_ / "renders";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  const nlohmann::json project = f_;
+  std::set<std::string> taken;
   for (const auto& db : f_["databases"]) {
-    if (db["windowType"] == "Worksheet") {
-      written.push_back(render_worksheet(db, folder));
-      continue;
-    }
-    if (db["windowType"] != "Layout") continue;
-    const std::string guid = db["guid"];
-    const Json settings = db.value("layoutSettings", Json::object());
-    const double w = settings.value("horizontalSize", 841.0), h = settings.value("verticalSize", 594.0);
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "mm\" height=\"" +
-                      std::to_string(h) + "mm\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) + "\">\n";
-    svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-           "\" fill=\"white\" stroke=\"black\" stroke-width=\"0.5\"/>\n";
-    const auto pen_colour = [this](long long index) { return pen_colour_in(f_["penTables"], index); };
-    for (const auto& e : f_["elements"]) {
-      if (e.value("database", "") != guid) continue;
-      if (e["type"] == "Drawing" && e.contains("frame")) {
-        const Json& frame = e["frame"];
-        const auto corners = frame_corners(frame);
-        svg += "<g>\n";
-        // The model under the frame: its zoom box centred on the frame, at scale and magnification, turned with it.
-        const Json& zoom = frame["zoom"];
-        const double mx = (zoom["xMin"].get<double>() + zoom["xMax"].get<double>()) / 2.0;
-        const double my = (zoom["yMin"].get<double>() + zoom["yMax"].get<double>()) / 2.0;
-        const double k = frame["shownRatio"].get<double>() / frame["drawingScale"].get<double>();
-        const double a = frame["angle"].get<double>() * DEG;
-        // An arranged Drawing puts the project origin where it was asked; a placed one, its zoom box's centre.
-        const bool anchored = frame.contains("origin");
-        const double cx = anchored ? frame["origin"]["x"].get<double>() + mx * k : frame["cx"].get<double>();
-        const double cy = anchored ? frame["origin"]["y"].get<double>() + my * k : frame["cy"].get<double>();
-        long long storey = -1;
-        if (const Json* view = node(frame["view"].get<std::string>()))
-          if (const Json* source = database(view->value("database", ""))) storey = source->value("storey", -1LL);
-        for (const auto& m : f_["elements"]) {
-          if (m.contains("database") || m.value("floor", -2LL) != storey) continue;
-          std::vector<Corner> ring;
-          std::string fill = "none";
-          if (m["type"] == "Zone") ring = ring_of(m["details"].value("polygonOutline", Json::array()));
-          if (m["type"] == "Hatch" && m.contains("request")) {
-            ring = ring_of(m["request"].value("coordinates", Json::array()));
-            fill = pen_colour(m["request"].value("fillPenIndex", 0LL));
-          }
-          if (ring.size() < 3) continue;
-          std::vector<Corner> paper;
-          for (const auto& c : ring) {
-            const double u = (c.x - mx) * k, v = (c.y - my) * k;
-            paper.push_back({cx + u * std::cos(a) - v * std::sin(a), cy + u * std::sin(a) + v * std::cos(a)});
-          }
-          svg += "<polygon points=\"" + points_attr(paper, h) + "\" fill=\"" + fill +
-                 "\" stroke=\"#333\" stroke-width=\"0.1\"/>\n";
-        }
-        svg += "</g>\n<polygon points=\"" + points_attr(corners, h) +
-               "\" fill=\"none\" stroke=\"blue\" stroke-width=\"0.3\"/>\n";
-      } else if ((e["type"] == "Hatch" || e["type"] == "PolyLine") && e.contains("request")) {
-        // Paper-route elements stand in metres of paper.
-        const auto ring = ring_of(e["request"].value("coordinates", Json::array()));
-        const bool fill = e["type"] == "Hatch";
-        svg += std::string(fill ? "<polygon" : "<polyline") + " points=\"" + points_attr(ring, h) + "\" fill=\"" +
-               (fill ? pen_colour(e["request"].value("fillPenIndex", 0LL)) : std::string("none")) +
-               "\" stroke=\"#333\" stroke-width=\"0.2\"/>\n";
-      } else if (e["type"] == "Text" && e.contains("request")) {
-        const Json& r = e["request"];
-        const Json c = r.value("coordinate", Json::object());
-        svg += "<text x=\"" + std::to_string(c.value("x", 0.0) * 1000.0) + "\" y=\"" +
-               std::to_string(h - c.value("y", 0.0) * 1000.0) + "\" font-family=\"monospace\" font-size=\"" +
-               std::to_string(r.value("paperHeightMm", 2.5)) + "\" xml:space=\"preserve\">" +
-               svg_escape(r.value("text", "")) + "</text>\n";
-      }
-    }
-    svg += "</svg>\n";
-    const std::filesystem::path file = folder / (file_safe(db.value("name", "layout")) + ".svg");
-    std::ofstream(file) << svg;
+    const std::string type = db.value("windowType", "");
+    if (type != "Layout" && type != "Worksheet") continue;
+    const auto svg = render_database(project, db["guid"].get<std::string>());
+    if (!svg) continue;
+    std::string stem = (type == "Worksheet" ? "worksheet-" : "") + file_safe(db.value("name", "layout"));
+    for (int n = 2; taken.count(stem); ++n)
+      stem = (type == "Worksheet" ? "worksheet-" : "") + file_safe(db.value("name", "layout")) + "-" +
+             std::to_string(n);
+    taken.insert(stem);
+    const std::filesystem::path file = folder / (stem + ".svg");
+    std::ofstream(file) << *svg;
     written.push_back(file.string());
+    if (png) {
+      const std::filesystem::path picture = folder / (stem + ".png");
+      std::ofstream(picture, std::ios::binary) << rasterised(*svg, folder);
+      written.push_back(picture.string());
+    }
   }
   return written;
 }

@@ -5,27 +5,30 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
+
+#include "render_support.hpp"
 
 namespace quembra::archicad_sim {
 namespace {
 
 using Json = nlohmann::json;
+using render::Bounds;
+using render::number;
+using render::Point;
 
-struct Point {
-  double x, y;
-};
-
-double number(const Json& j, const char* key) {
-  return j.is_object() && j.contains(key) && j[key].is_number() ? j[key].get<double>() : 0.0;
-}
+constexpr double LINE_MM = 0.18;  // a line or contour drawn without a weight of its own
+constexpr double MARGIN_MM = 10.0;
+constexpr double LARGEST_PICTURE_MM = 3000.0;
 
 std::vector<Point> ring_of(const Json& list) {
   std::vector<Point> out;
   if (!list.is_array()) return out;
-  for (const auto& p : list) out.push_back({number(p, "x"), number(p, "y")});
+  for (const auto& p : list)
+    if (p.is_object()) out.push_back({number(p, "x"), number(p, "y")});
   return out;
 }
 
@@ -43,102 +46,421 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-// Pen index to "#rrggbb" from the pen table active for the model.
-std::map<long long, std::string> pen_colours(const Json& project) {
-  std::map<long long, std::string> out;
-  for (const auto& table : project.value("penTables", Json::array())) {
-    if (!table.value("isActiveForModel", false)) continue;
-    for (const auto& pen : table.value("pens", Json::array())) {
-      const Json colour = pen.value("color", Json::object());
-      auto byte = [&](const char* key) {
-        return static_cast<int>(std::lround(std::clamp(number(colour, key), 0.0, 1.0) * 255));
-      };
-      out[pen.value("index", 0LL)] = fmt::format("#{:02x}{:02x}{:02x}", byte("red"), byte("green"), byte("blue"));
+std::string hex(const Json& colour) {
+  auto byte = [&](const char* key) {
+    return static_cast<int>(std::lround(std::clamp(number(colour, key, 0.5), 0.0, 1.0) * 255));
+  };
+  return fmt::format("#{:02x}{:02x}{:02x}", byte("red"), byte("green"), byte("blue"));
+}
+
+long long whole(const Json& j, std::initializer_list<const char*> keys, long long fallback) {
+  for (const char* key : keys)
+    if (j.is_object() && j.contains(key) && j[key].is_number()) return j[key].get<long long>();
+  return fallback;
+}
+
+// The project's attributes a drawing needs: pens, fill types and line types by index.
+struct Attributes {
+  std::map<long long, std::string> pens, fills, lines;
+
+  explicit Attributes(const Json& project) {
+    for (const auto& table : project.value("penTables", Json::array())) {
+      if (!table.value("isActiveForModel", false)) continue;
+      for (const auto& pen : table.value("pens", Json::array()))
+        pens[pen.value("index", 0LL)] = hex(pen.value("color", Json::object()));
     }
+    for (const auto& f : project.value("fills", Json::array())) fills[f.value("index", 0LL)] = f.value("name", "");
+    for (const auto& l : project.value("lineTypes", Json::array())) lines[l.value("index", 0LL)] = l.value("name", "");
   }
+  std::string pen(long long index) const {
+    const auto it = pens.find(index);
+    return it == pens.end() ? std::string("#808080") : it->second;
+  }
+  std::string fill_name(long long index) const {
+    const auto it = fills.find(index);
+    return it == fills.end() ? std::string() : it->second;
+  }
+  bool dashed(long long index) const {
+    const auto it = lines.find(index);
+    return it != lines.end() && it->second.find("Dash") != std::string::npos;
+  }
+};
+
+// Draws elements in the units they were made in, y turned down. `unit` is the
+// drawing's units per millimetre of paper: strokes and texts keep their paper size.
+struct Canvas {
+  Canvas(const Attributes& a, std::set<long long> h, double u, Bounds* b = nullptr)
+      : attributes(a), hidden(std::move(h)), unit(u), bounds(b) {}
+  const Attributes& attributes;
+  std::set<long long> hidden;
+  double unit;
+  Bounds* bounds;
+  std::string out;
+
+  std::string points(const std::vector<Point>& ring) {
+    std::string s;
+    for (const auto& p : ring) {
+      if (bounds) bounds->add(p);
+      s += fmt::format("{}{:.6g},{:.6g}", s.empty() ? "" : " ", p.x, -p.y);
+    }
+    return s;
+  }
+  std::string path(const std::vector<std::vector<Point>>& rings) {
+    std::string d;
+    for (const auto& ring : rings) {
+      if (ring.size() < 3) continue;
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        if (bounds) bounds->add(ring[i]);
+        d += fmt::format("{}{:.6g},{:.6g} ", i == 0 ? "M" : "L", ring[i].x, -ring[i].y);
+      }
+      d += "Z ";
+    }
+    return d;
+  }
+
+  void zone(const Json& e) {
+    const auto ring = ring_of(e.value("details", Json::object()).value("polygonOutline", Json::array()));
+    if (ring.size() >= 3)
+      out += fmt::format(
+          "<polygon class=\"zone\" points=\"{}\" fill=\"none\" stroke=\"#000000\" stroke-width=\"{:.6g}\"/>\n",
+          points(ring), 0.25 * unit);
+  }
+
+  void wall(const Json& e) {
+    const Json d = e.value("details", Json::object());
+    if (!d.contains("begCoordinate") || !d.contains("endCoordinate")) return;
+    const Point a{number(d["begCoordinate"], "x"), number(d["begCoordinate"], "y")};
+    const Point b{number(d["endCoordinate"], "x"), number(d["endCoordinate"], "y")};
+    const double length = std::hypot(b.x - a.x, b.y - a.y), t = number(d, "begThickness", 0.3);
+    if (length <= 0) return;
+    const double nx = -(b.y - a.y) / length * t / 2, ny = (b.x - a.x) / length * t / 2;
+    out += fmt::format(
+        "<polygon class=\"wall\" points=\"{}\" fill=\"#9a9a9a\" stroke=\"#333333\" stroke-width=\"{:.6g}\"/>\n",
+        points({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}), 0.13 * unit);
+  }
+
+  // A fill in its own colours where the request gives them, else in its pens'.
+  void hatch(const Json& r) {
+    std::vector<std::vector<Point>> rings;
+    if (r.contains("contours"))
+      for (const auto& c : r["contours"]) rings.push_back(ring_of(c.value("points", Json::array())));
+    else rings.push_back(ring_of(r.value("coordinates", Json::array())));
+    if (rings.empty() || rings[0].size() < 3) return;
+    const std::string type = attributes.fill_name(whole(r, {"fillIndex"}, -1));
+    const bool empty = type.find("Empty") != std::string::npos, wash = type.find('%') != std::string::npos;
+    std::string colour;
+    if (empty) {
+      colour = r.contains("backgroundColour") ? hex(r["backgroundColour"])
+               : r.contains("backgroundPen") || r.contains("fillBackgroundPenIndex")
+                   ? attributes.pen(whole(r, {"backgroundPen", "fillBackgroundPenIndex"}, 0))
+                   : std::string("none");
+    } else {
+      colour = r.contains("foregroundColour") ? hex(r["foregroundColour"])
+                                              : attributes.pen(whole(r, {"fillPen", "fillPenIndex"}, 0));
+    }
+    const long long contour = whole(r, {"contourPen", "contourPenIndex"}, 0);
+    const std::string stroke = contour > 0 ? attributes.pen(contour) : std::string("none");
+    out += fmt::format(
+        "<path class=\"hatch\" d=\"{}\" fill=\"{}\"{} fill-rule=\"evenodd\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n",
+        path(rings), colour, wash ? " fill-opacity=\"0.5\"" : "", stroke, number(r, "penWeight", LINE_MM) * unit);
+  }
+
+  void polyline(const Json& r) {
+    const auto line = ring_of(r.value("coordinates", Json::array()));
+    if (line.size() < 2) return;
+    const double weight = number(r, "penWeightMm", LINE_MM) * unit;
+    out += fmt::format(
+        "<polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"{}/>\n",
+        points(line), attributes.pen(whole(r, {"linePenIndex", "penIndex", "pen"}, 1)), weight,
+        attributes.dashed(whole(r, {"lineTypeIndex"}, -1)) ? fmt::format(" stroke-dasharray=\"{:.6g}\"", 2 * unit)
+                                                           : "");
+  }
+
+  // Lettering in a monospaced face, whose advance is the 0.6 of a height the
+  // sheets measure texts by; each line on its own, the box placed by its anchor.
+  void text(const Json& e) {
+    const Json r = e.value("request", Json::object());
+    const Json at = r.value("coordinate", r.value("position", Json::object()));
+    const Point p{number(at, "x"), number(at, "y")};
+    const double h = text_height_mm(e) * unit, angle = number(r, "angle");
+    const auto lines = text_lines(r.value("text", ""));
+    const double box_h = h + TEXT_LINE_PITCH * h * static_cast<double>(lines.size() - 1);
+    const auto [fx, fy] = text_anchor(r);
+    if (bounds) {
+      // The whole box, so a picture fitted to its content holds the lettering.
+      std::size_t longest = 0;
+      for (const auto& line : lines) longest = std::max(longest, line.size());
+      const double w = static_cast<double>(longest) * 0.6 * h, c = std::cos(angle), sn = std::sin(angle);
+      for (const auto& [u, v] : {std::pair{-fx * w, -fy * box_h},
+                                 {(1 - fx) * w, -fy * box_h},
+                                 {(1 - fx) * w, (1 - fy) * box_h},
+                                 {-fx * w, (1 - fy) * box_h}})
+        bounds->add({p.x + u * c - v * sn, p.y + u * sn + v * c});
+    }
+    const char* anchor = fx < 0.25 ? "start" : fx > 0.75 ? "end" : "middle";
+    // Drawn ten units high inside a scaled group: librsvg loses lettering set in tiny user units.
+    const double s = h / 10;
+    std::string body;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // Baselines in the text's own frame, the coordinate at its origin, y up; a fifth of a height above each line's
+      // foot.
+      const double baseline = (1.0 - fy) * box_h - h * 0.8 - TEXT_LINE_PITCH * h * static_cast<double>(i);
+      body += fmt::format("<tspan x=\"0\" y=\"{:.6g}\">{}</tspan>", -baseline / s, escaped(lines[i]));
+    }
+    out += fmt::format(
+        "<text class=\"text\" transform=\"translate({:.6g},{:.6g}) rotate({:.6g}) scale({:.6g})\" "
+        "font-family=\"DejaVu Sans Mono, monospace\" font-size=\"10\" text-anchor=\"{}\" fill=\"{}\" "
+        "xml:space=\"preserve\" data-height=\"{:.6g}\">{}</text>\n",
+        p.x, -p.y, -angle * 180.0 / std::acos(-1.0), s, anchor, attributes.pen(whole(r, {"penIndex", "pen"}, 1)), h,
+        body);
+  }
+
+  // A picture as its bounds and its name.
+  void picture(const Json& e) {
+    const Json r = e.value("request", Json::object());
+    const Json box = r.value("box", Json::object());
+    const double x0 = number(box, "xMin"), y0 = number(box, "yMin"), x1 = number(box, "xMax"), y1 = number(box, "yMax");
+    const double a = number(r, "angle"), c = std::cos(a), s = std::sin(a);
+    std::vector<Point> ring;
+    for (const auto& [u, v] : {std::pair{0.0, 0.0}, {x1 - x0, 0.0}, {x1 - x0, y1 - y0}, {0.0, y1 - y0}})
+      ring.push_back({x0 + u * c - v * s, y0 + u * s + v * c});
+    const double h = std::min(3.0 * unit, (y1 - y0) / 3);
+    out += fmt::format(
+        "<polygon class=\"picture\" points=\"{}\" fill=\"#e8eef4\" stroke=\"#5a7a9a\" stroke-width=\"{:.6g}\"/>\n"
+        "<text class=\"picture-name\" transform=\"translate({:.6g},{:.6g}) scale({:.6g})\" font-family=\"DejaVu Sans "
+        "Mono, monospace\" font-size=\"10\" fill=\"#5a7a9a\">{}</text>\n",
+        points(ring), 0.25 * unit, x0 + h / 2, -(y1 - 1.5 * h), h / 10, escaped(e.value("name", r.value("name", ""))));
+  }
+
+  void element(const Json& e) {
+    if (hidden.count(e.value("layer", 0LL))) return;
+    const std::string type = e.value("type", "");
+    const Json r = e.value("request", Json::object());
+    if (type == "Zone") zone(e);
+    else if (type == "Wall") wall(e);
+    else if (type == "Hatch") hatch(r);
+    else if (type == "PolyLine") polyline(r);
+    else if (type == "Text") text(e);
+    else if (type == "Picture" || (type == "Drawing" && r.contains("box"))) picture(e);
+  }
+};
+
+// A storey's model elements (those of no sheet) or a worksheet's, in the order made.
+void draw_source(const Json& project, const Json* worksheet, long long storey, Canvas& canvas) {
+  for (const auto& e : project.value("elements", Json::array())) {
+    if (worksheet ? e.value("database", "") != worksheet->value("guid", "")
+                  : e.contains("database") || e.value("floor", 0LL) != storey)
+      continue;
+    canvas.element(e);
+  }
+}
+
+// At the drawing's own scale, a millimetre of paper a millimetre on screen, up to a picture 3 m across.
+std::string model_svg(const std::string& title, Canvas& canvas, const Bounds& b0) {
+  Bounds b = b0;
+  if (b.empty()) b = Bounds{0, 0, 1, 1};
+  const double margin = MARGIN_MM * canvas.unit, w = b.right - b.left + 2 * margin, h = b.top - b.bottom + 2 * margin;
+  const double shrink = std::min(1.0, LARGEST_PICTURE_MM / (std::max(w, h) / canvas.unit));
+  return fmt::format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.3f}mm\" height=\"{:.3f}mm\" viewBox=\"{:.6g} {:.6g} "
+      "{:.6g} {:.6g}\">\n  <title>{}</title>\n<rect x=\"{:.6g}\" y=\"{:.6g}\" width=\"{:.6g}\" height=\"{:.6g}\" "
+      "fill=\"#ffffff\"/>\n{}</svg>\n",
+      w / canvas.unit * shrink, h / canvas.unit * shrink, b.left - margin, -b.top - margin, w, h, escaped(title),
+      b.left - margin, -b.top - margin, w, h, canvas.out);
+}
+
+// The scale a worksheet is drawn at: that of a view of it, else 1:100.
+double worksheet_scale(const Json& project, const std::string& guid) {
+  for (const auto& [view, settings] : render::member(project, "viewSettings").items()) {
+    const Json* node = navigator_node(project, view);
+    if (node && node->value("database", "") == guid) return number(settings, "drawingScale", OWN_SCALE);
+  }
+  for (const auto& e : render::member(project, "elements")) {
+    if (!e.contains("frame")) continue;
+    const Json* node = navigator_node(project, e["frame"].value("view", ""));
+    if (node && node->value("database", "") == guid) return number(e["frame"], "drawingScale", OWN_SCALE);
+  }
+  return OWN_SCALE;
+}
+
+// A Drawing on a layout: its source through the frame, at its scale and magnification, turned with it.
+std::string placed_drawing(const Json& project, const Attributes& attributes, const Json& e, int serial) {
+  const Json& frame = e["frame"];
+  const auto corners = render::frame_corners(frame);
+  std::string clip;
+  for (const auto& c : corners) clip += fmt::format("{:.6g},{:.6g} ", c.x, -c.y);
+  std::string out = fmt::format("<clipPath id=\"frame{}\"><polygon points=\"{}\"/></clipPath>\n", serial, clip);
+  const std::string view = frame.value("view", "");
+  const Json* node = view.empty() ? nullptr : navigator_node(project, view);
+  const Json* source = node ? database_of(project, node->value("database", "")) : nullptr;
+  const Json settings = project.value("viewSettings", Json::object()).value(view, Json::object());
+  const double scale = number(frame, "drawingScale", 100.0);
+  Canvas canvas{attributes, hidden_layers(project, settings.value("layerCombination", "")), scale / 1000.0};
+  std::string content;
+  if (source && source->value("windowType", "") == "DocumentFrom3D") {
+    // The axonometric fitted to the frame.
+    const auto faces = render::axonometric_faces(project, number(*source, "viewAzimuth", 225.0),
+                                                 number(*source, "viewAltitude", 30.0));
+    Bounds b;
+    for (const auto& c : corners) b.add(c);
+    const double k = std::min((b.right - b.left) / std::max(faces.bounds.right - faces.bounds.left, 1e-9),
+                              (b.top - b.bottom) / std::max(faces.bounds.top - faces.bounds.bottom, 1e-9));
+    out += fmt::format(
+        "<g clip-path=\"url(#frame{})\"><g transform=\"translate({:.6g},{:.6g}) scale({:.6g}) "
+        "translate({:.6g},{:.6g})\">\n"
+        "{}</g></g>\n",
+        serial, (b.left + b.right) / 2, -(b.bottom + b.top) / 2, k, -(faces.bounds.left + faces.bounds.right) / 2,
+        -(faces.bounds.bottom + faces.bounds.top) / 2, faces.body);
+  } else if (source) {
+    const bool sheet = source->value("windowType", "") == "Worksheet";
+    draw_source(project, sheet ? source : nullptr, source->value("storey", 0LL), canvas);
+    const auto [a, b, c, d, tx, ty] = render::frame_matrix(frame);
+    out += fmt::format(
+        "<g clip-path=\"url(#frame{})\"><g "
+        "transform=\"matrix({:.9g},{:.9g},{:.9g},{:.9g},{:.9g},{:.9g})\">\n{}</g></g>\n",
+        serial, a, b, c, d, tx, ty, canvas.out);
+  }
+  out += fmt::format(
+      "<polygon class=\"frame\" points=\"{}\" fill=\"none\" stroke=\"#2060c0\" stroke-width=\"0.0003\"/>\n", clip);
   return out;
 }
 
-std::set<long long> hidden_layers(const Json& project) {
-  std::set<long long> out;
-  for (const auto& layer : project.value("layers", Json::array()))
-    if (layer.value("isHidden", false)) out.insert(layer.value("index", 0LL));
-  return out;
+std::string layout_svg(const Json& project, const Json& db) {
+  const Json s = db.value("layoutSettings", Json::object());
+  const double w = number(s, "horizontalSize", 841.0) / 1000, h = number(s, "verticalSize", 594.0) / 1000;
+  const double left = number(s, "leftMargin") / 1000, right = number(s, "rightMargin") / 1000;
+  const double top = number(s, "topMargin") / 1000, bottom = number(s, "bottomMargin") / 1000;
+  const double block = TITLE_BLOCK_ROOM_MM / 1000;
+  const Attributes attributes(project);
+  std::string out = fmt::format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.6g}mm\" height=\"{:.6g}mm\" viewBox=\"0 {:.6g} {:.6g} "
+      "{:.6g}\">\n  <title>{}</title>\n"
+      "<rect class=\"page\" x=\"0\" y=\"{:.6g}\" width=\"{:.6g}\" height=\"{:.6g}\" fill=\"#ffffff\"/>\n"
+      "<rect class=\"margins\" x=\"{:.6g}\" y=\"{:.6g}\" width=\"{:.6g}\" height=\"{:.6g}\" fill=\"none\" "
+      "stroke=\"#b0b0b0\" stroke-width=\"0.0003\" stroke-dasharray=\"0.004 0.002\"/>\n"
+      "<rect class=\"title-block\" x=\"{:.6g}\" y=\"{:.6g}\" width=\"{:.6g}\" height=\"{:.6g}\" fill=\"#f2f2f2\" "
+      "stroke=\"#b0b0b0\" stroke-width=\"0.0003\"/>\n",
+      w * 1000, h * 1000, -h, w, h, escaped(db.value("name", "")), -h, w, h, left, -(h - top), w - left - right,
+      h - top - bottom, w - right - block, -(h - top), block, h - top - bottom);
+  Canvas canvas{attributes, hidden_layers(project, db.value("layerCombination", "")), 0.001};
+  int serial = 0;
+  for (const auto& e : project.value("elements", Json::array())) {
+    if (e.value("database", "") != db.value("guid", "")) continue;
+    if (e.value("type", "") == "Drawing" && e.contains("frame") &&
+        !e.value("request", Json::object()).contains("box")) {
+      if (canvas.hidden.count(e.value("layer", 0LL))) continue;
+      canvas.out += placed_drawing(project, attributes, e, serial++);
+    } else {
+      canvas.element(e);
+    }
+  }
+  return out + canvas.out + "</svg>\n";
 }
 
 }  // namespace
 
+// The layers hidden under a combination (by GUID or name), else as the project's layers stand.
+std::set<long long> hidden_layers(const Json& project, std::string_view combination) {
+  std::map<std::string, long long> index_of;
+  std::set<long long> out;
+  for (const auto& layer : project.value("layers", Json::array())) {
+    index_of[layer.value("guid", "")] = layer.value("index", 0LL);
+    if (layer.value("isHidden", false)) out.insert(layer.value("index", 0LL));
+  }
+  if (combination.empty()) return out;
+  for (const auto& c : project.value("layerCombinations", Json::array())) {
+    if (c.value("guid", "") != combination && c.value("name", "") != combination) continue;
+    out.clear();
+    for (const auto& [guid, state] : render::member(c, "layers").items())
+      if (state.value("isHidden", false) && index_of.count(guid)) out.insert(index_of[guid]);
+  }
+  return out;
+}
+
+const Json* database_of(const Json& project, std::string_view id) {
+  const Json& all = render::member(project, "databases");
+  for (const auto& db : all)
+    if (db.value("guid", "") == id) return &db;
+  for (const auto& db : all)
+    if (db.value("name", "") == id) return &db;
+  return nullptr;
+}
+
+const Json* navigator_node(const Json& project, const std::string& guid) {
+  const Json* found = nullptr;
+  std::function<void(const Json&)> look = [&](const Json& n) {
+    if (found || !n.is_object()) return;
+    if (n.value("guid", "") == guid) found = &n;
+    for (const auto& c : render::member(n, "children")) look(c);
+  };
+  for (const auto& [name, tree] : render::member(project, "navigator").items()) look(tree);
+  return found;
+}
+
+std::array<double, 2> text_anchor(const Json& request) {
+  const std::string anchor = request.value("anchor", "");
+  auto part = [](std::string_view word) {
+    if (word == "Left" || word == "Bottom") return 0.0;
+    if (word == "Right" || word == "Top") return 1.0;
+    return 0.5;
+  };
+  for (const char* h : {"Left", "Middle", "Right", "Center"})
+    if (anchor.starts_with(h)) return {part(h), part(std::string_view(anchor).substr(std::string_view(h).size()))};
+  const std::string j = request.value("justification", "Left");
+  return {j == "Right" ? 1.0 : j == "Center" ? 0.5 : 0.0, 0.5};
+}
+
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> out(1);
+  for (char c : text) {
+    if (c == '\n') out.emplace_back();
+    else if (c != '\r') out.back() += c;
+  }
+  return out;
+}
+
+double text_height_mm(const Json& e) {
+  const Json r = e.value("request", Json::object());
+  for (const Json* j : {&r, &e})
+    if (number(*j, "paperHeightMm") > 0) return number(*j, "paperHeightMm");
+  return number(r, "height") > 0 ? number(r, "height") : 2.5;
+}
+
 std::string render_storey(const Json& project, long long storey, const std::optional<std::string>& layer) {
-  const auto pens = pen_colours(project);
-  const auto hidden = hidden_layers(project);
+  const Attributes attributes(project);
+  Bounds bounds;
+  Canvas canvas{attributes, hidden_layers(project, ""), OWN_SCALE / 1000.0, &bounds};
   std::optional<long long> only;
   if (layer) {
     only = -1;
     for (const auto& l : project.value("layers", Json::array()))
       if (l.value("name", "") == *layer) only = l.value("index", 0LL);
   }
-  auto pen = [&](long long index) {
-    const auto it = pens.find(index);
-    return it == pens.end() ? std::string("#808080") : it->second;
-  };
-
-  std::string body;
-  double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
-  auto grow = [&](const Point& p) {
-    lo_x = std::min(lo_x, p.x), lo_y = std::min(lo_y, p.y), hi_x = std::max(hi_x, p.x), hi_y = std::max(hi_y, p.y);
-  };
-  auto points = [&](const std::vector<Point>& ring) {
-    std::string out;
-    for (const auto& p : ring) {
-      grow(p);
-      out += fmt::format("{}{:.3f},{:.3f}", out.empty() ? "" : " ", p.x, -p.y);
-    }
-    return out;
-  };
-
   for (const auto& e : project.value("elements", Json::array())) {
-    // Model elements only: those of a worksheet or layout carry their database.
     if (e.contains("database") || e.value("floor", 0LL) != storey) continue;
-    if (hidden.count(e.value("layer", 0LL))) continue;
-    const std::string type = e.value("type", "");
-    if (only && type != "Zone" && e.value("layer", 0LL) != *only) continue;
-    const Json request = e.value("request", Json::object());
-    if (type == "Zone") {
-      const auto ring = ring_of(e["details"].value("polygonOutline", Json::array()));
-      if (ring.size() >= 3)
-        body += fmt::format(
-            "  <polygon class=\"zone\" points=\"{}\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.05\"/>\n",
-            points(ring));
-    } else if (type == "Hatch") {
-      const auto ring = ring_of(request.value("coordinates", Json::array()));
-      const long long fill_pen = request.value("fillPenIndex", request.value("fillPen", 0LL));
-      if (ring.size() >= 3)
-        body += fmt::format("  <polygon class=\"hatch\" points=\"{}\" fill=\"{}\" stroke=\"none\"/>\n", points(ring),
-                            pen(fill_pen));
-    } else if (type == "PolyLine") {
-      const auto line = ring_of(request.value("coordinates", Json::array()));
-      if (line.size() >= 2)
-        body += fmt::format(
-            "  <polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"0.08\"/>\n",
-            points(line), pen(request.value("linePenIndex", 1LL)));
-    } else if (type == "Text") {
-      const Json at = request.value("coordinate", request.value("position", Json::object()));
-      const Point p{number(at, "x"), number(at, "y")};
-      grow(p);
-      // Model texts stand at their paper height; drawn at 1:100 that is a tenth of a metre per millimetre.
-      const double height_m = number(e, "paperHeightMm") > 0 ? number(e, "paperHeightMm") / 10.0
-                                                             : std::max(number(request, "height"), 0.1);
-      body += fmt::format(
-          "  <text class=\"text\" x=\"{:.3f}\" y=\"{:.3f}\" font-size=\"{:.3f}\" fill=\"{}\">{}</text>\n", p.x, -p.y,
-          height_m, pen(request.value("pen", request.value("penIndex", 1LL))), escaped(request.value("text", "")));
-    }
+    if (only && e.value("type", "") != "Zone" && e.value("layer", 0LL) != *only) continue;
+    if (only && e.value("type", "") == "Wall") continue;
+    canvas.element(e);
   }
-  if (lo_x > hi_x) lo_x = lo_y = 0, hi_x = hi_y = 1;
-  const double margin = 1.0;
-  return fmt::format(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"{:.3f} {:.3f} {:.3f} {:.3f}\">\n"
-      "  <title>storey {}</title>\n{}</svg>\n",
-      lo_x - margin, -hi_y - margin, hi_x - lo_x + 2 * margin, hi_y - lo_y + 2 * margin, storey, body);
+  return model_svg(fmt::format("storey {}", storey), canvas, bounds);
+}
+
+std::optional<std::string> render_database(const Json& project, std::string_view id) {
+  const Json* db = database_of(project, id);
+  if (!db) return std::nullopt;
+  const std::string type = db->value("windowType", "");
+  if (type == "FloorPlan") return render_storey(project, db->value("storey", 0LL));
+  if (type == "Layout" || type == "MasterLayout") return layout_svg(project, *db);
+  if (type == "DocumentFrom3D")
+    return render_axonometric(project, number(*db, "viewAzimuth", 225.0), number(*db, "viewAltitude", 30.0));
+  if (type == "3DModel") return render_axonometric(project);
+  if (type != "Worksheet") return std::nullopt;
+  const Attributes attributes(project);
+  Bounds bounds;
+  Canvas canvas{attributes, hidden_layers(project, ""), worksheet_scale(project, db->value("guid", "")) / 1000.0,
+                &bounds};
+  draw_source(project, db, 0, canvas);
+  return model_svg(db->value("name", "worksheet"), canvas, bounds);
 }
 
 }  // namespace quembra::archicad_sim

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render.hpp"
+#include "render_support.hpp"
 
 namespace quembra::archicad_sim {
 namespace {
@@ -38,7 +39,22 @@ std::map<std::string, std::string> material_colours(const Json& project) {
   return out;
 }
 
+constexpr double PIECE_M = 1.0;
+
+// "#rrggbb" mixed towards white (light > 0) or black (light < 0) by |light|.
+std::string shaded(const std::string& colour, double light) {
+  if (light == 0.0 || colour.size() != 7) return colour;
+  std::string out = "#";
+  for (int i = 0; i < 3; ++i) {
+    const double c = std::stoi(colour.substr(1 + 2 * i, 2), nullptr, 16);
+    const double to = light > 0 ? 255.0 : 0.0;
+    out += fmt::format("{:02x}", static_cast<int>(std::lround(c + (to - c) * std::abs(light))));
+  }
+  return out;
+}
+
 struct Face {
+  double box_depth;  // of its wall's centre: boxes are painted whole, far ones first
   double depth;
   std::string points;
   std::string colour;
@@ -46,12 +62,26 @@ struct Face {
 
 }  // namespace
 
-std::string render_axonometric(const Json& project) {
+render::Faces render::axonometric_faces(const Json& project, double azimuth_deg, double altitude_deg) {
   std::set<long long> hidden;
   for (const auto& layer : project.value("layers", Json::array()))
     if (layer.value("isHidden", false)) hidden.insert(layer.value("index", 0LL));
   const auto colours = material_colours(project);
-  const double c = std::cos(std::acos(-1.0) / 6), s = std::sin(std::acos(-1.0) / 6);
+  // The eye stands at the azimuth (anticlockwise from +X) and altitude; looking
+  // straight down it sees the plan, north up.
+  const double deg = std::acos(-1.0) / 180, az = azimuth_deg * deg, alt = altitude_deg * deg;
+  const bool overhead = altitude_deg > 89.9;
+  const std::array<double, 3> eye{std::cos(az) * std::cos(alt), std::sin(az) * std::cos(alt), std::sin(alt)};
+  const std::array<double, 3> right = overhead ? std::array{1.0, 0.0, 0.0}
+                                               : std::array{-std::sin(az), std::cos(az), 0.0};
+  // up = eye x right
+  const std::array<double, 3> up = overhead ? std::array{0.0, 1.0, 0.0}
+                                            : std::array{eye[1] * right[2] - eye[2] * right[1],
+                                                         eye[2] * right[0] - eye[0] * right[2],
+                                                         eye[0] * right[1] - eye[1] * right[0]};
+  const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
   std::vector<Face> faces;
   for (const auto& e : project.value("elements", Json::array())) {
@@ -61,26 +91,69 @@ std::string render_axonometric(const Json& project) {
     const double x0 = number(d["begCoordinate"], "x"), y0 = number(d["begCoordinate"], "y");
     const double x1 = number(d["endCoordinate"], "x"), y1 = number(d["endCoordinate"], "y");
     const double z0 = number(d, "zCoordinate"), z1 = z0 + number(d, "height");
+    const double length = std::hypot(x1 - x0, y1 - y0), half = number(d, "begThickness", 0.3) / 2;
+    if (length <= 0) continue;
+    const double nx = -(y1 - y0) / length * half, ny = (x1 - x0) / length * half;
     const std::string material = d.value("buildingMaterialId", Json::object()).value("guid", "");
     const auto colour = colours.find(material);
-    std::string points;
-    for (const auto& [x, y, z] :
-         {std::array{x0, y0, z0}, std::array{x1, y1, z0}, std::array{x1, y1, z1}, std::array{x0, y0, z1}}) {
-      const double u = (x - y) * c, v = -((x + y) * s + z);
-      lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
-      points += fmt::format("{:.3f},{:.3f} ", u, v);
+    const std::string fill = colour == colours.end() ? "#808080" : colour->second;
+    using P3 = std::array<double, 3>;
+    // In pieces of at most a metre, so a long wall sorts against a short one piece by piece;
+    // the outline of the wall stays, each piece drawn without a stroke between them.
+    const int pieces = std::max(1, static_cast<int>(std::ceil(length / PIECE_M)));
+    for (int i = 0; i < pieces; ++i) {
+      const double t0 = static_cast<double>(i) / pieces, t1 = static_cast<double>(i + 1) / pieces;
+      const double px0 = x0 + (x1 - x0) * t0, py0 = y0 + (y1 - y0) * t0;
+      const double px1 = x0 + (x1 - x0) * t1, py1 = y0 + (y1 - y0) * t1;
+      const P3 a0{px0 + nx, py0 + ny, z0}, b0{px1 + nx, py1 + ny, z0}, c0{px1 - nx, py1 - ny, z0},
+          d0{px0 - nx, py0 - ny, z0};
+      auto lift = [&](P3 p) { return P3{p[0], p[1], z1}; };
+      // The long sides in the material's colour, the top lighter and the ends darker, so the boxes read.
+      std::vector<std::pair<std::array<P3, 4>, double>> quads = {{{a0, b0, lift(b0), lift(a0)}, 0.0},
+                                                                 {{c0, d0, lift(d0), lift(c0)}, 0.0},
+                                                                 {{lift(a0), lift(b0), lift(c0), lift(d0)}, 0.35}};
+      if (i == pieces - 1) quads.push_back({{b0, c0, lift(c0), lift(b0)}, -0.25});
+      if (i == 0) quads.push_back({{d0, a0, lift(a0), lift(d0)}, -0.25});
+      const double centre = dot({(px0 + px1) / 2, (py0 + py1) / 2, (z0 + z1) / 2}, eye);
+      for (const auto& [quad, light] : quads) {
+        std::string points;
+        double depth = 0;
+        for (const P3& q : quad) {
+          const double u = dot(q, right), v = -dot(q, up);
+          depth += dot(q, eye) / 4;
+          lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
+          points += fmt::format("{:.3f},{:.3f} ", u, v);
+        }
+        faces.push_back({centre, depth, points, shaded(fill, light)});
+      }
     }
-    faces.push_back({x0 + y0 + x1 + y1 - z0, points, colour == colours.end() ? "#808080" : colour->second});
   }
   // Far faces first, so nearer ones paint over them.
-  std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth > b.depth; });
+  std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
+    return a.box_depth != b.box_depth ? a.box_depth < b.box_depth : a.depth < b.depth;
+  });
   if (faces.empty()) lo_x = lo_y = 0, hi_x = hi_y = 1;
-  std::string svg = fmt::format("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"{:.3f} {:.3f} {:.3f} {:.3f}\">\n",
-                                lo_x - 1, lo_y - 1, hi_x - lo_x + 2, hi_y - lo_y + 2);
+  Faces out;
+  out.bounds.add({lo_x, lo_y});
+  out.bounds.add({hi_x, hi_y});
   for (const Face& face : faces)
-    svg += fmt::format("  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"none\"/>\n", face.points,
-                       face.colour);
-  return svg + "</svg>\n";
+    out.body += fmt::format(
+        "  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"{}\" stroke-width=\"0.02\" "
+        "stroke-linejoin=\"round\"/>\n",
+        face.points, face.colour, face.colour);
+  return out;
+}
+
+// In picture units, y down: a metre of the model is 10 mm on screen.
+std::string render_axonometric(const Json& project, double azimuth_deg, double altitude_deg) {
+  const render::Faces faces = render::axonometric_faces(project, azimuth_deg, altitude_deg);
+  const auto& b = faces.bounds;
+  const double w = b.right - b.left + 2, h = b.top - b.bottom + 2;
+  return fmt::format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.1f}mm\" height=\"{:.1f}mm\" viewBox=\"{:.3f} {:.3f} "
+      "{:.3f} {:.3f}\">\n<rect x=\"{:.3f}\" y=\"{:.3f}\" width=\"{:.3f}\" height=\"{:.3f}\" "
+      "fill=\"#ffffff\"/>\n{}</svg>\n",
+      w * 10, h * 10, b.left - 1, b.bottom - 1, w, h, b.left - 1, b.bottom - 1, w, h, faces.body);
 }
 
 }  // namespace quembra::archicad_sim

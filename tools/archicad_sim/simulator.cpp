@@ -435,10 +435,12 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
   // The walls seen from above the south-west, each in its material's surface colour.
   if (path == "/__sim/render?view=axonometric" && method == "GET")
     return Reply{200, render_axonometric(project_->state()), "image/svg+xml"};
-  // A storey as SVG: /__sim/render?storey=N (storey 0 without one), &layer=NAME for one layer.
+  // A database as SVG: /__sim/render?database=GUID or name, or ?storey=N (storey 0 without one) with
+  // &layer=NAME for one layer; &format=png answers the picture drawn from it.
   if (path.substr(0, path.find('?')) == "/__sim/render" && method == "GET") {
     long long storey = 0;
-    std::optional<std::string> layer;
+    std::optional<std::string> layer, database;
+    bool png = false;
     const auto query = path.find('?');
     const std::string_view rest = query == std::string_view::npos ? std::string_view{} : path.substr(query + 1);
     std::size_t from = 0;
@@ -458,10 +460,31 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
         }
       } else if (key == "layer") {
         layer = text;
+      } else if (key == "database") {
+        database = text;
+      } else if (key == "format") {
+        if (text != "svg" && text != "png")
+          return reply(400, {{"error", "The format is svg or png; got '" + text + "'."}});
+        png = text == "png";
       }
       from = end + 1;
     }
-    return Reply{200, render_storey(project_->state(), storey, layer), "image/svg+xml"};
+    std::string svg;
+    if (database) {
+      const auto drawn = render_database(project_->state(), *database);
+      if (!drawn)
+        return reply(404, {{"error", "No floor plan, worksheet, layout or 3D Document '" + *database +
+                                         "'; /__sim/state lists the databases."}});
+      svg = *drawn;
+    } else {
+      svg = render_storey(project_->state(), storey, layer);
+    }
+    if (!png) return Reply{200, svg, "image/svg+xml"};
+    try {
+      return Reply{200, rasterised(svg, sandbox_ / "renders"), "image/png"};
+    } catch (const std::exception& e) {
+      return reply(500, {{"error", e.what()}});
+    }
   }
   if (path == "/__sim/log") {
     if (method == "DELETE") log_ = Json::array();
@@ -473,10 +496,12 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
       if (act == "front") project_->bring_to_front(input.value("database", ""));
       else if (act == "open") project_->open_by_hand(input.value("database", ""));
       else if (act == "save") project_->save();
-      else if (act == "render") return reply(200, {{"renders", project_->render_layouts()}});
+      else if (act == "render") return reply(200, {{"renders", project_->render_layouts(input.value("png", false))}});
       else return reply(400, {{"error", "Acts are front, open, save and render; got '" + act + "'."}});
     } catch (const CommandRefusal& r) {
       return reply(400, {{"error", r.message}});
+    } catch (const std::exception& e) {
+      return reply(500, {{"error", e.what()}});
     }
     return reply(200, {{"window", project_->state()["window"]}});
   }

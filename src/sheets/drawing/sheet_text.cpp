@@ -46,8 +46,10 @@ std::size_t prefix_bytes(std::string_view text, std::size_t count) {
 
 }  // namespace
 
+double text_width_mm(std::string_view text, double height_mm) { return lettering(text, height_mm).width_mm; }
+
 double text_width_m(const Drawing& drawing, std::string_view text, double height_mm) {
-  return drawing.mm(lettering(text, height_mm).width_mm);
+  return drawing.mm(text_width_mm(text, height_mm));
 }
 
 double text_height_m(const Drawing& drawing, std::string_view text, double height_mm) {

@@ -11,7 +11,9 @@
 
 namespace quembra::archicad {
 
-// Characters (code points, not bytes) of the longest line x height x 0.6.
+// Characters (code points, not bytes) of the longest line x height x 0.6, in millimetres of paper.
+double text_width_mm(std::string_view text, double height_mm);
+// The same in ground metres at the drawing's scale.
 double text_width_m(const Drawing& drawing, std::string_view text, double height_mm);
 // 1.5 x height per line, at least one line.
 double text_height_m(const Drawing& drawing, std::string_view text, double height_mm);

@@ -153,7 +153,10 @@ SheetReport straighten_and_tile(ArchicadConnection& connection, const std::strin
                           "saved since it was made.");
     }
   }
-  const PageFit fit = fit_to_page(drawings, sheet, cells, gap);
+  // The master's title block stays clear of the drawings.
+  const LayoutSheet room(sheet.width_mm(), sheet.height_mm(), sheet.left_mm(), sheet.top_mm(),
+                         sheet.right_mm() + TITLE_BLOCK_MM, sheet.bottom_mm());
+  const PageFit fit = fit_to_page(drawings, room, cells, gap);
   if (fit.magnification) {
     Json sizes = Json::array();
     for (const auto& d : drawings) {

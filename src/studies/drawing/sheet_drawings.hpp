@@ -95,7 +95,8 @@ struct PageFit {
 PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const LayoutSheet& sheet, int cells = 0,
                     double gap = DEFAULT_TILE_GAP_M);
 
-// Turns every Drawing upright, sizes them to the page and lays them in a grid
+// Turns every Drawing upright, sizes them to the page less the title block's
+// strip (TITLE_BLOCK_MM at the right) and lays them in a grid
 // for `cells` (at least the drawings there are). Raises when the layout cannot
 // be read, a drawing will not turn, or Archicad refuses an item.
 SheetReport straighten_and_tile(ArchicadConnection& connection, const std::string& layout_database_id,

@@ -10,6 +10,7 @@
 #include <future>
 #include <numbers>
 
+#include "drawn_checks.hpp"
 #include "sheets/placement/boundary_fit.hpp"
 #include "archicad/georeferencing.hpp"
 #include "sheets/placement/site_frame.hpp"
@@ -389,6 +390,7 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   EXPECT_NEAR(nlohmann::json::parse(file_text(fit_file()))["turn_deg"].get<double>(), 7.0, 1e-6);
 
   const Json first = project();
+  EXPECT_TRUE(drawn_well(first, {.on_page = false, .texts_apart = false}));
   for (const std::string& sheet : {CONTEXT_SHEET, SITE_SHEET})
     EXPECT_EQ(items(first["navigator"]["ProjectMap"], sheet, "WorksheetDrawingItem").size(), 1u) << sheet;
   const std::vector<Json> folder = items(first["navigator"]["PublicViewMap"], SITE_SHEET, "FolderItem");
@@ -523,6 +525,22 @@ TEST_F(SiteRoad, DrawingOptionsAreRefusedOnlyOnceTheBundlesAreSaved) {
   EXPECT_EQ(north.code, 2);
   EXPECT_EQ(fixture.requests().size(), requests);
   EXPECT_EQ(sim_log().size(), commands);
+}
+
+// Otherton's three sheets, drawn on the office's master, as a person sees them.
+class OthertonSheets : public SiteRoadProcess {
+ protected:
+  OthertonSheets() : SiteRoadProcess(site_fixture::data_set("otherton")) {}
+};
+
+TEST_F(OthertonSheets, AreDrawnOnTheirPagesWithTheirContentInsideTheirFrames) {
+  start_sim([](Json& f) { add_a1_no_scale(f); });
+  const Finished run = orvant(
+      "site", {"134 Sample St, Otherton NSW 2999", "--out", out.string(), "--anchor", "site", "--no-aerial"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const Json now = project();
+  EXPECT_EQ(drawn_layouts(now), 3u);
+  EXPECT_TRUE(drawn_well(now, {.on_page = false, .texts_apart = false}));
 }
 
 }  // namespace

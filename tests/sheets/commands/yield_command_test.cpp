@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "child_process.hpp"
+#include "drawn_checks.hpp"
 #include "../../../tools/site_fixture/fixture.hpp"
 #include "sim_command.hpp"
 
@@ -212,6 +213,7 @@ TEST_F(YieldSheet, TheSheetIsDrawnWithTheViewFramedBesideTheTable) {
        "  A-MASS RETAIL: 1 slab", "  1 of Quembra's own context slabs left out", "Total GBA", "wrote " + xlsx.string(),
        "drawing the area calculation sheet...", " texts and ", " lines on the layout",
        "  layout '18 | Area Calculation' on 'A1 no scale': ", " lines, with the view 'Massing Axo' beside the table"});
+  EXPECT_TRUE(drawn_well(project()));
 
   const auto read_back = [&] {
     int layouts = 0;

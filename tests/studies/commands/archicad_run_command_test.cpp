@@ -13,6 +13,8 @@
 
 #include "archicad_run_fixture.hpp"
 #include "child_process.hpp"
+#include "drawn_checks.hpp"
+#include "sim_command.hpp"
 
 namespace quembra::testing {
 namespace {
@@ -85,6 +87,7 @@ TEST_F(ArchicadRun, WritesDrawsLaysOutAndSumsUpTheDefaultProject) {
   EXPECT_EQ(done.err, "");
 
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
   // The Zones carry what the CSV says, read back as any Tapir client reads them.
   std::string living_guid;
   for (const auto& p : now["properties"])
@@ -433,7 +436,7 @@ TEST_F(SeriesRun, DrawsTheDayIntoTheWorksheetAndARerunLeavesOneSet) {
   for (const auto& h : hatches)
     first = first || h.value("elementId", "") == "SOLAR ANALYSIS / SOLAR / 21 Jun 09:00 / Level 1";
   EXPECT_TRUE(first);
-  EXPECT_TRUE(fs::exists(sim_->sandbox() / "renders" / "14___Sun_series.svg"));
+  EXPECT_TRUE(fs::exists(sim_->sandbox() / "renders" / "worksheet-14___Sun_series.svg"));
 
   const std::size_t drawn = hatches.size() + in_worksheet("Text").size();
   const Finished again = run({"--series-worksheet", "14 | Sun series", "--no-stats"});

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "child_process.hpp"
+#include "drawn_checks.hpp"
 #include "sim_command.hpp"
 
 namespace quembra::testing {
@@ -245,6 +246,7 @@ TEST_F(FloorPlans, SheetsOnThePlanFileEachLabelUnderItsSubsetShowingOneLayer) {
   const Finished done = run(arguments);
   ASSERT_EQ(done.code, 0) << done.out << done.err;
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now, {.on_page = false, .inside_frames = false}));
   const auto instants = filed_under(now["navigator"]["LayoutBook"], "SHADOW DIAGRAMS");
   const auto analysis = filed_under(now["navigator"]["LayoutBook"], "ADG DIAGRAMS");
   EXPECT_EQ(instants, (std::vector<std::string>{"14 | Orvant 09:00", "14 | Orvant 12:00"}));
@@ -283,6 +285,7 @@ TEST_F(FloorPlans, SheetsOverThePlanMakeNoInstantLayer) {
   EXPECT_FALSE(names.contains(LAYER + " 09:00"));
   EXPECT_FALSE(names.contains(LAYER + " Bands"));
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
   int on_layouts = 0;
   for (const auto& e : now["elements"]) on_layouts += e["type"] == "Hatch" && e.contains("database");
   EXPECT_GT(on_layouts, 0);

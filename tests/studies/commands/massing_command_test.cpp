@@ -14,6 +14,7 @@
 
 #include "workbook_readers.hpp"
 #include "child_process.hpp"
+#include "drawn_checks.hpp"
 #include "sim_command.hpp"
 
 namespace quembra::testing {
@@ -315,6 +316,7 @@ TEST_F(MassingSkin, ADaySetsTheLayerNameAndTheViewsGoOnTheirLayout) {
       {"--date", "summer", "--model-bands", "--model-views", "--model-document", "Nope", "--csv", csv.string()});
   ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
   EXPECT_GT(layer_index(now, "14 | Solar Analysis 21 Dec.Facade"), 0);
   EXPECT_TRUE(fs::exists(csv));
   EXPECT_NE(run_.out.find("  no 3D Document named 'Nope'. The project has 0: "), std::string::npos) << run_.out;
@@ -389,6 +391,7 @@ TEST_F(MassingDocument, GetsAViewBesideTheLiveOneOnTheSolarModelLayout) {
                   {"  views go in the 14 | Solar Model folder (", "    14 | Solar Model 3D  <- AxonometryItem",
                    "    14 | Solar Model Document  <- DocumentFrom3DItem 'Massing Study'",
                    "placed 2 drawings at 1:200 on layout '14 | Solar Model'"});
+  EXPECT_TRUE(drawn_well(project()));
   const Finished unknown = run({"--model-views", "--model-document", "Nope"});
   ASSERT_EQ(unknown.code, 0) << unknown.err;
   EXPECT_NE(unknown.out.find("  no 3D Document named 'Nope'. The project has 1: Massing Study"), std::string::npos)
@@ -544,6 +547,7 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
                              "receives at least 2 hours", "  09:00 ", "  15:00 ",
                              "  areas sheet '14 | Communal Areas': 20 lines on master "});
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now, {.on_page = false, .inside_frames = false}));
   const auto layouts = layout_names(now);
   for (const std::string name :
        {"14 | Orvant Communal", "14 | Orvant Communal 2h", "14 | Orvant Level 1 Communal 09:00-Communal 12:00",

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "child_process.hpp"
+#include "drawn_checks.hpp"
 #include "sun_studies_fixture.hpp"
 
 namespace quembra::testing {
@@ -60,6 +61,7 @@ TEST_F(ShadowPlans, AnOverheadDocumentPerSunlitHourWithViewsAndADaysSheets) {
   EXPECT_TRUE(has(done.out, "  timing: the whole run took"));
 
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
   const Json* june = database_named(now, "15 | Shadow Plan 21 Jun 09:00");
   ASSERT_NE(june, nullptr);
   EXPECT_EQ((*june)["reference"], "SP0621-0900");

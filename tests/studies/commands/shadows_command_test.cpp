@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "child_process.hpp"
+#include "drawn_checks.hpp"
 #include "sim_command.hpp"
 
 namespace quembra::testing {
@@ -193,6 +194,7 @@ TEST_F(Shadows, DrawsEveryInstantInLegendColoursAndLaysADayOnTwoSheets) {
   std::map<std::string, double> drawn;
   int fills = 0;
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now, {.inside_frames = false}));
   for (const auto& e : now["elements"]) {
     if (e["type"] != "Hatch" || !e["request"].contains("foregroundColour")) continue;
     ++fills;
@@ -282,6 +284,7 @@ TEST_F(Shadows, EveryHourOfTheDesignOnOneDrawingFiledUnderTheSubset) {
   EXPECT_TRUE(has(layouts(), "15 | Shadow Diagrams - JUNE 21 ALL HOURS"));
   EXPECT_TRUE(has(names_of("layerCombinations"), "15 | Shadow Diagram JUNE 21 ALL HOURS"));
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now, {.inside_frames = false}));
   long long layer = -1;
   for (const auto& l : now["layers"])
     if (l["name"] == "15 | Shadow Diagram.JUNE 21 ALL HOURS") layer = l["index"].get<long long>();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "child_process.hpp"
+#include "drawn_checks.hpp"
 #include "core/solar.hpp"
 #include "sun_studies_fixture.hpp"
 
@@ -49,6 +50,7 @@ TEST_F(SunViews, EachHoursViewLooksAlongItsOwnSunAndTheDocumentsGoOnSheets) {
   EXPECT_TRUE(has(done.out, "  3D Documents, with views in '16 | Sun View Documents':\n"));
 
   const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
   const core::TimeZone zone = core::resolve_timezone("Australia/Sydney");
   const double latitude = now["location"]["latitude"], longitude = now["location"]["longitude"];
   const auto views = items_named(now["navigator"]["PublicViewMap"], "16 | Sun View 21 Jun ");

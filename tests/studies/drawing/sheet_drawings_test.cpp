@@ -130,11 +130,14 @@ TEST_F(Straighten, TurnsTheDrawingsUprightAndTilesThem) {
   const auto report = archicad::straighten_and_tile(connection(), layout, archicad::DEFAULT_SHEET);
   EXPECT_EQ(report.describe(), "straightened 3, tiled 3");
   const auto after = archicad::measure_drawings(connection(), layout);
+  const archicad::LayoutSheet& page = archicad::DEFAULT_SHEET;
+  const double room = (page.width_mm() - page.right_mm() - archicad::TITLE_BLOCK_MM) / 1000.0;
   for (const auto& d : after) {
     EXPECT_NEAR(d.angle_rad(), 0.0, 1e-9);
     EXPECT_NEAR(d.width(), 0.25, 1e-9);
     EXPECT_NEAR(d.height(), 0.2, 1e-9);
-    EXPECT_NEAR(d.centre().second, after[0].centre().second, 1e-9);
+    EXPECT_LE(d.x_max(), room + 1e-9) << "clear of the title block";
+    EXPECT_GE(d.x_min(), page.left_mm() / 1000.0 - 1e-9);
   }
   EXPECT_EQ(sent("SetDetailsOfElements"), 0);  // they fit at full size
   // Straight already: nothing turns.

@@ -1,7 +1,16 @@
 // The reviewer's SVG of a storey: what is drawn and what is left out.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "drawn_checks.hpp"
 #include "render.hpp"
+#include "sim_support.hpp"
 
 namespace quembra::archicad_sim {
 namespace {
@@ -43,8 +52,218 @@ TEST(Render, DrawsTheStoreysVisibleModelElementsInTheirPens) {
   EXPECT_EQ(count("class=\"hatch\""), 1) << "hidden layer, other storey and layout left out:\n" << svg;
   EXPECT_NE(svg.find("fill=\"#ff8000\""), std::string::npos) << svg;
   EXPECT_EQ(count("class=\"zone\""), 1);
-  EXPECT_NE(svg.find("font-size=\"0.250\""), std::string::npos) << svg;
-  EXPECT_NE(svg.find(">A&lt;B</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("data-height=\"0.25\""), std::string::npos) << "2.5 mm at 1:100\n" << svg;
+  EXPECT_NE(svg.find(">A&lt;B</tspan>"), std::string::npos) << svg;
+}
+
+// A layout holding a worksheet's Drawing at 1:200 turned 10 degrees, under a
+// combination that hides one of the worksheet's two layers, and a 3.5 mm text.
+Json sheet_project() {
+  const std::string shown = "L-SHOWN", hidden = "L-HIDDEN";
+  auto square = [](double x, double y, double side) {
+    return Json::array({{{"x", x}, {"y", y}},
+                        {{"x", x + side}, {"y", y}},
+                        {{"x", x + side}, {"y", y + side}},
+                        {{"x", x}, {"y", y + side}}});
+  };
+  auto fill = [&](long long layer, double x, const Json& colour) {
+    return Json{{"type", "Hatch"},
+                {"floor", 0},
+                {"layer", layer},
+                {"database", "WS"},
+                {"request",
+                 {{"contours", {{{"points", square(x, 0, 20)}}}},
+                  {"coordinates", square(x, 0, 20)},
+                  {"fillIndex", 1},
+                  {"fillPen", 5},
+                  {"foregroundColour", colour}}}};
+  };
+  return {
+      {"penTables",
+       {{{"isActiveForModel", true},
+         {"pens",
+          {{{"index", 1}, {"color", {{"red", 0.0}, {"green", 0.0}, {"blue", 0.0}}}},
+           {{"index", 5}, {"color", {{"red", 1.0}, {"green", 0.0}, {"blue", 0.0}}}}}}}}},
+      {"fills", {{{"index", 1}, {"name", "Solid Fill"}}}},
+      {"layers",
+       {{{"index", 1}, {"guid", shown}, {"name", "Shown"}, {"isHidden", false}},
+        {{"index", 2}, {"guid", hidden}, {"name", "Hidden"}, {"isHidden", false}}}},
+      {"layerCombinations",
+       {{{"index", 1},
+         {"guid", "C-SHEET"},
+         {"name", "Sheet view"},
+         {"layers", {{shown, {{"isHidden", false}}}, {hidden, {{"isHidden", true}}}}}}}},
+      {"databases",
+       {{{"guid", "WS"}, {"windowType", "Worksheet"}, {"name", "Study"}},
+        {{"guid", "LAYOUT"},
+         {"windowType", "Layout"},
+         {"name", "Sheet"},
+         {"layoutSettings",
+          {{"horizontalSize", 841.0},
+           {"verticalSize", 594.0},
+           {"leftMargin", 10.0},
+           {"topMargin", 10.0},
+           {"rightMargin", 10.0},
+           {"bottomMargin", 10.0}}}}}},
+      {"navigator", {{"PublicViewMap", {{"guid", "ROOT"}, {"children", {{{"guid", "VIEW"}, {"database", "WS"}}}}}}}},
+      {"viewSettings", {{"VIEW", {{"layerCombination", "Sheet view"}, {"drawingScale", 200}}}}},
+      {"elements",
+       {fill(1, 0, {{"red", 0.0}, {"green", 0.6}, {"blue", 0.2}}),
+        fill(2, 30, {{"red", 0.0}, {"green", 0.0}, {"blue", 1.0}}),
+        {{"type", "Drawing"},
+         {"layer", 1},
+         {"database", "LAYOUT"},
+         {"details", {{"customName", "Study"}}},
+         {"frame",
+          {{"cx", 0.3},
+           {"cy", 0.3},
+           {"w", 0.3},
+           {"h", 0.15},
+           {"angle", 10.0},
+           {"ratio", 1.0},
+           {"shownRatio", 1.0},
+           {"drawingScale", 200.0},
+           {"zoom", {{"xMin", -5.0}, {"yMin", -5.0}, {"xMax", 55.0}, {"yMax", 25.0}}},
+           {"view", "VIEW"}}}},
+        {{"type", "Text"},
+         {"layer", 1},
+         {"database", "LAYOUT"},
+         {"request",
+          {{"coordinate", {{"x", 0.1}, {"y", 0.5}}},
+           {"text", "HELLO"},
+           {"anchor", "LeftBottom"},
+           {"paperHeightMm", 3.5}}}}}}};
+}
+
+class RenderedSheet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto svg = render_database(sheet_project(), "Sheet");
+    ASSERT_TRUE(svg);
+    const std::string png = rasterised(*svg, testing::scratch_folder());
+    ASSERT_TRUE(image_.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+    // rsvg-convert draws a millimetre as 96 / 25.4 pixels.
+    ASSERT_NEAR(image_.width(), 841 * 96 / 25.4, 1.5);
+  }
+  // The colour at a point of the page in millimetres, y up from the bottom edge.
+  QColor at(double x_mm, double y_mm) const {
+    const double px = 96 / 25.4;
+    return image_.pixelColor(static_cast<int>(x_mm * px), static_cast<int>((594 - y_mm) * px));
+  }
+  int dark_in(double x0, double y0, double x1, double y1) const {
+    int n = 0;
+    for (double x = x0; x < x1; x += 0.25)
+      for (double y = y0; y < y1; y += 0.25) n += at(x, y).lightness() < 128;
+    return n;
+  }
+  QImage image_;
+};
+
+// Where a worksheet point lands: the frame's centre plus the turned, scaled offset from the zoom box's centre.
+std::pair<double, double> on_page(double x, double y) {
+  const double a = 10 * std::acos(-1.0) / 180, u = (x - 25) / 200, v = (y - 10) / 200;
+  return {(0.3 + u * std::cos(a) - v * std::sin(a)) * 1000, (0.3 + u * std::sin(a) + v * std::cos(a)) * 1000};
+}
+
+TEST_F(RenderedSheet, TheDrawingShowsItsWorksheetTurnedAtScaleUnderTheViewsCombination) {
+  const auto [gx, gy] = on_page(10, 10);
+  EXPECT_EQ(at(gx, gy), QColor(0, 153, 51)) << "the fill's own colour, not its pen's red";
+  const auto [cx, cy] = on_page(1, 19);  // just inside the turned square's top-left corner
+  EXPECT_EQ(at(cx, cy), QColor(0, 153, 51));
+  EXPECT_EQ(at(180, 345), QColor(Qt::white)) << "inside the square had it stood upright, outside it turned";
+  const auto [hx, hy] = on_page(40, 10);
+  EXPECT_EQ(at(hx, hy), QColor(Qt::white)) << "the hidden layer's fill is left out";
+  const auto [ox, oy] = on_page(10, 10 + 25);  // beyond the zoom box: cut by the frame
+  EXPECT_EQ(at(ox, oy), QColor(Qt::white));
+}
+
+TEST_F(RenderedSheet, TextsStandAtTheirPaperHeightAndThePageShowsItsTitleBlockRoom) {
+  EXPECT_GT(dark_in(100, 500, 110.5, 503.5), 20) << "HELLO, 3.5 mm high, 5 x 0.6 x 3.5 mm long";
+  EXPECT_EQ(dark_in(100, 504.5, 140, 540), 0) << "nothing above the text's height";
+  EXPECT_EQ(dark_in(111.5, 499, 140, 504), 0) << "nothing past its length";
+  EXPECT_EQ(at(780, 300), QColor(0xf2, 0xf2, 0xf2)) << "the title block's room, marked";
+  EXPECT_EQ(at(5, 300), QColor(Qt::white));
+}
+
+// The hook draws a database named by GUID or name, as SVG or PNG, and says what it cannot draw.
+class RenderHook : public testing::SimTest {};
+
+TEST_F(RenderHook, AnswersTheDatabaseAsSvgOrPngAndNamesWhatItCannotDraw) {
+  const Reply by_guid = sim_->hook("GET", "/__sim/render?database=" + testing::LAYOUT, "");
+  ASSERT_EQ(by_guid.status, 200) << by_guid.body;
+  EXPECT_EQ(by_guid.content_type, "image/svg+xml");
+  EXPECT_NE(by_guid.body.find("class=\"title-block\""), std::string::npos);
+  EXPECT_EQ(sim_->hook("GET", "/__sim/render?database=A-101%20Plans", "").body, by_guid.body) << "by its name";
+  const Reply png = sim_->hook("GET", "/__sim/render?database=Site%20notes&format=png", "");
+  ASSERT_EQ(png.status, 200) << png.body;
+  EXPECT_EQ(png.content_type, "image/png");
+  EXPECT_EQ(png.body.substr(1, 3), "PNG");
+  const Reply missing = sim_->hook("GET", "/__sim/render?database=Nowhere", "");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_NE(missing.body.find("'Nowhere'"), std::string::npos) << missing.body;
+  EXPECT_EQ(sim_->hook("GET", "/__sim/render?database=Site%20notes&format=gif", "").status, 400);
+
+  // The act writes each layout and worksheet, a worksheet under its own name beside a layout of the same one.
+  const Json written = Json::parse(sim_->hook("POST", "/__sim/act", R"({"act": "render", "png": true})").body);
+  std::set<std::string> names;
+  for (const auto& file : written["renders"]) names.insert(std::filesystem::path(file.get<std::string>()).filename());
+  for (const char* name :
+       {"A-101_Plans.svg", "A-101_Plans.png", "worksheet-Site_notes.svg", "worksheet-Site_notes.png"})
+    EXPECT_TRUE(names.count(name)) << name;
+}
+
+// The checks find what a person would see wrong on the sheet, and nothing on a sound one.
+TEST(DrawnChecks, FindTextsOffThePageOverEachOtherInTheTitleBlockAndContentOutsideFrames) {
+  const Json sound = sheet_project();
+  EXPECT_EQ(testing::drawn_report(sound), "");
+  EXPECT_EQ(testing::drawn_layouts(sound), 1u);
+
+  struct Case {
+    const char* fault;
+    std::function<void(Json&)> change;
+    const char* found;
+  };
+  auto text = [](double x, double y, const char* words, double angle = 0.0) {
+    return Json{{"type", "Text"},
+                {"layer", 1},
+                {"database", "LAYOUT"},
+                {"request",
+                 {{"coordinate", {{"x", x}, {"y", y}}},
+                  {"text", words},
+                  {"anchor", "LeftBottom"},
+                  {"paperHeightMm", 3.5},
+                  {"angle", angle}}}};
+  };
+  const Case cases[] = {
+      {"a text past the bottom margin", [&](Json& p) { p["elements"].push_back(text(0.1, 0.008, "LOW")); },
+       "runs off the page"},
+      {"a text into the title block", [&](Json& p) { p["elements"].push_back(text(0.715, 0.3, "WIDE LABEL")); },
+       "title-block room"},
+      {"a second text over the first", [&](Json& p) { p["elements"].push_back(text(0.105, 0.501, "HELLO")); },
+       "overlaps"},
+      {"a text turned across the first", [&](Json& p) { p["elements"].push_back(text(0.108, 0.49, "ACROSS", 1.5)); },
+       "overlaps"},
+      {"a worksheet fill beyond the frame",
+       [&](Json& p) { p["elements"][0]["request"]["contours"][0]["points"][2]["y"] = 40.0; }, "outside its frame"},
+      {"two worksheet texts over each other, seen through the Drawing",
+       [&](Json& p) {
+         for (double x : {10.0, 11.0}) {
+           Json t = text(x, 10, "PATCH 12:00");
+           t["database"] = "WS";
+           p["elements"].push_back(t);
+         }
+       },
+       "\"Study\" Text \"PATCH 12:00\" overlaps"},
+  };
+  for (const Case& c : cases) {
+    Json project = sound;
+    c.change(project);
+    EXPECT_NE(testing::drawn_report(project).find(c.found), std::string::npos) << c.fault;
+  }
+  // Texts one under the other at their height apart, and one on a hidden layer, are sound.
+  Json stacked = sound;
+  stacked["elements"].push_back(text(0.1, 0.4965, "HELLO"));
+  EXPECT_EQ(testing::drawn_report(stacked), "");
 }
 
 }  // namespace

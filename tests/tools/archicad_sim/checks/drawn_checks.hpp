@@ -1,0 +1,36 @@
+// Checks on what a run drew, read from the stand-in's project as a person
+// would see each layout: every element on the page less its margins and clear
+// of the title-block room, no two texts over one another, and each Drawing's
+// content inside its frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quembra::testing {
+
+struct DrawnChecks {
+  double title_block_mm = 100.0;
+  bool on_page = true;        // inside the page less its margins, outside the title-block room
+  bool texts_apart = true;    // no two texts' boxes overlap
+  bool inside_frames = true;  // a Drawing's content inside its frame
+};
+
+// One line per fault found, naming the layout, the element and what is wrong; empty when none.
+// `project` is the state as /__sim/state answers it under "project".
+std::vector<std::string> drawn_faults(const nlohmann::json& project, const DrawnChecks& checks = {});
+
+// The faults as one message, at most `shown` of them listed; empty when none.
+std::string drawn_report(const nlohmann::json& project, const DrawnChecks& checks = {}, std::size_t shown = 12);
+
+// How many layouts carry anything, so a check over none is seen.
+std::size_t drawn_layouts(const nlohmann::json& project);
+
+// Success when at least one layout carries something and nothing drawn is at fault; else the faults.
+::testing::AssertionResult drawn_well(const nlohmann::json& project, const DrawnChecks& checks = {});
+
+}  // namespace quembra::testing
