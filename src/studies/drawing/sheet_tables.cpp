@@ -1,10 +1,14 @@
 #include "studies/drawing/sheet_tables.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "archicad/databases.hpp"
+#include "archicad/sheet_geometry.hpp"
+#include "studies/drawing/placer.hpp"
 #include "studies/drawing/element_creation.hpp"
 #include "studies/apartments/statistics_sheet.hpp"
 
@@ -16,6 +20,28 @@ constexpr double MM = 0.001;
 
 Json text_at(double x, double y, const std::string& words, double height_m) {
   return text_request(x, y, words, height_m, "Left");
+}
+
+// The title in lines no wider than `width_m` at `height_m`, broken between
+// words; a word wider than that stands on a line of its own.
+std::vector<std::string> title_lines(const std::string& title, double width_m, double height_m) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start <= title.size()) {
+    const std::size_t end = std::min(title.find(' ', start), title.size());
+    const std::string word = title.substr(start, end - start);
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && lettering(longer, height_m * MM_PER_M).width_mm / MM_PER_M > width_m) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    start = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 // The corner the table hangs from, when none is given.
@@ -43,7 +69,19 @@ std::pair<Json, Json> table_elements(const std::string& title, const std::vector
   const auto [left, top] = top_left;
   const double height = style.text_height_mm * MM, swatch = style.swatch_m;
   Json swatches = Json::array(), texts = Json::array();
-  texts.push_back(text_at(left, top + 1.6 * style.step_m, title, 1.3 * height));
+  // The title keeps to the width of the rows under it, its last line where a
+  // one-line title stands and the others above.
+  double rows_width = 0.0;
+  for (const TableRow& row : rows)
+    rows_width = std::max(
+        rows_width, row.heading() ? lettering(row.label(), 1.15 * height * MM_PER_M).width_mm / MM_PER_M
+                                  : 1.6 * swatch + lettering(table_line(row), height * MM_PER_M).width_mm / MM_PER_M);
+  const double title_height = 1.3 * height;
+  const std::vector<std::string> lines = title_lines(title, rows_width, title_height);
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    texts.push_back(
+        text_at(left, top + 1.6 * style.step_m + static_cast<double>(lines.size() - 1 - k) * LINE_PITCH * title_height,
+                lines[k], title_height));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const TableRow& row = rows[i];
     const double bottom = top - static_cast<double>(i) * style.step_m;

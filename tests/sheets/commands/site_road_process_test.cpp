@@ -390,7 +390,7 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   EXPECT_NEAR(nlohmann::json::parse(file_text(fit_file()))["turn_deg"].get<double>(), 7.0, 1e-6);
 
   const Json first = project();
-  EXPECT_TRUE(drawn_well(first, {.on_page = false, .texts_apart = false}));
+  EXPECT_TRUE(drawn_well(first, {.on_page = false}));
   for (const std::string& sheet : {CONTEXT_SHEET, SITE_SHEET})
     EXPECT_EQ(items(first["navigator"]["ProjectMap"], sheet, "WorksheetDrawingItem").size(), 1u) << sheet;
   const std::vector<Json> folder = items(first["navigator"]["PublicViewMap"], SITE_SHEET, "FolderItem");
@@ -540,7 +540,7 @@ TEST_F(OthertonSheets, AreDrawnOnTheirPagesWithTheirContentInsideTheirFrames) {
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   const Json now = project();
   EXPECT_EQ(drawn_layouts(now), 3u);
-  EXPECT_TRUE(drawn_well(now, {.on_page = false, .texts_apart = false}));
+  EXPECT_TRUE(drawn_well(now, {.on_page = false}));
 }
 
 }  // namespace

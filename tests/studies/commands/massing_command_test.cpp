@@ -547,7 +547,7 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
                              "receives at least 2 hours", "  09:00 ", "  15:00 ",
                              "  areas sheet '14 | Communal Areas': 20 lines on master "});
   const Json now = project();
-  EXPECT_TRUE(drawn_well(now, {.on_page = false, .inside_frames = false}));
+  EXPECT_TRUE(drawn_well(now, {.inside_frames = false}));
   const auto layouts = layout_names(now);
   for (const std::string name :
        {"14 | Orvant Communal", "14 | Orvant Communal 2h", "14 | Orvant Level 1 Communal 09:00-Communal 12:00",
