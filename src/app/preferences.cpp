@@ -11,6 +11,7 @@
 
 #include "core/json_string.hpp"
 #include "core/utf8.hpp"
+#include "io/json_depth.hpp"
 #include "io/result_file.hpp"
 #include "package/package.hpp"
 
@@ -60,6 +61,9 @@ Settings read_settings(const fs::path& file) {
   if (core::utf8_replacing(bytes) != bytes) throw SettingsFileError("it is not a text file");
   // The JSON reader would skip a byte-order mark; a settings file has none.
   if (bytes.starts_with("\xEF\xBB\xBF")) throw SettingsFileError("it is not a settings file (line 1)");
+  if (const auto deep = io::json_too_deep_at(bytes))
+    throw SettingsFileError(
+        fmt::format("it is not a settings file (line {}: {})", line_of(bytes, *deep), io::json_depth_refusal()));
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(bytes);

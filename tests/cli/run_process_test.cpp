@@ -155,6 +155,15 @@ TEST_F(RunProcess, FailuresEndWithTheirCodeAndPrefix) {
        "Invalid value for '--grid': takes a spacing of at least 1 mm"},
       {"negative radius", {"--context-radius", "-1"}, 2, "Invalid value for '--context-radius': takes a distance"},
       {"negative zero radius", {"--context-radius", "-0"}, 2, "Invalid value for '--context-radius': takes a distance"},
+      {"no radius",
+       {"--context-radius", "0"},
+       2,
+       "Invalid value for '--context-radius': takes a distance in metres of at least the grid spacing (0.2 m), got 0"},
+      {"a radius below a grid step",
+       {"--context-radius", "1e-300"},
+       2,
+       "Invalid value for '--context-radius': takes a distance in metres of at least the grid spacing (0.2 m), got "
+       "1e-300"},
       {"offset beyond the model", {"--offset", "1e308"}, 2, "Scene setting error: --offset 1e+308 m is more than 100"},
       {"band above nothing", {"--exclude-above", "-1e308"}, 2, "Scene setting error: The model holds no zones"},
       {"empty living-room name", {"--living-room", ""}, 2, "Invalid value for '--living-room': takes a zone name"},
@@ -190,6 +199,30 @@ TEST_F(RunProcess, AnOutputNamingAnInputIsRefusedAndTheInputKept) {
   for (const Failure& failure : cases) EXPECT_EQ(failed_run(model(), failure).out, "") << failure.what;
   EXPECT_EQ(file_text(model()), before);
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The day tag is added before the check: an output that becomes an input or
+// another output once tagged is refused naming both paths, and nothing is cast.
+TEST_F(RunProcess, AnOutputThatTheDayTagLandsOnAnInputOrAnotherIsRefused) {
+  const auto tagged_model = scratch_ / "m 21 Dec.qmb";
+  std::filesystem::copy_file(model(), tagged_model);
+  const std::string before = file_text(tagged_model);
+  const std::string plain = (scratch_ / "m.qmb").string(), tagged = tagged_model.string();
+  const std::string csv = (scratch_ / "m.x").string(), json = (scratch_ / "m 21 Dec.x").string();
+  const std::string onto_model = "Invalid value for '--csv': '" + plain + "' (written as '" + tagged +
+                                 "') is the model file '" + tagged + "' of this run";
+  const std::string onto_json = "Invalid value for '--json': '" + json + "' is also the file of --csv '" + csv +
+                                "' (written as '" + json + "')";
+  const Failure cases[] = {
+      {"csv tagged onto the model", {"--date", "summer", "--csv", plain}, 2, onto_model.c_str()},
+      {"csv tagged onto the json", {"--date", "summer", "--csv", csv, "--json", json}, 2, onto_json.c_str()},
+  };
+  for (const Failure& failure : cases) {
+    const Finished run = failed_run(tagged_model, failure);
+    EXPECT_THAT(run.out, Not(HasSubstr("sun positions"))) << failure.what;
+  }
+  EXPECT_EQ(file_text(tagged_model), before);
+  EXPECT_FALSE(std::filesystem::exists(json));
 }
 
 // The file-size limit of the test process, which a child inherits.

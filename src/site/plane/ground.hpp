@@ -65,6 +65,11 @@ class Ground {
   std::vector<double> x1_, y1_, x2_, y2_, level_;
   // The lower-left cell of each segment's box.
   std::vector<std::int64_t> cx0_, cy0_;
+  // Segments whose box spans more than WIDE_CELLS cells a side, kept out of the
+  // cells and tried by every search: one far vertex would otherwise fill the
+  // index with every cell of its box.
+  static constexpr std::int64_t WIDE_CELLS = 64;
+  std::vector<std::uint32_t> wide_;
   std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells_;
   std::vector<std::pair<std::int64_t, std::int64_t>> occupied_;
   double xmin_ = 0.0, ymin_ = 0.0, xmax_ = 0.0, ymax_ = 0.0;
