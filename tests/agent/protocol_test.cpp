@@ -13,6 +13,7 @@
 #include <future>
 #include <thread>
 
+#include "../io/json_generator.hpp"
 #include "served.hpp"
 
 namespace quembra::agent {
@@ -160,6 +161,23 @@ TEST(Protocol, ADeepMemberIsAnsweredUnderItsIdAndReadingGoesOn) {
     served.send(R"({"jsonrpc":"2.0","id":99,"method":"ping"})");
     EXPECT_EQ(served.lines_until_quiet(), Lines{R"({"jsonrpc":"2.0","id":99,"result":{}})"}) << c.name;
   }
+}
+
+// Generated depths about the limit, in members before and after the id: each
+// request is answered under its id, deep or not, and a long batch of them too.
+TEST(Protocol, GeneratedDepthsAreEachAnsweredUnderTheirId) {
+  quembra::testing_json::JsonGenerator generate{quembra::testing_json::FUZZ_SEED};
+  Served served{{echo_tool()}};
+  for (int round = 0; round < 16; ++round) {
+    const std::size_t levels = generate.depth();
+    const std::string id = std::to_string(round);
+    const std::string extra = R"("x":)" + generate.nested(levels);
+    served.send(round % 2 ? R"({"jsonrpc":"2.0",)" + extra + R"(,"id":)" + id + R"(,"method":"ping"})"
+                          : R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping",)" + extra + "}");
+    EXPECT_EQ(served.line(), R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{}})") << levels;
+  }
+  served.send(generate.wide(2000));  // a batch of values that are not requests
+  EXPECT_EQ(served.lines_until_quiet().size(), 2000u);
 }
 
 TEST(Protocol, InitializeAnswersTheClientsVersionWhenItIsKnown) {
