@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -225,6 +226,26 @@ TEST_F(RunProcess, AnOutputThatTheDayTagLandsOnAnInputOrAnotherIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(json));
 }
 
+// The radius thins the context and never the building: at 5 m only the
+// neighbour 18 m north goes (its 12 triangles), at 40 m it stays and A101 keeps
+// the shade it casts.
+TEST(ExampleRun, AContextRadiusLeavesOutOnlyTheContext) {
+  const struct {
+    const char* radius;
+    const char* occluders;
+    const char* a101;
+  } cases[] = {
+      {"5", "  occluders 1044 triangles |", "  A101                     living   360.0 min"},
+      {"40", "  occluders 1056 triangles |", "  A101                     living   143.0 min"},
+  };
+  for (const auto& c : cases) {
+    const Finished run = run_orvant({"run", EXAMPLE, "-z", "Australia/Sydney", "--context-radius", c.radius});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr(c.occluders)) << c.radius;
+    EXPECT_THAT(run.out, HasSubstr(c.a101)) << c.radius;
+  }
+}
+
 // The file-size limit of the test process, which a child inherits.
 class FileSizeLimit {
  public:
@@ -278,6 +299,22 @@ TEST_F(RunProcess, AModelWithoutNorthIsAGeoreferencingError) {
     EXPECT_EQ(run.code, 2) << command;
     EXPECT_THAT(run.err, StartsWith("Georeferencing error: No TrueNorth on any IfcGeometricRepresentationContext."))
         << command;
+  }
+}
+
+// A latitude off the earth is read in one place, so info refuses it as run does.
+TEST_F(RunProcess, ASiteOffTheEarthIsAGeoreferencingErrorForInfoAndRun) {
+  std::string bytes = file_text(model());
+  const double latitude = 1e308;
+  std::memcpy(bytes.data() + 12, &latitude, sizeof latitude);  // the header's latitude
+  const auto off = scratch_ / "off.qmb";
+  std::ofstream(off, std::ios::binary) << bytes;
+  for (const char* command : {"run", "info"}) {
+    const Finished run = run_orvant({command, off.string(), "-z", "Australia/Sydney"});
+    EXPECT_EQ(run.code, 2) << command;
+    EXPECT_THAT(run.err, StartsWith("Georeferencing error: " + off.string() +
+                                    " places its site at latitude 1e+308, outside [-90, 90]."))
+        << command << run.err;
   }
 }
 
