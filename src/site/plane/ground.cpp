@@ -48,7 +48,8 @@ std::int64_t Ground::key(std::int64_t cx, std::int64_t cy) {
                                    (static_cast<std::uint64_t>(cy) & 0xffffffffULL));
 }
 
-Ground::Ground(std::span<const LevelLine> contours, double interval_m, double reach_m, double cell_m)
+Ground::Ground(std::span<const LevelLine> contours, double interval_m, double reach_m, double cell_m,
+               const core::StopProbe& stop)
     : interval_m_(interval_m), reach_m_(reach_m), cell_m_(cell_m) {
   require_positive(interval_m, "interval");
   require_positive(reach_m, "reach");
@@ -73,6 +74,7 @@ Ground::Ground(std::span<const LevelLine> contours, double interval_m, double re
     }
   }
   for (std::size_t i = 0; i < level_.size(); ++i) {
+    core::poll(stop);
     const double fx0 = std::floor(std::min(x1_[i], x2_[i]) / cell_m_);
     const double fx1 = std::floor(std::max(x1_[i], x2_[i]) / cell_m_);
     const double fy0 = std::floor(std::min(y1_[i], y2_[i]) / cell_m_);

@@ -61,6 +61,16 @@ TEST(Ground, AFarVertexNeitherRunsAwayNorChangesTheLevels) {
     EXPECT_NEAR(*with_stray.at(point), *near_only.at(point), 1e-9) << point[0] << " " << point[1];
 }
 
+TEST(Ground, AStopEndsTheIndexWhileItIsBuilt) {
+  const std::vector<LevelLine> contours{along_y(0, 10), along_y(2, 12)};
+  int asked = 0;
+  const core::StopProbe stop = [&] {
+    if (++asked == 10) throw core::Stopped("stopped");
+  };
+  EXPECT_THROW(Ground(contours, 2.0, Ground::DEFAULT_REACH_M, Ground::DEFAULT_CELL_M, stop), core::Stopped);
+  EXPECT_EQ(asked, 10);
+}
+
 TEST(Ground, NoSegmentsIsEmpty) {
   const std::vector<LevelLine> none;
   const std::vector<LevelLine> single_points = {{5.0, {{0, 0}}}, {6.0, {}}};
