@@ -159,8 +159,8 @@ ojson bundle_object(const std::filesystem::path& path, std::string_view kind) {
   return object;
 }
 
-// How far past its extent a saved contour may run, in Web Mercator metres.
-constexpr double CONTOUR_REACH_M = 100'000.0;
+// How far past its extent a saved line or point may lie, in Web Mercator metres.
+constexpr double FAR_PAST_EXTENT_M = 100'000.0;
 
 // The picture read from the bundle's own data/aerial-* folder, whatever folder
 // the bundle names (a run folder moved keeps its pictures), and only tiles of
@@ -385,23 +385,30 @@ ContextBundle load_context(const std::filesystem::path& path) {
 }
 SiteBundle load_site(const std::filesystem::path& path) {
   SiteBundle bundle = SiteBundle::from_dict(bundle_object(path, "site"));
-  // Services answer whole lines that cross the extent, so a contour may run on
-  // past it, but never across the world: one such vertex sets the size of every
-  // grid the ground is drawn on.
+  // Services answer whole lines that cross the extent, so a line may run on past
+  // it, but never across the world: one such vertex sets the size of every grid
+  // the ground and the plan are drawn on.
   const Extent& e = bundle.extent;
-  for (std::size_t i = 0; i < bundle.contours.size(); ++i) {
-    for (const Point2& point : bundle.contours[i].coords()) {
-      const bool on_earth = point[0] >= -180.0 && point[0] <= 180.0 && point[1] >= -85.1 && point[1] <= 85.1;
-      const Point2 at = on_earth ? lonlat_to_mercator(point[0], point[1]) : Point2{0.0, 0.0};
-      if (on_earth && at[0] >= e.xmin() - CONTOUR_REACH_M && at[0] <= e.xmax() + CONTOUR_REACH_M &&
-          at[1] >= e.ymin() - CONTOUR_REACH_M && at[1] <= e.ymax() + CONTOUR_REACH_M)
-        continue;
-      throw std::invalid_argument(fmt::format(
-          "{}: contours[{}] has a point at lon {}, lat {}, more than {} km outside "
-          "the bundle's extent; fetch the site again.",
-          path.string(), i, core::general(point[0]), core::general(point[1]), core::general(CONTOUR_REACH_M / 1000.0)));
-    }
-  }
+  const auto check = [&](const char* member, std::size_t i, const Point2& point) {
+    const bool on_earth = point[0] >= -180.0 && point[0] <= 180.0 && point[1] >= -85.1 && point[1] <= 85.1;
+    const Point2 at = on_earth ? lonlat_to_mercator(point[0], point[1]) : Point2{0.0, 0.0};
+    if (on_earth && at[0] >= e.xmin() - FAR_PAST_EXTENT_M && at[0] <= e.xmax() + FAR_PAST_EXTENT_M &&
+        at[1] >= e.ymin() - FAR_PAST_EXTENT_M && at[1] <= e.ymax() + FAR_PAST_EXTENT_M)
+      return;
+    throw std::invalid_argument(
+        fmt::format("{}: {}[{}] has a point at lon {}, lat {}, more than {} km outside the "
+                    "bundle's extent; fetch the site again.",
+                    path.string(), member, i, core::general(point[0]), core::general(point[1]),
+                    core::general(FAR_PAST_EXTENT_M / 1000.0)));
+  };
+  for (std::size_t i = 0; i < bundle.contours.size(); ++i)
+    for (const Point2& point : bundle.contours[i].coords()) check("contours", i, point);
+  for (std::size_t i = 0; i < bundle.roads.size(); ++i)
+    for (const Point2& point : bundle.roads[i].coords()) check("roads", i, point);
+  for (std::size_t i = 0; i < bundle.site_rings.size(); ++i)
+    for (const Point2& point : bundle.site_rings[i]) check("site_rings", i, point);
+  for (std::size_t i = 0; i < bundle.neighbours.size(); ++i)
+    check("neighbours", i, {bundle.neighbours[i].lon(), bundle.neighbours[i].lat()});
   return bundle;
 }
 SummaryBundle load_summary(const std::filesystem::path& path) {

@@ -322,6 +322,21 @@ TEST_F(Bundles, AContourPointFarOutsideTheExtentIsRefused) {
                                                "the site again.");
     }
   }
+  SiteBundle roads;
+  roads.centre = lonlat_to_mercator(151.205, -33.892);
+  roads.extent = Extent(roads.centre[0] - 500.0, roads.centre[1] - 500.0, roads.centre[0] + 500.0,
+                        roads.centre[1] + 500.0);
+  roads.roads = {Road("Example Street", 5, 2, {{151.2, -33.9}, {151.21, -91.0}})};
+  const auto road_path = save(roads, folder / "data" / "roads.json");
+  try {
+    load_site(road_path);
+    ADD_FAILURE() << "a road off the earth loaded";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), road_path.string() +
+                                             ": roads[0] has a point at lon 151.21, lat -91, more "
+                                             "than 100 km outside the bundle's extent; fetch the "
+                                             "site again.");
+  }
 }
 
 }  // namespace
