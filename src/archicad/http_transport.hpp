@@ -12,8 +12,7 @@ namespace quembra::archicad {
 inline constexpr const char* DEFAULT_HOST = "127.0.0.1";
 inline constexpr int DEFAULT_PORT = 19723;
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 1800.0;
-// Far past the largest answer a project gives (a model's elements listed with
-// their details run to tens of megabytes); an answer that never ends stops here
+// Far past any answer a project gives; an answer that never ends stops here
 // rather than at the time-out, having taken all the memory.
 inline constexpr std::size_t MAX_ANSWER_BYTES = std::size_t{256} << 20;
 

@@ -1,8 +1,9 @@
-// The nesting limit of every JSON reader. Parsing deep text is safe (the parser
-// keeps its own stack), but copying, comparing or printing a value recurses once
-// a level, so a value a hundred thousand levels deep from outside overflows the
-// stack wherever it is next used. Each reader refuses such text, or such a
-// member, with its own error and this one clause.
+// The nesting limit of every JSON reader. The parser keeps its own stack, but
+// copying, comparing or printing a value recurses once a level (and an ordered
+// object copies its members as it grows, during the parse too), so a value a
+// hundred thousand levels deep from outside overflows the stack wherever it is
+// next used. Each reader refuses such text before parsing it, or such a member,
+// with its own error and this one clause.
 #pragma once
 
 #include <cstddef>
