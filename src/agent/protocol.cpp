@@ -22,6 +22,7 @@
 #include "app/runner.hpp"
 #include "core/json_string.hpp"
 #include "core/text.hpp"
+#include "io/json_depth.hpp"
 
 namespace quembra::agent {
 
@@ -38,8 +39,25 @@ Json message_head() {
   return message;
 }
 
+// Members are read in place and a deep one is never printed: copying or
+// printing recurses once a level.
+bool too_deep(const Json& value) { return io::json_too_deep(value); }
+
 // A value as the messages name it: text as itself, anything else as JSON.
-std::string as_text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string as_text(const Json& value) {
+  if (too_deep(value)) return "a value " + io::json_depth_refusal();
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The same, in single quotes unless it is too deep to print.
+std::string named(const Json& value) { return too_deep(value) ? as_text(value) : core::quoted(as_text(value)); }
+
+// The member, or null when absent.
+const Json& member(const Json& object, const char* key) {
+  static const Json none;
+  const auto at = object.find(key);
+  return at == object.end() ? none : *at;
+}
 
 bool listed(const Json& value, std::span<const std::string_view> names) {
   return value.is_string() && std::find(names.begin(), names.end(), value.get<std::string>()) != names.end();
@@ -246,8 +264,13 @@ class Dispatcher {
   void line(std::string_view text) {
     text = trimmed(text);
     if (text.empty()) return;
-    // A lone surrogate escape, which JavaScript writes, stands for U+FFFD.
-    Json value = Json::parse(core::lone_surrogates_replaced(text), nullptr, false);
+    // Past the limit even the parse is unsafe (an ordered object copies its
+    // members, recursively, as it grows): deep parts are cut first, and the
+    // member that held one is refused where it is read. A lone surrogate
+    // escape, which JavaScript writes, stands for U+FFFD.
+    const std::string replaced = core::lone_surrogates_replaced(text);
+    const std::string cut = io::json_too_deep_at(replaced) ? io::json_cut_to_depth(replaced) : std::string{};
+    Json value = Json::parse(cut.empty() ? std::string_view{replaced} : std::string_view{cut}, nullptr, false);
     if (value.is_discarded()) return core_->error(nullptr, PARSE_ERROR, "not JSON");
     if (!value.is_array()) return message(std::move(value));
     // Members are moved, never copied: a deeply nested value is not walked.
@@ -259,7 +282,7 @@ class Dispatcher {
     if (!value.is_object() || !value.contains("jsonrpc") || value["jsonrpc"] != "2.0")
       return core_->error(nullptr, INVALID_REQUEST, "not a request");
     if (!value.contains("method") || value["method"].is_null()) return;  // an answer from the client
-    const std::string method = as_text(value["method"]);
+    const std::string method = as_text(value["method"]);                 // bounded for a deep one
     Json params = value.contains("params") && value["params"].is_object() ? std::move(value["params"]) : Json::object();
     if (!value.contains("id")) {
       if (method == "notifications/cancelled" && params.contains("requestId")) core_->cancel(params["requestId"]);
@@ -282,9 +305,8 @@ class Dispatcher {
     }
     if (method == "tools/call") return call(id, std::move(params));
     if (method == "logging/setLevel") {
-      const Json level = params.contains("level") ? params["level"] : Json{};
-      if (!listed(level, LOG_LEVELS))
-        return core_->error(id, INVALID_PARAMS, "Unknown log level: " + core::quoted(as_text(level)));
+      const Json& level = member(params, "level");
+      if (!listed(level, LOG_LEVELS)) return core_->error(id, INVALID_PARAMS, "Unknown log level: " + named(level));
       const auto at = std::find(LOG_LEVELS.begin(), LOG_LEVELS.end(), level.get<std::string>());
       core_->level = static_cast<std::size_t>(at - LOG_LEVELS.begin());
       return core_->answer(id, Json::object());
@@ -293,7 +315,7 @@ class Dispatcher {
   }
 
   void initialize(const Json& id, const Json& params) {
-    const Json asked = params.contains("protocolVersion") ? params["protocolVersion"] : Json{};
+    const Json& asked = member(params, "protocolVersion");
     core_->protocol_version = listed(asked, PROTOCOL_VERSIONS) ? asked.get<std::string>()
                                                                : std::string{PROTOCOL_VERSIONS.front()};
     Json result = Json::object();
@@ -310,21 +332,25 @@ class Dispatcher {
   }
 
   void call(const Json& id, Json params) {
-    const Json name = params.contains("name") ? params["name"] : Json{};
+    const Json& name = member(params, "name");
     const auto tool = std::find_if(core_->tools.begin(), core_->tools.end(), [&](const Tool& candidate) {
       return name.is_string() && candidate.name() == name.get<std::string>();
     });
-    if (tool == core_->tools.end())
-      return core_->error(id, INVALID_PARAMS, "Unknown tool: " + core::quoted(as_text(name)));
+    if (tool == core_->tools.end()) return core_->error(id, INVALID_PARAMS, "Unknown tool: " + named(name));
     Json arguments = params.contains("arguments") ? std::move(params["arguments"]) : Json{};
     const bool empty = arguments.is_null() || arguments == false || (arguments.is_number() && arguments == 0) ||
                        arguments == "" || (arguments.is_array() && arguments.empty());
     if (empty) arguments = Json::object();
     if (!arguments.is_object()) return core_->error(id, INVALID_PARAMS, "arguments must be an object");
+    if (too_deep(arguments)) return core_->error(id, INVALID_PARAMS, "arguments " + io::json_depth_refusal());
     std::optional<Json> token;
-    if (params.contains("_meta") && params["_meta"].is_object() && params["_meta"].contains("progressToken") &&
-        !params["_meta"]["progressToken"].is_null())
-      token = params["_meta"]["progressToken"];
+    const Json& meta = member(params, "_meta");
+    if (meta.is_object() && !member(meta, "progressToken").is_null()) {
+      // Echoed in every progress notification, so a deep one is refused here.
+      if (too_deep(meta["progressToken"]))
+        return core_->error(id, INVALID_PARAMS, "_meta.progressToken " + io::json_depth_refusal());
+      token = meta["progressToken"];
+    }
 
     auto call = std::make_shared<Call>(core_, id, token);
     {

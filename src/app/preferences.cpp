@@ -11,6 +11,7 @@
 
 #include "core/json_string.hpp"
 #include "core/utf8.hpp"
+#include "io/json_depth.hpp"
 #include "io/result_file.hpp"
 #include "package/package.hpp"
 
@@ -64,6 +65,9 @@ Settings read_settings(const fs::path& file) {
   // whatever follows it; in JSON text a NUL is never valid.
   if (const auto nul = bytes.find('\0'); nul != std::string::npos)
     throw SettingsFileError(fmt::format("it is not a settings file (line {})", line_of(bytes, nul + 1)));
+  if (const auto deep = io::json_too_deep_at(bytes))
+    throw SettingsFileError(
+        fmt::format("it is not a settings file (line {}: {})", line_of(bytes, *deep), io::json_depth_refusal()));
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(bytes);

@@ -3,6 +3,7 @@
 #include "archicad/answer_text.hpp"
 #include "archicad/errors.hpp"
 #include "core/text.hpp"
+#include "io/json_depth.hpp"
 #include "net/transfer.hpp"
 
 namespace quembra::archicad {
@@ -17,8 +18,8 @@ StopShield::StopShield() { ++shields; }
 StopShield::~StopShield() { --shields; }
 bool StopShield::active() { return shields > 0; }
 
-HttpTransport::HttpTransport(std::string host, int port, double timeout_seconds)
-    : host_(std::move(host)), port_(port), timeout_seconds_(timeout_seconds) {}
+HttpTransport::HttpTransport(std::string host, int port, double timeout_seconds, std::size_t max_answer_bytes)
+    : host_(std::move(host)), port_(port), timeout_seconds_(timeout_seconds), max_answer_bytes_(max_answer_bytes) {}
 
 std::string HttpTransport::url() const { return host_ + ":" + std::to_string(port_); }
 
@@ -36,6 +37,7 @@ Json HttpTransport::send(const Json& payload) {
       .connect_timeout_s = timeout_seconds_,
       .idle_timeout_s = timeout_seconds_,
       .use_proxy = false,  // loopback: never through a proxy
+      .max_body_bytes = max_answer_bytes_,
       .abort = [this] { return !StopShield::active() && stop_requested_ && stop_requested_(); },
   });
   const auto unreachable = [&](const std::string& reason) {
@@ -58,11 +60,18 @@ Json HttpTransport::send(const Json& payload) {
           "under Advanced. If it stops at double the wait too, the thing to look at is Archicad itself: "
           "a dialog waiting to be clicked stops it answering at any timeout.");
     case net::Failure::unreachable: throw unreachable(answer.error_kind);
+    case net::Failure::too_large:
+      throw ArchicadError("Archicad's answer from " + url() + " grew past " +
+                          core::general(static_cast<double>(max_answer_bytes_) / 1e6) +
+                          " MB without ending, so it was abandoned and nothing of it was used. Restart Archicad "
+                          "if it keeps answering this way.");
     case net::Failure::broken:
       throw ArchicadError("The connection to Archicad at " + url() + " broke while its answer was awaited (" +
                           answer.error_kind + ").");
   }
   if (answer.status >= 400) throw unreachable("HTTP Error " + std::to_string(answer.status));
+  if (io::json_too_deep_at(answer.body))
+    throw ArchicadError("Archicad returned an answer " + io::json_depth_refusal() + "; nothing of it was used.");
   try {
     return Json::parse(answer.body);
   } catch (const Json::parse_error&) {

@@ -1,6 +1,7 @@
 // Archicad's JSON interface over HTTP on the loopback address.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,9 @@ namespace quembra::archicad {
 inline constexpr const char* DEFAULT_HOST = "127.0.0.1";
 inline constexpr int DEFAULT_PORT = 19723;
 inline constexpr double DEFAULT_TIMEOUT_SECONDS = 1800.0;
+// Far past any answer a project gives; an answer that never ends stops here
+// rather than at the time-out, having taken all the memory.
+inline constexpr std::size_t MAX_ANSWER_BYTES = std::size_t{256} << 20;
 
 // While one is alive on a thread, that thread's requests are not cut short by a
 // stop request: the requests of a restore (layers, the current database) must
@@ -29,7 +33,7 @@ class HttpTransport : public Transport {
   // `stop_requested`, when given, is polled while an answer is awaited; a true
   // ends the wait within a second by throwing what `on_stop` throws.
   HttpTransport(std::string host = DEFAULT_HOST, int port = DEFAULT_PORT,
-                double timeout_seconds = DEFAULT_TIMEOUT_SECONDS);
+                double timeout_seconds = DEFAULT_TIMEOUT_SECONDS, std::size_t max_answer_bytes = MAX_ANSWER_BYTES);
 
   const std::string& host() const { return host_; }
   int port() const { return port_; }
@@ -46,6 +50,7 @@ class HttpTransport : public Transport {
   std::string host_;
   int port_;
   double timeout_seconds_;
+  std::size_t max_answer_bytes_;
   std::function<bool()> stop_requested_;
   std::function<void()> on_stop_;
 };

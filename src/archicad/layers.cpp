@@ -145,6 +145,23 @@ void then_restore(Body&& body, Restore&& put_back) {
   put_back();
 }
 
+// A layer write that answers success is believed only once the layers read back
+// as written: otherwise the export would quietly take the office's screen.
+void refuse_unapplied(const std::vector<LayerState>& now, const std::vector<LayerState>& applied) {
+  std::vector<std::string> untaken;
+  for (const auto& wanted : applied) {
+    const auto found = std::find_if(now.begin(), now.end(),
+                                    [&](const LayerState& layer) { return layer.identifier() == wanted.identifier(); });
+    if (found == now.end() || found->hidden() != wanted.hidden() || found->locked() != wanted.locked())
+      untaken.push_back(wanted.name());
+  }
+  if (untaken.empty()) return;
+  throw ArchicadError("The export's layer state did not take: Archicad answered success, but " +
+                      core::quoted_list(untaken) +
+                      " read back unchanged. Nothing was exported or written; show and unlock them in Archicad's "
+                      "Layer Settings, or run again.");
+}
+
 }  // namespace
 
 std::string LayerPlan::describe() const {
@@ -195,6 +212,26 @@ std::vector<LayerState> read_layers(ArchicadConnection& connection) {
   if (rows != layers.size()) {
     throw ArchicadError("GetLayers answered for " + std::to_string(rows) + " of " + std::to_string(layers.size()) +
                         " layers; the lists must be parallel.");
+  }
+  // An error row says nothing of the layer: taken as shown, a hidden neighbour
+  // would silently leave the export.
+  std::vector<std::string> unread;
+  std::string reason;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const Json& outer = answer["layers"][i];
+    if (!outer.is_object() || !outer.contains("error")) continue;
+    unread.push_back(layers[i].name);
+    const Json& error = outer["error"];
+    if (reason.empty())
+      reason = error.is_object() && error.contains("message") && error["message"].is_string()
+                   ? error["message"].get<std::string>()
+                   : answer_text(error);
+  }
+  if (!unread.empty()) {
+    throw ArchicadError("GetLayers answered an error instead of the state of " + core::quoted_list(unread) + " (" +
+                        reason +
+                        "), so what they show is unknown. Nothing was exported or written; check the "
+                        "layers in Archicad's Layer Settings and run again.");
   }
   std::vector<LayerState> out;
   for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -367,10 +404,12 @@ void export_state(ArchicadConnection& connection, const ExportLayers& wanted,
   const LayerPlan plan(source, shown, unlocked, hidden, total, changed);
   try {
     write_layers(connection, applied);
-  } catch (const ArchicadError&) {
+    if (!applied.empty()) refuse_unapplied(read_layers(connection), applied);
+  } catch (...) {
     // A half-applied state is never left behind.
+    const std::exception_ptr failure = std::current_exception();
     restore(connection, previous, changed, total);
-    throw;
+    std::rethrow_exception(failure);
   }
   then_restore([&] { body(plan); }, [&] { restore(connection, previous, changed, total); });
 }

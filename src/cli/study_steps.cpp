@@ -74,10 +74,12 @@ ingest::SceneConfig scene_config(const SceneOptions& options) {
                                  core::general(core::DEFAULT_SURFACE_OFFSET_M), core::general(options.offset),
                                  options.offset < 0.0 ? "which lies behind the glazing" : "which rounds to 0 mm")};
   }
-  if (options.context_radius && (*options.context_radius < 0.0 || std::signbit(*options.context_radius))) {
-    throw UsageError{"--context-radius", fmt::format("takes a distance in metres of 0 or more, got {}, which would "
-                                                     "drop every occluder; leave the option out to keep them all",
-                                                     core::general(*options.context_radius))};
+  // Below one grid step a radius reaches no further than the building itself.
+  if (options.context_radius && !(*options.context_radius >= options.grid)) {
+    throw UsageError{"--context-radius",
+                     fmt::format("takes a distance in metres of at least the grid spacing ({} m), got {}, which "
+                                 "would leave out all the context; leave the option out to keep every occluder",
+                                 core::general(options.grid), core::general(*options.context_radius))};
   }
   check_names("--living-room", options.living_room_names, "a zone name or category");
   check_names("--balcony", options.balcony_prefixes, "an element-name prefix");
@@ -113,6 +115,13 @@ void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath>
     const fs::path rb = fs::weakly_canonical(fs::absolute(b, error), error);
     return !ra.empty() && ra == rb;
   };
+  const auto final_path = [](const NamedPath& file) { return file.written.value_or(*file.path); };
+  // The path as given, and where it lands when that differs.
+  const auto shown = [&](const NamedPath& file) {
+    const std::string given = core::quoted(file.path->string());
+    if (!file.written || *file.written == *file.path) return given;
+    return given + " (written as " + core::quoted(file.written->string()) + ")";
+  };
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const NamedPath& output = outputs[i];
     if (!output.path) continue;
@@ -120,19 +129,29 @@ void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath>
       throw UsageError{output.name, "takes a file path and got an empty text; leave the option out to write no file"};
     }
     for (const NamedPath& input : inputs) {
-      if (!input.path || !same(*output.path, *input.path)) continue;
+      if (!input.path || !same(final_path(output), *input.path)) continue;
       throw UsageError{output.name, fmt::format("{} is {} {} of this run; writing there would destroy it. Give "
                                                 "another file",
-                                                core::quoted(output.path->string()), input.name,
-                                                core::quoted(input.path->string()))};
+                                                shown(output), input.name, core::quoted(input.path->string()))};
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if (!outputs[j].path || !same(*output.path, *outputs[j].path)) continue;
-      throw UsageError{output.name, fmt::format("{} is also the file of {}; one would overwrite the other. Give each "
-                                                "its own file",
-                                                core::quoted(output.path->string()), outputs[j].name)};
+      if (!outputs[j].path || !same(final_path(output), final_path(outputs[j]))) continue;
+      const std::string other = shown(outputs[j]) == shown(output) ? "" : " " + shown(outputs[j]);
+      throw UsageError{output.name, fmt::format("{} is also the file of {}{}; one would overwrite the other. Give "
+                                                "each its own file",
+                                                shown(output), outputs[j].name, other)};
     }
   }
+}
+
+NamedPath day_tagged_output(std::string name, const std::optional<std::filesystem::path>& path) {
+  return {std::move(name), path, path ? std::optional{day_tagged(*path)} : std::nullopt};
+}
+
+std::filesystem::path areas_table(const std::filesystem::path& csv) {
+  std::filesystem::path areas = csv;
+  areas.replace_filename(csv.stem().string() + "-areas.csv");
+  return areas;
 }
 
 int study_year(std::optional<std::int64_t> year) {

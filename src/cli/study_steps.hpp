@@ -61,10 +61,21 @@ struct ChosenRules {
 struct NamedPath {
   std::string name;
   std::optional<std::filesystem::path> path;
+  // Where the run writes it, when that is not `path` as given: the day tag added,
+  // or a name derived from another output's.
+  std::optional<std::filesystem::path> written = std::nullopt;
 };
 
-// Before anything is read: an output given as an empty text, naming an input of
-// the run, or naming an earlier output is a UsageError on that output's option.
+// An output written at its day-tagged path; the day must be set.
+NamedPath day_tagged_output(std::string name, const std::optional<std::filesystem::path>& path);
+
+// The floor's area table beside a --csv: "o.csv" gives "o-areas.csv".
+std::filesystem::path areas_table(const std::filesystem::path& csv);
+
+// An output given as an empty text, or one landing on an input of the run or on
+// an earlier output, is a UsageError on that output's option naming both. Called
+// before anything is read with the paths as given, and again once the day is set
+// with every output where it will be written.
 void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath> outputs);
 
 // The --year of a study (2024 when absent), refused outside the solar algorithm's years.

@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "ingest/class_family.hpp"
+#include "ingest/errors.hpp"
 
 namespace quembra::ingest {
 
@@ -32,6 +33,20 @@ std::optional<core::Point3> IfcElement::centroid() const {
 }
 
 std::optional<core::Bounds3> IfcElement::bounds() const { return core::bounds_of(mesh_.vertices()); }
+
+void check_site_location(const std::string& shown, double latitude_deg, double longitude_deg) {
+  const struct {
+    const char* what;
+    double value, limit;
+  } coordinates[] = {{"latitude", latitude_deg, 90.0}, {"longitude", longitude_deg, 180.0}};
+  for (const auto& c : coordinates) {
+    if (c.value >= -c.limit && c.value <= c.limit) continue;
+    throw GeoreferencingError(shown + " places its site at " + c.what + " " + core::general(c.value) + ", outside [" +
+                              core::general(-c.limit) + ", " + core::general(c.limit) +
+                              "]. Set the Project Location in Archicad (Options > Project Preferences > Project "
+                              "Location) and re-export.");
+  }
+}
 
 IfcModel::IfcModel(std::filesystem::path path, std::string schema, double latitude_deg, double longitude_deg,
                    double true_north_bearing_deg, double site_elevation_m, double length_unit_scale,

@@ -65,6 +65,11 @@ struct OccluderOptions {
   std::vector<std::string> transparent = {};
 };
 
+// The one check of where a model file puts its site, for both readers: a
+// GeoreferencingError naming `shown` for a latitude outside [-90, 90] or a
+// longitude outside [-180, 180].
+void check_site_location(const std::string& shown, double latitude_deg, double longitude_deg);
+
 class IfcModel {
  public:
   IfcModel(std::filesystem::path path, std::string schema, double latitude_deg, double longitude_deg,

@@ -2,18 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <numbers>
 #include <unordered_map>
 
+#include "core/bounds.hpp"
 #include "core/text.hpp"
 #include "ingest/class_family.hpp"
 #include "ingest/errors.hpp"
 #include "ingest/ifc2x3_arguments.hpp"
 #include "ingest/ifc_engine.hpp"
 #include "ingest/ifc_model.hpp"
+#include "ingest/length_unit.hpp"
 #include "ingest/native_model.hpp"
 #include "ingest/step_scan.hpp"
 
@@ -175,14 +178,31 @@ std::string products_warning(const std::vector<int>& ids,
          std::string(ids.size() == 1 ? has_what_one : has_what_many) + ": " + core::join(named, ", ");
 }
 
-// The classes the scenes read: without a Body such a product drops out of a study.
+// The classes the scenes read: without a Body such a product drops out of a
+// study, an opening leaving its wall uncut.
 bool studied_class(std::string_view ifc_class) {
   static const std::vector<std::string> classes = [] {
-    std::vector<std::string> out = {"IfcWindow", "IfcDoor", "IfcSpace", "IfcSlab", "IfcWall"};
+    std::vector<std::string> out = {"IfcWindow", "IfcDoor", "IfcSpace", "IfcSlab", "IfcWall", "IfcOpeningElement"};
     out.insert(out.end(), OCCLUDER_CLASSES.begin(), OCCLUDER_CLASSES.end());
     return out;
   }();
   return is_one_of(ifc_class, classes);
+}
+
+// A model wider than any site, refused before its samples are laid: a valid
+// but absurd unit (EXA) would otherwise ask for grids of 10^20 points.
+void check_extent(const Tessellation& tessellation, double scale, const std::optional<DeclaredLengthUnit>& unit,
+                  const std::string& shown) {
+  std::optional<core::Bounds3> box;
+  for (const ShapeRecord& shape : tessellation.shapes) box = core::united(box, core::bounds_of(shape.mesh.vertices()));
+  if (!box) return;
+  double across = 0.0;
+  for (std::size_t axis = 0; axis < 3; ++axis) across = std::max(across, box->hi[axis] - box->lo[axis]);
+  if (across <= MAX_MODEL_EXTENT_M) return;
+  throw IfcFileError(shown + ": the model is " + core::general(across) + " m across at the length unit's scale of " +
+                     core::general(scale) + " m" + (unit ? " (" + unit->describe() + ")" : std::string()) +
+                     "; no site is wider than " + core::general(MAX_MODEL_EXTENT_M) +
+                     " m, so the unit is wrong. Re-export the IFC from Archicad with its own units.");
 }
 
 }  // namespace
@@ -195,6 +215,7 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
   std::string text = read_text(path, shown);
   const StepScan scan = scan_step(text, shown);
   if (scan.schema == "IFC2X3") check_ifc2x3_arguments(scan, shown);
+  const auto unit = declared_length_unit(text, scan, shown);
   core::poll(stop);
   const IfcEngine engine(std::move(text), scan, shown);
   core::poll(stop);
@@ -202,6 +223,7 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
   const double bearing = resolve_true_north(engine);
   const std::vector<SiteRecord> sites = engine.sites();
   const Location location = resolve_location(sites, scale);
+  check_site_location(shown, location.latitude_deg, location.longitude_deg);
 
   const std::vector<ProductRecord> products = engine.products();
   const auto layers = read_layers(engine, products);
@@ -213,6 +235,7 @@ IfcModel read_ifc(const std::filesystem::path& path, const std::vector<std::stri
   }
 
   Tessellation tessellation = engine.tessellate(include, stop);
+  check_extent(tessellation, scale, unit, shown);
   std::vector<IfcElement> elements;
   elements.reserve(tessellation.shapes.size());
   for (ShapeRecord& shape : tessellation.shapes) {

@@ -123,6 +123,7 @@ IfcModel read_native_model(const std::filesystem::path& path, std::string_view /
   check_finite(shown, "the longitude in its header", longitude);
   check_finite(shown, "the true-north bearing in its header", bearing);
   check_finite(shown, "the site elevation in its header", elevation);
+  check_site_location(shown, latitude, longitude);
 
   std::vector<IfcElement> elements;
   for (std::uint32_t k = 0; k < count; ++k) {

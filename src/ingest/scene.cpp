@@ -60,26 +60,39 @@ std::string storey_list(const Elements& apartments) {
   return text;
 }
 
-// Keeps the occluders whose centroid lies within the radius, in plan, of the mean of
-// every Zone's centroid; a model without Zones keeps them all.
+// Keeps the subject building's occluders (those reaching the Zones' plan box
+// within SUBJECT_REACH_M) and the context whose centroid lies within the radius,
+// in plan, of the mean of every Zone's centroid; a model without Zones keeps them all.
 Elements clip_to_radius(const Elements& occluders, const Elements& zones, double radius_m) {
   double sum_x = 0.0;
   double sum_y = 0.0;
   std::size_t counted = 0;
+  std::optional<core::Bounds3> zone_box;
   for (const IfcElement* zone : zones) {
     if (const auto centroid = zone->centroid()) {
       sum_x += (*centroid)[0];
       sum_y += (*centroid)[1];
       ++counted;
+      zone_box = core::united(zone_box, zone->bounds());
     }
   }
   if (counted == 0) return occluders;
   const double centre_x = sum_x / static_cast<double>(counted);
   const double centre_y = sum_y / static_cast<double>(counted);
+  const auto subject = [&](const IfcElement& element) {
+    const auto box = element.bounds();
+    if (!box || !zone_box) return false;
+    for (int axis = 0; axis < 2; ++axis) {
+      const auto a = static_cast<std::size_t>(axis);
+      if (box->lo[a] > zone_box->hi[a] + SUBJECT_REACH_M || box->hi[a] < zone_box->lo[a] - SUBJECT_REACH_M)
+        return false;
+    }
+    return true;
+  };
   Elements kept;
   for (const IfcElement* element : occluders) {
     const auto centroid = element->centroid();
-    if (centroid && std::hypot((*centroid)[0] - centre_x, (*centroid)[1] - centre_y) <= radius_m)
+    if (subject(*element) || (centroid && std::hypot((*centroid)[0] - centre_x, (*centroid)[1] - centre_y) <= radius_m))
       kept.push_back(element);
   }
   return kept;

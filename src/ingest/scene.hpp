@@ -22,6 +22,10 @@ namespace quembra::ingest {
 
 // Occluders lying wholly more than this above the top of the apartments are reported.
 inline constexpr double OVERHEAD_SUSPICION_M = 15.0;
+// An occluder whose plan box comes this near the Zones' plan box is the subject
+// building's own (a wall, a balcony, a fin) and stays whatever the context
+// radius: the radius thins the context, never the building being measured.
+inline constexpr double SUBJECT_REACH_M = 3.0;
 
 struct Scene {
   core::SiteOrientation orientation;

@@ -18,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Exchange {
   std::string body;
+  std::optional<std::size_t> max_body_bytes;
+  bool too_large = false;
   std::string reason;
   Headers headers;
   // Bytes or a new request count as progress; the idle watchdog measures from
@@ -34,6 +36,10 @@ std::string_view trimmed(std::string_view text) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
+  if (exchange.max_body_bytes && size * count > *exchange.max_body_bytes - exchange.body.size()) {
+    exchange.too_large = true;
+    return 0;  // libcurl ends the exchange with a write error
+  }
   exchange.body.append(data, size * count);
   exchange.last_progress = Clock::now();
   return size * count;
@@ -117,6 +123,7 @@ Answer transfer(const Request& request) {
   CURL* e = easy.get();
 
   Exchange exchange;
+  exchange.max_body_bytes = request.max_body_bytes;
   char error_text[CURL_ERROR_SIZE] = {};
 
   std::unique_ptr<curl_slist, ListDeleter> header_list;
@@ -196,6 +203,12 @@ Answer transfer(const Request& request) {
     curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(ABORT_POLL.count()), nullptr);
   }
 
+  if (exchange.too_large) {
+    Answer answer = failed(Failure::too_large, fmt::format("the answer grew past {} bytes", *request.max_body_bytes),
+                           "answer too large");
+    answer.connected = true;
+    return answer;
+  }
   if (outcome != CURLE_OK) {
     Answer answer = failed(failure_of(outcome), error_text[0] != '\0' ? error_text : curl_easy_strerror(outcome),
                            curl_easy_strerror(outcome));

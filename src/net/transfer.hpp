@@ -21,11 +21,12 @@ struct Request {
   std::optional<std::string> body{};  // present: a POST of these bytes
   Headers headers{};                  // sent in this order
   double connect_timeout_s = 60.0;
-  std::optional<double> idle_timeout_s{};   // once the request is out, each wait for data
-  std::optional<double> total_timeout_s{};  // the whole exchange
-  int max_redirects = 0;                    // followed over http and https only
-  bool use_proxy = true;                    // false: straight to the host, whatever the environment says
-  bool decompress = false;                  // accept and unpack every encoding libcurl knows
+  std::optional<double> idle_timeout_s{};       // once the request is out, each wait for data
+  std::optional<double> total_timeout_s{};      // the whole exchange
+  int max_redirects = 0;                        // followed over http and https only
+  bool use_proxy = true;                        // false: straight to the host, whatever the environment says
+  bool decompress = false;                      // accept and unpack every encoding libcurl knows
+  std::optional<std::size_t> max_body_bytes{};  // an answer body growing past this ends the exchange
   // Asked before the exchange and every ABORT_POLL during it; true abandons it.
   // An exception it throws ends the exchange too and passes through unchanged.
   std::function<bool()> abort{};
@@ -37,6 +38,7 @@ enum class Failure {
   aborted,      // the abort callback answered true
   timed_out,    // connecting, a wait for data or the whole exchange took too long
   unreachable,  // no connection: refused, or the host name did not resolve
+  too_large,    // the answer's body grew past max_body_bytes
   broken,       // any other transport failure
 };
 

@@ -13,6 +13,7 @@
 #include <future>
 #include <thread>
 
+#include "../io/json_generator.hpp"
 #include "served.hpp"
 
 namespace quembra::agent {
@@ -130,6 +131,73 @@ TEST(Protocol, ALoneSurrogateEscapeIsReadAsTheReplacementCharacter) {
     served.send(sent);
     EXPECT_EQ(served.line(), answer) << sent;
   }
+}
+
+// A member nested past the limit is answered under its request's id, never
+// copied or printed (either would recurse once a level), and the next request
+// is still served.
+TEST(Protocol, ADeepMemberIsAnsweredUnderItsIdAndReadingGoesOn) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const auto refusal = [](int id, int code, const std::string& text) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"error":{"code":)" + std::to_string(code) +
+           R"(,"message":")" + text + R"("}})";
+  };
+  struct Case {
+    const char* name;
+    std::string sent;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"method", R"({"jsonrpc":"2.0","id":1,"method":)" + deep + "}",
+       refusal(1, -32601, "Method not found: a value nested deeper than 512 levels")},
+      {"method before the id", R"({"jsonrpc":"2.0","method":)" + deep + R"(,"id":1,"params":{}})",
+       refusal(1, -32601, "Method not found: a value nested deeper than 512 levels")},
+      {"level", R"({"jsonrpc":"2.0","id":2,"method":"logging/setLevel","params":{"level":)" + deep + "}}",
+       refusal(2, -32602, "Unknown log level: a value nested deeper than 512 levels")},
+      {"protocol version",
+       R"({"jsonrpc":"2.0","id":3,"method":"initialize","params":{"protocolVersion":)" + deep + "}}", ""},
+      {"tool name", R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":)" + deep + "}}",
+       refusal(4, -32602, "Unknown tool: a value nested deeper than 512 levels")},
+      {"progress token",
+       R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"echo","_meta":{"progressToken":)" + deep +
+           "}}}",
+       refusal(5, -32602, "_meta.progressToken nested deeper than 512 levels")},
+      {"arguments",
+       R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"echo","arguments":{"a":)" + deep + "}}}",
+       refusal(6, -32602, "arguments nested deeper than 512 levels")},
+  };
+  Served served{{echo_tool()}};
+  for (const Case& c : cases) {
+    served.send(c.sent);
+    const auto answer = served.line();
+    ASSERT_TRUE(answer) << c.name;
+    if (c.answer.empty()) {
+      const Json read = Json::parse(*answer);
+      EXPECT_EQ(read["id"], 3) << c.name;
+      EXPECT_EQ(read["result"]["protocolVersion"], "2025-11-25") << c.name;
+    } else {
+      EXPECT_EQ(*answer, c.answer) << c.name;
+    }
+    served.send(R"({"jsonrpc":"2.0","id":99,"method":"ping"})");
+    EXPECT_EQ(served.lines_until_quiet(), Lines{R"({"jsonrpc":"2.0","id":99,"result":{}})"}) << c.name;
+  }
+}
+
+// Generated depths about the limit, in members before and after the id: each
+// request is answered under its id, deep or not, and a long batch of them too.
+TEST(Protocol, GeneratedDepthsAreEachAnsweredUnderTheirId) {
+  quembra::testing_json::JsonGenerator generate{quembra::testing_json::FUZZ_SEED};
+  Served served{{echo_tool()}};
+  for (int round = 0; round < 16; ++round) {
+    const std::size_t levels = generate.depth();
+    const std::string id = std::to_string(round);
+    const std::string extra = R"("x":)" + generate.nested(levels);
+    served.send(round % 2 ? R"({"jsonrpc":"2.0",)" + extra + R"(,"id":)" + id + R"(,"method":"ping"})"
+                          : R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping",)" + extra + "}");
+    EXPECT_EQ(served.line(), R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{}})") << levels;
+  }
+  served.send(generate.wide(2000));  // a batch of values that are not requests
+  EXPECT_EQ(served.lines_until_quiet().size(), 2000u);
 }
 
 TEST(Protocol, InitializeAnswersTheClientsVersionWhenItIsKnown) {

@@ -10,6 +10,7 @@
 
 #include "../io/devices.hpp"
 #include "app/studies.hpp"
+#include "../io/json_generator.hpp"
 #include "app_fixture.hpp"
 
 namespace quembra::app {
@@ -85,6 +86,25 @@ TEST_F(Preferences, FilesThatHoldNoSettings) {
       ADD_FAILURE() << c.name << " read";
     } catch (const SettingsFileError& error) {
       EXPECT_STREQ(error.what(), c.reason) << c.name;
+    }
+  }
+}
+
+TEST_F(Preferences, NestingPastTheLimitIsNotASettingsFile) {
+  quembra::testing_json::JsonGenerator generate{quembra::testing_json::FUZZ_SEED};
+  const fs::path file = root() / "deep.json";
+  for (int round = 0; round < 24; ++round) {
+    const std::size_t levels = generate.depth();
+    put(file, "{\"year\": \"2024\",\n \"x\": " + generate.nested(levels) + "}");
+    if (levels + 1 <= io::JSON_DEPTH_LIMIT) {
+      EXPECT_NO_THROW(read_settings(file)) << levels;
+      continue;
+    }
+    try {
+      read_settings(file);
+      ADD_FAILURE() << levels << " levels read";
+    } catch (const SettingsFileError& error) {
+      EXPECT_STREQ(error.what(), "it is not a settings file (line 2: nested deeper than 512 levels)") << levels;
     }
   }
 }

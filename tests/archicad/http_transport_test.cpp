@@ -11,6 +11,7 @@
 #include "archicad/connection.hpp"
 #include "archicad/http_transport.hpp"
 #include "dead_port.hpp"
+#include "../io/json_generator.hpp"
 #include "sim_support.hpp"
 
 namespace quembra::testing {
@@ -111,6 +112,35 @@ TEST(HttpToArchicad, ABodyThatIsNotJsonIsShownAsBytes) {
   EXPECT_EQ(
       failure(transport),
       R"(Archicad returned something that is not JSON: b'<html>\tArchicad\'s \'server\' said "no"\n\xff</html>')");
+}
+
+// An answer nested past the limit is the connection's error before anything
+// copies it; one within the limit is read.
+TEST(HttpToArchicad, AnAnswerNestedPastTheLimitIsRefused) {
+  SimProcess sim;
+  HttpTransport transport("127.0.0.1", sim.port(), 30);
+  quembra::testing_json::JsonGenerator generate{quembra::testing_json::FUZZ_SEED};
+  for (int round = 0; round < 12; ++round) {
+    const std::size_t levels = generate.depth();
+    sim.post(R"({"deepAnswer": {"command": "API.IsAlive", "levels": )" + std::to_string(levels) + "}}",
+             "/__sim/faults");
+    EXPECT_EQ(failure(transport), levels + 1 > io::JSON_DEPTH_LIMIT
+                                      ? "Archicad returned an answer nested deeper than 512 levels; nothing of it "
+                                        "was used."
+                                      : "no error")
+        << levels;
+  }
+}
+
+TEST(HttpToArchicad, AnAnswerPastTheCapIsAbandoned) {
+  SimProcess sim;
+  sim.post(R"({"deepAnswer": {"command": "API.IsAlive", "levels": 100}})", "/__sim/faults");
+  HttpTransport capped("127.0.0.1", sim.port(), 30, 100);
+  EXPECT_EQ(failure(capped), "Archicad's answer from 127.0.0.1:" + std::to_string(sim.port()) +
+                                 " grew past 0.0001 MB without ending, so it was abandoned and nothing of it was "
+                                 "used. Restart Archicad if it keeps answering this way.");
+  HttpTransport roomy("127.0.0.1", sim.port(), 30, 1000);
+  EXPECT_EQ(failure(roomy), "no error");
 }
 
 TEST(HttpToArchicad, AStopEndsALongWait) {

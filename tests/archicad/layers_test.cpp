@@ -210,6 +210,39 @@ TEST_F(Layers, PutBackWhenTheBodyOrTheApplyFails) {
   EXPECT_EQ(layer_states(), before);
 }
 
+// A layer whose state Archicad would not give, or a write that answered success
+// and changed nothing, refuses the export: it would otherwise take the screen.
+TEST_F(Layers, AnUnreadOrUntakenStateRefusesTheExport) {
+  set_layer("Context", true, false, false, 1);
+  const Json before = layer_states();
+  const struct {
+    const char* name;
+    Json fault;
+    std::string message;
+  } cases[] = {
+      {"an error row",
+       {{"itemErrors", {{"command", "GetLayers"}, {"items", {6}}}}},
+       "GetLayers answered an error instead of the state of ['Context'] (The layer could not be read.), so what they "
+       "show is unknown. Nothing was exported or written; check the layers in Archicad's Layer Settings and run "
+       "again."},
+      {"a write that does nothing",
+       {{"noop", {"CreateLayers"}}},
+       "The export's layer state did not take: Archicad answered success, but ['Context'] read back unchanged. "
+       "Nothing was exported or written; show and unlock them in Archicad's Layer Settings, or run again."},
+  };
+  for (const auto& c : cases) {
+    faults(c.fault);
+    bool ran = false;
+    EXPECT_EQ(message_of<ArchicadError>(
+                  [&] { archicad::export_state(connection_, {}, [&](const LayerPlan&) { ran = true; }); }),
+              c.message)
+        << c.name;
+    EXPECT_FALSE(ran) << c.name;
+    faults({{"clear", true}});
+    EXPECT_EQ(layer_states(), before) << c.name;
+  }
+}
+
 TEST_F(Layers, ARefusedRestoreSaysWhatIsLeft) {
   const std::string text = message_of<ArchicadError>([&] {
     archicad::export_state(connection_, {.hide = {"A-Walls", "A-Slabs"}}, [&](const LayerPlan&) {

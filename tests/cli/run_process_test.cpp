@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -155,6 +156,15 @@ TEST_F(RunProcess, FailuresEndWithTheirCodeAndPrefix) {
        "Invalid value for '--grid': takes a spacing of at least 1 mm"},
       {"negative radius", {"--context-radius", "-1"}, 2, "Invalid value for '--context-radius': takes a distance"},
       {"negative zero radius", {"--context-radius", "-0"}, 2, "Invalid value for '--context-radius': takes a distance"},
+      {"no radius",
+       {"--context-radius", "0"},
+       2,
+       "Invalid value for '--context-radius': takes a distance in metres of at least the grid spacing (0.2 m), got 0"},
+      {"a radius below a grid step",
+       {"--context-radius", "1e-300"},
+       2,
+       "Invalid value for '--context-radius': takes a distance in metres of at least the grid spacing (0.2 m), got "
+       "1e-300"},
       {"offset beyond the model", {"--offset", "1e308"}, 2, "Scene setting error: --offset 1e+308 m is more than 100"},
       {"band above nothing", {"--exclude-above", "-1e308"}, 2, "Scene setting error: The model holds no zones"},
       {"empty living-room name", {"--living-room", ""}, 2, "Invalid value for '--living-room': takes a zone name"},
@@ -190,6 +200,50 @@ TEST_F(RunProcess, AnOutputNamingAnInputIsRefusedAndTheInputKept) {
   for (const Failure& failure : cases) EXPECT_EQ(failed_run(model(), failure).out, "") << failure.what;
   EXPECT_EQ(file_text(model()), before);
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The day tag is added before the check: an output that becomes an input or
+// another output once tagged is refused naming both paths, and nothing is cast.
+TEST_F(RunProcess, AnOutputThatTheDayTagLandsOnAnInputOrAnotherIsRefused) {
+  const auto tagged_model = scratch_ / "m 21 Dec.qmb";
+  std::filesystem::copy_file(model(), tagged_model);
+  const std::string before = file_text(tagged_model);
+  const std::string plain = (scratch_ / "m.qmb").string(), tagged = tagged_model.string();
+  const std::string csv = (scratch_ / "m.x").string(), json = (scratch_ / "m 21 Dec.x").string();
+  const std::string onto_model = "Invalid value for '--csv': '" + plain + "' (written as '" + tagged +
+                                 "') is the model file '" + tagged + "' of this run";
+  const std::string onto_json = "Invalid value for '--json': '" + json + "' is also the file of --csv '" + csv +
+                                "' (written as '" + json + "')";
+  const Failure cases[] = {
+      {"csv tagged onto the model", {"--date", "summer", "--csv", plain}, 2, onto_model.c_str()},
+      {"csv tagged onto the json", {"--date", "summer", "--csv", csv, "--json", json}, 2, onto_json.c_str()},
+  };
+  for (const Failure& failure : cases) {
+    const Finished run = failed_run(tagged_model, failure);
+    EXPECT_THAT(run.out, Not(HasSubstr("sun positions"))) << failure.what;
+  }
+  EXPECT_EQ(file_text(tagged_model), before);
+  EXPECT_FALSE(std::filesystem::exists(json));
+}
+
+// The radius thins the context and never the building: at 5 m only the
+// neighbour 18 m north goes (its 12 triangles), at 40 m it stays and A101 keeps
+// the shade it casts.
+TEST(ExampleRun, AContextRadiusLeavesOutOnlyTheContext) {
+  const struct {
+    const char* radius;
+    const char* occluders;
+    const char* a101;
+  } cases[] = {
+      {"5", "  occluders 1044 triangles |", "  A101                     living   360.0 min"},
+      {"40", "  occluders 1056 triangles |", "  A101                     living   143.0 min"},
+  };
+  for (const auto& c : cases) {
+    const Finished run = run_orvant({"run", EXAMPLE, "-z", "Australia/Sydney", "--context-radius", c.radius});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr(c.occluders)) << c.radius;
+    EXPECT_THAT(run.out, HasSubstr(c.a101)) << c.radius;
+  }
 }
 
 // The file-size limit of the test process, which a child inherits.
@@ -245,6 +299,22 @@ TEST_F(RunProcess, AModelWithoutNorthIsAGeoreferencingError) {
     EXPECT_EQ(run.code, 2) << command;
     EXPECT_THAT(run.err, StartsWith("Georeferencing error: No TrueNorth on any IfcGeometricRepresentationContext."))
         << command;
+  }
+}
+
+// A latitude off the earth is read in one place, so info refuses it as run does.
+TEST_F(RunProcess, ASiteOffTheEarthIsAGeoreferencingErrorForInfoAndRun) {
+  std::string bytes = file_text(model());
+  const double latitude = 1e308;
+  std::memcpy(bytes.data() + 12, &latitude, sizeof latitude);  // the header's latitude
+  const auto off = scratch_ / "off.qmb";
+  std::ofstream(off, std::ios::binary) << bytes;
+  for (const char* command : {"run", "info"}) {
+    const Finished run = run_orvant({command, off.string(), "-z", "Australia/Sydney"});
+    EXPECT_EQ(run.code, 2) << command;
+    EXPECT_THAT(run.err, StartsWith("Georeferencing error: " + off.string() +
+                                    " places its site at latitude 1e+308, outside [-90, 90]."))
+        << command << run.err;
   }
 }
 

@@ -209,6 +209,44 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
   }
 }
 
+// The IFC library reads an unknown prefix as EXA and any unit under LENGTHUNIT
+// as metres: each is refused naming the unit, and so is a valid unit that makes
+// the house wider than any site.
+TEST_F(EditedHouse, ALengthUnitThatIsNoLengthOrTooLargeIsRefused) {
+  const std::string UNIT = "#13= IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);";
+  const std::string advice = " Re-export the IFC from Archicad with its own units.";
+  const struct {
+    const char* name;
+    std::string unit;
+    std::string message;  // after the path
+  } cases[] = {
+      {"an unknown prefix", "#13= IFCSIUNIT(*,.LENGTHUNIT.,.BOGUS.,.METRE.);",
+       ": the length unit #13 IFCSIUNIT (line 14) has the prefix .BOGUS., which is no SI prefix, so the model's size "
+       "is unknown." +
+           advice},
+      {"a unit of time", "#13= IFCSIUNIT(*,.LENGTHUNIT.,$,.SECOND.);",
+       ": the length unit #13 IFCSIUNIT (line 14) is .SECOND., which is not a length, so the model's size is "
+       "unknown." +
+           advice},
+      {"exametres", "#13= IFCSIUNIT(*,.LENGTHUNIT.,.EXA.,.METRE.);", ": the model is "},
+  };
+  for (const auto& c : cases) {
+    const auto path = edited({{UNIT, c.unit}});
+    try {
+      read_ifc(path);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const IfcFileError& e) {
+      EXPECT_THAT(e.what(), StartsWith(path.string() + c.message)) << c.name;
+    }
+  }
+  try {
+    read_ifc(edited({{UNIT, "#13= IFCSIUNIT(*,.LENGTHUNIT.,.EXA.,.METRE.);"}}));
+  } catch (const IfcFileError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(" m across at the length unit's scale of 1e+18 m (#13 IFCSIUNIT(.EXA. .METRE.)); "
+                                    "no site is wider than 1e+06 m, so the unit is wrong."));
+  }
+}
+
 TEST(IfcReaderSchemas, Ifc2x3KindsWithoutGeometryAreLeftOutWithAWarningAndOnlyThere) {
   const auto path = ifc_sample("tested_sample_project.ifc");
   QUEMBRA_NEED_SAMPLE(path);
@@ -244,6 +282,14 @@ TEST_F(EditedHouse, AStudiedProductWithoutABodyIsNamedInTheWarnings) {
   EXPECT_EQ(model.warnings()[0],
             "1 product has representations but none named Body in the Model context and is left out: "
             "IfcWindow #23024");
+  // An opening whose body's name is misspelt is noted the same way.
+  const IfcModel opened = read_ifc(
+      edited({{"#17095= IFCSHAPEREPRESENTATION(#118,'Body',", "#17095= IFCSHAPEREPRESENTATION(#118,'Bdy',"}}),
+      {"IfcOpeningElement"});
+  ASSERT_EQ(opened.warnings().size(), 1u);
+  EXPECT_EQ(opened.warnings()[0],
+            "1 product has representations but none named Body in the Model context and is left out: "
+            "IfcOpeningElement #17106");
 }
 
 TEST(IfcReaderSchemas, Ifc2x3InstancesAreHeldToTheirArgumentCounts) {

@@ -153,5 +153,40 @@ TEST(NativeModel, RefusesOtherFilesWithTheirMessages) {
   }
 }
 
+// A place off the earth is a georeferencing error, read where the file is read,
+// so info and every study refuse it alike.
+TEST(NativeModel, ASiteOffTheEarthIsAGeoreferencingError) {
+  ScratchDir dir;
+  const auto header_at = [](double latitude, double longitude) {
+    NativeHeaderSpec header;
+    header.latitude_deg = latitude;
+    header.longitude_deg = longitude;
+    return header;
+  };
+  const std::string advice =
+      "]. Set the Project Location in Archicad (Options > Project Preferences > Project Location) and re-export.";
+  const struct {
+    const char* name;
+    NativeHeaderSpec header;
+    std::string message;
+  } cases[] = {
+      {"latitude 1e308", header_at(1e308, 151.2), " places its site at latitude 1e+308, outside [-90, 90" + advice},
+      {"latitude -90.5", header_at(-90.5, 151.2), " places its site at latitude -90.5, outside [-90, 90" + advice},
+      {"longitude 181", header_at(-33.9, 181.0), " places its site at longitude 181, outside [-180, 180" + advice},
+  };
+  for (const auto& c : cases) {
+    const auto path = dir / "m.qm";
+    write_bytes(path, native_model_bytes(c.header, {living_room()}));
+    try {
+      read_native_model(path);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const GeoreferencingError& e) {
+      EXPECT_EQ(e.what(), path.string() + c.message) << c.name;
+    }
+  }
+  write_bytes(dir / "pole.qm", native_model_bytes(header_at(-90.0, 180.0), {living_room()}));
+  EXPECT_EQ(read_native_model(dir / "pole.qm").latitude_deg(), -90.0);
+}
+
 }  // namespace
 }  // namespace quembra::ingest

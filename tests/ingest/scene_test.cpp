@@ -180,6 +180,18 @@ TEST(AssessmentScene, SpaceBoundariesAndContextRadius) {
   EXPECT_EQ(build_scene(builder.build(), SceneConfig{.timezone = TZ}).occluders.triangle_count(), 60u);
 }
 
+// The radius thins the context only: however small, the building's own walls
+// and balconies stay, and the far tower goes.
+TEST(AssessmentScene, TheContextRadiusNeverDropsTheSubjectBuilding) {
+  auto builder = two_flats();
+  builder.add({"tower", "IfcWall", box({400, 0, 0}, {410, 10, 60}), "Neighbour"});
+  const std::size_t all = build_scene(builder.build(), SceneConfig{.timezone = TZ}).occluders.triangle_count();
+  for (const double radius : {0.2, 1.0, 5.0}) {
+    const Scene scene = build_scene(builder.build(), SceneConfig{.timezone = TZ, .context_radius_m = radius});
+    EXPECT_EQ(scene.occluders.triangle_count(), all - 12) << radius;
+  }
+}
+
 TEST(AssessmentScene, OpenSpaceRoutes) {
   // A balcony 4 m from every room, and one at the floor of a room outside the run.
   auto builder = two_flats();

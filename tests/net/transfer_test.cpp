@@ -59,6 +59,12 @@ class Server {
         return sink.write("x", 1);
       });
     });
+    server_.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+        const std::string chunk(64 * 1024, 'x');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -156,6 +162,18 @@ TEST(Transfer, FailuresSayWhichKindAndWhetherAConnectionStood) {
   const Answer refused = transfer({.url = dead});
   EXPECT_EQ(refused.error_kind, "Couldn't connect to server");
   EXPECT_NE(refused.error.find("127.0.0.1"), std::string::npos) << refused.error;
+}
+
+TEST(Transfer, AnAnswerThatNeverEndsStopsAtItsCap) {
+  Server server;
+  const Answer capped = transfer({.url = server.url("/endless"), .max_body_bytes = 1 << 20});
+  EXPECT_EQ(capped.failure, Failure::too_large);
+  EXPECT_EQ(capped.error, "the answer grew past 1048576 bytes");
+  EXPECT_TRUE(capped.connected);
+  EXPECT_LE(capped.body.size(), std::size_t{1} << 20);
+  const Answer small = transfer({.url = server.url("/target"), .max_body_bytes = 6});
+  EXPECT_EQ(small.failure, Failure::none);
+  EXPECT_EQ(small.body, "landed");
 }
 
 TEST(Transfer, AnIdleLimitBoundsEachWaitNotTheWhole) {

@@ -45,6 +45,10 @@ Json Project::layers(const Json& p) {
   Json rows = Json::array();
   for (const auto& item : list_in(p, "attributeIds")) {
     const Json* layer = layer_by_guid(guid_in(item, "attributeId"));
+    if (layer && item_errors_.count(rows.size())) {
+      rows.push_back(error_item(COMMAND_FAILED, "The layer could not be read."));
+      continue;
+    }
     if (!layer) {
       rows.push_back(error_item(BAD_ID, "There is no layer with this id."));
       continue;
@@ -74,6 +78,10 @@ Json Project::create_layers(const Json& p) {
     Json* existing = nullptr;
     for (auto& l : f_["layers"])
       if (l["name"] == name) existing = &l;
+    if (existing && noop_.count("CreateLayers")) {
+      ids.push_back(attribute_ref((*existing)["guid"].get<std::string>()));  // success, and nothing changed
+      continue;
+    }
     if (existing && !overwrite) {
       ids.push_back(error_item(BAD_PARAMETERS, "A layer named " + name + " already exists."));
       continue;

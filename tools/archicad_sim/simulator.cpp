@@ -159,6 +159,15 @@ Reply Simulator::handle(std::string_view body) {
         }
       }
     }
+    if (faults_.contains("deepAnswer") && aims_at(faults_["deepAnswer"], outcome.command) && outcome.raw.empty() &&
+        outcome.status == 200) {
+      // The command has acted; its answer gains a member nested that deep, as text,
+      // since a value that deep could not be printed here either.
+      const std::size_t levels = faults_["deepAnswer"].value("levels", std::size_t{100000});
+      std::string text = outcome.answer.dump(-1, ' ', true);
+      text.pop_back();
+      outcome.raw = text + ",\"deep\":" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    }
     record(request, outcome);
     if (!outcome.fatal.empty())
       fatal_.push_back(

@@ -38,8 +38,8 @@ void body(const ParsedCommand& parsed) {
   const auto json_path = path_option(parsed, "--json");
   const NamedPath inputs[] = {{"the model file", path_option(parsed, "IFC")},
                               {"the ruleset file", rules::ruleset_file(ruleset_name)}};
-  const NamedPath outputs[] = {{"--csv", csv_path}, {"--json", json_path}};
-  check_outputs(inputs, outputs);
+  const NamedPath given[] = {{"--csv", csv_path}, {"--json", json_path}};
+  check_outputs(inputs, given);
   const int year = study_year(parsed.whole("--year"));
   const std::string date = study_date(parsed.text("--date"));
   banner();
@@ -48,6 +48,8 @@ void body(const ParsedCommand& parsed) {
   const ingest::SceneConfig config = scene_config(scene_options(parsed));
   const ChosenRules rules = ruleset_for(ruleset_name, date);
   set_day_and_print_notices(rules);
+  const NamedPath outputs[] = {day_tagged_output("--csv", csv_path), day_tagged_output("--json", json_path)};
+  check_outputs(inputs, outputs);
   std::optional<PipelineResult> result;
   reporting_input_errors([&] {
     result.emplace(run_assessment(*parsed.text("IFC"), AssessmentRequest{.timezone = timezone,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "cli/stop_listener.hpp"
 #include "core/text.hpp"
 #include "sheets/drawing/sheet_rings.hpp"
 #include "sheets/placement/map_field.hpp"
@@ -45,7 +46,7 @@ double contour_interval(const site::SiteBundle& bundle, const std::vector<site::
 }
 
 ContextGround::ContextGround(std::vector<site::LevelLine> contours, double interval_m)
-    : ground_(contours, interval_m) {}
+    : ground_(contours, interval_m, site::Ground::DEFAULT_REACH_M, site::Ground::DEFAULT_CELL_M, cli::check_stop) {}
 
 double ContextGround::at(const Point2& point) const { return ground_.at(point).value_or(0.0); }
 

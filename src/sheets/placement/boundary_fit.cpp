@@ -12,6 +12,7 @@
 
 #include "core/convex_hull.hpp"
 #include "core/text.hpp"
+#include "io/json_depth.hpp"
 #include "io/result_file.hpp"
 #include "site/plane/plane.hpp"
 
@@ -204,6 +205,7 @@ Fit load_fit(const std::filesystem::path& path) {
   if (!in) throw refuse("it cannot be opened");
   std::stringstream text;
   text << in.rdbuf();
+  if (io::json_too_deep_at(text.str())) throw refuse("it is " + io::json_depth_refusal());
   nlohmann::json object;
   try {
     object = nlohmann::json::parse(text.str());

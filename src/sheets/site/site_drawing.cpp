@@ -15,6 +15,7 @@
 #include "sheets/site/site_marks.hpp"
 #include "sheets/site/site_survey.hpp"
 #include "sheets/context/street_labels.hpp"
+#include "cli/stop_listener.hpp"
 #include "core/text.hpp"
 #include "site/categories.hpp"
 #include "site/plane/contour_cut.hpp"
@@ -449,7 +450,8 @@ class SiteSheet {
     std::vector<site::LevelLine> lines;
     for (const site::Contour& contour : b_.contours)
       lines.emplace_back(contour.elevation(), projected(frame_, contour.coords()));
-    return site::Ground(lines, contour_legend_->interval_m);
+    return site::Ground(lines, contour_legend_->interval_m, site::Ground::DEFAULT_REACH_M, site::Ground::DEFAULT_CELL_M,
+                        cli::check_stop);
   }
 
   std::vector<LegendRow> legend_rows() const {

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text.hpp"
+#include "io/json_depth.hpp"
 #include "io/result_file.hpp"
 #include "site/bundles/json_fields.hpp"
 #include "site/bundles/json_text.hpp"
@@ -144,14 +146,51 @@ std::string read_text(const std::filesystem::path& path) {
 // The file's object when it is a saved bundle of this kind.
 ojson bundle_object(const std::filesystem::path& path, std::string_view kind) {
   ojson object;
+  const std::string text = read_text(path);
+  if (io::json_too_deep_at(text))
+    throw std::invalid_argument(fmt::format("{}: {}", path.string(), io::json_depth_refusal()));
   try {
-    object = ojson::parse(read_text(path));
+    object = ojson::parse(text);
   } catch (const ojson::parse_error& error) {
     throw std::invalid_argument(fmt::format("{}: {}", path.string(), error.what()));
   }
   if (!object.is_object() || member_or_null(object, "kind") != kind)
     throw std::invalid_argument(fmt::format("{} is not a saved {} bundle", path.string(), kind));
   return object;
+}
+
+// How far past its extent a saved line or point may lie, in Web Mercator metres.
+constexpr double FAR_PAST_EXTENT_M = 100'000.0;
+
+// The picture read from the bundle's own data/aerial-* folder, whatever folder
+// the bundle names (a run folder moved keeps its pictures), and only tiles of
+// the names the fetch writes: a bundle can never point a sheet at another file.
+Aerial own_aerial(const Aerial& saved, const std::filesystem::path& path) {
+  const std::string folder = std::filesystem::path(saved.folder()).filename().string();
+  if (!folder.starts_with("aerial-") || folder.find_first_of("/\\:") != std::string::npos)
+    throw std::invalid_argument(
+        fmt::format("{}: the aerial folder {} is not one of the run's own data/aerial-* "
+                    "folders; fetch the site again.",
+                    path.string(), core::quoted(saved.folder())));
+  // "aerial_{row}_{column}.jpg"
+  const auto fetched_name = [](std::string_view name) {
+    if (!name.starts_with("aerial_") || !name.ends_with(".jpg")) return false;
+    const std::string_view middle = name.substr(7, name.size() - 11);
+    const auto gap = middle.find('_');
+    const auto digits = [](std::string_view part) {
+      return !part.empty() && part.size() <= 4 &&
+             std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return gap != std::string_view::npos && digits(middle.substr(0, gap)) && digits(middle.substr(gap + 1));
+  };
+  for (const Tile& tile : saved.tiles()) {
+    if (!fetched_name(tile.file()))
+      throw std::invalid_argument(
+          fmt::format("{}: the aerial tile {} is not a tile the fetch writes "
+                      "(aerial_ROW_COLUMN.jpg); fetch the site again.",
+                      path.string(), core::quoted(tile.file())));
+  }
+  return Aerial(saved.tiles(), saved.px_width(), saved.px_height(), (path.parent_path() / folder).string());
 }
 
 std::filesystem::path write(const ojson& object, const std::filesystem::path& path) {
@@ -340,9 +379,38 @@ std::filesystem::path save(const SummaryBundle& bundle, const std::filesystem::p
 }
 
 ContextBundle load_context(const std::filesystem::path& path) {
-  return ContextBundle::from_dict(bundle_object(path, "context"));
+  ContextBundle bundle = ContextBundle::from_dict(bundle_object(path, "context"));
+  if (bundle.aerial) bundle.aerial = own_aerial(*bundle.aerial, path);
+  return bundle;
 }
-SiteBundle load_site(const std::filesystem::path& path) { return SiteBundle::from_dict(bundle_object(path, "site")); }
+SiteBundle load_site(const std::filesystem::path& path) {
+  SiteBundle bundle = SiteBundle::from_dict(bundle_object(path, "site"));
+  // Services answer whole lines that cross the extent, so a line may run on past
+  // it, but never across the world: one such vertex sets the size of every grid
+  // the ground and the plan are drawn on.
+  const Extent& e = bundle.extent;
+  const auto check = [&](const char* member, std::size_t i, const Point2& point) {
+    const bool on_earth = point[0] >= -180.0 && point[0] <= 180.0 && point[1] >= -85.1 && point[1] <= 85.1;
+    const Point2 at = on_earth ? lonlat_to_mercator(point[0], point[1]) : Point2{0.0, 0.0};
+    if (on_earth && at[0] >= e.xmin() - FAR_PAST_EXTENT_M && at[0] <= e.xmax() + FAR_PAST_EXTENT_M &&
+        at[1] >= e.ymin() - FAR_PAST_EXTENT_M && at[1] <= e.ymax() + FAR_PAST_EXTENT_M)
+      return;
+    throw std::invalid_argument(
+        fmt::format("{}: {}[{}] has a point at lon {}, lat {}, more than {} km outside the "
+                    "bundle's extent; fetch the site again.",
+                    path.string(), member, i, core::general(point[0]), core::general(point[1]),
+                    core::general(FAR_PAST_EXTENT_M / 1000.0)));
+  };
+  for (std::size_t i = 0; i < bundle.contours.size(); ++i)
+    for (const Point2& point : bundle.contours[i].coords()) check("contours", i, point);
+  for (std::size_t i = 0; i < bundle.roads.size(); ++i)
+    for (const Point2& point : bundle.roads[i].coords()) check("roads", i, point);
+  for (std::size_t i = 0; i < bundle.site_rings.size(); ++i)
+    for (const Point2& point : bundle.site_rings[i]) check("site_rings", i, point);
+  for (std::size_t i = 0; i < bundle.neighbours.size(); ++i)
+    check("neighbours", i, {bundle.neighbours[i].lon(), bundle.neighbours[i].lat()});
+  return bundle;
+}
 SummaryBundle load_summary(const std::filesystem::path& path) {
   return SummaryBundle::from_dict(bundle_object(path, "summary"));
 }

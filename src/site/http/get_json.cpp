@@ -2,6 +2,7 @@
 
 #include "core/text.hpp"
 #include "core/utf8.hpp"
+#include "io/json_depth.hpp"
 #include "site/http/fetch_error.hpp"
 
 namespace quembra::site {
@@ -22,6 +23,7 @@ bool is_empty_value(const nlohmann::ordered_json& value) {
 }
 
 nlohmann::ordered_json json_body(std::string_view label, std::string_view body) {
+  if (io::json_too_deep_at(body)) throw FetchError(std::string{label}, "an answer " + io::json_depth_refusal());
   try {
     // The parser refuses ill-formed UTF-8 inside strings; outside them any
     // byte that is not JSON fails anyway.

@@ -48,7 +48,8 @@ std::int64_t Ground::key(std::int64_t cx, std::int64_t cy) {
                                    (static_cast<std::uint64_t>(cy) & 0xffffffffULL));
 }
 
-Ground::Ground(std::span<const LevelLine> contours, double interval_m, double reach_m, double cell_m)
+Ground::Ground(std::span<const LevelLine> contours, double interval_m, double reach_m, double cell_m,
+               const core::StopProbe& stop)
     : interval_m_(interval_m), reach_m_(reach_m), cell_m_(cell_m) {
   require_positive(interval_m, "interval");
   require_positive(reach_m, "reach");
@@ -73,10 +74,22 @@ Ground::Ground(std::span<const LevelLine> contours, double interval_m, double re
     }
   }
   for (std::size_t i = 0; i < level_.size(); ++i) {
-    const auto cx0 = static_cast<std::int64_t>(std::floor(std::min(x1_[i], x2_[i]) / cell_m_));
-    const auto cx1 = static_cast<std::int64_t>(std::floor(std::max(x1_[i], x2_[i]) / cell_m_));
-    const auto cy0 = static_cast<std::int64_t>(std::floor(std::min(y1_[i], y2_[i]) / cell_m_));
-    const auto cy1 = static_cast<std::int64_t>(std::floor(std::max(y1_[i], y2_[i]) / cell_m_));
+    core::poll(stop);
+    const double fx0 = std::floor(std::min(x1_[i], x2_[i]) / cell_m_);
+    const double fx1 = std::floor(std::max(x1_[i], x2_[i]) / cell_m_);
+    const double fy0 = std::floor(std::min(y1_[i], y2_[i]) / cell_m_);
+    const double fy1 = std::floor(std::max(y1_[i], y2_[i]) / cell_m_);
+    // Compared as reals: a far vertex's cell number may not fit a whole number.
+    const double wide = static_cast<double>(WIDE_CELLS);
+    const double farthest = std::max({std::abs(fx0), std::abs(fx1), std::abs(fy0), std::abs(fy1)});
+    if (!(fx1 - fx0 <= wide) || !(fy1 - fy0 <= wide) || !(farthest < 1e15)) {
+      cx0_.push_back(0);
+      cy0_.push_back(0);
+      wide_.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    const auto cx0 = static_cast<std::int64_t>(fx0), cx1 = static_cast<std::int64_t>(fx1);
+    const auto cy0 = static_cast<std::int64_t>(fy0), cy1 = static_cast<std::int64_t>(fy1);
     cx0_.push_back(cx0);
     cy0_.push_back(cy0);
     for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
@@ -90,7 +103,7 @@ Ground::Ground(std::span<const LevelLine> contours, double interval_m, double re
 }
 
 std::vector<std::size_t> Ground::within(double xmin, double ymin, double xmax, double ymax) const {
-  std::vector<std::size_t> out;
+  std::vector<std::size_t> out(wide_.begin(), wide_.end());
   const double fx0 = std::floor(xmin / cell_m_), fx1 = std::floor(xmax / cell_m_);
   const double fy0 = std::floor(ymin / cell_m_), fy1 = std::floor(ymax / cell_m_);
   const double range = (fx1 - fx0 + 1.0) * (fy1 - fy0 + 1.0);

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/stop_probe.hpp"
 #include "site/plane/plane.hpp"
 
 namespace quembra::site {
@@ -23,11 +24,14 @@ using LevelLine = std::pair<double, std::vector<Point2>>;
 class Ground {
  public:
   static constexpr int DIRECTIONS = 12;
+  static constexpr double DEFAULT_REACH_M = 80.0;
+  static constexpr double DEFAULT_CELL_M = 20.0;
 
   // `interval_m` bounds the change of level carried past the last contour,
-  // `reach_m` how far a search across the slope looks, `cell_m` the index cell.
-  explicit Ground(std::span<const LevelLine> contours, double interval_m = 2.0, double reach_m = 80.0,
-                  double cell_m = 20.0);
+  // `reach_m` how far a search across the slope looks, `cell_m` the index cell;
+  // `stop` is asked once a segment while the index is built.
+  explicit Ground(std::span<const LevelLine> contours, double interval_m = 2.0, double reach_m = DEFAULT_REACH_M,
+                  double cell_m = DEFAULT_CELL_M, const core::StopProbe& stop = {});
 
   bool empty() const { return level_.empty(); }
   std::size_t segments() const { return level_.size(); }
@@ -65,6 +69,11 @@ class Ground {
   std::vector<double> x1_, y1_, x2_, y2_, level_;
   // The lower-left cell of each segment's box.
   std::vector<std::int64_t> cx0_, cy0_;
+  // Segments whose box spans more than WIDE_CELLS cells a side, kept out of the
+  // cells and tried by every search: one far vertex would otherwise fill the
+  // index with every cell of its box.
+  static constexpr std::int64_t WIDE_CELLS = 64;
+  std::vector<std::uint32_t> wide_;
   std::unordered_map<std::int64_t, std::vector<std::uint32_t>> cells_;
   std::vector<std::pair<std::int64_t, std::int64_t>> occupied_;
   double xmin_ = 0.0, ymin_ = 0.0, xmax_ = 0.0, ymax_ = 0.0;

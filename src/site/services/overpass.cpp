@@ -7,6 +7,7 @@
 
 #include "core/utf8.hpp"
 #include "core/utf8.hpp"
+#include "io/json_depth.hpp"
 #include "site/http/fetch_error.hpp"
 #include "site/http/form.hpp"
 #include "core/text.hpp"
@@ -72,6 +73,10 @@ nlohmann::ordered_json overpass(const Http& http, std::string_view query, const 
       const auto start = text.find_first_not_of(" \t\r\n");
       if (start == std::string::npos || text[start] != '{') {
         last_failure = FetchError(endpoint, "non-JSON response").what();
+        continue;
+      }
+      if (io::json_too_deep_at(text)) {
+        last_failure = FetchError(endpoint, "an answer " + io::json_depth_refusal()).what();
         continue;
       }
       nlohmann::ordered_json answer;

@@ -79,6 +79,7 @@ std::string DrawReport::describe() const {
   if (!zones_with_arcs_.empty())
     lines.push_back(fmt::format("  {} zones have curved edges, drawn as straight segments between their nodes",
                                 zones_with_arcs_.size()));
+  if (!stamped_.complete()) lines.push_back(stamped_.describe());
   return core::join(lines, "\n");
 }
 

@@ -58,7 +58,8 @@ class DrawReport {
   const GroupReport& grouped() const { return grouped_; }
   int open_space_drawn() const { return open_space_drawn_; }
 
-  bool complete() const { return zones_without_outline_.empty() && unmatched_.empty(); }
+  // A fill without its Element ID is missing from every Schedule of the study.
+  bool complete() const { return zones_without_outline_.empty() && unmatched_.empty() && stamped_.complete(); }
   std::string describe() const;
 
  private:

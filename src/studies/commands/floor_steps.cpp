@@ -295,9 +295,7 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
     print_bands(*banded, out);
   }
   if (csv_out) {
-    std::filesystem::path areas = *csv_out;
-    areas.replace_filename(csv_out->stem().string() + "-areas.csv");
-    areas = day_tagged(areas);
+    const std::filesystem::path areas = day_tagged(areas_table(*csv_out));
     try {
       io::write_result_file(areas, area_csv(inside, outside));
       out.line("  wrote " + areas.string());

@@ -189,9 +189,9 @@ void body(const ParsedCommand& parsed) {
              json_path = path_option(parsed, "--json"), zone_table = path_option(parsed, "--zone-table"),
              zone_csv = path_option(parsed, "--zone-csv");
   const NamedPath inputs[] = {{"the model file", model_path}, {"the ruleset file", rules::ruleset_file(ruleset_name)}};
-  const NamedPath outputs[] = {
+  const NamedPath given[] = {
       {"--csv", csv_path}, {"--json", json_path}, {"--zone-table", zone_table}, {"--zone-csv", zone_csv}};
-  check_outputs(inputs, outputs);
+  check_outputs(inputs, given);
   const int year = study_year(parsed.whole("--year"));
   const std::string date = study_date(parsed.text("--date"));
 
@@ -202,6 +202,11 @@ void body(const ParsedCommand& parsed) {
                                         parsed.text("--window-end").value_or(""));
   check_day_in_year(rules.ruleset, year);
   set_day_and_print_notices(rules);
+  const NamedPath outputs[] = {{"--csv", csv_path},
+                               {"--json", json_path},
+                               day_tagged_output("--zone-table", zone_table),
+                               day_tagged_output("--zone-csv", zone_csv)};
+  check_outputs(inputs, outputs);
   const std::string layer = skin_layer(parsed);
 
   // 5-6: the time zone, then the sheet mode where it deals layouts.

@@ -172,6 +172,8 @@ TEST_F(FitFile, RefusesWhatIsNotAFitNamingTheMember) {
        "'drawn_points' must be a whole number of 0 or more, not -1"},
       {"[1, 2]", "a fit must be a JSON object, not [1,2]"},
       {"{", "it is not JSON"},
+      {R"({"zone": 56, "origin": )" + std::string(600, '[') + std::string(600, ']') + "}",
+       "it is nested deeper than 512 levels"},
   };
   for (const Case& c : cases) {
     const auto path = write(c.text);

@@ -9,6 +9,7 @@
 
 #include "site/sources.hpp"
 #include "support.hpp"
+#include "../../io/json_generator.hpp"
 
 namespace quembra::site {
 namespace {
@@ -117,7 +118,8 @@ TEST_F(Bundles, SavedOnOneLineAndLoadedEqual) {
   b.complexes = {NamedPoint("Caf\xC3\xA9 Plaza \xF0\x9F\x8C\xB3", 151.2, -33.9, "retail")};
   b.bus = BusData({Stop(151.2, -33.9, "A")}, {}, {}, {});
   b.isochrones = {Isochrone(5, {{{151.2, -33.9}, {151.21, -33.9}, {151.21, -33.89}}})};
-  b.aerial = Aerial({Tile("aerial_0_0.jpg", 0.0, 0.0, 1.0, 1.0)}, 3200, 2752, "/runs/x/data/aerial-context");
+  b.aerial = Aerial({Tile("aerial_0_0.jpg", 0.0, 0.0, 1.0, 1.0)}, 3200, 2752,
+                    (folder / "data" / "aerial-context").string());
   b.warnings = {"heritage failed: x -> HTTP 400"};
   const auto path = save(b, folder / "data" / "context.json");
   const std::string text = read(path);
@@ -227,6 +229,114 @@ TEST(BundleSlug, NamesTheRunFolder) {
       {"", ""},
   };
   for (const auto& [address, folder] : cases) EXPECT_EQ(slug(address), folder) << address;
+}
+
+// A member nested past the limit is the bundle's error naming the file, never a
+// crash when the bundle's records are copied; one at the limit is read.
+TEST_F(Bundles, NestingPastTheLimitIsTheBundlesError) {
+  testing_json::JsonGenerator generate{testing_json::FUZZ_SEED};
+  const auto write = [&](const char* name, const std::string& text) {
+    const auto path = folder / name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  for (int round = 0; round < 24; ++round) {
+    const std::size_t levels = generate.depth();
+    const auto path = write("deep.json", R"({"kind": "site", "address": "1 A St", "centre": [1.0, 2.0],
+      "extent": {"xmin": 0, "ymin": 0, "xmax": 1, "ymax": 1}, "scale": 500, "warnings": [], "x": )" +
+                                             generate.nested(levels) + "}");
+    if (levels + 1 <= io::JSON_DEPTH_LIMIT) {
+      EXPECT_NO_THROW(load_site(path)) << levels;
+      continue;
+    }
+    try {
+      load_site(path);
+      ADD_FAILURE() << levels << " levels read";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), path.string() + ": nested deeper than 512 levels") << levels;
+    }
+  }
+}
+
+// Tiles come only from the bundle's own data/aerial-* folder and by the names
+// the fetch writes: a saved bundle can never place another file on a sheet.
+TEST_F(Bundles, AerialTilesAreReadOnlyFromTheRunsOwnFolder) {
+  const auto saved_with = [&](const std::string& aerial_folder, const std::string& tile) {
+    ContextBundle b = context();
+    b.aerial = Aerial({Tile(tile, 0.0, 0.0, 1.0, 1.0)}, 10, 10, aerial_folder);
+    return save(b, folder / "data" / "context.json");
+  };
+  const auto moved = load_context(saved_with("/runs/elsewhere/data/aerial-context", "aerial_1_12.jpg"));
+  ASSERT_TRUE(moved.aerial);
+  EXPECT_EQ(moved.aerial->folder(), (folder / "data" / "aerial-context").string());
+  const struct {
+    const char* name;
+    std::string folder, tile, message;
+  } refused[] = {
+      {"a folder outside the run", "/etc", "aerial_0_0.jpg",
+       ": the aerial folder '/etc' is not one of the run's own data/aerial-* folders; fetch the site again."},
+      {"a tile of another name", "/runs/x/data/aerial-context", "passwd",
+       ": the aerial tile 'passwd' is not a tile the fetch writes (aerial_ROW_COLUMN.jpg); fetch the site again."},
+      {"a tile that climbs out", "/runs/x/data/aerial-context", "../../../etc/passwd",
+       ": the aerial tile '../../../etc/passwd' is not a tile the fetch writes (aerial_ROW_COLUMN.jpg); fetch the "
+       "site again."},
+      {"a tile of letters", "/runs/x/data/aerial-context", "aerial_a_0.jpg",
+       ": the aerial tile 'aerial_a_0.jpg' is not a tile the fetch writes (aerial_ROW_COLUMN.jpg); fetch the site "
+       "again."},
+  };
+  for (const auto& c : refused) {
+    const auto path = saved_with(c.folder, c.tile);
+    try {
+      load_context(path);
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), path.string() + c.message) << c.name;
+    }
+  }
+}
+
+// A contour may run past the extent, as services send whole lines, but a point
+// off the earth or far beyond is the bundle's error naming the member.
+TEST_F(Bundles, AContourPointFarOutsideTheExtentIsRefused) {
+  const auto saved_with = [&](double lon) {
+    SiteBundle site;
+    site.address = "1 A St";
+    site.centre = lonlat_to_mercator(151.205, -33.892);
+    site.extent = Extent(site.centre[0] - 500.0, site.centre[1] - 500.0, site.centre[0] + 500.0,
+                         site.centre[1] + 500.0);
+    site.contours = {Contour(10.0, {{151.204, -33.892}, {151.206, -33.892}}),
+                     Contour(12.0, {{151.204, -33.891}, {lon, -33.891}})};
+    return save(site, folder / "data" / "site.json");
+  };
+  EXPECT_NO_THROW(load_site(saved_with(151.25)));  // 4 km past the extent
+  for (const double lon : {251.205, 153.0}) {
+    const auto path = saved_with(lon);
+    try {
+      load_site(path);
+      ADD_FAILURE() << lon << " loaded";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()), path.string() + ": contours[1] has a point at lon " +
+                                               (lon > 200 ? "251.205" : "153") +
+                                               ", lat -33.891, more than 100 km outside the bundle's extent; fetch "
+                                               "the site again.");
+    }
+  }
+  SiteBundle roads;
+  roads.centre = lonlat_to_mercator(151.205, -33.892);
+  roads.extent = Extent(roads.centre[0] - 500.0, roads.centre[1] - 500.0, roads.centre[0] + 500.0,
+                        roads.centre[1] + 500.0);
+  roads.roads = {Road("Example Street", 5, 2, {{151.2, -33.9}, {151.21, -91.0}})};
+  const auto road_path = save(roads, folder / "data" / "roads.json");
+  try {
+    load_site(road_path);
+    ADD_FAILURE() << "a road off the earth loaded";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), road_path.string() +
+                                             ": roads[0] has a point at lon 151.21, lat -91, more "
+                                             "than 100 km outside the bundle's extent; fetch the "
+                                             "site again.");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "site/http/fetch_error.hpp"
 #include "support.hpp"
+#include "../../io/json_generator.hpp"
 
 namespace quembra::site {
 namespace {
@@ -100,6 +101,27 @@ TEST_F(GetJson, AnErrorIsShownInTheServersOrder) {
 TEST_F(GetJson, NonObjectJsonIsReturnedAsItIs) {
   fixture.always("/t/", {{"json", {1, 2, 3}}});
   EXPECT_EQ(get_json(http, fixture.url("/t/a")), nlohmann::json::parse("[1,2,3]"));
+}
+
+// A service answer nested past the limit is the fetch's error, before it is
+// parsed into a value every later step would copy.
+TEST(JsonBody, NestingPastTheLimitIsAFetchError) {
+  testing_json::JsonGenerator generate{testing_json::FUZZ_SEED};
+  for (int round = 0; round < 24; ++round) {
+    const std::size_t levels = generate.depth();
+    const std::string body = R"({"features": )" + generate.nested(levels) + "}";
+    if (levels + 1 <= io::JSON_DEPTH_LIMIT) {
+      EXPECT_NO_THROW(json_body("Lots", body)) << levels;
+      continue;
+    }
+    try {
+      json_body("Lots", body);
+      ADD_FAILURE() << levels << " levels read";
+    } catch (const FetchError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("Lots")) << levels;
+      EXPECT_THAT(error.what(), HasSubstr("an answer nested deeper than 512 levels")) << levels;
+    }
+  }
 }
 
 }  // namespace

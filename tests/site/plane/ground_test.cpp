@@ -47,6 +47,30 @@ TEST(Ground, LevelsBetweenAndBeyondContours) {
   }
 }
 
+// One vertex ten thousand kilometres off gives a segment whose box would be
+// millions of cells: it is searched on its own, and the levels near the site
+// are those without it.
+TEST(Ground, AFarVertexNeitherRunsAwayNorChangesTheLevels) {
+  LevelLine stray = along_y(2, 12);
+  stray.second.push_back({1e7, 9e6});
+  const std::vector<LevelLine> near{along_y(0, 10), along_y(2, 12)}, strayed{along_y(0, 10), stray};
+  const Ground near_only(near);
+  const Ground with_stray(strayed);
+  EXPECT_EQ(with_stray.segments(), near_only.segments() + 1);
+  for (const Point2 point : {Point2{3, 1}, Point2{3, 0.5}, Point2{-150, 1.5}})
+    EXPECT_NEAR(*with_stray.at(point), *near_only.at(point), 1e-9) << point[0] << " " << point[1];
+}
+
+TEST(Ground, AStopEndsTheIndexWhileItIsBuilt) {
+  const std::vector<LevelLine> contours{along_y(0, 10), along_y(2, 12)};
+  int asked = 0;
+  const core::StopProbe stop = [&] {
+    if (++asked == 10) throw core::Stopped("stopped");
+  };
+  EXPECT_THROW(Ground(contours, 2.0, Ground::DEFAULT_REACH_M, Ground::DEFAULT_CELL_M, stop), core::Stopped);
+  EXPECT_EQ(asked, 10);
+}
+
 TEST(Ground, NoSegmentsIsEmpty) {
   const std::vector<LevelLine> none;
   const std::vector<LevelLine> single_points = {{5.0, {{0, 0}}}, {6.0, {}}};

@@ -87,7 +87,8 @@ TEST_F(Overpass, FreshCompleteEntryAnswersWithoutARequest) {
 
 TEST_F(Overpass, FreshCutShortOrUnreadableEntryIsIgnored) {
   for (const std::string& entry : {std::string{R"({"elements": [{"id": 3}], "remark": "runtime error: timed out"})"},
-                                   std::string{"{\"elements\": [tor"}}) {
+                                   std::string{"{\"elements\": [tor"},
+                                   "{\"elements\": [" + std::string(600, '[') + std::string(600, ']') + "]}"}) {
     std::ofstream(cache / cache_entry_name(BUS_QUERY)) << entry;
     const std::size_t before = requests();
     EXPECT_EQ(overpass(http, BUS_QUERY, options()).at("elements").size(), 2u) << entry;
@@ -191,6 +192,8 @@ TEST_F(Overpass, OddAnswersAreRememberedAndTheNextEndpointAsked) {
   } cases[] = {
       {{{"body", "<?xml version=\"1.0\"?><osm/>"}}, " -> non-JSON response"},
       {{{"body", "  {\"elements\": [1,"}}, " -> unreadable JSON"},
+      {{{"body", "{\"elements\": " + std::string(600, '[') + std::string(600, ']') + "}"}},
+       " -> an answer nested deeper than 512 levels"},
       {{{"reset", true}}, " -> "},
   };
   for (const auto& c : cases) {

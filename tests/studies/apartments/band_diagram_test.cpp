@@ -103,6 +103,21 @@ TEST(DrawReportLines, EveryLineWhenItApplies) {
             "drew 0 apartment fills and a 7 item legend on layer index 4");
 }
 
+// Element IDs that fail to write leave fills no Schedule totals: said, and the
+// drawing counted partial.
+TEST_F(BandDiagram, IdsThatFailToWriteAreSaidAndTheDrawingIsPartial) {
+  const std::vector<ArchicadZone> zones{ArchicadZone("Z1", "RESI", "", 0, box(0, 0)),
+                                        ArchicadZone("Z2", "RESI", "", 0, box(10, 0))};
+  faults({{"refuse", {{"command", "SetPropertyValuesOfElements"}, {"nth", 1}}}});
+  const DrawReport report = archicad::draw_assessment(connection(), assessed({apartment("a", 120), apartment("b", 30)}),
+                                                      zones, {{"a", "Z1"}, {"b", "Z2"}}, {});
+  EXPECT_EQ(report.fills_drawn(), 2);
+  EXPECT_FALSE(report.stamped().complete());
+  EXPECT_FALSE(report.complete());
+  EXPECT_NE(report.describe().find("\n  WARNING: 0 of 2 fills got an Element ID"), std::string::npos)
+      << report.describe();
+}
+
 TEST(SelfTestValues, OneInEveryBandAndZonesTakeThemInTurn) {
   const auto middles = archicad::band_middles(archicad::default_bands());
   const std::vector<double> expected{5e-10, 30 + 5e-10, 90, 150, 210, 270, 330};

@@ -318,6 +318,11 @@ TEST_F(ArchicadRun, RefusalsEndWithCodeTwo) {
        nullptr,
        "'same.ifc' is also the file of --ifc-out; one would overwrite the other."},
       {"a pen that names no band", {"--draw", "--pen", "6 hrs=3"}, nullptr, "--pen '6 hrs=3' does not name a band."},
+      {"the areas table over the JSON",
+       {"--plan-bands", "--csv", "o.csv", "--json", "o-areas.csv"},
+       nullptr,
+       "Invalid value for '--csv': 'o.csv' (written as 'o-areas.csv') is also the file of --json "
+       "'o-areas.csv'; one would overwrite the other."},
   };
   for (const auto& c : cases) {
     start(c.change);
@@ -378,6 +383,47 @@ TEST_F(ArchicadRun, AnOfficeLayoutIsRefusedAsTheBandSheetBeforeConnecting) {
   EXPECT_EQ(own.code, 0) << own.out << own.err;
   EXPECT_TRUE(holds(own.out, "on layout '14 |  band SHEET'")) << own.out;
   EXPECT_EQ(frames(), before);
+}
+
+// Answers that lie or cannot be read: the run is refused, the layers are as
+// they were and no Zone is written.
+TEST_F(ArchicadRun, AnAnswerThatLiesOrCannotBeReadLeavesTheProjectAsItWas) {
+  start([](Json& f) {
+    for (auto& layer : f["layers"])
+      if (layer["name"] == "Context" || layer["name"] == "A-Openings") layer["isHidden"] = true;
+  });
+  init_properties();
+  const auto zones = [&] {
+    Json out = Json::array();
+    for (const auto& e : project()["elements"])
+      if (e["type"] == "Zone") out.push_back(e);
+    return out;
+  };
+  const Json layers_before = project()["layers"];
+  const Json zones_before = zones();
+  const struct {
+    const char* name;
+    std::string fault;
+    std::string said;
+  } cases[] = {
+      {"a deep ExportModel answer", R"({"deepAnswer": {"command": "ExportModel", "levels": 200000}})",
+       "Archicad returned an answer nested deeper than 512 levels; nothing of it was used."},
+      {"an error row in GetLayers", R"({"itemErrors": {"command": "GetLayers", "items": [6]}})",
+       "GetLayers answered an error instead of the state of ['Context']"},
+      {"a layer write that does nothing", R"({"noop": ["CreateLayers"]})",
+       "The export's layer state did not take: Archicad answered success, but ['A-Openings', 'Context'] read back "
+       "unchanged."},
+  };
+  for (const auto& c : cases) {
+    faults(R"({"clear": true})");
+    faults(c.fault);
+    const Finished done = run({"--write"});
+    EXPECT_EQ(done.code, 2) << c.name << done.out << done.err;
+    EXPECT_TRUE(holds(done.out + done.err, c.said)) << c.name << done.out << done.err;
+    faults(R"({"clear": true})");
+    EXPECT_EQ(project()["layers"], layers_before) << c.name;
+    EXPECT_EQ(zones(), zones_before) << c.name;
+  }
 }
 
 TEST_F(ArchicadRun, AStopDuringTheExportPutsTheLayersBackAndLeavesNoScratch) {
