@@ -121,6 +121,7 @@ class Probe : public ::testing::Test {
 
 TEST_F(Probe, ReadsEverythingTheWindowOffers) {
   const auto sim = start();
+  sim->expect_findings();  // the fixture's uncategorised Zones lack the category Tapir's schema requires
   const ProjectOptions read = options(sim->port());
   EXPECT_EQ(read.problems(), Names{});
   EXPECT_TRUE(read.reachable());
@@ -171,6 +172,7 @@ TEST_F(Probe, WithoutTheAddOnNothingIsReachable) {
 
 TEST_F(Probe, AFailingLayerReadCostsTheLayersOnly) {
   const auto sim = start();
+  sim->expect_findings();  // the fixture's uncategorised Zones lack the category Tapir's schema requires
   sim->post(R"({"busy": {"command": "GetLayers"}})", "/__sim/faults");
   const ProjectOptions read = options(sim->port());
   EXPECT_TRUE(read.layers().empty());
@@ -184,6 +186,7 @@ TEST_F(Probe, AFailingLayerReadCostsTheLayersOnly) {
 
 TEST_F(Probe, OverridesFromTheSavedViewsWhenTheAddOnCannotList) {
   const auto sim = start(false);
+  sim->expect_findings();  // the fixture's uncategorised Zones lack the category Tapir's schema requires
   const ProjectOptions read = options(sim->port());
   EXPECT_EQ(read.problems(), Names{});
   EXPECT_EQ(read.overrides(), Names{"Glazing Views"});

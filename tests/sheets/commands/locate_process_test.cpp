@@ -80,6 +80,7 @@ TEST_F(Locate, ARefusedWriteExitsOne) {
 
 TEST_F(Locate, AnUnreadableLocationIsLocatedNorthUp) {
   start_sim(sp::nowhere);
+  sim->expect_findings();  // the location answer is off Tapir's schema on purpose
   const Finished run = orvant("locate", {TWELVE});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("  now: unavailable (GetGeoLocation returned no projectLocation."), std::string::npos)

@@ -77,6 +77,7 @@ TEST_F(SiteRoad, TheFitLandsTheSiteOnTheDrawnBoundaryAndMovesTheLocationThere) {
       sp::near_sampleville(f);
       sp::draw_boundary(f, drawn_ring(), form);
     });
+    sim->expect_findings();  // the drawn boundary's elements are not yet in Tapir's full detail shape
     const Finished run = from(NO_SHEETS);
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     const std::string fitted = line_starting(run.out, "  fitted to 'A-SITE BOUNDARY': turned +7.00 deg and moved (");
@@ -207,6 +208,7 @@ TEST_F(SiteRoad, APoorFitIsDropped) {
 TEST_F(SiteRoad, NoReadableLocation) {
   fetch_bundles();
   start_sim(sp::nowhere);
+  sim->expect_findings();  // the location answer is off Tapir's schema on purpose
   const Finished refused = from(NO_SHEETS);
   EXPECT_EQ(refused.code, 2) << refused.out << refused.err;
   const auto red = lines_of(refused.err);

@@ -272,6 +272,7 @@ TEST_F(ArchicadRun, ARunThatLandsInPartEndsWithCodeThree) {
   };
   for (const auto& c : cases) {
     start(c.change);
+    sim_->expect_findings();  // a Zone without an outline is off Tapir's schema on purpose
     if (c.properties) init_properties();
     const Finished done = run(c.words);
     EXPECT_EQ(done.code, 3) << c.name << "\n" << done.out << done.err;

@@ -138,7 +138,8 @@ std::vector<std::string> SimProcess::findings() const {
   const auto [status, body] = get("/__sim/findings");
   if (status != 200) return {"the stand-in did not answer GET /__sim/findings (" + std::to_string(status) + ")"};
   std::vector<std::string> out;
-  for (const auto& f : Json::parse(body)["findings"])
+  const Json answer = Json::parse(body);
+  for (const auto& f : answer["findings"])
     out.push_back(f["command"].get<std::string>() + " " + f["on"].get<std::string>() + ": " +
                   f["problem"].get<std::string>());
   return out;
