@@ -205,20 +205,26 @@ Json Tool::descriptor() const {
 
 void Call::say(const std::string& message) {
   long step = 0;
-  bool stopped = false;
   {
     const std::lock_guard guard{lock_};
     step = ++steps_;
-    stopped = stopped_;
   }
   server_->log("info", message);
-  // A client that cancelled has forgotten the token: the lines go on as log only.
-  if (!progress_token_ || stopped) return;
+  // A client that cancelled has forgotten the token, and one answered no longer
+  // knows it: the lines go on as log only. The lock keeps a notification from
+  // overtaking the answer.
+  const std::lock_guard guard{lock_};
+  if (!progress_token_ || stopped_ || closed_) return;
   Json params = Json::object();
   params["progressToken"] = *progress_token_;
   params["progress"] = step;
   params["message"] = message;
   server_->notify("notifications/progress", std::move(params));
+}
+
+void Call::close_progress() {
+  const std::lock_guard guard{lock_};
+  closed_ = true;
 }
 
 void Call::when_stopped(std::function<void()> hook) {
@@ -393,6 +399,7 @@ class Dispatcher {
       const Released released{*call};
       result = tool.run()(arguments, *call);
     } catch (const InvalidArgumentsError& error) {
+      call->close_progress();
       core->finish(call);
       if (!call->stopped()) core->error(call->id(), INVALID_PARAMS, error.what());
       return;
@@ -401,6 +408,7 @@ class Dispatcher {
     } catch (...) {
       result = ToolResult{"unknown: the tool failed without saying why", std::nullopt, true};
     }
+    call->close_progress();
     core->finish(call);
     if (call->stopped()) return;  // a cancelled call gets no answer
     Json text = Json::object();

@@ -107,6 +107,8 @@ class Call {
   void stop();
   // The tool has returned: its hook is dropped unrun.
   void release();
+  // The call is about to be answered: no progress follows the answer.
+  void close_progress();
   const Json& id() const { return id_; }
 
  private:
@@ -116,6 +118,7 @@ class Call {
   mutable std::mutex lock_;
   long steps_ = 0;
   bool stopped_ = false;
+  bool closed_ = false;
   std::function<void()> hook_;
 };
 

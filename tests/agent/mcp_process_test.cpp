@@ -233,7 +233,10 @@ TEST(McpProcess, OptionLikeValuesReachTheChildAsValues) {
     const std::string text = answer["result"]["content"][0]["text"];
     EXPECT_EQ(text.substr(0, text.find('\n')), cases[k].line);
     EXPECT_EQ(answer["result"]["structuredContent"]["exit_code"], 2) << text;
-    EXPECT_NE(text.find("Could not reach Archicad's JSON API at 127.0.0.1:9"), std::string::npos) << text;
+    // Port 9 answers nothing; a stand-in another test runs may be found instead.
+    EXPECT_TRUE(text.find("Could not reach Archicad's JSON API at 127.0.0.1:9") != std::string::npos ||
+                text.find("nothing on port 9; using the one Archicad that is running") != std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Usage:"), std::string::npos) << text;
   }
 }

@@ -396,7 +396,8 @@ TEST_F(ArchicadRun, AnAnswerThatLiesOrCannotBeReadLeavesTheProjectAsItWas) {
   init_properties();
   const auto zones = [&] {
     Json out = Json::array();
-    for (const auto& e : project()["elements"])
+    const Json now = project();
+    for (const auto& e : now["elements"])
       if (e["type"] == "Zone") out.push_back(e);
     return out;
   };
