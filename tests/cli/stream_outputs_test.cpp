@@ -19,9 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-class SpecialOutputs : public ::testing::Test {
+class StreamAndDeviceOutputs : public ::testing::Test {
  protected:
-  SpecialOutputs() : scratch_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+  StreamAndDeviceOutputs() : scratch_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
     write_two_flats(model());
   }
   fs::path model() const { return scratch_ / "two_flats.qmb"; }
@@ -35,7 +35,7 @@ class SpecialOutputs : public ::testing::Test {
 
 // `--csv /dev/stdout > console.txt`: the table lands in the console's file between
 // the lines printed before and after it, and the file is not replaced.
-TEST_F(SpecialOutputs, StandardOutputSentToAFileTakesTheTableInItsPlace) {
+TEST_F(StreamAndDeviceOutputs, StandardOutputSentToAFileTakesTheTableInItsPlace) {
   const fs::path console = scratch_ / "console.txt";
   std::string command = "'" + std::string{QUEMBRA_ORVANT} + "'";
   for (const std::string& word : run_line({"--csv", "/dev/stdout"})) command += " '" + word + "'";
@@ -51,7 +51,7 @@ TEST_F(SpecialOutputs, StandardOutputSentToAFileTakesTheTableInItsPlace) {
   EXPECT_THAT(text.substr(at + table.size()), HasSubstr("  wrote /dev/stdout\n"));
 }
 
-TEST_F(SpecialOutputs, APipeOrADeviceIsWrittenAsItStandsOrRefused) {
+TEST_F(StreamAndDeviceOutputs, APipeOrADeviceIsWrittenAsItStandsOrRefused) {
   const fs::path pipe = scratch_ / "results.csv";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const Finished unread = run_orvant(run_line({"--csv", pipe.string()}));
