@@ -156,6 +156,10 @@ TEST(ResultFile, APipeIsWrittenAsItStandsOrRefused) {
   const std::string big(256 * 1024, 'p');
   const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reading, 0);
+  // A second writer held open until the write is done, so the reader never
+  // meets the end of the pipe before the writer under test has opened it.
+  const int holding = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(holding, 0);
   auto drained = std::async(std::launch::async, [reading] {
     ::fcntl(reading, F_SETFL, ::fcntl(reading, F_GETFL) & ~O_NONBLOCK);
     std::string got;
@@ -165,6 +169,7 @@ TEST(ResultFile, APipeIsWrittenAsItStandsOrRefused) {
     return got;
   });
   EXPECT_EQ(refusal(pipe, big), "");
+  ::close(holding);
   EXPECT_EQ(drained.get(), big);
   EXPECT_TRUE(still_a_pipe(pipe));
   EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"pipe.csv"});
