@@ -127,15 +127,29 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
         "drawing's size is only readable once its layout has been saved. Save in Archicad and run again.",
         error.what());
   }
+  bool shrunk = false;
   for (std::size_t i = 0; note.empty() && i < laid.size(); ++i) {
     const auto& [database, cells] = laid[i];
     if (database.empty()) continue;
     try {
       const LayoutSheet page = layout_sheet(connection, database).first;
-      tiled[i] =
-          straighten_and_tile(connection, database, page, DEFAULT_TILE_GAP_M, STRAIGHT_TOLERANCE_RAD, cells).describe();
+      const SheetReport report = straighten_and_tile(connection, database, page, DEFAULT_TILE_GAP_M,
+                                                     STRAIGHT_TOLERANCE_RAD, cells);
+      tiled[i] = report.describe();
+      shrunk = shrunk || report.shrunk_to() < 1.0;
     } catch (const ArchicadError& error) {
       tiled[i] = std::string("the sheet is made; its drawings are still crooked: ") + error.what();
+    }
+  }
+  // A drawing shows a new magnification once Archicad regenerates it, which a save does.
+  if (shrunk) {
+    try {
+      connection.run_tapir("SaveProject");
+    } catch (const ArchicadError& error) {
+      note = fmt::format(
+          "the sheets are tiled, but Archicad would not save ({}), so a drawing set smaller may show at its old size "
+          "until it does. Save in Archicad.",
+          error.what());
     }
   }
   try {
