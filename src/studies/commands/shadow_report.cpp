@@ -138,9 +138,11 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
       sheets.subset = options.subset;
       sheets.sheets = options.sheets;
       sheets.all_hours = outlined.has_value();
+      sheets.transform = frame.transform;
       const archicad::ShadowSheetReport made = archicad::build_shadow_sheets(connection, series, sheets);
       out.line("");
       print_lines(made.describe());
+      if (!made.note().empty()) out.line("  " + made.note(), {.colour = Colour::yellow, .to_stderr = true});
       out.line(stopwatch.said("made the views and sheets"));
     }
   } catch (const archicad::ArchicadError& error) {

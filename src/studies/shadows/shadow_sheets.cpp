@@ -1,14 +1,17 @@
 #include "studies/shadows/shadow_sheets.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
 #include "cli/naming.hpp"
+#include "archicad/databases.hpp"
 #include "archicad/navigator.hpp"
 #include "studies/shadows/shadow_legend.hpp"
 #include "archicad/sheet_modes.hpp"
 #include "archicad/views.hpp"
+#include "studies/drawing/sheet_drawings.hpp"
 #include "core/text.hpp"
 
 namespace quembra::archicad {
@@ -26,6 +29,27 @@ std::string sheet_name(std::string_view day, int part, int parts, const std::vec
   return base + fmt::format(" ({} of {})", part, parts);
 }
 
+std::optional<Zoom> day_zoom(const core::ShadowSeries& series, std::string_view day,
+                             const std::optional<core::PlanTransform>& transform, double margin) {
+  std::optional<Zoom> box;
+  const auto take = [&](const std::vector<core::Ring>& rings) {
+    for (const auto& ring : rings)
+      for (const auto& p : ring) {
+        const core::Point2 q = transform ? transform->apply(core::Point2{p[0], p[1]}) : core::Point2{p[0], p[1]};
+        if (!box) box = Zoom{q[0], q[1], q[0], q[1]};
+        box->x_min = std::min(box->x_min, q[0]), box->x_max = std::max(box->x_max, q[0]);
+        box->y_min = std::min(box->y_min, q[1]), box->y_max = std::max(box->y_max, q[1]);
+      }
+  };
+  for (const auto& instant : series.instants) {
+    if (day_label(instant) != day) continue;
+    for (const auto& [key, rings] : instant.regions) take(rings);
+    for (const auto& [key, rings] : instant.outlines) take(rings);
+  }
+  if (box) *box = {box->x_min - margin, box->y_min - margin, box->x_max + margin, box->y_max + margin};
+  return box;
+}
+
 ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core::ShadowSeries& series,
                                       const ShadowSheetOptions& options) {
   const auto [items, missing] = storey_items(connection, {options.storey_index});
@@ -34,16 +58,6 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
         fmt::format("No storey with index {} in the Project Map, so there is no site plan to draw the "
                     "shadows on. Choose the storey the site plan is drawn at with --shadow-storey.",
                     options.storey_index));
-  std::vector<std::string> view_names;
-  std::vector<ViewDrawing> views;
-  for (const auto& instant : series.instants) {
-    const std::string key = day_hour_key(instant);
-    const auto made = views_for_storeys(connection, items, combination_name(key), "Shadow " + key,
-                                        options.drawing_scale, options.zoom);
-    view_names.push_back(instant.caption());
-    views.emplace_back(made.front().navigator_id(), instant.caption());
-  }
-
   std::vector<std::string> days;
   std::vector<std::vector<std::size_t>> members;
   for (std::size_t i = 0; i < series.instants.size(); ++i) {
@@ -52,8 +66,22 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
     if (it == days.end()) days.push_back(day), members.push_back({i});
     else members[static_cast<std::size_t>(it - days.begin())].push_back(i);
   }
+  // A day's drawings are read against each other, so its views share one box.
+  std::map<std::string, std::optional<Zoom>> zooms;
+  for (const auto& day : days) zooms[day] = options.zoom ? options.zoom : day_zoom(series, day, options.transform);
+
+  std::vector<std::string> view_names;
+  std::vector<ViewDrawing> views;
+  for (const auto& instant : series.instants) {
+    const std::string key = day_hour_key(instant);
+    const auto made = views_for_storeys(connection, items, combination_name(key), "Shadow " + key,
+                                        options.drawing_scale, zooms[day_label(instant)]);
+    view_names.push_back(instant.caption());
+    views.emplace_back(made.front().navigator_id(), instant.caption());
+  }
 
   std::vector<std::string> sheets;
+  std::vector<std::pair<std::string, int>> laid;  // each sheet's layout and its cell count
   int drawings = 0;
   for (std::size_t d = 0; d < days.size(); ++d) {
     const Deal deal = sheet_chunks(static_cast<int>(members[d].size()), options.sheets);
@@ -67,7 +95,9 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
         hours.push_back(series.instants[i].label);
       }
       sheets.push_back(sheet_name(days[d], static_cast<int>(s) + 1, static_cast<int>(deal.size()), hours));
-      layout_from_views(connection, on_sheet, sheets.back(), options.drawing_scale, options.master_layout, cells);
+      const LayoutReport made = layout_from_views(connection, on_sheet, sheets.back(), options.drawing_scale,
+                                                  options.master_layout, cells);
+      laid.emplace_back(made.database_id(), cells);
       drawings += static_cast<int>(on_sheet.size());
     }
   }
@@ -75,13 +105,57 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
     for (const auto& day : days) {
       const std::string drawing = day + " " + std::string{ALL_HOURS_WORD};
       const auto made = views_for_storeys(connection, items, all_hours_combination_name(day), "Shadow " + drawing,
-                                          options.drawing_scale, options.zoom);
+                                          options.drawing_scale, zooms[day]);
       view_names.push_back(drawing);
       sheets.push_back(named(stem(day) + " " + std::string{ALL_HOURS_WORD}));
-      layout_from_views(connection, {{made.front().navigator_id(), drawing}}, sheets.back(), options.drawing_scale,
-                        options.master_layout, 1);
+      const LayoutReport layout = layout_from_views(connection, {{made.front().navigator_id(), drawing}}, sheets.back(),
+                                                    options.drawing_scale, options.master_layout, 1);
+      laid.emplace_back(layout.database_id(), 1);
       ++drawings;
     }
+  }
+
+  // Archicad places a Drawing turned by its tool's angle and at its view's
+  // size; its size is readable only once the layout has been saved.
+  std::vector<std::string> tiled(sheets.size());
+  std::string note;
+  try {
+    connection.run_tapir("SaveProject");
+  } catch (const ArchicadError& error) {
+    note = fmt::format(
+        "the sheets are made, but Archicad would not save ({}), so their drawings stand as Archicad placed them: a "
+        "drawing's size is only readable once its layout has been saved. Save in Archicad and run again.",
+        error.what());
+  }
+  bool shrunk = false;
+  for (std::size_t i = 0; note.empty() && i < laid.size(); ++i) {
+    const auto& [database, cells] = laid[i];
+    if (database.empty()) continue;
+    try {
+      const LayoutSheet page = layout_sheet(connection, database).first;
+      const SheetReport report = straighten_and_tile(connection, database, page, DEFAULT_TILE_GAP_M,
+                                                     STRAIGHT_TOLERANCE_RAD, cells);
+      tiled[i] = report.describe();
+      shrunk = shrunk || report.shrunk_to() < 1.0;
+    } catch (const ArchicadError& error) {
+      tiled[i] = std::string("the sheet is made; its drawings are still crooked: ") + error.what();
+    }
+  }
+  // A drawing shows a new magnification once Archicad regenerates it, which a save does.
+  if (shrunk) {
+    try {
+      connection.run_tapir("SaveProject");
+    } catch (const ArchicadError& error) {
+      note = fmt::format(
+          "the sheets are tiled, but Archicad would not save ({}), so a drawing set smaller may show at its old size "
+          "until it does. Save in Archicad.",
+          error.what());
+    }
+  }
+  try {
+    ensure_model_database(connection);
+  } catch (const ArchicadError&) {
+    // The stale sheets' removal below moves off a sheet in front itself.
   }
 
   // Only sheets of the days drawn go: an earlier run's summer sheets stay when
@@ -91,13 +165,16 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
     for (const auto& name : remove_stale_layouts(connection, named(stem(day)), sheets)) removed.push_back(name);
   std::optional<Filing> filing;
   if (options.subset) filing = file_under_subset(connection, sheets, *options.subset, "--shadow-subset");
-  return ShadowSheetReport(view_names, sheets, drawings, filing, removed);
+  return ShadowSheetReport(view_names, sheets, drawings, filing, removed, tiled, note);
 }
 
 std::string ShadowSheetReport::describe() const {
   std::vector<std::string> lines{
       fmt::format("made {} views and {} sheets carrying {} drawings", views_.size(), sheets_.size(), drawings_)};
-  for (const auto& sheet : sheets_) lines.push_back("  " + sheet);
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    lines.push_back("  " + sheets_[i]);
+    if (i < tiled_.size() && !tiled_[i].empty()) lines.push_back("    " + tiled_[i]);
+  }
   for (const auto& name : removed_) lines.push_back("  removed " + core::quoted(name) + ", a sheet of an earlier run");
   if (filing_) lines.push_back(filing_->describe());  // indented by its own describe
   return core::join(lines, "\n");

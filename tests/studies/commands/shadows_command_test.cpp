@@ -194,7 +194,7 @@ TEST_F(Shadows, DrawsEveryInstantInLegendColoursAndLaysADayOnTwoSheets) {
   std::map<std::string, double> drawn;
   int fills = 0;
   const Json now = project();
-  EXPECT_TRUE(drawn_well(now, {.inside_frames = false}));
+  EXPECT_TRUE(drawn_well(now));
   for (const auto& e : now["elements"]) {
     if (e["type"] != "Hatch" || !e["request"].contains("foregroundColour")) continue;
     ++fills;
@@ -284,7 +284,7 @@ TEST_F(Shadows, EveryHourOfTheDesignOnOneDrawingFiledUnderTheSubset) {
   EXPECT_TRUE(has(layouts(), "15 | Shadow Diagrams - JUNE 21 ALL HOURS"));
   EXPECT_TRUE(has(names_of("layerCombinations"), "15 | Shadow Diagram JUNE 21 ALL HOURS"));
   const Json now = project();
-  EXPECT_TRUE(drawn_well(now, {.inside_frames = false}));
+  EXPECT_TRUE(drawn_well(now));
   long long layer = -1;
   for (const auto& l : now["layers"])
     if (l["name"] == "15 | Shadow Diagram.JUNE 21 ALL HOURS") layer = l["index"].get<long long>();
@@ -302,6 +302,89 @@ TEST_F(Shadows, EveryHourOfTheDesignOnOneDrawingFiledUnderTheSubset) {
                                         {{"TMPDIR", sim_->sandbox().string()}});
   ASSERT_EQ(baselines.code, 0) << baselines.out << baselines.err;
   EXPECT_NE(baselines.out.find("  --shadow-all-hours needs a design to outline"), std::string::npos);
+}
+
+// The Drawings on one layout, by name, as the stand-in keeps them.
+std::map<std::string, Json> drawings_of(const Json& project, const std::string& layout) {
+  std::string database;
+  for (const auto& db : project["databases"])
+    if (db.value("name", "") == layout) database = db["guid"];
+  std::map<std::string, Json> out;
+  for (const auto& e : project["elements"])
+    if (e["type"] == "Drawing" && e.value("database", "") == database && !database.empty())
+      out[e["details"]["customName"].get<std::string>()] = e;
+  return out;
+}
+
+// Placed by Archicad they stand turned by the Drawing tool's angle, as large as an
+// unzoomed view: shadows cut by the frames, hour labels among them.
+TEST_F(Shadows, TheSheetsStandUprightTiledClearOfTheTitleBlockAndTakeInEveryShadow) {
+  // At 1:250 the day's four drawings are too large for the page and all shrink to one size.
+  const struct {
+    const char* scale;
+    bool shrunk;
+  } cases[] = {{"1000", false}, {"250", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("1:") + c.scale);
+    start_sim([](Json& fixture) {
+      site_project(fixture);
+      fixture["drawingToolAngle"] = 10.0;
+    });
+    const Finished done = run(
+        {"--sheet", "--shadow-all-hours", "--shadow-hour", "9,10,11,12,13,14,15", "--drawing-scale", c.scale});
+    ASSERT_EQ(done.code, 0) << done.out << done.err;
+    EXPECT_NE(done.out.find("  15 | Shadow Diagrams - JUNE 21 (1 of 2)\n    straightened 4, tiled 4"),
+              std::string::npos)
+        << done.out;
+    EXPECT_EQ(done.out.find("to fit the page") != std::string::npos, c.shrunk) << done.out;
+    const Json now = project();
+    EXPECT_TRUE(drawn_well(now)) << done.out;
+
+    const auto first = drawings_of(now, "15 | Shadow Diagrams - JUNE 21 (1 of 2)");
+    const auto second = drawings_of(now, "15 | Shadow Diagrams - JUNE 21 (2 of 2)");
+    const auto every_hour = drawings_of(now, "15 | Shadow Diagrams - JUNE 21 ALL HOURS");
+    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(second.size(), 3u);
+    ASSERT_EQ(every_hour.size(), 1u);
+    const Json& model = first.at("JUNE 21 -9AM")["frame"];
+    const auto size = [](const Json& frame) { return frame["w"].get<double>() * frame["shownRatio"].get<double>(); };
+    for (const auto* sheet : {&first, &second, &every_hour})
+      for (const auto& [name, drawing] : *sheet) {
+        const Json& frame = drawing["frame"];
+        EXPECT_NEAR(std::remainder(frame["angle"].get<double>(), 360.0), 0.0, 1e-6) << name;
+        // One day's drawings are read against each other: one box, and on its sheets one size.
+        EXPECT_EQ(frame["zoom"], model["zoom"]) << name;
+        if (sheet != &every_hour) {
+          EXPECT_NEAR(size(frame), size(model), 1e-9) << name;
+        }
+      }
+    // The shorter sheet keeps the first's grid: its drawings stand in the first's first cells.
+    const auto centre = [](const Json& d) {
+      return std::pair{d["frame"]["cx"].get<double>(), d["frame"]["cy"].get<double>()};
+    };
+    const char* hours[][2] = {
+        {"JUNE 21 -9AM", "JUNE 21 -1PM"}, {"JUNE 21 -10AM", "JUNE 21 -2PM"}, {"JUNE 21 -11AM", "JUNE 21 -3PM"}};
+    for (const auto& [one, two] : hours) {
+      EXPECT_NEAR(centre(first.at(one)).first, centre(second.at(two)).first, 1e-9) << two;
+      EXPECT_NEAR(centre(first.at(one)).second, centre(second.at(two)).second, 1e-9) << two;
+    }
+    // Every hour's label is drawn, and drawn_well has read each through the frame, none on another.
+    long long layer = -1;
+    for (const auto& l : now["layers"])
+      if (l["name"] == "15 | Shadow Diagram.JUNE 21 ALL HOURS") layer = l["index"].get<long long>();
+    int labels = 0;
+    for (const auto& e : now["elements"]) labels += e["layer"] == layer && e["type"] == "Text";
+    EXPECT_EQ(labels, 7);
+  }
+}
+
+TEST_F(Shadows, ASaveArchicadRefusesLeavesTheSheetsMadeAndSaysWhyTheyStandAsPlaced) {
+  sim_->post(R"({"refuse": {"command": "SaveProject"}})", "/__sim/faults");
+  const Finished done = run({"--sheet"});
+  EXPECT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_NE(done.err.find("the sheets are made, but Archicad would not save"), std::string::npos) << done.err;
+  EXPECT_EQ(done.out.find("straightened"), std::string::npos) << done.out;
+  EXPECT_TRUE(has(layouts(), "15 | Shadow Diagrams - JUNE 21 (1 of 2)"));
 }
 
 TEST_F(Shadows, EveryHourLabelStandsInItsShadowOffTheFootprintAndNoneOnAnother) {

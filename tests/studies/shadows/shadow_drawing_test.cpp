@@ -4,6 +4,7 @@
 
 #include "cli/naming.hpp"
 #include "studies/shadows/shadow_drawing.hpp"
+#include "studies/shadows/shadow_sheets.hpp"
 #include "core/instant.hpp"
 #include "scripted.hpp"
 #include "sim_project.hpp"
@@ -34,6 +35,28 @@ core::ShadowSeries series_of(std::vector<std::vector<core::Ring>> existing, std:
     series.instants.push_back(instant);
   }
   return series;
+}
+
+// The views of a day are pinned to the box of all its shadows and outlines on
+// the project's plan: turned a quarter and shifted here, the export's x is the project's y.
+TEST(ShadowSheetZoom, TakesInEveryShadowAndOutlineOfItsDayWhereTheProjectDrawsThem) {
+  core::ShadowSeries series = series_of({{square(0, 0, 10)}, {square(30, 0, 10)}}, {square(0, -20, 5)});
+  series.instants[1].outlines = {{"PROPOSED", {square(0, 50, 2)}}};
+  core::ShadowInstant december = series.instants[0];
+  december.moment = core::Instant::from_local(std::chrono::year{2024} / 12 / 21, core::ClockTime(9, 0),
+                                              core::resolve_timezone("Australia/Sydney"));
+  december.regions = {{"EXISTING", {square(500, 500, 1)}}};
+  series.instants.push_back(december);
+  const core::PlanTransform turned({{{0.0, -1.0}, {1.0, 0.0}}}, {100.0, 0.0}, 0.0);
+
+  const auto zoom = archicad::day_zoom(series, "JUNE 21", turned, 10.0);
+  ASSERT_TRUE(zoom);
+  // Export x from 0 to 40 and y from -20 to 52 become project y from 0 to 40 and x from 48 to 120.
+  EXPECT_DOUBLE_EQ(zoom->x_min, 100.0 - 52.0 - 10.0);
+  EXPECT_DOUBLE_EQ(zoom->x_max, 100.0 + 20.0 + 10.0);
+  EXPECT_DOUBLE_EQ(zoom->y_min, -10.0);
+  EXPECT_DOUBLE_EQ(zoom->y_max, 50.0);
+  EXPECT_FALSE(archicad::day_zoom(series, "SEPTEMBER 21", turned));
 }
 
 class ShadowDrawing : public SimProject {
