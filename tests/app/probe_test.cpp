@@ -23,7 +23,7 @@ std::string probe_guid(int serial) {
 }
 
 Json zone(int serial, long long layer, const std::string& name, const std::string& number, double width, double depth,
-          const std::string& category = {}) {
+          const std::string& category) {
   Json details = {{"name", name},
                   {"numberStr", number},
                   {"stampPosition", {{"x", 0.0}, {"y", 0.0}}},
@@ -35,8 +35,8 @@ Json zone(int serial, long long layer, const std::string& name, const std::strin
                     {{"x", 0.0}, {"y", depth}},
                     {{"x", 0.0}, {"y", 0.0}}}},
                   {"holes", Json::array()},
-                  {"zCoordinate", 0.0}};
-  if (!category.empty()) details["categoryAttributeId"] = {{"guid", category}};
+                  {"zCoordinate", 0.0},
+                  {"categoryAttributeId", {{"guid", category}}}};
   return {{"guid", probe_guid(serial)},
           {"type", "Zone"},
           {"ifcClass", "IfcSpace"},
@@ -84,16 +84,20 @@ Json probe_fixture(bool override_list) {
                          {"isWireframe", false},
                          {"intersectionGroupNr", 0}});
   f["zoneCategories"].push_back({{"index", 2}, {"guid", probe_guid(4)}, {"name", "Unit"}});
+  f["zoneCategories"].push_back({{"index", 3}, {"guid", probe_guid(7)}, {"name", "Balcony"}});
+  f["zoneCategories"].push_back({{"index", 4}, {"guid", probe_guid(8)}, {"name", "Area"}});
   f["penTables"].push_back({{"index", 2}, {"guid", probe_guid(5)}, {"name", "Mono"}});
   f["penTables"].push_back({{"index", 3}, {"guid", probe_guid(6)}, {"name", "Colour"}});
   int serial = 100;
   // Fifteen units of about 75 m2 and twenty balconies of about 8 m2.
   for (int i = 0; i < 15; ++i)
     f["elements"].push_back(zone(serial++, 20, "G08", "", 7.5, 10.0 + 0.001 * i, probe_guid(4)));
-  for (int i = 0; i < 20; ++i) f["elements"].push_back(zone(serial++, 20, "BY", "", 2.0, 4.0 + 0.01 * (i % 3)));
-  f["elements"].push_back(zone(serial++, 21, "A1", "A1", 5.0, 5.0));
-  for (double area : {20.0, 40.0, 100.0}) f["elements"].push_back(zone(serial++, 21, "Odd", "", area, 1.0));
-  for (double area : {20.0, 40.0}) f["elements"].push_back(zone(serial++, 21, "Even", "", area, 1.0));
+  for (int i = 0; i < 20; ++i)
+    f["elements"].push_back(zone(serial++, 20, "BY", "", 2.0, 4.0 + 0.01 * (i % 3), probe_guid(7)));
+  f["elements"].push_back(zone(serial++, 21, "A1", "A1", 5.0, 5.0, probe_guid(8)));
+  for (double area : {20.0, 40.0, 100.0})
+    f["elements"].push_back(zone(serial++, 21, "Odd", "", area, 1.0, probe_guid(8)));
+  for (double area : {20.0, 40.0}) f["elements"].push_back(zone(serial++, 21, "Even", "", area, 1.0, probe_guid(8)));
   // Storeys in index order but not in level order.
   f["stories"] = Json::array({
       {{"index", 0}, {"floorId", 1}, {"dispOnSections", true}, {"level", 3.2}, {"name", "Upper"}},
@@ -121,7 +125,6 @@ class Probe : public ::testing::Test {
 
 TEST_F(Probe, ReadsEverythingTheWindowOffers) {
   const auto sim = start();
-  sim->expect_findings();  // the fixture's uncategorised Zones lack the category Tapir's schema requires
   const ProjectOptions read = options(sim->port());
   EXPECT_EQ(read.problems(), Names{});
   EXPECT_TRUE(read.reachable());
@@ -151,6 +154,7 @@ TEST_F(Probe, ReadsEverythingTheWindowOffers) {
   EXPECT_EQ(units[0].described(), "G08 \xE2\x80\x94 Unit (15 x 75 m2)");
   EXPECT_EQ(units[1].label(), "BY");
   EXPECT_TRUE(units[1].open_space());
+  EXPECT_EQ(units[1].category(), "Balcony");
   EXPECT_EQ(units[2].label(), "Odd");
   EXPECT_NEAR(units[2].area_m2(), 40.0, 1e-9);
   EXPECT_EQ(units[3].label(), "Even");
@@ -172,7 +176,6 @@ TEST_F(Probe, WithoutTheAddOnNothingIsReachable) {
 
 TEST_F(Probe, AFailingLayerReadCostsTheLayersOnly) {
   const auto sim = start();
-  sim->expect_findings();  // the fixture's uncategorised Zones lack the category Tapir's schema requires
   sim->post(R"({"busy": {"command": "GetLayers"}})", "/__sim/faults");
   const ProjectOptions read = options(sim->port());
   EXPECT_TRUE(read.layers().empty());
@@ -186,7 +189,6 @@ TEST_F(Probe, AFailingLayerReadCostsTheLayersOnly) {
 
 TEST_F(Probe, OverridesFromTheSavedViewsWhenTheAddOnCannotList) {
   const auto sim = start(false);
-  sim->expect_findings();  // the fixture's uncategorised Zones lack the category Tapir's schema requires
   const ProjectOptions read = options(sim->port());
   EXPECT_EQ(read.problems(), Names{});
   EXPECT_EQ(read.overrides(), Names{"Glazing Views"});

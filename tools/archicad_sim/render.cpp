@@ -3,13 +3,18 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <functional>
 #include <map>
+#include <numbers>
+#include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
+#include "core/solar.hpp"
 #include "render_support.hpp"
 
 namespace quembra::archicad_sim {
@@ -80,6 +85,20 @@ struct Attributes {
     const auto it = fills.find(index);
     return it == fills.end() ? std::string() : it->second;
   }
+  // A fill's colour, in its own colours where the request gives them, else in its
+  // pens' ("none" for an empty fill without a background), and whether it is a "%" wash.
+  std::pair<std::string, bool> paint(const Json& r) const {
+    const std::string type = fill_name(whole(r, {"fillIndex"}, -1));
+    const bool wash = type.find('%') != std::string::npos;
+    if (type.find("Empty") != std::string::npos)
+      return {r.contains("backgroundColour") ? hex(r["backgroundColour"])
+              : r.contains("backgroundPen") || r.contains("fillBackgroundPenIndex")
+                  ? pen(whole(r, {"backgroundPen", "fillBackgroundPenIndex"}, 0))
+                  : std::string("none"),
+              wash};
+    return {r.contains("foregroundColour") ? hex(r["foregroundColour"]) : pen(whole(r, {"fillPen", "fillPenIndex"}, 0)),
+            wash};
+  }
   bool dashed(long long index) const {
     const auto it = lines.find(index);
     return it != lines.end() && it->second.find("Dash") != std::string::npos;
@@ -146,18 +165,7 @@ struct Canvas {
       for (const auto& c : r["contours"]) rings.push_back(ring_of(c.value("points", Json::array())));
     else rings.push_back(ring_of(r.value("coordinates", Json::array())));
     if (rings.empty() || rings[0].size() < 3) return;
-    const std::string type = attributes.fill_name(whole(r, {"fillIndex"}, -1));
-    const bool empty = type.find("Empty") != std::string::npos, wash = type.find('%') != std::string::npos;
-    std::string colour;
-    if (empty) {
-      colour = r.contains("backgroundColour") ? hex(r["backgroundColour"])
-               : r.contains("backgroundPen") || r.contains("fillBackgroundPenIndex")
-                   ? attributes.pen(whole(r, {"backgroundPen", "fillBackgroundPenIndex"}, 0))
-                   : std::string("none");
-    } else {
-      colour = r.contains("foregroundColour") ? hex(r["foregroundColour"])
-                                              : attributes.pen(whole(r, {"fillPen", "fillPenIndex"}, 0));
-    }
+    const auto [colour, wash] = attributes.paint(r);
     const long long contour = whole(r, {"contourPen", "contourPenIndex"}, 0);
     const std::string stroke = contour > 0 ? attributes.pen(contour) : std::string("none");
     out += fmt::format(
@@ -245,6 +253,56 @@ struct Canvas {
   }
 };
 
+// Shadows drawn without a fill pen of their own.
+constexpr const char* SHADOW_GREY = "#606060";
+
+// The sun of a 3D Document whose sun shadows are on, where the sun is up: its date is
+// read on the clock of the project's zone (the longitude's whole hours, an hour more
+// in summer time) and the sun stood over the project's location, north where the
+// location puts it. Its fill in the pen and fill type the document asks for.
+std::optional<render::SunShadows> document_sun(const Json& project, const Json& document,
+                                               const Attributes& attributes) {
+  const Json& sun = render::member(document, "sun");
+  const Json& location = render::member(project, "location");
+  const Json& on = render::member(document, "sunShadows");
+  if (!on.is_boolean() || !on.get<bool>() || !sun.is_object() || !location.is_object()) return std::nullopt;
+  namespace chrono = std::chrono;
+  const double longitude = number(location, "longitude"), latitude = number(location, "latitude");
+  const long long zone_minutes = std::llround(longitude / 15.0) * 60 +
+                                 (render::member(sun, "summerTime").is_boolean() && sun["summerTime"].get<bool>() ? 60
+                                                                                                                  : 0);
+  const chrono::year_month_day date{chrono::year{static_cast<int>(whole(sun, {"year"}, 0))},
+                                    chrono::month{static_cast<unsigned>(whole(sun, {"month"}, 0))},
+                                    chrono::day{static_cast<unsigned>(whole(sun, {"day"}, 0))}};
+  if (!date.ok()) return std::nullopt;
+  const auto utc = chrono::sys_days(date) + chrono::hours(whole(sun, {"hour"}, 0)) +
+                   chrono::minutes(whole(sun, {"minute"}, 0) - zone_minutes) +
+                   chrono::seconds(whole(sun, {"second"}, 0));
+  double elevation = 0, azimuth = 0;
+  try {
+    const core::Instant instant(chrono::time_point_cast<chrono::microseconds>(utc), core::resolve_timezone("UTC"));
+    const core::SolarPosition position = core::solar_position(std::span(&instant, 1), latitude, longitude);
+    elevation = position.elevation_deg()[0], azimuth = position.azimuth_deg()[0];
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!(elevation > 0)) return std::nullopt;
+  // North's direction anticlockwise from +X; the azimuth runs clockwise from it.
+  const double deg = std::numbers::pi / 180, el = elevation * deg;
+  const double towards = number(location, "north", std::numbers::pi / 2) - azimuth * deg;
+  render::SunShadows out{{std::cos(el) * std::cos(towards), std::cos(el) * std::sin(towards), std::sin(el)},
+                         SHADOW_GREY};
+  const Json& fill = render::member(document, "shadowFill");
+  if (fill.contains("fillPen") || fill.contains("fillIndex")) {
+    const auto [colour, wash] = attributes.paint(fill);
+    out.fill = fill.contains("fillPen") || colour == "none" ? colour : SHADOW_GREY;
+    out.opacity = wash ? 0.5 : 1.0;
+  }
+  const Json& contours = render::member(document, "shadowContours");
+  if (contours.is_boolean() && contours.get<bool>()) out.stroke = attributes.pen(whole(fill, {"fillPen"}, 1));
+  return out;
+}
+
 // A storey's model elements (those of no sheet) or a worksheet's, in the order made.
 void draw_source(const Json& project, const Json* worksheet, long long storey, Canvas& canvas) {
   for (const auto& e : project.value("elements", Json::array())) {
@@ -283,6 +341,18 @@ double worksheet_scale(const Json& project, const std::string& guid) {
   return OWN_SCALE;
 }
 
+// A 3D Document seen from higher than this is the plan, north up, drawn to scale as a storey is.
+constexpr double OVERHEAD_DEG = 89.9;
+
+// A source drawn in model metres, y down, through the frame's map and clipped by it.
+std::string in_frame(const Json& frame, int serial, const std::string& body) {
+  const auto [a, b, c, d, tx, ty] = render::frame_matrix(frame);
+  return fmt::format(
+      "<g clip-path=\"url(#frame{})\"><g "
+      "transform=\"matrix({:.9g},{:.9g},{:.9g},{:.9g},{:.9g},{:.9g})\">\n{}</g></g>\n",
+      serial, a, b, c, d, tx, ty, body);
+}
+
 // A Drawing on a layout: its source through the frame, at its scale and magnification, turned with it.
 std::string placed_drawing(const Json& project, const Attributes& attributes, const Json& e, int serial) {
   const Json& frame = e["frame"];
@@ -290,17 +360,23 @@ std::string placed_drawing(const Json& project, const Attributes& attributes, co
   std::string clip;
   for (const auto& c : corners) clip += fmt::format("{:.6g},{:.6g} ", c.x, -c.y);
   std::string out = fmt::format("<clipPath id=\"frame{}\"><polygon points=\"{}\"/></clipPath>\n", serial, clip);
+  const std::string outline = fmt::format(
+      "<polygon class=\"frame\" points=\"{}\" fill=\"none\" stroke=\"#2060c0\" stroke-width=\"0.0003\"/>\n", clip);
   const std::string view = frame.value("view", "");
   const Json* node = view.empty() ? nullptr : navigator_node(project, view);
   const Json* source = node ? database_of(project, node->value("database", "")) : nullptr;
   const Json settings = project.value("viewSettings", Json::object()).value(view, Json::object());
   const double scale = number(frame, "drawingScale", 100.0);
   Canvas canvas{attributes, hidden_layers(project, settings.value("layerCombination", "")), scale / 1000.0};
-  std::string content;
-  if (source && source->value("windowType", "") == "DocumentFrom3D") {
-    // The axonometric fitted to the frame.
-    const auto faces = render::axonometric_faces(project, number(*source, "viewAzimuth", 225.0),
-                                                 number(*source, "viewAltitude", 30.0));
+  const bool document = source && source->value("windowType", "") == "DocumentFrom3D";
+  const double altitude = document ? number(*source, "viewAltitude", 30.0) : 0.0;
+  if (document) {
+    // Under the view's combination, the shadows' far reaches cut by the frame.
+    const auto sun = document_sun(project, *source, attributes);
+    const auto faces = render::axonometric_faces(project, number(*source, "viewAzimuth", 225.0), altitude,
+                                                 sun ? &*sun : nullptr, &canvas.hidden);
+    if (altitude > OVERHEAD_DEG) return out + in_frame(frame, serial, faces.body) + outline;
+    // Any other eye: the axonometric fitted to the frame.
     Bounds b;
     for (const auto& c : corners) b.add(c);
     const double k = std::min((b.right - b.left) / std::max(faces.bounds.right - faces.bounds.left, 1e-9),
@@ -314,15 +390,9 @@ std::string placed_drawing(const Json& project, const Attributes& attributes, co
   } else if (source) {
     const bool sheet = source->value("windowType", "") == "Worksheet";
     draw_source(project, sheet ? source : nullptr, source->value("storey", 0LL), canvas);
-    const auto [a, b, c, d, tx, ty] = render::frame_matrix(frame);
-    out += fmt::format(
-        "<g clip-path=\"url(#frame{})\"><g "
-        "transform=\"matrix({:.9g},{:.9g},{:.9g},{:.9g},{:.9g},{:.9g})\">\n{}</g></g>\n",
-        serial, a, b, c, d, tx, ty, canvas.out);
+    out += in_frame(frame, serial, canvas.out);
   }
-  out += fmt::format(
-      "<polygon class=\"frame\" points=\"{}\" fill=\"none\" stroke=\"#2060c0\" stroke-width=\"0.0003\"/>\n", clip);
-  return out;
+  return out + outline;
 }
 
 std::string layout_svg(const Json& project, const Json& db) {
@@ -451,8 +521,11 @@ std::optional<std::string> render_database(const Json& project, std::string_view
   const std::string type = db->value("windowType", "");
   if (type == "FloorPlan") return render_storey(project, db->value("storey", 0LL));
   if (type == "Layout" || type == "MasterLayout") return layout_svg(project, *db);
-  if (type == "DocumentFrom3D")
-    return render_axonometric(project, number(*db, "viewAzimuth", 225.0), number(*db, "viewAltitude", 30.0));
+  if (type == "DocumentFrom3D") {
+    const auto sun = document_sun(project, *db, Attributes(project));
+    return render::axonometric_svg(render::axonometric_faces(project, number(*db, "viewAzimuth", 225.0),
+                                                             number(*db, "viewAltitude", 30.0), sun ? &*sun : nullptr));
+  }
   if (type == "3DModel") return render_axonometric(project);
   if (type != "Worksheet") return std::nullopt;
   const Attributes attributes(project);

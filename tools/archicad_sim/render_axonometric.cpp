@@ -40,6 +40,8 @@ std::map<std::string, std::string> material_colours(const Json& project) {
 }
 
 constexpr double PIECE_M = 1.0;
+// A body other than a wall whose material gives no colour.
+constexpr const char* BODY_GREY = "#b4b4b4";
 
 // "#rrggbb" mixed towards white (light > 0) or black (light < 0) by |light|.
 std::string shaded(const std::string& colour, double light) {
@@ -53,6 +55,98 @@ std::string shaded(const std::string& colour, double light) {
   return out;
 }
 
+using P3 = std::array<double, 3>;
+
+// Types whose bodies are openings or rooms, not solids that stop the sun.
+bool casts(const std::string& type) {
+  static const std::set<std::string> open = {"Zone", "Window", "Door", "Skylight", "Opening"};
+  return !open.contains(type);
+}
+
+struct Body {
+  std::array<P3, 8> corners;  // the foot's four anticlockwise, then the top's
+  bool wall;
+  std::string material;  // GUID, or empty
+};
+
+// Every solid body on a shown layer: a wall's from its reference line, thickness
+// and height, any other's from its box.
+std::vector<Body> bodies(const Json& project, const std::set<long long>& hidden) {
+  std::vector<Body> out;
+  for (const auto& e : project.value("elements", Json::array())) {
+    const std::string type = e.value("type", "");
+    if (!casts(type) || e.contains("database") || hidden.contains(e.value("layer", 0LL))) continue;
+    const Json d = e.value("details", Json::object());
+    std::array<P3, 4> foot;
+    double z0 = 0, z1 = 0;
+    if (type == "Wall" && d.contains("begCoordinate") && d.contains("endCoordinate")) {
+      const double x0 = number(d["begCoordinate"], "x"), y0 = number(d["begCoordinate"], "y");
+      const double x1 = number(d["endCoordinate"], "x"), y1 = number(d["endCoordinate"], "y");
+      const double length = std::hypot(x1 - x0, y1 - y0), half = number(d, "begThickness", 0.3) / 2;
+      if (length <= 0) continue;
+      const double nx = -(y1 - y0) / length * half, ny = (x1 - x0) / length * half;
+      z0 = number(d, "zCoordinate"), z1 = z0 + number(d, "height");
+      foot = {P3{x0 + nx, y0 + ny, 0}, P3{x1 + nx, y1 + ny, 0}, P3{x1 - nx, y1 - ny, 0}, P3{x0 - nx, y0 - ny, 0}};
+    } else {
+      const Json box = e.value("geometry", Json::object()).value("box", Json::array());
+      if (!box.is_array() || box.size() != 6) continue;
+      std::array<double, 6> b{};
+      for (std::size_t i = 0; i < 6; ++i) b[i] = box[i].is_number() ? box[i].get<double>() : 0.0;
+      z0 = b[2], z1 = b[5];
+      foot = {P3{b[0], b[1], 0}, P3{b[3], b[1], 0}, P3{b[3], b[4], 0}, P3{b[0], b[4], 0}};
+    }
+    Body body{{}, type == "Wall", d.value("buildingMaterialId", Json::object()).value("guid", "")};
+    for (std::size_t i = 0; i < 4; ++i) {
+      body.corners[i] = {foot[i][0], foot[i][1], z0};
+      body.corners[i + 4] = {foot[i][0], foot[i][1], z1};
+    }
+    out.push_back(body);
+  }
+  return out;
+}
+
+double cross(const render::Point& o, const render::Point& a, const render::Point& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The convex hull, anticlockwise, so shadows drawn with the nonzero rule merge.
+std::vector<render::Point> hull(std::vector<render::Point> points) {
+  std::sort(points.begin(), points.end(),
+            [](const render::Point& a, const render::Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  if (points.size() < 3) return points;
+  std::vector<render::Point> out(2 * points.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && cross(out[k - 2], out[k - 1], points[i]) <= 0) --k;
+    out[k++] = points[i];
+  }
+  for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(out[k - 2], out[k - 1], points[i]) <= 0) --k;
+    out[k++] = points[i];
+  }
+  out.resize(k - 1);
+  return out;
+}
+
+// Each body's shadow on the ground: its corners above the ground slid down the
+// sun's ray onto it, the part below the ground cut off.
+std::vector<std::vector<render::Point>> ground_shadows(const std::vector<Body>& solids, const P3& to_sun) {
+  constexpr double GROUND = 0.0;
+  std::vector<std::vector<render::Point>> out;
+  if (to_sun[2] <= 0) return out;
+  for (const Body& body : solids) {
+    std::vector<render::Point> fallen;
+    bool above = false;
+    for (const P3& q : body.corners) {
+      const double h = std::max(q[2], GROUND) - GROUND;
+      above = above || h > 0;
+      fallen.push_back({q[0] - to_sun[0] / to_sun[2] * h, q[1] - to_sun[1] / to_sun[2] * h});
+    }
+    if (above) out.push_back(hull(std::move(fallen)));
+  }
+  return out;
+}
+
 struct Face {
   double box_depth;  // of its wall's centre: boxes are painted whole, far ones first
   double depth;
@@ -62,10 +156,13 @@ struct Face {
 
 }  // namespace
 
-render::Faces render::axonometric_faces(const Json& project, double azimuth_deg, double altitude_deg) {
+render::Faces render::axonometric_faces(const Json& project, double azimuth_deg, double altitude_deg,
+                                        const SunShadows* sun, const std::set<long long>* shown_under) {
   std::set<long long> hidden;
-  for (const auto& layer : project.value("layers", Json::array()))
-    if (layer.value("isHidden", false)) hidden.insert(layer.value("index", 0LL));
+  if (shown_under) hidden = *shown_under;
+  else
+    for (const auto& layer : project.value("layers", Json::array()))
+      if (layer.value("isHidden", false)) hidden.insert(layer.value("index", 0LL));
   const auto colours = material_colours(project);
   // The eye stands at the azimuth (anticlockwise from +X) and altitude; looking
   // straight down it sees the plan, north up.
@@ -97,7 +194,6 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
     const std::string material = d.value("buildingMaterialId", Json::object()).value("guid", "");
     const auto colour = colours.find(material);
     const std::string fill = colour == colours.end() ? "#808080" : colour->second;
-    using P3 = std::array<double, 3>;
     // In pieces of at most a metre, so a long wall sorts against a short one piece by piece;
     // the outline of the wall stays, each piece drawn without a stroke between them.
     const int pieces = std::max(1, static_cast<int>(std::ceil(length / PIECE_M)));
@@ -128,6 +224,22 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
       }
     }
   }
+  const std::vector<Body> solids = bodies(project, hidden);
+  if (overhead) {
+    // From above every other body shows its top, a higher one over a lower.
+    for (const Body& body : solids) {
+      if (body.wall) continue;
+      const auto colour = colours.find(body.material);
+      std::string points;
+      for (std::size_t i = 4; i < 8; ++i) {
+        const double u = dot(body.corners[i], right), v = -dot(body.corners[i], up);
+        lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
+        points += fmt::format("{:.3f},{:.3f} ", u, v);
+      }
+      const double top = dot(body.corners[4], eye);
+      faces.push_back({top, top, points, shaded(colour == colours.end() ? BODY_GREY : colour->second, 0.35)});
+    }
+  }
   // Far faces first, so nearer ones paint over them.
   std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
     return a.box_depth != b.box_depth ? a.box_depth < b.box_depth : a.depth < b.depth;
@@ -136,6 +248,26 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
   Faces out;
   out.bounds.add({lo_x, lo_y});
   out.bounds.add({hi_x, hi_y});
+  out.drawn = out.bounds;
+  if (sun) {
+    // On the ground, so under every face.
+    std::string d;
+    for (const auto& shadow : ground_shadows(solids, sun->to_sun)) {
+      if (shadow.size() < 3) continue;
+      for (std::size_t i = 0; i < shadow.size(); ++i) {
+        const P3 q{shadow[i].x, shadow[i].y, 0.0};
+        const render::Point p{dot(q, right), -dot(q, up)};
+        out.drawn.add(p);
+        d += fmt::format("{}{:.3f},{:.3f} ", i == 0 ? "M" : "L", p.x, p.y);
+      }
+      d += "Z ";
+    }
+    if (!d.empty())
+      out.body += fmt::format(
+          "  <path class=\"shadow\" d=\"{}\" fill=\"{}\" fill-opacity=\"{:.3g}\" fill-rule=\"nonzero\" "
+          "stroke=\"{}\" stroke-width=\"0.05\" stroke-linejoin=\"round\"/>\n",
+          d, sun->fill, sun->opacity, sun->stroke);
+  }
   for (const Face& face : faces)
     out.body += fmt::format(
         "  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"{}\" stroke-width=\"0.02\" "
@@ -145,15 +277,18 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
 }
 
 // In picture units, y down: a metre of the model is 10 mm on screen.
-std::string render_axonometric(const Json& project, double azimuth_deg, double altitude_deg) {
-  const render::Faces faces = render::axonometric_faces(project, azimuth_deg, altitude_deg);
-  const auto& b = faces.bounds;
+std::string render::axonometric_svg(const Faces& faces) {
+  const auto& b = faces.drawn;
   const double w = b.right - b.left + 2, h = b.top - b.bottom + 2;
   return fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{:.1f}mm\" height=\"{:.1f}mm\" viewBox=\"{:.3f} {:.3f} "
       "{:.3f} {:.3f}\">\n<rect x=\"{:.3f}\" y=\"{:.3f}\" width=\"{:.3f}\" height=\"{:.3f}\" "
       "fill=\"#ffffff\"/>\n{}</svg>\n",
       w * 10, h * 10, b.left - 1, b.bottom - 1, w, h, b.left - 1, b.bottom - 1, w, h, faces.body);
+}
+
+std::string render_axonometric(const Json& project, double azimuth_deg, double altitude_deg) {
+  return render::axonometric_svg(render::axonometric_faces(project, azimuth_deg, altitude_deg));
 }
 
 }  // namespace quembra::archicad_sim

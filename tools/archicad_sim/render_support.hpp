@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,12 +88,26 @@ std::array<double, 6> frame_matrix(const J& frame) {
   return {c, -s, s, c, p.tx, -p.ty};
 }
 
+// The sun a 3D Document casts its shadows by, and how they are painted.
+struct SunShadows {
+  std::array<double, 3> to_sun;  // unit vector towards the sun, project axes, z up
+  std::string fill;              // "#rrggbb", or "none"
+  double opacity = 1.0;
+  std::string stroke = "none";
+};
+
 // The walls as boxes seen from the azimuth (degrees anticlockwise from +X) and
 // altitude, far faces first, with their extent; from 90 degrees up, the plan.
+// With a sun, every body's shadow on the ground (project zero) under them;
+// `drawn` then holds the shadows too. Layers in `hidden` (else the project's
+// hidden ones) are left out.
 struct Faces {
   std::string body;
-  Bounds bounds;
+  Bounds bounds, drawn;
 };
-Faces axonometric_faces(const nlohmann::json& project, double azimuth_deg = 225.0, double altitude_deg = 30.0);
+Faces axonometric_faces(const nlohmann::json& project, double azimuth_deg = 225.0, double altitude_deg = 30.0,
+                        const SunShadows* sun = nullptr, const std::set<long long>* hidden = nullptr);
+// The faces on their own, a metre of the model 10 mm on screen.
+std::string axonometric_svg(const Faces& faces);
 
 }  // namespace quembra::archicad_sim::render

@@ -71,13 +71,12 @@ std::vector<std::string> with(std::vector<std::string> words, const std::vector<
 
 TEST_F(SiteRoad, TheFitLandsTheSiteOnTheDrawnBoundaryAndMovesTheLocationThere) {
   fetch_bundles();
-  for (const sp::Drawn form : {sp::Drawn::polyline, sp::Drawn::markers_fill_and_arc}) {
+  for (const sp::Drawn form : {sp::Drawn::polyline, sp::Drawn::markers_fill_and_undetailed_arc}) {
     fs::remove(fit_file());
     start_sim([&](Json& f) {
       sp::near_sampleville(f);
       sp::draw_boundary(f, drawn_ring(), form);
     });
-    sim->expect_findings();  // the drawn boundary's elements are not yet in Tapir's full detail shape
     const Finished run = from(NO_SHEETS);
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     const std::string fitted = line_starting(run.out, "  fitted to 'A-SITE BOUNDARY': turned +7.00 deg and moved (");

@@ -108,8 +108,7 @@ class DrawnBoundary : public SimProject {
     Json fixture = default_fixture();
     sp::draw_boundary(fixture, ring, form, name);
     load(fixture);
-    // Tapir's published answer schema lists no Hatch or Arc details, and the
-    // markers carry only the members the reading needs.
+    // Tapir's published answer schema lists no Arc details.
     expect_clean_answers_ = false;
   }
 };

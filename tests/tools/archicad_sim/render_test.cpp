@@ -137,8 +137,9 @@ Json sheet_project() {
 
 class RenderedSheet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto svg = render_database(sheet_project(), "Sheet");
+  void SetUp() override { draw(sheet_project()); }
+  void draw(const Json& project) {
+    const auto svg = render_database(project, "LAYOUT");
     ASSERT_TRUE(svg);
     const std::string png = rasterised(*svg, testing::scratch_folder());
     ASSERT_TRUE(image_.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
@@ -183,6 +184,116 @@ TEST_F(RenderedSheet, TextsStandAtTheirPaperHeightAndThePageShowsItsTitleBlockRo
   EXPECT_EQ(dark_in(111.5, 499, 140, 504), 0) << "nothing past its length";
   EXPECT_EQ(at(780, 300), QColor(0xf2, 0xf2, 0xf2)) << "the title block's room, marked";
   EXPECT_EQ(at(5, 300), QColor(Qt::white));
+}
+
+// One block 10 m square and 20 m tall (a wall as thick as it is long) in Sydney, on a layout of three views of
+// overhead 3D Documents at 1:500, each with the project origin at (200 mm, y).
+constexpr double PLAN_SCALE = 500.0;
+constexpr double MORNING_Y_MM = 120.0, AFTERNOON_Y_MM = 300.0, UNLIT_Y_MM = 480.0;
+
+Json sun_at(int hour) {
+  return {{"year", 2024}, {"month", 6},  {"day", 21},          {"hour", hour},
+          {"minute", 0},  {"second", 0}, {"summerTime", false}};
+}
+
+Json shadow_project() {
+  auto document = [](const char* guid, int hour, bool shadows) {
+    return Json{{"guid", guid},         {"windowType", "DocumentFrom3D"}, {"name", guid},
+                {"viewAzimuth", 0.0},   {"viewAltitude", 90.0},           {"sun", sun_at(hour)},
+                {"sunShadows", shadows}};
+  };
+  auto drawing = [](const char* view, double y_mm) {
+    return Json{{"type", "Drawing"},
+                {"layer", 1},
+                {"database", "LAYOUT"},
+                {"frame",
+                 {{"cx", 0.2},
+                  {"cy", y_mm / 1000},
+                  {"w", 0.16},
+                  {"h", 0.16},
+                  {"angle", 0.0},
+                  {"shownRatio", 1.0},
+                  {"drawingScale", PLAN_SCALE},
+                  {"origin", {{"x", 0.2}, {"y", y_mm / 1000}}},
+                  {"view", view}}}};
+  };
+  Json morning = document("MORNING", 9, true);
+  morning["shadowFill"] = {{"fillIndex", 1}, {"fillPen", 5}};
+  return {
+      {"penTables",
+       {{{"isActiveForModel", true},
+         {"pens", {{{"index", 5}, {"color", {{"red", 1.0}, {"green", 0.0}, {"blue", 0.0}}}}}}}}},
+      {"fills", {{{"index", 1}, {"name", "Solid Fill"}}}},
+      {"layers", {{{"index", 1}, {"guid", "L-1"}, {"name", "Model"}, {"isHidden", false}}}},
+      {"location", {{"latitude", -33.87}, {"longitude", 151.21}, {"altitude", 0.0}, {"north", std::acos(-1.0) / 2}}},
+      {"databases",
+       {morning,
+        document("AFTERNOON", 15, true),
+        document("UNLIT", 9, false),
+        {{"guid", "LAYOUT"},
+         {"windowType", "Layout"},
+         {"name", "Plans"},
+         {"layoutSettings", {{"horizontalSize", 841.0}, {"verticalSize", 594.0}}}}}},
+      {"navigator",
+       {{"PublicViewMap",
+         {{"guid", "ROOT"},
+          {"children",
+           {{{"guid", "V-MORNING"}, {"database", "MORNING"}},
+            {{"guid", "V-AFTERNOON"}, {"database", "AFTERNOON"}},
+            {{"guid", "V-UNLIT"}, {"database", "UNLIT"}}}}}}}},
+      {"elements",
+       {{{"type", "Wall"},
+         {"floor", 0},
+         {"layer", 1},
+         {"details",
+          {{"begCoordinate", {{"x", 0.0}, {"y", 5.0}}},
+           {"endCoordinate", {{"x", 10.0}, {"y", 5.0}}},
+           {"begThickness", 10.0},
+           {"zCoordinate", 0.0},
+           {"height", 20.0}}}},
+        drawing("V-MORNING", MORNING_Y_MM),
+        drawing("V-AFTERNOON", AFTERNOON_Y_MM),
+        drawing("V-UNLIT", UNLIT_Y_MM)}}};
+}
+
+class RenderedShadows : public RenderedSheet {
+ protected:
+  void SetUp() override { draw(shadow_project()); }
+  // The colour at a model point of the plan whose origin stands at (200 mm, y_mm).
+  QColor in_plan(double y_mm, double x, double y) const {
+    return at(200 + x * 1000 / PLAN_SCALE, y_mm + y * 1000 / PLAN_SCALE);
+  }
+};
+
+TEST_F(RenderedShadows, EachDocumentsSunCastsTheBlocksShadowAwayFromItInItsFill) {
+  // In Sydney's winter the sun stands north-east at nine and north-west at three,
+  // about 19 degrees up: the 20 m block's shadow reaches some 58 m south-west, then south-east.
+  const QColor red(255, 0, 0), grey(0x60, 0x60, 0x60), white(Qt::white);
+  struct Case {
+    const char* plan;
+    double y_mm;
+    QColor south_west, south_east, north;
+  };
+  const Case cases[] = {
+      {"nine o'clock, in its red pen", MORNING_Y_MM, red, white, white},
+      {"three o'clock, in the shadows' own grey", AFTERNOON_Y_MM, white, grey, white},
+      {"sun shadows off", UNLIT_Y_MM, white, white, white},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(in_plan(c.y_mm, -10, -10), c.south_west) << c.plan;
+    EXPECT_EQ(in_plan(c.y_mm, 20, -10), c.south_east) << c.plan;
+    EXPECT_EQ(in_plan(c.y_mm, 5, 20), c.north) << c.plan;
+    EXPECT_EQ(in_plan(c.y_mm, -10, 20), white) << c.plan << ": nothing falls north-west of the block";
+    EXPECT_NE(in_plan(c.y_mm, 5, 5), white) << c.plan << ": the block itself is drawn over its shadow";
+  }
+}
+
+TEST_F(RenderedShadows, TheShadowsTurnWithTheProjectsNorth) {
+  Json project = shadow_project();
+  project["location"]["north"] = 0.0;  // true north along +X: south-west is up the sheet and to the left
+  draw(project);
+  EXPECT_EQ(in_plan(MORNING_Y_MM, -10, 20), QColor(255, 0, 0));
+  EXPECT_EQ(in_plan(MORNING_Y_MM, -10, -10), QColor(Qt::white));
 }
 
 // The hook draws a database named by GUID or name, as SVG or PNG, and says what it cannot draw.

@@ -50,7 +50,10 @@ inline std::vector<XY> turned_and_moved(const std::vector<XY>& ring, double degr
 
 inline Json xy(const XY& p) { return {{"x", p[0]}, {"y", p[1]}}; }
 
-enum class Drawn { polyline, markers_fill_and_arc };
+// The markers' libraries, the fill and the polyline answer in Tapir's shapes; an arc's
+// details, which Tapir's published answers give no shape, either as an Archicad that
+// details arcs gives them or as Tapir's schema has it.
+enum class Drawn { polyline, markers_fill_and_arc, markers_fill_and_undetailed_arc };
 
 // A layer `name` holding the ring (project metres, not closed) on the ground floor.
 inline void draw_boundary(Json& fixture, const std::vector<XY>& ring, Drawn form,
@@ -80,11 +83,19 @@ inline void draw_boundary(Json& fixture, const std::vector<XY>& ring, Drawn form
     return;
   }
   for (std::size_t i = 0; i + 1 < ring.size(); ++i)
-    add("Object", {{"libPart", {{"name", "Survey Marker"}}},
+    add("Object", {{"libPart",
+                    {{"name", "Survey Marker"},
+                     {"parentUnID", {{"guid", fixture_guid(10, 900)}}},
+                     {"ownUnID", {{"guid", fixture_guid(10, 901)}}}}},
                    {"origin", {{"x", ring[i][0]}, {"y", ring[i][1]}, {"z", 0.0}}},
                    {"dimensions", {{"x", 0.2}, {"y", 0.2}, {"z", 0.2}}},
                    {"angle", 0.0}});
   add("Hatch", {{"coordinates", corners}, {"zCoordinate", 0.0}});
+  if (form == Drawn::markers_fill_and_undetailed_arc) {
+    // As Tapir's published answers have it: no shape for an arc's details, only a type not yet supported.
+    add("Arc", {{"error", "Not yet supported element type"}});
+    return;
+  }
   // An arc's only point is its centre: here, the last corner.
   add("Arc", {{"origin", xy(ring.back())},
               {"radius", 0.5},
