@@ -44,8 +44,10 @@ std::vector<std::string> title_lines(const std::string& title, double width_m, d
   return lines;
 }
 
-// The corner the table hangs from, when none is given.
-std::pair<double, double> corner_for(const std::vector<DrawingPlacement>& drawings, const TableStyle& style) {
+// The corner the table hangs from, when none is given: under the drawings,
+// else beside them when under them its last row would pass the page's bottom margin.
+std::pair<double, double> corner_for(const std::vector<DrawingPlacement>& drawings, const TableStyle& style,
+                                     std::size_t rows, const std::optional<LayoutSheet>& page) {
   if (drawings.empty()) return {0.02, 0.2};
   double left = drawings[0].x_min(), right = drawings[0].x_max(), bottom = drawings[0].y_min(),
          top = drawings[0].y_max();
@@ -53,8 +55,12 @@ std::pair<double, double> corner_for(const std::vector<DrawingPlacement>& drawin
     left = std::min(left, d.x_min()), right = std::max(right, d.x_max());
     bottom = std::min(bottom, d.y_min()), top = std::max(top, d.y_max());
   }
-  if (style.beside) return {right + 2.0 * style.step_m, top};
-  return {left, bottom - 2.0 * style.step_m};
+  const std::pair<double, double> under{left, bottom - 2.0 * style.step_m};
+  const double last_row = under.second - static_cast<double>(rows > 0 ? rows - 1 : 0) * style.step_m;
+  const double lowest = last_row - lettering("0", style.text_height_mm).height_mm / 2.0 * MM;
+  const bool passes = page && lowest < page->bottom_mm() * MM;
+  if (style.beside || passes) return {right + 2.0 * style.step_m, top};
+  return under;
 }
 
 }  // namespace
@@ -109,7 +115,7 @@ std::pair<Json, Json> table_elements(const std::string& title, const std::vector
 int draw_table(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
                const std::vector<TableRow>& rows, const TableStyle& style,
                const std::optional<std::vector<DrawingPlacement>>& placements,
-               const std::optional<std::pair<double, double>>& position) {
+               const std::optional<std::pair<double, double>>& position, const std::optional<LayoutSheet>& page) {
   if (rows.empty()) return 0;
   std::vector<DrawingPlacement> drawings;
   if (placements) {
@@ -119,7 +125,8 @@ int draw_table(ArchicadConnection& connection, const std::string& layout_databas
     clear_types(connection, {"Text", "Hatch"});
     drawings = measure_drawings(connection, layout_database_id);
   }
-  const auto [swatches, texts] = table_elements(title, rows, position.value_or(corner_for(drawings, style)), style);
+  const auto [swatches, texts] = table_elements(
+      title, rows, position.value_or(corner_for(drawings, style, rows.size(), page)), style);
   if (!swatches.empty()) connection.run_tapir("CreateHatches", {{"hatchesData", swatches}});
   create_texts(connection, texts, std::nullopt, PaperUnit::metres);
   return static_cast<int>(rows.size());
