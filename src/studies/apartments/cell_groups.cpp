@@ -148,6 +148,7 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
     for (const Json& s : swatches) fills.push_back(s), ids.emplace_back(std::nullopt);
     for (const Json& t : words) texts.push_back(t);
   }
+  if (settings.drawn) settings.drawn->add_fills(fills), settings.drawn->add_texts(texts);
   const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, ids, measured, settings.outline,
                                                    settings.fill);
   if (!texts.empty()) place_texts(connection, texts, layer_index);

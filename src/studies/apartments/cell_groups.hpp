@@ -12,6 +12,7 @@
 #include "studies/drawing/band_styles.hpp"
 #include "archicad/connection.hpp"
 #include "studies/apartments/floor_patches.hpp"
+#include "studies/drawing/plan_extent.hpp"
 
 namespace quembra::archicad {
 
@@ -46,6 +47,7 @@ struct GroupSettings {
   std::optional<FillAttribute> fill = std::nullopt;
   bool outline = true;
   PaperSink* paper = nullptr;
+  PlanExtent* drawn = nullptr;  // given, takes in the fills, swatches and texts drawn on the plan
 };
 
 // Beside what the drawing draws: 5 m right of the rightmost point of the fills

@@ -410,9 +410,13 @@ void body(const ParsedCommand& parsed) {
                            .base_combination = base};
 
   // A floor drawing's last word, then its sheets.
+  std::vector<InstantSheets> laid;
   auto lay = [&](const FloorDrawing& drawn) {
     say(drawn.report, out);
-    if (drawn.sheets && sheet_per_instant(connection, *drawn.sheets, out)) partial = true;
+    if (drawn.sheets) {
+      if (sheet_per_instant(connection, *drawn.sheets, out)) partial = true;
+      laid.push_back(*drawn.sheets);
+    }
     if (!drawn.report.complete()) partial = true;
   };
 
@@ -447,6 +451,9 @@ void body(const ParsedCommand& parsed) {
     });
     lay(report_area_bands(connection, *result, floor_run, plan_bands, plan_hours, csv_path, storeys, zoom, out));
   }
+
+  // The studies drawn after a sheet was made stay off it.
+  for (const InstantSheets& sheets : laid) hide_later_layers(connection, sheets, out);
 
   // The day as small plans in the worksheet made for it.
   if (series) {

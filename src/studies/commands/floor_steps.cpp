@@ -308,13 +308,15 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
   std::vector<std::string> labels;
   InstantSheets sheets = sheets_for(run, zoom, BAND_SHEET_SCALE);
   sheets.storeys = storeys;
+  archicad::PlanExtent legends;
   try {
     const auto styles = resolve_bands(connection, {}, out);
     const archicad::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
                                                    floor.spacing_m);
     auto drawn = [&](const std::string& label, const std::string& layer, const std::vector<archicad::CellGroup>& groups,
                      const std::string& title) {
-      const auto report = draw_groups(connection, groups, cells, {.title = title, .paper = run.paper}, layer, out);
+      const auto report = draw_groups(connection, groups, cells,
+                                      {.title = title, .paper = run.paper, .drawn = &legends}, layer, out);
       if (!report || !report->complete()) problem = true;
       if (!report) return;
       labels.push_back(label);
@@ -368,6 +370,7 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
   FloorDrawing drawn{StepReport(!problem)};
   if (run.sheets && !labels.empty()) {
     sheets.labels = labels;
+    sheets.zoom = archicad::taking_in(sheets.zoom, legends, BAND_SHEET_SCALE);
     drawn.sheets = std::move(sheets);
   }
   return drawn;

@@ -47,6 +47,36 @@ struct MadeSheet {
 
 std::string table_note(int rows) { return rows > 0 ? ", table of " + std::to_string(rows) + " rows on the sheet" : ""; }
 
+// The tool's layers as they stand now, the request's own among them.
+std::set<std::string> tool_layers_of(archicad::ArchicadConnection& connection, const InstantSheets& request) {
+  std::set<std::string> tool;
+  for (const std::string& name : archicad::tool_layers(connection, request.layer_prefix)) tool.insert(name);
+  for (const std::string& label : request.labels) tool.insert(layer_of(request, label));
+  return tool;
+}
+
+// The label's combination: on the plan its own layer shown and every other layer
+// of the tool hidden; under a study laid on paper every layer of the tool hidden.
+std::string pin_combination(archicad::ArchicadConnection& connection, const InstantSheets& request,
+                            const std::set<std::string>& tool, const std::string& label) {
+  const std::string layer = layer_of(request, label);
+  std::vector<std::string> show, hide;
+  std::string combination;
+  if (request.paper) {
+    combination = archicad::named("Orvant Plan");
+    hide.assign(tool.begin(), tool.end());
+  } else {
+    combination = archicad::named("Orvant " + label);
+    show = {layer};
+    for (const std::string& name : tool)
+      if (name != layer) hide.push_back(name);
+  }
+  const std::set<std::string> extras(request.also_hide.begin(), request.also_hide.end());
+  hide.insert(hide.end(), extras.begin(), extras.end());
+  archicad::ensure_layer_combination(connection, combination, show, hide, request.base_combination);
+  return combination;
+}
+
 }  // namespace
 
 bool is_clock_label(const std::string& label) {
@@ -143,11 +173,7 @@ bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
       out.line("  nothing was drawn, so there are no sheets to make", YELLOW_ON_STDERR);
       return false;
     }
-    std::set<std::string> tool;
-    for (const std::string& name : archicad::tool_layers(connection, request.layer_prefix)) tool.insert(name);
-    for (const std::string& label : request.labels) tool.insert(layer_of(request, label));
-    const std::set<std::string> extra_set(request.also_hide.begin(), request.also_hide.end());
-    const std::vector<std::string> extras(extra_set.begin(), extra_set.end());
+    const std::set<std::string> tool = tool_layers_of(connection, request);
 
     const auto [items, missing] = archicad::storey_items(connection, request.storeys);
     (void)missing;
@@ -163,21 +189,8 @@ bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
 
     std::map<std::string, std::vector<archicad::StoreyView>> views;
     for (const std::string& label : request.labels) {
-      const std::string layer = layer_of(request, label);
-      std::vector<std::string> show, hide;
-      std::string combination;
-      if (request.paper) {
-        combination = archicad::named("Orvant Plan");
-        hide.assign(tool.begin(), tool.end());
-      } else {
-        combination = archicad::named("Orvant " + label);
-        show = {layer};
-        for (const std::string& name : tool)
-          if (name != layer) hide.push_back(name);
-      }
-      hide.insert(hide.end(), extras.begin(), extras.end());
       try {
-        archicad::ensure_layer_combination(connection, combination, show, hide, request.base_combination);
+        const std::string combination = pin_combination(connection, request, tool, label);
         views[label] = archicad::views_for_storeys(connection, items, combination, label, request.scale, request.zoom,
                                                    folder);
         out.line("  " + label + ": views pinned to layer combination " + core::quoted(combination));
@@ -260,7 +273,8 @@ bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
           int drawn = 0;
           if (rows && !rows->empty())
             drawn = archicad::draw_table(connection, sheet.database_id, title, *rows,
-                                         {.text_height_mm = request.table_height_mm, .beside = request.table_beside});
+                                         {.text_height_mm = request.table_height_mm, .beside = request.table_beside},
+                                         std::nullopt, std::nullopt, page);
           out.line("    " + tiled.describe() + table_note(drawn));
         } catch (const archicad::ArchicadError& error) {
           out.line("  " + sheet.planned.name + ": " + error.what(), YELLOW_ON_STDERR);
@@ -308,6 +322,17 @@ bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
     throw;
   }
   return short_on_paper;
+}
+
+void hide_later_layers(archicad::ArchicadConnection& connection, const InstantSheets& request, Printer& out) {
+  if (request.labels.empty()) return;
+  try {
+    const std::set<std::string> tool = tool_layers_of(connection, request);
+    for (const std::string& label : request.labels) pin_combination(connection, request, tool, label);
+  } catch (const archicad::ArchicadError& error) {
+    out.line("  the sheets' layer combinations may show studies drawn after them: " + std::string(error.what()),
+             YELLOW_ON_STDERR);
+  }
 }
 
 }  // namespace quembra::cli

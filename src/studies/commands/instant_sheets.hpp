@@ -85,4 +85,10 @@ std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_tab
 bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request,
                        Printer& out = printer());
 
+// Pins the request's combinations again so that the layers of studies drawn
+// after its sheets were made stay hidden there too: a new layer shows in every
+// combination made before it. A failure is printed and changes nothing else.
+void hide_later_layers(archicad::ArchicadConnection& connection, const InstantSheets& request,
+                       Printer& out = printer());
+
 }  // namespace quembra::cli

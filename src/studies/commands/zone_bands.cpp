@@ -215,8 +215,8 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
       database = archicad::create_layout(connection, name, master.identifier());
       connection.run_tapir("SaveProject");
     }
-    lines = archicad::draw_statistics(connection, database, "Communal open space -- areas",
-                                      areas_rows(result, options));
+    lines = archicad::draw_statistics(connection, database, "Communal open space -- areas", areas_rows(result, options),
+                                      {.from_page_top = true});
   } catch (const archicad::ArchicadError& error) {
     out.line(std::string("  areas sheet: ") + error.what(), {.colour = Colour::yellow, .to_stderr = true});
     back_to_a_plan(connection, out);
@@ -396,6 +396,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
   std::map<std::string, std::vector<archicad::TableRow>> tables;
   std::map<std::string, std::string> titles;
   std::vector<archicad::TableRow> by_hour;
+  std::map<std::string, archicad::PlanExtent> legends;
   const auto draw = [&](const std::vector<archicad::CellGroup>& groups, const std::string& label,
                         const std::string& title) -> std::optional<archicad::PenetrationReport> {
     const std::string layer = options.layer_prefix + " " + label;
@@ -405,7 +406,8 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
                                                                        .on_storey = shared,
                                                                        .max_residual_m = options.max_residual_m,
                                                                        .fill = fill,
-                                                                       .outline = options.outline});
+                                                                       .outline = options.outline,
+                                                                       .drawn = &legends[label]});
       print_lines(report.describe());
       if (!report.complete()) problem = true;
       drawn.push_back({label, layer});
@@ -499,6 +501,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
       InstantSheets& target = has_clock(plan.label) ? hourly : whole;
       target.labels.push_back(plan.label);
       target.layers[plan.label] = plan.layer;
+      target.zoom = archicad::taking_in(target.zoom, legends[plan.label], ZONE_SHEET_SCALE);
     }
     if (!whole.labels.empty() || drawn.empty()) {
       // With every plan refused it says there are no sheets to make.

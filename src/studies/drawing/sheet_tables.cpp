@@ -1,6 +1,7 @@
 #include "studies/drawing/sheet_tables.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,17 +45,44 @@ std::vector<std::string> title_lines(const std::string& title, double width_m, d
   return lines;
 }
 
-// The corner the table hangs from, when none is given.
-std::pair<double, double> corner_for(const std::vector<DrawingPlacement>& drawings, const TableStyle& style) {
-  if (drawings.empty()) return {0.02, 0.2};
+// The lowest and the highest the texts reach on paper, by the lettering measure
+// (heights in metres, each text at its vertical middle).
+std::pair<double, double> reach(const Json& texts) {
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (const Json& t : texts) {
+    const double y = t["coordinate"]["y"].get<double>();
+    const double half = lettering(t["text"].get<std::string>(), t["height"].get<double>() * MM_PER_M).height_mm /
+                        MM_PER_M / 2.0;
+    low = std::min(low, y - half), high = std::max(high, y + half);
+  }
+  return {low, high};
+}
+
+// The table's swatches and texts where they go when no corner is given: under
+// the drawings, its title clear of them; beside them when asked, or when under
+// them its last row would pass the page's bottom margin.
+std::pair<Json, Json> placed_table(const std::string& title, const std::vector<TableRow>& rows,
+                                   const std::vector<DrawingPlacement>& drawings, const TableStyle& style,
+                                   const std::optional<LayoutSheet>& page) {
+  if (drawings.empty()) return table_elements(title, rows, {0.02, 0.2}, style);
   double left = drawings[0].x_min(), right = drawings[0].x_max(), bottom = drawings[0].y_min(),
          top = drawings[0].y_max();
   for (const auto& d : drawings) {
     left = std::min(left, d.x_min()), right = std::max(right, d.x_max());
     bottom = std::min(bottom, d.y_min()), top = std::max(top, d.y_max());
   }
-  if (style.beside) return {right + 2.0 * style.step_m, top};
-  return {left, bottom - 2.0 * style.step_m};
+  const std::pair<double, double> beside{right + 2.0 * style.step_m, top};
+  if (style.beside) return table_elements(title, rows, beside, style);
+  std::pair<double, double> under{left, bottom - 2.0 * style.step_m};
+  auto elements = table_elements(title, rows, under, style);
+  const auto [low, high] = reach(elements.second);
+  const double rise = high - (bottom - style.step_m);
+  if (rise > 0.0) {
+    under.second -= rise;
+    elements = table_elements(title, rows, under, style);
+  }
+  if (page && low - std::max(rise, 0.0) < page->bottom_mm() * MM) return table_elements(title, rows, beside, style);
+  return elements;
 }
 
 }  // namespace
@@ -109,7 +137,7 @@ std::pair<Json, Json> table_elements(const std::string& title, const std::vector
 int draw_table(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
                const std::vector<TableRow>& rows, const TableStyle& style,
                const std::optional<std::vector<DrawingPlacement>>& placements,
-               const std::optional<std::pair<double, double>>& position) {
+               const std::optional<std::pair<double, double>>& position, const std::optional<LayoutSheet>& page) {
   if (rows.empty()) return 0;
   std::vector<DrawingPlacement> drawings;
   if (placements) {
@@ -119,7 +147,8 @@ int draw_table(ArchicadConnection& connection, const std::string& layout_databas
     clear_types(connection, {"Text", "Hatch"});
     drawings = measure_drawings(connection, layout_database_id);
   }
-  const auto [swatches, texts] = table_elements(title, rows, position.value_or(corner_for(drawings, style)), style);
+  const auto [swatches, texts] = position ? table_elements(title, rows, *position, style)
+                                          : placed_table(title, rows, drawings, style, page);
   if (!swatches.empty()) connection.run_tapir("CreateHatches", {{"hatchesData", swatches}});
   create_texts(connection, texts, std::nullopt, PaperUnit::metres);
   return static_cast<int>(rows.size());

@@ -59,12 +59,15 @@ std::pair<Json, Json> table_elements(const std::string& title, const std::vector
 
 // Draws the table and answers its row count; no rows draw nothing. Without
 // placements the layout is a finished sheet: made current, cleared of Texts and
-// Hatches, its Drawings measured for the corner. The swatches' answer is not
-// inspected: a refused swatch does not stop the figures.
+// Hatches, its Drawings measured for the corner. Without a position the table
+// hangs under the drawings, its title clear of them, or beside them where the
+// page given has no room under them. The swatches' answer is not inspected: a refused swatch does not
+// stop the figures.
 int draw_table(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
                const std::vector<TableRow>& rows, const TableStyle& style = {},
                const std::optional<std::vector<DrawingPlacement>>& placements = std::nullopt,
-               const std::optional<std::pair<double, double>>& position = std::nullopt);
+               const std::optional<std::pair<double, double>>& position = std::nullopt,
+               const std::optional<LayoutSheet>& page = std::nullopt);
 
 // The top-left of the figures column, in metres of paper: the same place on
 // every sheet, top right beside the title block.

@@ -246,7 +246,7 @@ TEST_F(FloorPlans, SheetsOnThePlanFileEachLabelUnderItsSubsetShowingOneLayer) {
   const Finished done = run(arguments);
   ASSERT_EQ(done.code, 0) << done.out << done.err;
   const Json now = project();
-  EXPECT_TRUE(drawn_well(now, {.on_page = false, .inside_frames = false}));
+  EXPECT_TRUE(drawn_well(now));
   const auto instants = filed_under(now["navigator"]["LayoutBook"], "SHADOW DIAGRAMS");
   const auto analysis = filed_under(now["navigator"]["LayoutBook"], "ADG DIAGRAMS");
   EXPECT_EQ(instants, (std::vector<std::string>{"14 | Orvant 09:00", "14 | Orvant 12:00"}));

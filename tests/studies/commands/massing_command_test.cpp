@@ -547,7 +547,7 @@ TEST_F(MassingZones, DrawsPlansSheetsAndFilesOverThreeStoreys) {
                              "receives at least 2 hours", "  09:00 ", "  15:00 ",
                              "  areas sheet '14 | Communal Areas': 20 lines on master "});
   const Json now = project();
-  EXPECT_TRUE(drawn_well(now, {.inside_frames = false}));
+  EXPECT_TRUE(drawn_well(now));
   const auto layouts = layout_names(now);
   for (const std::string name :
        {"14 | Orvant Communal", "14 | Orvant Communal 2h", "14 | Orvant Level 1 Communal 09:00-Communal 12:00",
@@ -639,21 +639,43 @@ TEST_F(MassingZones, AnUnsavedAreasSheetIsNamedAndAStopThereHandsTheFloorPlanBac
   EXPECT_EQ(current_window(project()), "FloorPlan");
 }
 
-TEST_F(MassingZones, TheAreasSheetContinuesInASecondColumnRatherThanPassTheBottomMargin) {
-  const Finished run_ = run({"--zone-hours", "24", "--zone-stats", "--no-zone-bands"});
-  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
-  const Json now = project();
+// A master as wide as an A3 and as short as an A4, so the areas sheet runs out of lines.
+class MassingShortPage : public MassingZones {
+  void change(Json& f) override {
+    communal_terraces(f);
+    const std::string database = "7A5E0000-0000-4000-8000-0000000000AA";
+    for (auto& folder : f["navigator"]["LayoutBook"]["children"])
+      if (folder["name"] == "Masters")
+        folder["children"].push_back({{"guid", "7A5E0000-0000-4000-8000-0000000000AB"},
+                                      {"name", "Short wide"},
+                                      {"type", "MasterLayoutItem"},
+                                      {"prefix", ""},
+                                      {"database", database},
+                                      {"children", Json::array()}});
+    f["databases"].push_back({{"guid", database},
+                              {"windowType", "MasterLayout"},
+                              {"name", "Short wide"},
+                              {"layoutSettings",
+                               {{"horizontalSize", 420.0},
+                                {"verticalSize", 210.0},
+                                {"leftMargin", 10.0},
+                                {"topMargin", 10.0},
+                                {"rightMargin", 10.0},
+                                {"bottomMargin", 10.0}}}});
+  }
+};
+
+// Every text's box (characters x 0.6 x height by the height, about its
+// left-middle anchor) of the "14 | Communal Areas" layout.
+struct TextBox {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+std::vector<TextBox> areas_texts(const Json& now) {
   std::string layout;
   for (const auto& db : now["databases"])
     if (db.value("name", "") == "14 | Communal Areas") layout = db["guid"];
-  ASSERT_FALSE(layout.empty());
-  // Every text's box (characters x 0.6 x height by the height, about its
-  // left-middle anchor) inside the A1 page less its 10 mm margins, none on another.
-  struct Box {
-    double x0, y0, x1, y1;
-    std::string text;
-  };
-  std::vector<Box> boxes;
+  std::vector<TextBox> boxes;
   for (const auto& e : now["elements"]) {
     if (e["type"] != "Text" || e.value("database", "") != layout) continue;
     const Json& r = e["request"];
@@ -662,23 +684,37 @@ TEST_F(MassingZones, TheAreasSheetContinuesInASecondColumnRatherThanPassTheBotto
     const double x = r["coordinate"]["x"].get<double>(), y = r["coordinate"]["y"].get<double>();
     boxes.push_back({x, y - h / 2, x + static_cast<double>(text.size()) * 0.6 * h, y + h / 2, text});
   }
+  return boxes;
+}
+
+TEST_F(MassingZones, TheAreasSheetStartsUnderThePagesTopMargin) {
+  const Finished run_ = run({"--zone-hours", "24", "--zone-stats", "--no-zone-bands"});
+  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
+  const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
+  const std::vector<TextBox> boxes = areas_texts(now);
+  ASSERT_GE(boxes.size(), 20u);
+  // The title's top within a line or two of the A1's 584 mm top margin, not halfway down.
+  double highest = 0.0;
+  std::set<double> columns;
+  for (const TextBox& b : boxes) highest = std::max(highest, b.y1), columns.insert(b.x0);
+  EXPECT_LE(highest, 0.584 + 1e-9);
+  EXPECT_GE(highest, 0.584 - 0.015);
+  EXPECT_EQ(columns.size(), 1u);
+}
+
+TEST_F(MassingShortPage, TheAreasSheetContinuesInASecondColumnRatherThanPassTheBottomMargin) {
+  const Finished run_ = run({"--zone-hours", "24", "--zone-stats", "--no-zone-bands", "--master-layout", "Short wide"});
+  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
+  const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
+  const std::vector<TextBox> boxes = areas_texts(now);
   ASSERT_GE(boxes.size(), 20u);
   std::set<double> columns;
-  for (const Box& b : boxes) {
-    columns.insert(b.x0);
-    EXPECT_GE(b.y0, 0.010 - 1e-9) << b.text;
-    EXPECT_LE(b.y1, 0.584 + 1e-9) << b.text;
-    EXPECT_GE(b.x0, 0.010 - 1e-9) << b.text;
-    EXPECT_LE(b.x1, 0.831 - 0.100 + 1e-9) << b.text;
-  }
-  for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-      const Box &a = boxes[i], &b = boxes[j];
-      EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << a.text << " | " << b.text;
-    }
+  for (const TextBox& b : boxes) columns.insert(b.x0);
   EXPECT_EQ(columns.size(), 2u);
   const auto last = std::find_if(boxes.begin(), boxes.end(),
-                                 [](const Box& b) { return b.text.starts_with("Quembra "); });
+                                 [](const TextBox& b) { return b.text.starts_with("Quembra "); });
   ASSERT_NE(last, boxes.end());
   EXPECT_GT(last->x0, 0.03);
 }

@@ -365,15 +365,19 @@ TEST(DrawnChecks, FindTextsOffThePageOverEachOtherInTheTitleBlockAndContentOutsi
          }
        },
        "\"Study\" Text \"PATCH 12:00\" overlaps"},
+      {"a layout text across a Drawing's frame",
+       [&](Json& p) { p["elements"].push_back(text(0.13, 0.3, "ACROSS THE FRAME")); },
+       "Text \"ACROSS THE FRAME\" stands across the frame of Drawing \"Study\""},
   };
   for (const Case& c : cases) {
     Json project = sound;
     c.change(project);
     EXPECT_NE(testing::drawn_report(project).find(c.found), std::string::npos) << c.fault;
   }
-  // Texts one under the other at their height apart, and one on a hidden layer, are sound.
+  // Texts one under the other at their height apart, and a label laid wholly over the Drawing, are sound.
   Json stacked = sound;
   stacked["elements"].push_back(text(0.1, 0.4965, "HELLO"));
+  stacked["elements"].push_back(text(0.28, 0.3, "LABEL"));
   EXPECT_EQ(testing::drawn_report(stacked), "");
 }
 

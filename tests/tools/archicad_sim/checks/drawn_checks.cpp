@@ -189,6 +189,7 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
       }
   };
   const auto same = [](Point p) { return p; };
+  std::vector<Shown> frames, own_texts;
   for (const auto& e : project.value("elements", Json::array())) {
     if (e.value("database", "") != db.value("guid", "") || hidden.count(e.value("layer", 0LL))) continue;
     const bool placed = e.value("type", "") == "Drawing" && e.contains("frame") &&
@@ -196,7 +197,7 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
     if (!placed) {
       if (auto s = shown(e, same, 1.0, 0.0)) {
         on_page(*s);
-        if (s->text) texts.push_back(*s);
+        if (s->text) texts.push_back(*s), own_texts.push_back(*s);
       }
       continue;
     }
@@ -204,6 +205,7 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
     const Ring corners = archicad_sim::render::frame_corners(frame);
     const std::string drawing = e.value("details", Json::object()).value("customName", e.value("guid", ""));
     on_page(Shown{"Drawing \"" + drawing + "\"", corners, false, {}});
+    frames.push_back(Shown{"Drawing \"" + drawing + "\"", corners, false, {}});
     const std::string view = frame.value("view", "");
     const Json* node = view.empty() ? nullptr : archicad_sim::navigator_node(project, view);
     const Json* source = node ? archicad_sim::database_of(project, node->value("database", "")) : nullptr;
@@ -238,6 +240,14 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
                                    outside, drawing, first));
   }
   if (!checks.texts_apart) return;
+  // A text of the layout's own may stand over a Drawing, as labels laid over a plan do, but not across its frame.
+  for (const Shown& text : own_texts)
+    for (const Shown& frame : frames) {
+      bool within = true;
+      for (const auto& p : text.box) within = within && inside_convex(frame.points, p, TOLERANCE_M);
+      if (!within && overlap(text.box, frame.points))
+        faults.push_back(fmt::format("{}: {} stands across the frame of {}", name, text.what, frame.what));
+    }
   for (std::size_t i = 0; i < texts.size(); ++i)
     for (std::size_t j = i + 1; j < texts.size(); ++j)
       if (overlap(texts[i].box, texts[j].box))

@@ -16,7 +16,7 @@ namespace quembra::testing {
 struct DrawnChecks {
   double title_block_mm = 100.0;
   bool on_page = true;        // inside the page less its margins, outside the title-block room
-  bool texts_apart = true;    // no two texts' boxes overlap
+  bool texts_apart = true;    // no two texts' boxes overlap, nor a layout's text a Drawing's frame
   bool inside_frames = true;  // a Drawing's content inside its frame
 };
 

@@ -1,0 +1,75 @@
+#include "studies/drawing/plan_extent.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "studies/drawing/placer.hpp"
+
+namespace quembra::archicad {
+
+namespace {
+
+std::optional<double> finite(const Json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key) || !object[key].is_number()) return std::nullopt;
+  const double value = object[key].get<double>();
+  return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+void grow(std::optional<Zoom>& box, double x, double y) {
+  if (!box) box = Zoom{x, y, x, y};
+  box->x_min = std::min(box->x_min, x), box->y_min = std::min(box->y_min, y);
+  box->x_max = std::max(box->x_max, x), box->y_max = std::max(box->y_max, y);
+}
+
+}  // namespace
+
+void PlanExtent::add_fills(const Json& fills) {
+  if (!fills.is_array()) return;
+  for (const Json& fill : fills) {
+    if (!fill.is_object() || !fill.contains("coordinates") || !fill["coordinates"].is_array()) continue;
+    for (const Json& p : fill["coordinates"]) {
+      const auto x = finite(p, "x"), y = finite(p, "y");
+      if (x && y) points_.emplace_back(*x, *y);
+    }
+  }
+}
+
+void PlanExtent::add_texts(const Json& texts) {
+  if (!texts.is_array()) return;
+  for (const Json& text : texts) {
+    if (!text.is_object() || !text.contains("coordinate")) continue;
+    const auto x = finite(text["coordinate"], "x"), y = finite(text["coordinate"], "y");
+    const auto height = finite(text, "height");
+    if (!x || !y || !height || !text.contains("text") || !text["text"].is_string()) continue;
+    const Lettering size = lettering(text["text"].get<std::string>(), *height);
+    const std::string justification = text.value("justification", "Left");
+    const double left_share = justification == "Right" ? 1.0 : justification == "Center" ? 0.5 : 0.0;
+    texts_.push_back({*x, *y, size.width_mm, size.height_mm, left_share});
+  }
+}
+
+void PlanExtent::add(const PlanExtent& other) {
+  points_.insert(points_.end(), other.points_.begin(), other.points_.end());
+  texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
+}
+
+std::optional<Zoom> PlanExtent::at_scale(double scale) const {
+  std::optional<Zoom> box;
+  for (const auto& [x, y] : points_) grow(box, x, y);
+  const double metres_per_mm = scale / 1000.0;
+  for (const Text& t : texts_) {
+    const double w = t.width_mm * metres_per_mm, h = t.height_mm * metres_per_mm;
+    grow(box, t.x - t.left_share * w, t.y - h / 2.0);
+    grow(box, t.x + (1.0 - t.left_share) * w, t.y + h / 2.0);
+  }
+  return box;
+}
+
+std::optional<Zoom> taking_in(const std::optional<Zoom>& zoom, const PlanExtent& extent, double scale, double margin) {
+  const std::optional<Zoom> drawn = extent.at_scale(scale);
+  if (!zoom || !drawn) return zoom;
+  return Zoom{std::min(zoom->x_min, drawn->x_min - margin), std::min(zoom->y_min, drawn->y_min - margin),
+              std::max(zoom->x_max, drawn->x_max + margin), std::max(zoom->y_max, drawn->y_max + margin)};
+}
+
+}  // namespace quembra::archicad
