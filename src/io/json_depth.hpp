@@ -106,6 +106,8 @@ Json read_json(std::string_view text, TooDeep deep = TooDeep::refuse) {
   } catch (const typename Json::parse_error& error) {
     throw JsonRefusal(JsonRefusal::Kind::not_json, json_line_at(whole, error.byte > 0 ? error.byte - 1 : 0),
                       error.what());
+  } catch (const typename Json::exception& error) {
+    throw JsonRefusal(JsonRefusal::Kind::not_json, 1, error.what());
   }
 }
 
