@@ -275,9 +275,13 @@ class Dispatcher {
     // member that held one is refused where it is read. A lone surrogate
     // escape, which JavaScript writes, stands for U+FFFD.
     const std::string replaced = core::lone_surrogates_replaced(text);
-    const std::string cut = io::json_too_deep_at(replaced) ? io::json_cut_to_depth(replaced) : std::string{};
-    Json value = Json::parse(cut.empty() ? std::string_view{replaced} : std::string_view{cut}, nullptr, false);
-    if (value.is_discarded()) return core_->error(nullptr, PARSE_ERROR, "not JSON");
+    Json value;
+    try {
+      value = io::read_json<Json>(replaced, io::TooDeep::cut);
+    } catch (const io::JsonRefusal& refusal) {
+      if (refusal.kind() != io::JsonRefusal::Kind::trailing) return core_->error(nullptr, PARSE_ERROR, "not JSON");
+      return core_->error(nullptr, PARSE_ERROR, std::string(refusal.what()) + "; send one message a line");
+    }
     if (!value.is_array()) return message(std::move(value));
     // Members are moved, never copied: a deeply nested value is not walked.
     for (Json& member : value) message(std::move(member));

@@ -35,14 +35,6 @@ std::string whole_file(const fs::path& file) {
   return bytes;
 }
 
-// The line of the first error, counted from 1; `byte` is the parser's count of
-// characters read, the offending one included.
-std::size_t line_of(std::string_view text, std::size_t byte) {
-  const std::size_t before = std::min(text.size(), byte > 0 ? byte - 1 : 0);
-  return 1 +
-         static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(before), '\n'));
-}
-
 std::string reason_of(const std::exception& error) {
   if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message();
   if (const auto* failure = dynamic_cast<const io::WriteFailure*>(&error)) return failure->reason();
@@ -61,18 +53,13 @@ Settings read_settings(const fs::path& file) {
   if (core::utf8_replacing(bytes) != bytes) throw SettingsFileError("it is not a text file");
   // The JSON reader would skip a byte-order mark; a settings file has none.
   if (bytes.starts_with("\xEF\xBB\xBF")) throw SettingsFileError("it is not a settings file (line 1)");
-  // The JSON reader takes a NUL byte for the end of its input and would accept
-  // whatever follows it; in JSON text a NUL is never valid.
-  if (const auto nul = bytes.find('\0'); nul != std::string::npos)
-    throw SettingsFileError(fmt::format("it is not a settings file (line {})", line_of(bytes, nul + 1)));
-  if (const auto deep = io::json_too_deep_at(bytes))
-    throw SettingsFileError(
-        fmt::format("it is not a settings file (line {}: {})", line_of(bytes, *deep), io::json_depth_refusal()));
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(bytes);
-  } catch (const nlohmann::json::parse_error& error) {
-    throw SettingsFileError(fmt::format("it is not a settings file (line {})", line_of(bytes, error.byte)));
+    document = io::read_json<nlohmann::json>(bytes);
+  } catch (const io::JsonRefusal& refusal) {
+    if (refusal.kind() == io::JsonRefusal::Kind::too_deep)
+      throw SettingsFileError(fmt::format("it is not a settings file (line {}: {})", refusal.line(), refusal.what()));
+    throw SettingsFileError(fmt::format("it is not a settings file (line {})", refusal.line()));
   }
   if (!document.is_object()) throw SettingsFileError("it is not a settings file (no settings in it)");
   Settings settings;

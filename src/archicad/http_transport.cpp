@@ -70,11 +70,17 @@ Json HttpTransport::send(const Json& payload) {
                           answer.error_kind + ").");
   }
   if (answer.status >= 400) throw unreachable("HTTP Error " + std::to_string(answer.status));
-  if (io::json_too_deep_at(answer.body))
-    throw ArchicadError("Archicad returned an answer " + io::json_depth_refusal() + "; nothing of it was used.");
   try {
-    return Json::parse(answer.body);
-  } catch (const Json::parse_error&) {
+    return io::read_json<Json>(answer.body);
+  } catch (const io::JsonRefusal& refusal) {
+    switch (refusal.kind()) {
+      case io::JsonRefusal::Kind::too_deep:
+        throw ArchicadError("Archicad returned an answer " + std::string(refusal.what()) + "; nothing of it was used.");
+      case io::JsonRefusal::Kind::trailing:
+        throw ArchicadError("Archicad returned an answer in which " + std::string(refusal.what()) +
+                            "; nothing of it was used.");
+      case io::JsonRefusal::Kind::not_json: break;
+    }
     throw ArchicadError("Archicad returned something that is not JSON: " +
                         byte_literal(std::string_view(answer.body).substr(0, 200)));
   }

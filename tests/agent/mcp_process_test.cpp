@@ -156,6 +156,9 @@ TEST(McpProcess, AnswersEachMessageAndNothingButProtocolReachesStandardOutput) {
       {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\"}",
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"not JSON"}})"},
       {R"({"jsonrpc":"2.0","id":2,"method":"ping"})", R"({"jsonrpc":"2.0","id":2,"result":{}})"},
+      {std::string(R"({"jsonrpc":"2.0","id":2,"method":"ping"})") + '\0' + "junk",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"a NUL byte follows the JSON document at line 1; )"
+       R"(nothing but whitespace may follow it; send one message a line"}})"},
       {std::string(100000, '['), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"not JSON"}})"},
       {R"({"jsonrpc":"1.0","id":3,"method":"ping"})",
        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"not a request"}})"},

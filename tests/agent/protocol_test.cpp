@@ -65,6 +65,18 @@ TEST(Protocol, EachMessageGetsItsAnswerOrNone) {
       {"bytes that are not UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\"}", {not_json}},
       {"100,000 open brackets", std::string(100000, '['), {not_json}},
       {"deeply nested, valid", std::string(100000, '[') + std::string(100000, ']'), {not_request}},
+      {"NUL after the message",
+       std::string("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\0junk", 45),
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"a NUL byte follows the JSON document at line 1; )"
+        R"(nothing but whitespace may follow it; send one message a line"}})"}},
+      {"two messages on a line",
+       R"({"jsonrpc":"2.0","id":1,"method":"ping"}{"jsonrpc":"2.0","id":2,"method":"ping"})",
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"a second document follows the JSON document at )"
+        R"(line 1; nothing but whitespace may follow it; send one message a line"}})"}},
+      {"garbage after the message",
+       R"({"jsonrpc":"2.0","id":1,"method":"ping"} x)",
+       {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"more text follows the JSON document at line 1; )"
+        R"(nothing but whitespace may follow it; send one message a line"}})"}},
       {"blank line", "   \t ", {}},
       {"trimmed",
        "\t {\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"} \r",

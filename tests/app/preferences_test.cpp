@@ -77,6 +77,8 @@ TEST_F(Preferences, FilesThatHoldNoSettings) {
       {"latin-1", "{\"layer_prefix\": \"14 \xE9\"}", "it is not a text file"},
       {"NUL after", std::string("{\"year\": \"2024\"}\n\0", 18), "it is not a settings file (line 2)"},
       {"NUL then text", std::string("{}\0{\"x\"", 7), "it is not a settings file (line 1)"},
+      {"a second document", "{\"year\": \"2024\"}\n\n{}", "it is not a settings file (line 3)"},
+      {"text after", "{\"year\": \"2024\"} x", "it is not a settings file (line 1)"},
   };
   for (const Case& c : cases) {
     const fs::path file = root() / "bad.json";

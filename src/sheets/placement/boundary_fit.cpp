@@ -205,11 +205,15 @@ Fit load_fit(const std::filesystem::path& path) {
   if (!in) throw refuse("it cannot be opened");
   std::stringstream text;
   text << in.rdbuf();
-  if (io::json_too_deep_at(text.str())) throw refuse("it is " + io::json_depth_refusal());
   nlohmann::json object;
   try {
-    object = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::exception&) {
+    object = io::read_json<nlohmann::json>(text.str());
+  } catch (const io::JsonRefusal& refusal) {
+    switch (refusal.kind()) {
+      case io::JsonRefusal::Kind::too_deep: throw refuse(std::string("it is ") + refusal.what());
+      case io::JsonRefusal::Kind::trailing: throw refuse(refusal.what());
+      case io::JsonRefusal::Kind::not_json: break;
+    }
     throw refuse("it is not JSON");
   }
   try {

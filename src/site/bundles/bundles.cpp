@@ -147,12 +147,13 @@ std::string read_text(const std::filesystem::path& path) {
 ojson bundle_object(const std::filesystem::path& path, std::string_view kind) {
   ojson object;
   const std::string text = read_text(path);
-  if (io::json_too_deep_at(text))
-    throw std::invalid_argument(fmt::format("{}: {}", path.string(), io::json_depth_refusal()));
   try {
-    object = ojson::parse(text);
-  } catch (const ojson::parse_error& error) {
-    throw std::invalid_argument(fmt::format("{}: {}", path.string(), error.what()));
+    object = io::read_json<ojson>(text);
+  } catch (const io::JsonRefusal& refusal) {
+    if (refusal.kind() == io::JsonRefusal::Kind::trailing)
+      throw std::invalid_argument(
+          fmt::format("{}: {}; remove what follows, or fetch the site again.", path.string(), refusal.what()));
+    throw std::invalid_argument(fmt::format("{}: {}", path.string(), refusal.what()));
   }
   if (!object.is_object() || member_or_null(object, "kind") != kind)
     throw std::invalid_argument(fmt::format("{} is not a saved {} bundle", path.string(), kind));

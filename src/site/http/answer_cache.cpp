@@ -37,9 +37,13 @@ std::optional<nlohmann::ordered_json> read_cache_entry(const std::filesystem::pa
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (io::json_too_deep_at(text)) return std::nullopt;  // read as a miss, like any damaged entry
-  auto value = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  nlohmann::ordered_json value;
+  try {
+    value = io::read_json<nlohmann::ordered_json>(text);
+  } catch (const io::JsonRefusal&) {
+    return std::nullopt;  // read as a miss, like any damaged entry
+  }
+  if (!value.is_object()) return std::nullopt;
   return value;
 }
 

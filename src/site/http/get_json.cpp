@@ -23,12 +23,18 @@ bool is_empty_value(const nlohmann::ordered_json& value) {
 }
 
 nlohmann::ordered_json json_body(std::string_view label, std::string_view body) {
-  if (io::json_too_deep_at(body)) throw FetchError(std::string{label}, "an answer " + io::json_depth_refusal());
   try {
     // The parser refuses ill-formed UTF-8 inside strings; outside them any
     // byte that is not JSON fails anyway.
-    return nlohmann::ordered_json::parse(body);
-  } catch (const nlohmann::ordered_json::exception&) {
+    return io::read_json<nlohmann::ordered_json>(body);
+  } catch (const io::JsonRefusal& refusal) {
+    switch (refusal.kind()) {
+      case io::JsonRefusal::Kind::too_deep:
+        throw FetchError(std::string{label}, "an answer " + std::string(refusal.what()));
+      case io::JsonRefusal::Kind::trailing:
+        throw FetchError(std::string{label}, "an answer in which " + std::string(refusal.what()));
+      case io::JsonRefusal::Kind::not_json: break;
+    }
     throw FetchError(std::string{label}, "not JSON (" + core::quoted_bytes(body.substr(0, SHOWN_BODY_BYTES)) + ")");
   }
 }

@@ -75,15 +75,13 @@ nlohmann::ordered_json overpass(const Http& http, std::string_view query, const 
         last_failure = FetchError(endpoint, "non-JSON response").what();
         continue;
       }
-      if (io::json_too_deep_at(text)) {
-        last_failure = FetchError(endpoint, "an answer " + io::json_depth_refusal()).what();
-        continue;
-      }
       nlohmann::ordered_json answer;
       try {
-        answer = nlohmann::ordered_json::parse(text);
-      } catch (const nlohmann::ordered_json::exception& error) {
-        last_failure = FetchError(endpoint, std::string{"unreadable JSON: "} + error.what()).what();
+        answer = io::read_json<nlohmann::ordered_json>(text);
+      } catch (const io::JsonRefusal& refusal) {
+        const bool deep = refusal.kind() == io::JsonRefusal::Kind::too_deep;
+        last_failure =
+            FetchError(endpoint, (deep ? "an answer " : "unreadable JSON: ") + std::string(refusal.what())).what();
         continue;
       }
       if (!answer.is_object()) {

@@ -178,6 +178,21 @@ TEST_F(SiteFetch, ASoftFailureIsPrintedPlainlyThenInYellowAndSavedThenLoadedOffl
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "  WARN " + warning), 1);
   EXPECT_EQ(fixture.requests().size(), before);
 
+  // A saved bundle with anything after its document stops the run, naming the
+  // file, the line and the way out; the bundle is left as it was.
+  const std::string saved = file_text(data("context.json"));
+  std::ofstream(data("context.json"), std::ios::app | std::ios::binary) << '\0' << "junk";
+  const Finished trailing = site({"--from", out.string(), "--fetch-only"});
+  EXPECT_EQ(trailing.code, 2);
+  const auto lines_before = static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n'));
+  EXPECT_NE(trailing.err.find("  context: " + data("context.json").string() +
+                              ": a NUL byte follows the JSON document at line " + std::to_string(lines_before + 1) +
+                              "; nothing but whitespace may follow it; remove what follows, or fetch the site again."),
+            std::string::npos)
+      << trailing.err;
+  EXPECT_EQ(file_text(data("context.json")), saved + std::string(1, '\0') + "junk");
+  std::ofstream(data("context.json"), std::ios::binary) << saved;
+
   // A saved bundle that does not read stops the run, naming its kind.
   std::ofstream(data("site.json")) << R"({"kind": "context"})";
   const Finished unreadable = site({"--from", out.string(), "--fetch-only"});

@@ -118,6 +118,21 @@ TEST_F(SiteRoad, ASheetInFrontUsesTheSavedFitAndAFitLayerOfNoneReadsNoLayer) {
   EXPECT_EQ(file_text(fit_file()), saved);
   EXPECT_EQ(fixture.requests().size(), requests) << "--from sends no request";
 
+  // A saved fit with anything after its document is not used, and is left as it was.
+  std::ofstream(fit_file(), std::ios::binary) << saved << '\0' << "junk";
+  sim->post(Json{{"act", "front"}, {"database", LAYOUT}}.dump(), "/__sim/act");
+  const Finished trailing = from(with(NO_SHEETS, {"--fit-layer", "AUTO"}));
+  ASSERT_EQ(trailing.code, 0) << trailing.out << trailing.err;
+  const auto lines = static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n'));
+  EXPECT_NE(trailing.out.find(
+                "  the saved fit at " + fit_file().string() + " could not be read ('" + fit_file().string() +
+                "' is not a boundary fit: a NUL byte follows the JSON document at line " + std::to_string(lines + 1) +
+                "; nothing but whitespace may follow it. Delete it to fit the site again.); the frame is "
+                "unfitted."),
+            std::string::npos)
+      << trailing.out;
+  EXPECT_EQ(file_text(fit_file()), saved + std::string(1, '\0') + "junk");
+
   sim->post(Json{{"act", "front"}, {"database", LAYOUT}}.dump(), "/__sim/act");
   const Finished none = from(with(NO_SHEETS, {"--fit-layer", "None", "--keep-location"}));
   ASSERT_EQ(none.code, 0) << none.out << none.err;

@@ -61,6 +61,15 @@ TEST_F(GetJson, InvalidUtf8InsideAStringIsNotJson) {
   EXPECT_THAT(failure("/t/bad", {.label = "lots"}), StartsWith("lots -> not JSON ('{\"name\": \"\\xff\"}')"));
 }
 
+TEST_F(GetJson, AnythingButWhitespaceAfterTheDocumentIsRefused) {
+  fixture.always("/t/", {{"body", std::string("{\"a\": 1}\n\0{\"b\": 2}", 17)}});
+  EXPECT_EQ(failure("/t/two", {.label = "lots"}),
+            "lots -> an answer in which a NUL byte follows the JSON document at line 2; nothing but whitespace may "
+            "follow it");
+  fixture.always("/t/", {{"body", "{\"a\": 1}\r\n"}});
+  EXPECT_EQ(get_json(http, fixture.url("/t/one"), {}).at("a"), 1);
+}
+
 TEST_F(GetJson, EmptyErrorMembersPassAndOthersFail) {
   const struct {
     const char* error;
