@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli/naming.hpp"
+#include "drawn_checks.hpp"
 #include "sheets/placement/map_field.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "sheets/commands/site_sheets.hpp"
@@ -246,24 +247,34 @@ TEST_F(SiteSheets, WithoutThePictureCommandTheSheetIsDrawnWithoutItsPhotoAndANot
   EXPECT_EQ(in_database(report.database_id(), {"Hatch"}), report.fills());
 }
 
-TEST_F(SiteSheets, TheSummaryIsDrawnOnALayoutOfItsOwnAndAssumedA1IsSaid) {
+// A layout made since the last save cannot be read; its master's page, which it
+// takes, can. Only when neither can is an A1 assumed and said.
+TEST_F(SiteSheets, TheSummaryStandsInsideItsMastersMarginsAndAssumedA1IsSaidOnlyWhenNoPageIsRead) {
   const site::SummaryBundle summary = site::load_summary(SAVED / "summary.json");
   std::vector<std::string> said;
   const auto report = archicad::draw_summary(connection(), summary, std::nullopt, archicad::SUMMARY_MARGIN_MM,
                                              [&](const std::string& line) { said.push_back(line); });
-  EXPECT_EQ(report.describe(), "  layout '17 | Summary of Controls' on 'A1 no scale': " +
-                                   std::to_string(report.lines()) + " rules and " + std::to_string(report.texts()) +
-                                   " texts, drawn on the sheet itself\n    the sheet size could not be read; an A1 is "
-                                   "assumed.");
+  EXPECT_EQ(report.describe(),
+            "  layout '17 | Summary of Controls' on 'A1 no scale': " + std::to_string(report.lines()) + " rules and " +
+                std::to_string(report.texts()) + " texts, drawn on the sheet itself");
   EXPECT_GT(report.texts(), 0);
   EXPECT_EQ(in_database(report.database_id(), {"Text"}), report.texts());
   EXPECT_EQ(in_database(report.database_id(), {"PolyLine"}), report.lines());
   ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(drawn_well(project()));
 
   // Standing in it, a rerun moves out before deleting it and makes one again.
   archicad::draw_summary(connection(), summary);
   EXPECT_FALSE(sim_->ended());
   EXPECT_EQ(databases_named("17 | Summary of Controls", "Layout"), 1);
+
+  Json fixture = default_fixture();
+  for (auto& db : fixture["databases"])
+    if (db.value("name", "") == "A1 no scale") db.erase("layoutSettings");
+  load(fixture);
+  const auto assumed = archicad::draw_summary(connection(), summary);
+  EXPECT_NE(assumed.describe().find("\n    the sheet size could not be read; an A1 is assumed."), std::string::npos)
+      << assumed.describe();
 }
 
 }  // namespace
