@@ -219,6 +219,28 @@ TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStaysOnThePageShrunkToTheLargestScal
   EXPECT_EQ(outside, 0) << "of " << drawn;
 }
 
+// Where Archicad will not shrink the Drawing the sheet stands at full size, and
+// the run says that its title states the scale it was to be printed at.
+TEST_F(SiteSheets, ASheetArchicadWillNotShrinkSaysWhatItsTitleStates) {
+  faults({{"ratioRefused", true}});
+  const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
+  const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
+  const std::string lines = archicad::draw_site(connection(), site_bundle, frame, {.layout = true}).describe();
+  EXPECT_NE(lines.find("as Archicad would not shrink it"), std::string::npos) << lines;
+  std::string stated;
+  const Json state = project();
+  for (const auto& e : state["elements"]) {
+    const std::string text = e.value("request", Json::object()).value("text", "");
+    if (text.starts_with("SITE ANALYSIS   1:")) stated = text.substr(18, text.find(' ', 18) - 18);
+  }
+  ASSERT_NE(stated, "");
+  EXPECT_GT(std::stod(stated), site_bundle.scale);
+  EXPECT_NE(lines.find("its title states 1:" + stated + ", the scale it was to be printed at; it stands at 1:" +
+                       std::to_string(std::lround(site_bundle.scale)) + "."),
+            std::string::npos)
+      << lines;
+}
+
 TEST_F(SiteSheets, AWorksheetOnlyAPersonCanOpenIsWaitedForThenDrawn) {
   faults({{"unregistered", {{{"namespace", "Quembra"}, {"command", "CreateWorksheet"}}}}});
   std::vector<std::string> said;
