@@ -124,11 +124,13 @@ std::string Filing::describe() const {
   return text;
 }
 
-std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const std::string& layout_database_id) {
+namespace {
+
+// The page of the layout or master `ref` names ({databaseId} or {navigatorItemId}).
+std::pair<LayoutSheet, bool> sheet_of(ArchicadConnection& connection, const Json& ref) {
   Json answer;
   try {
-    answer = connection.run_tapir(
-        "GetLayoutSettings", {{"layoutDatabaseIds", Json::array({{{"databaseId", guid_ref(layout_database_id)}}})}});
+    answer = connection.run_tapir("GetLayoutSettings", {{"layoutDatabaseIds", Json::array({ref})}});
   } catch (const ArchicadError&) {
     return {DEFAULT_SHEET, true};
   }
@@ -143,6 +145,23 @@ std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const 
   return {LayoutSheet(*width, *height, margin("leftMargin"), margin("topMargin"), margin("rightMargin"),
                       margin("bottomMargin")),
           false};
+}
+
+}  // namespace
+
+std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const std::string& layout_database_id) {
+  return sheet_of(connection, {{"databaseId", guid_ref(layout_database_id)}});
+}
+
+std::pair<LayoutSheet, bool> master_sheet(ArchicadConnection& connection, const std::string& master_item_id) {
+  return sheet_of(connection, item_ref(master_item_id));
+}
+
+std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const std::string& layout_database_id,
+                                          const std::string& master_item_id) {
+  auto own = layout_sheet(connection, layout_database_id);
+  if (!own.second) return own;
+  return master_sheet(connection, master_item_id);
 }
 
 std::map<std::string, PaperPoint> view_extents(ArchicadConnection& connection,

@@ -87,6 +87,12 @@ class Filing {
 
 // The page and whether it was assumed (A1) because Archicad would not say.
 std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const std::string& layout_database_id);
+// A master layout's page, read through its navigator item; assumed (A1) when it cannot be.
+std::pair<LayoutSheet, bool> master_sheet(ArchicadConnection& connection, const std::string& master_item_id);
+// The page of a layout made on that master: its own, else its master's, which it
+// takes and which can be read while a layout made since the last save cannot.
+std::pair<LayoutSheet, bool> layout_sheet(ArchicadConnection& connection, const std::string& layout_database_id,
+                                          const std::string& master_item_id);
 
 // Each View's saved zoom as (width, height) in model metres; Views without a
 // usable zoom are left out.

@@ -156,7 +156,7 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
   if (layout.empty() && view) layout = layout_named(connection, name).value_or("");
   if (layout.empty()) layout = create_layout(connection, name, master.identifier());
   const auto [sheet, assumed] = layout_sheet(connection, layout);
-  if (assumed) notes.emplace_back("the sheet size could not be read; an A1 is assumed.");
+  if (assumed) notes.emplace_back(PAGE_ASSUMED);
   if (!enter_layout_checked(connection, layout))
     throw ArchicadError("the layout " + core::quoted(name) +
                         " was made but could not be entered to draw on; open it in the Layout Book and run again.");

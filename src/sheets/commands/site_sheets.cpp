@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include <fmt/format.h>
+
 #include "archicad/answer_fields.hpp"
 #include "studies/drawing/attributes.hpp"
 #include "sheets/context/context_drawing.hpp"
@@ -107,6 +109,19 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
   if (!drawing.figures().empty() && !attrs.wash_fill())
     notes.emplace_back("no percentage fill named '50%'; the zoning is drawn solid over the aerial.");
 
+  // The sheet's page is settled before it is drawn, so that its title states the scale it is printed at.
+  std::optional<SheetPlan> plan;
+  if (options.view && options.layout) {
+    try {
+      auto [printed, planned] = plan_sheet(connection, drawing, options.master_layout, options.title_block_mm);
+      drawing = std::move(printed);
+      if (planned.assumed) notes.emplace_back(PAGE_ASSUMED);
+      plan = planned;
+    } catch (const ArchicadError&) {
+      // Placing the sheet meets the same fault and notes it.
+    }
+  }
+
   const int wanted = static_cast<int>(drawing.figures().size());
   FlushCounts counts{};
   try {
@@ -128,6 +143,7 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
                     "refused them.");
 
   std::string view_name, layout_name, placement;
+  double placed_at = drawing.scale();
   if (options.view) {
     std::optional<StoreyView> view;
     try {
@@ -140,9 +156,10 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
       if (options.layout) {
         try {
           PlacedLayout placed = place_on_layout(connection, *view, drawing, options.master_layout,
-                                                options.title_block_mm);
+                                                options.title_block_mm, plan);
           layout_name = placed.name;
           placement = placed.placement;
+          placed_at = placed.scale;
           if (placed.note) notes.push_back(*placed.note);
         } catch (const ArchicadError& error) {
           notes.push_back(std::string("the view is made; its sheet is not: ") + error.what());
@@ -150,6 +167,9 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
       }
     }
   }
+  if (plan && plan->printed != drawing.scale() && placed_at != plan->printed)
+    notes.push_back(fmt::format("its title states 1:{:g}, the scale it was to be printed at; it stands at 1:{:g}.",
+                                plan->printed, placed_at));
   return WorksheetReport(name, entry.database_id, entry.reused, cleared, counts.fills, counts.polylines, counts.texts,
                          counts.texts_on_layer, counts.pictures, drawing.layers(), view_name, std::move(notes),
                          layout_name, placement);
@@ -176,8 +196,8 @@ SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::Summa
   const NavigatorItem master = master_named(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)));
   const std::string layout = create_layout(connection, name, master.identifier());
   std::vector<std::string> notes;
-  const auto [sheet, assumed] = layout_sheet(connection, layout);
-  if (assumed) notes.emplace_back("the sheet size could not be read; an A1 is assumed.");
+  const auto [sheet, assumed] = layout_sheet(connection, layout, master.identifier());
+  if (assumed) notes.emplace_back(std::string(PAGE_ASSUMED));
   if (!enter_layout_checked(connection, layout))
     throw ArchicadError("the layout " + core::quoted(name) +
                         " was made but could not be entered to draw on; open it in the Layout Book and run again.");

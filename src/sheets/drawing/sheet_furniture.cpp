@@ -55,6 +55,9 @@ Bounds bounds_of(std::span<const Point2> points) {
 
 const TextStyle LEFT{.justification = "Left"};
 
+// The title's scale between the title and the place.
+std::string scale_words(double scale) { return "   1:" + core::shortest(scale) + "   "; }
+
 // A name that stays inside its folder: no separator, not "." or "..", not absolute.
 bool plain_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -98,7 +101,7 @@ Point2 furniture_of_sheet(Drawing& drawing, const SheetBundle& bundle, const Fra
   const Bounds b = bounds_of(corners);
 
   const std::string& where = bundle.matched.empty() ? bundle.address : bundle.matched.front();
-  drawing.text(FRAME, std::string(title) + "   1:" + core::shortest(bundle.scale) + "   " + where,
+  drawing.text(FRAME, std::string(title) + scale_words(bundle.scale) + where,
                {b.left, b.top + drawing.mm(TITLE_RISE_MM)}, TITLE_MM, LEFT);
 
   const Point2 base{b.right - drawing.mm(NORTH_IN_MM), b.top - drawing.mm(NORTH_DOWN_MM)};
@@ -113,6 +116,18 @@ Point2 furniture_of_sheet(Drawing& drawing, const SheetBundle& bundle, const Fra
 
   credit(drawing, bundle, corners);
   return {b.right + drawing.mm(LEGEND_OFFSET_MM), b.top};
+}
+
+Drawing printed_at(const Drawing& drawing, double printed) {
+  const std::string drawn = scale_words(drawing.scale()), layer = drawing.layer(FRAME);
+  std::vector<Text> texts = drawing.texts();
+  for (Text& t : texts) {
+    const std::size_t at = t.layer == layer ? t.text.find(drawn) : std::string::npos;
+    if (at == std::string::npos) continue;
+    t.text.replace(at, drawn.size(), scale_words(printed));
+    break;
+  }
+  return drawing.holding(drawing.fills(), drawing.lines(), std::move(texts), drawing.figures());
 }
 
 void credit(Drawing& drawing, const SheetBundle& bundle, std::span<const Point2> corners) {

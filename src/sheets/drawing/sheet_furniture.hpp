@@ -29,6 +29,10 @@ void legend(Drawing& drawing, std::span<const LegendRow> rows, const Point2& ori
 // Frame, title, north point and credit; gives where the legend starts.
 Point2 furniture_of_sheet(Drawing& drawing, const SheetBundle& bundle, const Frame& frame, std::string_view title);
 
+// The sheet with its title stating 1:`printed`, the scale a sheet shrunk to fit
+// its page is printed at, in place of the scale it is drawn at.
+Drawing printed_at(const Drawing& drawing, double printed);
+
 // The credit of the bundle's publishers under the field; nothing when it is empty.
 void credit(Drawing& drawing, const SheetBundle& bundle, std::span<const Point2> corners);
 

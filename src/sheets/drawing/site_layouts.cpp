@@ -14,6 +14,7 @@
 #include "archicad/navigator.hpp"
 #include "studies/drawing/paper_sheets.hpp"
 #include "archicad/per_item.hpp"
+#include "sheets/drawing/sheet_furniture.hpp"
 #include "sheets/drawing/sheet_text.hpp"
 #include "studies/drawing/worksheet_entry.hpp"
 #include "core/text.hpp"
@@ -76,14 +77,15 @@ std::array<double, 4> drawing_extent(const Drawing& drawing) {
   return {e.x0, e.y0, e.x1, e.y1};
 }
 
-SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m, double scale, double title_block_mm) {
+SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m, double scale, double title_block_mm,
+                       double at_least) {
   const Usable u = sheet.usable();
   const double room_w = std::max(u.width_mm - title_block_mm, 1.0), room_h = u.height_mm;
   double w = width_m * MM_PER_M, h = height_m * MM_PER_M;
   SheetFrame out{.frame = {}, .magnification = 1.0, .scale = scale, .note = std::nullopt};
-  if ((w > room_w || h > room_h) && scale > 0.0) {
+  if ((w > room_w || h > room_h || at_least > scale) && scale > 0.0) {
     // A whole denominator, rounded up so the shrunk sheet is never wider than the room.
-    out.scale = std::ceil(scale * std::max(w / room_w, h / room_h) - 1e-9);
+    out.scale = std::max(std::ceil(scale * std::max(w / room_w, h / room_h) - 1e-9), std::max(at_least, scale));
     out.magnification = scale / out.scale;
     out.note = fmt::format(
         "the sheet is {:.0f} x {:.0f} mm at 1:{:g} and the room beside the title block {:.0f} x {:.0f} mm; it is "
@@ -111,6 +113,39 @@ SheetFrame full_size_frame(const LayoutSheet& sheet, double width_m, double heig
                       "into the title block, as Archicad would not shrink it. Use a larger master (--master-layout) or "
                       "a narrower --title-block-mm.",
                       w, h, room_w, room_h)};
+}
+
+namespace {
+
+SheetFrame frame_of(const Drawing& drawing, const LayoutSheet& page, double title_block_mm, double at_least = 0.0) {
+  const auto [x0, y0, x1, y1] = drawing_extent(drawing);
+  const double scale = drawing.scale();
+  return sheet_frame(page, (x1 - x0) / scale, (y1 - y0) / scale, scale, title_block_mm, at_least);
+}
+
+}  // namespace
+
+std::pair<Drawing, double> printed_on(const Drawing& drawing, const LayoutSheet& page, double title_block_mm) {
+  // The title restated can be wider than before, so the fit is taken again with it.
+  constexpr int TRIES = 4;
+  Drawing out = drawing;
+  double printed = drawing.scale();
+  for (int i = 0; i < TRIES; ++i) {
+    const double needed = frame_of(out, page, title_block_mm, printed).scale;
+    if (needed == printed) break;
+    printed = needed;
+    out = printed_at(drawing, printed);
+  }
+  return {std::move(out), printed};
+}
+
+std::pair<Drawing, SheetPlan> plan_sheet(ArchicadConnection& connection, const Drawing& drawing,
+                                         const std::optional<std::string>& master_layout, double title_block_mm) {
+  const NavigatorItem master = choose_master(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)),
+                                             drawing.scale());
+  const auto [page, assumed] = master_sheet(connection, master.identifier());
+  auto [printed, scale] = printed_on(drawing, page, title_block_mm);
+  return {std::move(printed), SheetPlan{page, assumed, scale}};
 }
 
 std::map<std::string, std::string> drawings_on_layout(ArchicadConnection& connection,
@@ -167,14 +202,15 @@ std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::str
 }
 
 PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& view, const Drawing& drawing,
-                             const std::optional<std::string>& master_layout, double title_block_mm) {
+                             const std::optional<std::string>& master_layout, double title_block_mm,
+                             const std::optional<SheetPlan>& plan) {
   const std::string name = view.name();
   remove_layout(connection, name);
   const LayoutReport made = layout_from_views(connection, {{view.navigator_id(), name}}, name, drawing.scale(),
                                               master_layout.value_or(std::string(A1_MASTER)));
   if (made.database_id().empty()) throw ArchicadError("the layout " + core::quoted(name) + " was not made");
   const std::string layout = made.database_id();
-  const auto [sheet, assumed] = layout_sheet(connection, layout);
+  const LayoutSheet sheet = plan ? plan->page : layout_sheet(connection, layout).first;
   // A layout made since the last save refuses ChangeWindow; the add-on enters it.
   enter_layout_checked(connection, layout);
   const auto drawings = drawings_on_layout(connection, layout);
@@ -184,7 +220,7 @@ PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& v
 
   const auto [x0, y0, x1, y1] = drawing_extent(drawing);
   const double scale = drawing.scale();
-  SheetFrame placed = sheet_frame(sheet, (x1 - x0) / scale, (y1 - y0) / scale, scale, title_block_mm);
+  SheetFrame placed = frame_of(drawing, sheet, title_block_mm, plan ? plan->printed : 0.0);
   if (placed.magnification < 1.0) {
     // The magnification shows once Archicad has rebuilt the sheet, which a save does.
     try {
@@ -219,7 +255,7 @@ PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& v
                                     ? fmt::format("the sheet at 1:{:g} to fit beside the title block, not its 1:{:g}",
                                                   placed.scale, scale)
                                     : std::string("the sheet centred on the site");
-  return {name, std::move(placed.note), placement};
+  return {name, std::move(placed.note), placement, placed.scale};
 }
 
 }  // namespace quembra::archicad

@@ -19,6 +19,7 @@ namespace quembra::archicad {
 inline constexpr std::string_view NO_OVERRIDES = "No Overrides";
 inline constexpr std::string_view A1_MASTER = "A1 no scale";
 inline constexpr std::string_view SITE_PEN_SET_WORDS = "site analysis";
+inline constexpr std::string_view PAGE_ASSUMED = "the sheet size could not be read; an A1 is assumed.";
 
 // Deletes every layout of that tidied name, first moving to the floor plan when
 // the run stands in one of them or cannot tell where it stands.
@@ -31,8 +32,8 @@ std::array<double, 4> drawing_extent(const Drawing& drawing);
 // Where a drawing of that paper size (metres at its scale denominator) goes on
 // the page: centred in the room beside the title block, at its own scale when it
 // fits, else at the largest whole scale that fits (the magnification below 1),
-// with the note saying so. The frame in metres of paper from the page's
-// bottom-left, at the magnification.
+// with the note saying so; never larger than 1:`at_least`. The frame in metres
+// of paper from the page's bottom-left, at the magnification.
 struct SheetFrame {
   std::array<double, 4> frame;
   double magnification = 1.0;
@@ -40,7 +41,7 @@ struct SheetFrame {
   std::optional<std::string> note;
 };
 SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m, double scale,
-                       double title_block_mm = TITLE_BLOCK_MM);
+                       double title_block_mm = TITLE_BLOCK_MM, double at_least = 0.0);
 // The same frame when the drawing cannot be shrunk: from the room's top-left at
 // full size, with the note that it runs into the title block.
 SheetFrame full_size_frame(const LayoutSheet& sheet, double width_m, double height_m, double scale,
@@ -60,15 +61,39 @@ std::optional<std::string> site_pen_set(ArchicadConnection& connection);
 std::optional<StoreyView> view_of(ArchicadConnection& connection, const std::string& navigator_id,
                                   const std::string& name, const Drawing& drawing);
 
+// Where a site sheet will stand, settled before it is drawn so that its title
+// can state the scale it is printed at: the page of the master its layout is
+// made on (a layout made since the last save cannot be read, a master can) and
+// that scale.
+struct SheetPlan {
+  LayoutSheet page;
+  bool assumed = false;  // the page could not be read: an A1
+  double printed = 0.0;
+};
+
+// The drawing whole on that page: the scale it is printed at, and the drawing
+// with its title stating it (the same drawing when it fits at its own scale).
+std::pair<Drawing, double> printed_on(const Drawing& drawing, const LayoutSheet& page,
+                                      double title_block_mm = TITLE_BLOCK_MM);
+
+// The plan on the master asked for, or "A1 no scale", and the drawing to draw.
+std::pair<Drawing, SheetPlan> plan_sheet(ArchicadConnection& connection, const Drawing& drawing,
+                                         const std::optional<std::string>& master_layout = std::nullopt,
+                                         double title_block_mm = TITLE_BLOCK_MM);
+
 struct PlacedLayout {
   std::string name;
   std::optional<std::string> note;
   std::string placement;  // how the sheet stands on it, for the printed line
+  double scale = 0.0;     // the scale it is printed at
 };
 
-// The view on a new layout of its name, framed whole beside the title block.
+// The view on a new layout of its name, framed whole beside the title block:
+// on the plan's page and at no larger a scale than it when there is one, else
+// on the page the layout reads.
 PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& view, const Drawing& drawing,
                              const std::optional<std::string>& master_layout = std::nullopt,
-                             double title_block_mm = TITLE_BLOCK_MM);
+                             double title_block_mm = TITLE_BLOCK_MM,
+                             const std::optional<SheetPlan>& plan = std::nullopt);
 
 }  // namespace quembra::archicad

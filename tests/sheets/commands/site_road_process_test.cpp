@@ -357,6 +357,31 @@ int texts_reading(const Json& project, const std::string& words) {
 
 const std::string FUTURE_LEGEND = "FUTURE CONTEXT: LEP + ADG 3F ENVELOPE";
 
+// The scale a sheet's title states against the one its layout prints it at: the
+// Drawing's scale over its magnification. `title` is the title's first words.
+::testing::AssertionResult titled_as_printed(const Json& project, const std::string& sheet, const std::string& title) {
+  std::string layout;
+  for (const auto& db : project["databases"])
+    if (db.value("name", "") == sheet && db["windowType"] == "Layout") layout = db["guid"];
+  double printed = 0.0;
+  for (const auto& e : project["elements"])
+    if (e["type"] == "Drawing" && e.value("database", "") == layout && e.contains("frame"))
+      printed = e["frame"]["drawingScale"].get<double>() / e["frame"]["shownRatio"].get<double>();
+  if (printed <= 0.0) return ::testing::AssertionFailure() << "no Drawing on the layout " << sheet;
+  const std::string head = title + "   1:";
+  std::vector<std::string> stated;
+  for (const auto& e : project["elements"])
+    if (e["type"] == "Text" && e["request"].value("text", "").rfind(head, 0) == 0) {
+      const std::string text = e["request"]["text"];
+      stated.push_back(text.substr(head.size(), text.find(' ', head.size()) - head.size()));
+    }
+  const std::string want = std::to_string(std::lround(printed));
+  if (stated.size() != 1 || stated.front() != want)
+    return ::testing::AssertionFailure() << sheet << " is printed at 1:" << want << "; its titles state "
+                                         << ::testing::PrintToString(stated);
+  return ::testing::AssertionSuccess() << sheet << " at 1:" << want;
+}
+
 // A saved folder without its model bundle works the future context out from
 // the site bundle; its legend row stands only when a building was raised.
 TEST_F(WithAShed, WithoutASavedModelTheFutureComesFromTheSiteBundle) {
@@ -406,7 +431,9 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   EXPECT_NEAR(nlohmann::json::parse(file_text(fit_file()))["turn_deg"].get<double>(), 7.0, 1e-6);
 
   const Json first = project();
-  EXPECT_TRUE(drawn_well(first, {.on_page = false}));
+  EXPECT_TRUE(drawn_well(first));
+  EXPECT_TRUE(titled_as_printed(first, CONTEXT_SHEET, "CONTEXT ANALYSIS"));
+  EXPECT_TRUE(titled_as_printed(first, SITE_SHEET, "SITE ANALYSIS"));
   for (const std::string& sheet : {CONTEXT_SHEET, SITE_SHEET})
     EXPECT_EQ(items(first["navigator"]["ProjectMap"], sheet, "WorksheetDrawingItem").size(), 1u) << sheet;
   const std::vector<Json> folder = items(first["navigator"]["PublicViewMap"], SITE_SHEET, "FolderItem");
@@ -556,7 +583,9 @@ TEST_F(OthertonSheets, AreDrawnOnTheirPagesWithTheirContentInsideTheirFrames) {
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   const Json now = project();
   EXPECT_EQ(drawn_layouts(now), 3u);
-  EXPECT_TRUE(drawn_well(now, {.on_page = false}));
+  EXPECT_TRUE(drawn_well(now));
+  EXPECT_TRUE(titled_as_printed(now, CONTEXT_SHEET, "CONTEXT ANALYSIS"));
+  EXPECT_TRUE(titled_as_printed(now, SITE_SHEET, "SITE ANALYSIS"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli/naming.hpp"
+#include "drawn_checks.hpp"
 #include "sheets/placement/map_field.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "sheets/commands/site_sheets.hpp"
@@ -218,6 +219,28 @@ TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStaysOnThePageShrunkToTheLargestScal
   EXPECT_EQ(outside, 0) << "of " << drawn;
 }
 
+// Where Archicad will not shrink the Drawing the sheet stands at full size, and
+// the run says that its title states the scale it was to be printed at.
+TEST_F(SiteSheets, ASheetArchicadWillNotShrinkSaysWhatItsTitleStates) {
+  faults({{"ratioRefused", true}});
+  const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
+  const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
+  const std::string lines = archicad::draw_site(connection(), site_bundle, frame, {.layout = true}).describe();
+  EXPECT_NE(lines.find("as Archicad would not shrink it"), std::string::npos) << lines;
+  std::string stated;
+  const Json state = project();
+  for (const auto& e : state["elements"]) {
+    const std::string text = e.value("request", Json::object()).value("text", "");
+    if (text.starts_with("SITE ANALYSIS   1:")) stated = text.substr(18, text.find(' ', 18) - 18);
+  }
+  ASSERT_NE(stated, "");
+  EXPECT_GT(std::stod(stated), site_bundle.scale);
+  EXPECT_NE(lines.find("its title states 1:" + stated + ", the scale it was to be printed at; it stands at 1:" +
+                       std::to_string(std::lround(site_bundle.scale)) + "."),
+            std::string::npos)
+      << lines;
+}
+
 TEST_F(SiteSheets, AWorksheetOnlyAPersonCanOpenIsWaitedForThenDrawn) {
   faults({{"unregistered", {{{"namespace", "Quembra"}, {"command", "CreateWorksheet"}}}}});
   std::vector<std::string> said;
@@ -246,24 +269,34 @@ TEST_F(SiteSheets, WithoutThePictureCommandTheSheetIsDrawnWithoutItsPhotoAndANot
   EXPECT_EQ(in_database(report.database_id(), {"Hatch"}), report.fills());
 }
 
-TEST_F(SiteSheets, TheSummaryIsDrawnOnALayoutOfItsOwnAndAssumedA1IsSaid) {
+// A layout made since the last save cannot be read; its master's page, which it
+// takes, can. Only when neither can is an A1 assumed and said.
+TEST_F(SiteSheets, TheSummaryStandsInsideItsMastersMarginsAndAssumedA1IsSaidOnlyWhenNoPageIsRead) {
   const site::SummaryBundle summary = site::load_summary(SAVED / "summary.json");
   std::vector<std::string> said;
   const auto report = archicad::draw_summary(connection(), summary, std::nullopt, archicad::SUMMARY_MARGIN_MM,
                                              [&](const std::string& line) { said.push_back(line); });
-  EXPECT_EQ(report.describe(), "  layout '17 | Summary of Controls' on 'A1 no scale': " +
-                                   std::to_string(report.lines()) + " rules and " + std::to_string(report.texts()) +
-                                   " texts, drawn on the sheet itself\n    the sheet size could not be read; an A1 is "
-                                   "assumed.");
+  EXPECT_EQ(report.describe(),
+            "  layout '17 | Summary of Controls' on 'A1 no scale': " + std::to_string(report.lines()) + " rules and " +
+                std::to_string(report.texts()) + " texts, drawn on the sheet itself");
   EXPECT_GT(report.texts(), 0);
   EXPECT_EQ(in_database(report.database_id(), {"Text"}), report.texts());
   EXPECT_EQ(in_database(report.database_id(), {"PolyLine"}), report.lines());
   ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(drawn_well(project()));
 
   // Standing in it, a rerun moves out before deleting it and makes one again.
   archicad::draw_summary(connection(), summary);
   EXPECT_FALSE(sim_->ended());
   EXPECT_EQ(databases_named("17 | Summary of Controls", "Layout"), 1);
+
+  Json fixture = default_fixture();
+  for (auto& db : fixture["databases"])
+    if (db.value("name", "") == "A1 no scale") db.erase("layoutSettings");
+  load(fixture);
+  const auto assumed = archicad::draw_summary(connection(), summary);
+  EXPECT_NE(assumed.describe().find("\n    the sheet size could not be read; an A1 is assumed."), std::string::npos)
+      << assumed.describe();
 }
 
 }  // namespace

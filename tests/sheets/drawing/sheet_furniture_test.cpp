@@ -12,6 +12,8 @@
 #include "sheets/placement/map_field.hpp"
 #include "cli/naming.hpp"
 #include "sheets/drawing/sheet_furniture.hpp"
+#include "sheets/drawing/site_layouts.hpp"
+#include "core/text.hpp"
 #include "sheets/context/street_labels.hpp"
 #include "site/sources.hpp"
 #include "support/sheet_svg.hpp"
@@ -258,6 +260,42 @@ TEST(SheetSvg, TextsAreEscapedAndSplitAtLineBreaks) {
   EXPECT_NE(svg.find("rotate(-28.6479)"), std::string::npos);
   EXPECT_NE(svg.find("fill-opacity=\"0.5\""), std::string::npos);
   EXPECT_NE(svg.find("stroke-dasharray"), std::string::npos);
+}
+
+// A sheet shrunk to fit its page says so on itself: its title states the scale
+// it is printed at, and nothing else of it changes.
+TEST_F(SheetFurniture, TheTitleOfASheetShrunkToItsPageStatesTheScaleItIsPrintedAt) {
+  Drawing d(3000, std::string{SITE_WORD});
+  furniture_of_sheet(d, bundle_, frame_, "SITE ANALYSIS");
+  const std::string place = "   12 EXAMPLE STREET SAMPLEVILLE 2000";
+  const auto titles = [&](const Drawing& drawing) {
+    std::vector<std::string> out;
+    for (const Text& t : drawing.texts())
+      if (t.text.starts_with("SITE ANALYSIS")) out.push_back(t.text);
+    return out;
+  };
+  ASSERT_EQ(titles(d), std::vector<std::string>{"SITE ANALYSIS   1:3000" + place});
+
+  // The 690 x 594 mm field with its title and credit is more than the 721 x 574 mm an A1 has beside its title block.
+  const LayoutSheet a1(841.0, 594.0, 10.0, 10.0, 10.0, 10.0);
+  const auto [shrunk, printed] = printed_on(d, a1);
+  EXPECT_GT(printed, 3000.0);
+  EXPECT_EQ(printed, std::round(printed));
+  EXPECT_EQ(titles(shrunk), std::vector<std::string>{"SITE ANALYSIS   1:" + core::shortest(printed) + place});
+  ASSERT_EQ(shrunk.texts().size(), d.texts().size());
+  int restated = 0;
+  for (std::size_t i = 0; i < d.texts().size(); ++i) restated += shrunk.texts()[i].text != d.texts()[i].text;
+  EXPECT_EQ(restated, 1);
+  EXPECT_EQ(shrunk.lines().size(), d.lines().size());
+  EXPECT_EQ(shrunk.figures().size(), d.figures().size());
+  // The sheet as restated fits at the scale its title states.
+  const auto [x0, y0, x1, y1] = drawing_extent(shrunk);
+  EXPECT_EQ(sheet_frame(a1, (x1 - x0) / 3000.0, (y1 - y0) / 3000.0, 3000.0).scale, printed);
+
+  // An A0 holds it at its own scale, title and all.
+  const auto [same, own] = printed_on(d, LayoutSheet(1189.0, 841.0, 10.0, 10.0, 10.0, 10.0));
+  EXPECT_EQ(own, 3000.0);
+  EXPECT_EQ(titles(same), titles(d));
 }
 
 }  // namespace

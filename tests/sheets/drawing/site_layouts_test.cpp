@@ -40,6 +40,11 @@ TEST(SheetFrame, CentredInTheRoomBesideTheTitleBlockMeasuredFromTheBottomMarginA
             "the sheet is 800 x 500 mm at 1:1000 and the room beside the title block 721 x 554 mm; it is placed at "
             "1:1110. Use a larger master (--master-layout) or a narrower --title-block-mm for 1:1000.");
 
+  // A sheet that fits is still printed no larger than a scale asked for: 1:1250, centred.
+  const auto held = sheet_frame(a1, 0.5, 0.4, 1000.0, archicad::TITLE_BLOCK_MM, 1250.0);
+  EXPECT_EQ(held.scale, 1250.0);
+  expect_frame(held, {170.5, 127.0, 570.5, 447.0});
+
   // Where Archicad will not shrink it, from the room's top-left at full size.
   const auto full = archicad::full_size_frame(a1, 0.8, 0.5, 1000.0);
   expect_frame(full, {10.0, 64.0, 810.0, 564.0});
