@@ -78,20 +78,70 @@ bool usable(const Point3& o) {
   return std::fabs(o[0]) <= MAX_MAGNITUDE && std::fabs(o[1]) <= MAX_MAGNITUDE && std::fabs(o[2]) <= MAX_MAGNITUDE;
 }
 
-// A triangle the rays may reach: its padded projected box and farthest depth,
-// relative to the window, and where its corners are (packet * WIDTH + lane).
-struct Candidate {
-  double lo[2], hi[2];
-  double depth;
+Point3 corner(const double (*c)[WIDTH], int lane) { return {c[0][lane], c[1][lane], c[2][lane]}; }
+
+// A candidate's share of the exact test, which depends on the direction alone,
+// computed once as ray_hits_triangle computes it (e1 and p carry the
+// determinant's sign, so the screen below needs no branch on it).
+struct Prepared {
+  Point3 a, e1, e2, p;
+  double magnitude;  // |det|
   std::uint32_t ref;
 };
 
-Point3 corner(const double (*c)[WIDTH], int lane) { return {c[0][lane], c[1][lane], c[2][lane]}; }
+// Whether the triangle is turned from d by so little that no ray along d hits it.
+bool prepare(const OccluderTraversal& tr, std::uint32_t ref, const Point3& d, Prepared& out) {
+  const Packet& pk = tr.packets[ref / WIDTH];
+  const int lane = static_cast<int>(ref % WIDTH);
+  const Point3 a = corner(pk.a, lane), b = corner(pk.b, lane), c = corner(pk.c, lane);
+  const double e1x = b[0] - a[0], e1y = b[1] - a[1], e1z = b[2] - a[2];
+  const double e2x = c[0] - a[0], e2y = c[1] - a[1], e2z = c[2] - a[2];
+  const double px = d[1] * e2z - d[2] * e2y;
+  const double py = d[2] * e2x - d[0] * e2z;
+  const double pz = d[0] * e2y - d[1] * e2x;
+  const double det = e1x * px + e1y * py + e1z * pz;
+  if (std::fabs(det) < PARALLEL_DET_EPSILON) return false;
+  const double sign = det < 0.0 ? -1.0 : 1.0;
+  out = {a, {sign * e1x, sign * e1y, sign * e1z}, {e2x, e2y, e2z}, {sign * px, sign * py, sign * pz}, sign * det, ref};
+  return true;
+}
 
-// The triangles whose padded boxes meet the window, through the tree's boxes;
-// false once more than `budget` are found.
-bool gather(const OccluderTraversal& tr, const Frame& f, const Window& win, double pad, std::size_t budget,
-            std::vector<Candidate>& out) {
+// ray_hits_triangle behind the walk's division-free screen (see packet_hit), which
+// is looser than the test by far more than its rounding: most triangles a ray is
+// tried against it misses, and those skip the three divisions.
+QUEMBRA_INLINE bool exact_hit(const OccluderTraversal& tr, const Prepared& t, const Point3& o, const Point3& d,
+                              double max_t) {
+  const double sx = o[0] - t.a[0], sy = o[1] - t.a[1], sz = o[2] - t.a[2];
+  const double u_s = sx * t.p[0] + sy * t.p[1] + sz * t.p[2];
+  const double qx = sy * t.e1[2] - sz * t.e1[1];
+  const double qy = sz * t.e1[0] - sx * t.e1[2];
+  const double qz = sx * t.e1[1] - sy * t.e1[0];
+  const double v_s = d[0] * qx + d[1] * qy + d[2] * qz;
+  const double t_s = t.e2[0] * qx + t.e2[1] * qy + t.e2[2] * qz;
+  const double slack = t.magnitude * (2.0 * BARYCENTRIC_TOLERANCE);
+  if (!((u_s >= -slack) & (v_s >= -slack) & (u_s + v_s <= t.magnitude + slack) & (t_s > 0.0) &
+        (t_s <= max_t * t.magnitude * (1.0 + 1e-12)))) {
+    return false;
+  }
+  const Packet& p = tr.packets[t.ref / WIDTH];
+  const int lane = static_cast<int>(t.ref % WIDTH);
+  return ray_hits_triangle(o, d, corner(p.a, lane), corner(p.b, lane), corner(p.c, lane), max_t);
+}
+
+// A triangle the rays may reach: its padded projected box and farthest depth,
+// relative to the window, and its share of the exact test. Its ref is where its
+// corners are, packet * WIDTH + lane.
+struct Candidate {
+  double lo[2], hi[2];
+  double depth;
+  Prepared triangle;
+};
+
+// The triangles whose padded boxes meet the window, through the tree's boxes,
+// less those edge-on to d, which no ray along d hits; false once more than
+// `budget` are found.
+bool gather(const OccluderTraversal& tr, const Point3& d, const Frame& f, const Window& win, double pad,
+            std::size_t budget, std::vector<Candidate>& out) {
   const Point3* axes[3] = {&f.u, &f.v, &f.w};
   const auto outside = [&](int k, double centre, double radius) {
     if (k < 2) return centre + radius < win.lo[k] || centre - radius > win.hi[k];
@@ -137,12 +187,13 @@ bool gather(const OccluderTraversal& tr, const Frame& f, const Window& win, doub
         hi[k] = std::max({pa, pb, pc}) + grown;
         cut = k < 2 ? hi[k] < win.lo[k] || lo[k] > win.hi[k] : hi[k] < win.near || lo[k] > win.far;
       }
-      if (cut) continue;
+      Prepared t;
+      if (cut || !prepare(tr, static_cast<std::uint32_t>(packet * WIDTH + static_cast<std::size_t>(lane)), d, t)) {
+        continue;
+      }
       if (out.size() == budget) return false;
-      out.push_back({{lo[0] - win.lo[0], lo[1] - win.lo[1]},
-                     {hi[0] - win.lo[0], hi[1] - win.lo[1]},
-                     hi[2] - win.near,
-                     static_cast<std::uint32_t>(packet * WIDTH + static_cast<std::size_t>(lane))});
+      out.push_back(
+          {{lo[0] - win.lo[0], lo[1] - win.lo[1]}, {hi[0] - win.lo[0], hi[1] - win.lo[1]}, hi[2] - win.near, t});
     }
   }
   return true;
@@ -170,7 +221,8 @@ struct Grid {
   double cell = 1.0, inv_cell = 1.0;
   std::int64_t nx = 1, ny = 1;
   std::vector<std::uint32_t> offsets;  // cell c's entries are [offsets[c], offsets[c + 1])
-  std::vector<Entry> entries;
+  std::vector<Entry> entries;          // ref: the triangle's place in `triangles`
+  std::vector<Prepared> triangles;     // in order of depth
 
   // Monotone in x, so a point inside a box falls in one of the box's cells.
   QUEMBRA_INLINE std::int64_t column(double x, std::int64_t count) const {
@@ -240,48 +292,20 @@ bool bin(const std::vector<Candidate>& cs, const Window& win, std::size_t rays, 
     std::vector<std::uint32_t> cursor(g.offsets.begin(), g.offsets.end() - 1);
     g.entries.resize(total);
     // Filled in order of depth, so each cell's entries come out in that order.
+    g.triangles.resize(cs.size());
+    std::uint32_t place = 0;
     for (const std::uint32_t i : depth_order(cs)) {
       const Candidate& c = cs[i];
+      g.triangles[place] = c.triangle;
       const Entry e = {{float_below(c.lo[0]), float_below(c.lo[1])},
                        {float_above(c.hi[0]), float_above(c.hi[1])},
                        float_above(c.depth),
-                       c.ref};
+                       place++};
       each_cell(c, [&](std::size_t at) { g.entries[cursor[at]++] = e; });
     }
     return true;
   }
   return false;
-}
-
-// ray_hits_triangle behind the walk's division-free screen (see packet_hit),
-// which is looser than the test by far more than its rounding: most triangles a
-// ray is tried against it misses, and those skip the three divisions.
-QUEMBRA_INLINE bool exact_hit(const OccluderTraversal& tr, std::uint32_t ref, const Point3& o, const Point3& d,
-                              double max_t) {
-  const Packet& p = tr.packets[ref / WIDTH];
-  const int lane = static_cast<int>(ref % WIDTH);
-  const Point3 a = corner(p.a, lane), b = corner(p.b, lane), c = corner(p.c, lane);
-  const double e1x = b[0] - a[0], e1y = b[1] - a[1], e1z = b[2] - a[2];
-  const double e2x = c[0] - a[0], e2y = c[1] - a[1], e2z = c[2] - a[2];
-  const double px = d[1] * e2z - d[2] * e2y;
-  const double py = d[2] * e2x - d[0] * e2z;
-  const double pz = d[0] * e2y - d[1] * e2x;
-  const double det = e1x * px + e1y * py + e1z * pz;
-  const double sx = o[0] - a[0], sy = o[1] - a[1], sz = o[2] - a[2];
-  const double sign = det < 0.0 ? -1.0 : 1.0;
-  const double magnitude = sign * det;
-  const double u_s = sign * (sx * px + sy * py + sz * pz);
-  const double qx = sy * e1z - sz * e1y;
-  const double qy = sz * e1x - sx * e1z;
-  const double qz = sx * e1y - sy * e1x;
-  const double v_s = sign * (d[0] * qx + d[1] * qy + d[2] * qz);
-  const double t_s = sign * (e2x * qx + e2y * qy + e2z * qz);
-  const double slack = magnitude * (2.0 * BARYCENTRIC_TOLERANCE);
-  if (!(magnitude >= PARALLEL_DET_EPSILON && u_s >= -slack && v_s >= -slack && u_s + v_s <= magnitude + slack &&
-        t_s > 0.0 && t_s <= max_t * magnitude * (1.0 + 1e-12))) {
-    return false;
-  }
-  return ray_hits_triangle(o, d, a, b, c, max_t);
 }
 
 struct Sweep {
@@ -305,7 +329,7 @@ QUEMBRA_INLINE void cast_body(const Sweep& s, std::span<const Point3> origins, c
       hits[i] = s.walk.ray(s.tr, o, d, max_t);
       continue;
     }
-    if (last != none && exact_hit(s.tr, last, o, d, max_t)) {
+    if (last != none && exact_hit(s.tr, g.triangles[last], o, d, max_t)) {
       hits[i] = 1;
       continue;
     }
@@ -323,7 +347,7 @@ QUEMBRA_INLINE void cast_body(const Sweep& s, std::span<const Point3> origins, c
     for (; e != end; ++e) {
       // One branch for the whole screen: which part fails is hard to predict.
       if (!((pu >= e->lo[0]) & (pu <= e->hi[0]) & (pv >= e->lo[1]) & (pv <= e->hi[1]) & (depth <= e->depth))) continue;
-      if (exact_hit(s.tr, e->ref, o, d, max_t)) {
+      if (exact_hit(s.tr, g.triangles[e->ref], o, d, max_t)) {
         hit = true;
         last = e->ref;
         break;
@@ -378,7 +402,7 @@ bool sweep_parallel_rays(const OccluderTraversal& tr, std::span<const Point3> or
   s.win.far = reach < inf ? s.win.far + reach + pad : inf;
   const std::size_t budget = always ? std::numeric_limits<std::uint32_t>::max() : usable_rays / RAYS_PER_CANDIDATE;
   std::vector<Candidate> candidates;
-  if (!gather(tr, s.f, s.win, pad, budget, candidates)) return false;
+  if (!gather(tr, d, s.f, s.win, pad, budget, candidates)) return false;
   if (!bin(candidates, s.win, usable_rays, s.g)) return false;
   candidates = {};
 #if QUEMBRA_WALK_AVX2
