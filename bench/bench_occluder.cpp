@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
 #include <random>
 #include <string>
+
+#include <unistd.h>
 
 #include "box_mesh.hpp"
 #include "core/analysis.hpp"
@@ -22,6 +25,8 @@
 #include "core/solar.hpp"
 #include "core/vector3.hpp"
 #include "embree_caster.hpp"
+#include "example_building.hpp"
+#include "pipeline/pipeline.hpp"
 
 namespace {
 
@@ -525,10 +530,199 @@ void print_ratios() {
   }
 }
 
+// ---- The rays of a real run: the generated 800-flat building ----
+// The example's plate as 20 blocks of 10 storeys, run through the pipeline as
+// `orvant run` with floor patches and `orvant massing` run it: the samples it lays
+// on glazing, open space, floors, facades and ground, cast at the run's suns in the
+// run's groups (per sample block and sun, the samples facing it), each against the
+// mesh the run casts it on. Every ray is checked against Embree's rtcOccluded1 and
+// any disagreement against every triangle; a subset of each pass against every
+// triangle as well.
+constexpr quembra::example::ExampleSize RUN_SIZE{.blocks = 20, .storeys = 10};
+constexpr double RUN_PATCH_GRID_M = 0.25;  // the floor grid a study draws with
+
+struct RunGroup {
+  std::vector<Point3> origins;  // as the run hands them over
+  Rays ordered;                 // the same in spatial order, for Embree's packets and stream
+  Point3 sun{};
+};
+
+struct RunPass {
+  std::string name;
+  TriangleMesh mesh;
+  std::unique_ptr<Occluder> ours;
+  std::unique_ptr<EmbreeCaster> embree;
+  std::vector<RunGroup> groups;
+  std::size_t rays = 0;
+};
+
+struct RunRays {
+  std::vector<RunPass> passes;
+  std::size_t rays = 0;
+  std::size_t embree_disagreements = 0;  // Embree's float geometry against our exact answer
+  std::string wrong;                     // "" when every check passed
+};
+
+// The groups sunlit_matrix casts for these samples and suns.
+void add_pass(RunRays& out, std::string name, const TriangleMesh& mesh,
+              const std::vector<const quembra::core::SamplePoints*>& parts, std::span<const Point3> suns) {
+  using quembra::core::SAMPLE_BLOCK;
+  RunPass pass;
+  pass.name = std::move(name);
+  pass.mesh = mesh;
+  std::size_t expected = 0;
+  for (const quembra::core::SamplePoints* samples : parts) {
+    expected += quembra::core::candidate_rays(*samples, suns);
+    const auto& positions = samples->positions();
+    const auto& normals = samples->normals();
+    for (std::size_t begin = 0; begin < samples->size(); begin += SAMPLE_BLOCK) {
+      const std::size_t end = std::min(samples->size(), begin + SAMPLE_BLOCK);
+      for (const Point3& sun : suns) {
+        if (sun[2] <= 0.0) continue;
+        RunGroup group;
+        group.sun = sun;
+        for (std::size_t i = begin; i < end; ++i)
+          if (quembra::core::dot(normals[i], sun) > 0.0) group.origins.push_back(positions[i]);
+        if (group.origins.empty()) continue;
+        group.ordered = spatial_order({group.origins, std::vector<Point3>(group.origins.size(), sun)});
+        pass.rays += group.origins.size();
+        pass.groups.push_back(std::move(group));
+      }
+    }
+  }
+  if (pass.rays != expected && out.wrong.empty())
+    out.wrong = pass.name + ": " + std::to_string(pass.rays) + " rays grouped, the run casts " +
+                std::to_string(expected);
+  pass.ours = std::make_unique<Occluder>(pass.mesh);
+  pass.embree = std::make_unique<EmbreeCaster>(pass.mesh);
+  out.rays += pass.rays;
+  out.passes.push_back(std::move(pass));
+}
+
+bool hits_any_triangle(const std::vector<quembra::core::Triangle>& tris, const Point3& o, const Point3& d) {
+  return std::any_of(tris.begin(), tris.end(),
+                     [&](const auto& t) { return quembra::core::ray_hits_triangle(o, d, t[0], t[1], t[2], inf); });
+}
+
+void check_pass(RunRays& out, const RunPass& pass) {
+  const auto tris = pass.mesh.triangles();
+  const std::size_t stride = std::max<std::size_t>(1, pass.groups.size() / 64);
+  std::vector<std::uint8_t> answers;
+  for (std::size_t g = 0; g < pass.groups.size() && out.wrong.empty(); ++g) {
+    const RunGroup& group = pass.groups[g];
+    answers.resize(group.origins.size());
+    pass.ours->any_hit_towards(group.origins, group.sun, inf, answers);
+    for (std::size_t i = 0; i < group.origins.size(); ++i) {
+      const bool ours = answers[i] != 0;
+      const bool sampled = g % stride == 0 && i == group.origins.size() / 2;
+      if (ours == pass.embree->any_hit(group.origins[i], group.sun, inf) && !sampled) continue;
+      if (ours != hits_any_triangle(tris, group.origins[i], group.sun)) {
+        out.wrong = pass.name + ": ray " + std::to_string(i) + " of group " + std::to_string(g) + " is wrong";
+        return;
+      }
+      if (!sampled) ++out.embree_disagreements;
+    }
+  }
+}
+
+RunRays make_run_rays() {
+  namespace fs = std::filesystem;
+  const fs::path model = fs::temp_directory_path() / ("orvant-bench-" + std::to_string(RUN_SIZE.flats()) + "-" +
+                                                      std::to_string(::getpid()) + ".ifc");
+  std::ofstream(model, std::ios::binary) << quembra::example::example_ifc(RUN_SIZE);
+  const std::string zone = "Australia/Sydney";
+  const quembra::PipelineResult run = quembra::run_assessment(
+      model,
+      {.timezone = zone,
+       .scene_config = quembra::ingest::SceneConfig{.timezone = zone, .floor_patch_spacing_m = RUN_PATCH_GRID_M}});
+  const quembra::MassingResult massing = quembra::run_massing(model, {.timezone = zone});
+  fs::remove(model);
+  RunRays out;
+  const quembra::FloorPatch& floor = *run.instants->floor;
+  const std::vector<Point3>& suns = floor.sun_vectors;  // the run's own
+  if (!(massing.scene.orientation == run.scene.orientation)) out.wrong = "the massing run stands the model otherwise";
+  const quembra::ingest::Scene& scene = run.scene;
+  add_pass(out, "glazing and open space", scene.occluders, {&scene.window_samples, &scene.open_space_samples}, suns);
+  add_pass(out, "floors", *scene.glazed_occluders, {&*scene.floor_samples}, suns);
+  add_pass(out, "facades and ground", massing.scene.occluders,
+           {&massing.scene.facade_samples, &massing.scene.ground_samples}, suns);
+  for (const RunPass& pass : out.passes) check_pass(out, pass);
+  return out;
+}
+
+RunRays& run_rays() {
+  static RunRays rays = make_run_rays();
+  return rays;
+}
+
+// Modes: ours as the run casts (one call per group), Embree's rtcOccluded1 in the
+// run's order, rtcOccluded16 on 4 x 4 tiles and rtcOccluded1M coherent, both in
+// spatial order. range(1) picks a pass; -1 is the whole run.
+enum class RunMode { ours, embree, embree_16, embree_stream };
+
+void BM_run_rays(benchmark::State& state) {
+  const auto mode = static_cast<RunMode>(state.range(0));
+  RunRays& all = run_rays();
+  if (!all.wrong.empty()) {
+    state.SkipWithError(all.wrong.c_str());
+    return;
+  }
+  std::vector<const RunPass*> passes;
+  for (const RunPass& pass : all.passes) passes.push_back(&pass);
+  if (state.range(1) >= 0) passes = {passes.at(static_cast<std::size_t>(state.range(1)))};
+  std::size_t rays = 0;
+  for (const RunPass* pass : passes) rays += pass->rays;
+  std::vector<std::uint8_t> answers;
+  std::size_t hits = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    hits = 0;
+    for (const RunPass* pass : passes) {
+      for (const RunGroup& group : pass->groups) {
+        answers.resize(group.origins.size());
+        switch (mode) {
+          case RunMode::ours: pass->ours->any_hit_towards(group.origins, group.sun, inf, answers); break;
+          case RunMode::embree:
+            for (std::size_t i = 0; i < group.origins.size(); ++i)
+              answers[i] = pass->embree->any_hit(group.origins[i], group.sun, inf);
+            break;
+          case RunMode::embree_16: pass->embree->any_hit_16(group.ordered.origins, group.sun, inf, answers); break;
+          case RunMode::embree_stream:
+            pass->embree->any_hit_stream(group.ordered.origins, group.sun, inf, answers);
+            break;
+        }
+        hits += static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
+      }
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double cast = static_cast<double>(rays) * static_cast<double>(state.iterations());
+  static const char* const who[] = {"ours", "embree", "embree 16", "embree 1M coherent"};
+  const std::string set = state.range(1) >= 0 ? ", " + passes[0]->name : "";
+  rate[std::to_string(RUN_SIZE.flats()) + "-flat run" + set + ": " + who[state.range(0)]] = cast / seconds;
+  state.counters["rays"] = static_cast<double>(rays);
+  state.counters["rays/s"] = benchmark::Counter(cast, benchmark::Counter::kIsRate);
+  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(rays);
+  state.counters["embree disagreements"] = static_cast<double>(all.embree_disagreements);
+}
+
+// The contenders alternate within each set, as above.
+void register_run_rays() {
+  for (const int pass : {-1, 0, 1, 2})
+    for (const int mode : {0, 1, 2, 3})
+      benchmark::RegisterBenchmark("BM_run_rays", BM_run_rays)
+          ->Args({mode, pass})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
+}
+// ---- end of the rays of a real run ----
+
 }  // namespace
 
 int main(int argc, char** argv) {
   register_all();
+  register_run_rays();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

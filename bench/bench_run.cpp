@@ -1,6 +1,6 @@
 // `orvant run` end to end, as a user starts it: wall time and the child's peak
 // resident memory, on the example building and on a generated block of 200 flats;
-// and the scene alone on rows of such blocks.
+// and the scene alone on the example's plate repeated.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../tests/ingest/scene_fixture.hpp"
+#include "example_building.hpp"
+#include "ingest/ifc_reader.hpp"
 #include "ingest/scene.hpp"
 
 extern char** environ;
@@ -85,12 +88,23 @@ std::filesystem::path generated_block() {
   return path;
 }
 
-// The scene alone, in process: how it grows with the number of flats.
+// The scene alone, in process: how it grows with the number of flats, on the
+// example's plate as blocks of ten storeys (forty flats a block), read from IFC.
 void BM_BuildScene(benchmark::State& state) {
-  const auto model = generated_blocks(static_cast<int>(state.range(0)) / 200, "blocks.qmb");
+  const quembra::example::ExampleSize size{.blocks = static_cast<int>(state.range(0)) / 40, .storeys = 10};
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("orvant-bench-scene-" + std::to_string(size.flats()) + "-" + std::to_string(getpid()) + ".ifc");
+  std::ofstream(path, std::ios::binary) << quembra::example::example_ifc(size);
+  const auto model = quembra::ingest::read_model(path);
+  std::filesystem::remove(path);
   const quembra::ingest::SceneConfig config{.timezone = "Australia/Sydney"};
-  for (auto _ : state) benchmark::DoNotOptimize(quembra::ingest::build_scene(model, config));
-  state.counters["flats"] = static_cast<double>(state.range(0));
+  std::size_t flats = 0;
+  for (auto _ : state) {
+    const quembra::ingest::Scene scene = quembra::ingest::build_scene(model, config);
+    flats = scene.window_samples.unique_parents().size();
+  }
+  if (flats != static_cast<std::size_t>(size.flats())) state.SkipWithError("the scene lost flats");
+  state.counters["flats"] = static_cast<double>(flats);
 }
 
 void BM_Run(benchmark::State& state, const std::filesystem::path& model) {
