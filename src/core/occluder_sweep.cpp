@@ -137,40 +137,49 @@ struct Candidate {
   Prepared triangle;
 };
 
-// The triangles whose padded boxes meet the window, through the tree's boxes,
-// less those edge-on to d, which no ray along d hits; false once more than
-// `budget` are found.
-bool gather(const OccluderTraversal& tr, const Point3& d, const Frame& f, const Window& win, double pad,
-            std::size_t budget, std::vector<Candidate>& out) {
+// Calls on_packet(packet) for every packet whose box meets the window, through
+// the tree's boxes, until it returns false; false then.
+template <class OnPacket>
+bool packets_in(const OccluderTraversal& tr, const Frame& f, const Window& win, double pad, OnPacket&& on_packet) {
   const Point3* axes[3] = {&f.u, &f.v, &f.w};
-  const auto outside = [&](int k, double centre, double radius) {
-    if (k < 2) return centre + radius < win.lo[k] || centre - radius > win.hi[k];
-    return centre + radius < win.near || centre - radius > win.far;
-  };
   std::int32_t stack[STACK_DEPTH];
   int top = 0;
   stack[top++] = 0;
   while (top > 0) {
     const std::int32_t ref = stack[--top];
-    if (ref >= 0) {
-      const WideNode& n = tr.nodes[static_cast<std::size_t>(ref)];
-      for (int i = 0; i < n.child_count; ++i) {
-        Point3 centre, half;
-        for (int k = 0; k < 3; ++k) {
-          centre[k] = 0.5 * (static_cast<double>(n.lo[k][i]) + static_cast<double>(n.hi[k][i]));
-          half[k] = 0.5 * (static_cast<double>(n.hi[k][i]) - static_cast<double>(n.lo[k][i]));
-        }
-        bool cut = false;
-        for (int k = 0; k < 3 && !cut; ++k) {
-          const Point3& a = *axes[k];
-          const double radius = half[0] * std::fabs(a[0]) + half[1] * std::fabs(a[1]) + half[2] * std::fabs(a[2]);
-          cut = outside(k, dot(centre, a), radius + pad);
-        }
-        if (!cut) stack[top++] = n.child[i];
-      }
+    if (ref < 0) {
+      if (!on_packet(static_cast<std::size_t>(~ref))) return false;
       continue;
     }
-    const auto packet = static_cast<std::size_t>(~ref);
+    const WideNode& n = tr.nodes[static_cast<std::size_t>(ref)];
+    for (int i = 0; i < n.child_count; ++i) {
+      Point3 centre, half;
+      for (int k = 0; k < 3; ++k) {
+        centre[k] = 0.5 * (static_cast<double>(n.lo[k][i]) + static_cast<double>(n.hi[k][i]));
+        half[k] = 0.5 * (static_cast<double>(n.hi[k][i]) - static_cast<double>(n.lo[k][i]));
+      }
+      bool cut = false;
+      for (int k = 0; k < 3 && !cut; ++k) {
+        const Point3& a = *axes[k];
+        const double c = dot(centre, a);
+        const double r = half[0] * std::fabs(a[0]) + half[1] * std::fabs(a[1]) + half[2] * std::fabs(a[2]) + pad;
+        cut = k < 2 ? c + r < win.lo[k] || c - r > win.hi[k] : c + r < win.near || c - r > win.far;
+      }
+      if (!cut) stack[top++] = n.child[i];
+    }
+  }
+  return true;
+}
+
+// The triangles whose padded boxes meet the window, less those edge-on to d,
+// which no ray along d hits; false where more than `budget` may be found. The
+// packets are counted first, so a call that the walk will take costs little.
+bool gather(const OccluderTraversal& tr, const Point3& d, const Frame& f, const Window& win, double pad,
+            std::size_t budget, std::vector<Candidate>& out) {
+  std::size_t reached = 0;
+  if (!packets_in(tr, f, win, pad, [&](std::size_t) { return (reached += WIDTH) <= 2 * budget; })) return false;
+  const Point3* axes[3] = {&f.u, &f.v, &f.w};
+  return packets_in(tr, f, win, pad, [&](std::size_t packet) {
     const Packet& p = tr.packets[packet];
     for (int lane = 0; lane < WIDTH; ++lane) {
       const Point3 a = corner(p.a, lane), b = corner(p.b, lane), c = corner(p.c, lane);
@@ -195,8 +204,8 @@ bool gather(const OccluderTraversal& tr, const Point3& d, const Frame& f, const 
       out.push_back(
           {{lo[0] - win.lo[0], lo[1] - win.lo[1]}, {hi[0] - win.lo[0], hi[1] - win.lo[1]}, hi[2] - win.near, t});
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 float float_below(double x) {
