@@ -14,24 +14,14 @@ namespace quembra::core {
 
 namespace {
 
+using detail::float_above;
+using detail::float_below;
 using detail::FOLDED_LEVELS;
 using detail::NODE_WIDTH;
 using detail::OccluderTraversal;
 using detail::Packet;
 using detail::WideNode;
 using detail::WIDTH;
-
-// The nearest float at or below (above) x, so a rounded box still holds its contents.
-float float_below(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) > x) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-  return f;
-}
-float float_above(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) < x) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-  return f;
-}
 
 struct Ref {
   double centroid[3];

@@ -3,14 +3,28 @@
 // edges precomputed, so one SIMD step tests four boxes or four triangles.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
 #include "core/mesh.hpp"
 
 namespace quembra::core::detail {
+
+// The nearest float at or below (above) x, so a rounded box still holds what it bounds.
+inline float float_below(double x) {
+  float f = static_cast<float>(x);
+  if (static_cast<double>(f) > x) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+inline float float_above(double x) {
+  float f = static_cast<float>(x);
+  if (static_cast<double>(f) < x) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
 
 inline constexpr int WIDTH = 4;  // triangles in a packet
 // Binary levels folded into a wide node below its own: its children are the

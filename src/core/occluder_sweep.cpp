@@ -27,8 +27,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // Fewer rays than this walk the tree: the grid's set-up would not pay.
 constexpr std::size_t MIN_RAYS = 256;
 // The grid is built while the rays are at least this many times the triangles
-// they can reach; with fewer the walk is the quicker (bench_occluder: even at
-// about 1.5 rays a triangle, scattered rays; grids of samples have hundreds).
+// they can reach; with fewer the walk is the quicker (bench_occluder: it already
+// is at one to two rays a triangle, while grids of samples have hundreds).
 constexpr std::size_t RAYS_PER_CANDIDATE = 4;
 // Coordinates beyond this, or not numbers, take the walk, which has an exact
 // fallback for them.
@@ -93,16 +93,11 @@ struct Prepared {
 bool prepare(const OccluderTraversal& tr, std::uint32_t ref, const Point3& d, Prepared& out) {
   const Packet& pk = tr.packets[ref / WIDTH];
   const int lane = static_cast<int>(ref % WIDTH);
-  const Point3 a = corner(pk.a, lane), b = corner(pk.b, lane), c = corner(pk.c, lane);
-  const double e1x = b[0] - a[0], e1y = b[1] - a[1], e1z = b[2] - a[2];
-  const double e2x = c[0] - a[0], e2y = c[1] - a[1], e2z = c[2] - a[2];
-  const double px = d[1] * e2z - d[2] * e2y;
-  const double py = d[2] * e2x - d[0] * e2z;
-  const double pz = d[0] * e2y - d[1] * e2x;
-  const double det = e1x * px + e1y * py + e1z * pz;
-  if (std::fabs(det) < PARALLEL_DET_EPSILON) return false;
-  const double sign = det < 0.0 ? -1.0 : 1.0;
-  out = {a, {sign * e1x, sign * e1y, sign * e1z}, {e2x, e2y, e2z}, {sign * px, sign * py, sign * pz}, sign * det, ref};
+  const Point3 a = corner(pk.a, lane);
+  const RayTriangleSetup t = ray_triangle_setup(d, a, corner(pk.b, lane), corner(pk.c, lane));
+  if (std::fabs(t.det) < PARALLEL_DET_EPSILON) return false;
+  const double sign = t.det < 0.0 ? -1.0 : 1.0;
+  out = {a, scaled(t.e1, sign), t.e2, scaled(t.p, sign), sign * t.det, ref};
   return true;
 }
 
@@ -206,17 +201,6 @@ bool gather(const OccluderTraversal& tr, const Point3& d, const Frame& f, const 
     }
     return true;
   });
-}
-
-float float_below(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) > x) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-  return f;
-}
-float float_above(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) < x) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-  return f;
 }
 
 // A cell's triangle: its box and farthest depth rounded outward.

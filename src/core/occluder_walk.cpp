@@ -208,13 +208,6 @@ QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   return w.exact ? step<true>(tr, w) : step<false>(tr, w);
 }
 
-// A float at or above x.
-float float_above(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) < x) f = std::nextafter(f, inf_f);
-  return f;
-}
-
 QUEMBRA_INLINE void start(Walk& w, const Point3& o, const Point3& d, double max_t) {
   Ray& r = w.r;
   w.exact = false;
