@@ -132,11 +132,27 @@ struct Candidate {
   Prepared triangle;
 };
 
+// Whether child i's box, grown by pad, misses the window on one of the frame's axes.
+bool misses(const WideNode& n, int i, const Frame& f, const Window& win, double pad) {
+  const Point3* axes[3] = {&f.u, &f.v, &f.w};
+  Point3 centre, half;
+  for (int k = 0; k < 3; ++k) {
+    centre[k] = 0.5 * (static_cast<double>(n.lo[k][i]) + static_cast<double>(n.hi[k][i]));
+    half[k] = 0.5 * (static_cast<double>(n.hi[k][i]) - static_cast<double>(n.lo[k][i]));
+  }
+  for (int k = 0; k < 3; ++k) {
+    const Point3& a = *axes[k];
+    const double c = dot(centre, a);
+    const double r = half[0] * std::fabs(a[0]) + half[1] * std::fabs(a[1]) + half[2] * std::fabs(a[2]) + pad;
+    if (k < 2 ? c + r < win.lo[k] || c - r > win.hi[k] : c + r < win.near || c - r > win.far) return true;
+  }
+  return false;
+}
+
 // Calls on_packet(packet) for every packet whose box meets the window, through
 // the tree's boxes, until it returns false; false then.
 template <class OnPacket>
 bool packets_in(const OccluderTraversal& tr, const Frame& f, const Window& win, double pad, OnPacket&& on_packet) {
-  const Point3* axes[3] = {&f.u, &f.v, &f.w};
   std::int32_t stack[STACK_DEPTH];
   int top = 0;
   stack[top++] = 0;
@@ -148,31 +164,47 @@ bool packets_in(const OccluderTraversal& tr, const Frame& f, const Window& win, 
     }
     const WideNode& n = tr.nodes[static_cast<std::size_t>(ref)];
     for (int i = 0; i < n.child_count; ++i) {
-      Point3 centre, half;
-      for (int k = 0; k < 3; ++k) {
-        centre[k] = 0.5 * (static_cast<double>(n.lo[k][i]) + static_cast<double>(n.hi[k][i]));
-        half[k] = 0.5 * (static_cast<double>(n.hi[k][i]) - static_cast<double>(n.lo[k][i]));
-      }
-      bool cut = false;
-      for (int k = 0; k < 3 && !cut; ++k) {
-        const Point3& a = *axes[k];
-        const double c = dot(centre, a);
-        const double r = half[0] * std::fabs(a[0]) + half[1] * std::fabs(a[1]) + half[2] * std::fabs(a[2]) + pad;
-        cut = k < 2 ? c + r < win.lo[k] || c - r > win.hi[k] : c + r < win.near || c - r > win.far;
-      }
-      if (!cut) stack[top++] = n.child[i];
+      if (!misses(n, i, f, win, pad)) stack[top++] = n.child[i];
     }
   }
   return true;
 }
 
+// Whether the window may meet more than `limit` triangles: a node deep enough to
+// hold at most about ESTIMATE_GRAIN counts as full, so the answer costs a small
+// share of gathering. Median splits balance the tree, so a node `level` wide
+// levels down holds about a NODE_WIDTH^level-th of the triangles.
+constexpr double ESTIMATE_GRAIN = 256.0;
+
+bool more_than(const OccluderTraversal& tr, const Frame& f, const Window& win, double pad, double limit) {
+  struct Pending {
+    std::int32_t ref;
+    double share;  // about how many triangles below it
+  };
+  Pending stack[STACK_DEPTH];
+  int top = 0;
+  stack[top++] = {0, static_cast<double>(tr.packets.size() * WIDTH)};
+  double reached = 0.0;
+  while (top > 0) {
+    const Pending p = stack[--top];
+    if (p.ref < 0 || p.share <= ESTIMATE_GRAIN) {
+      if ((reached += p.ref < 0 ? WIDTH : p.share) > limit) return true;
+      continue;
+    }
+    const WideNode& n = tr.nodes[static_cast<std::size_t>(p.ref)];
+    for (int i = 0; i < n.child_count; ++i) {
+      if (!misses(n, i, f, win, pad)) stack[top++] = {n.child[i], p.share / n.child_count};
+    }
+  }
+  return false;
+}
+
 // The triangles whose padded boxes meet the window, less those edge-on to d,
-// which no ray along d hits; false where more than `budget` may be found. The
-// packets are counted first, so a call that the walk will take costs little.
+// which no ray along d hits; false where more than `budget` may be found. Their
+// number is estimated first, so a call that the walk will take costs little.
 bool gather(const OccluderTraversal& tr, const Point3& d, const Frame& f, const Window& win, double pad,
             std::size_t budget, std::vector<Candidate>& out) {
-  std::size_t reached = 0;
-  if (!packets_in(tr, f, win, pad, [&](std::size_t) { return (reached += WIDTH) <= 2 * budget; })) return false;
+  if (more_than(tr, f, win, pad, 2.0 * static_cast<double>(budget))) return false;
   const Point3* axes[3] = {&f.u, &f.v, &f.w};
   return packets_in(tr, f, win, pad, [&](std::size_t packet) {
     const Packet& p = tr.packets[packet];
