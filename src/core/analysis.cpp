@@ -91,7 +91,7 @@ SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder
   for (std::size_t begin = 0; begin < n; begin += SAMPLE_BLOCK) {
     const std::size_t end = std::min(n, begin + SAMPLE_BLOCK);
     // Instant by instant within the block: all rays share the sun's direction, so
-    // the occluder sets the direction up once and walks them in spatial order.
+    // the occluder sets the direction up once for them all.
     for (std::size_t j = 0; j < k; ++j) {
       if (!up[j]) continue;
       poll(stop);

@@ -14,24 +14,14 @@ namespace quembra::core {
 
 namespace {
 
+using detail::float_above;
+using detail::float_below;
 using detail::FOLDED_LEVELS;
 using detail::NODE_WIDTH;
 using detail::OccluderTraversal;
 using detail::Packet;
 using detail::WideNode;
 using detail::WIDTH;
-
-// The nearest float at or below (above) x, so a rounded box still holds its contents.
-float float_below(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) > x) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-  return f;
-}
-float float_above(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) < x) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-  return f;
-}
 
 struct Ref {
   double centroid[3];
@@ -230,6 +220,10 @@ class Builder {
       const Point3 &a = corner(i, 0), &b = corner(i, 1), &c = corner(i, 2);
       const auto lane = i - lo;
       for (int k = 0; k < 3; ++k) {
+        for (const double x : {a[k], b[k], c[k]}) {
+          double& m = traversal_.magnitude;  // a NaN, once met, stays
+          if (!std::isnan(m) && !(std::fabs(x) <= m)) m = std::fabs(x);
+        }
         box.lo[k] = std::min({box.lo[k], a[k], b[k], c[k]});
         box.hi[k] = std::max({box.hi[k], a[k], b[k], c[k]});
         p.a[k][lane] = a[k];
@@ -343,6 +337,12 @@ void Occluder::any_hit_towards(std::span<const Point3> origins, const Point3& di
   if (hits.size() != origins.size()) {
     throw std::invalid_argument(std::to_string(hits.size()) + " hit flags for " + std::to_string(origins.size()) +
                                 " rays");
+  }
+  // Rays enough for their reachable triangles go through a grid across the
+  // direction; the rest walk the tree.
+  if (detail::sweep_parallel_rays(*traversal_, origins, direction, max_distance, hits.data(),
+                                  detail::best_walk_variant())) {
+    return;
   }
   detail::walk_parallel_rays(*traversal_, origins, direction, max_distance, hits.data());
 }

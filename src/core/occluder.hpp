@@ -64,10 +64,13 @@ class Occluder {
   std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
                             std::span<const double> max_distances) const;
 
-  // Many origins in one direction, as a grid of samples towards one sun: the
-  // direction's set-up is done once and the rays are walked in an order that keeps
-  // neighbouring lines together, so each finds the last one's path in cache.
-  // hits[i] is origin i's answer; hits must hold one flag per origin.
+  // Many origins in one direction, as a grid of samples towards one sun. Where the
+  // rays far outnumber the triangles they can reach, those triangles are binned
+  // once into a grid across the direction and each ray tries only its cell's;
+  // otherwise the direction's set-up is done once and the rays walk the tree in an
+  // order that keeps neighbouring lines together. Both answer alike, ray for ray.
+  // Safe to call from several threads at once. hits[i] is origin i's answer; hits
+  // must hold one flag per origin.
   void any_hit_towards(std::span<const Point3> origins, const Point3& direction, double max_distance,
                        std::span<std::uint8_t> hits) const;
   std::vector<bool> any_hit_towards(std::span<const Point3> origins, const Point3& direction,

@@ -3,14 +3,28 @@
 // edges precomputed, so one SIMD step tests four boxes or four triangles.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
 #include "core/mesh.hpp"
 
 namespace quembra::core::detail {
+
+// The nearest float at or below (above) x, so a rounded box still holds what it bounds.
+inline float float_below(double x) {
+  float f = static_cast<float>(x);
+  if (static_cast<double>(f) > x) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+inline float float_above(double x) {
+  float f = static_cast<float>(x);
+  if (static_cast<double>(f) < x) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
 
 inline constexpr int WIDTH = 4;  // triangles in a packet
 // Binary levels folded into a wide node below its own: its children are the
@@ -55,6 +69,8 @@ struct OccluderTraversal {
   std::vector<Packet> packets;
   std::vector<std::int64_t> packet_start;
   int depth = 0;  // wide levels on the deepest path; 0 when empty
+  // The largest corner coordinate in magnitude; NaN when some corner is not a number.
+  double magnitude = 0.0;
 };
 
 // The walks below, each built for one instruction set. walk_ray and its siblings
@@ -71,6 +87,8 @@ struct WalkKernels {
 
 // The variant's walks, or nullptr where this build or processor cannot run it.
 const WalkKernels* walk_kernels(WalkVariant variant);
+// The best variant this processor can run.
+WalkVariant best_walk_variant();
 
 // Any hit of o + t d at 1e-9 < t < max_t.
 bool walk_ray(const OccluderTraversal& traversal, const Point3& o, const Point3& d, double max_t);
@@ -78,6 +96,13 @@ bool walk_ray(const OccluderTraversal& traversal, const Point3& o, const Point3&
 // Many origins along one direction d, walked in spatial order; hit i is origin i's.
 void walk_parallel_rays(const OccluderTraversal& traversal, std::span<const Point3> origins, const Point3& d,
                         double max_t, std::uint8_t* hits);
+
+// Many origins along one direction d through a grid across d built for the call
+// (see occluder_sweep.cpp); hit i is origin i's, as walk_parallel_rays answers.
+// Returns false, leaving hits alone, where the walk is the cheaper route or the
+// grid cannot hold the rays; `always` builds the grid whenever it can.
+bool sweep_parallel_rays(const OccluderTraversal& traversal, std::span<const Point3> origins, const Point3& d,
+                         double max_t, std::uint8_t* hits, WalkVariant variant, bool always = false);
 
 // The same for many rays, walked side by side; ray i's limit is max_t[i * stride].
 void walk_rays(const OccluderTraversal& traversal, std::span<const Point3> origins, std::span<const Point3> directions,

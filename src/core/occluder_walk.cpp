@@ -11,13 +11,6 @@
 #include "core/ray_triangle.hpp"
 #include "core/simd.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
-#define QUEMBRA_WALK_AVX2 1
-#define QUEMBRA_TARGET_AVX2 __attribute__((target("avx2")))
-#else
-#define QUEMBRA_WALK_AVX2 0
-#endif
-
 namespace quembra::core::detail {
 
 namespace {
@@ -213,13 +206,6 @@ QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
 
 QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   return w.exact ? step<true>(tr, w) : step<false>(tr, w);
-}
-
-// A float at or above x.
-float float_above(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) < x) f = std::nextafter(f, inf_f);
-  return f;
 }
 
 QUEMBRA_INLINE void start(Walk& w, const Point3& o, const Point3& d, double max_t) {
@@ -517,6 +503,10 @@ const WalkKernels* walk_kernels(WalkVariant variant) {
       return nullptr;
   }
   return nullptr;
+}
+
+WalkVariant best_walk_variant() {
+  return &best_kernels() == &baseline_kernels ? WalkVariant::baseline : WalkVariant::avx2;
 }
 
 bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {

@@ -16,16 +16,31 @@ inline constexpr double BARYCENTRIC_TOLERANCE = 1e-9;
 // A ray never hits the surface it starts on: t must exceed this.
 inline constexpr double SELF_HIT_EPSILON = 1e-9;
 
-// True when the ray o + t d hits triangle (a, b, c) at SELF_HIT_EPSILON < t < max_t.
-// Both windings block: IFC geometry is not reliably wound.
-inline bool ray_hits_triangle(const Point3& o, const Point3& d, const Point3& a, const Point3& b, const Point3& c,
-                              double max_t) {
+// The share of the test that depends on the direction and the triangle alone, for
+// a caller that tries one triangle against many parallel rays.
+struct RayTriangleSetup {
+  Point3 e1, e2, p;
+  double det;
+};
+
+inline RayTriangleSetup ray_triangle_setup(const Point3& d, const Point3& a, const Point3& b, const Point3& c) {
   const double e1x = b[0] - a[0], e1y = b[1] - a[1], e1z = b[2] - a[2];
   const double e2x = c[0] - a[0], e2y = c[1] - a[1], e2z = c[2] - a[2];
   const double px = d[1] * e2z - d[2] * e2y;
   const double py = d[2] * e2x - d[0] * e2z;
   const double pz = d[0] * e2y - d[1] * e2x;
-  const double det = e1x * px + e1y * py + e1z * pz;
+  return {{e1x, e1y, e1z}, {e2x, e2y, e2z}, {px, py, pz}, e1x * px + e1y * py + e1z * pz};
+}
+
+// True when the ray o + t d hits triangle (a, b, c) at SELF_HIT_EPSILON < t < max_t.
+// Both windings block: IFC geometry is not reliably wound.
+inline bool ray_hits_triangle(const Point3& o, const Point3& d, const Point3& a, const Point3& b, const Point3& c,
+                              double max_t) {
+  const RayTriangleSetup setup = ray_triangle_setup(d, a, b, c);
+  const double e1x = setup.e1[0], e1y = setup.e1[1], e1z = setup.e1[2];
+  const double e2x = setup.e2[0], e2y = setup.e2[1], e2z = setup.e2[2];
+  const double px = setup.p[0], py = setup.p[1], pz = setup.p[2];
+  const double det = setup.det;
   if (std::fabs(det) < PARALLEL_DET_EPSILON) return false;
   const double sx = o[0] - a[0], sy = o[1] - a[1], sz = o[2] - a[2];
   const double u = (sx * px + sy * py + sz * pz) / det;

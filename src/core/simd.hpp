@@ -14,6 +14,15 @@
 
 #define QUEMBRA_INLINE inline __attribute__((always_inline))
 
+// Code built a second time for AVX2 where the compiler can target it; the caller
+// picks the variant by what the processor has.
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#define QUEMBRA_WALK_AVX2 1
+#define QUEMBRA_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define QUEMBRA_WALK_AVX2 0
+#endif
+
 // Passing 256-bit values changed ABI long ago; every use here is inlined.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
