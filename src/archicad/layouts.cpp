@@ -263,7 +263,8 @@ LayoutReport layout_from_views(ArchicadConnection& connection, const std::vector
 LayoutReport layout_results(ArchicadConnection& connection, const std::vector<int>& floor_indexes,
                             const std::string& layout_name, double scale,
                             const std::optional<std::string>& master_layout, const std::optional<Zoom>& zoom,
-                            const std::optional<std::string>& view_folder_id) {
+                            const std::optional<std::string>& view_folder_id,
+                            const std::optional<std::string>& combination) {
   require_layouts(connection);
   if (floor_indexes.empty()) return LayoutReport(layout_name, 0, {}, scale, {});
   auto [found, missing] = storey_items(connection, floor_indexes);
@@ -307,6 +308,7 @@ LayoutReport layout_results(ArchicadConnection& connection, const std::vector<in
   Json settings = Json::array();
   for (const auto& view : views) {
     Json values = {{"drawingScale", static_cast<long long>(scale)}};
+    if (combination) values["layerCombination"] = *combination;
     if (zoom) {
       values["zoom"] = {{"xMin", zoom->x_min}, {"yMin", zoom->y_min}, {"xMax", zoom->x_max}, {"yMax", zoom->y_max}};
       values["saveZoom"] = true;

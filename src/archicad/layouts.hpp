@@ -111,12 +111,14 @@ struct Zoom {
   double x_min, y_min, x_max, y_max;
 };
 
-// The storeys' clones go into the View Map folder of that id, else its root.
+// The storeys' clones go into the View Map folder of that id, else its root;
+// with a combination, each view shows the layers it shows.
 LayoutReport layout_results(ArchicadConnection& connection, const std::vector<int>& floor_indexes,
                             const std::string& layout_name, double scale = DEFAULT_LAYOUT_SCALE,
                             const std::optional<std::string>& master_layout = std::nullopt,
                             const std::optional<Zoom>& zoom = std::nullopt,
-                            const std::optional<std::string>& view_folder_id = std::nullopt);
+                            const std::optional<std::string>& view_folder_id = std::nullopt,
+                            const std::optional<std::string>& combination = std::nullopt);
 
 // The database of the first layout named exactly `name`, or none.
 std::optional<std::string> layout_named(ArchicadConnection& connection, const std::string& name);

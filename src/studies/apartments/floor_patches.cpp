@@ -32,6 +32,36 @@ std::unordered_map<std::string, std::vector<std::size_t>> cells_by_owner(std::sp
   return out;
 }
 
+// The plan box of each fill, by the storey it is drawn on.
+std::vector<std::pair<std::optional<long long>, Box>> fill_boxes(const Json& fills) {
+  std::vector<std::pair<std::optional<long long>, Box>> out;
+  for (const Json& fill : fills) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool first = true;
+    for (const Json& p : fill["coordinates"]) {
+      const double x = p["x"].get<double>(), y = p["y"].get<double>();
+      x0 = first ? x : std::min(x0, x), x1 = first ? x : std::max(x1, x);
+      y0 = first ? y : std::min(y0, y), y1 = first ? y : std::max(y1, y);
+      first = false;
+    }
+    if (first) continue;
+    std::optional<long long> storey;
+    if (fill.contains("floorInd")) storey = fill["floorInd"].get<long long>();
+    out.push_back({storey, Box{.left = x0, .bottom = y0, .width = x1 - x0, .height = y1 - y0}});
+  }
+  return out;
+}
+
+// Whether a w x h box centred on c keeps off every box of that storey.
+bool clear_of(const std::vector<std::pair<std::optional<long long>, Box>>& boxes, std::optional<long long> storey,
+              const Point2& c, double w, double h) {
+  for (const auto& [on, b] : boxes)
+    if (on == storey && c[0] - w / 2 < b.left + b.width && b.left < c[0] + w / 2 &&
+        c[1] - h / 2 < b.bottom + b.height && b.bottom < c[1] + h / 2)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 std::string PenetrationReport::describe() const {
@@ -231,9 +261,18 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
       }
       if (storey) storeys.insert(static_cast<int>(*storey));
     }
-    // Each caption in its own flat where there is room, never on another.
-    texts = placed_apart(texts, settings.drawing_scale / 1000.0, [&](std::size_t i, const Point2& c) {
+    // Each caption in its own flat and off the patches where there is room, never on another:
+    // a caption over a patch has its figures hidden by it.
+    const double metres_per_mm = settings.drawing_scale / 1000.0;
+    const auto patches_drawn = fill_boxes(fills);
+    const Json wanted = std::move(texts);
+    const auto in_flat = [&](std::size_t i, const Point2& c) {
       return point_in_polygon({c[0], c[1]}, captioned[i]->outline());
+    };
+    texts = placed_apart(wanted, metres_per_mm, in_flat, [&](std::size_t i, const Point2& c) {
+      const Lettering size = lettering(wanted[i]["text"].get<std::string>(), wanted[i]["height"].get<double>());
+      return in_flat(i, c) && clear_of(patches_drawn, captioned[i]->storey_index(), c, size.width_mm * metres_per_mm,
+                                       size.height_mm * metres_per_mm);
     });
     patches += static_cast<int>(fills.size());
     outlines += static_cast<int>(polylines.size());

@@ -366,6 +366,9 @@ void body(const ParsedCommand& parsed) {
     }
   }
 
+  std::string base = parsed.text("--plan-combination").value_or("");
+  if (base.empty()) base = parsed.text("--layer-combination").value_or("");
+
   // The band diagram, then its layout.
   if (draw) {
     out.line("");
@@ -388,15 +391,14 @@ void body(const ParsedCommand& parsed) {
         "the wrong colours.");
     if (sheet) {
       report_layout(connection, drawn.storeys(), layout_name, master,
-                    archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), view_folder, out);
+                    archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), view_folder,
+                    pin_results_combination(connection, results_layer, parsed.list("--hide-layer"), base, out), out);
     }
   }
 
   // The paper sink, when the floor diagrams go over the plans on the layouts.
   std::optional<archicad::PaperSink> paper;
   if (sheet && parsed.flag("--on-sheet")) paper.emplace();
-  std::string base = parsed.text("--plan-combination").value_or("");
-  if (base.empty()) base = parsed.text("--layer-combination").value_or("");
   const FloorRun floor_run{.match = *(match ? &*match : &NO_MATCH),
                            .layer_prefix = results_layer,
                            .sheets = sheet,
@@ -454,6 +456,7 @@ void body(const ParsedCommand& parsed) {
 
   // The studies drawn after a sheet was made stay off it.
   for (const InstantSheets& sheets : laid) hide_later_layers(connection, sheets, out);
+  if (draw && sheet) pin_results_combination(connection, results_layer, parsed.list("--hide-layer"), base, out);
 
   // The day as small plans in the worksheet made for it.
   if (series) {

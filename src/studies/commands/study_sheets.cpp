@@ -3,6 +3,7 @@
 #include "archicad/databases.hpp"
 #include "archicad/http_transport.hpp"
 #include "archicad/navigator.hpp"
+#include "cli/naming.hpp"
 #include "studies/drawing/sheet_drawings.hpp"
 #include "studies/apartments/statistics_sheet.hpp"
 #include "archicad/views.hpp"
@@ -40,14 +41,15 @@ void back_on_a_stop(archicad::ArchicadConnection& connection, Step&& step) {
 
 void lay_out(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
              const std::string& layout_name, const std::optional<std::string>& master,
-             const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder, Printer& out) {
+             const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
+             const std::optional<std::string>& combination, Printer& out) {
   std::vector<int> floors(storeys.begin(), storeys.end());
   std::optional<archicad::LayoutReport> report;
   try {
     std::optional<std::string> folder_id;
     if (view_folder) folder_id = archicad::ensure_view_folder(connection, *view_folder);
     report = archicad::layout_results(connection, floors, layout_name, archicad::DEFAULT_LAYOUT_SCALE, master, zoom,
-                                      folder_id);
+                                      folder_id, combination);
   } catch (const archicad::ArchicadError& error) {
     out.warning("  the fills are drawn, but the layout could not be made (" + std::string(error.what()) + ")");
     back_to_the_model(connection);
@@ -118,8 +120,26 @@ void enter_reused_layout(archicad::ArchicadConnection& connection, const std::st
 void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
                    const std::string& layout_name, const std::optional<std::string>& master,
                    const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
-                   Printer& out) {
-  back_on_a_stop(connection, [&] { lay_out(connection, storeys, layout_name, master, zoom, view_folder, out); });
+                   const std::optional<std::string>& combination, Printer& out) {
+  back_on_a_stop(connection,
+                 [&] { lay_out(connection, storeys, layout_name, master, zoom, view_folder, combination, out); });
+}
+
+std::optional<std::string> pin_results_combination(archicad::ArchicadConnection& connection,
+                                                   const std::string& results_layer,
+                                                   const std::vector<std::string>& also_hide, const std::string& base,
+                                                   Printer& out) {
+  try {
+    std::vector<std::string> hide;
+    for (const std::string& name : archicad::tool_layers(connection, results_layer))
+      if (name != results_layer) hide.push_back(name);
+    hide.insert(hide.end(), also_hide.begin(), also_hide.end());
+    return archicad::ensure_layer_combination(connection, archicad::named("Orvant Results"), {results_layer}, hide,
+                                              base);
+  } catch (const archicad::ArchicadError& error) {
+    out.warning("  the band diagram's views may show the studies drawn after it: " + std::string(error.what()));
+    return std::nullopt;
+  }
 }
 
 void report_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,

@@ -19,10 +19,20 @@ inline constexpr double STUDY_EXTENT_MARGIN_M = 10.0;
 // One linked Drawing per drawn storey on the layout, then the save that makes
 // it readable, then the drawings straightened and tiled. Never raises an
 // Archicad error: what failed is a yellow note, since the fills are drawn.
+// With a combination, its views show the layers it shows.
 void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
                    const std::string& layout_name, const std::optional<std::string>& master,
                    const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
-                   Printer& out = printer());
+                   const std::optional<std::string>& combination = std::nullopt, Printer& out = printer());
+
+// The band diagram's combination: the results layer shown, every other layer of
+// the tool and those asked hidden, the rest as the base (or the project) has them.
+// A layer made after a combination shows in it, so it is pinned again once the
+// later studies are drawn. None, and a yellow line, when Archicad refuses.
+std::optional<std::string> pin_results_combination(archicad::ArchicadConnection& connection,
+                                                   const std::string& results_layer,
+                                                   const std::vector<std::string>& also_hide, const std::string& base,
+                                                   Printer& out = printer());
 
 // The statistics sheet found by name and rewritten, or made on the master and
 // saved first. Raises the Archicad error of a missing master, a layout that

@@ -15,7 +15,7 @@ double number_at(const Json& object, const char* key) {
 
 }  // namespace
 
-Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& allowed) {
+Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& allowed, const RowAllowed& preferred) {
   Json kept = Json::array();
   if (!texts.is_array()) return kept;
   std::map<std::optional<long long>, Placer> by_storey;
@@ -36,7 +36,9 @@ Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& all
     Placer& placer = by_storey[storey];
     const double step = h / 3.0, reach = LABEL_REACH * std::hypot(w, h);
     std::optional<Point2> spot;
-    if (allowed) spot = placer.place(x, y, w, h, step, reach, 0.0, [&](const Point2& c) { return allowed(i, c); });
+    if (preferred) spot = placer.place(x, y, w, h, step, reach, 0.0, [&](const Point2& c) { return preferred(i, c); });
+    if (allowed && !spot)
+      spot = placer.place(x, y, w, h, step, reach, 0.0, [&](const Point2& c) { return allowed(i, c); });
     if (!spot) spot = placer.place(x, y, w, h, step, reach);
     if (!spot) continue;
     Json moved = row;

@@ -16,10 +16,12 @@ inline constexpr double LABEL_REACH = 3.0;
 // Rows of `coordinate`, `text` and `height` (paper millimetres), centred, each
 // box measured by `lettering` at `metres_per_mm` (scale / 1000 on a plan, 0.001
 // on a sheet). In order, each takes the first free spot the placer finds from
-// where it stands, where `allowed` (its index, the spot) agrees, else any free
-// spot as near; rows on different storeys (`floorIndex`) never meet. A row with
-// no room within reach is left out. Answers the rows kept, moved.
+// where it stands, where `preferred` (its index, the spot) agrees, else where
+// `allowed` agrees, else any free spot as near; rows on different storeys
+// (`floorIndex`) never meet. A row with no room within reach is left out.
+// Answers the rows kept, moved.
 using RowAllowed = std::function<bool(std::size_t, const Point2&)>;
-Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& allowed = {});
+Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& allowed = {},
+                  const RowAllowed& preferred = {});
 
 }  // namespace quembra::archicad

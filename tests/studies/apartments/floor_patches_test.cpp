@@ -12,6 +12,7 @@
 #include "archicad/errors.hpp"
 #include "studies/apartments/floor_patches.hpp"
 #include "studies/drawing/paper_sink.hpp"
+#include "studies/drawing/placer.hpp"
 #include "studies/shadows/shadow_frame.hpp"
 #include "sim_project.hpp"
 
@@ -221,8 +222,13 @@ TEST_F(FloorDrawing, PatchesLandOnTheirZonesWithIdsOutlinesAndLabels) {
   EXPECT_EQ(lines[0]["request"]["linePenIndex"], 28);
   const auto texts = elements("Text");
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0]["request"]["coordinate"]["x"], 102.0);
   EXPECT_EQ(texts[0]["request"]["text"], "Sunlit floor 4.00 m\u00b2\nAchieved");
+  // In its flat, but off the patch at the flat's middle, which would hide its figures.
+  const double x = texts[0]["request"]["coordinate"]["x"], y = texts[0]["request"]["coordinate"]["y"];
+  EXPECT_TRUE(x > 100.0 && x < 104.0 && y > 0.0 && y < 4.0) << x << ", " << y;
+  const double half_tall = archicad::lettering(texts[0]["request"]["text"].get<std::string>(), 2.5).height_mm * 0.2 /
+                           2.0;
+  EXPECT_GE(y - half_tall, 2.0 - 1e-9) << "the label's box reaches into the patch below 2 m";
   EXPECT_EQ(report.grouped().groups(), 1);
 
   // A rerun clears what the first drew on that layer.

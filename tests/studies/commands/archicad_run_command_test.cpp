@@ -202,6 +202,44 @@ TEST_F(ArchicadRun, ARerunReplacesItsSheetsOrRewritesTheSummaryInPlace) {
             true);
 }
 
+TEST_F(ArchicadRun, TheBandSheetShowsItsOwnStudyAndLegendNotTheGroundDrawnAfter) {
+  start();
+  const Finished done = run({"--draw", "--sheet", "--plan-instant", "12:00", "--plan-ground", "0", "--no-stats"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  const Json now = project();
+  EXPECT_TRUE(drawn_well(now));
+  const std::string results = "14 | Solar Analysis.Results", ground = results + " Ground";
+  std::map<std::string, std::string> layer_guid;
+  for (const auto& l : now["layers"]) layer_guid[l["name"]] = l["guid"];
+  ASSERT_TRUE(layer_guid.contains(ground)) << done.out;
+  // The project's own plan still shows both studies.
+  for (const auto& l : now["layers"]) {
+    if (l["name"] != results && l["name"] != ground) continue;
+    EXPECT_FALSE(l.value("isHidden", false)) << l["name"];
+  }
+  const Json* sheet = layout_named(now["navigator"]["LayoutBook"], "14 | Solar Analysis");
+  ASSERT_NE(sheet, nullptr);
+  const std::vector<Json> drawings = in_database(now, (*sheet)["database"], "Drawing");
+  ASSERT_EQ(drawings.size(), 3u);
+  for (const Json& drawing : drawings) {
+    const Json& settings = now["viewSettings"][drawing["frame"]["view"].get<std::string>()];
+    const std::string name = settings.value("layerCombination", "");
+    const Json* combination = nullptr;
+    for (const auto& c : now["layerCombinations"])
+      if (c["name"] == name) combination = &c;
+    ASSERT_NE(combination, nullptr) << "a view with no combination shows every layer: " << settings.dump();
+    const Json& layers = (*combination)["layers"];
+    EXPECT_FALSE(layers[layer_guid[results]].value("isHidden", true)) << name;
+    EXPECT_TRUE(layers[layer_guid[ground]].value("isHidden", false)) << name;
+  }
+  // As drawn: the band diagram's legend on the sheet, the ground's nowhere on it.
+  const auto [status, svg] = sim_->get("/__sim/render?database=" + (*sheet)["database"].get<std::string>());
+  ASSERT_EQ(status, 200) << svg;
+  EXPECT_TRUE(holds(svg, ">Solar access nsw_adg@1.0<")) << svg;
+  EXPECT_TRUE(holds(svg, ">5+ hrs<")) << svg;
+  EXPECT_FALSE(holds(svg, "open ground")) << svg;
+}
+
 TEST_F(ArchicadRun, ASummerRunNamesItsOwnWorkAndLeavesTheWinterSheets) {
   start();
   ASSERT_EQ(run({"--draw", "--sheet"}).code, 0);

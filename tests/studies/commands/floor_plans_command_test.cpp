@@ -330,17 +330,97 @@ TEST_F(FloorPlans, ThePatchLabelsOfAnInstantsSheetStandClearOfOneAnother) {
     words[database].push_back(text);
   }
   ASSERT_FALSE(by_layout.empty());
+  const auto overlap = [](const std::array<double, 4>& a, const std::array<double, 4>& b) {
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  };
   std::size_t labels = 0;
   for (const auto& [database, boxes] : by_layout) {
     labels += boxes.size();
     for (std::size_t i = 0; i < boxes.size(); ++i)
-      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-        const auto &a = boxes[i], &b = boxes[j];
-        EXPECT_FALSE(a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]) << words.at(database)[i] << "\n  on\n"
-                                                                               << words.at(database)[j];
-      }
+      for (std::size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(overlap(boxes[i], boxes[j])) << words.at(database)[i] << "\n  on\n" << words.at(database)[j];
   }
   EXPECT_EQ(labels, 12u);
+
+  // Each label beside what is drawn: off every patch, which would hide its figures, and its
+  // figures those of its flat's patches on the sheet (indoors: inside the flat's outline; the
+  // balcony's beside it), within the patch's traced edge.
+  std::size_t lit = 0;
+  for (const auto& [database, boxes] : by_layout) {
+    std::vector<Json> outlines, hatches, clips;
+    double scale = 0.0;
+    for (const auto& e : now["elements"]) {
+      if (e.value("database", "") != database) continue;
+      if (e["type"] == "PolyLine") outlines.push_back(e["request"]["coordinates"]);
+      if (e["type"] == "Hatch") hatches.push_back(e["request"]["coordinates"]);
+      if (e["type"] != "Drawing") continue;
+      scale = e["frame"]["drawingScale"].get<double>() / e["frame"]["ratio"].get<double>();
+      clips.push_back(e["frame"]["clip"]);
+    }
+    ASSERT_GT(scale, 0.0);
+    const auto centre = [](const Json& ring) {
+      double x = 0, y = 0;
+      for (const Json& p : ring) x += p["x"].get<double>(), y += p["y"].get<double>();
+      return std::pair{x / static_cast<double>(ring.size()), y / static_cast<double>(ring.size())};
+    };
+    // The patches are the fills over the plans; the key's swatches stand beside them.
+    std::vector<Json> patches;
+    for (const Json& ring : hatches) {
+      const auto [x, y] = centre(ring);
+      for (const Json& c : clips)
+        if (x > c["xMin"].get<double>() && x < c["xMax"].get<double>() && y > c["yMin"].get<double>() &&
+            y < c["yMax"].get<double>()) {
+          patches.push_back(ring);
+          break;
+        }
+    }
+    const auto flat_of = [&](double x, double y, bool nearest) {
+      std::size_t best = outlines.size();
+      double best_d = 1e18;
+      for (std::size_t k = 0; k < outlines.size(); ++k) {
+        bool in = false;
+        const Json& o = outlines[k];
+        double d = 1e18;
+        for (std::size_t a = 0, b = o.size() - 1; a < o.size(); b = a++) {
+          const double ax = o[a]["x"], ay = o[a]["y"], bx = o[b]["x"], by = o[b]["y"];
+          if ((ay > y) != (by > y) && x < (bx - ax) * (y - ay) / (by - ay) + ax) in = !in;
+          d = std::min(d, std::hypot(ax - x, ay - y));
+        }
+        if (in) return k;
+        if (nearest && d < best_d) best = k, best_d = d;
+      }
+      return best;
+    };
+    std::vector<double> room(outlines.size()), open_space(outlines.size());
+    for (const Json& ring : patches) {
+      std::array<double, 4> box{1e9, 1e9, -1e9, -1e9};
+      for (const Json& p : ring) {
+        box[0] = std::min(box[0], p["x"].get<double>()), box[2] = std::max(box[2], p["x"].get<double>());
+        box[1] = std::min(box[1], p["y"].get<double>()), box[3] = std::max(box[3], p["y"].get<double>());
+      }
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_FALSE(overlap(boxes[i], box)) << words.at(database)[i] << "\n  stands on a patch";
+      const auto [x, y] = centre(ring);
+      const std::size_t inside = flat_of(x, y, false);
+      const double area = ring_area(ring) * scale * scale;
+      if (inside < outlines.size()) room[inside] += area;
+      else if (const std::size_t near = flat_of(x, y, true); near < outlines.size()) open_space[near] += area;
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const std::size_t flat = flat_of((boxes[i][0] + boxes[i][2]) / 2, (boxes[i][1] + boxes[i][3]) / 2, false);
+      ASSERT_LT(flat, outlines.size()) << words.at(database)[i] << "\n  stands outside every flat";
+      double said_room = -1, said_open = -1;
+      ASSERT_EQ(std::sscanf(words.at(database)[i].c_str(), "Sunlit floor %lf m\u00b2\nP.O.S. %lf m\u00b2", &said_room,
+                            &said_open),
+                2);
+      for (const auto& [said, drawn] : {std::pair{said_room, room[flat]}, std::pair{said_open, open_space[flat]}})
+        EXPECT_NEAR(said, drawn, std::max(0.0625, 0.05 * drawn) + 0.005)
+            << words.at(database)[i] << "\n  beside patches of " << room[flat] << " m2 in the flat and "
+            << open_space[flat] << " m2 beside it";
+      lit += room[flat] > 0.0;
+    }
+  }
+  EXPECT_GT(lit, 0u);
 }
 
 TEST_F(FloorPlans, SunThroughTheWindowsLightsTheRoomsThemselves) {
