@@ -218,7 +218,9 @@ LayoutReport layout_from_views(ArchicadConnection& connection, const std::vector
   const NavigatorItem master = choose_master(master_layouts(connection), master_layout, scale);
   const std::optional<std::string> found = layout_named(connection, layout_name);
   const std::string database = found ? *found : create_layout(connection, layout_name, master.identifier());
-  const auto [sheet, assumed] = layout_sheet(connection, database);
+  // A layout made here has its master's page; a reused one may be on another master.
+  const auto [sheet, assumed] = found ? layout_sheet(connection, database)
+                                      : layout_sheet(connection, database, master.identifier());
 
   std::vector<std::string> ids;
   for (const auto& [view, name] : views) ids.push_back(view);

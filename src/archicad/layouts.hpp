@@ -43,6 +43,8 @@ class LayoutReport {
   const std::string& database_id() const { return database_id_; }
   const std::string& master_name() const { return master_name_; }
   const std::optional<LayoutSheet>& sheet() const { return sheet_; }
+  // The page the drawings were placed for; an A1 when none was read, as when there were none.
+  LayoutSheet page() const { return sheet_.value_or(DEFAULT_SHEET); }
   bool sheet_assumed() const { return sheet_assumed_; }
   bool reused() const { return reused_; }
   bool complete() const { return missing_storeys_.empty(); }

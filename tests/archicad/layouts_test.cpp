@@ -9,6 +9,7 @@
 #include "cli/naming.hpp"
 #include "archicad/navigator.hpp"
 #include "scripted.hpp"
+#include "sim_project.hpp"
 #include "sim_support.hpp"
 #include "sim_transport.hpp"
 
@@ -93,6 +94,34 @@ TEST(LayoutsScripted, APageThatWillNotDescribeItselfIsAssumedA1) {
     const auto [sheet, assumed] = archicad::layout_sheet(connection, "L");
     EXPECT_TRUE(assumed) << response.dump();
     EXPECT_EQ(sheet, archicad::DEFAULT_SHEET);
+  }
+}
+
+// A layout made since the last save states no page of its own. One made here is
+// placed for its master's; a reused one, whose master cannot be known, and one
+// whose master states none either are placed on an assumed A1, and say so.
+class LayoutPages : public SimProject {};
+
+TEST_F(LayoutPages, ANewLayoutTakesItsMastersPageAndAssumesA1OnlyWhenNoneIsRead) {
+  const auto [left, top, right, bottom] = WIDE_MARGINS;
+  const archicad::LayoutSheet wide(841.0, 594.0, left, top, right, bottom);
+  const std::vector<archicad::ViewDrawing> views = {{item_guid(10), "Ground"}, {item_guid(11), "First"}};
+  const struct {
+    bool master_readable, reused;
+    archicad::LayoutSheet page;
+  } cases[] = {{true, false, wide}, {false, false, archicad::DEFAULT_SHEET}, {true, true, archicad::DEFAULT_SHEET}};
+  for (const auto& c : cases) {
+    Json fixture = default_fixture();
+    master_pages(fixture, c.master_readable ? std::optional(WIDE_MARGINS) : std::nullopt);
+    load(fixture);
+    if (c.reused) archicad::layout_from_views(connection(), views, "14 | Plans");
+    const auto report = archicad::layout_from_views(connection(), views, "14 | Plans");
+    const std::string said = report.describe();
+    EXPECT_EQ(report.reused(), c.reused);
+    EXPECT_EQ(report.page(), c.page) << said;
+    EXPECT_EQ(report.sheet_assumed(), c.page == archicad::DEFAULT_SHEET) << said;
+    EXPECT_EQ(said.find("which Archicad would not state and was assumed") != std::string::npos, report.sheet_assumed())
+        << said;
   }
 }
 

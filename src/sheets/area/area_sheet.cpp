@@ -155,7 +155,7 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
   // A placement that failed may have made the layout before it failed: that one is used.
   if (layout.empty() && view) layout = layout_named(connection, name).value_or("");
   if (layout.empty()) layout = create_layout(connection, name, master.identifier());
-  const auto [sheet, assumed] = layout_sheet(connection, layout);
+  const auto [sheet, assumed] = layout_sheet(connection, layout, master.identifier());
   if (assumed) notes.emplace_back(PAGE_ASSUMED);
   if (!enter_layout_checked(connection, layout))
     throw ArchicadError("the layout " + core::quoted(name) +

@@ -210,7 +210,7 @@ PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& v
                                               master_layout.value_or(std::string(A1_MASTER)));
   if (made.database_id().empty()) throw ArchicadError("the layout " + core::quoted(name) + " was not made");
   const std::string layout = made.database_id();
-  const LayoutSheet sheet = plan ? plan->page : layout_sheet(connection, layout).first;
+  const LayoutSheet sheet = plan ? plan->page : made.page();
   // A layout made since the last save refuses ChangeWindow; the add-on enters it.
   enter_layout_checked(connection, layout);
   const auto drawings = drawings_on_layout(connection, layout);

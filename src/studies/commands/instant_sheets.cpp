@@ -43,6 +43,7 @@ struct MadeSheet {
   PlannedSheet planned;
   std::string layout_name;
   std::string database_id;
+  archicad::LayoutSheet page;  // as placing the views read it, before any save
 };
 
 std::string table_note(int rows) { return rows > 0 ? ", table of " + std::to_string(rows) + " rows on the sheet" : ""; }
@@ -210,7 +211,7 @@ bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
             connection, drawings, layout_name, request.scale, request.master_layout, planned.cells);
         const std::string described = report.describe();
         out.line("  " + planned.name + ": " + described.substr(0, described.find('\n')));
-        made.push_back({planned, layout_name, report.database_id()});
+        made.push_back({planned, layout_name, report.database_id(), report.page()});
       } catch (const archicad::ArchicadError& error) {
         out.line("  " + planned.name + ": " + error.what(), RED_ON_STDERR);
       }
@@ -224,8 +225,7 @@ bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
             throw archicad::ArchicadError(
                 "the study cannot be laid over the plan without the extent the plans show: "
                 "there is nothing to size the drawings to");
-          const auto [page, assumed] = archicad::layout_sheet(connection, sheet.database_id);
-          (void)assumed;
+          const archicad::LayoutSheet& page = sheet.page;
           std::vector<archicad::SheetDrawing> drawings;
           for (const LabelView& v : sheet.planned.views)
             drawings.emplace_back(v.view.name(),

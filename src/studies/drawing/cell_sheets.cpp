@@ -78,7 +78,8 @@ std::vector<LayoutReport> place_on_sheets(ArchicadConnection& connection, const 
     LayoutReport report = layout_from_views(connection, views, name, scale, master, cell_count);
     reports.push_back(report);
     if (report.database_id().empty()) continue;
-    const LayoutSheet page = layout_sheet(connection, report.database_id()).first;
+    // The page as the report read it: a layout made since the last save states none of its own.
+    const LayoutSheet page = report.page();
     const auto ids = drawing_ids(connection, report.database_id());
     const std::vector<Cell> cells = sheet_cells_for(page, std::max(cell_count, static_cast<int>(views.size())),
                                                     title_block_mm);

@@ -162,12 +162,14 @@ TEST_F(Yield, WithoutTheMasterTheSheetFailsInRedAfterTheTable) {
   EXPECT_NE(sheet.err.find("A1 no scale"), std::string::npos) << sheet.err;
 }
 
-// The office's project: its A1 master and the massing axonometric, pages readable at once.
+// The office's project: its A1 master and the massing axonometric. The sheet is
+// drawn before any save, while its new layout states no page of its own.
 class YieldSheet : public Yield {
  protected:
   void SetUp() override {
     Yield::SetUp();
-    Json fixture = Json::parse(std::ifstream(folder_ / "fixture.json"));
+    office_ = Json::parse(std::ifstream(folder_ / "fixture.json"));
+    Json& fixture = office_;
     add_a1_no_scale(fixture);
     for (auto& folder : fixture["navigator"]["PublicViewMap"]["children"])
       if (folder["name"] == "Office views")
@@ -179,9 +181,9 @@ class YieldSheet : public Yield {
     fixture["viewSettings"][VIEW] = {{"drawingScale", 200},
                                      {"zoom", {{"xMin", -20.0}, {"yMin", -20.0}, {"xMax", 40.0}, {"yMax", 40.0}}}};
     start_sim([&](Json& f) { f = fixture; });
-    sim_->post(R"({"newLayoutsDescribed": true})", "/__sim/faults");
   }
   static constexpr const char* VIEW = "5A1E0008-0000-4000-8000-000000000098";
+  Json office_;
 
   // The elements of the one layout of that name.
   std::vector<Json> on_layout(const std::string& name, int& layouts) {
@@ -249,6 +251,27 @@ TEST_F(YieldSheet, TheSheetIsDrawnWithTheViewFramedBesideTheTable) {
   const Finished again = run(args, env);
   ASSERT_EQ(again.code, 0) << again.err;
   read_back();
+}
+
+// The sheet stands inside its master's margins, whatever they are; an A1 is
+// assumed, and said, only when the master states no page either.
+TEST_F(YieldSheet, TheSheetIsFramedOnItsMastersPageAndAssumesA1OnlyWhenItStatesNone) {
+  std::vector<std::string> args = MASSING;
+  args.pop_back();  // --no-sheet
+  args.insert(args.end(), {"--site-area", "800", "--target-fsr", "1.5", "--view", "Massing Axo"});
+  const std::string assumed = "\n    the sheet size could not be read; an A1 is assumed.";
+  for (const bool readable : {true, false}) {
+    Json fixture = office_;
+    master_pages(fixture, readable ? std::optional(WIDE_MARGINS) : std::nullopt);
+    start_sim([&](Json& f) { f = fixture; });
+    const Finished done = run(args);
+    ASSERT_EQ(done.code, 0) << done.out << done.err;
+    EXPECT_NE(done.out.find(" lines, with the view 'Massing Axo' beside the table"), std::string::npos) << done.out;
+    EXPECT_EQ(done.out.find(assumed) == std::string::npos, readable) << done.out;
+    if (readable) {
+      EXPECT_TRUE(drawn_well(project()));
+    }
+  }
 }
 
 TEST_F(YieldSheet, AViewNamedNowhereLeavesTheTableAlone) {

@@ -274,6 +274,19 @@ TEST_F(FloorPlans, SheetsOnThePlanFileEachLabelUnderItsSubsetShowingOneLayer) {
   EXPECT_EQ(pinned, 4 * 3);
 }
 
+// The study is laid over the plans before any save, while the new layouts state
+// no page of their own: on their master's page, inside its margins.
+TEST_F(FloorPlans, AStudyOverThePlanIsLaidInsideItsMastersMargins) {
+  start([](Json& f) {
+    off_frame(f);
+    master_pages(f, WIDE_MARGINS);
+  });
+  const Finished done = run({"--allow-georeference-mismatch", "--plan-instant", "12:00", "--sheet", "--no-stats"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_TRUE(holds(done.out, "to be drawn on the sheets and not on the floor plan")) << done.out;
+  EXPECT_TRUE(drawn_well(project()));
+}
+
 TEST_F(FloorPlans, SheetsOverThePlanMakeNoInstantLayer) {
   start(off_frame);
   const Finished done = run(SHEET_RUN);

@@ -94,6 +94,32 @@ TEST_F(ShadowPlans, AnOverheadDocumentPerSunlitHourWithViewsAndADaysSheets) {
   expect_cells(entries(), 2);
 }
 
+// The run saves nothing before it frames the sheets: each is framed on the page
+// of the master its new layout is made on, and an A1 is assumed, and said, only
+// when the master states none.
+TEST_F(ShadowPlans, TheSheetsAreFramedOnTheirMastersPageAndAssumeA1OnlyWhenItStatesNone) {
+  const auto [left, top, right, bottom] = WIDE_MARGINS;
+  const struct {
+    bool readable;
+    archicad::LayoutSheet page;
+  } cases[] = {{true, {841.0, 594.0, left, top, right, bottom}}, {false, archicad::DEFAULT_SHEET}};
+  for (const auto& c : cases) {
+    start_sim([&](Json& f) {
+      sun_study_project(f);
+      master_pages(f, c.readable ? std::optional(WIDE_MARGINS) : std::nullopt);
+    });
+    const Finished done = run();
+    ASSERT_EQ(done.code, 0) << done.out << done.err;
+    EXPECT_EQ(has(done.out, "  arranged on a 841 x 594 mm sheet, which Archicad would not state and was assumed"),
+              !c.readable)
+        << done.out;
+    if (c.readable) {
+      EXPECT_TRUE(drawn_well(project()));
+    }
+    expect_cells(entries(), 2, c.page);
+  }
+}
+
 TEST_F(ShadowPlans, ARerunReSetsTheDocumentsAndRemakesOneAPersonDeleted) {
   ASSERT_EQ(run({"--no-layout"}).code, 0);
   const std::size_t first = entries().size();

@@ -63,11 +63,14 @@ inline const Json* database_named(const Json& project, const std::string& name) 
   return nullptr;
 }
 
+// The default project's masters: an A1 with 10 mm margins.
+inline const archicad::LayoutSheet MASTER_PAGE{841.0, 594.0, 10.0, 10.0, 10.0, 10.0};
+
 // Every ArrangeDrawings sent put each drawing's origin at the centre of its cell
-// of the page laid out for `cells` cells: A1 as assumed, since a layout made
-// before the project is saved will not state its page.
-inline void expect_cells(const Json& log, int cells) {
-  const auto expected = archicad::sheet_cells_for(archicad::DEFAULT_SHEET, cells);
+// of `page` laid out for `cells` cells: the master's, since a layout made before
+// the project is saved states no page of its own.
+inline void expect_cells(const Json& log, int cells, const archicad::LayoutSheet& page = MASTER_PAGE) {
+  const auto expected = archicad::sheet_cells_for(page, cells);
   int arranged = 0;
   for (const auto& entry : log) {
     if (entry["command"] != "ArrangeDrawings") continue;

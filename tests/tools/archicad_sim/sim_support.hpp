@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -78,6 +80,25 @@ inline void add_a1_no_scale(Json& fixture) {
                                     {"prefix", ""},
                                     {"database", database},
                                     {"children", Json::array()}});
+}
+
+// Wider than a sheet's 20 mm gaps, so a sheet framed on a page without margins crosses them.
+inline constexpr std::array<double, 4> WIDE_MARGINS = {35.0, 30.0, 25.0, 40.0};
+
+// Every master of a fixture on an A1 with these margins (left, top, right,
+// bottom, in mm), or with no page to read when there are none; a layout made on
+// one takes its page.
+inline void master_pages(Json& fixture, std::optional<std::array<double, 4>> margins) {
+  for (auto& db : fixture["databases"]) {
+    if (db.value("windowType", "") != "MasterLayout") continue;
+    if (!margins) {
+      db.erase("layoutSettings");
+      continue;
+    }
+    const auto [left, top, right, bottom] = *margins;
+    db["layoutSettings"] = {{"horizontalSize", 841.0}, {"verticalSize", 594.0}, {"leftMargin", left},
+                            {"topMargin", top},        {"rightMargin", right},  {"bottomMargin", bottom}};
+  }
 }
 
 // A project without that master, for a test of its absence.
