@@ -264,10 +264,13 @@ QUEMBRA_INLINE unsigned boxes_hit_oriented(const WideNode& n, const Ray& r, cons
   return (inside & (near <= far) & (near < r.max_t_f)).bits() & ((1u << n.child_count) - 1u);
 }
 
-// The packets the latest rays of a shared direction stopped at, latest first.
+// The packets the latest rays of a shared direction stopped at, latest first. All
+// are tried while the previous ray stopped at one of them, else the latest alone:
+// rays that scatter would pay for the others and rarely stop there.
 struct RecentHits {
   static constexpr int SIZE = 4;
   std::int32_t packet[SIZE] = {-1, -1, -1, -1};
+  int tries = 1;
 
   // Moves packet k, or puts a new one, to the front.
   QUEMBRA_INLINE void to_front(int k, std::int32_t p) {
@@ -280,12 +283,14 @@ struct RecentHits {
 // are tried first: neighbouring parallel rays mostly stop at the same few walls.
 template <bool Exact>
 QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, const Octant& oc, RecentHits& recent) {
-  for (int k = 0; k < RecentHits::SIZE && recent.packet[k] >= 0; ++k) {
+  for (int k = 0; k < recent.tries && recent.packet[k] >= 0; ++k) {
     if (packet_hit(tr.packets[static_cast<std::size_t>(recent.packet[k])], r)) {
       recent.to_front(k, recent.packet[k]);
+      recent.tries = RecentHits::SIZE;
       return true;
     }
   }
+  recent.tries = 1;
   std::int32_t stack[STACK_DEPTH];
   int top = 0;
   std::int32_t current = 0;
