@@ -264,18 +264,40 @@ QUEMBRA_INLINE unsigned boxes_hit_oriented(const WideNode& n, const Ray& r, cons
   return (inside & (near <= far) & (near < r.max_t_f)).bits() & ((1u << n.child_count) - 1u);
 }
 
-// One ray of a shared direction, to its first hit. The packet the previous ray hit
-// is tried first: neighbouring parallel rays mostly stop at the same wall.
+// The packets the latest rays of a shared direction stopped at, latest first. All
+// are tried while the previous ray stopped at one of them, else the latest alone:
+// rays that scatter would pay for the others and rarely stop there.
+struct RecentHits {
+  static constexpr int SIZE = 4;
+  std::int32_t packet[SIZE] = {-1, -1, -1, -1};
+  int tries = 1;
+
+  // Moves packet k, or puts a new one, to the front.
+  QUEMBRA_INLINE void to_front(int k, std::int32_t p) {
+    for (; k > 0; --k) packet[k] = packet[k - 1];
+    packet[0] = p;
+  }
+};
+
+// One ray of a shared direction, to its first hit. The packets the latest rays hit
+// are tried first: neighbouring parallel rays mostly stop at the same few walls.
 template <bool Exact>
-QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, const Octant& oc, std::int32_t& last_hit) {
-  if (last_hit >= 0 && packet_hit(tr.packets[static_cast<std::size_t>(last_hit)], r)) return true;
+QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, const Octant& oc, RecentHits& recent) {
+  for (int k = 0; k < recent.tries && recent.packet[k] >= 0; ++k) {
+    if (packet_hit(tr.packets[static_cast<std::size_t>(recent.packet[k])], r)) {
+      recent.to_front(k, recent.packet[k]);
+      recent.tries = RecentHits::SIZE;
+      return true;
+    }
+  }
+  recent.tries = 1;
   std::int32_t stack[STACK_DEPTH];
   int top = 0;
   std::int32_t current = 0;
   for (;;) {
     if (current < 0) {
       if (packet_hit(tr.packets[static_cast<std::size_t>(~current)], r)) {
-        last_hit = ~current;
+        recent.to_front(RecentHits::SIZE - 1, ~current);
         return true;
       }
     } else {
@@ -390,7 +412,7 @@ QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::sp
   Octant oc;
   for (int axis = 0; axis < 3; ++axis) oc.near_is_hi[axis] = r.inv[axis][0] < 0.0;
   std::vector<std::uint64_t> keys, scratch;
-  std::int32_t last_hit = -1;
+  RecentHits recent;
   for (std::size_t begin = 0; begin < n; begin += CHUNK) {
     const std::span<const Point3> chunk = origins.subspan(begin, std::min(CHUNK, n - begin));
     order_chunk(chunk, d, keys, scratch);
@@ -417,7 +439,7 @@ QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::sp
         }
       }
       r.offset_f = float_above(2.0 * offset * (1.0 + 1e-6));
-      hits[i] = exact ? walk_oriented<true>(tr, r, oc, last_hit) : walk_oriented<false>(tr, r, oc, last_hit);
+      hits[i] = exact ? walk_oriented<true>(tr, r, oc, recent) : walk_oriented<false>(tr, r, oc, recent);
     }
   }
 }
