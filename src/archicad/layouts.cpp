@@ -470,4 +470,14 @@ Filing file_under_subset(ArchicadConnection& connection, const std::vector<std::
   return Filing(subset, moved, already, missing, false, option);
 }
 
+void grow(std::optional<Zoom>& box, double x, double y) {
+  if (!box) box = Zoom{x, y, x, y};
+  box->x_min = std::min(box->x_min, x), box->y_min = std::min(box->y_min, y);
+  box->x_max = std::max(box->x_max, x), box->y_max = std::max(box->y_max, y);
+}
+
+Zoom widened(const Zoom& box, double margin) {
+  return {box.x_min - margin, box.y_min - margin, box.x_max + margin, box.y_max + margin};
+}
+
 }  // namespace quembra::archicad

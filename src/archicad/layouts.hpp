@@ -112,6 +112,10 @@ LayoutReport layout_from_views(ArchicadConnection& connection, const std::vector
 struct Zoom {
   double x_min, y_min, x_max, y_max;
 };
+// The box grown to hold (x, y); a missing box becomes that point.
+void grow(std::optional<Zoom>& box, double x, double y);
+// The box with `margin` on every side.
+Zoom widened(const Zoom& box, double margin);
 
 // The storeys' clones go into the View Map folder of that id, else its root;
 // with a combination, each view shows the layers it shows.

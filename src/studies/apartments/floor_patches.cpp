@@ -12,6 +12,7 @@
 #include "studies/drawing/drawing_layers.hpp"
 #include "studies/drawing/element_creation.hpp"
 #include "archicad/errors.hpp"
+#include "archicad/layouts.hpp"
 #include "core/contours.hpp"
 #include "core/patches.hpp"
 #include "core/text.hpp"
@@ -36,18 +37,15 @@ std::unordered_map<std::string, std::vector<std::size_t>> cells_by_owner(std::sp
 std::vector<std::pair<std::optional<long long>, Box>> fill_boxes(const Json& fills) {
   std::vector<std::pair<std::optional<long long>, Box>> out;
   for (const Json& fill : fills) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool first = true;
-    for (const Json& p : fill["coordinates"]) {
-      const double x = p["x"].get<double>(), y = p["y"].get<double>();
-      x0 = first ? x : std::min(x0, x), x1 = first ? x : std::max(x1, x);
-      y0 = first ? y : std::min(y0, y), y1 = first ? y : std::max(y1, y);
-      first = false;
-    }
-    if (first) continue;
+    std::optional<Zoom> box;
+    for (const Json& p : fill["coordinates"]) grow(box, p["x"].get<double>(), p["y"].get<double>());
+    if (!box) continue;
     std::optional<long long> storey;
     if (fill.contains("floorInd")) storey = fill["floorInd"].get<long long>();
-    out.push_back({storey, Box{.left = x0, .bottom = y0, .width = x1 - x0, .height = y1 - y0}});
+    out.push_back({storey, Box{.left = box->x_min,
+                               .bottom = box->y_min,
+                               .width = box->x_max - box->x_min,
+                               .height = box->y_max - box->y_min}});
   }
   return out;
 }

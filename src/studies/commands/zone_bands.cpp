@@ -129,12 +129,8 @@ std::string quoted_names(const std::vector<std::string>& names) {
 std::optional<archicad::Zoom> extent_of(const std::vector<const archicad::ArchicadZone*>& zones, double margin) {
   std::optional<archicad::Zoom> box;
   for (const auto* zone : zones)
-    for (const auto& p : zone->outline()) {
-      if (!box) box = archicad::Zoom{p[0], p[1], p[0], p[1]};
-      box->x_min = std::min(box->x_min, p[0]), box->x_max = std::max(box->x_max, p[0]);
-      box->y_min = std::min(box->y_min, p[1]), box->y_max = std::max(box->y_max, p[1]);
-    }
-  if (box) *box = {box->x_min - margin, box->y_min - margin, box->x_max + margin, box->y_max + margin};
+    for (const auto& p : zone->outline()) archicad::grow(box, p[0], p[1]);
+  if (box) *box = archicad::widened(*box, margin);
   return box;
 }
 

@@ -15,12 +15,6 @@ std::optional<double> finite(const Json& object, const char* key) {
   return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-void grow(std::optional<Zoom>& box, double x, double y) {
-  if (!box) box = Zoom{x, y, x, y};
-  box->x_min = std::min(box->x_min, x), box->y_min = std::min(box->y_min, y);
-  box->x_max = std::max(box->x_max, x), box->y_max = std::max(box->y_max, y);
-}
-
 }  // namespace
 
 void PlanExtent::add_fills(const Json& fills) {
@@ -68,8 +62,11 @@ std::optional<Zoom> PlanExtent::at_scale(double scale) const {
 std::optional<Zoom> taking_in(const std::optional<Zoom>& zoom, const PlanExtent& extent, double scale, double margin) {
   const std::optional<Zoom> drawn = extent.at_scale(scale);
   if (!zoom || !drawn) return zoom;
-  return Zoom{std::min(zoom->x_min, drawn->x_min - margin), std::min(zoom->y_min, drawn->y_min - margin),
-              std::max(zoom->x_max, drawn->x_max + margin), std::max(zoom->y_max, drawn->y_max + margin)};
+  std::optional<Zoom> box = zoom;
+  const Zoom wide = widened(*drawn, margin);
+  grow(box, wide.x_min, wide.y_min);
+  grow(box, wide.x_max, wide.y_max);
+  return box;
 }
 
 }  // namespace quembra::archicad

@@ -184,14 +184,10 @@ std::optional<Zoom> assessed_extent(const std::vector<ArchicadZone>& zones, cons
   std::optional<Zoom> box;
   for (const auto& zone : zones) {
     if (!matched.count(zone.guid())) continue;
-    for (const auto& [x, y] : zone.outline()) {
-      if (!box) box = Zoom{x, y, x, y};
-      box->x_min = std::min(box->x_min, x), box->y_min = std::min(box->y_min, y);
-      box->x_max = std::max(box->x_max, x), box->y_max = std::max(box->y_max, y);
-    }
+    for (const auto& [x, y] : zone.outline()) grow(box, x, y);
   }
   if (!box) return std::nullopt;
-  return Zoom{box->x_min - margin, box->y_min - margin, box->x_max + margin, box->y_max + margin};
+  return widened(*box, margin);
 }
 
 }  // namespace quembra::archicad

@@ -36,9 +36,7 @@ std::optional<Zoom> day_zoom(const core::ShadowSeries& series, std::string_view 
     for (const auto& ring : rings)
       for (const auto& p : ring) {
         const core::Point2 q = transform ? transform->apply(core::Point2{p[0], p[1]}) : core::Point2{p[0], p[1]};
-        if (!box) box = Zoom{q[0], q[1], q[0], q[1]};
-        box->x_min = std::min(box->x_min, q[0]), box->x_max = std::max(box->x_max, q[0]);
-        box->y_min = std::min(box->y_min, q[1]), box->y_max = std::max(box->y_max, q[1]);
+        grow(box, q[0], q[1]);
       }
   };
   for (const auto& instant : series.instants) {
@@ -46,7 +44,7 @@ std::optional<Zoom> day_zoom(const core::ShadowSeries& series, std::string_view 
     for (const auto& [key, rings] : instant.regions) take(rings);
     for (const auto& [key, rings] : instant.outlines) take(rings);
   }
-  if (box) *box = {box->x_min - margin, box->y_min - margin, box->x_max + margin, box->y_max + margin};
+  if (box) *box = widened(*box, margin);
   return box;
 }
 
