@@ -215,8 +215,10 @@ TEST(McpProcess, ServesWithStandardErrorClosed) {
 
 // An option-like value reaches the child as the tool's value: the child runs the
 // study (and, with nothing on the port, fails to reach Archicad) instead of
-// printing its help or taking the value for a flag.
-TEST(McpProcess, OptionLikeValuesReachTheChildAsValues) {
+// printing its help or taking the value for a flag. The child scans the fixed
+// Archicad ports for another Archicad, so it runs under their lock (SimPorts):
+// a stand-in another test keeps there is never taken for one.
+TEST(SimPortsMcpProcess, OptionLikeValuesReachTheChildAsValues) {
   McpProcess mcp;
   struct Case {
     const char* arguments;
