@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/analysis.hpp"
+#include "core/bounds.hpp"
 #include "core/contours.hpp"
 #include "core/occluder.hpp"
 #include "core/patches.hpp"
@@ -109,9 +110,23 @@ std::optional<LatticeFrame> full_lattice(std::span<const Point3> positions) {
   if (positions.empty()) return std::nullopt;
   std::set<double> xs;
   std::set<double> ys;
+  // A grid repeats a coordinate or steps to the next one held, so the last
+  // value taken and its successor answer most samples without a search.
+  const auto take = [](std::set<double>& held, std::set<double>::iterator& last, double v) {
+    if (last != held.end()) {
+      if (*last == v) return;
+      if (const auto next = std::next(last); next != held.end() && *next == v) {
+        last = next;
+        return;
+      }
+    }
+    last = held.insert(v).first;
+  };
+  auto last_x = xs.end();
+  auto last_y = ys.end();
   for (const Point3& p : positions) {
-    xs.insert(p[0]);
-    ys.insert(p[1]);
+    take(xs, last_x, p[0]);
+    take(ys, last_y, p[1]);
   }
   if (xs.size() < 2 || ys.size() < 2 || xs.size() * ys.size() != positions.size()) return std::nullopt;
   LatticeFrame f;
@@ -320,6 +335,7 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
 
   const std::optional<LatticeFrame> frame = full_lattice(positions);
   const CellEdges cell_edges(positions, frame, spacing_m);
+  const std::optional<Bounds3> extent = bounds_of(positions);
   const std::vector<Word> receiving_bits = packed(receiving);
   // The receiving samples a mask holds at one instant, and how many they are.
   auto column = [&](const ShadeMatrix& mask, std::size_t t, bool up) {
@@ -368,7 +384,7 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
           }
           return answer;
         };
-        rings = traced_regions(positions, mask, f.shape, in_shadow, *options.edge_tolerance_m);
+        rings = traced_regions(positions, mask, f.shape, in_shadow, *options.edge_tolerance_m, extent);
       }
       if (!rings || rings->empty()) rings = cell_edges.contours(mask);
       instant.regions.emplace_back(sources[k].key, std::move(*rings));
