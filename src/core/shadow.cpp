@@ -78,12 +78,17 @@ ShadeMatrix shaded_matrix(const SamplePoints& grid, const Occluder& occluder, st
   }
   const SunlitMatrix lit = sunlit_matrix(grid, occluder, suns, progress);
   ShadeMatrix out = all_false(grid.size(), suns.size());
+  // 64 samples' rows make one word of every column.
   const std::size_t words = out.words();
-  for (std::size_t s = 0; s < grid.size(); ++s) {
-    const std::span<const std::uint8_t> row = lit.row(s);
-    const std::size_t shift = s % WORD_BITS;
-    Word* const word = out.bits.data() + s / WORD_BITS;
-    for (std::size_t t = 0; t < row.size(); ++t) word[t * words] |= Word{row[t] == 0} << shift;
+  std::vector<Word> word(suns.size());
+  for (std::size_t w = 0; w < words; ++w) {
+    std::fill(word.begin(), word.end(), 0);
+    const std::size_t end = std::min(grid.size(), (w + 1) * WORD_BITS);
+    for (std::size_t s = w * WORD_BITS; s < end; ++s) {
+      const std::span<const std::uint8_t> row = lit.row(s);
+      for (std::size_t t = 0; t < row.size(); ++t) word[t] |= Word{row[t] == 0} << (s % WORD_BITS);
+    }
+    for (std::size_t t = 0; t < word.size(); ++t) out.bits[t * words + w] = word[t];
   }
   return out;
 }
