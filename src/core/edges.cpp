@@ -132,6 +132,10 @@ std::vector<std::size_t> edge_cells(const std::vector<bool>& shaded, LatticeShap
   // Only a shaded sample has a neighbour that differs from it, so the lit
   // majority costs one flag read each; a shaded sample's four padded cells
   // are taken on each side where its neighbour (or the padding) is lit.
+  if (shaded.size() != shape.columns * shape.rows) {
+    throw std::invalid_argument(std::to_string(shaded.size()) + " flags do not fill a lattice of " +
+                                std::to_string(shape.columns) + " x " + std::to_string(shape.rows));
+  }
   const std::size_t rows = shape.rows;
   const std::size_t cell_rows = rows + 1;
   std::vector<std::size_t> cells;
@@ -288,9 +292,9 @@ std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::ve
                                 std::to_string(shape.rows));
   }
   const Padded padded(positions, shaded, shape);
-  const BoundedTest test(extent ? *extent : *bounds_of(positions), shaded_at);
   Crossings crossings = march(padded);
   if (crossings.segments.empty()) return {};
+  const BoundedTest test(extent ? *extent : *bounds_of(positions), shaded_at);
   const std::vector<Point3> vertices = bisect(crossings, test, tolerance_m);
   std::vector<Ring> rings;
   for (const auto& walk : chain(crossings.segments, vertices.size())) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 namespace quembra::core {
 namespace {
@@ -151,8 +152,8 @@ std::vector<std::size_t> mixed_cells(const std::vector<bool>& shaded, LatticeSha
 }
 
 TEST(EdgeCells, AreTheCellsWithMixedCornersOnRandomLattices) {
-  // Shapes across 64-flag words and down to one sample; flags from sparse
-  // specks to solid blocks touching the border.
+  // Shapes across 64-flag words and down to one sample; flags from a scattered
+  // few to solid blocks touching the border.
   const std::vector<LatticeShape> shapes = {{1, 1},  {1, 7},  {7, 1},  {2, 2},   {3, 64},
                                             {64, 3}, {5, 63}, {4, 65}, {65, 65}, {31, 129}};
   std::mt19937 random(5);
@@ -170,6 +171,7 @@ TEST(EdgeCells, AreTheCellsWithMixedCornersOnRandomLattices) {
     for (std::size_t k = 0; k < n; ++k) checks[k] = (k / shape.rows + k % shape.rows) % 2 == 0;
     EXPECT_EQ(edge_cells(checks, shape), mixed_cells(checks, shape)) << shape.columns << " x " << shape.rows;
   }
+  EXPECT_THROW(edge_cells(std::vector<bool>(5), {2, 3}), std::invalid_argument);
 }
 
 TEST(SignedArea, FollowsTheWinding) {
