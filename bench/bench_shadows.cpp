@@ -7,8 +7,10 @@
 #include <chrono>
 #include <vector>
 
+#include "core/analysis.hpp"
 #include "core/instant.hpp"
 #include "core/orientation.hpp"
+#include "core/occluder.hpp"
 #include "core/primitives.hpp"
 #include "core/resources.hpp"
 #include "core/shadow.hpp"
@@ -94,6 +96,30 @@ void BM_CastThreeSourcesAt21Instants(benchmark::State& state) {
   report(state, grid.size());
 }
 BENCHMARK(BM_CastThreeSourcesAt21Instants)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The cast's yardstick: the sunlit matrices it casts, against the occluders it
+// builds (what stands, then what stands with each scenario), and nothing else.
+void BM_SunlitMatricesOfTheCast(benchmark::State& state) {
+  const auto grid = core::ground_plane_grid(extent(), 0.0, SPACING_M, 0.0);
+  const auto sources = legend();
+  const auto [moments, labels] = instants();
+  const core::SiteOrientation site(-33.87, 151.21, "Australia/Sydney", 0.0);
+  const auto suns = site.sun_vectors(core::solar_position(moments, site.latitude_deg(), site.longitude_deg()));
+  std::vector<core::Occluder> occluders;
+  occluders.emplace_back(sources[0].mesh);
+  for (std::size_t k = 1; k < sources.size(); ++k) {
+    const std::vector<const core::TriangleMesh*> joined = {&sources[0].mesh, &sources[k].mesh};
+    occluders.emplace_back(core::TriangleMesh::concatenate(joined));
+  }
+  for (auto _ : state) {
+    for (const core::Occluder& occluder : occluders) {
+      const auto lit = core::sunlit_matrix(grid, occluder, suns);
+      benchmark::DoNotOptimize(lit.rows());
+    }
+  }
+  report(state, grid.size());
+}
+BENCHMARK(BM_SunlitMatricesOfTheCast)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

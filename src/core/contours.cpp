@@ -328,8 +328,9 @@ std::vector<Ring> decomposed(const Ring& outline, const std::vector<Ring>& holes
 }
 
 std::optional<std::vector<Ring>> traced_regions(std::span<const Point3> positions, const std::vector<bool>& mask,
-                                                LatticeShape shape, const InsideTest& inside_at, double tolerance_m) {
-  const std::vector<Ring> rings = refined_rings(positions, mask, shape, inside_at, tolerance_m);
+                                                LatticeShape shape, const InsideTest& inside_at, double tolerance_m,
+                                                const std::optional<Bounds3>& extent) {
+  const std::vector<Ring> rings = refined_rings(positions, mask, shape, inside_at, tolerance_m, extent);
   std::vector<Ring> contours;
   for (const RegionRings& region : group_regions(rings)) {
     if (std::optional<Ring> seamed = bridged(region.outline, region.holes); seamed && !self_intersects(*seamed)) {

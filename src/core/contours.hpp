@@ -29,7 +29,8 @@ struct RegionRings {
 // itself, so the caller falls back to cell edges.
 std::optional<std::vector<Ring>> traced_regions(std::span<const Point3> positions, const std::vector<bool>& mask,
                                                 LatticeShape shape, const InsideTest& inside_at,
-                                                double tolerance_m = DEFAULT_TOLERANCE_M);
+                                                double tolerance_m = DEFAULT_TOLERANCE_M,
+                                                const std::optional<Bounds3>& extent = std::nullopt);
 
 // Winding tells outline from hole; containment only decides whose hole it is.
 std::vector<RegionRings> group_regions(const std::vector<Ring>& rings);

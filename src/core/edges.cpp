@@ -62,6 +62,9 @@ class Padded {
   const std::size_t columns;
   const std::size_t rows;
 
+  const std::vector<bool>& real_shaded() const { return shaded_; }
+  LatticeShape real_shape() const { return {columns - 2, rows - 2}; }
+
   bool shaded(std::size_t i, std::size_t j) const {
     if (i == 0 || j == 0 || i + 1 == columns || j + 1 == rows) return false;
     return shaded_[(i - 1) * real_rows_ + (j - 1)];
@@ -90,14 +93,7 @@ class Padded {
 // nothing was measured there.
 class BoundedTest {
  public:
-  BoundedTest(std::span<const Point3> positions, const InsideTest& test) : test_(test) {
-    for (const Point3& q : positions) {
-      min_x_ = std::min(min_x_, q[0]);
-      max_x_ = std::max(max_x_, q[0]);
-      min_y_ = std::min(min_y_, q[1]);
-      max_y_ = std::max(max_y_, q[1]);
-    }
-  }
+  BoundedTest(const Bounds3& extent, const InsideTest& test) : test_(test), extent_(extent) {}
 
   std::vector<bool> operator()(const std::vector<Point3>& points) const {
     std::vector<bool> answer(points.size(), false);
@@ -105,7 +101,7 @@ class BoundedTest {
     std::vector<std::size_t> where;
     for (std::size_t k = 0; k < points.size(); ++k) {
       const Point3& q = points[k];
-      if (q[0] < min_x_ || q[0] > max_x_ || q[1] < min_y_ || q[1] > max_y_) continue;
+      if (q[0] < extent_.lo[0] || q[0] > extent_.hi[0] || q[1] < extent_.lo[1] || q[1] > extent_.hi[1]) continue;
       asked.push_back(q);
       where.push_back(k);
     }
@@ -121,10 +117,7 @@ class BoundedTest {
 
  private:
   const InsideTest& test_;
-  double min_x_ = std::numeric_limits<double>::infinity();
-  double max_x_ = -std::numeric_limits<double>::infinity();
-  double min_y_ = std::numeric_limits<double>::infinity();
-  double max_y_ = -std::numeric_limits<double>::infinity();
+  Bounds3 extent_;
 };
 
 struct Crossings {
@@ -133,25 +126,36 @@ struct Crossings {
   std::vector<std::pair<std::int32_t, std::int32_t>> segments;
 };
 
-// The cells that hold an edge, in the order of a march over every cell: those
-// beside a pair of neighbouring nodes of which one is shaded.
-std::vector<std::size_t> edge_cells(const Padded& p) {
-  const std::size_t cell_rows = p.rows - 1;
+}  // namespace
+
+std::vector<std::size_t> edge_cells(const std::vector<bool>& shaded, LatticeShape shape) {
+  // Only a shaded sample has a neighbour that differs from it, so the lit
+  // majority costs one flag read each; a shaded sample's four padded cells
+  // are taken on each side where its neighbour (or the padding) is lit.
+  if (shaded.size() != shape.columns * shape.rows) {
+    throw std::invalid_argument(std::to_string(shaded.size()) + " flags do not fill a lattice of " +
+                                std::to_string(shape.columns) + " x " + std::to_string(shape.rows));
+  }
+  const std::size_t rows = shape.rows;
+  const std::size_t cell_rows = rows + 1;
   std::vector<std::size_t> cells;
-  const auto add = [&](std::size_t i, std::size_t j) {
-    if (i + 1 < p.columns && j + 1 < p.rows) cells.push_back(i * cell_rows + j);
-  };
-  for (std::size_t i = 0; i < p.columns; ++i) {
-    for (std::size_t j = 0; j < p.rows; ++j) {
-      const bool here = p.shaded(i, j);
-      if (i + 1 < p.columns && p.shaded(i + 1, j) != here) {
-        if (j > 0) add(i, j - 1);
-        add(i, j);
-      }
-      if (j + 1 < p.rows && p.shaded(i, j + 1) != here) {
-        if (i > 0) add(i - 1, j);
-        add(i, j);
-      }
+  for (std::size_t i = 0; i < shape.columns; ++i) {
+    const std::size_t base = i * rows;
+    for (std::size_t j = 0; j < rows; ++j) {
+      if (!shaded[base + j]) continue;
+      const bool left = i == 0 || !shaded[base + j - rows];
+      const bool right = i + 1 == shape.columns || !shaded[base + j + rows];
+      const bool below = j == 0 || !shaded[base + j - 1];
+      const bool above = j + 1 == rows || !shaded[base + j + 1];
+      // Padded cell (i, j) has the sample as its upper right corner.
+      const std::size_t lower_left = i * cell_rows + j;
+      const std::size_t upper_left = lower_left + 1;
+      const std::size_t lower_right = lower_left + cell_rows;
+      const std::size_t upper_right = lower_right + 1;
+      if (left || below) cells.push_back(lower_left);
+      if (left || above) cells.push_back(upper_left);
+      if (right || below) cells.push_back(lower_right);
+      if (right || above) cells.push_back(upper_right);
     }
   }
   std::sort(cells.begin(), cells.end());
@@ -159,13 +163,15 @@ std::vector<std::size_t> edge_cells(const Padded& p) {
   return cells;
 }
 
+namespace {
+
 Crossings march(const Padded& p) {
   Crossings out;
   // One vertex per lattice edge, found by the edge's own number: horizontal
   // edges first, then vertical ones.
   const std::size_t horizontal_edges = (p.columns - 1) * p.rows;
   std::unordered_map<std::size_t, std::int32_t> slots;
-  const std::vector<std::size_t> cells = edge_cells(p);
+  const std::vector<std::size_t> cells = edge_cells(p.real_shaded(), p.real_shape());
   slots.reserve(cells.size() * 2);
   for (const std::size_t cell : cells) {
     const std::size_t i = cell / (p.rows - 1);
@@ -278,7 +284,7 @@ double chord_distance(const PlanPoint& p, const PlanPoint& a, const PlanPoint& b
 }  // namespace
 
 std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::vector<bool>& shaded, LatticeShape shape,
-                                const InsideTest& shaded_at, double tolerance_m) {
+                                const InsideTest& shaded_at, double tolerance_m, const std::optional<Bounds3>& extent) {
   if (shape.columns < 2 || shape.rows < 2) return {};
   if (positions.size() != shape.columns * shape.rows || shaded.size() != positions.size()) {
     throw std::invalid_argument(std::to_string(positions.size()) + " positions and " + std::to_string(shaded.size()) +
@@ -286,9 +292,9 @@ std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::ve
                                 std::to_string(shape.rows));
   }
   const Padded padded(positions, shaded, shape);
-  const BoundedTest test(positions, shaded_at);
   Crossings crossings = march(padded);
   if (crossings.segments.empty()) return {};
+  const BoundedTest test(extent ? *extent : *bounds_of(positions), shaded_at);
   const std::vector<Point3> vertices = bisect(crossings, test, tolerance_m);
   std::vector<Ring> rings;
   for (const auto& walk : chain(crossings.segments, vertices.size())) {

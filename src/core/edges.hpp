@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "core/bounds.hpp"
 #include "core/mesh.hpp"
 
 namespace quembra::core {
@@ -34,9 +35,18 @@ struct LatticeShape {
 using InsideTest = std::function<std::vector<bool>(std::span<const Point3>)>;
 
 // Rings around the shaded samples, each vertex bisected to `tolerance_m` of
-// where `shaded_at` flips, then straightened to the same tolerance.
+// where `shaded_at` flips, then straightened to the same tolerance. `extent`
+// is the samples' box when the caller already holds it for many masks over
+// the same samples.
 std::vector<Ring> refined_rings(std::span<const Point3> positions, const std::vector<bool>& shaded, LatticeShape shape,
-                                const InsideTest& shaded_at, double tolerance_m = DEFAULT_TOLERANCE_M);
+                                const InsideTest& shaded_at, double tolerance_m = DEFAULT_TOLERANCE_M,
+                                const std::optional<Bounds3>& extent = std::nullopt);
+
+// The cells of the lattice padded by one unshaded ring that hold an edge (a
+// corner shaded and a corner not), ascending: cell (i, j) of the padded
+// lattice, whose lower left corner is sample (i - 1, j - 1), is numbered
+// i * (rows + 1) + j.
+std::vector<std::size_t> edge_cells(const std::vector<bool>& shaded, LatticeShape shape);
 
 // The area itself (not twice it), positive when the ring runs anticlockwise.
 double signed_area(const Ring& ring);

@@ -1,13 +1,17 @@
 #include "core/shadow.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <stdexcept>
 
 #include "core/analysis.hpp"
+#include "core/bounds.hpp"
 #include "core/contours.hpp"
 #include "core/occluder.hpp"
 #include "core/patches.hpp"
@@ -20,12 +24,34 @@ namespace {
 
 const std::vector<Ring> NO_RINGS;
 
-// Samples by instants, row-major by sample.
+// One flag per sample, 64 to a word, the bits past the last sample clear.
+using Word = std::uint64_t;
+constexpr std::size_t WORD_BITS = 64;
+static_assert(std::numeric_limits<Word>::digits == WORD_BITS);
+
+std::size_t words_for(std::size_t samples) { return (samples + WORD_BITS - 1) / WORD_BITS; }
+
+std::vector<Word> packed(const std::vector<bool>& flags) {
+  std::vector<Word> out(words_for(flags.size()), 0);
+  for (std::size_t s = 0; s < flags.size(); ++s) out[s / WORD_BITS] |= Word{flags[s]} << (s % WORD_BITS);
+  return out;
+}
+
+// Samples by instants as one packed column per instant, so attribution and a
+// column's count are word operations.
 struct ShadeMatrix {
+  std::size_t samples = 0;
   std::size_t instants = 0;
-  std::vector<bool> cells;
-  bool at(std::size_t sample, std::size_t instant) const { return cells[sample * instants + instant]; }
+  std::vector<Word> bits;  // instant by instant
+  std::size_t words() const { return words_for(samples); }
+  std::span<const Word> column(std::size_t instant) const {
+    return std::span(bits).subspan(instant * words(), words());
+  }
 };
+
+ShadeMatrix all_false(std::size_t samples, std::size_t instants) {
+  return {samples, instants, std::vector<Word>(words_for(samples) * instants, 0)};
+}
 
 using Say = std::function<void(const std::string&)>;
 
@@ -51,20 +77,25 @@ ShadeMatrix shaded_matrix(const SamplePoints& grid, const Occluder& occluder, st
         count(suns.size()) + " instants against " + count(occluder.triangle_count()) + " triangles");
   }
   const SunlitMatrix lit = sunlit_matrix(grid, occluder, suns, progress);
-  ShadeMatrix out{suns.size(), std::vector<bool>(grid.size() * suns.size())};
-  for (std::size_t s = 0; s < grid.size(); ++s) {
-    for (std::size_t t = 0; t < suns.size(); ++t) out.cells[s * suns.size() + t] = lit(s, t) == 0;
+  ShadeMatrix out = all_false(grid.size(), suns.size());
+  // 64 samples' rows make one word of every column.
+  const std::size_t words = out.words();
+  std::vector<Word> word(suns.size());
+  for (std::size_t w = 0; w < words; ++w) {
+    std::fill(word.begin(), word.end(), 0);
+    const std::size_t end = std::min(grid.size(), (w + 1) * WORD_BITS);
+    for (std::size_t s = w * WORD_BITS; s < end; ++s) {
+      const std::span<const std::uint8_t> row = lit.row(s);
+      for (std::size_t t = 0; t < row.size(); ++t) word[t] |= Word{row[t] == 0} << (s % WORD_BITS);
+    }
+    for (std::size_t t = 0; t < word.size(); ++t) out.bits[t * words + w] = word[t];
   }
   return out;
 }
 
-ShadeMatrix all_false(std::size_t samples, std::size_t instants) {
-  return {instants, std::vector<bool>(samples * instants)};
-}
-
 ShadeMatrix and_not(const ShadeMatrix& a, const ShadeMatrix& b) {
   ShadeMatrix out = a;
-  for (std::size_t k = 0; k < out.cells.size(); ++k) out.cells[k] = a.cells[k] && !b.cells[k];
+  for (std::size_t k = 0; k < out.bits.size(); ++k) out.bits[k] &= ~b.bits[k];
   return out;
 }
 
@@ -84,9 +115,23 @@ std::optional<LatticeFrame> full_lattice(std::span<const Point3> positions) {
   if (positions.empty()) return std::nullopt;
   std::set<double> xs;
   std::set<double> ys;
+  // A grid repeats a coordinate or steps to the next one held, so the last
+  // value taken and its successor answer most samples without a search.
+  const auto take = [](std::set<double>& held, std::set<double>::iterator& last, double v) {
+    if (last != held.end()) {
+      if (*last == v) return;
+      if (const auto next = std::next(last); next != held.end() && *next == v) {
+        last = next;
+        return;
+      }
+    }
+    last = held.insert(v).first;
+  };
+  auto last_x = xs.end();
+  auto last_y = ys.end();
   for (const Point3& p : positions) {
-    xs.insert(p[0]);
-    ys.insert(p[1]);
+    take(xs, last_x, p[0]);
+    take(ys, last_y, p[1]);
   }
   if (xs.size() < 2 || ys.size() < 2 || xs.size() * ys.size() != positions.size()) return std::nullopt;
   LatticeFrame f;
@@ -295,10 +340,19 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
 
   const std::optional<LatticeFrame> frame = full_lattice(positions);
   const CellEdges cell_edges(positions, frame, spacing_m);
+  const std::optional<Bounds3> extent = bounds_of(positions);
+  const std::vector<Word> receiving_bits = packed(receiving);
+  // The receiving samples a mask holds at one instant, and how many they are.
   auto column = [&](const ShadeMatrix& mask, std::size_t t, bool up) {
-    std::vector<bool> out(n, false);
+    std::pair<std::vector<bool>, std::size_t> out{std::vector<bool>(n, false), 0};
     if (!up) return out;
-    for (std::size_t s = 0; s < n; ++s) out[s] = receiving[s] && mask.at(s, t);
+    const std::span<const Word> bits = mask.column(t);
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+      for (Word word = bits[w] & receiving_bits[w]; word != 0; word &= word - 1) {
+        out.first[w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(word))] = true;
+        ++out.second;
+      }
+    }
     return out;
   };
 
@@ -307,10 +361,9 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
     const Point3& sun = sun_vectors[t];
     const bool up = sun[2] > 0.0;
     ShadowInstant instant{moments[t], labels[t], {}, {}, !up, {}};
-    if (alone) instant.outlines.emplace_back(*options.outline, cell_edges.outlines(column(*alone, t, up)));
+    if (alone) instant.outlines.emplace_back(*options.outline, cell_edges.outlines(column(*alone, t, up).first));
     for (std::size_t k = 0; k < sources.size(); ++k) {
-      const std::vector<bool> mask = column(casts[k].mask, t, up);
-      const auto lit = static_cast<std::size_t>(std::count(mask.begin(), mask.end(), true));
+      const auto [mask, lit] = column(casts[k].mask, t, up);
       std::optional<std::vector<Ring>> rings;
       if (options.edge_tolerance_m && frame && lit > 0) {
         const Cast& cast = casts[k];
@@ -336,7 +389,7 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
           }
           return answer;
         };
-        rings = traced_regions(positions, mask, f.shape, in_shadow, *options.edge_tolerance_m);
+        rings = traced_regions(positions, mask, f.shape, in_shadow, *options.edge_tolerance_m, extent);
       }
       if (!rings || rings->empty()) rings = cell_edges.contours(mask);
       instant.regions.emplace_back(sources[k].key, std::move(*rings));
@@ -347,12 +400,11 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
 
   std::size_t receivers = 0;
   std::size_t never_lit = 0;
-  for (std::size_t s = 0; s < n; ++s) {
-    if (!receiving[s]) continue;
-    ++receivers;
-    bool lit = false;
-    for (std::size_t t = 0; t < m && !lit; ++t) lit = !baselines.at(s, t);
-    if (!lit) ++never_lit;
+  for (std::size_t w = 0; w < receiving_bits.size(); ++w) {
+    Word dark = receiving_bits[w];
+    for (std::size_t t = 0; t < m; ++t) dark &= baselines.column(t)[w];
+    receivers += static_cast<std::size_t>(std::popcount(receiving_bits[w]));
+    never_lit += static_cast<std::size_t>(std::popcount(dark));
   }
   for (const ShadowSource& s : sources) series.sources.push_back(s.spec());
   series.spacing_m = spacing_m;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <stdexcept>
 
 namespace quembra::core {
 namespace {
@@ -131,6 +133,45 @@ TEST(RefinedRings, StraightRunKeepsOnlyItsCornersAndTinyLatticeGivesNothing) {
 
   const auto line = lattice(1, 5, 1.0);
   EXPECT_TRUE(refined_rings(line, std::vector<bool>(5, true), {1, 5}, box).empty());
+}
+
+// Every cell of the padded lattice whose corners are not all alike, ascending.
+std::vector<std::size_t> mixed_cells(const std::vector<bool>& shaded, LatticeShape shape) {
+  const auto at = [&](std::size_t i, std::size_t j) {
+    if (i == 0 || j == 0 || i > shape.columns || j > shape.rows) return false;
+    return static_cast<bool>(shaded[(i - 1) * shape.rows + (j - 1)]);
+  };
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i <= shape.columns; ++i) {
+    for (std::size_t j = 0; j <= shape.rows; ++j) {
+      const int corners = at(i, j) + at(i + 1, j) + at(i + 1, j + 1) + at(i, j + 1);
+      if (corners != 0 && corners != 4) out.push_back(i * (shape.rows + 1) + j);
+    }
+  }
+  return out;
+}
+
+TEST(EdgeCells, AreTheCellsWithMixedCornersOnRandomLattices) {
+  // Shapes across 64-flag words and down to one sample; flags from a scattered
+  // few to solid blocks touching the border.
+  const std::vector<LatticeShape> shapes = {{1, 1},  {1, 7},  {7, 1},  {2, 2},   {3, 64},
+                                            {64, 3}, {5, 63}, {4, 65}, {65, 65}, {31, 129}};
+  std::mt19937 random(5);
+  for (const LatticeShape& shape : shapes) {
+    const std::size_t n = shape.columns * shape.rows;
+    for (const unsigned one_in : {1u, 2u, 3u, 9u, 50u}) {
+      std::vector<bool> shaded(n);
+      for (std::size_t k = 0; k < n; ++k) shaded[k] = random() % one_in == 0;
+      EXPECT_EQ(edge_cells(shaded, shape), mixed_cells(shaded, shape))
+          << shape.columns << " x " << shape.rows << ", one in " << one_in;
+    }
+    std::vector<bool> none(n, false);
+    EXPECT_TRUE(edge_cells(none, shape).empty());
+    std::vector<bool> checks(n);
+    for (std::size_t k = 0; k < n; ++k) checks[k] = (k / shape.rows + k % shape.rows) % 2 == 0;
+    EXPECT_EQ(edge_cells(checks, shape), mixed_cells(checks, shape)) << shape.columns << " x " << shape.rows;
+  }
+  EXPECT_THROW(edge_cells(std::vector<bool>(5), {2, 3}), std::invalid_argument);
 }
 
 TEST(SignedArea, FollowsTheWinding) {

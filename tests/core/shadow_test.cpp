@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
+#include "core/analysis.hpp"
 #include "core/contours.hpp"
 #include "core/occluder.hpp"
 #include "core/patches.hpp"
@@ -139,6 +142,55 @@ TEST(CastShadows, SunDownEmptyScenarioAndDeafGroundCastNothing) {
   EXPECT_TRUE(down.outlines[0].second.empty());
   // The sun-down instant is dark for every sample under a standing baseline.
   EXPECT_NEAR(series.permanently_dark_share, 100.0 / static_cast<double>(s.grid.size() - deaf_count), 1e-12);
+}
+
+TEST(CastShadows, AreasAndAlwaysDarkShareCountTheSunlitMatricesSampleBySample) {
+  // 37 x 29 samples (no whole number of 64-flag words), five instants, one
+  // below the horizon, and ground that is deaf in patches.
+  const Study s = study({{0, 0, 0}, {24, 16, 10}}, 1.0, 6.5, 5);
+  const std::vector<Point3> suns = {
+      {0.0, 0.6, 0.8}, {0.5, 0.5, 0.7}, {-0.6, 0.3, 0.74}, {0.0, 0.6, -0.1}, {0.3, -0.9, 0.3}};
+  const TriangleMesh a = box({0, 0, 0}, {8, 6, 9});
+  const TriangleMesh b = box({5, 3, 0}, {15, 9, 5});
+  const TriangleMesh c = box({16, 8, 0}, {24, 16, 12});
+  const std::vector<ShadowSource> legend = {{"a", "A", a, BASELINE}, {"c", "C", c, SCENARIO}, {"b", "B", b, BASELINE}};
+  const std::size_t n = s.grid.size();
+  ASSERT_NE(n % 64, 0u);
+  std::vector<bool> receiving(n);
+  std::mt19937 random(3);
+  for (std::size_t k = 0; k < n; ++k) receiving[k] = random() % 5 != 0;
+  const ShadowSeries series = cast_shadows(s.grid, legend, suns, s.moments, s.labels, 1.0, {.receiving = receiving});
+
+  const std::vector<const TriangleMesh*> ab = {&a, &b};
+  const TriangleMesh standing = TriangleMesh::concatenate(ab);
+  const std::vector<const TriangleMesh*> abc = {&standing, &c};
+  const SunlitMatrix lit_a = sunlit_matrix(s.grid, Occluder(a), suns);
+  const SunlitMatrix lit_ab = sunlit_matrix(s.grid, Occluder(standing), suns);
+  const SunlitMatrix lit_abc = sunlit_matrix(s.grid, Occluder(TriangleMesh::concatenate(abc)), suns);
+  std::size_t receivers = 0;
+  std::size_t never_lit = 0;
+  std::vector<std::array<double, 3>> expected(suns.size(), {0.0, 0.0, 0.0});
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!receiving[k]) continue;
+    ++receivers;
+    bool ever_lit = false;
+    for (std::size_t t = 0; t < suns.size(); ++t) {
+      ever_lit = ever_lit || lit_ab(k, t) != 0;
+      if (suns[t][2] <= 0.0) continue;
+      expected[t][0] += lit_a(k, t) == 0;
+      expected[t][1] += lit_abc(k, t) == 0 && lit_ab(k, t) != 0;
+      expected[t][2] += lit_ab(k, t) == 0 && lit_a(k, t) != 0;
+    }
+    never_lit += !ever_lit;
+  }
+  for (std::size_t t = 0; t < suns.size(); ++t) {
+    const ShadowInstant& instant = series.instants[t];
+    EXPECT_EQ(instant.area_of("a"), expected[t][0]) << t;
+    EXPECT_EQ(instant.area_of("c"), expected[t][1]) << t;
+    EXPECT_EQ(instant.area_of("b"), expected[t][2]) << t;
+  }
+  EXPECT_GT(expected[0][0] * expected[0][1] * expected[0][2], 0.0);
+  EXPECT_DOUBLE_EQ(series.permanently_dark_share, static_cast<double>(never_lit) / static_cast<double>(receivers));
 }
 
 TEST(CastShadows, CellEdgesSitOnTheSamplesAtTheGridsRealStep) {
