@@ -55,9 +55,10 @@ ParentIndex index_parents(const SamplePoints& samples) {
 
 // With more than one block, each sun's rays are set up once for the box of all
 // the samples, so its blocks share one grid across the direction where a block
-// alone would build one; the grids held for a call take at most this much, past
-// it a sun is set up block by block.
-constexpr std::size_t SHARED_RAYS_BYTES = std::size_t{256} << 20;
+// alone would build one; the grids held for a call take at most this much (about
+// twice the largest grid one block can build), past it a sun is set up block by
+// block.
+constexpr std::size_t SHARED_RAYS_BYTES = std::size_t{64} << 20;
 
 }  // namespace
 
