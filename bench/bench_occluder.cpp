@@ -18,6 +18,7 @@
 
 #include "box_mesh.hpp"
 #include "core/analysis.hpp"
+#include "core/bounds.hpp"
 #include "core/occluder.hpp"
 #include "core/orientation.hpp"
 #include "core/ray_triangle.hpp"
@@ -547,12 +548,23 @@ struct RunGroup {
   Point3 sun{};
 };
 
+// One sun's groups of one sample set of more than one block, which the sunlit
+// matrix sets up together for the box of the set's samples.
+struct SharedSun {
+  quembra::core::Bounds3 box;
+  std::size_t samples = 0;
+  Point3 sun{};
+  std::vector<std::size_t> groups;
+};
+
 struct RunPass {
   std::string name;
   TriangleMesh mesh;
   std::unique_ptr<Occluder> ours;
   std::unique_ptr<EmbreeCaster> embree;
   std::vector<RunGroup> groups;
+  std::vector<SharedSun> shared;
+  std::vector<std::uint8_t> alone;  // per group: 1 where no SharedSun holds it
   std::size_t rays = 0;
 };
 
@@ -575,7 +587,14 @@ void add_pass(RunRays& out, std::string name, const TriangleMesh& mesh,
     expected += quembra::core::candidate_rays(*samples, suns);
     const auto& positions = samples->positions();
     const auto& normals = samples->normals();
+    const bool blocks = samples->size() > SAMPLE_BLOCK;
+    const std::size_t first_shared = pass.shared.size();
+    if (blocks) {
+      for (const Point3& sun : suns)
+        if (sun[2] > 0.0) pass.shared.push_back({*quembra::core::bounds_of(positions), samples->size(), sun, {}});
+    }
     for (std::size_t begin = 0; begin < samples->size(); begin += SAMPLE_BLOCK) {
+      std::size_t shared = first_shared;
       const std::size_t end = std::min(samples->size(), begin + SAMPLE_BLOCK);
       for (const Point3& sun : suns) {
         if (sun[2] <= 0.0) continue;
@@ -586,6 +605,11 @@ void add_pass(RunRays& out, std::string name, const TriangleMesh& mesh,
         if (group.origins.empty()) continue;
         group.ordered = spatial_order({group.origins, std::vector<Point3>(group.origins.size(), sun)});
         pass.rays += group.origins.size();
+        pass.alone.push_back(!blocks);
+        if (blocks) {
+          while (!(pass.shared[shared].sun == sun)) ++shared;
+          pass.shared[shared].groups.push_back(pass.groups.size());
+        }
         pass.groups.push_back(std::move(group));
       }
     }
@@ -623,6 +647,23 @@ void check_pass(RunRays& out, const RunPass& pass) {
       if (!sampled) ++out.embree_disagreements;
     }
   }
+  // The shared set-up answers as one call per group.
+  std::vector<std::uint8_t> shared;
+  for (const SharedSun& set : pass.shared) {
+    const Occluder::ParallelRays rays = pass.ours->parallel_rays(set.box, set.samples, set.sun, inf,
+                                                                 quembra::core::SAMPLE_BLOCK);
+    for (const std::size_t g : set.groups) {
+      const RunGroup& group = pass.groups[g];
+      answers.resize(group.origins.size());
+      shared.resize(group.origins.size());
+      pass.ours->any_hit_towards(group.origins, group.sun, inf, answers);
+      rays.any_hit(group.origins, shared);
+      if (answers != shared && out.wrong.empty()) {
+        out.wrong = pass.name + ": group " + std::to_string(g) + " differs when its sun is set up once";
+        return;
+      }
+    }
+  }
 }
 
 RunRays make_run_rays() {
@@ -658,7 +699,9 @@ RunRays& run_rays() {
 // Modes: ours as the run casts (one call per group), Embree's rtcOccluded1 in the
 // run's order, rtcOccluded16 on 4 x 4 tiles and rtcOccluded1M coherent, both in
 // spatial order. range(1) picks a pass; -1 is the whole run.
-enum class RunMode { ours, embree, embree_16, embree_stream };
+// ours_shared casts as the sunlit matrix does: a sample set of more than one block
+// sets each sun's rays up once for all its blocks.
+enum class RunMode { ours, embree, embree_16, embree_stream, ours_shared };
 
 void BM_run_rays(benchmark::State& state) {
   const auto mode = static_cast<RunMode>(state.range(0));
@@ -674,14 +717,31 @@ void BM_run_rays(benchmark::State& state) {
   for (const RunPass* pass : passes) rays += pass->rays;
   std::vector<std::uint8_t> answers;
   std::size_t hits = 0;
+  std::size_t grid_bytes = 0;
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     hits = 0;
     for (const RunPass* pass : passes) {
-      for (const RunGroup& group : pass->groups) {
+      if (mode == RunMode::ours_shared) {
+        for (const SharedSun& set : pass->shared) {
+          const Occluder::ParallelRays sun_rays = pass->ours->parallel_rays(set.box, set.samples, set.sun, inf,
+                                                                            quembra::core::SAMPLE_BLOCK);
+          grid_bytes = std::max(grid_bytes, sun_rays.bytes());
+          for (const std::size_t g : set.groups) {
+            const RunGroup& group = pass->groups[g];
+            answers.resize(group.origins.size());
+            sun_rays.any_hit(group.origins, answers);
+            hits += static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
+          }
+        }
+      }
+      for (std::size_t g = 0; g < pass->groups.size(); ++g) {
+        const RunGroup& group = pass->groups[g];
+        if (mode == RunMode::ours_shared && !pass->alone[g]) continue;
         answers.resize(group.origins.size());
         switch (mode) {
-          case RunMode::ours: pass->ours->any_hit_towards(group.origins, group.sun, inf, answers); break;
+          case RunMode::ours:
+          case RunMode::ours_shared: pass->ours->any_hit_towards(group.origins, group.sun, inf, answers); break;
           case RunMode::embree:
             for (std::size_t i = 0; i < group.origins.size(); ++i)
               answers[i] = pass->embree->any_hit(group.origins[i], group.sun, inf);
@@ -698,19 +758,20 @@ void BM_run_rays(benchmark::State& state) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cast = static_cast<double>(rays) * static_cast<double>(state.iterations());
-  static const char* const who[] = {"ours", "embree", "embree 16", "embree 1M coherent"};
+  static const char* const who[] = {"ours", "embree", "embree 16", "embree 1M coherent", "ours shared"};
   const std::string set = state.range(1) >= 0 ? ", " + passes[0]->name : "";
   rate[std::to_string(RUN_SIZE.flats()) + "-flat run" + set + ": " + who[state.range(0)]] = cast / seconds;
   state.counters["rays"] = static_cast<double>(rays);
   state.counters["rays/s"] = benchmark::Counter(cast, benchmark::Counter::kIsRate);
   state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(rays);
   state.counters["embree disagreements"] = static_cast<double>(all.embree_disagreements);
+  if (mode == RunMode::ours_shared) state.counters["largest grid MB"] = static_cast<double>(grid_bytes) / 1048576.0;
 }
 
 // The contenders alternate within each set, as above.
 void register_run_rays() {
   for (const int pass : {-1, 0, 1, 2})
-    for (const int mode : {0, 1, 2, 3})
+    for (const int mode : {0, 4, 1, 2, 3})
       benchmark::RegisterBenchmark("BM_run_rays", BM_run_rays)
           ->Args({mode, pass})
           ->Unit(benchmark::kMillisecond)

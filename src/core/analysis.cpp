@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/bounds.hpp"
 #include "core/text.hpp"
 #include "core/vector3.hpp"
 
@@ -51,6 +53,13 @@ ParentIndex index_parents(const SamplePoints& samples) {
   return index;
 }
 
+// With more than one block, each sun's rays are set up once for the box of all
+// the samples, so its blocks share one grid across the direction where a block
+// alone would build one; the grids held for a call take at most this much (about
+// twice the largest grid one block can build), past it a sun is set up block by
+// block.
+constexpr std::size_t SHARED_RAYS_BYTES = std::size_t{64} << 20;
+
 }  // namespace
 
 std::string_view weighting_name(Weighting weighting) {
@@ -88,6 +97,9 @@ SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder
   std::vector<std::uint8_t> blocked;
   origins.reserve(std::min(n, SAMPLE_BLOCK));
   sample_of.reserve(std::min(n, SAMPLE_BLOCK));
+  std::vector<std::optional<Occluder::ParallelRays>> per_sun(n > SAMPLE_BLOCK ? k : 0);
+  const std::optional<Bounds3> box = per_sun.empty() ? std::nullopt : bounds_of(positions);
+  std::size_t budget = SHARED_RAYS_BYTES;
   for (std::size_t begin = 0; begin < n; begin += SAMPLE_BLOCK) {
     const std::size_t end = std::min(n, begin + SAMPLE_BLOCK);
     // Instant by instant within the block: all rays share the sun's direction, so
@@ -104,7 +116,16 @@ SunlitMatrix sunlit_matrix(const SamplePoints& samples, const Occluder& occluder
         sample_of.push_back(i);
       }
       blocked.resize(origins.size());
-      occluder.any_hit_towards(origins, sun, std::numeric_limits<double>::infinity(), blocked);
+      if (begin == 0 && box) {
+        per_sun[j] = occluder.parallel_rays(*box, n, sun, std::numeric_limits<double>::infinity(), SAMPLE_BLOCK,
+                                            budget);
+        budget -= per_sun[j]->bytes();
+      }
+      if (box) {
+        per_sun[j]->any_hit(origins, blocked);
+      } else {
+        occluder.any_hit_towards(origins, sun, std::numeric_limits<double>::infinity(), blocked);
+      }
       for (std::size_t r = 0; r < origins.size(); ++r) lit(sample_of[r], j) = !blocked[r];
     }
     if (progress) progress(end, n);

@@ -332,20 +332,55 @@ std::vector<bool> Occluder::cast(std::span<const Point3> origins, std::span<cons
   return std::vector<bool>(flags.begin(), flags.end());
 }
 
-void Occluder::any_hit_towards(std::span<const Point3> origins, const Point3& direction, double max_distance,
-                               std::span<std::uint8_t> hits) const {
+namespace {
+
+void check_hit_flags(std::span<const Point3> origins, std::span<std::uint8_t> hits) {
   if (hits.size() != origins.size()) {
     throw std::invalid_argument(std::to_string(hits.size()) + " hit flags for " + std::to_string(origins.size()) +
                                 " rays");
   }
-  // Rays enough for their reachable triangles go through a grid across the
-  // direction; the rest walk the tree.
-  if (detail::sweep_parallel_rays(*traversal_, origins, direction, max_distance, hits.data(),
-                                  detail::best_walk_variant())) {
+}
+
+// Rays enough for their reachable triangles go through a grid across the
+// direction; the rest walk the tree.
+void towards(const OccluderTraversal& traversal, std::span<const Point3> origins, const Point3& direction,
+             double max_distance, std::uint8_t* hits) {
+  if (detail::sweep_parallel_rays(traversal, origins, direction, max_distance, hits, detail::best_walk_variant())) {
     return;
   }
-  detail::walk_parallel_rays(*traversal_, origins, direction, max_distance, hits.data());
+  detail::walk_parallel_rays(traversal, origins, direction, max_distance, hits);
 }
+
+}  // namespace
+
+void Occluder::any_hit_towards(std::span<const Point3> origins, const Point3& direction, double max_distance,
+                               std::span<std::uint8_t> hits) const {
+  check_hit_flags(origins, hits);
+  towards(*traversal_, origins, direction, max_distance, hits.data());
+}
+
+Occluder::ParallelRays Occluder::parallel_rays(const Bounds3& within, std::size_t rays, const Point3& direction,
+                                               double max_distance, std::size_t rays_per_call,
+                                               std::size_t max_bytes) const {
+  ParallelRays out;
+  out.traversal_ = traversal_;
+  out.direction_ = direction;
+  out.max_distance_ = max_distance;
+  out.sweep_ = detail::build_sweep(*traversal_, within, rays, direction, max_distance, detail::best_walk_variant(),
+                                   false, max_bytes, rays_per_call);
+  return out;
+}
+
+void Occluder::ParallelRays::any_hit(std::span<const Point3> origins, std::span<std::uint8_t> hits) const {
+  check_hit_flags(origins, hits);
+  if (sweep_) {
+    detail::cast_sweep(*sweep_, origins, hits.data());
+  } else {
+    towards(*traversal_, origins, direction_, max_distance_, hits.data());
+  }
+}
+
+std::size_t Occluder::ParallelRays::bytes() const { return sweep_ ? detail::sweep_bytes(*sweep_) : 0; }
 
 std::vector<bool> Occluder::any_hit_towards(std::span<const Point3> origins, const Point3& direction,
                                             double max_distance) const {

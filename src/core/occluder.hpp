@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "core/bounds.hpp"
 #include "core/mesh.hpp"
 
 namespace quembra::core {
@@ -18,6 +19,7 @@ class Occluder;
 
 namespace detail {
 struct OccluderTraversal;
+struct Sweep;
 // The walk's layout of an occluder, for the walk's own tests.
 const OccluderTraversal& traversal_of(const Occluder& occluder);
 }  // namespace detail
@@ -75,6 +77,32 @@ class Occluder {
                        std::span<std::uint8_t> hits) const;
   std::vector<bool> any_hit_towards(std::span<const Point3> origins, const Point3& direction,
                                     double max_distance = std::numeric_limits<double>::infinity()) const;
+
+  // Rays of one direction that come in several calls, as a sun's samples do block
+  // by block: any_hit_towards's grid is built once for about `rays` origins within
+  // the box, where a call of about rays_per_call of them would build it on its own
+  // and it fits in max_bytes; otherwise each call is any_hit_towards'. Either way
+  // the answers are any_hit_towards', ray for ray, for any origins (those outside
+  // the box walk the tree). Keeps what it needs of the occluder; safe to cast from
+  // several threads at once.
+  class ParallelRays {
+   public:
+    // hits[i] is origin i's answer; hits must hold one flag per origin.
+    void any_hit(std::span<const Point3> origins, std::span<std::uint8_t> hits) const;
+    // The memory the grid holds; 0 without one.
+    std::size_t bytes() const;
+
+   private:
+    friend class Occluder;
+    ParallelRays() = default;
+    std::shared_ptr<const detail::OccluderTraversal> traversal_;
+    Point3 direction_{};
+    double max_distance_ = 0.0;
+    std::shared_ptr<const detail::Sweep> sweep_;
+  };
+  ParallelRays parallel_rays(const Bounds3& within, std::size_t rays, const Point3& direction, double max_distance,
+                             std::size_t rays_per_call,
+                             std::size_t max_bytes = std::numeric_limits<std::size_t>::max()) const;
 
   // Flat row-major rays with explicit shapes, as an array library hands them over;
   // refuses shapes other than (n, 3) or that differ. An empty max_distances means

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "core/bounds.hpp"
 #include "core/mesh.hpp"
 
 namespace quembra::core::detail {
@@ -103,6 +105,23 @@ void walk_parallel_rays(const OccluderTraversal& traversal, std::span<const Poin
 // grid cannot hold the rays; `always` builds the grid whenever it can.
 bool sweep_parallel_rays(const OccluderTraversal& traversal, std::span<const Point3> origins, const Point3& d,
                          double max_t, std::uint8_t* hits, WalkVariant variant, bool always = false);
+
+// The grid of sweep_parallel_rays, built once for rays that come in several
+// calls: built for about `rays` origins within the box, then cast for any
+// origins along the same d and max_t; an origin outside the box walks the tree.
+// Null where sweep_parallel_rays would decline a call of rays_per_call of these
+// rays, or where the grid would take more than max_bytes. Nothing in it changes
+// after building, so casts may run side by side.
+struct Sweep;
+struct SweepDeleter {
+  void operator()(const Sweep* s) const;
+};
+using SweepPtr = std::unique_ptr<const Sweep, SweepDeleter>;
+SweepPtr build_sweep(const OccluderTraversal& traversal, const Bounds3& within, std::size_t rays, const Point3& d,
+                     double max_t, WalkVariant variant, bool always, std::size_t max_bytes, std::size_t rays_per_call);
+void cast_sweep(const Sweep& sweep, std::span<const Point3> origins, std::uint8_t* hits);
+// The memory it holds.
+std::size_t sweep_bytes(const Sweep& sweep);
 
 // The same for many rays, walked side by side; ray i's limit is max_t[i * stride].
 void walk_rays(const OccluderTraversal& traversal, std::span<const Point3> origins, std::span<const Point3> directions,

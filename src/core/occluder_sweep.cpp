@@ -5,7 +5,9 @@
 // skips the triangles wholly behind its origin and tries the rest, nearest first,
 // with the exact ray-triangle test. Every box is padded beyond its roundings and
 // the exact test's barycentric slack, so a ray's cell holds every triangle the
-// exact test can find it hitting: the answers are the walk's.
+// exact test can find it hitting: the answers are the walk's. Rays that come in
+// several calls (a sun's samples, block by block) may share one grid, built for
+// a box that holds their origins; an origin outside it walks the tree.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -72,6 +74,7 @@ struct Window {
   double hi[2] = {-inf, -inf};
   double near = inf;
   double far = -inf;
+  double deepest = -inf;  // the deepest origin's depth, padded
 };
 
 bool usable(const Point3& o) {
@@ -242,6 +245,10 @@ struct Entry {
   std::uint32_t ref;
 };
 
+std::size_t grid_bytes(std::size_t cells, std::size_t entries, std::size_t triangles) {
+  return (cells + 1) * sizeof(std::uint32_t) + entries * sizeof(Entry) + triangles * sizeof(Prepared);
+}
+
 struct Grid {
   double cell = 1.0, inv_cell = 1.0;
   std::int64_t nx = 1, ny = 1;
@@ -276,8 +283,9 @@ std::vector<std::uint32_t> depth_order(const std::vector<Candidate>& cs) {
   return order;
 }
 
-// Bins the candidates; false where no cell size within the bounds holds them.
-bool bin(const std::vector<Candidate>& cs, const Window& win, std::size_t rays, Grid& g) {
+// Bins the candidates; false where no cell size within the bounds holds them, or
+// the grid would take more than max_bytes.
+bool bin(const std::vector<Candidate>& cs, const Window& win, std::size_t rays, std::size_t max_bytes, Grid& g) {
   const double width = win.hi[0] - win.lo[0], height = win.hi[1] - win.lo[1];
   std::vector<double> sizes(cs.size());
   for (std::size_t i = 0; i < cs.size(); ++i) sizes[i] = std::max(cs[i].hi[0] - cs[i].lo[0], cs[i].hi[1] - cs[i].lo[1]);
@@ -304,6 +312,7 @@ bool bin(const std::vector<Candidate>& cs, const Window& win, std::size_t rays, 
     }
     if (total > budget || total > std::numeric_limits<std::uint32_t>::max()) continue;
     const auto cells = static_cast<std::size_t>(g.nx * g.ny);
+    if (grid_bytes(cells, total, cs.size()) > max_bytes) return false;
     g.offsets.assign(cells + 1, 0);
     const auto each_cell = [&](const Candidate& c, auto&& f) {
       const std::int64_t x0 = g.column(c.lo[0], g.nx), x1 = g.column(c.hi[0], g.nx);
@@ -333,19 +342,33 @@ bool bin(const std::vector<Candidate>& cs, const Window& win, std::size_t rays, 
   return false;
 }
 
+}  // namespace
+
 struct Sweep {
   const OccluderTraversal& tr;
   const WalkKernels& walk;
+  WalkVariant variant;
+  Point3 d;
+  double max_t;
   Frame f;
   Window win;
   Grid g;
 };
 
+void SweepDeleter::operator()(const Sweep* s) const { delete s; }
+
+namespace {
+
 // Each ray through its cell. The triangle the previous ray hit is tried first:
 // neighbouring parallel rays mostly stop at the same wall.
-QUEMBRA_INLINE void cast_body(const Sweep& s, std::span<const Point3> origins, const Point3& d, double max_t,
-                              std::uint8_t* hits) {
+// An origin outside the window the grid was built for walks the tree.
+QUEMBRA_INLINE void cast_body(const Sweep& s, std::span<const Point3> origins, std::uint8_t* hits) {
   const Grid& g = s.g;
+  // Copies, which the stores to hits cannot alias.
+  const Point3 d = s.d;
+  const double max_t = s.max_t;
+  const Frame f = s.f;
+  const Window win = s.win;
   constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t last = none;
   for (std::size_t i = 0; i < origins.size(); ++i) {
@@ -358,8 +381,14 @@ QUEMBRA_INLINE void cast_body(const Sweep& s, std::span<const Point3> origins, c
       hits[i] = 1;
       continue;
     }
-    const double pu = dot(o, s.f.u) - s.win.lo[0], pv = dot(o, s.f.v) - s.win.lo[1];
-    const double depth = dot(o, s.f.w) - s.win.near;
+    const double ou = dot(o, f.u), ov = dot(o, f.v), ow = dot(o, f.w);
+    if (!((ou >= win.lo[0]) & (ou <= win.hi[0]) & (ov >= win.lo[1]) & (ov <= win.hi[1]) & (ow >= win.near) &
+          (ow <= win.deepest))) {
+      hits[i] = s.walk.ray(s.tr, o, d, max_t);
+      continue;
+    }
+    const double pu = ou - win.lo[0], pv = ov - win.lo[1];
+    const double depth = ow - win.near;
     const auto at = static_cast<std::size_t>(g.column(pv, g.ny) * g.nx + g.column(pu, g.nx));
     const Entry* const begin = g.entries.data() + g.offsets[at];
     const Entry* const end = g.entries.data() + g.offsets[at + 1];
@@ -383,60 +412,108 @@ QUEMBRA_INLINE void cast_body(const Sweep& s, std::span<const Point3> origins, c
   }
 }
 
-void cast_baseline(const Sweep& s, std::span<const Point3> origins, const Point3& d, double max_t, std::uint8_t* hits) {
-  cast_body(s, origins, d, max_t, hits);
-}
+void cast_baseline(const Sweep& s, std::span<const Point3> origins, std::uint8_t* hits) { cast_body(s, origins, hits); }
 #if QUEMBRA_WALK_AVX2
-QUEMBRA_TARGET_AVX2 void cast_avx2(const Sweep& s, std::span<const Point3> origins, const Point3& d, double max_t,
-                                   std::uint8_t* hits) {
-  cast_body(s, origins, d, max_t, hits);
+QUEMBRA_TARGET_AVX2 void cast_avx2(const Sweep& s, std::span<const Point3> origins, std::uint8_t* hits) {
+  cast_body(s, origins, hits);
 }
 #endif
 
+// The window and the largest coordinate grown by one origin.
+void grow(Window& win, double& magnitude, const Frame& f, const Point3& o) {
+  const double pu = dot(o, f.u), pv = dot(o, f.v), pw = dot(o, f.w);
+  win.lo[0] = std::min(win.lo[0], pu);
+  win.hi[0] = std::max(win.hi[0], pu);
+  win.lo[1] = std::min(win.lo[1], pv);
+  win.hi[1] = std::max(win.hi[1], pv);
+  win.near = std::min(win.near, pw);
+  win.far = std::max(win.far, pw);
+  magnitude = std::max({magnitude, std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
+}
+
+// The grid for rays from within the raw window (the origins' own extent, unpadded)
+// at coordinates up to `magnitude`, the rays' calls being of about rays_per_call.
+SweepPtr build(const OccluderTraversal& tr, const WalkKernels& walk, WalkVariant variant, const Frame& f, Window win,
+               double magnitude, std::size_t rays, const Point3& d, double max_t, bool always, std::size_t max_bytes,
+               std::size_t rays_per_call) {
+  const double pad = MAGNITUDE_PAD * (1.0 + std::max(magnitude, tr.magnitude));
+  for (int k = 0; k < 2; ++k) {
+    win.lo[k] -= pad;
+    win.hi[k] += pad;
+  }
+  win.near -= pad;
+  win.deepest = win.far + pad;
+  // Nothing past the limit counts; a limit that is not a number never hits.
+  const double reach = max_t * length(d);
+  win.far = reach < inf ? win.far + reach + pad : inf;
+  const std::size_t budget = always ? std::numeric_limits<std::uint32_t>::max()
+                                    : std::min(rays, rays_per_call) / RAYS_PER_CANDIDATE;
+  std::unique_ptr<Sweep> s(new Sweep{tr, walk, variant, d, max_t, f, win, {}});
+  std::vector<Candidate> candidates;
+  if (!gather(tr, d, s->f, win, pad, budget, candidates)) return {};
+  if (!bin(candidates, win, rays, max_bytes, s->g)) return {};
+  return SweepPtr(s.release());
+}
+
+const WalkKernels* usable_walk(const OccluderTraversal& tr, const Point3& d, WalkVariant variant) {
+  const WalkKernels* walk = walk_kernels(variant);
+  if (walk == nullptr || tr.nodes.empty()) return nullptr;
+  if (!(tr.magnitude <= MAX_MAGNITUDE) || !usable(d) || !(length(d) > 1e-30)) return nullptr;
+  return walk;
+}
+
 }  // namespace
+
+SweepPtr build_sweep(const OccluderTraversal& tr, const Bounds3& within, std::size_t rays, const Point3& d,
+                     double max_t, WalkVariant variant, bool always, std::size_t max_bytes, std::size_t rays_per_call) {
+  const WalkKernels* walk = usable_walk(tr, d, variant);
+  if (walk == nullptr || rays == 0 || (!always && rays < MIN_RAYS) || !usable(within.lo) || !usable(within.hi) ||
+      !(within.lo[0] <= within.hi[0] && within.lo[1] <= within.hi[1] && within.lo[2] <= within.hi[2])) {
+    return {};
+  }
+  const Frame f = frame_of(d);
+  Window win;
+  double magnitude = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Point3 o = {(corner & 1 ? within.hi : within.lo)[0], (corner & 2 ? within.hi : within.lo)[1],
+                      (corner & 4 ? within.hi : within.lo)[2]};
+    grow(win, magnitude, f, o);
+  }
+  return build(tr, *walk, variant, f, win, magnitude, rays, d, max_t, always, max_bytes, rays_per_call);
+}
+
+void cast_sweep(const Sweep& s, std::span<const Point3> origins, std::uint8_t* hits) {
+#if QUEMBRA_WALK_AVX2
+  if (s.variant == WalkVariant::avx2) {
+    cast_avx2(s, origins, hits);
+    return;
+  }
+#endif
+  cast_baseline(s, origins, hits);
+}
+
+std::size_t sweep_bytes(const Sweep& s) {
+  return sizeof(Sweep) + grid_bytes(s.g.offsets.size() - 1, s.g.entries.size(), s.g.triangles.size());
+}
 
 bool sweep_parallel_rays(const OccluderTraversal& tr, std::span<const Point3> origins, const Point3& d, double max_t,
                          std::uint8_t* hits, WalkVariant variant, bool always) {
-  const WalkKernels* walk = walk_kernels(variant);
-  if (walk == nullptr || tr.nodes.empty() || origins.empty() || (!always && origins.size() < MIN_RAYS)) return false;
-  if (!(tr.magnitude <= MAX_MAGNITUDE) || !usable(d) || !(length(d) > 1e-30)) return false;
-  Sweep s{tr, *walk, frame_of(d), {}, {}};
-  double magnitude = tr.magnitude;
+  const WalkKernels* walk = usable_walk(tr, d, variant);
+  if (walk == nullptr || origins.empty() || (!always && origins.size() < MIN_RAYS)) return false;
+  const Frame f = frame_of(d);
+  Window win;
+  double magnitude = 0.0;
   std::size_t usable_rays = 0;
   for (const Point3& o : origins) {
     if (!usable(o)) continue;
     ++usable_rays;
-    const double pu = dot(o, s.f.u), pv = dot(o, s.f.v), pw = dot(o, s.f.w);
-    s.win.lo[0] = std::min(s.win.lo[0], pu);
-    s.win.hi[0] = std::max(s.win.hi[0], pu);
-    s.win.lo[1] = std::min(s.win.lo[1], pv);
-    s.win.hi[1] = std::max(s.win.hi[1], pv);
-    s.win.near = std::min(s.win.near, pw);
-    s.win.far = std::max(s.win.far, pw);
-    magnitude = std::max({magnitude, std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
+    grow(win, magnitude, f, o);
   }
   if (usable_rays == 0) return false;
-  const double pad = MAGNITUDE_PAD * (1.0 + magnitude);
-  for (int k = 0; k < 2; ++k) {
-    s.win.lo[k] -= pad;
-    s.win.hi[k] += pad;
-  }
-  s.win.near -= pad;
-  // Nothing past the limit counts; a limit that is not a number never hits.
-  const double reach = max_t * length(d);
-  s.win.far = reach < inf ? s.win.far + reach + pad : inf;
-  const std::size_t budget = always ? std::numeric_limits<std::uint32_t>::max() : usable_rays / RAYS_PER_CANDIDATE;
-  std::vector<Candidate> candidates;
-  if (!gather(tr, d, s.f, s.win, pad, budget, candidates)) return false;
-  if (!bin(candidates, s.win, usable_rays, s.g)) return false;
-  candidates = {};
-#if QUEMBRA_WALK_AVX2
-  if (variant == WalkVariant::avx2) {
-    cast_avx2(s, origins, d, max_t, hits);
-    return true;
-  }
-#endif
-  cast_baseline(s, origins, d, max_t, hits);
+  const SweepPtr s = build(tr, *walk, variant, f, win, magnitude, usable_rays, d, max_t, always,
+                           std::numeric_limits<std::size_t>::max(), usable_rays);
+  if (!s) return false;
+  cast_sweep(*s, origins, hits);
   return true;
 }
 

@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 
+#include "core/bounds.hpp"
 #include "core/primitives.hpp"
+#include "core/vector3.hpp"
 
 namespace quembra::core {
 namespace {
@@ -144,6 +147,52 @@ TEST(SunlitMatrix, PollsTheStopProbeBeforeEachInstantsRaysWithinABlock) {
                    }),
                Stop);
   EXPECT_EQ(blocks, 0);  // stopped inside the first block
+}
+
+// More than one block: each sun's rays are set up once for all of them. Every
+// cell against its own ray, and progress as block by block.
+TEST(SunlitMatrix, BlocksSetUpTogetherAnswerAsEachRayAlone) {
+  std::vector<Point3> v;
+  std::vector<Face> f;
+  for (int b = 0; b < 8; ++b) {
+    const TriangleMesh part = box({4.0 * b, 6.0 + 3.0 * (b % 3), 0.0}, {4.0 * b + 2.5, 8.0 + 3.0 * (b % 3), 1.0 + b});
+    const auto base = static_cast<std::int64_t>(v.size());
+    v.insert(v.end(), part.vertices().begin(), part.vertices().end());
+    for (const Face& face : part.faces()) f.push_back({face[0] + base, face[1] + base, face[2] + base});
+  }
+  const Occluder blocks{TriangleMesh(std::move(v), std::move(f))};
+  const SamplePoints ground = horizontal_grid({-2, -2, 0}, 36.0, 24.0, "g", 0.05, 0.1);
+  const SamplePoints wall = grid_on_rectangle({0, 5.9, 0}, {0, 0, 6}, {30, 0, 0}, "w", 0.2);  // faces +y, the boxes
+  const std::vector<SamplePoints> parts = {ground, wall};
+  const SamplePoints samples = SamplePoints::concatenate(parts);
+  ASSERT_GT(samples.size(), SAMPLE_BLOCK);
+  const std::vector<Point3> suns = {{0.3, 0.9, 0.3}, {0, -0.6, 0.8}, {0, 0, -1}, {-0.7, 0.1, 0.7}};
+  const Bounds3 all = *bounds_of(samples.positions());
+  ASSERT_GT(
+      blocks.parallel_rays(all, samples.size(), suns[0], std::numeric_limits<double>::infinity(), SAMPLE_BLOCK).bytes(),
+      0u);
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  const SunlitMatrix m = sunlit_matrix(samples, blocks, suns,
+                                       [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); });
+  std::vector<std::pair<std::size_t, std::size_t>> expected_calls;
+  for (std::size_t end = SAMPLE_BLOCK;; end += SAMPLE_BLOCK) {
+    expected_calls.emplace_back(std::min(end, samples.size()), samples.size());
+    if (end >= samples.size()) break;
+  }
+  EXPECT_EQ(calls, expected_calls);
+  std::size_t lit = 0, shaded = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    for (std::size_t j = 0; j < suns.size(); ++j) {
+      const Point3& sun = suns[j];
+      const bool faces = sun[2] > 0 && dot(samples.normals()[i], sun) > 0;
+      const bool expected = faces && !blocks.any_hit(samples.positions()[i], sun);
+      ASSERT_EQ(m(i, j), expected) << "sample " << i << ", sun " << j;
+      lit += expected;
+      shaded += faces && !expected;
+    }
+  }
+  EXPECT_GT(lit, 10000u);
+  EXPECT_GT(shaded, 10000u);
 }
 
 TEST(LitShare, WeighsByAreaNotSampleCount) {

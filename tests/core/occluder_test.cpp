@@ -616,6 +616,102 @@ TEST_P(OccluderSweep, SmallestCallsAndWhereItDeclines) {
   EXPECT_FALSE(swept(far, {{1e13, 0.5, 0.0}}, up, inf, GetParam(), got));
 }
 
+// A grid set up once for a box and cast in several calls, against the walk: origins
+// inside the box, and outside it on every side (across the direction, nearer and
+// deeper along it, where a limit makes the depth matter), which must walk the tree.
+TEST_P(OccluderSweep, SetUpForABoxAnswersAsTheWalkInsideAndOutsideIt) {
+  std::mt19937_64 rng(16122026);
+  const TriangleMesh city = street();
+  const struct {
+    const char* what;
+    TriangleMesh mesh;
+    Point3 centre;
+  } scenes[] = {{"street", city, {6, 6, 0}},
+                {"street 4e6 m out", shifted(city, {4.0e6, 6.2e6, 35.0}), {4.0e6 + 6, 6.2e6 + 6, 35.0}}};
+  const Point3 directions[] = {{0, 0, 1}, {0.3, -0.5, 0.8}, {-0.7, 0.2, -0.1}, {1, 0, 0}, {0.2, 0.3, 5}};
+  for (const auto& scene : scenes) {
+    const Occluder occ(scene.mesh);
+    for (const Point3& d : directions) {
+      const std::vector<Point3> origins = origins_for(scene.mesh, d, scene.centre, 12.0, rng);
+      // The box of the origins in one corner of the street: the rest fall outside it.
+      std::vector<Point3> some;
+      for (const Point3& o : origins) {
+        if (o[0] < scene.centre[0] - 1.0 && o[1] < scene.centre[1] + 2.0) some.push_back(o);
+      }
+      const Bounds3 box = *bounds_of(some);
+      for (const double max_t : {inf, 3.0, 0.0, nan}) {
+        const detail::SweepPtr grid = detail::build_sweep(detail::traversal_of(occ), box, some.size(), d, max_t,
+                                                          GetParam(), true, std::numeric_limits<std::size_t>::max(),
+                                                          std::numeric_limits<std::size_t>::max());
+        ASSERT_TRUE(grid) << scene.what;
+        const Hits expected = walked(occ, origins, d, max_t);
+        Hits got(origins.size(), 2);
+        // In three calls, as blocks come.
+        const std::size_t third = origins.size() / 3;
+        for (std::size_t begin = 0; begin < origins.size(); begin += third) {
+          const std::size_t count = std::min(third, origins.size() - begin);
+          detail::cast_sweep(*grid, std::span(origins).subspan(begin, count), got.data() + begin);
+        }
+        for (std::size_t i = 0; i < origins.size(); ++i) {
+          ASSERT_EQ(got[i], expected[i]) << scene.what << ", d " << d[0] << "," << d[1] << "," << d[2] << ", max_t "
+                                         << max_t << ", ray " << i;
+        }
+      }
+    }
+  }
+  // Panels just below and above a flat box: an origin nearer than the box sees the
+  // lower, one deeper sees the upper within a limit the box's own rays do not reach.
+  const Occluder panels(
+      merged({rectangle({0, 0, -0.5}, {1, 0, 0}, {0, 1, 0}), rectangle({0, 0, 2}, {1, 0, 0}, {0, 1, 0})}));
+  const std::vector<Point3> nearer_and_deeper = {{0.5, 0.5, 0.0}, {0.5, 0.5, -1.0}, {0.5, 0.5, 1.0}};
+  for (const double max_t : {inf, 1.5}) {
+    const detail::SweepPtr grid = detail::build_sweep(
+        detail::traversal_of(panels), {{0, 0, 0}, {1, 1, 0}}, 1, {0, 0, 1}, max_t, GetParam(), true,
+        std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max());
+    ASSERT_TRUE(grid);
+    Hits got(nearer_and_deeper.size(), 2);
+    detail::cast_sweep(*grid, nearer_and_deeper, got.data());
+    EXPECT_EQ(got, walked(panels, nearer_and_deeper, {0, 0, 1}, max_t)) << max_t;
+    EXPECT_EQ(got[1], 1);
+    EXPECT_EQ(got[2], 1);
+  }
+  // Boxes it cannot set up for: not numbers, inside out, past its range, no rays.
+  const Occluder occ(city);
+  const auto declines = [&](const Bounds3& box, std::size_t rays) {
+    return !detail::build_sweep(detail::traversal_of(occ), box, rays, {0, 0, 1}, inf, GetParam(), true,
+                                std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max());
+  };
+  EXPECT_FALSE(declines({{0, 0, 0}, {12, 12, 1}}, 1));
+  EXPECT_TRUE(declines({{0, 0, 0}, {12, 12, 1}}, 0));
+  EXPECT_TRUE(declines({{nan, 0, 0}, {12, 12, 1}}, 10));
+  EXPECT_TRUE(declines({{0, 0, 0}, {12, inf, 1}}, 10));
+  EXPECT_TRUE(declines({{12, 0, 0}, {0, 12, 1}}, 10));
+  EXPECT_TRUE(declines({{0, 0, 0}, {1e13, 12, 1}}, 10));
+}
+
+// The public form: where the rays per call are too few for the triangles they
+// reach, or the grid would not fit, each call is any_hit_towards'; else the grid.
+TEST(OccluderSweepChoice, SetUpForABoxBuildsTheGridOnlyWhereACallWould) {
+  const Occluder occ(street());
+  const Bounds3 ground = {{0, 0, 0.01}, {12, 12, 0.01}};
+  const Point3 sun = {0.3, 0.9, 0.3};
+  EXPECT_GT(occ.parallel_rays(ground, 60000, sun, inf, 60000).bytes(), 0u);
+  EXPECT_EQ(occ.parallel_rays(ground, 60000, sun, inf, 100).bytes(), 0u);  // a call of 100 rays walks
+  EXPECT_EQ(occ.parallel_rays(ground, 60000, sun, inf, 60000, 1000).bytes(), 0u);
+  std::vector<Point3> origins;
+  for (int i = 0; i < 240; ++i) {
+    for (int j = 0; j < 240; ++j) origins.push_back({0.05 * i - 0.5, 0.05 * j, 0.01});  // some outside the box
+  }
+  for (const std::size_t per_call : {std::size_t{60000}, std::size_t{100}}) {
+    const Occluder::ParallelRays rays = occ.parallel_rays(ground, 60000, sun, inf, per_call);
+    Hits got(origins.size(), 2);
+    rays.any_hit(origins, got);
+    EXPECT_EQ(got, walked(occ, origins, sun, inf)) << per_call;
+    Hits wrong_size(3);
+    EXPECT_THROW(rays.any_hit(origins, wrong_size), std::invalid_argument);
+  }
+}
+
 // The occluder's own choice between grid and walk, over a grid of samples as an
 // assessment lays them and from several threads at once.
 TEST(OccluderSweepChoice, TowardsOneSunAnswersAsTheWalkFromManyThreads) {
