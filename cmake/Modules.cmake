@@ -30,7 +30,8 @@ function(quembra_module name dir)
 endfunction()
 
 # quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of the sources
-# under DIR, except DIR/programs, which holds programs the tests start.
+# under DIR, except DIR/programs, which holds programs the tests start; in units
+# of eight sources with QUEMBRA_UNITY_TESTS.
 function(quembra_tests name dir)
   quembra_sources(sources ${dir})
   list(FILTER sources EXCLUDE REGEX "/${dir}/programs/")
@@ -38,6 +39,7 @@ function(quembra_tests name dir)
     return()
   endif()
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUEMBRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     QUEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

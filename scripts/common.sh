@@ -41,9 +41,10 @@ build() {
 build_sanitized() {
   local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
   flags+=" -Wno-error=maybe-uninitialized"
-  # Line tables (-g1) are all a sanitizer's stack trace reads, at a fraction of
+  # At -O1 the sanitized build compiles in about half the time of -O2. Line tables
+  # (-g1) are all a sanitizer's stack trace reads, at a fraction of
   # full debug information's compile time.
   cmake -S "$ROOT" -B "$SANITIZED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEMBRA_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" $(launcher) "$@"
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" $(launcher) "$@"
   cmake --build "$SANITIZED_BUILD" --parallel "$(nproc)" --target test_programs
 }

@@ -30,7 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::ordered_json;
-constexpr std::chrono::seconds PATIENCE{120};
+constexpr std::chrono::seconds CHILD_PATIENCE{120};
 
 // `orvant mcp` with its three standard streams on pipes.
 class McpProcess {
@@ -128,7 +128,7 @@ class McpProcess {
  private:
   static bool read_into(int fd, std::string& into) {
     pollfd watched{fd, POLLIN, 0};
-    if (::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(PATIENCE).count())) <= 0) return false;
+    if (::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(CHILD_PATIENCE).count())) <= 0) return false;
     char chunk[65536];
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got <= 0) return false;
@@ -318,7 +318,7 @@ std::vector<pid_t> children_of(pid_t parent) {
 }
 
 bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = Clock::now() + PATIENCE;
+  const auto deadline = Clock::now() + CHILD_PATIENCE;
   while (!condition()) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

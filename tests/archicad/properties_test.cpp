@@ -19,7 +19,6 @@ using archicad::ArchicadError;
 using archicad::ElementItems;
 using archicad::PropertyDetail;
 
-const std::string APARTMENT = fixture_guid(5, 2);
 const std::string WALL = fixture_guid(5, 3);
 const std::string NULL_ITEM = archicad::NULL_GUID;
 
@@ -32,7 +31,7 @@ struct DayTag {
 class Properties : public SimProject {
  protected:
   ElementItems zones_ = {
-      {element_guid(9), {APARTMENT}}, {element_guid(10), {APARTMENT}}, {element_guid(11), {NULL_ITEM}}};
+      {element_guid(9), {apartment_guid()}}, {element_guid(10), {apartment_guid()}}, {element_guid(11), {NULL_ITEM}}};
 
   std::vector<Json> custom_properties_in(const std::string& group_name) {
     const Json now = project();
@@ -72,7 +71,7 @@ TEST_F(Properties, AFreshProjectGetsTheGroupAndTheNineDefinitionsOnce) {
     EXPECT_EQ(props[i]["dataType"], spec.data_type());
     EXPECT_EQ(props[i]["description"], spec.description());
     EXPECT_EQ(props[i]["defaultValue"], archicad::default_property_value(spec.data_type()));
-    EXPECT_EQ(props[i]["availability"], Json::array({APARTMENT}));  // once, and never the null item
+    EXPECT_EQ(props[i]["availability"], Json::array({apartment_guid()}));  // once, and never the null item
     EXPECT_EQ(made.at(spec.name()), props[i]["guid"]);
   }
   clear_log();
@@ -99,8 +98,8 @@ TEST_F(Properties, OnlyMissingDefinitionsAreMadeAndExistingOnesAreNeverWidened) 
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0]["propertyDefinition"]["name"], "Solar Analysis Note");
   for (const auto& p : custom_properties_in("Solar Analysis")) {
-    const Json expected = p["name"] == "Solar Analysis Note" ? Json::array({APARTMENT, WALL})
-                                                             : Json::array({APARTMENT});
+    const Json expected = p["name"] == "Solar Analysis Note" ? Json::array({apartment_guid(), WALL})
+                                                             : Json::array({apartment_guid()});
     EXPECT_EQ(p["availability"], expected) << p["name"];
   }
 }

@@ -21,7 +21,6 @@ using archicad::ArchicadError;
 using archicad::WriteReport;
 using rules::ApartmentResult;
 
-const std::string APARTMENT = fixture_guid(5, 2);
 const std::string STAMP = "2026-06-21 10:00 UTC";
 
 // Zones of the default project: element number, GlobalId.
@@ -51,7 +50,7 @@ class Write : public SimProject {
     change(fixture);
     load(fixture);
     archicad::ElementItems items;
-    for (const Zone* z : {&A101, &A102, &A103}) items[z->guid] = {APARTMENT};
+    for (const Zone* z : {&A101, &A102, &A103}) items[z->guid] = {apartment_guid()};
     properties_ = archicad::init_properties(connection(), items);
     clear_log();
   }

@@ -2,16 +2,11 @@
 
 #include <sstream>
 
+#include "captured_printer.hpp"
 #include "cli/printer.hpp"
 
 namespace quembra::cli {
 namespace {
-
-struct Captured {
-  std::ostringstream out;
-  std::ostringstream err;
-  Printer printer{out, err, false, false};
-};
 
 TEST(SayOnce, ARepeatedRefusalCostsOneFixedLineEachTime) {
   Captured run;

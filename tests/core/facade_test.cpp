@@ -9,7 +9,7 @@ namespace quembra::core {
 namespace {
 
 // A closed box wound outward, two triangles a face.
-TriangleMesh box(const Point3& lo, const Point3& hi) {
+TriangleMesh facade_box(const Point3& lo, const Point3& hi) {
   std::vector<Point3> v;
   for (int k = 0; k < 8; ++k) v.push_back({k & 1 ? hi[0] : lo[0], k & 2 ? hi[1] : lo[1], k & 4 ? hi[2] : lo[2]});
   const std::vector<Face> f = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
@@ -31,7 +31,7 @@ Point3 cross_check(const FacePanel& p) {
 }
 
 TEST(FacePanels, ClosedBoxGivesSixPanelsOfAHundredCells) {
-  const auto panels = face_panels(box({0, 0, 0}, {2, 2, 2}), "wall-1");
+  const auto panels = face_panels(facade_box({0, 0, 0}, {2, 2, 2}), "wall-1");
   ASSERT_EQ(panels.size(), 6u);
   int upright = 0;
   for (const FacePanel& p : panels) {

@@ -79,8 +79,8 @@ TEST(SiteOrientation, SunVectorsUseItsBearing) {
 }
 
 TEST(SiteOrientation, RefusesInOrder) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
+  const double not_a_number = std::numeric_limits<double>::quiet_NaN();
+  const double infinite = std::numeric_limits<double>::infinity();
   const char* no_zone =
       "timezone must be a non-empty IANA name such as 'Australia/Sydney'. There is no default: an unstated zone "
       "shifts every sun position by whole hours.";
@@ -90,13 +90,13 @@ TEST(SiteOrientation, RefusesInOrder) {
     double bearing;
     const char* message;
   } cases[] = {
-      {-91.0, 500.0, "", nan, "latitude_deg -91.0 outside [-90, 90]"},
-      {nan, 0.0, "UTC", 0.0, "latitude_deg nan outside [-90, 90]"},
-      {0.0, 180.25, "", nan, "longitude_deg 180.25 outside [-180, 180]"},
-      {0.0, 0.0, "", nan, no_zone},
+      {-91.0, 500.0, "", not_a_number, "latitude_deg -91.0 outside [-90, 90]"},
+      {not_a_number, 0.0, "UTC", 0.0, "latitude_deg nan outside [-90, 90]"},
+      {0.0, 180.25, "", not_a_number, "longitude_deg 180.25 outside [-180, 180]"},
+      {0.0, 0.0, "", not_a_number, no_zone},
       {0.0, 0.0, "  \t", 0.0, no_zone},
-      {0.0, 0.0, "UTC", inf, "true_north_bearing_deg inf is not finite"},
-      {0.0, 0.0, "UTC", nan, "true_north_bearing_deg nan is not finite"},
+      {0.0, 0.0, "UTC", infinite, "true_north_bearing_deg inf is not finite"},
+      {0.0, 0.0, "UTC", not_a_number, "true_north_bearing_deg nan is not finite"},
   };
   for (const auto& c : cases) {
     EXPECT_THAT([&] { SiteOrientation(c.lat, c.lon, c.zone, c.bearing); },

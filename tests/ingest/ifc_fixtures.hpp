@@ -12,6 +12,9 @@
 
 namespace quembra::testing {
 
+// The FZK house, the samples' small Archicad export.
+inline const char* const HOUSE = "AC20-FZK-Haus.ifc";
+
 // `text` with each (old, new) replaced once; fails the test when `old` is absent.
 inline std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& edits) {
   for (const auto& [from, to] : edits) {

@@ -14,6 +14,8 @@
 namespace quembra::ingest {
 namespace {
 
+using testing::HOUSE;
+
 using quembra::testing::ifc_sample;
 using quembra::testing::replaced;
 using quembra::testing::ScratchDir;
@@ -22,7 +24,6 @@ using quembra::testing::write_copy;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const char* const HOUSE = "AC20-FZK-Haus.ifc";
 const std::string MODEL_CONTEXT = "#62= IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.00000000000E-5,#59,#60);";
 const std::string PLAN_CONTEXT = "#374= IFCGEOMETRICREPRESENTATIONCONTEXT($,'Plan',3,1.00000000000E-5,#371,#372);";
 const std::string NORTH = "#60= IFCDIRECTION((0.766044443119,0.642787609687));";

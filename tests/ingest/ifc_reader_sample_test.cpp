@@ -13,13 +13,13 @@
 namespace quembra::ingest {
 namespace {
 
+using testing::HOUSE;
+
 using quembra::testing::ifc_sample;
 using quembra::testing::replaced;
 using quembra::testing::ScratchDir;
 using quembra::testing::slurp;
 using quembra::testing::write_copy;
-
-const char* const HOUSE = "AC20-FZK-Haus.ifc";
 
 class ArchicadHouse : public ::testing::Test {
  protected:

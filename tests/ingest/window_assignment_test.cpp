@@ -18,7 +18,7 @@ std::vector<const IfcElement*> pick(const IfcModel& model, std::initializer_list
 }
 
 // Two flats side by side along x (0..5 and 5..10), a corridor Zone beyond y = 8.
-ModelBuilder two_flats() {
+ModelBuilder two_flats_and_corridor() {
   return std::move(ModelBuilder()
                        .add({"A", "IfcSpace", box_mesh({0, 0, 0}, {5, 8, 3}), "A"})
                        .add({"B", "IfcSpace", box_mesh({5, 0, 0}, {10, 8, 3}), "B"})
@@ -26,7 +26,7 @@ ModelBuilder two_flats() {
 }
 
 TEST(WindowAssignment, SpaceBoundariesFirstThenDistance) {
-  const auto model = two_flats()
+  const auto model = two_flats_and_corridor()
                          .add({"w-bound", "IfcWindow", box_mesh({1, -0.1, 1}, {2, 0, 2}), "W1"})
                          .add({"w-near", "IfcWindow", box_mesh({6, -1.6, 1}, {7, -1.5, 2}), "W2"})
                          .add({"w-far", "IfcWindow", box_mesh({6, -2.6, 1}, {7, -2.5, 2}), "W3"})
@@ -56,7 +56,7 @@ TEST(WindowAssignment, SpaceBoundariesFirstThenDistance) {
 TEST(WindowAssignment, NarrowingARunKeepsTheNeighboursGlazing) {
   // Run restricted to flat A: B is an unassessed room. B's window lies 1.5 m from A's box
   // but inside B's, so it is dropped; A's slider is 0.3 m nearer B than A: not clearly nearer.
-  const auto model = two_flats()
+  const auto model = two_flats_and_corridor()
                          .add({"wB", "IfcWindow", box_mesh({6.4, -0.1, 1}, {7, 0, 2})})
                          .add({"slider", "IfcDoor", box_mesh({4.8, -0.1, 0}, {5.1, 0, 2})})
                          .build();

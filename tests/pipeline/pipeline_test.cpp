@@ -112,7 +112,6 @@ TEST_F(Pipeline, MassingOfNamedZonesMeasuresOnlyThemAndDatesTheirLine) {
   EXPECT_THAT(summary, HasSubstr(" m2)\n  open ground with >2hrs: "));
 }
 
-}  // namespace
 // A result holds the whole model and mesh: handing it on must move them, not copy.
 TEST_F(Pipeline, AMovedResultKeepsItsBuffers) {
   PipelineResult result = run_assessment(
@@ -129,4 +128,5 @@ TEST_F(Pipeline, AMovedResultKeepsItsBuffers) {
   EXPECT_EQ(moved.instants->floor->positions.data(), cells);
 }
 
+}  // namespace
 }  // namespace quembra

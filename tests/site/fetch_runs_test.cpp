@@ -71,7 +71,6 @@ TEST_F(SummaryRun, WithoutAFolderNothingIsSavedAndAnUnknownAddressStopsTheRun) {
   EXPECT_THROW(run_summary(http, "99 Nowhere Road, Sampleville NSW 2000"), std::invalid_argument);
 }
 
-const std::string PAIR = "12-14 Example St, Sampleville NSW 2000";
 const std::string EPI = "/planning/arcgis/rest/services/Planning/EPI_Primary_Planning_Layers/MapServer/";
 const std::string LOTS_LAYER = "/spatial/server/rest/services/NSW_Land_Parcel_Property_Theme/FeatureServer/8";
 
@@ -119,10 +118,10 @@ class FetchRun : public ::testing::Test {
 using ContextRun = FetchRun;
 
 TEST_F(ContextRun, FetchesEverySourceAndSavesTheBundle) {
-  const ContextBundle bundle = run_context(http, PAIR, context_settings());
+  const ContextBundle bundle = run_context(http, site_fixture::SAMPLE_ADDRESS, context_settings());
   const auto all = logged();
   ASSERT_GE(all.size(), 5u);
-  EXPECT_EQ(all[0], "geocoding \"" + PAIR + "\"...");
+  EXPECT_EQ(all[0], "geocoding \"" + site_fixture::SAMPLE_ADDRESS + "\"...");
   EXPECT_EQ(all[1], "  matched: 12 EXAMPLE STREET SAMPLEVILLE; 14 EXAMPLE STREET SAMPLEVILLE");
   EXPECT_EQ(all[2], "fetching planning layers, cadastre, transport, points of interest, isochrones...");
   EXPECT_EQ(all[all.size() - 2],
@@ -148,7 +147,7 @@ TEST_F(ContextRun, FetchesEverySourceAndSavesTheBundle) {
 
 TEST_F(ContextRun, AFailedHeritageIsAWarningAndTheRunGoesOn) {
   fixture.script(EPI + "0", nlohmann::json::array({{{"status", 400}}}));
-  const ContextBundle bundle = run_context(http, PAIR, context_settings());
+  const ContextBundle bundle = run_context(http, site_fixture::SAMPLE_ADDRESS, context_settings());
   ASSERT_EQ(bundle.warnings.size(), 1u);
   EXPECT_TRUE(bundle.warnings[0].starts_with("heritage failed: ")) << bundle.warnings[0];
   EXPECT_TRUE(bundle.warnings[0].ends_with("-> HTTP 400")) << bundle.warnings[0];
@@ -161,7 +160,7 @@ TEST_F(ContextRun, AFailedZoningEndsTheRunOnlyAfterEveryOtherFetchEnded) {
   fixture.latency("/spatial/server/rest/services/NSW_Transport_Theme", 0.3);
   fixture.latency("/valhalla", 0.3);
   fixture.always(EPI + "2", {{"status", 400}});
-  EXPECT_THROW(run_context(http, PAIR, context_settings()), FetchError);
+  EXPECT_THROW(run_context(http, site_fixture::SAMPLE_ADDRESS, context_settings()), FetchError);
   const auto requests = fixture.requests();
   EXPECT_GT(requests_under("/valhalla"), 0u);
   for (const auto& r : requests) EXPECT_NE(r.status, 0) << r.path << " was still open";
@@ -172,14 +171,14 @@ TEST_F(ContextRun, EightFetchesGoOutTogether) {
   fixture.latency("/", 0.3);
   // Eight held together however slowly a loaded machine sends them; a ninth never joins.
   fixture.gather(8);
-  run_context(http, PAIR, context_settings());
+  run_context(http, site_fixture::SAMPLE_ADDRESS, context_settings());
   EXPECT_EQ(fixture.peak_in_flight(), 8);
 }
 
 TEST_F(ContextRun, WithoutAFolderNothingIsSavedAndNoPictureFetched) {
   ContextSettings settings = context_settings();
   settings.out_dir.reset();
-  const ContextBundle bundle = run_context(http, PAIR, settings);
+  const ContextBundle bundle = run_context(http, site_fixture::SAMPLE_ADDRESS, settings);
   EXPECT_FALSE(bundle.aerial.has_value());
   EXPECT_EQ(requests_under("/imagery"), 0u);
   EXPECT_FALSE(std::filesystem::exists(folder));
@@ -193,8 +192,8 @@ class KeyedContextRun : public FetchRun {
 TEST_F(KeyedContextRun, TheStopFindersStopsReplaceOpenStreetMaps) {
   ContextSettings settings = context_settings();
   settings.key = "fixture-key";
-  const ContextBundle osm = run_context(http, PAIR, context_settings());
-  const ContextBundle bundle = run_context(http, PAIR, settings);
+  const ContextBundle osm = run_context(http, site_fixture::SAMPLE_ADDRESS, context_settings());
+  const ContextBundle bundle = run_context(http, site_fixture::SAMPLE_ADDRESS, settings);
   EXPECT_TRUE(bundle.stops_from_tfnsw);
   EXPECT_TRUE(logged_line("  bus stops from TfNSW: " + std::to_string(bundle.bus.stops().size())));
   EXPECT_NE(bundle.bus.stops(), osm.bus.stops());
@@ -206,7 +205,7 @@ TEST_F(KeyedContextRun, TheStopFindersStopsReplaceOpenStreetMaps) {
 
   // An answer without stops still replaces them.
   fixture.always("/tfnsw", {{"json", {{"locations", nlohmann::json::array()}}}});
-  const ContextBundle none = run_context(http, PAIR, settings);
+  const ContextBundle none = run_context(http, site_fixture::SAMPLE_ADDRESS, settings);
   EXPECT_TRUE(none.stops_from_tfnsw);
   EXPECT_TRUE(none.bus.stops().empty());
 }
@@ -214,7 +213,7 @@ TEST_F(KeyedContextRun, TheStopFindersStopsReplaceOpenStreetMaps) {
 using SiteRun = FetchRun;
 
 TEST_F(SiteRun, FitsTheScaleToTheOutlineAndMergesTheTrees) {
-  const SiteBundle bundle = run_site(http, PAIR, site_settings());
+  const SiteBundle bundle = run_site(http, site_fixture::SAMPLE_ADDRESS, site_settings());
   EXPECT_EQ(bundle.scale, 300.0);
   EXPECT_TRUE(logged_line("  site sheet scale 1:300"));
   EXPECT_TRUE(logged_line("fetching contours, lots, roads, neighbours, street furniture, trees..."));
@@ -232,18 +231,18 @@ TEST_F(SiteRun, AGivenScaleIsKeptAndZeroMeansFitted) {
   SiteSettings settings = site_settings();
   settings.out_dir.reset();
   settings.scale = 500.0;
-  EXPECT_EQ(run_site(http, PAIR, settings).scale, 500.0);
+  EXPECT_EQ(run_site(http, site_fixture::SAMPLE_ADDRESS, settings).scale, 500.0);
   EXPECT_TRUE(logged_line("  site sheet scale 1:500"));
   settings.scale = 1234567.0;
-  run_site(http, PAIR, settings);
+  run_site(http, site_fixture::SAMPLE_ADDRESS, settings);
   EXPECT_TRUE(logged_line("  site sheet scale 1:1234567"));
   settings.scale = 0.0;
-  EXPECT_EQ(run_site(http, PAIR, settings).scale, 300.0);
+  EXPECT_EQ(run_site(http, site_fixture::SAMPLE_ADDRESS, settings).scale, 300.0);
 }
 
 TEST_F(SiteRun, AFailedZoningOnlyCostsTheZoning) {
   fixture.always(EPI + "2", {{"status", 400}});
-  const SiteBundle bundle = run_site(http, PAIR, site_settings());
+  const SiteBundle bundle = run_site(http, site_fixture::SAMPLE_ADDRESS, site_settings());
   ASSERT_EQ(bundle.warnings.size(), 1u);
   EXPECT_TRUE(bundle.warnings[0].starts_with("zoning failed: "));
   EXPECT_EQ(bundle.zoning, empty());
@@ -253,18 +252,19 @@ TEST_F(SiteRun, LotsWithoutARingStopTheRunNamingTheAddress) {
   fixture.always(LOTS_LAYER + "/query",
                  {{"json", {{"features", {{{"attributes", {{"lotidstring", "1//DP123456"}}}}}}}}});
   try {
-    run_site(http, PAIR, site_settings());
+    run_site(http, site_fixture::SAMPLE_ADDRESS, site_settings());
     FAIL() << "the run went on without an outline";
   } catch (const std::invalid_argument& error) {
-    EXPECT_NE(std::string(error.what()).find(PAIR), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(site_fixture::SAMPLE_ADDRESS), std::string::npos) << error.what();
   }
-  EXPECT_THROW(run_model(http, PAIR, {.log = log, .cache = cache}), std::invalid_argument);
+  EXPECT_THROW(run_model(http, site_fixture::SAMPLE_ADDRESS, {.log = log, .cache = cache}), std::invalid_argument);
 }
 
 using ModelRun = FetchRun;
 
 TEST_F(ModelRun, ASquareOfTheRadiusOnTheGroundAroundTheSite) {
-  const SiteBundle bundle = run_model(http, PAIR, {.out_dir = folder, .log = log, .cache = cache});
+  const SiteBundle bundle = run_model(http, site_fixture::SAMPLE_ADDRESS,
+                                      {.out_dir = folder, .log = log, .cache = cache});
   const double k = scale_factor(bundle.centre_lonlat()[1]);
   EXPECT_NEAR(bundle.extent.width() / k, 1000.0, 1e-6);
   EXPECT_NEAR(bundle.extent.height() / k, 1000.0, 1e-6);
@@ -272,7 +272,7 @@ TEST_F(ModelRun, ASquareOfTheRadiusOnTheGroundAroundTheSite) {
   EXPECT_EQ(bundle.scale, 1000.0);
   EXPECT_TRUE(logged_line("fetching contours, footprints and controls 500 m around the site..."));
   EXPECT_EQ(logged()[logged().size() - 2], "  contours:4 footprints:3 lots:3");
-  run_model(http, PAIR, {.radius_m = 1234567.4, .log = log, .cache = cache});
+  run_model(http, site_fixture::SAMPLE_ADDRESS, {.radius_m = 1234567.4, .log = log, .cache = cache});
   EXPECT_TRUE(logged_line("fetching contours, footprints and controls 1234567 m around the site..."));
   EXPECT_EQ(bundle.furniture.buildings().size(), 3u);
   EXPECT_TRUE(bundle.furniture.trees().empty());

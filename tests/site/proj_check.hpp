@@ -19,6 +19,7 @@
 namespace quembra::site::test_support {
 
 inline const std::string LONLAT = "+proj=longlat +ellps=GRS80";
+inline const std::string MGA56 = "+proj=tmerc +lon_0=153 +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80";
 inline const std::string WEB_MERCATOR = "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1";
 
 // The points turned from `source` to `target`; empty when cs2cs did not answer.

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <string>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
 #include "site/http/fetch.hpp"
+#include "site/plane/frames.hpp"
 
 namespace quembra::site::test_support {
 
@@ -66,6 +68,20 @@ inline std::filesystem::path scratch_path(const std::string& prefix) {
   static std::atomic<int> counter{0};
   return std::filesystem::path(::testing::TempDir()) /
          (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+// The Web Mercator extent of a square of half_deg degrees about a point.
+inline Extent around(double lon, double lat, double half_deg) {
+  const Point2 sw = lonlat_to_mercator(lon - half_deg, lat - half_deg);
+  const Point2 ne = lonlat_to_mercator(lon + half_deg, lat + half_deg);
+  return Extent(sw[0], sw[1], ne[0], ne[1]);
+}
+
+// A request's parameter, none when it was not sent.
+inline std::optional<std::string> param(const site_fixture::LoggedRequest& request, const std::string& name) {
+  for (const auto& [key, value] : request.params)
+    if (key == name) return value;
+  return std::nullopt;
 }
 
 }  // namespace quembra::site::test_support

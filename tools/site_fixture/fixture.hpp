@@ -17,6 +17,9 @@
 
 namespace quembra::site_fixture {
 
+// The address of the one lot the fixture's data holds in full.
+inline const std::string SAMPLE_ADDRESS = "12-14 Example St, Sampleville NSW 2000";
+
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 struct FixtureOptions {

@@ -20,7 +20,7 @@
 namespace quembra::app::window {
 namespace {
 
-constexpr int PATIENCE_MS = 60000;
+constexpr int DOCK_PATIENCE_MS = 60000;
 
 ProjectOptions sydney() {
   ProjectOptions::Members members;
@@ -226,7 +226,7 @@ TEST_F(DockTest, TheWindowFoldsThePanelOnlyWhenItsWidthCrossesTheLine) {
   const int line = window.fold_below();
   const auto width_is = [&](int w) {
     window.resize(w, 700);
-    return QTest::qWaitFor([&] { return window.width() == w; }, PATIENCE_MS);
+    return QTest::qWaitFor([&] { return window.width() == w; }, DOCK_PATIENCE_MS);
   };
   ASSERT_TRUE(width_is(std::max(1100, line + 20)));
   EXPECT_FALSE(window.dock()->folded());

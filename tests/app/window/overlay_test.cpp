@@ -25,7 +25,7 @@ namespace quembra::app::window {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int PATIENCE_MS = 60000;
+constexpr int OVERLAY_PATIENCE_MS = 60000;
 
 std::uint32_t crc32(const std::string& bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -171,12 +171,12 @@ TEST_F(OverlayTest, ResizingRedrawsOnceItSettlesAndNotAgainForTheSameSize) {
   overlay.place_at(Placement(0, 0, 500, 300));
   overlay.place_at(Placement(0, 0, 520, 320));
   EXPECT_TRUE(overlay.redraw_pending());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.redraw_pending(); }, PATIENCE_MS));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.redraw_pending(); }, OVERLAY_PATIENCE_MS));
   EXPECT_EQ(overlay.draws(), drawn + 1);
   // Fitted inside the ring: 318 high, 424 wide, centred.
   EXPECT_EQ(overlay.face()->geometry(), QRect(1 + (518 - 424) / 2, 1, 424, 318));
   overlay.place_at(Placement(40, 40, 520, 320));  // moved, same size
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.redraw_pending(); }, PATIENCE_MS));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay.redraw_pending(); }, OVERLAY_PATIENCE_MS));
   EXPECT_EQ(overlay.draws(), drawn + 1);
   overlay.set_mode(STRETCH);
   EXPECT_EQ(overlay.draws(), drawn + 2);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "archicad/commands/archicad_connect.hpp"
+#include "captured_printer.hpp"
 #include "cli/frame.hpp"
 #include "sim_support.hpp"
 
@@ -16,12 +17,6 @@ namespace {
 using testing::LEVEL_1;
 using testing::SimProcess;
 using testing::WORKSHEET;
-
-struct Captured {
-  std::ostringstream out;
-  std::ostringstream err;
-  Printer printer{out, err, false, false};
-};
 
 // The exit code a connect asked for, or -1 when it connected.
 int connect_code(Captured& captured, int port = archicad::DEFAULT_PORT) {

@@ -9,6 +9,7 @@
 
 #include "simulator.hpp"
 #include "archicad/commands/archicad_export.hpp"
+#include "captured_printer.hpp"
 #include "cli/frame.hpp"
 #include "sim_support.hpp"
 
@@ -39,11 +40,6 @@ class TemporaryFolderIn {
 };
 
 Json layers_of(const SimProcess& sim) { return Json::parse(sim.get("/__sim/state").second)["project"]["layers"]; }
-
-struct Captured {
-  std::ostringstream out, err;
-  Printer printer{out, err, false, false};
-};
 
 TEST(ArchicadExport, IntoTheOrvantFolderUnderTheStudysLayersAndBack) {
   const fs::path folder = testing::scratch_folder();

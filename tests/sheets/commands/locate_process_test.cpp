@@ -12,10 +12,10 @@ namespace {
 
 using site::test_support::cs2cs;
 using site::test_support::LONLAT;
+using site::test_support::MGA56;
 namespace sp = site_projects;
 
 const std::string TWELVE = "12 Example Street, Sampleville NSW 2000";
-const std::string MGA56 = "+proj=tmerc +lon_0=153 +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80";
 
 class Locate : public SiteRoadProcess {};
 

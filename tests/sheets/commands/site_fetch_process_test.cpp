@@ -27,11 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using site::test_support::cs2cs;
 using site::test_support::LONLAT;
+using site::test_support::MGA56;
 using site_fixture::Fixture;
 
-const std::string PAIR = "12-14 Example St, Sampleville NSW 2000";
 const std::string EPI = "/planning/arcgis/rest/services/Planning/EPI_Primary_Planning_Layers/MapServer/";
-const std::string MGA56 = "+proj=tmerc +lon_0=153 +k=0.9996 +x_0=500000 +y_0=10000000 +ellps=GRS80";
 const std::string YELLOW = "\x1b[33m";
 const std::string RED = "\x1b[31m";
 
@@ -87,10 +86,10 @@ class SiteFetch : public ::testing::Test {
 };
 
 TEST_F(SiteFetch, FetchOnlySavesTheThreeBundlesAndDrawsNothing) {
-  const Finished run = site({PAIR, "--fetch-only", "--out", out.string()});
+  const Finished run = site({site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string()});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   const auto lines = lines_of(run.out);
-  const std::string geocoding = "geocoding \"" + PAIR + "\"...";
+  const std::string geocoding = "geocoding \"" + site_fixture::SAMPLE_ADDRESS + "\"...";
   const std::string matched = "  matched: 12 EXAMPLE STREET SAMPLEVILLE; 14 EXAMPLE STREET SAMPLEVILLE";
   expect_in_order(
       lines, {
@@ -140,8 +139,9 @@ TEST_F(SiteFetch, FetchOnlySavesTheThreeBundlesAndDrawsNothing) {
 
 TEST_F(SiteFetch, TheModelAloneIsTheOnlyFile) {
   // The placement and the datum matter only to drawing, which a fetch-only run never reaches.
-  const Finished run = site({PAIR, "--fetch-only", "--out", out.string(), "--model", "--no-context", "--no-site",
-                             "--no-summary", "--aerial-as", "bogus", "--datum", "nonsense"});
+  const Finished run = site({site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string(), "--model",
+                             "--no-context", "--no-site", "--no-summary", "--aerial-as", "bogus", "--datum",
+                             "nonsense"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   expect_in_order(lines_of(run.out), {"fetching contours, footprints and controls 500 m around the site...",
                                       "  contours:4 footprints:3 lots:3", "  saved " + data("model.json").string(),
@@ -154,7 +154,8 @@ TEST_F(SiteFetch, TheModelAloneIsTheOnlyFile) {
 TEST_F(SiteFetch, ASoftFailureIsPrintedPlainlyThenInYellowAndSavedThenLoadedOffline) {
   fixture.script(EPI + "0", nlohmann::json::array({{{"status", 400}}}));
   const Finished run = run_orvant_on_terminal(
-      {"site", PAIR, "--fetch-only", "--out", out.string(), "--no-site", "--no-summary"}, environment());
+      {"site", site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string(), "--no-site", "--no-summary"},
+      environment());
   ASSERT_EQ(run.code, 0) << run.out;
   const auto warnings = json_file(data("context.json"))["warnings"];
   ASSERT_EQ(warnings.size(), 1u);
@@ -204,7 +205,8 @@ TEST_F(SiteFetch, ASoftFailureIsPrintedPlainlyThenInYellowAndSavedThenLoadedOffl
 
 TEST_F(SiteFetch, ATransientZoningRefusalIsRetriedWithBackOff) {
   fixture.script(EPI + "2", nlohmann::json::array({{{"status", 503}}, {{"status", 503}}}));
-  const Finished run = site({PAIR, "--fetch-only", "--out", out.string(), "--no-site", "--no-summary", "--no-aerial"});
+  const Finished run = site({site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string(), "--no-site",
+                             "--no-summary", "--no-aerial"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   std::vector<double> arrivals;
   for (const auto& r : fixture.requests())
@@ -218,7 +220,8 @@ TEST_F(SiteFetch, ATransientZoningRefusalIsRetriedWithBackOff) {
 
 TEST_F(SiteFetch, AHardFailureNamesTheBundleAndSavesNothing) {
   fixture.always(EPI + "2", {{"status", 400}});
-  const Finished zoning = run_orvant_on_terminal({"site", PAIR, "--fetch-only", "--out", out.string()}, environment());
+  const Finished zoning = run_orvant_on_terminal(
+      {"site", site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string()}, environment());
   EXPECT_EQ(zoning.code, 2);
   EXPECT_NE(zoning.out.find(RED + "  context: " + fixture.url(EPI + "2") + " -> HTTP 400"), std::string::npos)
       << zoning.out;
@@ -239,7 +242,8 @@ std::map<std::string, std::string> folder_files(const fs::path& folder) {
 }
 
 TEST_F(SiteFetch, AFailedFetchLeavesTheLastRunsTilesUnderItsBundle) {
-  const std::vector<std::string> context_only{PAIR, "--fetch-only", "--out", out.string(), "--no-site", "--no-summary"};
+  const std::vector<std::string> context_only{
+      site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string(), "--no-site", "--no-summary"};
   ASSERT_EQ(site(context_only).code, 0);
   const auto tiles = folder_files(data("aerial-context"));
   ASSERT_FALSE(tiles.empty());
@@ -259,8 +263,8 @@ TEST_F(SiteFetch, AFailedFetchLeavesTheLastRunsTilesUnderItsBundle) {
 }
 
 TEST_F(SiteFetch, OverpassAnswersComeFromTheCacheOnTheSecondRun) {
-  const std::vector<std::string> context_only{PAIR,        "--fetch-only", "--out",      out.string(),
-                                              "--no-site", "--no-summary", "--no-aerial"};
+  const std::vector<std::string> context_only{
+      site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string(), "--no-site", "--no-summary", "--no-aerial"};
   ASSERT_EQ(site(context_only).code, 0);
   const std::size_t overpass = requests_under("/m1") + requests_under("/local");
   EXPECT_GT(overpass, 0u);
@@ -280,7 +284,7 @@ TEST_F(SiteFetch, OverpassAnswersComeFromTheCacheOnTheSecondRun) {
 }
 
 TEST_F(SiteFetch, TheRunFolderDefaultsToTheAddressSlugUnderDocuments) {
-  const Finished run = site({PAIR, "--fetch-only", "--no-context", "--no-site"});
+  const Finished run = site({site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--no-context", "--no-site"});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   const fs::path folder = home / "Documents" / "Quembra" / "site-analysis" / "12-14-example-st-sampleville-nsw-2000";
   expect_in_order(lines_of(run.out), {"  run folder: " + folder.string()});
@@ -301,7 +305,7 @@ TEST_F(SiteFetch, BadOptionsStopBeforeAnyRequest) {
       {{"--site-scale", "-500"}, "--site-scale takes a scale denominator above 0"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words{PAIR, "--fetch-only", "--out", out.string()};
+    std::vector<std::string> words{site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string()};
     words.insert(words.end(), c.words.begin(), c.words.end());
     const Finished run = site(words);
     EXPECT_EQ(run.code, 2) << c.says;
@@ -320,7 +324,9 @@ TEST_F(SiteFetch, AStopEndsTheRunWithNothingHalfWritten) {
   EnvChanges env = environment();
   env["ORVANT_STOP_FILE"] = stop.string();
   Finished run;
-  std::thread child([&] { run = run_orvant({"site", PAIR, "--fetch-only", "--out", out.string()}, env); });
+  std::thread child([&] {
+    run = run_orvant({"site", site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string()}, env);
+  });
   const bool asked = eventually([&] { return requests_under("/valhalla") > 0; });
   // The bundles fetch side by side: while the context bundle waits, the site and
   // summary bundles have geocoded the address too, and they save nothing.
@@ -347,7 +353,7 @@ class KeyedSiteFetch : public SiteFetch {
 };
 
 TEST_F(KeyedSiteFetch, TheStopFindersStopsAndTheKeyNowhere) {
-  const Finished run = site({PAIR, "--fetch-only", "--out", out.string(), "--no-summary"}, KEY);
+  const Finished run = site({site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string(), "--no-summary"}, KEY);
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   const auto context = json_file(data("context.json"));
   EXPECT_TRUE(context["stops_from_tfnsw"].get<bool>());

@@ -22,7 +22,6 @@ namespace {
 
 namespace sp = site_projects;
 
-const std::string PAIR = "12-14 Example St, Sampleville NSW 2000";
 // Nothing drawn: the road up to the future context, which needs no sheet.
 const std::vector<std::string> NO_SHEETS = {"--no-context", "--no-site", "--no-summary", "--future"};
 
@@ -31,7 +30,8 @@ class SiteRoad : public SiteRoadProcess {
   using SiteRoadProcess::SiteRoadProcess;
   // The bundles fetched once, the model's among them; the runs load them.
   void fetch_bundles() {
-    const Finished run = orvant("site", {PAIR, "--fetch-only", "--out", out.string(), "--model", "--no-aerial"});
+    const Finished run = orvant(
+        "site", {site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string(), "--model", "--no-aerial"});
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     bundle = std::make_unique<site::SiteBundle>(site::load_site(out / "data" / "site.json"));
   }
@@ -531,7 +531,8 @@ TEST_F(SiteRoad, AWorksheetArchicadWillNotEnterWaitsForAPerson) {
 // Without the picture command the sheets are drawn without their photos and
 // the tile folders are named; without the add-on's slabs Tapir's stand in.
 TEST_F(WithAShed, WhatTheAddOnLacksCostsOnlyItsOwnPart) {
-  const Finished fetched = orvant("site", {PAIR, "--fetch-only", "--out", out.string(), "--model", "--no-summary"});
+  const Finished fetched = orvant(
+      "site", {site_fixture::SAMPLE_ADDRESS, "--fetch-only", "--out", out.string(), "--model", "--no-summary"});
   ASSERT_EQ(fetched.code, 0) << fetched.out << fetched.err;
   bundle = std::make_unique<site::SiteBundle>(site::load_site(out / "data" / "site.json"));
   start_located_sim();
@@ -556,7 +557,8 @@ TEST_F(WithAShed, WhatTheAddOnLacksCostsOnlyItsOwnPart) {
 
 TEST_F(SiteRoad, DrawingOptionsAreRefusedOnlyOnceTheBundlesAreSaved) {
   start_sim(sp::near_sampleville);
-  const Finished run = orvant("site", {PAIR, "--out", out.string(), "--no-aerial", "--aerial-as", "bogus"});
+  const Finished run = orvant(
+      "site", {site_fixture::SAMPLE_ADDRESS, "--out", out.string(), "--no-aerial", "--aerial-as", "bogus"});
   EXPECT_EQ(run.code, 2) << run.out << run.err;
   EXPECT_NE(run.err.find("--aerial-as takes 'figure' or 'drawing'."), std::string::npos) << run.err;
   for (const char* file : {"context.json", "site.json", "summary.json"})
@@ -564,7 +566,7 @@ TEST_F(SiteRoad, DrawingOptionsAreRefusedOnlyOnceTheBundlesAreSaved) {
 
   const std::size_t requests = fixture.requests().size();
   const std::size_t commands = sim_log().size();
-  const Finished north = orvant("site", {PAIR, "--out", out.string(), "--north", "bogus"});
+  const Finished north = orvant("site", {site_fixture::SAMPLE_ADDRESS, "--out", out.string(), "--north", "bogus"});
   EXPECT_EQ(north.code, 2);
   EXPECT_EQ(fixture.requests().size(), requests);
   EXPECT_EQ(sim_log().size(), commands);

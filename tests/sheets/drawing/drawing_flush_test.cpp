@@ -19,6 +19,7 @@
 #include "site/categories.hpp"
 #include "site/bundles/bundles.hpp"
 #include "sheets/placement/site_frame.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
@@ -30,9 +31,7 @@ constexpr int SOLID = 4, WASH = 5, EMPTY = 6, DASHED = 3;
 
 Attributes all_attributes() { return Attributes(SOLID, DASHED, {Pen(1, {0, 0, 0}), Pen(7, {230, 0, 0})}, WASH, EMPTY); }
 
-PlaneRing square(double x, double y, double side) {
-  return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
-}
+using test_support::square;
 
 Json ring_json(const PlaneRing& ring) {
   Json points = Json::array();

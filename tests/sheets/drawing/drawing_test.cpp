@@ -7,13 +7,12 @@
 
 #include "sheets/drawing/drawing.hpp"
 #include "cli/naming.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
 
-PlaneRing square(double x, double y, double side) {
-  return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
-}
+using test_support::square;
 
 class DrawingTest : public ::testing::Test {
  protected:

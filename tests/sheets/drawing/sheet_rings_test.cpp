@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "sheets/drawing/sheet_rings.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
 
-PlaneRing square(double x, double y, double side) {
-  return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
-}
+using test_support::square;
 
 TEST(CleanRing, DropsTheClosingPointAndDoubledVertices) {
   const PlaneRing given{{0, 0}, {1, 0}, {1, 0}, {1, 1 + 1e-7}, {1, 1}, {0, 1}, {0, 0}};

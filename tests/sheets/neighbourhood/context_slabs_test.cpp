@@ -8,13 +8,12 @@
 #include "sheets/neighbourhood/context_slabs.hpp"
 #include "archicad/errors.hpp"
 #include "sim_project.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
 
-Ring square(double x, double y, double side = 10.0) {
-  return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
-}
+using test_support::square;
 
 TEST(SlabOutline, TidiesWhatArchicadRefusesAndKeepsTheBuilding) {
   struct Case {

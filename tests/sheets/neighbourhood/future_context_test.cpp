@@ -9,13 +9,14 @@
 #include "sim_project.hpp"
 #include "site/plane/plane.hpp"
 #include "support/context_fixtures.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
 
 using testing::OJson;
 
-Ring box(double x, double y, double w, double h) { return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}; }
+using test_support::box;
 
 // A street drawn in project metres around a 20 m square site at the origin,
 // saved in degrees as the fetch does: one zone and one height control over

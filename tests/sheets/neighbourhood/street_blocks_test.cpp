@@ -5,15 +5,14 @@
 #include "sheets/neighbourhood/street_blocks.hpp"
 #include "site/plane/plane.hpp"
 #include "support/context_fixtures.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
 
 using testing::OJson;
 
-Ring box(double x, double y, double w = 10.0, double h = 10.0) {
-  return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-}
+using test_support::box;
 
 // Lots drawn in project metres, saved as the cadastre would in degrees.
 class Blocks : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "sheets/placement/boundary_fit.hpp"
 #include "site/plane/frames.hpp"
 #include "site/plane/plane.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
@@ -21,10 +22,7 @@ using Ring = std::vector<Point2>;
 
 Frame site_frame() { return Frame(56, site::lonlat_to_mga(151.2, -33.9, 56), 12.0, 0.9); }
 
-Point2 turned(const Point2& p, double degrees, const Point2& shift = {0.0, 0.0}) {
-  const double a = degrees * std::numbers::pi / 180.0;
-  return {p[0] * std::cos(a) - p[1] * std::sin(a) + shift[0], p[0] * std::sin(a) + p[1] * std::cos(a) + shift[1]};
-}
+using test_support::turned;
 
 // A site given in project metres, as the fetched rings in (lon, lat).
 std::vector<Ring> site_rings(const Frame& f, const Ring& metres) {

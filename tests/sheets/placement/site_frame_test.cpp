@@ -7,6 +7,7 @@
 #include "archicad/georeferencing.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "site/plane/frames.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
@@ -23,10 +24,7 @@ Point2 ground_offset(const Frame& f, double de, double dn) {
   return site::mga_to_lonlat(f.origin()[0] + de, f.origin()[1] + dn, f.zone());
 }
 
-Point2 turned(const Point2& p, double degrees, const Point2& shift) {
-  const double a = degrees * std::numbers::pi / 180.0;
-  return {p[0] * std::cos(a) - p[1] * std::sin(a) + shift[0], p[0] * std::sin(a) + p[1] * std::cos(a) + shift[1]};
-}
+using test_support::turned;
 
 void expect_near(const Point2& got, const Point2& want, double tolerance) {
   EXPECT_NEAR(got[0], want[0], tolerance);

@@ -7,6 +7,7 @@
 
 #include "cli/naming.hpp"
 #include "support/sheet_bundles.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
@@ -261,11 +262,7 @@ TEST_F(SiteSheet, ATurnedFrameKeepsTheSheetWhole) {
 }
 
 // A decimal comma and "." between thousands, as some locales write numbers.
-struct CommaPoint : std::numpunct<char> {
-  char do_decimal_point() const override { return ','; }
-  char do_thousands_sep() const override { return '.'; }
-  std::string do_grouping() const override { return "\3"; }
-};
+using test_support::CommaPoint;
 
 TEST_F(SiteSheet, NumbersIgnoreTheProcessLocale) {
   bundle.site_rings = {lonlat_ring(frame, rectangle(0, 0, 50, 30))};

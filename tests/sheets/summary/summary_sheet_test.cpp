@@ -9,6 +9,7 @@
 
 #include "sheets/summary/summary_sheet.hpp"
 #include "support/sheet_svg.hpp"
+#include "support/shapes.hpp"
 
 namespace quembra::archicad {
 namespace {
@@ -176,11 +177,7 @@ TEST(SummaryRows, EveryRowInOrderWithTheBlankRowsKept) {
 }
 
 // A decimal comma and "." between thousands, as some locales write numbers.
-struct CommaPoint : std::numpunct<char> {
-  char do_decimal_point() const override { return ','; }
-  char do_thousands_sep() const override { return '.'; }
-  std::string do_grouping() const override { return "\3"; }
-};
+using test_support::CommaPoint;
 
 TEST(SummaryRows, NumbersIgnoreTheProcessLocale) {
   const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));

@@ -20,7 +20,6 @@ namespace quembra::site {
 namespace {
 
 using namespace test_support;
-const std::string PAIR = "12-14 Example St, Sampleville NSW 2000";
 const std::filesystem::path GOLDEN = std::filesystem::path(QUEMBRA_SOURCE_DIR) / "tests" / "site" / "golden";
 
 std::string text_of_file(const std::filesystem::path& path) {
@@ -85,10 +84,12 @@ class BundleFiles : public ::testing::Test {
 };
 
 TEST_F(BundleFiles, EachKindAsGoldenAndReadInOrderByPython) {
-  run_context(http, PAIR, {.out_dir = folder, .with_aerial = true, .key = std::nullopt, .cache = cache});
-  run_site(http, PAIR, {.out_dir = folder, .with_aerial = true, .key = std::nullopt, .cache = cache});
-  run_summary(http, PAIR, folder);
-  run_model(http, PAIR, {.out_dir = folder, .cache = cache});
+  run_context(http, site_fixture::SAMPLE_ADDRESS,
+              {.out_dir = folder, .with_aerial = true, .key = std::nullopt, .cache = cache});
+  run_site(http, site_fixture::SAMPLE_ADDRESS,
+           {.out_dir = folder, .with_aerial = true, .key = std::nullopt, .cache = cache});
+  run_summary(http, site_fixture::SAMPLE_ADDRESS, folder);
+  run_model(http, site_fixture::SAMPLE_ADDRESS, {.out_dir = folder, .cache = cache});
   for (const std::string kind : {"context", "site", "summary", "model"}) expect_golden(kind);
 
   const std::string site_keys =

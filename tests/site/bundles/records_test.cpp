@@ -16,8 +16,8 @@ ojson feature(ojson geometry, ojson properties) {
 
 ojson lines(ojson coordinates) { return {{"type", "MultiLineString"}, {"coordinates", std::move(coordinates)}}; }
 ojson point(double lon, double lat) { return {{"type", "Point"}, {"coordinates", {lon, lat}}}; }
-ojson polygon(ojson rings) { return {{"type", "Polygon"}, {"coordinates", std::move(rings)}}; }
-FeatureCollection of(std::vector<Feature> features) { return collection_of(std::move(features)); }
+ojson polygon_geometry(ojson rings) { return {{"type", "Polygon"}, {"coordinates", std::move(rings)}}; }
+FeatureCollection collection(std::vector<Feature> features) { return collection_of(std::move(features)); }
 
 TEST(JsonText, BlanksShortestRealsAndEscapes) {
   const ojson value = {{"a", {1, 2.0, 0.1, 1e-05}}, {"b", "caf\xc3\xa9 \xf0\x9f\x8c\xb3\n"}, {"c", nullptr}};
@@ -66,7 +66,7 @@ TEST(Records, ReadingBackFillsDefaultsAndRefusesMissingMembers) {
 }
 
 TEST(LayerRecords, Roads) {
-  const auto roads = roads_from(of({
+  const auto roads = roads_from(collection({
       feature(lines({{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}, {{4, 4}, {5, 5}}}),
               {{"roadnamebase", "SMITH"}, {"roadnametype", "STREET"}, {"functionhierarchy", 3}, {"lanecount", 0}}),
       feature(lines({{{0, 0}, {1, 1}}}),
@@ -85,7 +85,7 @@ TEST(LayerRecords, Roads) {
 }
 
 TEST(LayerRecords, RailPointsAreasContoursNeighbours) {
-  const auto rail = rail_lines_from(of({
+  const auto rail = rail_lines_from(collection({
       feature(lines({{{0, 0}, {1, 0}}}), {{"classsubtype", 2}}),
       feature(lines({{{0, 1}, {1, 1}}}), {{"classsubtype", "2"}}),
       feature(lines({{{0, 2}, {1, 2}}}), ojson::object()),
@@ -93,19 +93,20 @@ TEST(LayerRecords, RailPointsAreasContoursNeighbours) {
   EXPECT_EQ(rail.tram().size(), 1u);
   EXPECT_EQ(rail.train().size(), 2u);
 
-  const auto points = named_points_from(of({
+  const auto points = named_points_from(collection({
       feature(point(151.2, -33.9), {{"generalname", "CENTRAL"}}),
       feature(point(151.2, -33.9), {{"generalname", ""}}),
-      feature(polygon({{{0, 0}, {1, 0}, {1, 1}}}), {{"generalname", "NOT A POINT"}}),
+      feature(polygon_geometry({{{0, 0}, {1, 0}, {1, 1}}}), {{"generalname", "NOT A POINT"}}),
   }));
   ASSERT_EQ(points.size(), 1u);
   EXPECT_EQ(points[0], NamedPoint("CENTRAL", 151.2, -33.9));
 
-  const auto areas = named_areas_from(of({
+  const auto areas = named_areas_from(collection({
       // The first ring has two points: dropped, though a later ring is larger.
-      feature(polygon({{{0, 0}, {1, 0}}, {{0, 0}, {4, 0}, {4, 4}, {0, 4}}}), {{"generalname", "DROPPED"}}),
-      feature(polygon({{{0, 0}, {0.001, 0}, {0.001, 0.001}}, {{1, 1}, {1.002, 1}, {1.002, 1.002}, {1, 1.002}}}),
-              {{"generalname", "PARK"}}),
+      feature(polygon_geometry({{{0, 0}, {1, 0}}, {{0, 0}, {4, 0}, {4, 4}, {0, 4}}}), {{"generalname", "DROPPED"}}),
+      feature(
+          polygon_geometry({{{0, 0}, {0.001, 0}, {0.001, 0.001}}, {{1, 1}, {1.002, 1}, {1.002, 1.002}, {1, 1.002}}}),
+          {{"generalname", "PARK"}}),
   }));
   ASSERT_EQ(areas.size(), 1u);
   EXPECT_EQ(areas[0].name(), "PARK");
@@ -113,14 +114,14 @@ TEST(LayerRecords, RailPointsAreasContoursNeighbours) {
   EXPECT_NEAR(areas[0].lat(), 1.001, 1e-9);
   EXPECT_NEAR(areas[0].area_m2(), 0.002 * 0.002 * 111320.0 * 92400.0, 1e-4);
 
-  const auto contours = contours_from(of({
+  const auto contours = contours_from(collection({
       feature(lines({{{0, 0}, {1, 0}}, {{2, 0}, {3, 0}}}), {{"elevation", 22}}),
       feature(lines({{{0, 0}, {1, 0}}}), {{"elevation", nullptr}}),
   }));
   ASSERT_EQ(contours.size(), 2u);
   EXPECT_EQ(contours[1], Contour(22.0, {{2, 0}, {3, 0}}));
 
-  const auto neighbours = neighbours_from(of({
+  const auto neighbours = neighbours_from(collection({
       feature(point(1, 2), {{"housenumber", "3/12"}}),
       feature(point(1, 2), {{"housenumber", "12A"}}),
       feature(nullptr, {{"housenumber", "14"}}),
@@ -131,13 +132,13 @@ TEST(LayerRecords, RailPointsAreasContoursNeighbours) {
 }
 
 TEST(LayerRecords, LotsKeepEachIdentityOnce) {
-  const ojson square = polygon({{{0, 0}, {1, 0}, {1, 1}}});
+  const ojson square = polygon_geometry({{{0, 0}, {1, 0}, {1, 1}}});
   const auto lots = distinct_lots({
       feature(square, {{"lotidstring", "1//DP123456"}}),
       feature(square, {{"lotidstring", "2//DP123456"}}),
       feature(square, {{"lotidstring", "1//DP123456"}, {"plannumber", "again"}}),
-      feature(polygon({{{5.5, 6.0}, {1, 0}, {1, 1}}}), {{"lotidstring", ""}}),
-      feature(polygon({{{5.5, 6.0}, {2, 0}, {2, 2}}}), {{"lotidstring", nullptr}}),
+      feature(polygon_geometry({{{5.5, 6.0}, {1, 0}, {1, 1}}}), {{"lotidstring", ""}}),
+      feature(polygon_geometry({{{5.5, 6.0}, {2, 0}, {2, 2}}}), {{"lotidstring", nullptr}}),
   });
   ASSERT_EQ(lots["features"].size(), 3u);
   EXPECT_EQ(lots["features"][1]["properties"]["lotidstring"], "2//DP123456");
@@ -153,7 +154,7 @@ TEST(LayerRecords, SiteControlsRules) {
   answers.height = ojson{{"MAX_B_H", 0}, {"UNITS", "m"}};
   answers.fsr = ojson{{"FSR", "1.5"}};
   answers.lot_size = ojson{{"LOT_SIZE", "n/a"}};
-  answers.heritage = of({
+  answers.heritage = collection({
       feature(nullptr, {{"H_NAME", " Terrace group "}, {"SIG", "Local"}}),
       feature(nullptr, {{"H_NAME", ""}, {"LAY_CLASS", "Item - General"}, {"SIG", ""}}),
       feature(nullptr, {{"H_NAME", nullptr}, {"LAY_CLASS", " "}}),

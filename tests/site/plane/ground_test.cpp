@@ -7,9 +7,12 @@
 #include <string>
 
 #include "site/plane/edges.hpp"
+#include "shapes.hpp"
 
 namespace quembra::site {
 namespace {
+
+using test_support::square;
 
 // A straight contour along y from x = -200 to 200, with a vertex every 10 m.
 LevelLine along_y(double y, double level) {
@@ -102,8 +105,6 @@ TEST(Ground, RefusesANonPositiveSetting) {
     EXPECT_STREQ(e.what(), "The ground's reach of 0.0 m is not a positive distance; give it in metres above 0.");
   }
 }
-
-Ring square(double x, double y, double size) { return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}}; }
 
 Ring reversed(Ring ring) { return {ring.rbegin(), ring.rend()}; }
 

@@ -1,4 +1,5 @@
 #include "site/plane/plane.hpp"
+#include "shapes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 namespace quembra::site {
 namespace {
 
-Ring square(double x, double y, double size) { return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}}; }
+using test_support::square;
 
 std::set<Point2> vertex_set(const Ring& ring) { return {ring.begin(), ring.end()}; }
 

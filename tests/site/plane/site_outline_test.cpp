@@ -1,4 +1,5 @@
 #include "site/plane/site_outline.hpp"
+#include "shapes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace quembra::site {
 namespace {
+
+using test_support::square;
 
 Feature lot_of(std::vector<Ring> rings) {
   nlohmann::ordered_json coordinates = nlohmann::ordered_json::array();
@@ -17,10 +20,6 @@ Feature lot_of(std::vector<Ring> rings) {
   return {{"type", "Feature"},
           {"geometry", {{"type", "Polygon"}, {"coordinates", coordinates}}},
           {"properties", nlohmann::ordered_json::object()}};
-}
-
-Ring square(double lon, double lat, double side) {
-  return {{lon, lat}, {lon + side, lat}, {lon + side, lat + side}, {lon, lat + side}};
 }
 
 struct OutlineCase {

@@ -20,12 +20,6 @@ const std::string AREAS = "/spatial/server/rest/services/NSW_Administrative_Boun
 const std::string COUNCIL = "/council/Terrain_Contours/FeatureServer/0";
 const std::string COUNCIL_NAME = "City of Sydney 1 m contours, 2020 aerial survey";
 
-Extent around(double lon, double lat, double half_deg) {
-  const Point2 sw = lonlat_to_mercator(lon - half_deg, lat - half_deg);
-  const Point2 ne = lonlat_to_mercator(lon + half_deg, lat + half_deg);
-  return Extent(sw[0], sw[1], ne[0], ne[1]);
-}
-
 // Lines running west to east well past both sides of the box, at evenly spaced latitudes.
 json lines_across(const LonLatBox& b, int count, const char* field, double first_level) {
   json features = json::array();

@@ -13,21 +13,8 @@ namespace {
 
 using namespace test_support;
 
-const char* const SPATIAL = "/spatial/server/rest/services/";
+const char* const SPATIAL_SERVICES = "/spatial/server/rest/services/";
 const char* const EPI = "/planning/arcgis/rest/services/Planning/EPI_Primary_Planning_Layers/MapServer/";
-
-std::string param(const site_fixture::LoggedRequest& request, const std::string& name) {
-  for (const auto& [key, value] : request.params) {
-    if (key == name) return value;
-  }
-  return "(absent)";
-}
-
-Extent around(double lon, double lat, double half_deg) {
-  const Point2 sw = lonlat_to_mercator(lon - half_deg, lat - half_deg);
-  const Point2 ne = lonlat_to_mercator(lon + half_deg, lat + half_deg);
-  return Extent(sw[0], sw[1], ne[0], ne[1]);
-}
 
 class NswLayers : public ::testing::Test {
  protected:
@@ -50,43 +37,45 @@ TEST_F(NswLayers, EveryOperationAsksItsOwnLayer) {
     const char* where;
   } cases[] = {
       {"site_lots", [&] { site_lots(http, {at}); },
-       std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/8", "lotidstring,plannumber", "1=1"},
+       std::string(SPATIAL_SERVICES) + "NSW_Land_Parcel_Property_Theme/FeatureServer/8", "lotidstring,plannumber",
+       "1=1"},
       {"rail_corridors", [&] { rail_corridors(http, site); },
-       std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/7", "cadid", "1=1"},
+       std::string(SPATIAL_SERVICES) + "NSW_Land_Parcel_Property_Theme/FeatureServer/7", "cadid", "1=1"},
       {"all_lots", [&] { all_lots(http, site); },
-       std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/8", "objectid,lotidstring", "1=1"},
+       std::string(SPATIAL_SERVICES) + "NSW_Land_Parcel_Property_Theme/FeatureServer/8", "objectid,lotidstring", "1=1"},
       {"properties_at",
        [&] {
          properties_at(http, {{151.2051, -33.8920}});
        },
-       std::string(SPATIAL) + "NSW_Land_Parcel_Property_Theme/FeatureServer/12", "propid", "1=1"},
+       std::string(SPATIAL_SERVICES) + "NSW_Land_Parcel_Property_Theme/FeatureServer/12", "propid", "1=1"},
       {"zoning", [&] { zoning(http, site); }, std::string(EPI) + "2", "SYM_CODE,LAY_CLASS,PURPOSE,EPI_NAME,LGA_NAME",
        "1=1"},
       {"height_of_building", [&] { height_of_building(http, site); }, std::string(EPI) + "5", "MAX_B_H,UNITS,LAY_CLASS",
        "1=1"},
       {"floor_space_ratio", [&] { floor_space_ratio(http, site); }, std::string(EPI) + "1", "FSR,LAY_CLASS", "1=1"},
       {"heritage", [&] { heritage(http, site); }, std::string(EPI) + "0", "LAY_CLASS,H_NAME,SIG", "1=1"},
-      {"roads", [&] { roads(http, site); }, std::string(SPATIAL) + "NSW_Transport_Theme/FeatureServer/5",
+      {"roads", [&] { roads(http, site); }, std::string(SPATIAL_SERVICES) + "NSW_Transport_Theme/FeatureServer/5",
        "roadnamebase,roadnametype,functionhierarchy,lanecount", "roadnamebase IS NOT NULL"},
-      {"rail_lines", [&] { rail_lines(http, site); }, std::string(SPATIAL) + "NSW_Transport_Theme/FeatureServer/7",
-       "railwayname,classsubtype", "1=1"},
+      {"rail_lines", [&] { rail_lines(http, site); },
+       std::string(SPATIAL_SERVICES) + "NSW_Transport_Theme/FeatureServer/7", "railwayname,classsubtype", "1=1"},
       {"train_stations", [&] { train_stations(http, site); },
-       std::string(SPATIAL) + "NSW_FOI_Transport_Facilities/FeatureServer/1", "generalname", "1=1"},
+       std::string(SPATIAL_SERVICES) + "NSW_FOI_Transport_Facilities/FeatureServer/1", "generalname", "1=1"},
       {"park_points", [&] { park_points(http, site); },
-       std::string(SPATIAL) + "NSW_Features_of_Interest_Category/FeatureServer/2", "generalname,generalculturaltype",
-       "generalname IS NOT NULL"},
+       std::string(SPATIAL_SERVICES) + "NSW_Features_of_Interest_Category/FeatureServer/2",
+       "generalname,generalculturaltype", "generalname IS NOT NULL"},
       {"complex_points", [&] { complex_points(http, site); },
-       std::string(SPATIAL) + "NSW_Features_of_Interest_Category/FeatureServer/3", "generalname,buildingcomplextype",
-       "generalname IS NOT NULL"},
+       std::string(SPATIAL_SERVICES) + "NSW_Features_of_Interest_Category/FeatureServer/3",
+       "generalname,buildingcomplextype", "generalname IS NOT NULL"},
       {"named_areas", [&] { named_areas(http, site); },
-       std::string(SPATIAL) + "NSW_Features_of_Interest_Category/FeatureServer/9", "generalname,generalculturaltype",
-       "generalname IS NOT NULL"},
+       std::string(SPATIAL_SERVICES) + "NSW_Features_of_Interest_Category/FeatureServer/9",
+       "generalname,generalculturaltype", "generalname IS NOT NULL"},
       {"contours", [&] { contours(http, site); },
-       std::string(SPATIAL) + "NSW_Elevation_and_Depth_Theme/FeatureServer/2", "elevation", "1=1"},
+       std::string(SPATIAL_SERVICES) + "NSW_Elevation_and_Depth_Theme/FeatureServer/2", "elevation", "1=1"},
       {"neighbour_addresses", [&] { neighbour_addresses(http, site); },
-       std::string(SPATIAL) + "NSW_Geocoded_Addressing_Theme/FeatureServer/1", "housenumber", "1=1"},
+       std::string(SPATIAL_SERVICES) + "NSW_Geocoded_Addressing_Theme/FeatureServer/1", "housenumber", "1=1"},
       {"local_government_areas", [&] { local_government_areas(http, site); },
-       std::string(SPATIAL) + "NSW_Administrative_Boundaries_Theme/FeatureServer/8", "lganame,councilname", "1=1"},
+       std::string(SPATIAL_SERVICES) + "NSW_Administrative_Boundaries_Theme/FeatureServer/8", "lganame,councilname",
+       "1=1"},
   };
   for (const auto& c : cases) {
     const std::size_t before = fixture.requests().size();
@@ -155,7 +144,8 @@ TEST_F(NswLayers, SiteControlsAskFiveLayersAtOnce) {
   EXPECT_EQ(c.min_lot_size_m2(), 450.0);
   EXPECT_EQ(c.heritage(), (std::vector<HeritageItem>{{"Example Terrace", "Local"}}));
   std::vector<std::string> asked;
-  for (const auto& request : fixture.requests()) asked.push_back(request.path + " " + param(request, "outFields"));
+  for (const auto& request : fixture.requests())
+    asked.push_back(request.path + " " + param(request, "outFields").value_or(""));
   std::sort(asked.begin(), asked.end());
   const std::string e(EPI);
   EXPECT_EQ(asked, (std::vector<std::string>{e + "0/query LAY_CLASS,H_NAME,SIG", e + "1/query FSR,EPI_NAME",

@@ -20,18 +20,6 @@ using namespace test_support;
 
 const std::string KEY = "k3y-Wr1tten-N0where";
 
-Extent around(double lon, double lat, double half_deg) {
-  const Point2 sw = lonlat_to_mercator(lon - half_deg, lat - half_deg);
-  const Point2 ne = lonlat_to_mercator(lon + half_deg, lat + half_deg);
-  return Extent(sw[0], sw[1], ne[0], ne[1]);
-}
-
-std::string param(const site_fixture::LoggedRequest& request, const std::string& name) {
-  for (const auto& [key, value] : request.params)
-    if (key == name) return value;
-  return {};
-}
-
 TEST(TfnswKey, TrimmedAndBlankMeansNone) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {nullptr, std::nullopt}, {"", std::nullopt}, {" \t\n ", std::nullopt}, {"  abc123 \n", "abc123"}};

@@ -12,12 +12,6 @@ namespace {
 using namespace test_support;
 using nlohmann::json;
 
-Extent around(double lon, double lat, double half_deg) {
-  const Point2 sw = lonlat_to_mercator(lon - half_deg, lat - half_deg);
-  const Point2 ne = lonlat_to_mercator(lon + half_deg, lat + half_deg);
-  return Extent(sw[0], sw[1], ne[0], ne[1]);
-}
-
 // The point `east_m` ground metres east of (lon, lat), through the Mercator scale there.
 Point2 east_of(double lon, double lat, double east_m) {
   const Point2 p = lonlat_to_mercator(lon, lat);

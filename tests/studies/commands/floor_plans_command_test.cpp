@@ -119,16 +119,6 @@ std::map<std::string, Box> zone_boxes(const Json& project) {
   return out;
 }
 
-double ring_area(const Json& coordinates) {
-  double twice = 0.0;
-  for (std::size_t i = 0; i < coordinates.size(); ++i) {
-    const Json& a = coordinates[i];
-    const Json& b = coordinates[(i + 1) % coordinates.size()];
-    twice += a["x"].get<double>() * b["y"].get<double>() - b["x"].get<double>() * a["y"].get<double>();
-  }
-  return std::abs(twice) / 2.0;
-}
-
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

@@ -73,16 +73,6 @@ void site_with_sheds(Json& fixture) {
   }
 }
 
-double ring_area(const Json& points) {
-  double twice = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Json& a = points[i];
-    const Json& b = points[(i + 1) % points.size()];
-    twice += a["x"].get<double>() * b["y"].get<double>() - b["x"].get<double>() * a["y"].get<double>();
-  }
-  return std::abs(twice) / 2;
-}
-
 // The printed table: caption to the source columns' areas.
 std::map<std::string, std::vector<double>> table(const std::string& out) {
   std::map<std::string, std::vector<double>> rows;

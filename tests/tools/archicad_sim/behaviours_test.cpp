@@ -8,7 +8,6 @@
 namespace quembra::testing {
 namespace {
 
-Json id(const std::string& g) { return {{"guid", g}}; }
 Json attr(const std::string& g) { return {{"attributeId", id(g)}}; }
 
 std::size_t count(const Json& response, const char* key) { return response[key].size(); }

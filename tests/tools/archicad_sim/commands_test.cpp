@@ -12,8 +12,6 @@ struct Case {
   Json parameters;
 };
 
-Json id(const std::string& g) { return {{"guid", g}}; }
-
 std::vector<Case> tapir_cases() {
   const Json walls = elements_of({WALL_NORTH, ZONE_A101});
   return {

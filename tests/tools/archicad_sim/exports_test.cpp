@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json id(const std::string& g) { return {{"guid", g}}; }
-
 class SimExports : public SimTest {
  protected:
   Json ifc(const std::string& path) {

@@ -9,8 +9,6 @@
 namespace quembra::testing {
 namespace {
 
-Json id(const std::string& g) { return {{"guid", g}}; }
-
 struct FaultCase {
   const char* name;
   Json faults;

@@ -22,6 +22,10 @@ using archicad_sim::Json;
 std::string fixture_guid(int kind, int serial);
 inline std::string layer_guid(int n) { return fixture_guid(1, n); }
 inline std::string database_guid(int n) { return fixture_guid(7, n); }
+// The default fixture's apartment classification item.
+inline std::string apartment_guid() { return fixture_guid(5, 2); }
+// An id member as the API writes one: {"guid": g}.
+inline Json id(const std::string& g) { return {{"guid", g}}; }
 inline std::string item_guid(int n) { return fixture_guid(8, n); }
 inline std::string element_guid(int n) { return fixture_guid(9, n); }
 inline constexpr int WALLS = 2, ZONES = 4, CONTEXT = 7;  // layer numbers

@@ -288,4 +288,14 @@ std::size_t drawn_layouts(const Json& project) {
   return ::testing::AssertionFailure() << "what a person sees on the sheets:\n" << report;
 }
 
+double ring_area(const nlohmann::json& points) {
+  double twice = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const nlohmann::json& a = points[i];
+    const nlohmann::json& b = points[(i + 1) % points.size()];
+    twice += a["x"].get<double>() * b["y"].get<double>() - b["x"].get<double>() * a["y"].get<double>();
+  }
+  return std::abs(twice) / 2.0;
+}
+
 }  // namespace quembra::testing

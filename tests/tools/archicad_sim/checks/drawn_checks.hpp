@@ -30,6 +30,9 @@ std::string drawn_report(const nlohmann::json& project, const DrawnChecks& check
 // How many layouts carry anything, so a check over none is seen.
 std::size_t drawn_layouts(const nlohmann::json& project);
 
+// The area of a polygon given as points {"x", "y"}, whichever way it runs.
+double ring_area(const nlohmann::json& points);
+
 // Success when at least one layout carries something and nothing drawn is at fault; else the faults.
 ::testing::AssertionResult drawn_well(const nlohmann::json& project, const DrawnChecks& checks = {});
 
