@@ -66,7 +66,7 @@ void site_project(Json& fixture) {
 void site_with_sheds(Json& fixture) {
   site_project(fixture);
   for (int i = 0; i < 100; ++i) {
-    char global_id[23];
+    char global_id[32];  // room for any int, so the compiler sees no truncation
     std::snprintf(global_id, sizeof global_id, "3ShadowShedBlock000%03d", i);
     const double x = -130.0 + 2.0 * (i % 10), y = 20.0 + 2.0 * (i / 10);
     fixture["elements"].push_back(block(300 + i, 9, global_id, "SHED", {x, y, 0, x + 1, y + 1, 2}));
