@@ -29,6 +29,12 @@ function(quembra_module name dir)
   endif()
 endfunction()
 
+# quembra_test_units(TARGET): a test program's sources compiled eight to a unit
+# with QUEMBRA_UNITY_TESTS.
+function(quembra_test_units target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUEMBRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of the sources
 # under DIR, except DIR/programs, which holds programs the tests start; in units
 # of eight sources with QUEMBRA_UNITY_TESTS.
@@ -39,7 +45,7 @@ function(quembra_tests name dir)
     return()
   endif()
   add_executable(${name} ${sources})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QUEMBRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  quembra_test_units(${name})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     QUEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
