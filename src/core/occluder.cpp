@@ -1,6 +1,7 @@
 #include "core/occluder.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -23,11 +24,6 @@ using detail::Packet;
 using detail::WideNode;
 using detail::WIDTH;
 
-struct Ref {
-  double centroid[3];
-  std::int64_t triangle;
-};
-
 // One child of a wide node: its box and its reference (>= 0 a wide node,
 // < 0 the packet ~ref).
 struct Child {
@@ -41,18 +37,52 @@ struct Children {
   void add(const Bounds3& box, std::int32_t ref) { child[count++] = {box, ref}; }
 };
 
-// The hierarchy's median splits, carried on past its leaves down to packets of up
-// to four triangles for the walk; the hierarchy is the top of that one tree, since
-// both use the same split rule. Every third level of the tree becomes an eight-wide
-// node whose children are its great-grandchildren.
-class Builder {
+void fill_wide_node(WideNode& w, const Children& children) {
+  w.child_count = children.count;
+  for (int i = 0; i < children.count; ++i) {
+    const Bounds3& b = children.child[i].box;
+    // Boxes are grown a hair so the walk never culls a hit that the triangle
+    // test's barycentric slack or the slab test's rounding would otherwise lose:
+    // the walk answers exactly what a test of every triangle answers.
+    double extent = 0.0, magnitude = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      extent = std::max(extent, b.hi[k] - b.lo[k]);
+      magnitude = std::max({magnitude, std::fabs(b.lo[k]), std::fabs(b.hi[k])});
+    }
+    const double pad = 1e-8 * extent + 1e-12 * (1.0 + magnitude);
+    for (int k = 0; k < 3; ++k) {
+      w.lo[k][i] = float_below(b.lo[k] - pad);
+      w.hi[k][i] = float_above(b.hi[k] + pad);
+    }
+    w.child[i] = children.child[i].ref;
+  }
+}
+
+// The axis of widest centroid spread; the first of equal spreads, x before y before z.
+int widest_axis(const Bounds3& centroids) {
+  int axis = 0;
+  for (int k = 1; k < 3; ++k) {
+    if (centroids.hi[k] - centroids.lo[k] > centroids.hi[axis] - centroids.lo[axis]) axis = k;
+  }
+  return axis;
+}
+
+struct Ref {
+  double centroid[3];
+  std::int64_t triangle;
+};
+
+// The hierarchy: median splits on the widest centroid spread down to leaves of up
+// to max_leaf triangles, numbered in pre-order. Within a leaf the triangles are
+// ordered by the same rule carried on down to spans of up to four, split at whole
+// fours.
+class HierarchyBuilder {
  public:
-  Builder(const TriangleMesh& mesh, std::int64_t max_leaf, OccluderTraversal& traversal)
+  HierarchyBuilder(const TriangleMesh& mesh, std::int64_t max_leaf)
       : vertices_(mesh.vertices()),
         faces_(mesh.faces()),
         max_leaf_(max_leaf),
-        packet_size_(std::min<std::int64_t>(WIDTH, max_leaf)),
-        traversal_(traversal) {
+        packet_size_(std::min<std::int64_t>(WIDTH, max_leaf)) {
     refs_.resize(faces_.size());
     for (std::size_t i = 0; i < faces_.size(); ++i) {
       const Face& f = faces_[i];
@@ -71,106 +101,61 @@ class Builder {
 
   Hierarchy build() {
     if (refs_.empty()) return std::move(out_);
-    // Median splits leave leaves of at least half the limit, so these bounds hold
+    // Median splits leave leaves of at least half the limit, so this bound holds
     // and no array grows while the tree is built.
     const auto m = static_cast<std::int64_t>(refs_.size());
-    const auto nodes_within = [m](std::int64_t leaf) {
-      return static_cast<std::size_t>(std::min(2 * m, 4 * (m / leaf + 1)));
-    };
-    for (auto* a : {&out_.left, &out_.right, &out_.start, &out_.count}) a->reserve(nodes_within(max_leaf_));
-    out_.bounds_min.reserve(nodes_within(max_leaf_));
-    out_.bounds_max.reserve(nodes_within(max_leaf_));
-    traversal_.packets.reserve(nodes_within(packet_size_) / 2);
-    traversal_.packet_start.reserve(nodes_within(packet_size_) / 2);
-    traversal_.nodes.reserve(nodes_within(packet_size_) / 4);
-
-    traversal_.nodes.emplace_back();  // the root, whatever the tree below it
-    Children top;
-    visit(0, m, true, 0, centroid_box(0, m), top);
-    if (top.child[0].ref < 0) {  // the whole mesh fits one packet
-      fill_wide_node(traversal_.nodes[0], top);
-      traversal_.depth = 1;
-    }
+    const auto nodes = static_cast<std::size_t>(std::min(2 * m, 4 * (m / max_leaf_ + 1)));
+    for (auto* a : {&out_.left, &out_.right, &out_.start, &out_.count}) a->reserve(nodes);
+    out_.bounds_min.reserve(nodes);
+    out_.bounds_max.reserve(nodes);
+    visit(0, m, centroid_box(0, m));
     out_.order.resize(refs_.size());
     for (std::size_t i = 0; i < refs_.size(); ++i) out_.order[i] = refs_[i].triangle;
     return std::move(out_);
   }
 
  private:
-  std::int64_t add_hierarchy_node() {
-    const auto index = static_cast<std::int64_t>(out_.left.size());
+  // Visits the node over [lo, hi) in pre-order and returns its box, the extremes
+  // of its triangles' corners. centroids: the extremes of the span's centroids,
+  // found by the parent's pass.
+  Bounds3 visit(std::int64_t lo, std::int64_t hi, const Bounds3& centroids) {
+    const auto h = static_cast<std::int64_t>(out_.left.size());
     out_.bounds_min.emplace_back();
     out_.bounds_max.emplace_back();
     out_.left.push_back(-1);
     out_.right.push_back(-1);
     out_.start.push_back(-1);
     out_.count.push_back(-1);
-    return index;
-  }
-
-  // Visits the binary node over [lo, hi) in pre-order and returns its box, which is
-  // exactly the extremes of its triangles' corners. A packet-sized span becomes a
-  // packet; a folded node hands its halves (or theirs, `folded` levels down) to the
-  // wide node above as children; any other node becomes a wide node of its own. in_hierarchy: the node is one of
-  // the hierarchy's, numbered as it is reached.
-  // centroids: the extremes of the span's centroids, found by the parent's pass.
-  Bounds3 visit(std::int64_t lo, std::int64_t hi, bool in_hierarchy, int folded, const Bounds3& centroids,
-                Children& parent) {
-    const std::int64_t h = in_hierarchy ? add_hierarchy_node() : -1;
     const std::int64_t n = hi - lo;
-    const bool hierarchy_leaf = in_hierarchy && n <= max_leaf_;
     Bounds3 box;
-    if (n <= packet_size_) {
-      box = packet(lo, hi, parent);
+    if (n <= max_leaf_) {
+      box = within_leaf(lo, hi, centroids);
+      out_.start[h] = lo;
+      out_.count[h] = n;
     } else {
-      const int axis = widest_axis(centroids);
-      const bool below = in_hierarchy && !hierarchy_leaf;
-      // The hierarchy splits at the median. Within its leaves the split is the
-      // walk's own: at a whole number of packets, so packets come out full.
-      const std::int64_t half = below ? n / 2
-                                      : std::min(n - 1, (n / 2 + packet_size_ - 1) / packet_size_ * packet_size_);
-      const std::int64_t middle = lo + half;
-      select(lo, middle, hi, axis);
-      // Both halves' centroid extremes in one sweep, while the span is in cache.
+      const std::int64_t middle = lo + n / 2;
+      select(lo, middle, hi, widest_axis(centroids));
       const Bounds3 left_centroids = centroid_box(lo, middle), right_centroids = centroid_box(middle, hi);
-      if (folded > 0) {
-        const Bounds3 l = visit(lo, middle, below, folded - 1, left_centroids, parent);
-        const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
-        box = united(l, visit(middle, hi, below, folded - 1, right_centroids, parent));
-        link(h, below, right_index);
-      } else {
-        std::int32_t self = 0;
-        if (h != 0) {  // the root's wide node is already in place
-          self = static_cast<std::int32_t>(traversal_.nodes.size());
-          traversal_.nodes.emplace_back();
-        }
-        ++wide_level_;
-        traversal_.depth = std::max(traversal_.depth, wide_level_);
-        Children mine;
-        const Bounds3 l = visit(lo, middle, below, FOLDED_LEVELS, left_centroids, mine);
-        const std::int64_t right_index = static_cast<std::int64_t>(out_.left.size());
-        box = united(l, visit(middle, hi, below, FOLDED_LEVELS, right_centroids, mine));
-        link(h, below, right_index);
-        fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], mine);
-        --wide_level_;
-        parent.add(box, self);
-      }
+      const Bounds3 l = visit(lo, middle, left_centroids);
+      out_.left[h] = h + 1;
+      out_.right[h] = static_cast<std::int64_t>(out_.left.size());
+      box = united(l, visit(middle, hi, right_centroids));
     }
-    if (in_hierarchy) {
-      out_.bounds_min[h] = box.lo;
-      out_.bounds_max[h] = box.hi;
-      if (hierarchy_leaf) {
-        out_.start[h] = lo;
-        out_.count[h] = n;
-      }
-    }
+    out_.bounds_min[h] = box.lo;
+    out_.bounds_max[h] = box.hi;
     return box;
   }
 
-  void link(std::int64_t h, bool children_in_hierarchy, std::int64_t right_index) {
-    if (!children_in_hierarchy) return;
-    out_.left[h] = h + 1;
-    out_.right[h] = right_index;
+  // Orders a leaf's span as described above and returns its box, united from its
+  // fours' boxes.
+  Bounds3 within_leaf(std::int64_t lo, std::int64_t hi, const Bounds3& centroids) {
+    const std::int64_t n = hi - lo;
+    if (n <= packet_size_) return corner_box(lo, hi);
+    const std::int64_t middle = lo + std::min(n - 1, (n / 2 + packet_size_ - 1) / packet_size_ * packet_size_);
+    select(lo, middle, hi, widest_axis(centroids));
+    const Bounds3 left_centroids = centroid_box(lo, middle), right_centroids = centroid_box(middle, hi);
+    const Bounds3 l = within_leaf(lo, middle, left_centroids);
+    return united(l, within_leaf(middle, hi, right_centroids));
   }
 
   // Linear-time selection: the lower half on the axis comes first.
@@ -188,15 +173,6 @@ class Builder {
     }
   }
 
-  // The axis of widest centroid spread; the first of equal spreads, x before y before z.
-  static int widest_axis(const Bounds3& centroids) {
-    int axis = 0;
-    for (int k = 1; k < 3; ++k) {
-      if (centroids.hi[k] - centroids.lo[k] > centroids.hi[axis] - centroids.lo[axis]) axis = k;
-    }
-    return axis;
-  }
-
   Bounds3 centroid_box(std::int64_t lo, std::int64_t hi) const {
     Bounds3 b;
     for (int k = 0; k < 3; ++k) b.lo[k] = b.hi[k] = refs_[lo].centroid[k];
@@ -209,61 +185,337 @@ class Builder {
     return b;
   }
 
-  const Point3& corner(std::int64_t position, int which) const {
-    return vertices_[faces_[refs_[position].triangle][which]];
-  }
-
-  Bounds3 packet(std::int64_t lo, std::int64_t hi, Children& parent) {
-    Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
+  Bounds3 corner_box(std::int64_t lo, std::int64_t hi) const {
+    const auto corner = [this](std::int64_t position, int which) -> const Point3& {
+      return vertices_[faces_[refs_[position].triangle][which]];
+    };
     Bounds3 box{corner(lo, 0), corner(lo, 0)};
     for (std::int64_t i = lo; i < hi; ++i) {
       const Point3 &a = corner(i, 0), &b = corner(i, 1), &c = corner(i, 2);
-      const auto lane = i - lo;
       for (int k = 0; k < 3; ++k) {
-        for (const double x : {a[k], b[k], c[k]}) {
-          double& m = traversal_.magnitude;  // a NaN, once met, stays
-          if (!std::isnan(m) && !(std::fabs(x) <= m)) m = std::fabs(x);
-        }
         box.lo[k] = std::min({box.lo[k], a[k], b[k], c[k]});
         box.hi[k] = std::max({box.hi[k], a[k], b[k], c[k]});
-        p.a[k][lane] = a[k];
-        p.b[k][lane] = b[k];
-        p.c[k][lane] = c[k];
       }
     }
-    traversal_.packet_start.push_back(lo);
-    parent.add(box, ~static_cast<std::int32_t>(traversal_.packets.size() - 1));
     return box;
-  }
-
-  static void fill_wide_node(WideNode& w, const Children& children) {
-    w.child_count = children.count;
-    for (int i = 0; i < children.count; ++i) {
-      const Bounds3& b = children.child[i].box;
-      // Boxes are grown a hair so the walk never culls a hit that the triangle
-      // test's barycentric slack or the slab test's rounding would otherwise lose:
-      // the walk answers exactly what a test of every triangle answers.
-      double extent = 0.0, magnitude = 0.0;
-      for (int k = 0; k < 3; ++k) {
-        extent = std::max(extent, b.hi[k] - b.lo[k]);
-        magnitude = std::max({magnitude, std::fabs(b.lo[k]), std::fabs(b.hi[k])});
-      }
-      const double pad = 1e-8 * extent + 1e-12 * (1.0 + magnitude);
-      for (int k = 0; k < 3; ++k) {
-        w.lo[k][i] = float_below(b.lo[k] - pad);
-        w.hi[k][i] = float_above(b.hi[k] + pad);
-      }
-      w.child[i] = children.child[i].ref;
-    }
   }
 
   const std::vector<Point3>& vertices_;
   const std::vector<Face>& faces_;
   std::int64_t max_leaf_;
   std::int64_t packet_size_;
-  OccluderTraversal& traversal_;
   std::vector<Ref> refs_;
   Hierarchy out_;
+};
+
+// The walk's own tree, built for the walk: surface-area splits of the triangles'
+// boxes, binned along the widest spread of their centres, down to packets of up
+// to four, folded eight-wide. Each wide
+// node holds its binary descendants FOLDED_LEVELS + 1 levels down (or packets
+// above them), then opens its largest children further while it has room, so
+// the tree's wide levels never outnumber a third of its binary ones. The splits
+// are weighed in single precision; the boxes the walk tests are the triangles'
+// own, exactly.
+class WalkBuilder {
+ public:
+  WalkBuilder(const TriangleMesh& mesh, OccluderTraversal& traversal)
+      : vertices_(mesh.vertices()), faces_(mesh.faces()), traversal_(traversal) {
+    items_.resize(faces_.size());
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+      Item& it = items_[i];
+      it.face = static_cast<std::int64_t>(i);
+      for (int k = 0; k < 3; ++k) {
+        double lo = inf, hi = -inf;
+        for (int c = 0; c < 3; ++c) grow(lo, hi, vertices_[faces_[i][c]][k]);
+        if (!(lo <= hi)) lo = hi = 0.0;  // all NaN: it never hits, so may sit anywhere
+        it.lo[k] = to_float(lo);
+        it.hi[k] = to_float(hi);
+      }
+    }
+  }
+
+  void build() {
+    if (items_.empty()) return;
+    const auto m = static_cast<std::int64_t>(items_.size());
+    Span all{0, m, 0, box_of(0, m), centres_of(0, m)};
+    traversal_.packets.reserve(static_cast<std::size_t>(m / 2 + 1));
+    traversal_.packet_start.reserve(static_cast<std::size_t>(m / 2 + 1));
+    traversal_.nodes.reserve(static_cast<std::size_t>(m / 8 + 1));
+    traversal_.triangles_below.reserve(static_cast<std::size_t>(m / 8 + 1));
+    if (m <= WIDTH) {  // the whole mesh fits one packet
+      traversal_.nodes.emplace_back();
+      traversal_.triangles_below.push_back(m);
+      Children top;
+      Bounds3 box;
+      const std::int32_t ref = packet(all, box);
+      top.add(box, ref);
+      fill_wide_node(traversal_.nodes[0], top);
+      traversal_.depth = 1;
+    } else {
+      Bounds3 box;
+      wide_node(all, box);
+    }
+    traversal_.faces.resize(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) traversal_.faces[i] = items_[i].face;
+  }
+
+ private:
+  static constexpr double inf = std::numeric_limits<double>::infinity();
+  static constexpr float inf_f = std::numeric_limits<float>::infinity();
+  static constexpr int BINS = 32;
+
+  // A triangle's box, less any NaN, within a range whose centres stay finite.
+  struct Item {
+    float lo[3], hi[3];
+    std::int64_t face;
+    float centre(int k) const { return lo[k] + hi[k]; }  // twice the box's
+  };
+
+  struct Box {
+    float lo[3] = {inf_f, inf_f, inf_f};
+    float hi[3] = {-inf_f, -inf_f, -inf_f};
+    void grow(const float* l, const float* h) {
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], l[k]);
+        hi[k] = std::max(hi[k], h[k]);
+      }
+    }
+    void grow(const Box& b) { grow(b.lo, b.hi); }
+    // Half the surface area; 0 for an empty box.
+    float area() const {
+      const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+      if (!(x >= 0.0f && y >= 0.0f && z >= 0.0f)) return 0.0f;
+      return x * y + y * z + z * x;
+    }
+  };
+
+  // The triangles [lo, hi) of the order, `depth` binary levels below the root,
+  // the union of their boxes and the extremes of their centres.
+  struct Span {
+    std::int64_t lo, hi;
+    int depth;
+    Box box;
+    Box centres;
+    std::int64_t size() const { return hi - lo; }
+  };
+
+  static float to_float(double x) {
+    const auto most = static_cast<double>(std::numeric_limits<float>::max() / 4);
+    return static_cast<float>(std::clamp(x, -most, most));
+  }
+  static void grow_centre(Box& b, const Item& it) {
+    for (int k = 0; k < 3; ++k) {
+      b.lo[k] = std::min(b.lo[k], it.centre(k));
+      b.hi[k] = std::max(b.hi[k], it.centre(k));
+    }
+  }
+  static void grow(double& lo, double& hi, double x) {
+    if (x < lo) lo = x;
+    if (x > hi) hi = x;
+  }
+  // What testing n triangles costs: one step per packet started.
+  static float packets_of(std::int64_t n) { return static_cast<float>((n + WIDTH - 1) / WIDTH); }
+  // Binary levels that halving n triangles in whole packets takes down to one packet.
+  static int halvings(std::int64_t n) {
+    return static_cast<int>(std::bit_width(static_cast<std::uint64_t>((n + WIDTH - 1) / WIDTH - 1)));
+  }
+
+  Box box_of(std::int64_t lo, std::int64_t hi) const {
+    Box b;
+    for (std::int64_t i = lo; i < hi; ++i)
+      b.grow(items_[static_cast<std::size_t>(i)].lo, items_[static_cast<std::size_t>(i)].hi);
+    return b;
+  }
+  Box centres_of(std::int64_t lo, std::int64_t hi) const {
+    Box b;
+    for (std::int64_t i = lo; i < hi; ++i) grow_centre(b, items_[static_cast<std::size_t>(i)]);
+    return b;
+  }
+
+  // Splits s in two, reordering its span: the cheapest of the binned splits by
+  // surface area, or at the median in whole packets where the tree would
+  // otherwise grow deeper than the walk allows or no bin separates.
+  void split(const Span& s, Span& left, Span& right) {
+    const std::int64_t n = s.size();
+    const Box& centres = s.centres;
+    // No more bins than triangles: a small span's split costs little more than its triangles.
+    const int bins = static_cast<int>(std::min<std::int64_t>(BINS, n));
+    float scale[3];
+    bool binned[3];
+    for (int k = 0; k < 3; ++k) {
+      const float extent = centres.hi[k] - centres.lo[k];
+      scale[k] = static_cast<float>(bins) * 0.99999f / extent;
+      binned[k] = extent > 0.0f && std::isfinite(extent) && std::isfinite(scale[k]);
+      if (!binned[k]) scale[k] = 0.0f;
+    }
+    const auto bin_of = [&](const Item& it, int k) {
+      // At or above the span's lowest centre, so never below 0.
+      return std::min(static_cast<int>((it.centre(k) - centres.lo[k]) * scale[k]), bins - 1);
+    };
+    // The axis of widest centre spread, the first of equals.
+    int widest = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (binned[k] && (widest < 0 || centres.hi[k] - centres.lo[k] > centres.hi[widest] - centres.lo[widest])) {
+        widest = k;
+      }
+    }
+    int axis = -1, cut = 0;
+    std::int64_t left_count = 0;
+    Box left_box, right_box, left_centres, right_centres;
+    // Leaving room below for median splits to finish the tree within its depth.
+    if (s.depth + 1 + halvings(n) <= detail::MAX_BINARY_DEPTH && widest >= 0) {
+      Box box[BINS];
+      std::int64_t count[BINS] = {};
+      for (std::int64_t i = s.lo; i < s.hi; ++i) {
+        const Item& it = items_[static_cast<std::size_t>(i)];
+        const int b = bin_of(it, widest);
+        ++count[b];
+        box[b].grow(it.lo, it.hi);
+      }
+      // The right sides' costs, from the last bin back.
+      float right_cost[BINS];
+      Box r;
+      std::int64_t rc = 0;
+      for (int b = bins - 1; b > 0; --b) {
+        r.grow(box[b]);
+        rc += count[b];
+        right_cost[b] = r.area() * packets_of(rc);
+      }
+      float best = inf_f;
+      Box l;
+      std::int64_t lc = 0;
+      for (int b = 1; b < bins; ++b) {
+        l.grow(box[b - 1]);
+        lc += count[b - 1];
+        if (lc == 0 || lc == n) continue;
+        const float cost = l.area() * packets_of(lc) + right_cost[b];
+        if (cost < best) {
+          best = cost;
+          axis = widest;
+          cut = b;
+        }
+      }
+      if (axis >= 0) {
+        for (int b = 0; b < bins; ++b) (b < cut ? left_box : right_box).grow(box[b]);
+        // A partition that gathers each side's centres as it goes.
+        const auto goes_left = [&](const Item& it) { return bin_of(it, axis) < cut; };
+        Item* i = items_.data() + s.lo;
+        Item* j = items_.data() + s.hi;
+        for (;;) {
+          while (i < j && goes_left(*i)) {
+            grow_centre(left_centres, *i);
+            ++i;
+          }
+          while (i < j && !goes_left(j[-1])) {
+            --j;
+            grow_centre(right_centres, *j);
+          }
+          if (i == j) break;
+          std::swap(*i, j[-1]);
+        }
+        left_count = i - (items_.data() + s.lo);
+      }
+    }
+    if (axis < 0) {
+      // The median in whole packets: each side at most half the packets, rounded up.
+      const std::int64_t packets = (n + WIDTH - 1) / WIDTH;
+      left_count = std::min(n - 1, (packets + 1) / 2 * WIDTH);
+      if (const int k = widest; k >= 0) {
+        std::nth_element(items_.begin() + s.lo, items_.begin() + s.lo + left_count, items_.begin() + s.hi,
+                         [k](const Item& a, const Item& b) { return a.centre(k) < b.centre(k); });
+      }
+      left_box = box_of(s.lo, s.lo + left_count);
+      right_box = box_of(s.lo + left_count, s.hi);
+      left_centres = centres_of(s.lo, s.lo + left_count);
+      right_centres = centres_of(s.lo + left_count, s.hi);
+    }
+    const std::int64_t middle = s.lo + left_count;
+    left = {s.lo, middle, s.depth + 1, left_box, left_centres};
+    right = {middle, s.hi, s.depth + 1, right_box, right_centres};
+  }
+
+  // Builds the wide node over s, which holds more than one packet, and its
+  // subtree, in pre-order; returns its index and sets box to the extremes of its
+  // triangles' corners.
+  std::int32_t wide_node(const Span& s, Bounds3& box) {
+    const auto self = static_cast<std::int32_t>(traversal_.nodes.size());
+    traversal_.nodes.emplace_back();
+    traversal_.triangles_below.push_back(s.size());
+    ++wide_level_;
+    traversal_.depth = std::max(traversal_.depth, wide_level_);
+    Span kids[NODE_WIDTH];
+    int count = 1;
+    kids[0] = s;
+    const auto open = [&](int i) {
+      Span l, r;
+      split(kids[i], l, r);
+      for (int j = count; j > i + 1; --j) kids[j] = kids[j - 1];
+      kids[i] = l;
+      kids[i + 1] = r;
+      ++count;
+    };
+    // Every level down to the folded depth, in order.
+    for (int level = 0; level <= FOLDED_LEVELS; ++level) {
+      for (int i = count - 1; i >= 0; --i) {
+        if (kids[i].depth == s.depth + level && kids[i].size() > WIDTH) open(i);
+      }
+    }
+    // Then the largest while there is room.
+    while (count < NODE_WIDTH) {
+      int largest = -1;
+      float largest_area = -1.0f;
+      for (int i = 0; i < count; ++i) {
+        if (kids[i].size() > WIDTH && kids[i].box.area() > largest_area) {
+          largest = i;
+          largest_area = kids[i].box.area();
+        }
+      }
+      if (largest < 0) break;
+      open(largest);
+    }
+    Children mine;
+    for (int i = 0; i < count; ++i) {
+      Bounds3 b;
+      const std::int32_t ref = kids[i].size() > WIDTH ? wide_node(kids[i], b) : packet(kids[i], b);
+      mine.add(b, ref);
+      box = i == 0
+                ? b
+                : Bounds3{{std::min(box.lo[0], b.lo[0]), std::min(box.lo[1], b.lo[1]), std::min(box.lo[2], b.lo[2])},
+                          {std::max(box.hi[0], b.hi[0]), std::max(box.hi[1], b.hi[1]), std::max(box.hi[2], b.hi[2])}};
+    }
+    fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], mine);
+    --wide_level_;
+    return self;
+  }
+
+  // The packet of s's triangles; returns its reference and sets box to the
+  // extremes of their corners, less any NaN.
+  std::int32_t packet(const Span& s, Bounds3& box) {
+    Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
+    box = {{inf, inf, inf}, {-inf, -inf, -inf}};
+    for (std::int64_t i = s.lo; i < s.hi; ++i) {
+      const Face& f = faces_[static_cast<std::size_t>(items_[static_cast<std::size_t>(i)].face)];
+      const Point3 &a = vertices_[f[0]], &b = vertices_[f[1]], &c = vertices_[f[2]];
+      const auto lane = i - s.lo;
+      for (int k = 0; k < 3; ++k) {
+        for (const double x : {a[k], b[k], c[k]}) {
+          double& m = traversal_.magnitude;  // a NaN, once met, stays
+          if (!std::isnan(m) && !(std::fabs(x) <= m)) m = std::fabs(x);
+          grow(box.lo[k], box.hi[k], x);
+        }
+        p.a[k][lane] = a[k];
+        p.b[k][lane] = b[k];
+        p.c[k][lane] = c[k];
+      }
+    }
+    traversal_.packet_start.push_back(s.lo);
+    return ~static_cast<std::int32_t>(traversal_.packets.size() - 1);
+  }
+
+  const std::vector<Point3>& vertices_;
+  const std::vector<Face>& faces_;
+  OccluderTraversal& traversal_;
+  std::vector<Item> items_;
   int wide_level_ = 0;  // wide nodes open on the path being built
 };
 
@@ -277,7 +529,8 @@ Occluder::Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles)
     throw std::invalid_argument("max_leaf_triangles must be >= 1, got " + std::to_string(max_leaf_triangles));
   }
   auto traversal = std::make_shared<OccluderTraversal>();
-  Builder::Hierarchy h = Builder(mesh, max_leaf_, *traversal).build();
+  WalkBuilder(mesh, *traversal).build();
+  HierarchyBuilder::Hierarchy h = HierarchyBuilder(mesh, max_leaf_).build();
   // A walk's stack is fixed: a tree deeper than it holds would overrun it.
   if (detail::stack_needed(traversal->depth) > detail::STACK_DEPTH) {
     throw std::length_error("the occluder's tree is " + std::to_string(traversal->depth) +
@@ -304,7 +557,7 @@ std::vector<Triangle> Occluder::triangles() const {
                                                         : static_cast<std::int64_t>(out.size());
     for (std::int64_t position = first; position < last; ++position) {
       const auto lane = position - first;
-      Triangle& t = out[order_[position]];
+      Triangle& t = out[static_cast<std::size_t>(tr.faces[static_cast<std::size_t>(position)])];
       for (int k = 0; k < 3; ++k) {
         t[0][k] = p.a[k][lane];
         t[1][k] = p.b[k][lane];

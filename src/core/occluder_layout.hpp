@@ -1,6 +1,6 @@
-// The occluder's walk layout: the binary hierarchy collapsed eight-wide, its leaves
-// cut into packets of up to four triangles held as structure of arrays with the
-// edges precomputed, so one SIMD step tests four boxes or four triangles.
+// The occluder's walk layout: a binary tree of its own collapsed eight-wide, its
+// leaves packets of up to four triangles held as structure of arrays, so one
+// SIMD step tests eight boxes or four triangles.
 #pragma once
 
 #include <cmath>
@@ -40,11 +40,12 @@ static_assert(NODE_WIDTH <= 31, "a node's passing children are the bits of one u
 // wide levels never holds more than stack_needed(depth).
 inline constexpr int STACK_DEPTH = 256;
 constexpr int stack_needed(int depth) { return (NODE_WIDTH - 1) * depth + 1; }
-// Median splits halve a span at each binary level, so even 2^63 triangles make
-// at most 64 binary levels, folded into wide levels of FOLDED_LEVELS + 1.
+// The builder keeps every packet within MAX_BINARY_DEPTH binary levels of the
+// root (halving in whole packets where it nears that), and a wide node's inner
+// children lie at least FOLDED_LEVELS + 1 binary levels below it.
 inline constexpr int MAX_BINARY_DEPTH = 64;
-static_assert(stack_needed(MAX_BINARY_DEPTH / (FOLDED_LEVELS + 1) + 1) <= STACK_DEPTH,
-              "the walk's stack holds the deepest tree a median split can build");
+static_assert(stack_needed((MAX_BINARY_DEPTH - 1) / (FOLDED_LEVELS + 1) + 1) <= STACK_DEPTH,
+              "the walk's stack holds the deepest tree the builder makes");
 
 // Boxes in single precision, rounded outward, so an eight-wide node is four cache lines: the
 // walk is bound by memory latency. The slab test allows for the rounding, so it
@@ -65,11 +66,14 @@ struct alignas(32) Packet {
   double c[3][WIDTH];
 };
 
-// Packets cover the triangle order in sequence: packet i starts at packet_start[i].
+// Packets cover the walk's own order of the triangles in sequence: packet i
+// starts at packet_start[i], and faces[p] is the mesh face at position p.
 struct OccluderTraversal {
-  std::vector<WideNode> nodes;  // root at 0 unless empty
+  std::vector<WideNode> nodes;                // root at 0 unless empty
+  std::vector<std::int64_t> triangles_below;  // per wide node
   std::vector<Packet> packets;
   std::vector<std::int64_t> packet_start;
+  std::vector<std::int64_t> faces;
   int depth = 0;  // wide levels on the deepest path; 0 when empty
   // The largest corner coordinate in magnitude; NaN when some corner is not a number.
   double magnitude = 0.0;

@@ -175,18 +175,17 @@ bool packets_in(const OccluderTraversal& tr, const Frame& f, const Window& win, 
 
 // Whether the window may meet more than `limit` triangles: a node deep enough to
 // hold at most about ESTIMATE_GRAIN counts as full, so the answer costs a small
-// share of gathering. Median splits balance the tree, so a node `level` wide
-// levels down holds about a NODE_WIDTH^level-th of the triangles.
+// share of gathering.
 constexpr double ESTIMATE_GRAIN = 256.0;
 
 bool more_than(const OccluderTraversal& tr, const Frame& f, const Window& win, double pad, double limit) {
   struct Pending {
     std::int32_t ref;
-    double share;  // about how many triangles below it
+    double share;  // the triangles below it, a packet counting as full
   };
   Pending stack[STACK_DEPTH];
   int top = 0;
-  stack[top++] = {0, static_cast<double>(tr.packets.size() * WIDTH)};
+  stack[top++] = {0, tr.triangles_below.empty() ? 0.0 : static_cast<double>(tr.triangles_below[0])};
   double reached = 0.0;
   while (top > 0) {
     const Pending p = stack[--top];
@@ -196,7 +195,10 @@ bool more_than(const OccluderTraversal& tr, const Frame& f, const Window& win, d
     }
     const WideNode& n = tr.nodes[static_cast<std::size_t>(p.ref)];
     for (int i = 0; i < n.child_count; ++i) {
-      if (!misses(n, i, f, win, pad)) stack[top++] = {n.child[i], p.share / n.child_count};
+      if (misses(n, i, f, win, pad)) continue;
+      const std::int32_t child = n.child[i];
+      stack[top++] = {child, child < 0 ? static_cast<double>(WIDTH)
+                                       : static_cast<double>(tr.triangles_below[static_cast<std::size_t>(child)])};
     }
   }
   return false;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -484,6 +485,195 @@ TriangleMesh street() {
   parts.push_back(rectangle({7.0, 7.0, 4.0}, {1, 0, 0}, {0, 1, 0}));
   parts.push_back(rectangle({7.0, 7.0, 4.0}, {1, 0, 0}, {0, 1, 0}));
   return merged(parts);
+}
+
+// Floor slabs and facades forty metres across beside hundreds of small boxes and
+// a few long beams, as a building's model is: the walk's tree splits it unevenly.
+TriangleMesh slabs_and_boxes(std::mt19937_64& rng) {
+  std::vector<TriangleMesh> parts;
+  for (int level = 0; level < 6; ++level) parts.push_back(rectangle({0, 0, 3.0 * level}, {40, 0, 0}, {0, 40, 0}));
+  parts.push_back(rectangle({0, 0, 0}, {40, 0, 0}, {0, 0, 18}));
+  parts.push_back(rectangle({0, 40, 0}, {40, 0, 0}, {0, 0, 18}));
+  parts.push_back(rectangle({0, 0, 0}, {0, 40, 0}, {0, 0, 18}));
+  parts.push_back(rectangle({40, 0, 0}, {0, 40, 0}, {0, 0, 18}));
+  for (int b = 0; b < 4; ++b) parts.push_back(box({0, 5.0 + 9.0 * b, 2.5}, {40, 5.3 + 9.0 * b, 2.9}));
+  std::uniform_real_distribution<double> where(1.0, 39.0), height(0.0, 17.0), size(0.2, 0.6);
+  for (int b = 0; b < 300; ++b) {
+    const Point3 lo = {where(rng), where(rng), height(rng)};
+    parts.push_back(box(lo, {lo[0] + size(rng), lo[1] + size(rng), lo[2] + size(rng)}));
+  }
+  return merged(parts);
+}
+
+// Triangles shrinking by 2^-6 each, so every binned split can only part the
+// largest from the rest: without a limit the tree would be as deep as the mesh.
+TriangleMesh shrinking_triangles(int count) {
+  std::vector<Point3> v;
+  std::vector<Face> f;
+  for (int i = 0; i < count; ++i) {
+    const double x = std::ldexp(1.0, -6 * i);
+    v.push_back({x, 0, 0});
+    v.push_back({1.05 * x, 0.05 * x, 0});
+    v.push_back({x, 0, 0.05 * x});
+    f.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+  }
+  return TriangleMesh(std::move(v), std::move(f));
+}
+
+// The positions (into the walk's face order) of the triangles below ref, checking
+// each node on the way: every child's box holds its triangles' corners, and a
+// node's count of triangles below it is right. visits counts each packet reached.
+std::vector<std::int64_t> walk_tree_positions(const detail::OccluderTraversal& tr, std::int32_t ref,
+                                              std::vector<int>& visits) {
+  std::vector<std::int64_t> out;
+  if (ref < 0) {
+    const auto p = static_cast<std::size_t>(~ref);
+    ++visits.at(p);
+    const std::int64_t end = p + 1 < tr.packet_start.size() ? tr.packet_start[p + 1]
+                                                            : static_cast<std::int64_t>(tr.faces.size());
+    for (std::int64_t i = tr.packet_start[p]; i < end; ++i) out.push_back(i);
+    return out;
+  }
+  const detail::WideNode& n = tr.nodes.at(static_cast<std::size_t>(ref));
+  EXPECT_GE(n.child_count, 1);
+  EXPECT_LE(n.child_count, detail::NODE_WIDTH);
+  for (int c = 0; c < n.child_count; ++c) {
+    const std::vector<std::int64_t> below = walk_tree_positions(tr, n.child[c], visits);
+    for (const std::int64_t position : below) {
+      const auto packet = static_cast<std::size_t>(
+          std::upper_bound(tr.packet_start.begin(), tr.packet_start.end(), position) - tr.packet_start.begin() - 1);
+      const auto lane = static_cast<std::size_t>(position - tr.packet_start[packet]);
+      const detail::Packet& pk = tr.packets[packet];
+      for (const auto* corner : {pk.a, pk.b, pk.c}) {
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_LE(n.lo[k][c], corner[k][lane]) << "node " << ref << " child " << c << " position " << position;
+          EXPECT_GE(n.hi[k][c], corner[k][lane]) << "node " << ref << " child " << c << " position " << position;
+        }
+      }
+    }
+    out.insert(out.end(), below.begin(), below.end());
+  }
+  EXPECT_EQ(tr.triangles_below.at(static_cast<std::size_t>(ref)), static_cast<std::int64_t>(out.size()))
+      << "node " << ref;
+  return out;
+}
+
+// Through the tree from its root every packet is reached once, every triangle is
+// in exactly one packet as the mesh has it, and every box holds what it bounds;
+// the walk's depth stays within its stack even where splits are most uneven.
+TEST(OccluderBuild, WalkTreeHoldsEveryTriangleOnceWithinItsBoxes) {
+  std::mt19937_64 rng(31);
+  const struct {
+    const char* what;
+    TriangleMesh mesh;
+  } cases[] = {{"slabs and boxes", slabs_and_boxes(rng)},
+               {"shrinking triangles", shrinking_triangles(170)},
+               {"soup", soup(3000, rng, 30.0, 1.0)},
+               {"four", soup(4, rng, 3.0, 1.0)},
+               {"five", soup(5, rng, 3.0, 1.0)},
+               {"one", soup(1, rng, 3.0, 1.0)},
+               {"one point, repeated", TriangleMesh({{1, 1, 1}}, std::vector<Face>(9, Face{0, 0, 0}))}};
+  for (const auto& c : cases) {
+    const Occluder occ(c.mesh, 5);
+    const detail::OccluderTraversal& tr = detail::traversal_of(occ);
+    const auto tris = c.mesh.triangles();
+    ASSERT_EQ(tr.faces.size(), tris.size()) << c.what;
+    std::vector<int> visits(tr.packets.size(), 0);
+    std::vector<std::int64_t> positions = walk_tree_positions(tr, 0, visits);
+    EXPECT_THAT(visits, ::testing::Each(1)) << c.what;
+    std::sort(positions.begin(), positions.end());
+    std::vector<int> seen(tris.size(), 0);
+    for (std::size_t p = 0; p < positions.size(); ++p) {
+      ASSERT_EQ(positions[p], static_cast<std::int64_t>(p)) << c.what << ": a position lost or doubled";
+      ++seen.at(static_cast<std::size_t>(tr.faces[p]));
+    }
+    EXPECT_THAT(seen, ::testing::Each(1)) << c.what;
+    EXPECT_EQ(occ.triangles(), tris) << c.what;
+    EXPECT_EQ(tr.depth, wide_depth(tr, 0)) << c.what;
+    EXPECT_LE(detail::stack_needed(tr.depth), detail::STACK_DEPTH) << c.what;
+    // Lanes past a packet's triangles are points, which never hit.
+    for (std::size_t p = 0; p < tr.packets.size(); ++p) {
+      const std::int64_t end = p + 1 < tr.packet_start.size() ? tr.packet_start[p + 1]
+                                                              : static_cast<std::int64_t>(tris.size());
+      for (auto lane = static_cast<std::size_t>(end - tr.packet_start[p]); lane < detail::WIDTH; ++lane) {
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(tr.packets[p].a[k][lane], tr.packets[p].b[k][lane]) << c.what;
+          EXPECT_EQ(tr.packets[p].a[k][lane], tr.packets[p].c[k][lane]) << c.what;
+        }
+      }
+    }
+  }
+  // The slabs' few large triangles part from the boxes' many small ones: the
+  // root's children are far from even.
+  const Occluder building(cases[0].mesh);
+  const detail::OccluderTraversal& tr = detail::traversal_of(building);
+  std::vector<int> visits(tr.packets.size(), 0);
+  std::size_t fewest = building.triangle_count(), most = 0;
+  for (int c = 0; c < tr.nodes[0].child_count; ++c) {
+    const std::size_t below = walk_tree_positions(tr, tr.nodes[0].child[c], visits).size();
+    fewest = std::min(fewest, below);
+    most = std::max(most, below);
+  }
+  EXPECT_GT(most, 4 * fewest);
+}
+
+// A building's mix of large slabs and small boxes, whose tree is uneven: rays
+// through corners and along edges of both, along the slabs' planes and edges,
+// and short ones, answer as testing every triangle does, one by one, side by
+// side and towards one direction.
+TEST_P(OccluderWalk, UnevenTreeEqualsBruteForceThroughEdges) {
+  std::mt19937_64 rng(4242);
+  const TriangleMesh mesh = slabs_and_boxes(rng);
+  const auto tris = mesh.triangles();
+  const Occluder occluder(mesh);
+  const Caster occ(occluder, GetParam());
+  std::uniform_real_distribution<double> where(-5.0, 45.0), unit(0.0, 1.0);
+  std::normal_distribution<double> g;
+  std::uniform_int_distribution<std::size_t> pick(0, tris.size() - 1);
+  std::vector<Point3> origins, directions;
+  std::vector<double> limits;
+  std::vector<bool> expected;
+  for (int i = 0; i < 3000; ++i) {
+    Point3 o = {where(rng), where(rng), 20.0 * unit(rng) - 1.0};
+    Point3 d = {g(rng), g(rng), g(rng)};
+    // Most of the triangles are the boxes'; every third ray aims at a slab or facade.
+    const Triangle& t = tris[i % 3 == 0 ? static_cast<std::size_t>(i / 3 % 20) : pick(rng)];
+    const int kind = i % 5;
+    if (kind < 3) {  // a corner, a point on an edge, a point inside
+      const double s = kind == 0 ? 0.0 : unit(rng), r = kind == 2 ? unit(rng) * (1.0 - s) : 0.0;
+      for (int k = 0; k < 3; ++k) d[k] = t[0][k] + s * (t[1][k] - t[0][k]) + r * (t[2][k] - t[0][k]) - o[k];
+    } else if (kind == 3) {  // along an axis through a corner, grazing the slabs' edges and planes
+      const int axis = i / 5 % 3;
+      o = t[i % 3];
+      o[axis] -= 50.0;
+      d = {0, 0, 0};
+      d[axis] = 1.0;
+    }
+    const double max_t = i % 4 == 0 ? 0.999 + 0.002 * unit(rng) : inf;
+    origins.push_back(o);
+    directions.push_back(d);
+    limits.push_back(max_t);
+    expected.push_back(brute_force(tris, o, d, max_t));
+    ASSERT_EQ(occ.any_hit(o, d, max_t), expected.back())
+        << "ray " << i << " o " << o[0] << "," << o[1] << "," << o[2] << " d " << d[0] << "," << d[1] << "," << d[2];
+  }
+  EXPECT_EQ(occ.any_hit(origins, directions, limits), expected);
+  const auto hits = std::count(expected.begin(), expected.end(), true);
+  EXPECT_GT(hits, 600);
+  EXPECT_LT(hits, 2900);
+  for (const Point3& d : {Point3{0.3, -0.5, 0.8}, Point3{0, 0, 1}, Point3{1, 0, 0}}) {
+    std::vector<Point3> toward;
+    for (std::size_t i = 0; i < 600; ++i) {
+      const Triangle& t = tris[i % 2 == 0 ? i / 2 % 20 : pick(rng)];
+      const double s = i % 3 == 0 ? 0.0 : unit(rng), back = 0.5 + 30.0 * unit(rng);
+      Point3 o;
+      for (int k = 0; k < 3; ++k) o[k] = t[0][k] + s * (t[1][k] - t[0][k]) - back * d[k];
+      toward.push_back(o);
+    }
+    std::vector<bool> want;
+    for (const Point3& o : toward) want.push_back(brute_force(tris, o, d, inf));
+    EXPECT_EQ(occ.any_hit_towards(toward, d, inf), want) << d[0] << "," << d[1] << "," << d[2];
+  }
 }
 
 // Origins that stress the grid for direction d: on corners and on points of edges
