@@ -276,7 +276,10 @@ test('a long run answers pings, and an aborted call is never answered and its ch
   await assert.rejects(run);
   await eventually(() => !children.some(alive), 'the child to end');
   await client.ping();
-  assert.deepEqual(errors, []);
+  // Progress the server sent before it read the cancellation may still arrive,
+  // and the client, having forgotten the token, says so; anything else is a fault.
+  const inFlight = /^Received a progress notification for an unknown token: .*"progressToken":\d+\}\}$/s;
+  assert.deepEqual(errors.filter((error) => !inFlight.test(error.message)), []);
 }));
 
 test('close ends an idle server at once, and a busy one without leaving a child', async () => {
