@@ -313,10 +313,13 @@ void BM_rays_embree(benchmark::State& state) {
   const auto set = static_cast<RaySet>(state.range(1));
   const bool ordered = state.range(2) != 0;
   Fixture& f = fixture(triangles);
+  std::vector<std::uint8_t> answers;
   run_rays(
       state, f, set, key(triangles, set, "embree", ordered),
       [&](const Rays& r) {
-        return one_by_one(r, [&](const Point3& o, const Point3& d) { return f.embree->any_hit(o, d, inf); });
+        answers.resize(r.origins.size());
+        f.embree->any_hit_1(r.origins, r.directions[0], inf, answers);
+        return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
       },
       ordered);
 }
@@ -329,6 +332,19 @@ void BM_rays_embree_coherent(benchmark::State& state) {
   const bool stream = state.range(2) != 0;
   Fixture& f = fixture(triangles);
   std::vector<std::uint8_t> answers;
+  if (!f.ordered.contains(set)) f.ordered[set] = spatial_order(f.rays[set]);
+  {
+    // Against rtcOccluded1 on the same rays: the forms must answer alike.
+    const Rays& r = f.ordered[set];
+    std::vector<std::uint8_t> one(r.origins.size());
+    answers.resize(r.origins.size());
+    f.embree->any_hit_1(r.origins, r.directions[0], inf, one);
+    if (stream) f.embree->any_hit_stream(r.origins, r.directions[0], inf, answers);
+    else f.embree->any_hit_16(r.origins, r.directions[0], inf, answers);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) differ += one[i] != answers[i];
+    state.counters["differ from rtcOccluded1"] = static_cast<double>(differ);
+  }
   run_rays(
       state, f, set, key(triangles, set, stream ? "embree 1M coherent" : "embree 16", true),
       [&](const Rays& r) {
@@ -571,8 +587,9 @@ struct RunPass {
 struct RunRays {
   std::vector<RunPass> passes;
   std::size_t rays = 0;
-  std::size_t embree_disagreements = 0;  // Embree's float geometry against our exact answer
-  std::string wrong;                     // "" when every check passed
+  std::size_t embree_disagreements = 0;       // Embree's float geometry against our exact answer
+  std::size_t embree_form_disagreements = 0;  // Embree's packets and stream against its rtcOccluded1
+  std::string wrong;                          // "" when every check passed
 };
 
 // The groups sunlit_matrix casts for these samples and suns.
@@ -646,6 +663,18 @@ void check_pass(RunRays& out, const RunPass& pass) {
       }
       if (!sampled) ++out.embree_disagreements;
     }
+  }
+  // Embree's three forms on the same rays answer alike, or the yardstick is not one.
+  std::vector<std::uint8_t> one, sixteen, stream;
+  for (const RunGroup& group : pass.groups) {
+    const std::size_t n = group.ordered.origins.size();
+    one.resize(n);
+    sixteen.resize(n);
+    stream.resize(n);
+    pass.embree->any_hit_1(group.ordered.origins, group.sun, inf, one);
+    pass.embree->any_hit_16(group.ordered.origins, group.sun, inf, sixteen);
+    pass.embree->any_hit_stream(group.ordered.origins, group.sun, inf, stream);
+    for (std::size_t i = 0; i < n; ++i) out.embree_form_disagreements += (one[i] != sixteen[i]) + (one[i] != stream[i]);
   }
   // The shared set-up answers as one call per group.
   std::vector<std::uint8_t> shared;
@@ -742,10 +771,7 @@ void BM_run_rays(benchmark::State& state) {
         switch (mode) {
           case RunMode::ours:
           case RunMode::ours_shared: pass->ours->any_hit_towards(group.origins, group.sun, inf, answers); break;
-          case RunMode::embree:
-            for (std::size_t i = 0; i < group.origins.size(); ++i)
-              answers[i] = pass->embree->any_hit(group.origins[i], group.sun, inf);
-            break;
+          case RunMode::embree: pass->embree->any_hit_1(group.origins, group.sun, inf, answers); break;
           case RunMode::embree_16: pass->embree->any_hit_16(group.ordered.origins, group.sun, inf, answers); break;
           case RunMode::embree_stream:
             pass->embree->any_hit_stream(group.ordered.origins, group.sun, inf, answers);
@@ -765,6 +791,7 @@ void BM_run_rays(benchmark::State& state) {
   state.counters["rays/s"] = benchmark::Counter(cast, benchmark::Counter::kIsRate);
   state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(rays);
   state.counters["embree disagreements"] = static_cast<double>(all.embree_disagreements);
+  state.counters["embree form disagreements"] = static_cast<double>(all.embree_form_disagreements);
   if (mode == RunMode::ours_shared) state.counters["largest grid MB"] = static_cast<double>(grid_bytes) / 1048576.0;
 }
 
