@@ -833,12 +833,13 @@ void register_run_rays() {
           ->Args({mode, pass, 0})
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
-  // The whole run at map coordinates, against the same at the zero above.
-  for (const int mode : {0, 4, 1, 2, 3})
-    benchmark::RegisterBenchmark("BM_run_rays", BM_run_rays)
-        ->Args({mode, -1, 1})
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(0.3);
+  // The same at map coordinates, against the same at the zero above.
+  for (const int pass : {-1, 0, 1, 2})
+    for (const int mode : {0, 4, 1, 2, 3})
+      benchmark::RegisterBenchmark("BM_run_rays", BM_run_rays)
+          ->Args({mode, pass, 1})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
 }
 // ---- end of the rays of a real run ----
 
