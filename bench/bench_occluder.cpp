@@ -313,10 +313,13 @@ void BM_rays_embree(benchmark::State& state) {
   const auto set = static_cast<RaySet>(state.range(1));
   const bool ordered = state.range(2) != 0;
   Fixture& f = fixture(triangles);
+  std::vector<std::uint8_t> answers;
   run_rays(
       state, f, set, key(triangles, set, "embree", ordered),
       [&](const Rays& r) {
-        return one_by_one(r, [&](const Point3& o, const Point3& d) { return f.embree->any_hit(o, d, inf); });
+        answers.resize(r.origins.size());
+        f.embree->any_hit_1(r.origins, r.directions[0], inf, answers);
+        return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
       },
       ordered);
 }
@@ -329,6 +332,19 @@ void BM_rays_embree_coherent(benchmark::State& state) {
   const bool stream = state.range(2) != 0;
   Fixture& f = fixture(triangles);
   std::vector<std::uint8_t> answers;
+  if (!f.ordered.contains(set)) f.ordered[set] = spatial_order(f.rays[set]);
+  {
+    // Against rtcOccluded1 on the same rays: the forms must answer alike.
+    const Rays& r = f.ordered[set];
+    std::vector<std::uint8_t> one(r.origins.size());
+    answers.resize(r.origins.size());
+    f.embree->any_hit_1(r.origins, r.directions[0], inf, one);
+    if (stream) f.embree->any_hit_stream(r.origins, r.directions[0], inf, answers);
+    else f.embree->any_hit_16(r.origins, r.directions[0], inf, answers);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) differ += one[i] != answers[i];
+    state.counters["differ from rtcOccluded1"] = static_cast<double>(differ);
+  }
   run_rays(
       state, f, set, key(triangles, set, stream ? "embree 1M coherent" : "embree 16", true),
       [&](const Rays& r) {
@@ -571,17 +587,22 @@ struct RunPass {
 struct RunRays {
   std::vector<RunPass> passes;
   std::size_t rays = 0;
-  std::size_t embree_disagreements = 0;  // Embree's float geometry against our exact answer
-  std::string wrong;                     // "" when every check passed
+  std::size_t embree_disagreements = 0;       // Embree's float geometry against our exact answer
+  std::size_t embree_form_disagreements = 0;  // Embree's packets and stream against its rtcOccluded1
+  std::string wrong;                          // "" when every check passed
 };
 
-// The groups sunlit_matrix casts for these samples and suns.
+// The groups sunlit_matrix casts for these samples and suns, the scene moved by `by`.
 void add_pass(RunRays& out, std::string name, const TriangleMesh& mesh,
-              const std::vector<const quembra::core::SamplePoints*>& parts, std::span<const Point3> suns) {
+              const std::vector<const quembra::core::SamplePoints*>& parts, std::span<const Point3> suns,
+              const Point3& by) {
+  using quembra::core::add;
   using quembra::core::SAMPLE_BLOCK;
   RunPass pass;
   pass.name = std::move(name);
-  pass.mesh = mesh;
+  std::vector<Point3> moved = mesh.vertices();
+  for (Point3& v : moved) v = add(v, by);
+  pass.mesh = TriangleMesh(std::move(moved), std::vector<Face>(mesh.faces()));
   std::size_t expected = 0;
   for (const quembra::core::SamplePoints* samples : parts) {
     expected += quembra::core::candidate_rays(*samples, suns);
@@ -590,8 +611,10 @@ void add_pass(RunRays& out, std::string name, const TriangleMesh& mesh,
     const bool blocks = samples->size() > SAMPLE_BLOCK;
     const std::size_t first_shared = pass.shared.size();
     if (blocks) {
+      quembra::core::Bounds3 box = *quembra::core::bounds_of(positions);
+      box = {add(box.lo, by), add(box.hi, by)};
       for (const Point3& sun : suns)
-        if (sun[2] > 0.0) pass.shared.push_back({*quembra::core::bounds_of(positions), samples->size(), sun, {}});
+        if (sun[2] > 0.0) pass.shared.push_back({box, samples->size(), sun, {}});
     }
     for (std::size_t begin = 0; begin < samples->size(); begin += SAMPLE_BLOCK) {
       std::size_t shared = first_shared;
@@ -601,7 +624,7 @@ void add_pass(RunRays& out, std::string name, const TriangleMesh& mesh,
         RunGroup group;
         group.sun = sun;
         for (std::size_t i = begin; i < end; ++i)
-          if (quembra::core::dot(normals[i], sun) > 0.0) group.origins.push_back(positions[i]);
+          if (quembra::core::dot(normals[i], sun) > 0.0) group.origins.push_back(add(positions[i], by));
         if (group.origins.empty()) continue;
         group.ordered = spatial_order({group.origins, std::vector<Point3>(group.origins.size(), sun)});
         pass.rays += group.origins.size();
@@ -647,6 +670,18 @@ void check_pass(RunRays& out, const RunPass& pass) {
       if (!sampled) ++out.embree_disagreements;
     }
   }
+  // Embree's three forms on the same rays answer alike, or the yardstick is not one.
+  std::vector<std::uint8_t> one, sixteen, stream;
+  for (const RunGroup& group : pass.groups) {
+    const std::size_t n = group.ordered.origins.size();
+    one.resize(n);
+    sixteen.resize(n);
+    stream.resize(n);
+    pass.embree->any_hit_1(group.ordered.origins, group.sun, inf, one);
+    pass.embree->any_hit_16(group.ordered.origins, group.sun, inf, sixteen);
+    pass.embree->any_hit_stream(group.ordered.origins, group.sun, inf, stream);
+    for (std::size_t i = 0; i < n; ++i) out.embree_form_disagreements += (one[i] != sixteen[i]) + (one[i] != stream[i]);
+  }
   // The shared set-up answers as one call per group.
   std::vector<std::uint8_t> shared;
   for (const SharedSun& set : pass.shared) {
@@ -666,46 +701,69 @@ void check_pass(RunRays& out, const RunPass& pass) {
   }
 }
 
-RunRays make_run_rays() {
-  namespace fs = std::filesystem;
-  const fs::path model = fs::temp_directory_path() / ("orvant-bench-" + std::to_string(RUN_SIZE.flats()) + "-" +
-                                                      std::to_string(::getpid()) + ".ifc");
-  std::ofstream(model, std::ios::binary) << quembra::example::example_ifc(RUN_SIZE);
-  const std::string zone = "Australia/Sydney";
-  const quembra::PipelineResult run = quembra::run_assessment(
-      model,
-      {.timezone = zone,
-       .scene_config = quembra::ingest::SceneConfig{.timezone = zone, .floor_patch_spacing_m = RUN_PATCH_GRID_M}});
-  const quembra::MassingResult massing = quembra::run_massing(model, {.timezone = zone});
-  fs::remove(model);
+// The run's scene, or a copy moved to map coordinates as a georeferenced export
+// stands (MGA zone 56, Sydney): the same rays, far from the coordinates' zero.
+constexpr Point3 MGA_OFFSET = {334512.0, 6251234.0, 0.0};
+
+struct RunScenes {
+  quembra::PipelineResult run;
+  quembra::MassingResult massing;
+};
+
+const RunScenes& run_scenes() {
+  static const RunScenes scenes = [] {
+    namespace fs = std::filesystem;
+    const fs::path model = fs::temp_directory_path() / ("orvant-bench-" + std::to_string(RUN_SIZE.flats()) + "-" +
+                                                        std::to_string(::getpid()) + ".ifc");
+    std::ofstream(model, std::ios::binary) << quembra::example::example_ifc(RUN_SIZE);
+    const std::string zone = "Australia/Sydney";
+    RunScenes out{quembra::run_assessment(
+                      model, {.timezone = zone,
+                              .scene_config = quembra::ingest::SceneConfig{.timezone = zone,
+                                                                           .floor_patch_spacing_m = RUN_PATCH_GRID_M}}),
+                  quembra::run_massing(model, {.timezone = zone})};
+    fs::remove(model);
+    return out;
+  }();
+  return scenes;
+}
+
+RunRays make_run_rays(const Point3& by) {
+  const quembra::PipelineResult& run = run_scenes().run;
+  const quembra::MassingResult& massing = run_scenes().massing;
   RunRays out;
   const quembra::FloorPatch& floor = *run.instants->floor;
   const std::vector<Point3>& suns = floor.sun_vectors;  // the run's own
   if (!(massing.scene.orientation == run.scene.orientation)) out.wrong = "the massing run stands the model otherwise";
   const quembra::ingest::Scene& scene = run.scene;
-  add_pass(out, "glazing and open space", scene.occluders, {&scene.window_samples, &scene.open_space_samples}, suns);
-  add_pass(out, "floors", *scene.glazed_occluders, {&*scene.floor_samples}, suns);
+  add_pass(out, "glazing and open space", scene.occluders, {&scene.window_samples, &scene.open_space_samples}, suns,
+           by);
+  add_pass(out, "floors", *scene.glazed_occluders, {&*scene.floor_samples}, suns, by);
   add_pass(out, "facades and ground", massing.scene.occluders,
-           {&massing.scene.facade_samples, &massing.scene.ground_samples}, suns);
+           {&massing.scene.facade_samples, &massing.scene.ground_samples}, suns, by);
   for (const RunPass& pass : out.passes) check_pass(out, pass);
   return out;
 }
 
-RunRays& run_rays() {
-  static RunRays rays = make_run_rays();
-  return rays;
+// at: 0 the run's own scene, 1 the copy at MGA_OFFSET.
+RunRays& run_rays(std::int64_t at) {
+  static RunRays here = make_run_rays({0.0, 0.0, 0.0});
+  if (at == 0) return here;
+  static RunRays far = make_run_rays(MGA_OFFSET);
+  return far;
 }
 
 // Modes: ours as the run casts (one call per group), Embree's rtcOccluded1 in the
 // run's order, rtcOccluded16 on 4 x 4 tiles and rtcOccluded1M coherent, both in
-// spatial order. range(1) picks a pass; -1 is the whole run.
+// spatial order. range(1) picks a pass; -1 is the whole run. range(2) 1 moves the
+// scene to map coordinates.
 // ours_shared casts as the sunlit matrix does: a sample set of more than one block
 // sets each sun's rays up once for all its blocks.
 enum class RunMode { ours, embree, embree_16, embree_stream, ours_shared };
 
 void BM_run_rays(benchmark::State& state) {
   const auto mode = static_cast<RunMode>(state.range(0));
-  RunRays& all = run_rays();
+  RunRays& all = run_rays(state.range(2));
   if (!all.wrong.empty()) {
     state.SkipWithError(all.wrong.c_str());
     return;
@@ -742,10 +800,7 @@ void BM_run_rays(benchmark::State& state) {
         switch (mode) {
           case RunMode::ours:
           case RunMode::ours_shared: pass->ours->any_hit_towards(group.origins, group.sun, inf, answers); break;
-          case RunMode::embree:
-            for (std::size_t i = 0; i < group.origins.size(); ++i)
-              answers[i] = pass->embree->any_hit(group.origins[i], group.sun, inf);
-            break;
+          case RunMode::embree: pass->embree->any_hit_1(group.origins, group.sun, inf, answers); break;
           case RunMode::embree_16: pass->embree->any_hit_16(group.ordered.origins, group.sun, inf, answers); break;
           case RunMode::embree_stream:
             pass->embree->any_hit_stream(group.ordered.origins, group.sun, inf, answers);
@@ -759,12 +814,14 @@ void BM_run_rays(benchmark::State& state) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cast = static_cast<double>(rays) * static_cast<double>(state.iterations());
   static const char* const who[] = {"ours", "embree", "embree 16", "embree 1M coherent", "ours shared"};
-  const std::string set = state.range(1) >= 0 ? ", " + passes[0]->name : "";
+  const std::string set = (state.range(1) >= 0 ? ", " + passes[0]->name : "") +
+                          (state.range(2) == 1 ? " at MGA coordinates" : "");
   rate[std::to_string(RUN_SIZE.flats()) + "-flat run" + set + ": " + who[state.range(0)]] = cast / seconds;
   state.counters["rays"] = static_cast<double>(rays);
   state.counters["rays/s"] = benchmark::Counter(cast, benchmark::Counter::kIsRate);
   state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(rays);
   state.counters["embree disagreements"] = static_cast<double>(all.embree_disagreements);
+  state.counters["embree form disagreements"] = static_cast<double>(all.embree_form_disagreements);
   if (mode == RunMode::ours_shared) state.counters["largest grid MB"] = static_cast<double>(grid_bytes) / 1048576.0;
 }
 
@@ -773,7 +830,14 @@ void register_run_rays() {
   for (const int pass : {-1, 0, 1, 2})
     for (const int mode : {0, 4, 1, 2, 3})
       benchmark::RegisterBenchmark("BM_run_rays", BM_run_rays)
-          ->Args({mode, pass})
+          ->Args({mode, pass, 0})
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(0.3);
+  // The same at map coordinates, against the same at the zero above.
+  for (const int pass : {-1, 0, 1, 2})
+    for (const int mode : {0, 4, 1, 2, 3})
+      benchmark::RegisterBenchmark("BM_run_rays", BM_run_rays)
+          ->Args({mode, pass, 1})
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.3);
 }

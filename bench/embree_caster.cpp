@@ -12,6 +12,8 @@ namespace quembra::bench {
 struct EmbreeCaster::State {
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
+  RTCRay16 packet;
+  std::vector<RTCRay> stream;
 };
 
 EmbreeCaster::EmbreeCaster(const core::TriangleMesh& mesh) : state_(std::make_unique<State>()) {
@@ -42,28 +44,49 @@ EmbreeCaster::~EmbreeCaster() {
 
 namespace {
 
-RTCRay ray_of(const core::Point3& o, const core::Point3& d, double max_t) {
-  RTCRay ray{};
+constexpr float TNEAR = 1e-9f;
+
+// Every field of the ray, written where Embree reads it.
+void fill(RTCRay& ray, const core::Point3& o, const core::Point3& d, float tfar, unsigned id) {
   ray.org_x = static_cast<float>(o[0]);
   ray.org_y = static_cast<float>(o[1]);
   ray.org_z = static_cast<float>(o[2]);
+  ray.tnear = TNEAR;
   ray.dir_x = static_cast<float>(d[0]);
   ray.dir_y = static_cast<float>(d[1]);
   ray.dir_z = static_cast<float>(d[2]);
-  ray.tnear = 1e-9f;
-  ray.tfar = static_cast<float>(max_t);
+  ray.time = 0.0f;
+  ray.tfar = tfar;
   ray.mask = 0xFFFFFFFFu;
-  return ray;
+  ray.id = id;
+  ray.flags = 0;
 }
+
+// Embree marks an occluded ray with tfar = -inf.
+bool occluded(float tfar) { return tfar < 0.0f; }
 
 }  // namespace
 
 bool EmbreeCaster::any_hit(const core::Point3& o, const core::Point3& d, double max_t) const {
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
-  RTCRay ray = ray_of(o, d, max_t);
+  RTCRay ray;
+  fill(ray, o, d, static_cast<float>(max_t), 0);
   rtcOccluded1(state_->scene, &context, &ray);
-  return ray.tfar < 0.0f;  // Embree marks an occluded ray with tfar = -inf
+  return occluded(ray.tfar);
+}
+
+void EmbreeCaster::any_hit_1(std::span<const core::Point3> origins, const core::Point3& d, double max_t,
+                             std::span<std::uint8_t> hits) const {
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  const auto tfar = static_cast<float>(max_t);
+  RTCRay ray;
+  for (std::size_t i = 0; i < origins.size(); ++i) {
+    fill(ray, origins[i], d, tfar, static_cast<unsigned>(i));
+    rtcOccluded1(state_->scene, &context, &ray);
+    hits[i] = occluded(ray.tfar);
+  }
 }
 
 void EmbreeCaster::any_hit_16(std::span<const core::Point3> origins, const core::Point3& d, double max_t,
@@ -71,25 +94,33 @@ void EmbreeCaster::any_hit_16(std::span<const core::Point3> origins, const core:
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+  const auto tfar = static_cast<float>(max_t);
+  RTCRay16& rays = state_->packet;
+  // What Embree leaves alone is written once per call.
+  for (int k = 0; k < 16; ++k) {
+    rays.dir_x[k] = static_cast<float>(d[0]);
+    rays.dir_y[k] = static_cast<float>(d[1]);
+    rays.dir_z[k] = static_cast<float>(d[2]);
+    rays.tnear[k] = TNEAR;
+    rays.time[k] = 0.0f;
+    rays.mask[k] = 0xFFFFFFFFu;
+    rays.flags[k] = 0;
+  }
+  alignas(64) int valid[16];
   for (std::size_t begin = 0; begin < origins.size(); begin += 16) {
     const std::size_t n = std::min<std::size_t>(16, origins.size() - begin);
-    alignas(64) int valid[16];
-    RTCRay16 rays{};
-    for (std::size_t k = 0; k < 16; ++k) {
-      valid[k] = k < n ? -1 : 0;
-      const core::Point3& o = origins[begin + std::min(k, n - 1)];
+    for (std::size_t k = 0; k < n; ++k) {
+      const core::Point3& o = origins[begin + k];
+      valid[k] = -1;
       rays.org_x[k] = static_cast<float>(o[0]);
       rays.org_y[k] = static_cast<float>(o[1]);
       rays.org_z[k] = static_cast<float>(o[2]);
-      rays.dir_x[k] = static_cast<float>(d[0]);
-      rays.dir_y[k] = static_cast<float>(d[1]);
-      rays.dir_z[k] = static_cast<float>(d[2]);
-      rays.tnear[k] = 1e-9f;
-      rays.tfar[k] = static_cast<float>(max_t);
-      rays.mask[k] = 0xFFFFFFFFu;
+      rays.tfar[k] = tfar;
+      rays.id[k] = static_cast<unsigned>(begin + k);
     }
+    for (std::size_t k = n; k < 16; ++k) valid[k] = 0;
     rtcOccluded16(valid, state_->scene, &context, &rays);
-    for (std::size_t k = 0; k < n; ++k) hits[begin + k] = rays.tfar[k] < 0.0f;
+    for (std::size_t k = 0; k < n; ++k) hits[begin + k] = occluded(rays.tfar[k]);
   }
 }
 
@@ -98,10 +129,12 @@ void EmbreeCaster::any_hit_stream(std::span<const core::Point3> origins, const c
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
-  std::vector<RTCRay> rays(origins.size());
-  for (std::size_t i = 0; i < origins.size(); ++i) rays[i] = ray_of(origins[i], d, max_t);
-  rtcOccluded1M(state_->scene, &context, rays.data(), static_cast<unsigned>(rays.size()), sizeof(RTCRay));
-  for (std::size_t i = 0; i < origins.size(); ++i) hits[i] = rays[i].tfar < 0.0f;
+  const auto tfar = static_cast<float>(max_t);
+  std::vector<RTCRay>& rays = state_->stream;
+  if (rays.size() < origins.size()) rays.resize(origins.size());
+  for (std::size_t i = 0; i < origins.size(); ++i) fill(rays[i], origins[i], d, tfar, static_cast<unsigned>(i));
+  rtcOccluded1M(state_->scene, &context, rays.data(), static_cast<unsigned>(origins.size()), sizeof(RTCRay));
+  for (std::size_t i = 0; i < origins.size(); ++i) hits[i] = occluded(rays[i].tfar);
 }
 
 }  // namespace quembra::bench

@@ -37,7 +37,7 @@ struct Children {
   void add(const Bounds3& box, std::int32_t ref) { child[count++] = {box, ref}; }
 };
 
-void fill_wide_node(WideNode& w, const Children& children) {
+void fill_wide_node(WideNode& w, const Children& children, const Point3& origin) {
   w.child_count = children.count;
   for (int i = 0; i < children.count; ++i) {
     const Bounds3& b = children.child[i].box;
@@ -51,8 +51,8 @@ void fill_wide_node(WideNode& w, const Children& children) {
     }
     const double pad = 1e-8 * extent + 1e-12 * (1.0 + magnitude);
     for (int k = 0; k < 3; ++k) {
-      w.lo[k][i] = float_below(b.lo[k] - pad);
-      w.hi[k][i] = float_above(b.hi[k] + pad);
+      w.lo[k][i] = float_below(b.lo[k] - pad - origin[k]);
+      w.hi[k][i] = float_above(b.hi[k] + pad - origin[k]);
     }
     w.child[i] = children.child[i].ref;
   }
@@ -220,6 +220,18 @@ class WalkBuilder {
  public:
   WalkBuilder(const TriangleMesh& mesh, OccluderTraversal& traversal)
       : vertices_(mesh.vertices()), faces_(mesh.faces()), traversal_(traversal) {
+    // The frame's origin first, the middle of every corner's extent, so the
+    // splits are weighed at the model's own scale wherever it stands.
+    Bounds3 all = {{inf, inf, inf}, {-inf, -inf, -inf}};
+    for (const Face& f : faces_) {
+      for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < 3; ++k) grow(all.lo[k], all.hi[k], vertices_[f[c]][k]);
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      const double middle = 0.5 * all.lo[k] + 0.5 * all.hi[k];
+      traversal_.origin[k] = std::isfinite(middle) ? middle : 0.0;
+    }
     items_.resize(faces_.size());
     for (std::size_t i = 0; i < faces_.size(); ++i) {
       Item& it = items_[i];
@@ -228,8 +240,8 @@ class WalkBuilder {
         double lo = inf, hi = -inf;
         for (int c = 0; c < 3; ++c) grow(lo, hi, vertices_[faces_[i][c]][k]);
         if (!(lo <= hi)) lo = hi = 0.0;  // all NaN: it never hits, so may sit anywhere
-        it.lo[k] = to_float(lo);
-        it.hi[k] = to_float(hi);
+        it.lo[k] = to_float(lo - traversal_.origin[k]);
+        it.hi[k] = to_float(hi - traversal_.origin[k]);
       }
     }
   }
@@ -249,11 +261,18 @@ class WalkBuilder {
       Bounds3 box;
       const std::int32_t ref = packet(all, box);
       top.add(box, ref);
-      fill_wide_node(traversal_.nodes[0], top);
+      fill_wide_node(traversal_.nodes[0], top, traversal_.origin);
       traversal_.depth = 1;
     } else {
       Bounds3 box;
       wide_node(all, box);
+    }
+    const WideNode& root = traversal_.nodes[0];
+    for (int i = 0; i < root.child_count; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        traversal_.reach = std::max({traversal_.reach, std::fabs(static_cast<double>(root.lo[k][i])),
+                                     std::fabs(static_cast<double>(root.hi[k][i]))});
+      }
     }
     traversal_.faces.resize(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) traversal_.faces[i] = items_[i].face;
@@ -264,7 +283,8 @@ class WalkBuilder {
   static constexpr float inf_f = std::numeric_limits<float>::infinity();
   static constexpr int BINS = 32;
 
-  // A triangle's box, less any NaN, within a range whose centres stay finite.
+  // A triangle's box relative to the origin, less any NaN, within a range whose
+  // centres stay finite.
   struct Item {
     float lo[3], hi[3];
     std::int64_t face;
@@ -483,7 +503,7 @@ class WalkBuilder {
                 : Bounds3{{std::min(box.lo[0], b.lo[0]), std::min(box.lo[1], b.lo[1]), std::min(box.lo[2], b.lo[2])},
                           {std::max(box.hi[0], b.hi[0]), std::max(box.hi[1], b.hi[1]), std::max(box.hi[2], b.hi[2])}};
     }
-    fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], mine);
+    fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], mine, traversal_.origin);
     --wide_level_;
     return self;
   }

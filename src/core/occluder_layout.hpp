@@ -49,9 +49,11 @@ static_assert(stack_needed((MAX_BINARY_DEPTH - 1) / (FOLDED_LEVELS + 1) + 1) <= 
 
 // Boxes in single precision, rounded outward, so an eight-wide node is four cache lines: the
 // walk is bound by memory latency. The slab test allows for the rounding, so it
-// never culls a box the exact test would pass.
+// never culls a box the exact test would pass. The boxes are relative to the
+// traversal's origin, so a model far from its coordinates' zero (a site in map
+// coordinates) keeps the precision of one at the zero.
 struct alignas(64) WideNode {
-  float lo[3][NODE_WIDTH];  // per axis, per child; padded outward (see the builder)
+  float lo[3][NODE_WIDTH];  // per axis, per child, less the origin; padded outward (see the builder)
   float hi[3][NODE_WIDTH];
   std::int32_t child[NODE_WIDTH];  // >= 0 a wide node; < 0 the packet ~child
   std::int32_t child_count;
@@ -77,6 +79,10 @@ struct OccluderTraversal {
   int depth = 0;  // wide levels on the deepest path; 0 when empty
   // The largest corner coordinate in magnitude; NaN when some corner is not a number.
   double magnitude = 0.0;
+  // The point the boxes are relative to: the middle of the corners' extent.
+  Point3 origin{};
+  // The largest box coordinate in magnitude, relative to the origin.
+  double reach = 0.0;
 };
 
 // The walks below, each built for one instruction set. walk_ray and its siblings

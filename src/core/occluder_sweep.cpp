@@ -98,7 +98,7 @@ bool prepare(const OccluderTraversal& tr, std::uint32_t ref, const Point3& d, Pr
   const int lane = static_cast<int>(ref % WIDTH);
   const Point3 a = corner(pk.a, lane);
   const RayTriangleSetup t = ray_triangle_setup(d, a, corner(pk.b, lane), corner(pk.c, lane));
-  if (std::fabs(t.det) < PARALLEL_DET_EPSILON) return false;
+  if (!crosses_plane(t.det, t.e1, t.e2, d)) return false;
   const double sign = t.det < 0.0 ? -1.0 : 1.0;
   out = {a, scaled(t.e1, sign), t.e2, scaled(t.p, sign), sign * t.det, ref};
   return true;
@@ -136,11 +136,12 @@ struct Candidate {
 };
 
 // Whether child i's box, grown by pad, misses the window on one of the frame's axes.
-bool misses(const WideNode& n, int i, const Frame& f, const Window& win, double pad) {
+// The box is relative to the tree's origin; pad covers the rounding of adding it.
+bool misses(const OccluderTraversal& tr, const WideNode& n, int i, const Frame& f, const Window& win, double pad) {
   const Point3* axes[3] = {&f.u, &f.v, &f.w};
   Point3 centre, half;
   for (int k = 0; k < 3; ++k) {
-    centre[k] = 0.5 * (static_cast<double>(n.lo[k][i]) + static_cast<double>(n.hi[k][i]));
+    centre[k] = 0.5 * (static_cast<double>(n.lo[k][i]) + static_cast<double>(n.hi[k][i])) + tr.origin[k];
     half[k] = 0.5 * (static_cast<double>(n.hi[k][i]) - static_cast<double>(n.lo[k][i]));
   }
   for (int k = 0; k < 3; ++k) {
@@ -167,7 +168,7 @@ bool packets_in(const OccluderTraversal& tr, const Frame& f, const Window& win, 
     }
     const WideNode& n = tr.nodes[static_cast<std::size_t>(ref)];
     for (int i = 0; i < n.child_count; ++i) {
-      if (!misses(n, i, f, win, pad)) stack[top++] = n.child[i];
+      if (!misses(tr, n, i, f, win, pad)) stack[top++] = n.child[i];
     }
   }
   return true;
@@ -195,7 +196,7 @@ bool more_than(const OccluderTraversal& tr, const Frame& f, const Window& win, d
     }
     const WideNode& n = tr.nodes[static_cast<std::size_t>(p.ref)];
     for (int i = 0; i < n.child_count; ++i) {
-      if (misses(n, i, f, win, pad)) continue;
+      if (misses(tr, n, i, f, win, pad)) continue;
       const std::int32_t child = n.child[i];
       stack[top++] = {child, child < 0 ? static_cast<double>(WIDTH)
                                        : static_cast<double>(tr.triangles_below[static_cast<std::size_t>(child)])};
@@ -450,10 +451,12 @@ SweepPtr build(const OccluderTraversal& tr, const WalkKernels& walk, WalkVariant
   win.far = reach < inf ? win.far + reach + pad : inf;
   const std::size_t budget = always ? std::numeric_limits<std::uint32_t>::max()
                                     : std::min(rays, rays_per_call) / RAYS_PER_CANDIDATE;
+  // The limit holds all that sweep_bytes counts: the grid and the sweep itself.
+  if (max_bytes < sizeof(Sweep)) return {};
   std::unique_ptr<Sweep> s(new Sweep{tr, walk, variant, d, max_t, f, win, {}});
   std::vector<Candidate> candidates;
   if (!gather(tr, d, s->f, win, pad, budget, candidates)) return {};
-  if (!bin(candidates, win, rays, max_bytes, s->g)) return {};
+  if (!bin(candidates, win, rays, max_bytes - sizeof(Sweep), s->g)) return {};
   return SweepPtr(s.release());
 }
 

@@ -28,11 +28,13 @@ constexpr float SLAB_RELATIVE_SLACK = 16.0f / 16777216.0f;
 
 struct Ray {
   Double4 o[3];
+  Double4 o_local[3];  // relative to the boxes' origin
   Double4 d[3];
   Double4 inv[3];
   Double4 max_t;
+  Double4 dd;        // |d|^2, for the parallel cut-off
   bool parallel[3];  // the inverse direction is infinite on this axis
-  // The same ray in single precision for the slab test.
+  // The same ray in single precision, relative to the boxes' origin, for the slab test.
   Float8 o_f[3];
   Float8 inv_f[3];
   Float8 max_t_f;   // rounded up
@@ -66,14 +68,18 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   const Double4 v_s = select(negative, -v_det, v_det);
   const Double4 t_s = select(negative, -t_det, t_det);
   const Double4 slack = magnitude * (2.0 * BARYCENTRIC_TOLERANCE);
-  const Mask4 maybe = (magnitude >= PARALLEL_DET_EPSILON) & (u_s >= -slack) & (v_s >= -slack) &
-                      (u_s + v_s <= magnitude + slack) & (t_s > 0.0) & (t_s <= r.max_t * magnitude * (1.0 + 1e-12));
+  const Mask4 maybe = (u_s >= -slack) & (v_s >= -slack) & (u_s + v_s <= magnitude + slack) & (t_s > 0.0) &
+                      (t_s <= r.max_t * magnitude * (1.0 + 1e-12));
   if (maybe.bits() == 0) return false;
 
+  // crosses_plane, term for term.
+  const Double4 n1 = e1x * e1x + e1y * e1y + e1z * e1z;
+  const Double4 n2 = e2x * e2x + e2y * e2y + e2z * e2z;
+  const Mask4 crosses = det * det > PARALLEL_DET_EPSILON_SQUARED * (n1 * n2 * r.dd);
   const Double4 u = u_det / det;
   const Double4 v = v_det / det;
   const Double4 t = t_det / det;
-  const Mask4 ok = (magnitude >= PARALLEL_DET_EPSILON) & (u >= -BARYCENTRIC_TOLERANCE) & (v >= -BARYCENTRIC_TOLERANCE) &
+  const Mask4 ok = crosses & (u >= -BARYCENTRIC_TOLERANCE) & (v >= -BARYCENTRIC_TOLERANCE) &
                    (u + v <= 1.0 + BARYCENTRIC_TOLERANCE) & (t > SELF_HIT_EPSILON) & (t < r.max_t);
   return ok.bits() != 0;
 }
@@ -114,7 +120,7 @@ QUEMBRA_INLINE Double4 widened(const float* p) {
 }
 
 // The same test in double precision on the stored boxes, for the rare ray whose
-// inverse direction or origin a float cannot hold.
+// inverse direction or origin, or the slab distances they give, a float cannot hold.
 QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* entry_out) {
   unsigned hit = 0;
   for (int half = 0; half < NODE_WIDTH; half += WIDTH) {
@@ -124,10 +130,10 @@ QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* 
     for (int axis = 0; axis < 3; ++axis) {
       const Double4 lo = widened(n.lo[axis] + half), hi = widened(n.hi[axis] + half);
       if (r.parallel[axis]) {
-        inside &= (lo <= r.o[axis]) & (r.o[axis] <= hi);
+        inside &= (lo <= r.o_local[axis]) & (r.o_local[axis] <= hi);
       } else {
-        const Double4 t0 = (lo - r.o[axis]) * r.inv[axis];
-        const Double4 t1 = (hi - r.o[axis]) * r.inv[axis];
+        const Double4 t0 = (lo - r.o_local[axis]) * r.inv[axis];
+        const Double4 t1 = (hi - r.o_local[axis]) * r.inv[axis];
         entry = max(entry, min(t0, t1));
         exit = min(exit, max(t0, t1));
       }
@@ -208,31 +214,57 @@ QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   return w.exact ? step<true>(tr, w) : step<false>(tr, w);
 }
 
-QUEMBRA_INLINE void start(Walk& w, const Point3& o, const Point3& d, double max_t) {
-  Ray& r = w.r;
-  w.exact = false;
-  w.top = 0;
-  w.current = 0;
-  double offset = 0.0;
+// The slab distances in single precision stay below this, so none overflows.
+constexpr double MAX_SLAB_DISTANCE = 1e37;
+
+// The direction's share of a ray; false where a float cannot hold its inverse.
+QUEMBRA_INLINE bool set_direction(Ray& r, const Point3& d, double max_t) {
+  bool fits = true;
   for (int axis = 0; axis < 3; ++axis) {
     const double inv = 1.0 / d[axis];  // a zero gives an infinity of the zero's sign
     r.parallel[axis] = std::isinf(inv);
-    r.o[axis] = o[axis];
     r.d[axis] = d[axis];
     r.inv[axis] = inv;
-    const auto o_f = static_cast<float>(o[axis]);
-    r.o_f[axis] = o_f;
     r.inv_f[axis] = static_cast<float>(inv);
-    if (!std::isfinite(o[axis]) || std::fabs(o[axis]) > 1e30 || (!r.parallel[axis] && !(std::fabs(inv) < 1e30))) {
-      w.exact = true;
-    } else if (!r.parallel[axis]) {
-      offset += std::fabs(o[axis] - static_cast<double>(o_f)) * std::fabs(inv);
-    }
+    if (!r.parallel[axis] && !(std::fabs(inv) < 1e30)) fits = false;
   }
+  r.dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   r.max_t = max_t;
   r.max_t_f = max_t > 3e38 ? inf_f : float_above(max_t);
+  return fits;
+}
+
+// The origin's share, relative to the boxes' origin; false where a float cannot
+// hold it or the slab distances from it to the boxes.
+QUEMBRA_INLINE bool set_origin(const OccluderTraversal& tr, Ray& r, const Point3& o) {
+  bool fits = true;
+  double offset = 0.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double local = o[axis] - tr.origin[axis];
+    const auto o_f = static_cast<float>(local);
+    r.o[axis] = o[axis];
+    r.o_local[axis] = local;
+    r.o_f[axis] = o_f;
+    if (!(std::fabs(local) <= 1e30)) {  // also not a number
+      fits = false;
+    } else if (!r.parallel[axis]) {
+      const double inv = std::fabs(r.inv[axis][0]);
+      if (!((std::fabs(local) + tr.reach) * inv < MAX_SLAB_DISTANCE)) fits = false;
+      // The float's rounding, and the subtraction's (half an ulp of the result).
+      offset += (std::fabs(local - static_cast<double>(o_f)) + std::fabs(local) * 0x1p-52) * inv;
+    }
+  }
   // Entry and exit may each come from any axis, so both can be off by the sum.
   r.offset_f = float_above(2.0 * offset * (1.0 + 1e-6));
+  return fits;
+}
+
+QUEMBRA_INLINE void start(const OccluderTraversal& tr, Walk& w, const Point3& o, const Point3& d, double max_t) {
+  w.top = 0;
+  w.current = 0;
+  const bool direction_fits = set_direction(w.r, d, max_t);
+  const bool origin_fits = set_origin(tr, w.r, o);
+  w.exact = !(direction_fits && origin_fits);
 }
 
 // Rays walked side by side, a step of each in turn, so one ray's fetches arrive
@@ -390,7 +422,7 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
 QUEMBRA_INLINE bool walk_ray_body(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
   if (tr.nodes.empty()) return false;
   Walk w;
-  start(w, o, d, max_t);
+  start(tr, w, o, d, max_t);
   for (;;) {
     const Step s = step(tr, w);
     if (s != Step::more) return s == Step::hit;
@@ -405,10 +437,8 @@ QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::sp
     return;
   }
   // The direction's share of the set-up, once.
-  Walk w;
-  start(w, {0.0, 0.0, 0.0}, d, max_t);
-  const bool direction_exact = w.exact;
-  Ray& r = w.r;
+  Ray r;
+  const bool direction_exact = !set_direction(r, d, max_t);
   Octant oc;
   for (int axis = 0; axis < 3; ++axis) oc.near_is_hi[axis] = r.inv[axis][0] < 0.0;
   std::vector<std::uint64_t> keys, scratch;
@@ -425,20 +455,7 @@ QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::sp
         __builtin_prefetch(hits + ahead, 1);
       }
       const std::size_t i = begin + (keys[s] & POSITION_MASK);
-      const Point3& o = origins[i];
-      bool exact = direction_exact;
-      double offset = 0.0;
-      for (int axis = 0; axis < 3; ++axis) {
-        r.o[axis] = o[axis];
-        const auto o_f = static_cast<float>(o[axis]);
-        r.o_f[axis] = o_f;
-        if (!std::isfinite(o[axis]) || std::fabs(o[axis]) > 1e30) {
-          exact = true;
-        } else if (!r.parallel[axis]) {
-          offset += std::fabs(o[axis] - static_cast<double>(o_f)) * std::fabs(r.inv[axis][0]);
-        }
-      }
-      r.offset_f = float_above(2.0 * offset * (1.0 + 1e-6));
+      const bool exact = !set_origin(tr, r, origins[i]) || direction_exact;
       hits[i] = exact ? walk_oriented<true>(tr, r, oc, recent) : walk_oriented<false>(tr, r, oc, recent);
     }
   }
@@ -457,7 +474,7 @@ QUEMBRA_INLINE void walk_rays_body(const OccluderTraversal& tr, std::span<const 
   std::size_t next = 0;
   std::size_t active = 0;
   for (; active < LANES && next < n; ++active, ++next) {
-    start(walks[active], origins[next], directions[next], max_t[next * max_t_stride]);
+    start(tr, walks[active], origins[next], directions[next], max_t[next * max_t_stride]);
     ray_of[active] = next;
   }
   while (active > 0) {
@@ -469,7 +486,7 @@ QUEMBRA_INLINE void walk_rays_body(const OccluderTraversal& tr, std::span<const 
       }
       hits[ray_of[k]] = s == Step::hit;
       if (next < n) {  // the lane takes the next ray
-        start(walks[k], origins[next], directions[next], max_t[next * max_t_stride]);
+        start(tr, walks[k], origins[next], directions[next], max_t[next * max_t_stride]);
         ray_of[k] = next++;
         ++k;
       } else {  // the last lane moves into this one

@@ -9,8 +9,13 @@
 
 namespace quembra::core {
 
-// Below this |det| the ray runs in the triangle's plane and misses it.
+// Below this share of |e1| |e2| |d|, |det| is no more than rounding noise (a few
+// 1e-16 of that product for a ray in the plane): the ray runs in the triangle's
+// plane and misses it. A cut-off in proportion to the triangle and the ray, so a
+// ray in a large triangle's plane never hits far outside it, and a short
+// direction is no nearer parallel than a long one.
 inline constexpr double PARALLEL_DET_EPSILON = 1e-12;
+inline constexpr double PARALLEL_DET_EPSILON_SQUARED = PARALLEL_DET_EPSILON * PARALLEL_DET_EPSILON;
 // Barycentric slack so a ray through an edge shared by two triangles hits one of them.
 inline constexpr double BARYCENTRIC_TOLERANCE = 1e-9;
 // A ray never hits the surface it starts on: t must exceed this.
@@ -22,6 +27,16 @@ struct RayTriangleSetup {
   Point3 e1, e2, p;
   double det;
 };
+
+// Whether det is clear of the parallel cut-off, in squares so no root is taken;
+// the occluder's SIMD leaves evaluate the same terms in the same order. A
+// determinant of 0, or one that is not a number, is never clear.
+inline bool crosses_plane(double det, const Point3& e1, const Point3& e2, const Point3& d) {
+  const double n1 = e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2];
+  const double n2 = e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2];
+  const double nd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  return det * det > PARALLEL_DET_EPSILON_SQUARED * (n1 * n2 * nd);
+}
 
 inline RayTriangleSetup ray_triangle_setup(const Point3& d, const Point3& a, const Point3& b, const Point3& c) {
   const double e1x = b[0] - a[0], e1y = b[1] - a[1], e1z = b[2] - a[2];
@@ -41,7 +56,7 @@ inline bool ray_hits_triangle(const Point3& o, const Point3& d, const Point3& a,
   const double e2x = setup.e2[0], e2y = setup.e2[1], e2z = setup.e2[2];
   const double px = setup.p[0], py = setup.p[1], pz = setup.p[2];
   const double det = setup.det;
-  if (std::fabs(det) < PARALLEL_DET_EPSILON) return false;
+  if (!crosses_plane(det, setup.e1, setup.e2, d)) return false;
   const double sx = o[0] - a[0], sy = o[1] - a[1], sz = o[2] - a[2];
   const double u = (sx * px + sy * py + sz * pz) / det;
   const double qx = sy * e1z - sz * e1y;

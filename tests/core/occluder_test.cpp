@@ -14,6 +14,7 @@
 #include "core/occluder_layout.hpp"
 #include "core/primitives.hpp"
 #include "core/ray_triangle.hpp"
+#include "core/vector3.hpp"
 
 namespace quembra::core {
 namespace {
@@ -394,6 +395,125 @@ TEST_P(OccluderWalk, TowardsOneDirectionEqualsBruteForce) {
   }
 }
 
+// Where o + t d meets the plane of (a, b, c), as barycentric (u, v), in extended
+// precision: the test's own measure of where a hit lies.
+std::pair<long double, long double> crossing(const Point3& o, const Point3& d, const Point3& a, const Point3& b,
+                                             const Point3& c) {
+  using L = long double;
+  const L e1[3] = {L(b[0]) - a[0], L(b[1]) - a[1], L(b[2]) - a[2]};
+  const L e2[3] = {L(c[0]) - a[0], L(c[1]) - a[1], L(c[2]) - a[2]};
+  const L s[3] = {L(o[0]) - a[0], L(o[1]) - a[1], L(o[2]) - a[2]};
+  const L p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+  const L q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+  const L det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+  return {(s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det, (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det};
+}
+
+// Rays that lie in a tilted triangle's plane but for the rounding of their ends
+// never hit it outside its outline, however large it is and wherever it stands
+// (where the rounding tilts a ray across the plane, it may meet it inside); rays
+// that cross the plane at a slant of 1e-6 through its inside hit. Every answer,
+// one by one, side by side and towards one direction, is the brute force's.
+TEST_P(OccluderWalk, RaysInATiltedTrianglesPlaneNeverHitOutsideIt) {
+  const struct {
+    const char* what;
+    double size;
+    Point3 at;
+  } cases[] = {{"10 m", 10.0, {3, 7, 2}},
+               {"40 m", 40.0, {20, 31, 8}},
+               {"120 m", 120.0, {-60, 15, 4}},
+               {"40 m at map coordinates", 40.0, {334512.0, 6251234.0, 30.0}}};
+  std::mt19937_64 rng(16122026);
+  std::uniform_real_distribution<double> plane(-2.0, 3.0);
+  const Point3 n = normalised({0.3, -0.4, 0.87});
+  const Point3 t1 = normalised(cross(n, {0, 0, 1}));
+  const Point3 t2 = cross(n, t1);
+  const Point3 along = normalised(add(t1, scaled(t2, 0.5)));
+  for (const auto& c : cases) {
+    const Point3 a = c.at;
+    const Point3 b = add(a, scaled(t1, c.size));
+    const Point3 e = add(a, add(scaled(t1, 0.3 * c.size), scaled(t2, 0.8 * c.size)));
+    const TriangleMesh mesh({a, b, e}, {{0, 1, 2}});
+    const Occluder occluder(mesh);
+    const Caster occ(occluder, GetParam());
+    const Point3 e1 = subtract(b, a), e2 = subtract(e, a);
+    const auto in_plane = [&](double u, double v) { return add(a, add(scaled(e1, u), scaled(e2, v))); };
+    std::vector<Point3> origins, directions;
+    std::vector<bool> expected;
+    int outside = 0;
+    for (int i = 0; i < 4000; ++i) {
+      const Point3 o = in_plane(plane(rng), plane(rng));
+      Point3 d = subtract(in_plane(plane(rng), plane(rng)), o);
+      if (i % 2 == 1) d = normalised(d);
+      expected.push_back(brute_force(mesh, o, d, inf));
+      if (expected.back()) {
+        const auto [u, v] = crossing(o, d, a, b, e);
+        outside += !(u >= -1e-6L && v >= -1e-6L && u + v <= 1.0L + 1e-6L);
+      }
+      ASSERT_EQ(occ.any_hit(o, d, inf), expected.back()) << c.what << " ray " << i;
+      origins.push_back(o);
+      directions.push_back(d);
+    }
+    EXPECT_EQ(outside, 0) << c.what;
+    const std::vector<double> limits(origins.size(), inf);
+    EXPECT_EQ(occ.any_hit(origins, directions, limits), expected) << c.what;
+    std::vector<bool> towards;
+    for (const Point3& o : origins) towards.push_back(brute_force(mesh, o, along, inf));
+    EXPECT_EQ(occ.any_hit_towards(origins, along, inf), towards) << c.what;
+    if (c.at[0] < 1000.0) {  // exactly in the plane but for roundings far below the cut-off
+      EXPECT_EQ(std::count(expected.begin(), expected.end(), true), 0) << c.what;
+      EXPECT_EQ(std::count(towards.begin(), towards.end(), true), 0) << c.what;
+    }
+
+    // A slant of 1e-6 off the plane, through points well inside.
+    std::vector<Point3> slanted;
+    const Point3 d = normalised(add(along, scaled(n, 1e-6)));
+    for (int i = 0; i < 300; ++i) {
+      const Point3 q = in_plane(0.2 + 0.001 * (i % 20), 0.2 + 0.01 * (i / 20));
+      slanted.push_back(subtract(q, scaled(d, 0.1 * c.size)));
+      ASSERT_TRUE(brute_force(mesh, slanted.back(), d, inf)) << c.what << " ray " << i;
+      ASSERT_TRUE(occ.any_hit(slanted.back(), d, inf)) << c.what << " ray " << i;
+    }
+    const std::vector<bool> hit = occ.any_hit_towards(slanted, d, inf);
+    EXPECT_EQ(std::count(hit.begin(), hit.end(), true), 300) << c.what;
+  }
+}
+
+// The length of the direction only sets the units of t: a ray of a tiny direction
+// hits what the same ray of unit direction hits, within the limit scaled alike,
+// however it is asked. On a panel at 5 m, and on a vast one 5e8 m off, where the
+// hit's t passes what a float holds.
+TEST_P(OccluderWalk, TinyDirectionsHitAsUnitOnesDo) {
+  const struct {
+    const char* what;
+    TriangleMesh mesh;
+    double distance;
+  } scenes[] = {{"panel at 5 m", square_panel(-1, -1, 1, 1, 5.0), 5.0},
+                {"vast panel 5e8 m off", square_panel(-1e9, -1e9, 1e9, 1e9, 5e8), 5e8}};
+  for (const auto& scene : scenes) {
+    const Occluder occluder(scene.mesh);
+    const Caster occ(occluder, GetParam());
+    std::vector<Point3> grid;
+    for (int i = 0; i < 20; ++i) {
+      for (int j = 0; j < 20; ++j) grid.push_back({0.01 * i, 0.01 * j, 0.0});
+    }
+    for (const double length : {1.0, 1e-10, 1.2e-30, 1e-100}) {
+      const Point3 d = {0.0, 0.1 * length, 0.995 * length};
+      const double t = scene.distance / (0.995 * length);
+      const std::string where = std::string(scene.what) + ", |d| " + std::to_string(length);
+      for (const auto& [max_t, hit] : {std::pair{inf, true}, {1.01 * t, true}, {0.99 * t, false}}) {
+        const Point3 o = {0.0, 0.0, 0.0};
+        EXPECT_EQ(brute_force(scene.mesh, o, d, max_t), hit) << where << ", max_t " << max_t;
+        EXPECT_EQ(occ.any_hit(o, d, max_t), hit) << where << ", max_t " << max_t;
+        const std::vector<bool> one = occ.any_hit_towards(std::vector<Point3>{o}, d, max_t);
+        EXPECT_EQ(one[0], hit) << where << ", max_t " << max_t;
+        const std::vector<bool> many = occ.any_hit_towards(grid, d, max_t);
+        EXPECT_EQ(std::count(many.begin(), many.end(), hit), std::ssize(grid)) << where << ", max_t " << max_t;
+      }
+    }
+  }
+}
+
 // Past one sorting chunk of origins, and the degenerate calls.
 TEST(OccluderCast, TowardsOneDirectionAcrossChunksAndEmpty) {
   std::mt19937_64 rng(5);
@@ -546,8 +666,11 @@ std::vector<std::int64_t> walk_tree_positions(const detail::OccluderTraversal& t
       const detail::Packet& pk = tr.packets[packet];
       for (const auto* corner : {pk.a, pk.b, pk.c}) {
         for (int k = 0; k < 3; ++k) {
-          EXPECT_LE(n.lo[k][c], corner[k][lane]) << "node " << ref << " child " << c << " position " << position;
-          EXPECT_GE(n.hi[k][c], corner[k][lane]) << "node " << ref << " child " << c << " position " << position;
+          // Boxes are kept relative to the tree's origin.
+          EXPECT_LE(n.lo[k][c] + tr.origin[k], corner[k][lane])
+              << "node " << ref << " child " << c << " position " << position;
+          EXPECT_GE(n.hi[k][c] + tr.origin[k], corner[k][lane])
+              << "node " << ref << " child " << c << " position " << position;
         }
       }
     }
@@ -615,6 +738,69 @@ TEST(OccluderBuild, WalkTreeHoldsEveryTriangleOnceWithinItsBoxes) {
     most = std::max(most, below);
   }
   EXPECT_GT(most, 4 * fewest);
+}
+
+// A model in map coordinates, or a billion metres out, keeps boxes as tight as
+// the same model at the zero: they are kept relative to a point within it.
+TEST(OccluderBuild, BoxesFarFromTheZeroAreAsTightAsAtIt) {
+  std::mt19937_64 rng(5);
+  const TriangleMesh here = slabs_and_boxes(rng);
+  // The mean width of a child's box, over every node and axis.
+  const auto mean_width = [](const Occluder& occ) {
+    const detail::OccluderTraversal& tr = detail::traversal_of(occ);
+    double sum = 0.0;
+    int boxes = 0;
+    for (const detail::WideNode& node : tr.nodes) {
+      for (int c = 0; c < node.child_count; ++c, ++boxes) {
+        for (int k = 0; k < 3; ++k) sum += static_cast<double>(node.hi[k][c]) - static_cast<double>(node.lo[k][c]);
+      }
+    }
+    return sum / (3.0 * boxes);
+  };
+  const double at_zero = mean_width(Occluder(here));
+  for (const Point3& by : {Point3{334512.0, 6251234.0, 0.0}, Point3{1e9, -1e9, 1e9}}) {
+    // Float boxes at 6e6 m are half a metre apart, at 1e9 m 64 m; about the model's
+    // middle, microns. Boxes are padded by 1e-12 of the largest coordinate besides.
+    const double magnitude = std::max({std::fabs(by[0]), std::fabs(by[1]), std::fabs(by[2])});
+    EXPECT_NEAR(mean_width(Occluder(shifted(here, by))), at_zero, 1e-4 * at_zero + 4e-12 * magnitude)
+        << by[0] << "," << by[1] << "," << by[2];
+  }
+}
+
+// Far from the zero the walk answers as every triangle does, one by one and
+// towards one direction.
+TEST_P(OccluderWalk, FarFromTheZeroEqualsBruteForce) {
+  std::mt19937_64 rng(2026);
+  const TriangleMesh here = slabs_and_boxes(rng);
+  std::uniform_real_distribution<double> where(-5.0, 45.0), unit(0.0, 1.0);
+  std::normal_distribution<double> g;
+  for (const Point3& by : {Point3{334512.0, 6251234.0, 0.0}, Point3{1e9, -1e9, 1e9}}) {
+    const TriangleMesh mesh = shifted(here, by);
+    const auto tris = mesh.triangles();
+    const Occluder occluder(mesh);
+    const Caster occ(occluder, GetParam());
+    std::uniform_int_distribution<std::size_t> pick(0, tris.size() - 1);
+    int hits = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const Point3 o = add(by, {where(rng), where(rng), 20.0 * unit(rng) - 1.0});
+      Point3 d = {g(rng), g(rng), g(rng)};
+      if (i % 2 == 0) {  // at a point on an edge
+        const Triangle& t = tris[pick(rng)];
+        const double s = unit(rng);
+        for (int k = 0; k < 3; ++k) d[k] = t[0][k] + s * (t[1][k] - t[0][k]) - o[k];
+      }
+      const bool expected = brute_force(tris, o, d, inf);
+      hits += expected;
+      ASSERT_EQ(occ.any_hit(o, d, inf), expected) << by[0] << " ray " << i;
+    }
+    EXPECT_GT(hits, 300) << by[0];
+    const Point3 sun = {0.3, -0.5, 0.8};
+    std::vector<Point3> toward;
+    for (int i = 0; i < 600; ++i) toward.push_back(add(by, {where(rng), where(rng), 20.0 * unit(rng) - 1.0}));
+    std::vector<bool> want;
+    for (const Point3& o : toward) want.push_back(brute_force(tris, o, sun, inf));
+    EXPECT_EQ(occ.any_hit_towards(toward, sun, inf), want) << by[0];
+  }
 }
 
 // A building's mix of large slabs and small boxes, whose tree is uneven: rays
@@ -900,6 +1086,21 @@ TEST(OccluderSweepChoice, SetUpForABoxBuildsTheGridOnlyWhereACallWould) {
     Hits wrong_size(3);
     EXPECT_THROW(rays.any_hit(origins, wrong_size), std::invalid_argument);
   }
+}
+
+// A grid set up within a memory limit never holds more than the limit, all of it
+// counted, so a caller sharing one budget among suns cannot overspend it.
+TEST(OccluderSweepChoice, SetUpWithinALimitHoldsNoMoreThanIt) {
+  const Occluder occ(street());
+  const Bounds3 ground = {{0, 0, 0.01}, {12, 12, 0.01}};
+  const Point3 sun = {0.3, 0.9, 0.3};
+  const std::size_t whole = occ.parallel_rays(ground, 60000, sun, inf, 60000).bytes();
+  ASSERT_GT(whole, 64u);
+  for (const std::size_t limit : {whole, whole - 1, whole - 16, whole / 2, std::size_t{1}, std::size_t{0}}) {
+    const Occluder::ParallelRays rays = occ.parallel_rays(ground, 60000, sun, inf, 60000, limit);
+    EXPECT_LE(rays.bytes(), limit) << "limit " << limit << " of " << whole;
+  }
+  EXPECT_EQ(occ.parallel_rays(ground, 60000, sun, inf, 60000, whole).bytes(), whole);
 }
 
 // The occluder's own choice between grid and walk, over a grid of samples as an
