@@ -17,6 +17,7 @@
 #include <ifcpp/IFC4/include/IfcLabel.h>
 #include <ifcpp/IFC4/include/IfcLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcLocalPlacement.h>
+#include <ifcpp/IFC4/include/IfcMappedItem.h>
 #include <ifcpp/IFC4/include/IfcOpeningElement.h>
 #include <ifcpp/IFC4/include/IfcPresentationLayerAssignment.h>
 #include <ifcpp/IFC4/include/IfcProduct.h>
@@ -27,6 +28,7 @@
 #include <ifcpp/IFC4/include/IfcRelSpaceBoundary.h>
 #include <ifcpp/IFC4/include/IfcRepresentation.h>
 #include <ifcpp/IFC4/include/IfcRepresentationContext.h>
+#include <ifcpp/IFC4/include/IfcRepresentationMap.h>
 #include <ifcpp/IFC4/include/IfcSite.h>
 #include <ifcpp/IFC4/include/IfcSpace.h>
 #include <ifcpp/IFC4/include/IfcSpatialElement.h>
@@ -413,6 +415,68 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
   return ordered;
 }
 
+// A list naming one entity twice holds it once: the library meshes each entry it
+// is handed, so a product listing one representation 20,000 times would be meshed
+// 20,000 times over for the same triangles.
+template <typename T>
+void drop_repeats(std::vector<shared_ptr<T>>& list) {
+  std::unordered_set<const T*> seen;
+  seen.reserve(list.size());
+  std::vector<shared_ptr<T>> kept;
+  kept.reserve(list.size());
+  for (auto& entry : list) {
+    if (!entry || seen.insert(entry.get()).second) kept.push_back(std::move(entry));
+  }
+  list = std::move(kept);
+}
+
+// Items the library meshes for a representation: a mapped item is its map's
+// representation meshed anew each time, so maps nested in maps multiply. Capped
+// at MAX_MESHED_ITEMS + 1 so no count can overflow.
+std::size_t meshed_items(const IfcRepresentation& representation,
+                         std::unordered_map<const IfcRepresentation*, std::size_t>& known) {
+  if (const auto it = known.find(&representation); it != known.end()) return it->second;
+  std::size_t n = 0;
+  for (const auto& item : representation.m_Items) {
+    const auto mapped = dynamic_cast<const IfcMappedItem*>(item.get());
+    if (mapped && mapped->m_MappingSource && mapped->m_MappingSource->m_MappedRepresentation) {
+      n += meshed_items(*mapped->m_MappingSource->m_MappedRepresentation, known);
+    } else {
+      ++n;
+    }
+    if (n > MAX_MESHED_ITEMS) break;
+  }
+  n = std::min(n, MAX_MESHED_ITEMS + 1);
+  known.emplace(&representation, n);
+  return n;
+}
+
+// Repeats dropped from the lists the library meshes, and a product whose mapped
+// items expand past the cap refused, naming it.
+void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered, const StepScan& scan,
+                      const std::string& shown) {
+  for (const auto& e : ordered) {
+    if (const auto shape = dynamic_cast<IfcProductRepresentation*>(e.get())) drop_repeats(shape->m_Representations);
+    if (const auto representation = dynamic_cast<IfcRepresentation*>(e.get())) drop_repeats(representation->m_Items);
+  }
+  std::unordered_map<const IfcRepresentation*, std::size_t> known;
+  for (const auto& e : ordered) {
+    const auto product = dynamic_cast<const IfcProduct*>(e.get());
+    if (!product || !product->m_Representation) continue;
+    std::size_t n = 0;
+    for (const auto& r : product->m_Representation->m_Representations) n += r ? meshed_items(*r, known) : 0;
+    if (n <= MAX_MESHED_ITEMS) continue;
+    const auto at = scan.index_of.find(e->m_entity_id);
+    const std::string line = at == scan.index_of.end() ? ""
+                                                       : ", line " + std::to_string(scan.instances[at->second].line);
+    throw IfcFileError(shown + " cannot be read safely: #" + std::to_string(e->m_entity_id) + " (" +
+                       core::ascii_upper(e->className()) + line + ") is built of more than " +
+                       core::grouped(static_cast<double>(MAX_MESHED_ITEMS), 0) +
+                       " geometry items once its mapped items are expanded (maps placed in maps), each of which the "
+                       "geometry kernel would mesh anew. Simplify that element and export the model again.");
+  }
+}
+
 }  // namespace
 
 struct IfcEngine::Impl {
@@ -444,6 +508,7 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
     throw IfcFileError(shown + " cannot be read: " + e.what());
   }
   d.ordered = complete_read(*d.model, scan, shown, d.messages, d.notes);
+  prepare_geometry(d.ordered, scan, shown);
   for (const auto& e : d.ordered) {
     if (const auto root = dynamic_pointer_cast<IfcRoot>(e); root && root->m_GlobalId) {
       d.by_guid.emplace(utf8(root->m_GlobalId->m_value), e->m_entity_id);
