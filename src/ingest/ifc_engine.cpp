@@ -278,6 +278,49 @@ bool boxes_overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b)
   return true;
 }
 
+using MeshSetPtr = shared_ptr<carve::mesh::MeshSet<3>>;
+
+// Appends a meshset's exact bytes: its vertices, and each face as vertex indices.
+void append_bytes(std::string& key, const carve::mesh::MeshSet<3>& meshset) {
+  const auto add = [&](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  add(meshset.vertex_storage.size());
+  for (const auto& v : meshset.vertex_storage) add(v.v);
+  const auto* first = meshset.vertex_storage.data();
+  add(meshset.meshes.size());
+  for (const auto* mesh : meshset.meshes) {
+    add(mesh->faces.size());
+    for (const auto* face : mesh->faces) {
+      add(face->n_edges);
+      const auto* edge = face->edge;
+      for (std::size_t k = 0; edge && k < face->n_edges; ++k, edge = edge->next) add(edge->vert - first);
+    }
+  }
+}
+
+// The element's meshes once cut, kept by the exact bytes of what was cut and what
+// cut it: a plate repeated storey after storey cuts the same wall by the same
+// openings in the wall's own frame, and the cut is the costliest step of a read.
+struct CutCache {
+  struct Cut {
+    std::vector<MeshSetPtr> targets;
+    int uncut = 0;
+  };
+  // Enough for every wall of a plate; past it new cuts are simply not kept.
+  static constexpr std::size_t MOST = 1024;
+  std::unordered_map<std::string, Cut> cuts;
+};
+
+// The meshsets of the element's body that openings cut, in order.
+std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
+  std::vector<MeshSetPtr*> out;
+  for (const auto& representation : shape.m_vec_representations) {
+    for (const auto& item : representation->m_vec_item_data) {
+      for (auto& target : item->m_meshsets) out.push_back(&target);
+    }
+  }
+  return out;
+}
+
 // Subtracts the element's openings (their bodies only) from its meshes, in the
 // element's own frame. The library's own loop gives up silently when an opening
 // is made of items that touch face to face (a window recess and the hole beyond
@@ -285,11 +328,11 @@ bool boxes_overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b)
 // whole. Such a cut is retried with the item grown by a millimetre about its
 // centre, which removes the coincidence. Answers how many items stayed uncut.
 int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
-                 RepresentationConverter& representations) {
+                 RepresentationConverter& representations, CutCache& cache) {
   if (element->m_HasOpenings_inverse.empty()) return 0;
   carve::math::Matrix to_element;
   GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
-  int uncut = 0;
+  std::vector<MeshSetPtr> cutters;
   for (const auto& weak : element->m_HasOpenings_inverse) {
     const auto voids = weak.lock();
     if (!voids || !voids->m_RelatedOpeningElement || !voids->m_RelatedOpeningElement->m_Representation) continue;
@@ -308,37 +351,56 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
       for (const auto& opening_item : data->m_vec_item_data) {
         for (auto& cutter : opening_item->m_meshsets) {
           GeomUtils::applyTransform(cutter, relative);
-          for (const auto& representation : shape->m_vec_representations) {
-            for (const auto& item : representation->m_vec_item_data) {
-              for (auto& target : item->m_meshsets) {
-                if (!target || !boxes_overlap(target->getAABB(), cutter->getAABB())) continue;
-                shared_ptr<carve::mesh::MeshSet<3>> result;
-                CSG_Adapter::computeCSG(target, cutter, carve::csg::CSG::A_MINUS_B, result, &representations,
-                                        element.get());
-                if (!result || result == target) {
-                  shared_ptr<carve::mesh::MeshSet<3>> grown(cutter->clone());
-                  const carve::geom::vector<3> centre = grown->getAABB().pos;
-                  const carve::geom::vector<3> size = grown->getAABB().extent;
-                  auto factor = [](double half) { return half > 0 ? 1.0 + 0.001 / half : 1.0; };
-                  GeomUtils::applyTransform(
-                      grown, carve::math::Matrix::TRANS(centre) *
-                                 carve::math::Matrix::SCALE(factor(size.x), factor(size.y), factor(size.z)) *
-                                 carve::math::Matrix::TRANS(-centre));
-                  result.reset();
-                  CSG_Adapter::computeCSG(target, grown, carve::csg::CSG::A_MINUS_B, result, &representations,
-                                          element.get());
-                }
-                if (!result || result == target) {
-                  ++uncut;
-                } else {
-                  target = result;
-                }
-              }
-            }
-          }
+          cutters.push_back(cutter);
         }
       }
     }
+  }
+  const std::vector<MeshSetPtr*> targets = cut_targets(*shape);
+  std::string key;
+  for (const MeshSetPtr* target : targets) {
+    key += *target ? 'T' : '-';
+    if (*target) append_bytes(key, **target);
+  }
+  for (const MeshSetPtr& cutter : cutters) {
+    key += cutter ? 'C' : '-';
+    if (cutter) append_bytes(key, *cutter);
+  }
+  if (const auto known = cache.cuts.find(key); known != cache.cuts.end()) {
+    for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = known->second.targets[i];
+    return known->second.uncut;
+  }
+  int uncut = 0;
+  for (auto& cutter : cutters) {
+    if (!cutter) continue;
+    for (MeshSetPtr* slot : targets) {
+      MeshSetPtr& target = *slot;
+      if (!target || !boxes_overlap(target->getAABB(), cutter->getAABB())) continue;
+      MeshSetPtr result;
+      CSG_Adapter::computeCSG(target, cutter, carve::csg::CSG::A_MINUS_B, result, &representations, element.get());
+      if (!result || result == target) {
+        MeshSetPtr grown(cutter->clone());
+        const carve::geom::vector<3> centre = grown->getAABB().pos;
+        const carve::geom::vector<3> size = grown->getAABB().extent;
+        auto factor = [](double half) { return half > 0 ? 1.0 + 0.001 / half : 1.0; };
+        GeomUtils::applyTransform(grown,
+                                  carve::math::Matrix::TRANS(centre) *
+                                      carve::math::Matrix::SCALE(factor(size.x), factor(size.y), factor(size.z)) *
+                                      carve::math::Matrix::TRANS(-centre));
+        result.reset();
+        CSG_Adapter::computeCSG(target, grown, carve::csg::CSG::A_MINUS_B, result, &representations, element.get());
+      }
+      if (!result || result == target) {
+        ++uncut;
+      } else {
+        target = result;
+      }
+    }
+  }
+  if (cache.cuts.size() < CutCache::MOST) {
+    CutCache::Cut cut{{}, uncut};
+    for (const MeshSetPtr* target : targets) cut.targets.push_back(*target);
+    cache.cuts.emplace(std::move(key), std::move(cut));
   }
   return uncut;
 }
@@ -662,6 +724,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
   GeometryConverter converter(d.model);
   converter.setMessageCallBack(&d.messages, collect_message);
   RepresentationConverter& representations = *converter.getRepresentationConverter();
+  CutCache cuts;
   for (const auto& e : d.ordered) {
     const auto product = dynamic_pointer_cast<IfcProduct>(e);
     if (!product || !product->m_Representation) continue;
@@ -695,7 +758,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
                                                                            false);
       }
       if (const auto element = dynamic_pointer_cast<IfcElement>(product)) {
-        if (cut_openings(element, shape, representations) > 0) out.uncut.push_back(e->m_entity_id);
+        if (cut_openings(element, shape, representations, cuts) > 0) out.uncut.push_back(e->m_entity_id);
       }
       const carve::math::Matrix to_world = shape->getTransform();
       for (const auto& representation : shape->m_vec_representations) {

@@ -1,7 +1,10 @@
 // Geometry named more than once: a repeat is meshed once, two placements of one
-// map are both meshed, and maps placed in maps past the cap are refused.
+// map are both meshed, maps placed in maps past the cap are refused, and a wall
+// cut like one below it is cut in its own place.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "ifc_fixtures.hpp"
 #include "ingest/errors.hpp"
@@ -101,6 +104,55 @@ TEST(IfcReaderRepeats, EachPlacementOfAMapIsMeshedAndMapsPastTheCapAreRefused) {
                                     " cannot be read safely: #37 (IFCSLAB, line 44) is built of more than 100,000 "
                                     "geometry items once its mapped items are expanded"));
   }
+}
+
+double area_of(const core::TriangleMesh& mesh) {
+  double sum = 0.0;
+  const auto& v = mesh.vertices();
+  for (const auto& f : mesh.faces()) {
+    const auto& a = v[static_cast<std::size_t>(f[0])];
+    const auto& b = v[static_cast<std::size_t>(f[1])];
+    const auto& c = v[static_cast<std::size_t>(f[2])];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    sum += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  }
+  return sum;
+}
+
+// The plate's storeys are alike, so the upper walls take the cut of the first:
+// each must stand in its own storey with its own holes.
+TEST(IfcReaderRepeats, AWallCutLikeTheOneBelowIsCutInItsOwnPlace) {
+  const IfcModel model = read_ifc(EXAMPLE_IFC);
+  int compared = 0;
+  for (const char* wall : {"north wall", "south wall", "east wall"}) {
+    const auto named = [&](int level) -> const IfcElement* {
+      for (const IfcElement* e : model.of_class({"IfcWall"})) {
+        if (e->name() == "Level " + std::to_string(level) + " " + wall) return e;
+      }
+      return nullptr;
+    };
+    const IfcElement* first = named(1);
+    ASSERT_NE(first, nullptr) << wall;
+    for (int level = 2; level <= 3; ++level) {
+      const IfcElement* upper = named(level);
+      ASSERT_NE(upper, nullptr) << wall << " " << level;
+      // Holes cut: more triangles than the plain box's twelve.
+      EXPECT_GT(upper->mesh().faces().size(), 12u) << wall;
+      ASSERT_EQ(upper->mesh().faces().size(), first->mesh().faces().size()) << wall << " " << level;
+      EXPECT_NEAR(area_of(upper->mesh()), area_of(first->mesh()), 1e-6) << wall << " " << level;
+      const double rise = upper->bounds()->lo[2] - first->bounds()->lo[2];
+      EXPECT_GT(rise, 2.0) << wall << " " << level;
+      for (int axis = 0; axis < 3; ++axis) {
+        const double shift = axis == 2 ? rise : 0.0;
+        EXPECT_NEAR(upper->bounds()->lo[axis], first->bounds()->lo[axis] + shift, 1e-9) << wall;
+        EXPECT_NEAR(upper->bounds()->hi[axis], first->bounds()->hi[axis] + shift, 1e-9) << wall;
+      }
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 6);
 }
 
 }  // namespace
