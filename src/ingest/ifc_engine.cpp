@@ -464,8 +464,9 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
     // A reference of the wrong type for its attribute is set to null without a word.
     const auto written = static_cast<std::size_t>(std::count_if(instance.references.begin(), instance.references.end(),
                                                                 [&](int ref) { return left_out.count(ref) == 0; }));
+    if (written == 0 || dropped.size() >= 5) continue;
     const std::size_t kept = references_held(e);
-    if (kept < written && dropped.size() < 5) {
+    if (kept < written) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
                         std::to_string(kept) + " of its " + std::to_string(written));
     }
@@ -605,7 +606,7 @@ std::vector<int> IfcEngine::instances_of(std::string_view ifc_class, bool includ
   const auto test = include_subtypes ? tests.find(wanted) : tests.end();
   std::vector<int> out;
   for (const auto& e : impl_->ordered) {
-    const bool match = test != tests.end() ? test->second(e) : upper(e->className()) == wanted;
+    const bool match = test != tests.end() ? test->second(e) : same_name(e->className(), wanted);
     if (match) out.push_back(e->m_entity_id);
   }
   return out;
@@ -623,7 +624,7 @@ bool IfcEngine::is_a(int entity, std::string_view ifc_class) const {
   const std::string wanted = upper(ifc_class);
   const auto& tests = subtype_tests();
   const auto test = tests.find(wanted);
-  return test != tests.end() ? test->second(e) : upper(e->className()) == wanted;
+  return test != tests.end() ? test->second(e) : same_name(e->className(), wanted);
 }
 
 std::string IfcEngine::name_of(int entity) const {

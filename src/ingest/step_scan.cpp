@@ -118,7 +118,10 @@ class Scanner {
       if (name.empty()) syntax("expected a header entry");
       std::vector<int> ignored;
       skip_blank();
+      const std::size_t line = line_;
       read_arguments(ignored);
+      if (longest_list_ >= MAX_LIST_ITEMS)
+        refuse_long_list("the header's " + name + " (line " + std::to_string(line) + ")");
       skip_blank();
       if (peek() != ';') syntax("expected ';' after " + name);
       ++at_;
@@ -129,6 +132,15 @@ class Scanner {
         if (close != std::string_view::npos) scan_.schema = std::string(entry.substr(open + 1, close - open - 1));
       }
     }
+  }
+
+  // The argument list just read holds a list longer than MAX_LIST_ITEMS.
+  [[noreturn]] void refuse_long_list(const std::string& what) const {
+    fail("cannot be read safely: " + what + " holds a list of " +
+         core::grouped(static_cast<double>(longest_list_ + 1), 0) + " items, and lists of more than " +
+         core::grouped(static_cast<double>(MAX_LIST_ITEMS), 0) +
+         " items cost the IFC library minutes and gigabytes. Simplify that element or export the model again in "
+         "parts.");
   }
 
   std::string identifier() {
@@ -332,12 +344,8 @@ class Scanner {
              "export the model again.");
       }
       if (longest_list_ >= MAX_LIST_ITEMS) {
-        const std::string kind = instance.type.empty() ? "a complex instance" : instance.type;
-        fail("cannot be read safely: #" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) +
-             ", " + kind + ") holds a list of " + core::grouped(static_cast<double>(longest_list_ + 1), 0) +
-             " items, and lists of more than " + core::grouped(static_cast<double>(MAX_LIST_ITEMS), 0) +
-             " items cost the IFC library minutes and gigabytes. Simplify that element or export the model "
-             "again in parts.");
+        refuse_long_list("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ", " +
+                         (instance.type.empty() ? std::string("a complex instance") : instance.type) + ")");
       }
       skip_blank();
       if (peek() != ';') syntax("expected ';' to end #" + std::to_string(instance.id));
