@@ -1,6 +1,6 @@
 // `orvant run` end to end, as a user starts it: wall time and the child's peak
 // resident memory, on the example building and on a generated block of 200 flats;
-// and the scene alone on the example's plate repeated.
+// and the IFC read and the scene alone on the example's plate repeated.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -88,13 +88,32 @@ std::filesystem::path generated_block() {
   return path;
 }
 
-// The scene alone, in process: how it grows with the number of flats, on the
-// example's plate as blocks of ten storeys (forty flats a block), read from IFC.
-void BM_BuildScene(benchmark::State& state) {
-  const quembra::example::ExampleSize size{.blocks = static_cast<int>(state.range(0)) / 40, .storeys = 10};
+// The example's plate as blocks of ten storeys (forty flats a block), as IFC.
+std::filesystem::path plate_ifc(const quembra::example::ExampleSize& size) {
   const auto path = std::filesystem::temp_directory_path() /
-                    ("orvant-bench-scene-" + std::to_string(size.flats()) + "-" + std::to_string(getpid()) + ".ifc");
+                    ("orvant-bench-plate-" + std::to_string(size.flats()) + "-" + std::to_string(getpid()) + ".ifc");
   std::ofstream(path, std::ios::binary) << quembra::example::example_ifc(size);
+  return path;
+}
+
+quembra::example::ExampleSize plate_of(const benchmark::State& state) {
+  return {.blocks = static_cast<int>(state.range(0)) / 40, .storeys = 10};
+}
+
+// The IFC read alone, the largest part of a run, on the plate repeated.
+void BM_ReadPlate(benchmark::State& state) {
+  const auto path = plate_ifc(plate_of(state));
+  std::size_t elements = 0;
+  for (auto _ : state) elements = quembra::ingest::read_model(path).elements().size();
+  std::filesystem::remove(path);
+  state.counters["elements"] = static_cast<double>(elements);
+}
+
+// The scene alone, in process: how it grows with the number of flats, on the
+// plate read from IFC.
+void BM_BuildScene(benchmark::State& state) {
+  const quembra::example::ExampleSize size = plate_of(state);
+  const auto path = plate_ifc(size);
   const auto model = quembra::ingest::read_model(path);
   std::filesystem::remove(path);
   const quembra::ingest::SceneConfig config{.timezone = "Australia/Sydney"};
@@ -161,6 +180,7 @@ BENCHMARK_CAPTURE(BM_Run, block_200_flats, generated_block())
     ->UseRealTime()
     ->Iterations(3);
 
+BENCHMARK(BM_ReadPlate)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildScene)->Arg(200)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -24,8 +24,11 @@ launcher() {
   if command -v ccache >/dev/null; then echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
 }
 
+# Every entry point configures with the same flags (warnings as errors
+# included), so scripts/run-example, scripts/gallery and scripts/test-all
+# share one build tree's objects instead of compiling orvant once each.
 configure() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release $(launcher) "$@"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUEMBRA_WERROR=ON $(launcher) "$@"
 }
 
 build() {

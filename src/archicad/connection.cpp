@@ -59,6 +59,10 @@ std::vector<int> port_range() {
 }
 
 std::string Instance::describe() const {
+  if (project_.empty() && unanswered_s_ > 0.0) {
+    return "port " + std::to_string(port_) + " -- project name not read: no answer within the scan's " +
+           core::general(unanswered_s_) + " s wait; run archicad-ports again";
+  }
   return "port " + std::to_string(port_) + (project_.empty() ? "" : " -- " + project_);
 }
 
@@ -230,6 +234,7 @@ std::vector<Instance> find_instances_with(TransportMaker make, const std::string
       continue;
     }
     std::string project;
+    double unanswered_s = 0.0;
     for (const char* ns : {TAPIR_NAMESPACE, STANDALONE_TAPIR_NAMESPACE}) {
       Json answer;
       try {
@@ -238,6 +243,7 @@ std::vector<Instance> find_instances_with(TransportMaker make, const std::string
                                    {{"addOnCommandId", {{"commandNamespace", ns}, {"commandName", "GetProjectInfo"}}},
                                     {"addOnCommandParameters", Json::object()}}}});
       } catch (const ArchicadError&) {
+        unanswered_s = timeout_seconds;
         break;
       }
       // An outer refusal reads as no response, so a standalone Tapir is still asked.
@@ -255,7 +261,7 @@ std::vector<Instance> find_instances_with(TransportMaker make, const std::string
       }
       break;
     }
-    out.emplace_back(port, project);
+    out.emplace_back(port, project, unanswered_s);
   }
   return out;
 }

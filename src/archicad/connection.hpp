@@ -31,7 +31,10 @@ std::vector<int> port_range();
 
 class Instance {
  public:
-  explicit Instance(int port, std::string project = {}) : port_(port), project_(std::move(project)) {}
+  // `unanswered_s`: the wait in seconds after which the project question went
+  // unanswered (0 when it was answered), so the line says why no name is shown.
+  explicit Instance(int port, std::string project = {}, double unanswered_s = 0.0)
+      : port_(port), project_(std::move(project)), unanswered_s_(unanswered_s) {}
   int port() const { return port_; }
   const std::string& project() const { return project_; }
   std::string describe() const;
@@ -40,6 +43,7 @@ class Instance {
  private:
   int port_;
   std::string project_;
+  double unanswered_s_;
 };
 
 class Database {

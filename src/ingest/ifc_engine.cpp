@@ -17,6 +17,7 @@
 #include <ifcpp/IFC4/include/IfcLabel.h>
 #include <ifcpp/IFC4/include/IfcLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcLocalPlacement.h>
+#include <ifcpp/IFC4/include/IfcMappedItem.h>
 #include <ifcpp/IFC4/include/IfcOpeningElement.h>
 #include <ifcpp/IFC4/include/IfcPresentationLayerAssignment.h>
 #include <ifcpp/IFC4/include/IfcProduct.h>
@@ -27,6 +28,7 @@
 #include <ifcpp/IFC4/include/IfcRelSpaceBoundary.h>
 #include <ifcpp/IFC4/include/IfcRepresentation.h>
 #include <ifcpp/IFC4/include/IfcRepresentationContext.h>
+#include <ifcpp/IFC4/include/IfcRepresentationMap.h>
 #include <ifcpp/IFC4/include/IfcSite.h>
 #include <ifcpp/IFC4/include/IfcSpace.h>
 #include <ifcpp/IFC4/include/IfcSpatialElement.h>
@@ -276,6 +278,49 @@ bool boxes_overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b)
   return true;
 }
 
+using MeshSetPtr = shared_ptr<carve::mesh::MeshSet<3>>;
+
+// Appends a meshset's exact bytes: its vertices, and each face as vertex indices.
+void append_bytes(std::string& key, const carve::mesh::MeshSet<3>& meshset) {
+  const auto add = [&](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  add(meshset.vertex_storage.size());
+  for (const auto& v : meshset.vertex_storage) add(v.v);
+  const auto* first = meshset.vertex_storage.data();
+  add(meshset.meshes.size());
+  for (const auto* mesh : meshset.meshes) {
+    add(mesh->faces.size());
+    for (const auto* face : mesh->faces) {
+      add(face->n_edges);
+      const auto* edge = face->edge;
+      for (std::size_t k = 0; edge && k < face->n_edges; ++k, edge = edge->next) add(edge->vert - first);
+    }
+  }
+}
+
+// The element's meshes once cut, kept by the exact bytes of what was cut and what
+// cut it: a plate repeated storey after storey cuts the same wall by the same
+// openings in the wall's own frame, and the cut is the costliest step of a read.
+struct CutCache {
+  struct Cut {
+    std::vector<MeshSetPtr> targets;
+    int uncut = 0;
+  };
+  // Enough for every wall of a plate; past it new cuts are simply not kept.
+  static constexpr std::size_t MOST = 1024;
+  std::unordered_map<std::string, Cut> cuts;
+};
+
+// The meshsets of the element's body that openings cut, in order.
+std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
+  std::vector<MeshSetPtr*> out;
+  for (const auto& representation : shape.m_vec_representations) {
+    for (const auto& item : representation->m_vec_item_data) {
+      for (auto& target : item->m_meshsets) out.push_back(&target);
+    }
+  }
+  return out;
+}
+
 // Subtracts the element's openings (their bodies only) from its meshes, in the
 // element's own frame. The library's own loop gives up silently when an opening
 // is made of items that touch face to face (a window recess and the hole beyond
@@ -283,11 +328,11 @@ bool boxes_overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b)
 // whole. Such a cut is retried with the item grown by a millimetre about its
 // centre, which removes the coincidence. Answers how many items stayed uncut.
 int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
-                 RepresentationConverter& representations) {
+                 RepresentationConverter& representations, CutCache& cache) {
   if (element->m_HasOpenings_inverse.empty()) return 0;
   carve::math::Matrix to_element;
   GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
-  int uncut = 0;
+  std::vector<MeshSetPtr> cutters;
   for (const auto& weak : element->m_HasOpenings_inverse) {
     const auto voids = weak.lock();
     if (!voids || !voids->m_RelatedOpeningElement || !voids->m_RelatedOpeningElement->m_Representation) continue;
@@ -306,37 +351,56 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
       for (const auto& opening_item : data->m_vec_item_data) {
         for (auto& cutter : opening_item->m_meshsets) {
           GeomUtils::applyTransform(cutter, relative);
-          for (const auto& representation : shape->m_vec_representations) {
-            for (const auto& item : representation->m_vec_item_data) {
-              for (auto& target : item->m_meshsets) {
-                if (!target || !boxes_overlap(target->getAABB(), cutter->getAABB())) continue;
-                shared_ptr<carve::mesh::MeshSet<3>> result;
-                CSG_Adapter::computeCSG(target, cutter, carve::csg::CSG::A_MINUS_B, result, &representations,
-                                        element.get());
-                if (!result || result == target) {
-                  shared_ptr<carve::mesh::MeshSet<3>> grown(cutter->clone());
-                  const carve::geom::vector<3> centre = grown->getAABB().pos;
-                  const carve::geom::vector<3> size = grown->getAABB().extent;
-                  auto factor = [](double half) { return half > 0 ? 1.0 + 0.001 / half : 1.0; };
-                  GeomUtils::applyTransform(
-                      grown, carve::math::Matrix::TRANS(centre) *
-                                 carve::math::Matrix::SCALE(factor(size.x), factor(size.y), factor(size.z)) *
-                                 carve::math::Matrix::TRANS(-centre));
-                  result.reset();
-                  CSG_Adapter::computeCSG(target, grown, carve::csg::CSG::A_MINUS_B, result, &representations,
-                                          element.get());
-                }
-                if (!result || result == target) {
-                  ++uncut;
-                } else {
-                  target = result;
-                }
-              }
-            }
-          }
+          cutters.push_back(cutter);
         }
       }
     }
+  }
+  const std::vector<MeshSetPtr*> targets = cut_targets(*shape);
+  std::string key;
+  for (const MeshSetPtr* target : targets) {
+    key += *target ? 'T' : '-';
+    if (*target) append_bytes(key, **target);
+  }
+  for (const MeshSetPtr& cutter : cutters) {
+    key += cutter ? 'C' : '-';
+    if (cutter) append_bytes(key, *cutter);
+  }
+  if (const auto known = cache.cuts.find(key); known != cache.cuts.end()) {
+    for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = known->second.targets[i];
+    return known->second.uncut;
+  }
+  int uncut = 0;
+  for (auto& cutter : cutters) {
+    if (!cutter) continue;
+    for (MeshSetPtr* slot : targets) {
+      MeshSetPtr& target = *slot;
+      if (!target || !boxes_overlap(target->getAABB(), cutter->getAABB())) continue;
+      MeshSetPtr result;
+      CSG_Adapter::computeCSG(target, cutter, carve::csg::CSG::A_MINUS_B, result, &representations, element.get());
+      if (!result || result == target) {
+        MeshSetPtr grown(cutter->clone());
+        const carve::geom::vector<3> centre = grown->getAABB().pos;
+        const carve::geom::vector<3> size = grown->getAABB().extent;
+        auto factor = [](double half) { return half > 0 ? 1.0 + 0.001 / half : 1.0; };
+        GeomUtils::applyTransform(grown,
+                                  carve::math::Matrix::TRANS(centre) *
+                                      carve::math::Matrix::SCALE(factor(size.x), factor(size.y), factor(size.z)) *
+                                      carve::math::Matrix::TRANS(-centre));
+        result.reset();
+        CSG_Adapter::computeCSG(target, grown, carve::csg::CSG::A_MINUS_B, result, &representations, element.get());
+      }
+      if (!result || result == target) {
+        ++uncut;
+      } else {
+        target = result;
+      }
+    }
+  }
+  if (cache.cuts.size() < CutCache::MOST) {
+    CutCache::Cut cut{{}, uncut};
+    for (const MeshSetPtr* target : targets) cut.targets.push_back(*target);
+    cache.cuts.emplace(std::move(key), std::move(cut));
   }
   return uncut;
 }
@@ -400,8 +464,9 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
     // A reference of the wrong type for its attribute is set to null without a word.
     const auto written = static_cast<std::size_t>(std::count_if(instance.references.begin(), instance.references.end(),
                                                                 [&](int ref) { return left_out.count(ref) == 0; }));
+    if (written == 0 || dropped.size() >= 5) continue;
     const std::size_t kept = references_held(e);
-    if (kept < written && dropped.size() < 5) {
+    if (kept < written) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
                         std::to_string(kept) + " of its " + std::to_string(written));
     }
@@ -411,6 +476,68 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
                        core::join(dropped, ", ") + ". The file is damaged; export the model again.");
   }
   return ordered;
+}
+
+// A list naming one entity twice holds it once: the library meshes each entry it
+// is handed, so a product listing one representation 20,000 times would be meshed
+// 20,000 times over for the same triangles.
+template <typename T>
+void drop_repeats(std::vector<shared_ptr<T>>& list) {
+  std::unordered_set<const T*> seen;
+  seen.reserve(list.size());
+  std::vector<shared_ptr<T>> kept;
+  kept.reserve(list.size());
+  for (auto& entry : list) {
+    if (!entry || seen.insert(entry.get()).second) kept.push_back(std::move(entry));
+  }
+  list = std::move(kept);
+}
+
+// Items the library meshes for a representation: a mapped item is its map's
+// representation meshed anew each time, so maps nested in maps multiply. Capped
+// at MAX_MESHED_ITEMS + 1 so no count can overflow.
+std::size_t meshed_items(const IfcRepresentation& representation,
+                         std::unordered_map<const IfcRepresentation*, std::size_t>& known) {
+  if (const auto it = known.find(&representation); it != known.end()) return it->second;
+  std::size_t n = 0;
+  for (const auto& item : representation.m_Items) {
+    const auto mapped = dynamic_cast<const IfcMappedItem*>(item.get());
+    if (mapped && mapped->m_MappingSource && mapped->m_MappingSource->m_MappedRepresentation) {
+      n += meshed_items(*mapped->m_MappingSource->m_MappedRepresentation, known);
+    } else {
+      ++n;
+    }
+    if (n > MAX_MESHED_ITEMS) break;
+  }
+  n = std::min(n, MAX_MESHED_ITEMS + 1);
+  known.emplace(&representation, n);
+  return n;
+}
+
+// Repeats dropped from the lists the library meshes, and a product whose mapped
+// items expand past the cap refused, naming it.
+void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered, const StepScan& scan,
+                      const std::string& shown) {
+  for (const auto& e : ordered) {
+    if (const auto shape = dynamic_cast<IfcProductRepresentation*>(e.get())) drop_repeats(shape->m_Representations);
+    if (const auto representation = dynamic_cast<IfcRepresentation*>(e.get())) drop_repeats(representation->m_Items);
+  }
+  std::unordered_map<const IfcRepresentation*, std::size_t> known;
+  for (const auto& e : ordered) {
+    const auto product = dynamic_cast<const IfcProduct*>(e.get());
+    if (!product || !product->m_Representation) continue;
+    std::size_t n = 0;
+    for (const auto& r : product->m_Representation->m_Representations) n += r ? meshed_items(*r, known) : 0;
+    if (n <= MAX_MESHED_ITEMS) continue;
+    const auto at = scan.index_of.find(e->m_entity_id);
+    const std::string line = at == scan.index_of.end() ? ""
+                                                       : ", line " + std::to_string(scan.instances[at->second].line);
+    throw IfcFileError(shown + " cannot be read safely: #" + std::to_string(e->m_entity_id) + " (" +
+                       core::ascii_upper(e->className()) + line + ") is built of more than " +
+                       core::grouped(static_cast<double>(MAX_MESHED_ITEMS), 0) +
+                       " geometry items once its mapped items are expanded (maps placed in maps), each of which the "
+                       "geometry kernel would mesh anew. Simplify that element and export the model again.");
+  }
 }
 
 }  // namespace
@@ -444,6 +571,7 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
     throw IfcFileError(shown + " cannot be read: " + e.what());
   }
   d.ordered = complete_read(*d.model, scan, shown, d.messages, d.notes);
+  prepare_geometry(d.ordered, scan, shown);
   for (const auto& e : d.ordered) {
     if (const auto root = dynamic_pointer_cast<IfcRoot>(e); root && root->m_GlobalId) {
       d.by_guid.emplace(utf8(root->m_GlobalId->m_value), e->m_entity_id);
@@ -478,7 +606,7 @@ std::vector<int> IfcEngine::instances_of(std::string_view ifc_class, bool includ
   const auto test = include_subtypes ? tests.find(wanted) : tests.end();
   std::vector<int> out;
   for (const auto& e : impl_->ordered) {
-    const bool match = test != tests.end() ? test->second(e) : upper(e->className()) == wanted;
+    const bool match = test != tests.end() ? test->second(e) : same_name(e->className(), wanted);
     if (match) out.push_back(e->m_entity_id);
   }
   return out;
@@ -496,7 +624,7 @@ bool IfcEngine::is_a(int entity, std::string_view ifc_class) const {
   const std::string wanted = upper(ifc_class);
   const auto& tests = subtype_tests();
   const auto test = tests.find(wanted);
-  return test != tests.end() ? test->second(e) : upper(e->className()) == wanted;
+  return test != tests.end() ? test->second(e) : same_name(e->className(), wanted);
 }
 
 std::string IfcEngine::name_of(int entity) const {
@@ -597,6 +725,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
   GeometryConverter converter(d.model);
   converter.setMessageCallBack(&d.messages, collect_message);
   RepresentationConverter& representations = *converter.getRepresentationConverter();
+  CutCache cuts;
   for (const auto& e : d.ordered) {
     const auto product = dynamic_pointer_cast<IfcProduct>(e);
     if (!product || !product->m_Representation) continue;
@@ -630,7 +759,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
                                                                            false);
       }
       if (const auto element = dynamic_pointer_cast<IfcElement>(product)) {
-        if (cut_openings(element, shape, representations) > 0) out.uncut.push_back(e->m_entity_id);
+        if (cut_openings(element, shape, representations, cuts) > 0) out.uncut.push_back(e->m_entity_id);
       }
       const carve::math::Matrix to_world = shape->getTransform();
       for (const auto& representation : shape->m_vec_representations) {

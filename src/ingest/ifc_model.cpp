@@ -62,7 +62,10 @@ IfcModel::IfcModel(std::filesystem::path path, std::string schema, double latitu
       elements_(std::move(elements)),
       space_boundaries_(std::move(space_boundaries)),
       site_rotation_deg_(site_rotation_deg),
-      warnings_(std::move(warnings)) {}
+      warnings_(std::move(warnings)) {
+  position_of_.reserve(elements_.size());
+  for (std::size_t i = 0; i < elements_.size(); ++i) position_of_.try_emplace(elements_[i].global_id(), i);
+}
 
 namespace {
 
@@ -92,10 +95,8 @@ std::vector<const IfcElement*> IfcModel::of_class(std::initializer_list<std::str
 }
 
 const IfcElement* IfcModel::by_id(std::string_view global_id) const {
-  for (const IfcElement& e : elements_) {
-    if (e.global_id() == global_id) return &e;
-  }
-  return nullptr;
+  const auto found = position_of_.find(std::string(global_id));
+  return found == position_of_.end() ? nullptr : &elements_[found->second];
 }
 
 std::vector<const IfcElement*> IfcModel::occluders(const OccluderOptions& options) const {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,8 @@ class IfcModel {
   std::map<std::string, std::string> space_boundaries_;
   double site_rotation_deg_;
   std::vector<std::string> warnings_;
+  // GlobalId to the position of its first element: a study looks up every flat.
+  std::unordered_map<std::string, std::size_t> position_of_;
 };
 
 }  // namespace quembra::ingest

@@ -46,7 +46,12 @@ std::string read_text(const std::filesystem::path& path, const std::string& show
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw IfcFileError(shown + " cannot be opened for reading.");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one block of the size found; a file that grew since is read to its end.
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (in) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return text;
 }
 
 double resolve_true_north(const IfcEngine& engine) {

@@ -118,7 +118,10 @@ class Scanner {
       if (name.empty()) syntax("expected a header entry");
       std::vector<int> ignored;
       skip_blank();
+      const std::size_t line = line_;
       read_arguments(ignored);
+      if (longest_list_ >= MAX_LIST_ITEMS)
+        refuse_long_list("the header's " + name + " (line " + std::to_string(line) + ")");
       skip_blank();
       if (peek() != ';') syntax("expected ';' after " + name);
       ++at_;
@@ -129,6 +132,15 @@ class Scanner {
         if (close != std::string_view::npos) scan_.schema = std::string(entry.substr(open + 1, close - open - 1));
       }
     }
+  }
+
+  // The argument list just read holds a list longer than MAX_LIST_ITEMS.
+  [[noreturn]] void refuse_long_list(const std::string& what) const {
+    fail("cannot be read safely: " + what + " holds a list of " +
+         core::grouped(static_cast<double>(longest_list_ + 1), 0) + " items, and lists of more than " +
+         core::grouped(static_cast<double>(MAX_LIST_ITEMS), 0) +
+         " items cost the IFC library minutes and gigabytes. Simplify that element or export the model again in "
+         "parts.");
   }
 
   std::string identifier() {
@@ -160,11 +172,14 @@ class Scanner {
 
   // A parenthesised argument list, with every reference it holds collected.
   // Answers how many arguments the outer list holds.
+  // `longest_list_` keeps the most commas seen in one list, inner lists included.
   std::size_t read_arguments(std::vector<int>& references) {
     if (peek() != '(') syntax("expected '('");
     int depth = 0;
-    std::size_t commas = 0;
+    // Commas of each open list, innermost last.
+    std::size_t open_commas[MAX_LIST_NESTING + 1] = {};
     bool anything = false;
+    longest_list_ = 0;
     while (true) {
       if (at_ >= text_.size()) syntax("the file ends inside an argument list");
       const char c = text_[at_];
@@ -173,12 +188,14 @@ class Scanner {
         if (++depth > MAX_LIST_NESTING) {
           syntax("lists are nested more than " + std::to_string(MAX_LIST_NESTING) + " levels deep");
         }
+        open_commas[depth] = 0;
         ++at_;
       } else if (c == ')') {
         ++at_;
-        if (--depth == 0) return anything || commas > 0 ? commas + 1 : 0;
+        longest_list_ = std::max(longest_list_, open_commas[depth]);
+        if (--depth == 0) return anything || open_commas[1] > 0 ? open_commas[1] + 1 : 0;
       } else if (c == ',') {
-        if (depth == 1) ++commas;
+        ++open_commas[depth];
         ++at_;
       } else if (c == '\'') {
         read_string();
@@ -326,6 +343,10 @@ class Scanner {
              " points take the geometry kernel too long to triangulate. Simplify that element's geometry and "
              "export the model again.");
       }
+      if (longest_list_ >= MAX_LIST_ITEMS) {
+        refuse_long_list("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ", " +
+                         (instance.type.empty() ? std::string("a complex instance") : instance.type) + ")");
+      }
       skip_blank();
       if (peek() != ';') syntax("expected ';' to end #" + std::to_string(instance.id));
       ++at_;
@@ -420,6 +441,7 @@ class Scanner {
   const std::string& shown_;
   std::size_t at_ = 0;
   std::size_t line_ = 1;
+  std::size_t longest_list_ = 0;  // commas of the longest list of the last argument list read
   StepScan scan_;
 };
 

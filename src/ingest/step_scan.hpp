@@ -24,6 +24,16 @@ inline constexpr int MAX_REFERENCE_DEPTH = 500;
 // exports stay in the tens.
 inline constexpr std::size_t MAX_OUTLINE_POINTS = 10'000;
 
+// Most items accepted in any one list. The geometry library meshes every item
+// it is handed, so a short line repeating one reference a million times costs
+// minutes and gigabytes; real exports stay in the thousands even for a layer
+// holding every wall of a tower.
+inline constexpr std::size_t MAX_LIST_ITEMS = 100'000;
+// Most geometry items accepted in one product once its mapped items are expanded:
+// a map placed in a map placed in a map multiplies, so a file of a few lines can
+// otherwise ask for millions of meshes.
+inline constexpr std::size_t MAX_MESHED_ITEMS = 100'000;
+
 struct StepInstance {
   int id = 0;
   std::string type;  // upper case, as written ("IFCWALL"); empty for a complex instance
@@ -42,7 +52,7 @@ struct StepScan {
 // (no END-ISO-10303-21;), a syntax error with its line, an instance defined twice,
 // a reference to an instance that is not in the file, a loop of references (a
 // placement chain that loops is named as such), nesting or chains too deep, a
-// real that is not finite, an outline of too many points.
+// real that is not finite, an outline of too many points, a list of too many items.
 StepScan scan_step(std::string_view text, const std::string& shown);
 
 }  // namespace quembra::ingest

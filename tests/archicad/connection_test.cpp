@@ -168,5 +168,34 @@ TEST(ConnectionText, LacksCommand) {
   EXPECT_FALSE(archicad::lacks_command(CommandFailedError("busy", Json(4001))));
 }
 
+// Port 1 is dead, port 2 answers everything, port 3 is alive but its project
+// question goes unanswered, as under a loaded machine within the scan's wait.
+class ScanPort : public archicad::Transport {
+ public:
+  explicit ScanPort(int port) : port_(port) {}
+  Json send(const Json& payload) override {
+    const bool alive = payload["command"] == "API.IsAlive";
+    if (port_ == 1 || (port_ == 3 && !alive)) throw ArchicadError("timed out");
+    if (alive) return {{"succeeded", true}, {"result", {{"isAlive", true}}}};
+    return {{"succeeded", true}, {"result", {{"addOnCommandResponse", {{"projectName", "Tower"}}}}}};
+  }
+
+ private:
+  int port_;
+};
+
+std::shared_ptr<archicad::Transport> scan_port(const std::string&, int port, double) {
+  return std::make_shared<ScanPort>(port);
+}
+
+TEST(ConnectionScan, AnUnansweredProjectQuestionIsSaidNotLeftBare) {
+  const auto found = archicad::find_instances_with(scan_port, "127.0.0.1", {1, 2, 3}, 0.4);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].describe(), "port 2 -- Tower");
+  EXPECT_EQ(found[1].describe(),
+            "port 3 -- project name not read: no answer within the scan's 0.4 s wait; run archicad-ports again");
+  EXPECT_EQ(archicad::Instance(4).describe(), "port 4");
+}
+
 }  // namespace
 }  // namespace quembra::testing

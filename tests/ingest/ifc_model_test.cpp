@@ -41,6 +41,9 @@ TEST(IfcModelQueries, OfClassAndByIdKeepModelOrder) {
   ASSERT_NE(model.by_id("w1"), nullptr);
   EXPECT_EQ(model.by_id("w1")->ifc_class(), "IfcWall");  // the first of two with that id
   EXPECT_EQ(model.by_id("nope"), nullptr);
+  // A copy answers with its own elements, not the original's.
+  const IfcModel copy = model;
+  EXPECT_EQ(copy.by_id("w2"), &copy.elements()[5]);
 }
 
 TEST(IfcModelQueries, OccludersSkipVoidsAndTransparentClasses) {

@@ -143,6 +143,12 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
     chain.append("#").append(std::to_string(900000 + i)).append("= IFCLOCALPLACEMENT(#");
     chain.append(std::to_string(900000 + i - 1)).append(",#114);\r\n");
   }
+  std::string long_list = "#383= IFCPRODUCTDEFINITIONSHAPE($,$,(#355";
+  for (int i = 1; i < 100'001; ++i) long_list += ",#380";
+  long_list += "));";
+  std::string long_schema = "FILE_SCHEMA(('IFC4'";
+  for (int i = 1; i < 100'001; ++i) long_schema += ",'IFC4'";
+  long_schema += "));";
   std::string long_loop = "#126= IFCPOLYLOOP((#120";
   for (int i = 1; i < 10'000; ++i) long_loop += ",#120";
   long_loop += ",#122));";
@@ -194,6 +200,11 @@ TEST_F(EditedHouse, DamagedFilesAreRefusedNamingTheFault) {
       {"long-outline", replaced(text, {{"#126= IFCPOLYLOOP((#120,#122,#124));", long_loop}}),
        " cannot be read safely: #126 (line 71) is an outline of 10,001 points, and outlines of more than 10,000 "
        "points take the geometry kernel too long to triangulate."},
+      {"long-list", replaced(text, {{"#383= IFCPRODUCTDEFINITIONSHAPE($,$,(#355,#380));", long_list}}),
+       " cannot be read safely: #383 (line 212, IFCPRODUCTDEFINITIONSHAPE) holds a list of 100,001 items, and lists "
+       "of more than 100,000 items cost the IFC library minutes and gigabytes."},
+      {"long-header", replaced(text, {{"FILE_SCHEMA(('IFC4'));", long_schema}}),
+       " cannot be read safely: the header's FILE_SCHEMA (line 4) holds a list of 100,001 items"},
       {"unknown", with_line("#999999= IFCNOSUCHTHING(1.);\r\n"),
        " cannot be read whole: the IFC library read 44249 of its 44250 instances; not read: #999999 "
        "(IFCNOSUCHTHING)."},

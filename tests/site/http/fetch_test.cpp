@@ -142,7 +142,12 @@ TEST(Fetch, TimeOutBoundsEachWaitForData) {
   const std::string message = failure_of([&] { fetch(http, fixture.url("/t/h"), {.attempts = 1, .timeout = 0.5}); });
   EXPECT_THAT(message, HasSubstr("timed out"));
   // The fixture saw the client leave and let the held answer go.
-  EXPECT_TRUE(eventually([&] { return fixture.requests().at(0).end_s > 0.0; }));
+  // Under load the client may give up before the fixture has even taken the
+  // request off the socket: wait for it to be logged, then for its end.
+  EXPECT_TRUE(eventually([&] {
+    const auto log = fixture.requests();
+    return !log.empty() && log.front().end_s > 0.0;
+  }));
 }
 
 TEST(Fetch, StopEndsAHungTransfer) {

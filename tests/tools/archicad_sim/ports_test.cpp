@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -30,6 +31,19 @@ Ran archicad_ports() {
 
 const std::string SUGGESTION = "\nPoint a command at one of these with --port, e.g.:\n";
 
+// On a loaded machine a stand-in may answer its project question after the
+// scan's short wait: the line then says so, and the scan is run again until every
+// name comes (the condition waited on, not the clock).
+Ran archicad_ports_named() {
+  const auto start = std::chrono::steady_clock::now();
+  Ran ran = archicad_ports();
+  while (ran.out.find(" -- project name not read: no answer within the scan's") != std::string::npos &&
+         std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) {
+    ran = archicad_ports();
+  }
+  return ran;
+}
+
 // Every run on the machine takes its turn on the fixed ports.
 class SimPortsCommand : public ::testing::Test {
  protected:
@@ -48,7 +62,7 @@ TEST_F(SimPortsCommand, ArchicadPortsWithNothingRunning) {
 
 TEST_F(SimPortsCommand, ArchicadPortsOnTheDefaultPort) {
   SimProcess sim(19723);
-  const Ran ran = archicad_ports();
+  const Ran ran = archicad_ports_named();
   EXPECT_EQ(ran.code, 0);
   EXPECT_NE(ran.out.find("\n  port 19723 -- Harbour Apartments  (the default)\n"), std::string::npos) << ran.out;
   EXPECT_EQ(ran.out.find(SUGGESTION), std::string::npos) << ran.out;
@@ -56,7 +70,7 @@ TEST_F(SimPortsCommand, ArchicadPortsOnTheDefaultPort) {
 
 TEST_F(SimPortsCommand, ArchicadPortsElsewhereSuggestsThePort) {
   SimProcess sim(19724);
-  const Ran ran = archicad_ports();
+  const Ran ran = archicad_ports_named();
   EXPECT_EQ(ran.code, 0);
   EXPECT_NE(ran.out.find("\n  port 19724 -- Harbour Apartments\n"
                          "\n"
@@ -75,7 +89,7 @@ TEST_F(SimPortsCommand, ArchicadPortsNamesAStandaloneTapirUnderBothRefusals) {
   for (const char* form : {"outer", "inner"}) {
     SimProcess sim(19725, {"--fixture", (folder / "standalone.json").string()});
     sim.post(Json{{"unregistered", {{{"namespace", "QuembraTapir"}, {"form", form}}}}}.dump(), "/__sim/faults");
-    const Ran ran = archicad_ports();
+    const Ran ran = archicad_ports_named();
     EXPECT_NE(ran.out.find("  port 19725 -- Standalone\n"), std::string::npos) << form << ": " << ran.out;
   }
   std::filesystem::remove_all(folder);
