@@ -51,13 +51,17 @@ std::string name_of(const QWidget* widget) {
 
 class WindowLook : public ::testing::Test {
  protected:
+  // The screen the window opens on.
+  virtual QSize screen() const { return {1920, 1080}; }
+
   void SetUp() override {
     scratch_ = fs::temp_directory_path() /
                ("quembra-look-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
     fs::create_directories(scratch_ / "appdata");
     const fs::path screens = scratch_ / "screens.json";
-    std::ofstream(screens) << R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
-                           << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    std::ofstream(screens) << R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": )" << screen().width()
+                           << R"(, "height": )" << screen().height()
+                           << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     platform_ = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str());
     qputenv("APPDATA", qt_path(scratch_ / "appdata").toUtf8());
@@ -121,18 +125,19 @@ void expect_page_looks_right(Window& window, std::string_view title, const std::
     for (int x = 0; x < drawn.width(); x += 2) colours.insert(drawn.pixel(x, y));
   EXPECT_GT(colours.size(), 12u) << where << ": the lower two thirds of the card are blank";
 
-  // Nothing runs past the page's right edge, and a page wider than its card scrolls across.
+  // The page is no wider than its card: every control ends inside what the pane
+  // shows, and there is nothing to scroll across to.
   QWidget* content = pane->content();
   QWidget* view = pane->viewport();
+  EXPECT_LE(content->width(), view->width())
+      << where << ": the page is " << content->width() << " px wide in a pane " << view->width() << " px wide, in a "
+      << "window " << window.width() << " px wide";
+  EXPECT_FALSE(pane->horizontalScrollBar()->isVisible()) << where << ": a bar to scroll across";
   for (QWidget* child : content->findChildren<QWidget*>()) {
     if (!child->isVisibleTo(content)) continue;
-    const int right = child->mapTo(content, QPoint(child->width(), 0)).x();
-    EXPECT_LE(right, content->width()) << where << ": " << name_of(child) << " ends at " << right << " on a page "
-                                       << content->width() << " wide";
-  }
-  if (content->width() > view->width()) {
-    EXPECT_TRUE(pane->horizontalScrollBar()->isVisible()) << where << ": wider than its card and no scroll bar";
-    EXPECT_GT(pane->horizontalScrollBar()->maximum(), 0) << where;
+    const int right = child->mapTo(view, QPoint(child->width(), 0)).x();
+    EXPECT_LE(right, view->width()) << where << ": " << name_of(child) << " ends at " << right << " in a pane "
+                                    << view->width() << " wide";
   }
 
   // Every study's count shows whole, inside what the pane shows.
@@ -190,6 +195,32 @@ TEST_F(WindowLook, EveryStudyWordOpensItsPageFillingItsCard) {
     settle();
     expect_page_looks_right(window, window.open_section(), std::string{"by --study "} + word);
     EXPECT_EQ(utf8_text(window.band()->shown_title()), window.open_section()) << word;
+  }
+}
+
+// A 1366 x 768 laptop: the window opens as large as the screen allows, and every
+// page is whole on its card there, with the sheet panel open and folded.
+class WindowLookLaptop : public WindowLook {
+ protected:
+  QSize screen() const override { return {1366, 768}; }
+};
+
+TEST_F(WindowLookLaptop, EveryPageIsWholeOnItsCard) {
+  Window window(alone());
+  window.move(20, 20);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  settle();
+  EXPECT_LE(window.width(), 1366 - 40);
+  EXPECT_LE(window.height(), 768 - 120);
+  for (const bool folded : {false, true}) {
+    window.dock()->fold(folded, true);
+    settle();
+    for (const std::string_view title : PAGES) {
+      QTest::mouseClick(window.tab(title), Qt::LeftButton);
+      settle();
+      expect_page_looks_right(window, title, folded ? "on a laptop, the panel folded" : "on a laptop");
+    }
   }
 }
 
