@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "app/frame_size.hpp"
 #include "app/palette.hpp"
 #include "app/studies.hpp"
 #include "app/window/about.hpp"
@@ -293,6 +294,56 @@ TEST_F(WindowLook, TheBandShowsItsStateAndItsLinesWhole) {
         EXPECT_GE(label->height(), label->fontMetrics().lineSpacing()) << state;
       }
     }
+  }
+}
+
+// Every explanation a control of the window gives is read whole in the band, at
+// the opening width and at the least, and the band keeps one height meanwhile.
+TEST_F(WindowLook, EveryExplanationIsReadWholeInTheBand) {
+  Window window(alone());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  settle();
+  InfoBand* band = window.band();
+  QLabel* short_line = nullptr;
+  QLabel* detail = nullptr;
+  const auto find_lines = [&] {
+    for (QLabel* label : band->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(band)) continue;
+      if (label->text() == band->shown_short()) short_line = label;
+      if (label->text() == band->shown_detail()) detail = label;
+    }
+  };
+  std::vector<const Tooltip*> tooltips;
+  for (QObject* object : window.findChildren<QObject*>())
+    if (const auto* tooltip = dynamic_cast<const Tooltip*>(object)) tooltips.push_back(tooltip);
+  ASSERT_GT(tooltips.size(), 80u);
+  for (const int wide : {window.width(), LEAST_WIDTH}) {
+    window.resize(wide, window.height());
+    settle();
+    const int height = band->height();
+    int cut = 0;
+    for (const Tooltip* tooltip : tooltips) {
+      const Explanation said = tooltip->explanation();
+      if (said.detail.empty()) continue;
+      band->show(said);
+      band->layout()->activate();
+      short_line = detail = nullptr;
+      find_lines();
+      ASSERT_NE(detail, nullptr) << said.title;
+      const std::string where = said.title + " at " + std::to_string(band->width()) + " px";
+      EXPECT_EQ(band->height(), height) << where << ": the band changed its height";
+      if (detail->height() < detail->heightForWidth(detail->width())) {
+        ++cut;
+        ADD_FAILURE() << where << ": the explanation is cut to " << detail->height() << " px of the "
+                      << detail->heightForWidth(detail->width()) << " it needs: " << said.detail;
+      }
+      if (short_line != nullptr && !said.short_line.empty()) {
+        EXPECT_GE(short_line->height(), short_line->heightForWidth(short_line->width())) << where;
+      }
+      EXPECT_LE(detail->geometry().bottom(), band->contentsRect().bottom()) << where;
+    }
+    EXPECT_EQ(cut, 0) << "of " << tooltips.size() << " explanations at " << wide << " px";
   }
 }
 
