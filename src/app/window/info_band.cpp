@@ -138,6 +138,11 @@ void InfoBand::resizeEvent(QResizeEvent* event) {
   fit();
 }
 
+void InfoBand::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  fit();
+}
+
 int InfoBand::lines_height(QLabel& label, const std::string& text, int wrap) const {
   if (text.empty()) return 0;
   label.setText(qt_text(text));
@@ -153,14 +158,17 @@ int InfoBand::needs(const Explanation& shown, int wrap) const {
 }
 
 void InfoBand::measure(int wrap) {
-  if (wrap == measured_wrap_ && tooltips_changed() == measured_changes_) return;
+  // Measured once the window is up, from its own controls only: a binding of
+  // another window may answer from parts already gone.
+  if (!isVisible() || (wrap == measured_wrap_ && tooltips_changed() == measured_changes_)) return;
   measured_wrap_ = wrap;
   measured_changes_ = tooltips_changed();
   measure_short_->ensurePolished();
   measure_detail_->ensurePolished();
   int tallest = std::max(HEIGHT, needs(resting_, wrap));
   for (const Tooltip* tooltip : live_tooltips())
-    if (tooltip->target() == this) tallest = std::max(tallest, needs(tooltip->explanation(), wrap));
+    if (tooltip->target() == this && tooltip->widget_.window() == window())
+      tallest = std::max(tallest, needs(tooltip->explanation(), wrap));
   if (tallest != height_) {
     height_ = tallest;
     setFixedHeight(height_);

@@ -68,6 +68,7 @@ class InfoBand : public QFrame {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // Wraps the lines at the band's width and shares its height among them.
