@@ -3,6 +3,7 @@
 
 #include "agent/arguments.hpp"
 #include "app/probe.hpp"
+#include "core/solar.hpp"
 
 namespace quembra::agent {
 
@@ -25,10 +26,13 @@ Field positive_number(const char* name, const char* description) {
 }
 
 Field dates(const char* description) {
-  return Field{"dates", K::text_list, description}.at_least_items(1).otherwise(Json::array({"winter"}));
+  return Field{"dates", K::text_list, description}.at_least_items(1).days().otherwise(Json::array({"winter"}));
 }
 
-Field hours(const char* description) { return Field{"hours", K::integer_list, description}.nullable(); }
+// The commands take the hours of one day, each once.
+Field hours(const char* description) {
+  return Field{"hours", K::integer_list, description}.items_within(0, 23).distinct().nullable();
+}
 
 Field subset() { return text_or_null("subset", "The Layout Book subset the sheets are filed in."); }
 
@@ -102,8 +106,8 @@ const ArgumentModel& sheeted_arguments() {
                     "layout each. The command's own way otherwise.")
            .one_of({"one", "two", "each"}),
        Field{"year", K::integer, "The year the sun is computed for; 2024 otherwise."}
-           .at_least(1900)
-           .at_most(2200)
+           .at_least(core::FIRST_STATED_YEAR)
+           .at_most(core::LAST_STATED_YEAR)
            .nullable()}};
   return *model;
 }

@@ -1,10 +1,13 @@
 #include "agent/arguments.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 #include "core/text.hpp"
+#include "rules/days.hpp"
 
 namespace quembra::agent {
 
@@ -126,6 +129,25 @@ Field Field::one_of(std::vector<std::string> words) const {
   return out;
 }
 
+Field Field::distinct() const {
+  Field out = *this;
+  out.distinct_ = true;
+  return out;
+}
+
+Field Field::items_within(double least, double most) const {
+  Field out = *this;
+  out.item_minimum_ = least;
+  out.item_maximum_ = most;
+  return out;
+}
+
+Field Field::days() const {
+  Field out = distinct();
+  out.days_ = true;
+  return out;
+}
+
 Json Field::schema() const {
   Json out = Json::object();
   if (nullable_) out["type"] = Json::array({type_word(kind_), "null"});
@@ -138,6 +160,9 @@ Json Field::schema() const {
   if (kind_ == FieldKind::text_list || kind_ == FieldKind::integer_list) {
     out["items"] = Json::object();
     out["items"]["type"] = kind_ == FieldKind::text_list ? "string" : "integer";
+    if (item_minimum_) out["items"]["minimum"] = *item_minimum_;
+    if (item_maximum_) out["items"]["maximum"] = *item_maximum_;
+    if (distinct_) out["uniqueItems"] = true;
   }
   if (kind_ == FieldKind::legend_rows) {
     Json rows = Json::object();
@@ -154,6 +179,48 @@ Json Field::schema() const {
   if (default_) out["default"] = *default_;
   out["description"] = description_;
   return out;
+}
+
+bool Field::items_fit(const Json& items, const std::string& path, std::vector<std::string>& problems) const {
+  bool fits = true;
+  // Each item as it is compared for repeats: a day by its MM-DD.
+  std::vector<std::string> keys;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const Json& item = items[k];
+    const std::string at = path + "." + std::to_string(k);
+    std::string key = item.dump();
+    if (item.is_number()) {
+      const double number = item.get<double>();
+      if (item_minimum_ && number < *item_minimum_) {
+        problems.push_back(at + ": must be at least " + number_text(*item_minimum_) + ", not " + item.dump());
+        fits = false;
+      } else if (item_maximum_ && number > *item_maximum_) {
+        problems.push_back(at + ": must be at most " + number_text(*item_maximum_) + ", not " + item.dump());
+        fits = false;
+      }
+    }
+    if (days_) {
+      try {
+        key = rules::parse_day(item.get_ref<const std::string&>());
+      } catch (const std::invalid_argument&) {
+        problems.push_back(at + ": not a day: " + shown(item) + " (winter, equinox, summer, or MM-DD)");
+        fits = false;
+        keys.emplace_back();
+        continue;
+      }
+    }
+    if (distinct_) {
+      const auto earlier = std::find(keys.begin(), keys.end(), key);
+      if (earlier != keys.end()) {
+        const std::size_t first = static_cast<std::size_t>(earlier - keys.begin());
+        problems.push_back(at + ": " + shown(item) + " is the same as " + path + "." + std::to_string(first) +
+                           (items[first] == item ? "" : " (" + shown(items[first]) + ")") + "; give each once");
+        fits = false;
+      }
+    }
+    keys.push_back(std::move(key));
+  }
+  return fits;
 }
 
 std::optional<Json> Field::read(const Json& value, const std::string& path, std::vector<std::string>& problems) const {
@@ -228,7 +295,7 @@ std::optional<Json> Field::read(const Json& value, const std::string& path, std:
           problems.push_back(at + ": must be an integer, not " + shown(item));
         }
       }
-      if (!fits) return std::nullopt;
+      if (!fits || !items_fit(out, path, problems)) return std::nullopt;
       return out;
     }
     case FieldKind::legend_rows: {

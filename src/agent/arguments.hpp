@@ -38,6 +38,12 @@ class Field {
   Field at_least_items(std::size_t count) const;
   Field at_least_characters(std::size_t count) const;
   Field one_of(std::vector<std::string> words) const;
+  // A list whose items are each given once.
+  Field distinct() const;
+  // A list of integers each within the bounds.
+  Field items_within(double least, double most) const;
+  // A list of study days, each a day name or MM-DD, no day twice however spelt.
+  Field days() const;
 
   const std::string& name() const { return name_; }
   FieldKind kind() const { return kind_; }
@@ -59,6 +65,9 @@ class Field {
   std::optional<Json> read(const Json& value, const std::string& path, std::vector<std::string>& problems) const;
 
  private:
+  // The bounds, repeats and days of a list's items.
+  bool items_fit(const Json& items, const std::string& path, std::vector<std::string>& problems) const;
+
   std::string name_;
   FieldKind kind_;
   std::string description_;
@@ -70,6 +79,10 @@ class Field {
   std::size_t min_items_ = 0;
   std::size_t min_characters_ = 0;
   std::vector<std::string> words_;
+  bool distinct_ = false;
+  bool days_ = false;
+  std::optional<double> item_minimum_;
+  std::optional<double> item_maximum_;
 };
 
 class ArgumentModel {

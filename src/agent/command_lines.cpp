@@ -49,7 +49,7 @@ class Line {
     for (const Json& hour : hours) texts.push_back(hour.dump());
     return pair(option, core::join(texts, ","));
   }
-  // Every date as MM-DD, duplicates kept.
+  // Every date as MM-DD; the validator has refused a day given twice.
   Line& dates(const std::string& option) {
     std::vector<std::string> days;
     for (const Json& day : arguments_.at("dates")) days.push_back(month_day(day.get<std::string>()));

@@ -92,7 +92,71 @@ std::string_view trimmed(std::string_view line) {
   return line.substr(first, line.find_last_not_of(blanks) - first + 1);
 }
 
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The JSON text of every request id that is a real number, by the message's
+// place (0 for a lone message, its index in a batch): the parser keeps a double,
+// which a 30-digit id does not fit. Events only, no tree, so depth costs nothing.
+class RealIds : public nlohmann::json_sax<Json> {
+ public:
+  std::map<std::size_t, std::string> found;
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t& text) override {
+    if (depth_ == message_depth() + 1 && key_ == "id") found[index_] = text;
+    return value();
+  }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(false); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    if (depth_ == message_depth() + 1) key_ = name;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  std::size_t message_depth() const { return batch_ ? 1 : 0; }
+  // A value starts: in a batch, one at the top of it is the next message.
+  bool value() {
+    if (batch_ && depth_ == 1) index_ = members_++;
+    return true;
+  }
+  bool open(bool array) {
+    if (depth_ == 0 && array) batch_ = true;
+    else value();
+    ++depth_;
+    if (depth_ == message_depth() + 1) key_.clear();
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  bool batch_ = false;
+  std::size_t depth_ = 0;
+  std::size_t index_ = 0;
+  std::size_t members_ = 0;
+  std::string key_;
+};
+
+bool real_id(const Json& message) {
+  if (!message.is_object()) return false;
+  const auto id = message.find("id");
+  return id != message.end() && id->is_number_float();
+}
+
 }  // namespace
+
+RequestId::RequestId(Json value, std::string text)
+    : value_(std::move(value)), text_(text.empty() ? compact(value_) : std::move(text)) {}
 
 struct ServerCore {
   std::string name;
@@ -121,9 +185,15 @@ struct ServerCore {
   std::vector<ToolThread> threads;  // the reading thread's own
   std::size_t left_running = 0;
 
-  void write(const Json& message) {
-    // Raw UTF-8, and text that is not UTF-8 replaced rather than thrown.
-    std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Raw UTF-8, and text that is not UTF-8 replaced rather than thrown.
+  void write(const Json& message) { write_line(compact(message)); }
+
+  // An answer or an error: the members in their order, the id as it came.
+  void write_answer(const RequestId& id, std::string_view member, const Json& body) {
+    write_line(R"({"jsonrpc":"2.0","id":)" + id.text() + ",\"" + std::string{member} + "\":" + compact(body) + "}");
+  }
+
+  void write_line(std::string text) {
     text += '\n';
     const std::lock_guard guard{write_lock};
     if (gone || output < 0) return;
@@ -139,20 +209,13 @@ struct ServerCore {
     }
   }
 
-  void answer(const Json& id, Json result) {
-    Json message = message_head();
-    message["id"] = id;
-    message["result"] = std::move(result);
-    write(message);
-  }
+  void answer(const RequestId& id, const Json& result) { write_answer(id, "result", result); }
 
-  void error(const Json& id, int code, const std::string& text) {
-    Json message = message_head();
-    message["id"] = id;
-    message["error"] = Json::object();
-    message["error"]["code"] = code;
-    message["error"]["message"] = text;
-    write(message);
+  void error(const RequestId& id, int code, const std::string& text) {
+    Json error = Json::object();
+    error["code"] = code;
+    error["message"] = text;
+    write_answer(id, "error", error);
   }
 
   void notify(std::string_view method, Json params) {
@@ -175,7 +238,7 @@ struct ServerCore {
   // Out of those in flight, unless a later call has taken its id.
   void finish(const std::shared_ptr<Call>& call) {
     const std::lock_guard guard{calls_lock};
-    const auto entry = in_flight.find(call->id().dump());
+    const auto entry = in_flight.find(call->id().value().dump());
     if (entry != in_flight.end() && entry->second == call) in_flight.erase(entry);
   }
 
@@ -279,18 +342,33 @@ class Dispatcher {
     try {
       value = io::read_json<Json>(replaced, io::TooDeep::cut);
     } catch (const io::JsonRefusal& refusal) {
-      if (refusal.kind() != io::JsonRefusal::Kind::trailing) return core_->error(nullptr, PARSE_ERROR, "not JSON");
-      return core_->error(nullptr, PARSE_ERROR, std::string(refusal.what()) + "; send one message a line");
+      if (refusal.kind() != io::JsonRefusal::Kind::trailing) return core_->error({}, PARSE_ERROR, "not JSON");
+      return core_->error({}, PARSE_ERROR, std::string(refusal.what()) + "; send one message a line");
     }
-    if (!value.is_array()) return message(std::move(value));
+    const bool real = value.is_array() ? std::any_of(value.begin(), value.end(), real_id) : real_id(value);
+    RealIds ids;
+    if (real) Json::sax_parse(replaced, &ids);
+    const auto id_text = [&](std::size_t at) {
+      const auto found = ids.found.find(at);
+      return found == ids.found.end() ? std::string{} : found->second;
+    };
+    if (!value.is_array()) return message(std::move(value), id_text(0));
     // Members are moved, never copied: a deeply nested value is not walked.
-    for (Json& member : value) message(std::move(member));
+    for (std::size_t at = 0; at < value.size(); ++at) message(std::move(value[at]), id_text(at));
+  }
+
+  // The line passed LINE_LIMIT_BYTES: answered before its end is read.
+  void too_long() {
+    core_->error({}, PARSE_ERROR,
+                 "a line longer than " + std::to_string(LINE_LIMIT_BYTES) + " bytes (" +
+                     std::to_string(LINE_LIMIT_BYTES >> 20U) +
+                     " MiB) is not read; send one message a line, each shorter than that");
   }
 
  private:
-  void message(Json value) {
+  void message(Json value, const std::string& id_text) {
     if (!value.is_object() || !value.contains("jsonrpc") || value["jsonrpc"] != "2.0")
-      return core_->error(nullptr, INVALID_REQUEST, "not a request");
+      return core_->error({}, INVALID_REQUEST, "not a request");
     if (!value.contains("method") || value["method"].is_null()) return;  // an answer from the client
     const std::string method = as_text(value["method"]);                 // bounded for a deep one
     Json params = value.contains("params") && value["params"].is_object() ? std::move(value["params"]) : Json::object();
@@ -298,12 +376,11 @@ class Dispatcher {
       if (method == "notifications/cancelled" && params.contains("requestId")) core_->cancel(params["requestId"]);
       return;
     }
-    const Json& id = value["id"];
-    if (id.is_array() || id.is_object()) return core_->error(nullptr, INVALID_REQUEST, "not a request");
-    request(method, id, std::move(params));
+    if (value["id"].is_array() || value["id"].is_object()) return core_->error({}, INVALID_REQUEST, "not a request");
+    request(method, RequestId{std::move(value["id"]), id_text}, std::move(params));
   }
 
-  void request(const std::string& method, const Json& id, Json params) {
+  void request(const std::string& method, const RequestId& id, Json params) {
     if (method == "initialize") return initialize(id, params);
     if (method == "ping") return core_->answer(id, Json::object());
     if (method == "tools/list") {
@@ -324,7 +401,7 @@ class Dispatcher {
     core_->error(id, METHOD_NOT_FOUND, "Method not found: " + method);
   }
 
-  void initialize(const Json& id, const Json& params) {
+  void initialize(const RequestId& id, const Json& params) {
     const Json& asked = member(params, "protocolVersion");
     core_->protocol_version = listed(asked, PROTOCOL_VERSIONS) ? asked.get<std::string>()
                                                                : std::string{PROTOCOL_VERSIONS.front()};
@@ -341,7 +418,7 @@ class Dispatcher {
     core_->answer(id, std::move(result));
   }
 
-  void call(const Json& id, Json params) {
+  void call(const RequestId& id, Json params) {
     const Json& name = member(params, "name");
     const auto tool = std::find_if(core_->tools.begin(), core_->tools.end(), [&](const Tool& candidate) {
       return name.is_string() && candidate.name() == name.get<std::string>();
@@ -365,7 +442,7 @@ class Dispatcher {
     auto call = std::make_shared<Call>(core_, id, token);
     {
       const std::lock_guard guard{core_->calls_lock};
-      core_->in_flight[id.dump()] = call;
+      core_->in_flight[id.value().dump()] = call;
     }
     drop_finished_threads();
     std::promise<void> finished;
@@ -454,7 +531,11 @@ Server::Ending Server::serve(int input, int output, const std::function<bool()>&
   }
   Dispatcher dispatcher{core_};
   Ending ending = Ending::INPUT_ENDED;
+  // Each byte is looked at once: the search for a line end starts where the
+  // last one stopped, and a line past the limit is answered and then skipped.
   std::string pending;
+  std::size_t searched = 0;
+  bool skipping = false;
   char buffer[65536];
   for (;;) {
     if (stop_requested && stop_requested()) {
@@ -471,11 +552,20 @@ Server::Ending Server::serve(int input, int output, const std::function<bool()>&
     if (got <= 0) break;
     pending.append(buffer, static_cast<std::size_t>(got));
     std::size_t start = 0;
-    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
-      dispatcher.line(std::string_view{pending}.substr(start, end - start));
+    for (std::size_t end; (end = pending.find('\n', searched)) != std::string::npos; start = searched = end + 1) {
+      if (skipping) skipping = false;
+      else if (end - start > LINE_LIMIT_BYTES) dispatcher.too_long();
+      else dispatcher.line(std::string_view{pending}.substr(start, end - start));
+    }
     pending.erase(0, start);
+    if (!skipping && pending.size() > LINE_LIMIT_BYTES) {
+      dispatcher.too_long();
+      skipping = true;
+    }
+    if (skipping) pending.clear();
+    searched = pending.size();
   }
-  if (ending == Ending::INPUT_ENDED) dispatcher.line(pending);
+  if (ending == Ending::INPUT_ENDED && !skipping) dispatcher.line(pending);
 
   {
     const std::lock_guard guard{core_->write_lock};

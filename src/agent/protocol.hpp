@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,23 @@ inline constexpr std::array<std::string_view, 8> LOG_LEVELS{"debug", "info",    
                                                             "error", "critical", "alert",  "emergency"};
 // The wait for each tool thread when the input ends.
 inline constexpr double LEAVING_SECONDS = 45.0;
+// The longest line read as a message; a longer one is answered with a parse
+// error as soon as it passes this, and its rest is skipped up to its line end.
+inline constexpr std::size_t LINE_LIMIT_BYTES = std::size_t{16} << 20U;
+
+// A request's id as it came: its value, which calls are matched by, and its JSON
+// text, which answers carry, so a number no double holds comes back digit for digit.
+class RequestId {
+ public:
+  RequestId() = default;  // null
+  explicit RequestId(Json value, std::string text = {});
+  const Json& value() const { return value_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  Json value_;
+  std::string text_ = "null";
+};
 
 // What a tool answers: text for the agent, the same as data when there is some,
 // and whether the tool itself failed (as opposed to a call never made).
@@ -92,7 +110,7 @@ struct ServerCore;
 // share one lock, so neither can miss the other.
 class Call {
  public:
-  Call(std::shared_ptr<ServerCore> server, Json id, std::optional<Json> progress_token)
+  Call(std::shared_ptr<ServerCore> server, RequestId id, std::optional<Json> progress_token)
       : server_(std::move(server)), id_(std::move(id)), progress_token_(std::move(progress_token)) {}
 
   // One line of progress: logged at "info", and a progress notification when
@@ -109,11 +127,11 @@ class Call {
   void release();
   // The call is about to be answered: no progress follows the answer.
   void close_progress();
-  const Json& id() const { return id_; }
+  const RequestId& id() const { return id_; }
 
  private:
   std::shared_ptr<ServerCore> server_;
-  Json id_;
+  RequestId id_;
   std::optional<Json> progress_token_;
   mutable std::mutex lock_;
   long steps_ = 0;

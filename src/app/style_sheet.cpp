@@ -8,20 +8,25 @@ namespace quembra::app {
 
 namespace {
 
-// What "every control" means: the kinds a person reads, presses or types in.
+// What "every control" means: the kinds a person reads, presses or types in; a
+// tool button only under one of the window's own styles (see named_only).
 constexpr const char* CONTROLS =
-    "QAbstractButton, QLabel, QLineEdit, QComboBox, QAbstractSpinBox, QSlider, QProgressBar, QTextEdit, "
-    "QPlainTextEdit";
+    "QPushButton, QCheckBox, QRadioButton, QLabel, QLineEdit, QComboBox, QAbstractSpinBox, QSlider, QProgressBar, "
+    "QTextEdit, QPlainTextEdit";
 
 struct Kind {
   std::string_view name;
   std::vector<std::string_view> classes;
   bool faced_by_default;  // its bare kind wears a face, so other styles of it must undo it
+  // A class only the kind's named styles select: the toolkit's own dialogs are
+  // full of them (a file dialog's Back, Up and view buttons), and the window
+  // names every one of its own.
+  std::string_view named_only = {};
 };
 
 const std::vector<Kind>& kinds() {
   static const std::vector<Kind> table{
-      {"TButton", {"QPushButton", "QToolButton"}, true},
+      {"TButton", {"QPushButton", "QToolButton"}, true, "QToolButton"},
       {"TLabel", {"QLabel"}, false},
       {"TFrame", {"QFrame"}, false},
       {"TSeparator", {"QFrame"}, false},
@@ -233,8 +238,10 @@ std::vector<std::string> selectors(std::string_view style) {
   std::vector<std::string> result;
   const auto* kind = kind_of(style);
   if (kind == nullptr) return result;
-  for (const auto& cls : kind->classes)
-    result.push_back(is_bare(style) ? std::string{cls} : fmt::format("{}[look=\"{}\"]", cls, style));
+  for (const auto& cls : kind->classes) {
+    if (!is_bare(style)) result.push_back(fmt::format("{}[look=\"{}\"]", cls, style));
+    else if (cls != kind->named_only) result.push_back(std::string{cls});
+  }
   return result;
 }
 
@@ -257,7 +264,11 @@ std::string style_sheet(const SheetInputs& inputs) {
   // Text takes the body colour everywhere, but only controls take the white ground:
   // a container shows what it stands on, so the surround and the card stay grey.
   rule(sheet, "QWidget", fmt::format(" color: {};", BODY.hex()));
-  rule(sheet, CONTROLS, fmt::format(" background-color: {};", SURFACE.hex()));
+  std::string controls = CONTROLS;
+  for (const auto& style : named_styles())
+    if (const auto* kind = kind_of(style.name); kind != nullptr && !kind->named_only.empty())
+      controls += fmt::format(", {}[look=\"{}\"]", kind->named_only, style.name);
+  rule(sheet, controls, fmt::format(" background-color: {};", SURFACE.hex()));
   for (const auto& style : named_styles()) {
     Wearing wearing;
     const auto* face = face_of_style(style.name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <string_view>
 
 #include "cli/frame.hpp"
 #include "cli/help.hpp"
@@ -40,6 +41,9 @@ void print_help(const std::string& help) {
 }
 
 bool stop_reported = false;
+
+// The words that ask for the command line's own help, first on the line.
+bool asks_for_help(std::string_view word) { return word == "--help" || word == "-h"; }
 
 int dispatch(std::span<const std::string> arguments);
 
@@ -95,7 +99,7 @@ int run_dispatched(const Command& command, const ParsedCommand& parsed) {
 bool command_line_wanted(const char* marker, std::span<const std::string> arguments) {
   if (marker != nullptr && std::strcmp(marker, "1") == 0) return true;
   if (arguments.empty()) return false;
-  return arguments.front() == "mcp" || find_command(arguments.front()) != nullptr;
+  return arguments.front() == "mcp" || asks_for_help(arguments.front()) || find_command(arguments.front()) != nullptr;
 }
 
 std::string wanted_study(std::span<const std::string> arguments) {
@@ -118,7 +122,7 @@ int run_command_line(std::span<const std::string> arguments) {
 namespace {
 
 int dispatch(std::span<const std::string> arguments) {
-  if (arguments.empty() || arguments.front() == "--help") {
+  if (arguments.empty() || asks_for_help(arguments.front())) {
     print_help(top_help(help_columns()));
     return EXIT_DONE;
   }

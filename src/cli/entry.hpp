@@ -32,8 +32,9 @@ int main_entry(int argc, char** argv, Faces faces = {});
 AgentFace agent_face();
 
 // True when the command line is asked for: ORVANT_RUN_CLI is exactly "1"
-// (marker may be null when unset), the first argument is exactly "mcp", or it
-// names a registered command, so `orvant run model.ifc` at a console runs.
+// (marker may be null when unset), the first argument is exactly "mcp", --help
+// or -h, or it names a registered command, so `orvant run model.ifc` at a
+// console runs.
 bool command_line_wanted(const char* marker, std::span<const std::string> arguments);
 
 // The argument right after the first --study, scanning pairs from the start;

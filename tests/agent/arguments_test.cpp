@@ -5,9 +5,13 @@
 #include <functional>
 
 #include "agent/command_lines.hpp"
+#include "cli/frame.hpp"
+#include "cli/option_groups.hpp"
 #include "cli/parser.hpp"
 #include "cli/registry.hpp"
+#include "cli/study_steps.hpp"
 #include "core/text.hpp"
+#include "studies/commands/shadow_report.hpp"
 
 namespace quembra::agent {
 namespace {
@@ -42,7 +46,11 @@ TEST(Arguments, TheSchemaComesFromTheSameDeclaration) {
             R"(drawings are anchored: at the project location, or with the site at the project origin."})");
   EXPECT_EQ(shadow_arguments().schema()["properties"]["sources"]["additionalProperties"].dump(),
             R"({"type":"array","items":{"type":"string"}})");
-  EXPECT_EQ(sheeted_arguments().schema()["properties"]["year"]["minimum"], 1900.0);
+  EXPECT_EQ(sheeted_arguments().schema()["properties"]["year"]["minimum"], 1901.0);
+  EXPECT_EQ(sheeted_arguments().schema()["properties"]["year"]["maximum"], 2099.0);
+  EXPECT_EQ(shadow_arguments().schema()["properties"]["dates"]["uniqueItems"], true);
+  EXPECT_EQ(shadow_arguments().schema()["properties"]["hours"]["items"].dump(),
+            R"({"type":"integer","minimum":0.0,"maximum":23.0})");
 }
 
 TEST(Arguments, ValidationIsStrictAndNamesEachProblemWhereItIs) {
@@ -56,9 +64,18 @@ TEST(Arguments, ValidationIsStrictAndNamesEachProblemWhereItIs) {
        "colour: not an argument of this tool; it takes port, timeout_seconds, layer_prefix, master_layout, sheets, "
        "year, dates, hours, sources, scenarios, terrain_layers, terrain_floor_m, storey, all_hours, subset"},
       {no_arguments(), R"({"port":1})", "port: not an argument of this tool; it takes none"},
-      {shadow_arguments(), R"({"year":1899})", "year: must be at least 1900, not 1899"},
-      {shadow_arguments(), R"({"year":2201})", "year: must be at most 2200, not 2201"},
-      {shadow_arguments(), R"({"year":2200})", ""},
+      {shadow_arguments(), R"({"year":1900})", "year: must be at least 1901, not 1900"},
+      {shadow_arguments(), R"({"year":2100})", "year: must be at most 2099, not 2100"},
+      {shadow_arguments(), R"({"year":2099})", ""},
+      {shadow_arguments(), R"({"dates":["winter","06-21"]})",
+       "dates.1: '06-21' is the same as dates.0 ('winter'); give each once"},
+      {shadow_arguments(), R"({"dates":["summer","summer"]})",
+       "dates.1: 'summer' is the same as dates.0; give each once"},
+      {shadow_arguments(), R"({"dates":["someday"]})",
+       "dates.0: not a day: 'someday' (winter, equinox, summer, or MM-DD)"},
+      {shadow_plan_arguments(), R"({"hours":[9,24,9]})",
+       "hours.1: must be at most 23, not 24; hours.2: 9 is the same as hours.0; give each once"},
+      {sun_view_arguments(), R"({"hours":[-1]})", "hours.0: must be at least 0, not -1"},
       {shadow_arguments(), R"({"year":2000.0})", ""},
       {shadow_arguments(), R"({"year":2000.5})", "year: must be an integer or null, not 2000.5"},
       {shadow_arguments(), R"({"year":true})", "year: must be an integer or null, not true"},
@@ -85,6 +102,37 @@ TEST(Arguments, ValidationIsStrictAndNamesEachProblemWhereItIs) {
        "port: must be an integer, not 'x'; sheets: must be one of 'one', 'two', 'each' or null, not 'three'"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusal(c.model, c.arguments), c.refusal) << c.arguments;
+}
+
+// What the shadow tool's schema takes the command takes: its own readers of the
+// year, the days and the hours accept exactly the values the validator does.
+TEST(Arguments, TheShadowSchemaTakesWhatTheCommandTakes) {
+  const auto command_takes = [](const Json& given) {
+    std::vector<std::string> days;
+    for (const Json& day : given.value("dates", Json::array({"winter"}))) days.push_back(day.get<std::string>());
+    std::string hours = cli::DEFAULT_SHADOW_HOURS;
+    if (given.contains("hours")) {
+      std::vector<std::string> each;
+      for (const Json& hour : given["hours"]) each.push_back(hour.dump());
+      hours = core::join(each, ",");
+    }
+    try {
+      const int year = cli::study_year(given.contains("year") ? std::optional{given["year"].get<std::int64_t>()}
+                                                              : std::nullopt);
+      cli::shadow_moments(core::join(days, ","), hours, year, "Australia/Sydney");
+      return true;
+    } catch (const cli::UsageError&) {
+      return false;
+    }
+  };
+  for (const char* given :
+       {R"({"year":1900})", R"({"year":1901})", R"({"year":2099})", R"({"year":2100})", R"({"year":2200})",
+        R"({"dates":["winter","winter"]})", R"({"dates":["winter","06-21"]})", R"({"dates":["winter","equinox"]})",
+        R"({"dates":["13-45"]})", R"({"dates":["12-21","summer"]})", R"({"hours":[9,9]})", R"({"hours":[24]})",
+        R"({"hours":[0,23]})", R"({"hours":[9,12,15],"dates":["summer"],"year":2030})"}) {
+    const Json arguments = Json::parse(given);
+    EXPECT_EQ(refusal(shadow_arguments(), given).empty(), command_takes(arguments)) << given;
+  }
 }
 
 TEST(Arguments, DefaultsAreFilledInFieldOrder) {
@@ -133,9 +181,11 @@ const LineCase LINE_CASES[] = {
      "--shadow-date 06-21"},
     {SITE, R"({"address":"12 Test St","future":true,"model_radius_m":800})",
      "site --port 19723 --timeout 1800 --context --site --summary --model-radius 800 --future -- 12 Test St"},
-    {SHADOW_PLANS, R"({"dates":["equinox","12-21","equinox"],"label":"Existing"})",
-     "shadow-plans --timezone Australia/Sydney --port 19723 --timeout 1800 --shadow-date 09-21,12-21,09-21 "
+    {SHADOW_PLANS, R"({"dates":["equinox","12-21"],"label":"Existing"})",
+     "shadow-plans --timezone Australia/Sydney --port 19723 --timeout 1800 --shadow-date 09-21,12-21 "
      "--label Existing"},
+    {SHADOW_PLANS, R"({"dates":["equinox","12-21","September"]})",
+     "refused: dates.2: 'September' is the same as dates.0 ('equinox'); give each once"},
     {SITE,
      R"({"address":"1 A St","model":true,"model_radius_m":500.5,"set_location":false,"context":false,)"
      R"("layer_prefix":"","context_prefix":"15","scale":3000,"anchor":"site","out":"/tmp/o","master_layout":"A1",)"
@@ -157,7 +207,7 @@ const LineCase LINE_CASES[] = {
     {SHADOW, R"({"sources":{"A=B":["x"]}})", "refused: a legend row's name is a short word, not 'A=B'"},
     {SHADOW, R"({"scenarios":{"  ":["x"]}})", "refused: a legend row's name is a short word, not '  '"},
     {SHADOW, R"({"dates":["midwinter","someday"]})",
-     "refused: not a day: 'someday' (winter, equinox, summer, or MM-DD)"},
+     "refused: dates.1: not a day: 'someday' (winter, equinox, summer, or MM-DD)"},
     {SHADOW_PLANS,
      R"({"hours":[],"layer_combination":"Shadow","pen_set":"Colour","shadow_pen":0,"scale":1000,"subset":"S",)"
      R"("year":2024,"sheets":"two","master_layout":"M"})",

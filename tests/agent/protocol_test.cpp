@@ -381,6 +381,59 @@ TEST(Protocol, ACancelledCallIsStoppedAndNeverAnswered) {
         << line;
 }
 
+// An id goes back as it came, digit for digit, from the reading thread and from
+// a tool's, alone and in a batch; a cancellation finds the call by it.
+TEST(Protocol, AnIdComesBackExactlyAsItWasSent) {
+  Served served{{echo_tool()}};
+  for (const std::string id : {"123456789012345678901234567890", "-98765432109876543210987", "1.50", "1e3", "2.5E-7",
+                               "18446744073709551615", "0.1"}) {
+    served.send(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"ping"})");
+    served.send(R"([{"jsonrpc":"2.0","id":"a","method":"ping"},{"jsonrpc":"2.0","id":)" + id +
+                R"(,"method":"nope","params":{"id":4.25}}])");
+    EXPECT_EQ(
+        served.lines_until_quiet(),
+        (Lines{R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":{}})", R"({"jsonrpc":"2.0","id":"a","result":{}})",
+               R"({"jsonrpc":"2.0","id":)" + id + R"(,"error":{"code":-32601,"message":"Method not found: nope"}})"}))
+        << id;
+    // The answer of a tool, written on its own thread.
+    served.send(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"tools/call","params":{"name":"echo"}})");
+    EXPECT_EQ(served.line(), R"({"jsonrpc":"2.0","id":)" + id +
+                                 R"(,"result":{"content":[{"type":"text","text":"{}"}],"isError":false,)"
+                                 R"("structuredContent":{}}})")
+        << id;
+  }
+  Holding holding;
+  Served holds{{holding.tool()}};
+  const std::string id = "123456789012345678901234567890";
+  holds.send(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"tools/call","params":{"name":"hold"}})");
+  ASSERT_TRUE(holding.registered.wait());
+  holds.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + id + "}}");
+  EXPECT_TRUE(wait_for([&] { return holding.returned == 1; }));
+}
+
+// A line past the limit is answered before its end arrives, its rest is skipped,
+// and the next line is answered as usual.
+TEST(Protocol, ALineLongerThanTheLimitIsAnsweredAtOnceAndReadingGoesOn) {
+  const std::string too_long = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"a line longer than )" +
+                               std::to_string(LINE_LIMIT_BYTES) +
+                               R"( bytes (16 MiB) is not read; send one message a line, each shorter than that"}})";
+  const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")";
+  Served served{{}};
+  served.send_raw(head + std::string(LINE_LIMIT_BYTES, 'x'));
+  EXPECT_EQ(served.line(), too_long) << "the line is answered before it ends";
+  served.send_raw(std::string(1 << 20, 'x') + "\"}}\n");
+  served.send(R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
+  EXPECT_EQ(served.lines_until_quiet(), (Lines{R"({"jsonrpc":"2.0","id":2,"result":{}})"}));
+  // One just past the limit whose end comes in the same breath: one answer, then the next line's.
+  served.send_raw(head + std::string(LINE_LIMIT_BYTES - head.size() - 8, 'x'));
+  served.send(std::string(64, 'x') + "\"}}");
+  served.send(R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
+  EXPECT_EQ(served.lines_until_quiet(), (Lines{too_long, R"({"jsonrpc":"2.0","id":3,"result":{}})"}));
+  // And one just inside it is read.
+  served.send(head + std::string(LINE_LIMIT_BYTES - head.size() - 4, 'x') + "\"}}");
+  EXPECT_EQ(served.lines_until_quiet(), (Lines{R"({"jsonrpc":"2.0","id":1,"result":{}})"}));
+}
+
 TEST(Protocol, ACancellationBeforeTheHookStopsTheToolWhenItRegisters) {
   Holding holding;
   holding.register_at_once = false;
@@ -416,7 +469,7 @@ TEST(Protocol, TheLaterOfTwoCallsUnderOneIdTakesItAndTheEndStopsBoth) {
 TEST(Protocol, AStopHookRunsOnceAndNeverAfterItsToolReturned) {
   auto runs = std::make_shared<std::atomic<int>>(0);
   const auto count = [runs] { ++*runs; };
-  Call twice{nullptr, 1, std::nullopt};
+  Call twice{nullptr, RequestId{1}, std::nullopt};
   twice.when_stopped(count);
   twice.stop();
   twice.stop();

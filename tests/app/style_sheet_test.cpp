@@ -79,11 +79,15 @@ TEST(StyleSheet, EachSetOfPicturesGivesTheRulesItAllows) {
     // Colours are set whatever loaded.
     EXPECT_NE(sheet.find("QWidget { color: #3C3C3C; }"), std::string::npos);
     // The white ground is the controls', never a container's over the surround.
-    EXPECT_NE(rule_of(sheet,
-                      "QAbstractButton, QLabel, QLineEdit, QComboBox, QAbstractSpinBox, QSlider, QProgressBar, "
-                      "QTextEdit, QPlainTextEdit")
-                  .find("background-color: #FFFFFF"),
-              std::string::npos);
+    const auto controls = sheet.find(
+        "\nQPushButton, QCheckBox, QRadioButton, QLabel, QLineEdit, QComboBox, QAbstractSpinBox, QSlider, "
+        "QProgressBar, QTextEdit, QPlainTextEdit, QToolButton[look=\"TButton\"], QToolButton[look=\"Chrome.TButton\"]");
+    ASSERT_NE(controls, std::string::npos);
+    const auto body = sheet.find('{', controls);
+    EXPECT_EQ(sheet.substr(body, sheet.find('}', body) - body), "{ background-color: #FFFFFF; ");
+    // A tool button is the window's only under one of its own styles.
+    for (std::size_t at = sheet.find("QToolButton"); at != std::string::npos; at = sheet.find("QToolButton", at + 1))
+      EXPECT_EQ(sheet.compare(at + 11, 7, "[look=\""), 0) << sheet.substr(at, 60);
     EXPECT_EQ(sheet.find("QWidget { background"), std::string::npos);
     EXPECT_NE(rule_of(sheet, "QFrame[look=\"Page.TFrame\"]").find("background-color: #F5F5F5"), std::string::npos);
     // No rule names a picture that did not load.
@@ -125,7 +129,7 @@ TEST(StyleSheet, PlainControlsKeepFlatEdgesAndColourStates) {
   EXPECT_NE(rule_of(sheet, "QLineEdit").find("border: 1px solid #8D8D8D"), std::string::npos);
   EXPECT_NE(rule_of(sheet, "QLineEdit:focus").find("border-color: #1E63C8"), std::string::npos);
   EXPECT_NE(rule_of(sheet, "QLineEdit:disabled").find("background-color: #E4E4E4"), std::string::npos);
-  EXPECT_NE(rule_of(sheet, "QPushButton, QToolButton").find("padding: 0px 10px 0px 10px"), std::string::npos);
+  EXPECT_NE(rule_of(sheet, "QPushButton").find("padding: 0px 10px 0px 10px"), std::string::npos);
   EXPECT_NE(rule_of(sheet, "QScrollBar::handle:vertical:hover").find("#CFCCC2"), std::string::npos);
 }
 

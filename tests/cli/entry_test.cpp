@@ -27,6 +27,11 @@ TEST(Faces, TheMarkerTheAgentAndACommandNameAskForTheCommandLine) {
       {std::nullopt, {"run", "m.ifc"}, true},
       {std::nullopt, {"sun-eyes"}, true},  // a hidden alias
       {"1", {"--study", "views"}, true},
+      {std::nullopt, {"--help"}, true},
+      {std::nullopt, {"-h"}, true},
+      {std::nullopt, {"-h", "--study", "views"}, true},
+      {std::nullopt, {"--study", "views", "--help"}, false},
+      {std::nullopt, {"-help"}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(command_line_wanted(c.marker.value_or(nullptr), c.arguments), c.command_line)

@@ -103,6 +103,24 @@ TEST(CommandLineProcess, NoCommandPrintsTheHelp) {
   EXPECT_THAT(run.out, HasSubstr("PROTOTYPE -- NOT VALIDATED FOR SUBMISSION"));
 }
 
+// --help and -h first print that same help without the marker, with or without a display.
+TEST(CommandLineProcess, HelpFirstPrintsTheHelpInsteadOfOpeningTheWindow) {
+  const std::string help = run_orvant({}).out;
+  ASSERT_THAT(help, HasSubstr("Commands:"));
+  for (const char* word : {"--help", "-h"}) {
+    for (const std::optional<std::string>& display :
+         {std::optional<std::string>{}, std::optional<std::string>{":nothing"}}) {
+      const Finished run = run_orvant({word}, {{"ORVANT_RUN_CLI", std::nullopt},
+                                               {"DISPLAY", display},
+                                               {"WAYLAND_DISPLAY", std::nullopt},
+                                               {"QT_QPA_PLATFORM", std::nullopt}});
+      EXPECT_EQ(run.code, 0) << word << " with DISPLAY " << display.value_or("(unset)");
+      EXPECT_EQ(run.out, help) << word;
+      EXPECT_EQ(run.err, "") << word;
+    }
+  }
+}
+
 TEST(CommandLineProcess, HiddenAliasesRunTheirCommandAndStayOutOfTheHelp) {
   const Finished help = run_orvant({"--help"});
   for (const char* alias : {"sun-eyes", "site-analysis", "area-yield"}) EXPECT_THAT(help.out, Not(HasSubstr(alias)));

@@ -24,6 +24,18 @@ QPointer<InfoBand>& shared_band() {
   return band;
 }
 
+// Every binding alive, so a band can measure what it will be asked to show.
+std::vector<const Tooltip*>& live_tooltips() {
+  static std::vector<const Tooltip*> live;
+  return live;
+}
+
+// Counts bindings made and dropped, so a band knows its measure is stale.
+std::size_t& tooltips_changed() {
+  static std::size_t changes = 0;
+  return changes;
+}
+
 // A label that can never widen the band, and so never the window.
 QLabel* band_label(QWidget* parent, std::string_view style, bool wraps) {
   auto* label = wraps ? new WrappedLabel({}, parent) : new QLabel(parent);
@@ -51,7 +63,7 @@ std::string Said::operator()() const { return read_ ? read_() : std::string{}; }
 
 InfoBand::InfoBand(QWidget* parent, Icons& from) : QFrame(parent), icons_(from) {
   restyle(*this, "Info.TFrame");
-  setFixedHeight(HEIGHT);
+  setFixedHeight(height_);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(12, 7, 12, 7);
@@ -77,6 +89,11 @@ InfoBand::InfoBand(QWidget* parent, Icons& from) : QFrame(parent), icons_(from) 
   grid->setColumnStretch(1, 1);
   // What the lines leave of the band stays empty under them.
   grid->setRowStretch(3, 1);
+  // Never shown: they measure an explanation in the lines' own faces.
+  measure_short_ = band_label(this, "Info.TLabel", true);
+  measure_detail_ = band_label(this, "InfoHint.TLabel", true);
+  measure_short_->hide();
+  measure_detail_->hide();
 }
 
 int InfoBand::wrap_width(int band_width) { return std::max(band_width - 60, 200); }
@@ -121,15 +138,54 @@ void InfoBand::resizeEvent(QResizeEvent* event) {
   fit();
 }
 
+void InfoBand::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  fit();
+}
+
+int InfoBand::lines_height(QLabel& label, const std::string& text, int wrap) const {
+  if (text.empty()) return 0;
+  label.setText(qt_text(text));
+  const int line = label.fontMetrics().lineSpacing();
+  const int height = label.heightForWidth(wrap);
+  return (height + line - 1) / line * line;
+}
+
+int InfoBand::needs(const Explanation& shown, int wrap) const {
+  const QMargins margins = layout()->contentsMargins();
+  return margins.top() + margins.bottom() + title_->sizeHint().height() +
+         lines_height(*measure_short_, shown.short_line, wrap) + lines_height(*measure_detail_, shown.detail, wrap);
+}
+
+void InfoBand::measure(int wrap) {
+  // Measured once the window is up, from its own controls only: a binding of
+  // another window may answer from parts already gone.
+  if (!isVisible() || (wrap == measured_wrap_ && tooltips_changed() == measured_changes_)) return;
+  measured_wrap_ = wrap;
+  measured_changes_ = tooltips_changed();
+  measure_short_->ensurePolished();
+  measure_detail_->ensurePolished();
+  int tallest = std::max(HEIGHT, needs(resting_, wrap));
+  for (const Tooltip* tooltip : live_tooltips())
+    if (tooltip->target() == this && tooltip->widget_.window() == window())
+      tallest = std::max(tallest, needs(tooltip->explanation(), wrap));
+  if (tallest != height_) {
+    height_ = tallest;
+    setFixedHeight(height_);
+  }
+}
+
 void InfoBand::fit() {
   const int wrap = wrap_width(width());
   short_->setMaximumWidth(wrap);
   detail_->setMaximumWidth(wrap);
-  // The band never grows: the title and the short line are shown whole, and the
-  // detail takes the whole lines left under them, cut between two lines, never
-  // through one.
+  // One height for every explanation a control of the window gives, the longest
+  // read whole at this width, so the band does not jump as the pointer moves.
+  // The title and the short line are shown whole, and the detail takes the whole
+  // lines left under them, cut between two lines, never through one.
+  measure(wrap);
   const QMargins margins = layout()->contentsMargins();
-  int left = HEIGHT - margins.top() - margins.bottom() - title_->sizeHint().height();
+  int left = height_ - margins.top() - margins.bottom() - title_->sizeHint().height();
   short_->setMinimumHeight(0);  // a label counts its least height into its lines
   const int needs = short_->text().isEmpty() ? 0 : short_->heightForWidth(wrap);
   short_->setMinimumHeight(needs);
@@ -150,6 +206,14 @@ Tooltip::Tooltip(QWidget& widget, std::string text, std::string title, Said shor
       glyph_(std::move(glyph)),
       state_(std::move(state)) {
   widget.installEventFilter(this);
+  live_tooltips().push_back(this);
+  ++tooltips_changed();
+}
+
+Tooltip::~Tooltip() {
+  auto& live = live_tooltips();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  ++tooltips_changed();
 }
 
 InfoBand* Tooltip::target() const { return own_band_ ? own_band_.data() : band(); }

@@ -1,7 +1,8 @@
 // The explanation strip at the window's foot, and the bindings that feed it: a
 // control explains itself there when pointed at or reached by the keyboard, so
-// nothing pops up over the window. The strip is a fixed height, so the window
-// never jumps as the pointer crosses controls with long explanations.
+// nothing pops up over the window. The strip keeps one height while the pointer
+// moves, the least that shows every control's explanation whole at its width, so
+// the window never jumps as the pointer crosses controls with long explanations.
 #pragma once
 
 #include <functional>
@@ -40,6 +41,7 @@ struct Explanation {
 
 class InfoBand : public QFrame {
  public:
+  // The least height, what a short explanation takes.
   static constexpr int HEIGHT = 78;
 
   explicit InfoBand(QWidget* parent = nullptr, Icons& from = icons());
@@ -66,10 +68,15 @@ class InfoBand : public QFrame {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  // Wraps the lines at the band's width and shares its fixed height among them.
+  // Wraps the lines at the band's width and shares its height among them.
   void fit();
+  // Takes the height the longest explanation of a live binding needs at `wrap`.
+  void measure(int wrap);
+  int needs(const Explanation& shown, int wrap) const;
+  int lines_height(QLabel& label, const std::string& text, int wrap) const;
 
   Icons& icons_;
   QLabel* picture_;
@@ -77,7 +84,12 @@ class InfoBand : public QFrame {
   QLabel* state_;
   QLabel* short_;
   QLabel* detail_;
+  QLabel* measure_short_;
+  QLabel* measure_detail_;
   Explanation resting_;
+  int height_ = HEIGHT;
+  int measured_wrap_ = -1;
+  std::size_t measured_changes_ = 0;
 };
 
 // One explained widget. It binds pointer enter and leave and focus in and out on
@@ -90,6 +102,9 @@ class Tooltip : public QObject {
 
   Tooltip(QWidget& widget, std::string text, std::string title = {}, Said short_line = {}, std::string glyph = {},
           Said state = {});
+  ~Tooltip() override;
+  Tooltip(const Tooltip&) = delete;
+  Tooltip& operator=(const Tooltip&) = delete;
 
   // What the band shows for this widget now.
   Explanation explanation() const;

@@ -319,6 +319,10 @@ QWidget* Window::controls() {
   log_link_ = new QLabel(QStringLiteral("Whole log"), last);
   restyle(*log_link_, "ChromeLink.TLabel");
   log_link_->setCursor(Qt::PointingHandCursor);
+  // Its room is kept while it is hidden, so the bar does not grow when it shows.
+  QSizePolicy kept = log_link_->sizePolicy();
+  kept.setRetainSizeWhenHidden(true);
+  log_link_->setSizePolicy(kept);
   log_link_->hide();
   new Tooltip(*log_link_,
               "Opens the whole transcript of the last run, every line with stage times. The newest sixty runs "

@@ -160,6 +160,7 @@ class Window : public QWidget, public RunView, public pages::PageHost {
   RunProgress* bar_ = nullptr;
   QLabel* note_ = nullptr;
   QLabel* log_link_ = nullptr;
+  bool focus_to_stop_ = false;
   InfoBand* band_ = nullptr;
   QWidget* strip_ = nullptr;
   QStackedWidget* stack_ = nullptr;

@@ -39,7 +39,8 @@ QPointer<Palette>& the_palette() {
   return open;
 }
 
-// Shows a text in the hint line while the pointer is over a control.
+// Shows a text in the hint line while the pointer is over a control; a press
+// on it is the person acting again, which ends a refusal.
 class HintOnHover : public QObject {
  public:
   HintOnHover(QObject* parent, Palette& palette, std::string text)
@@ -47,8 +48,13 @@ class HintOnHover : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Enter) palette_.say(text_);
-    else if (event->type() == QEvent::Leave) palette_.say(std::string{STANDING_HINT});
+    switch (event->type()) {
+      case QEvent::Enter: palette_.hover(text_); break;
+      case QEvent::Leave: palette_.hover(std::string{STANDING_HINT}); break;
+      case QEvent::MouseButtonPress:
+      case QEvent::KeyPress: palette_.hover(text_, true); break;
+      default: break;
+    }
     return QObject::eventFilter(watched, event);
   }
 
@@ -171,8 +177,14 @@ void Palette::explain(QWidget& widget, std::string text) {
 }
 
 void Palette::say(const std::string& text, bool refusal) {
+  refusing_ = refusal;
   hint_->setText(qt_text(text));
   restyle(*hint_, refusal ? "Refused.TLabel" : "Hint.TLabel");
+}
+
+void Palette::hover(const std::string& text, bool acting) {
+  if (refusing_ && !acting) return;
+  say(text);
 }
 
 void Palette::level(int value) {

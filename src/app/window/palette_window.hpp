@@ -31,7 +31,11 @@ class Palette : public QWidget {
 
   // Loads the picture: empty, or the sentence that says why it did not.
   std::string take(const std::filesystem::path& file);
+  // A refusal stays until the person acts again: pointing at a control does not
+  // overwrite it, pressing one does.
   void say(const std::string& text, bool refusal = false);
+  // A control's hint, pointed at or, with `acting`, pressed.
+  void hover(const std::string& text, bool acting = false);
   void open_dialog();
   void over_archicad();
 
@@ -65,6 +69,7 @@ class Palette : public QWidget {
   QCheckBox* hide_ = nullptr;
   QPushButton* fit_ = nullptr;
   QPushButton* stretch_ = nullptr;
+  bool refusing_ = false;
 };
 
 // The open palette raised, or a new one made; there is one at most.

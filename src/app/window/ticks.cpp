@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include <QFontMetrics>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QToolButton>
 
 #include "app/name_rules.hpp"
@@ -15,6 +15,11 @@
 namespace quembra::app::window {
 
 namespace {
+
+// More buttons than this go in two rows, the morning over the afternoon, so the
+// fourteen hours fit beside a label at the window's least width.
+constexpr std::size_t ONE_ROW = 7;
+constexpr int BUTTON_GAP = 2;
 
 std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
@@ -36,7 +41,10 @@ Ticks::Ticks(QWidget* parent, std::vector<Choice> choices, Key key, bool span, s
       span_(span),
       joiner_(std::move(joiner)),
       on_change_(std::move(on_change)) {
-  auto* row = tile_row(this);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(BUTTON_GAP);
+  const std::size_t across = choices_.size() > ONE_ROW ? (choices_.size() + 1) / 2 : choices_.size();
   for (std::size_t i = 0; i < choices_.size(); ++i) {
     auto* tick = tile_button(this);
     tick->setText(qt_text(choices_[i].label()));
@@ -45,10 +53,10 @@ Ticks::Ticks(QWidget* parent, std::vector<Choice> choices, Key key, bool span, s
     tick->setMinimumWidth(std::max(tick->sizeHint().width(), two + 2 * 4));
     new Tooltip(*tick, choices_[i].detail());
     connect(tick, &QToolButton::clicked, this, [this, i] { press(i); });
-    row->addWidget(tick);
+    grid->addWidget(tick, static_cast<int>(i / across), static_cast<int>(i % across));
     buttons_.push_back(tick);
   }
-  row->addStretch(1);
+  grid->setColumnStretch(static_cast<int>(across), 1);
   paint();
 }
 

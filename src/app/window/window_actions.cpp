@@ -135,13 +135,27 @@ void Window::write(std::string_view line) { queue_->write(line); }
 void Window::show_note(const std::string& line) { note_->setText(qt_text(line)); }
 
 void Window::set_run_enabled(bool enabled) {
+  // A focused Run that goes off hands its focus to Stop when Stop comes on, not
+  // to the next button along.
+  if (!enabled && run_->hasFocus()) {
+    run_->clearFocus();
+    focus_to_stop_ = true;
+  }
   run_->setEnabled(enabled && run_allowed_ && !closing_);
   // Refresh and the picker stay off while a study runs.
   refresh_->setEnabled(enabled && !closing_);
   picker_->setEnabled(enabled && !closing_);
 }
 
-void Window::set_stop_enabled(bool enabled) { stop_->setEnabled(enabled); }
+void Window::set_stop_enabled(bool enabled) {
+  // And a focused Stop that goes off gives it back to Run.
+  const bool back = !enabled && stop_->hasFocus();
+  if (back) stop_->clearFocus();
+  stop_->setEnabled(enabled);
+  if (enabled && focus_to_stop_) stop_->setFocus(Qt::OtherFocusReason);
+  if (back && run_->isEnabled()) run_->setFocus(Qt::OtherFocusReason);
+  focus_to_stop_ = false;
+}
 
 void Window::set_bar_moving(bool moving) {
   if (moving) bar_->start();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,6 +278,37 @@ TEST_F(WindowTest, TheDrainKeepsRunningUnderAModalDialog) {
   EXPECT_TRUE(window.run_button()->isEnabled());
   EXPECT_TRUE(window.refresh_button()->isEnabled());
   EXPECT_FALSE(window.log_link()->isHidden());
+}
+
+// Run pressed from the keyboard: the focus goes to Stop and back to Run at the
+// end, and the bar, the band and the card keep their places when the log link shows.
+TEST_F(WindowTest, TheRunMovesNeitherTheFocusNorTheBar) {
+  Window window(stand_in(held_child()));
+  window.pages().put(Settings().set("study_yield", true));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.run_button()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.run_button()->hasFocus(); }, PATIENCE_MS));
+  QApplication::processEvents();
+  const auto places = [&] {
+    return std::vector<QRect>{window.band()->geometry(), window.run_button()->geometry(),
+                              window.note()->parentWidget()->geometry(), window.pages().page("General")->geometry()};
+  };
+  const std::vector<QRect> before = places();
+  QTest::keyClick(window.run_button(), Qt::Key_Space);
+  ASSERT_TRUE(window.busy());
+  EXPECT_TRUE(window.stop_button()->hasFocus())
+      << "the focus is on "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text_of(window.note()) == "child says yield"; }, PATIENCE_MS));
+  let_go();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.busy(); }, PATIENCE_MS));
+  ASSERT_FALSE(window.log_link()->isHidden());
+  QApplication::processEvents();
+  EXPECT_TRUE(window.run_button()->hasFocus());
+  const std::vector<QRect> after = places();
+  for (std::size_t k = 0; k < before.size(); ++k)
+    EXPECT_EQ(after[k], before[k]) << "place " << k << " moved when the log link showed";
 }
 
 TEST_F(WindowTest, StopEndsTheRunWithTheChildsLastWords) {

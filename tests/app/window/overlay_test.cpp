@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QImageWriter>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -211,6 +212,36 @@ TEST_F(OverlayTest, ThePaletteIsOneAndSaysWhatThisMachineCannotDo) {
   first->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(open_palette(), nullptr);
+}
+
+// A refusal stays while the pointer crosses the controls, and gives way to the
+// next press.
+TEST_F(OverlayTest, ARefusalStaysUntilTheNextPress) {
+  Palette* palette = show_palette(nullptr, [] { return std::string{"Tower"}; });
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+  std::ofstream(scratch_ / "bad.png") << "not a picture";
+  const std::string refused = palette->take(scratch_ / "bad.png");
+  ASSERT_EQ(refused.rfind("Could not read bad.png: ", 0), 0u) << refused;
+  QPushButton* open = nullptr;
+  for (QPushButton* button : palette->findChildren<QPushButton*>())
+    if (button->text().startsWith(QStringLiteral("Open picture"))) open = button;
+  ASSERT_NE(open, nullptr);
+  for (QWidget* crossed : {static_cast<QWidget*>(open), static_cast<QWidget*>(palette->slider()),
+                           static_cast<QWidget*>(palette->lock_tick())}) {
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(crossed, &enter);
+    EXPECT_EQ(utf8_text(palette->hint()->text()), refused)
+        << "the pointer entered " << utf8_text(crossed->objectName());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(crossed, &leave);
+    EXPECT_EQ(utf8_text(palette->hint()->text()), refused);
+    EXPECT_EQ(palette->hint()->property("look").toString().toStdString(), "Refused.TLabel");
+  }
+  QTest::mouseClick(palette->stretch_button(), Qt::LeftButton);
+  EXPECT_NE(utf8_text(palette->hint()->text()), refused);
+  EXPECT_EQ(palette->hint()->property("look").toString().toStdString(), "Hint.TLabel");
+  palette->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

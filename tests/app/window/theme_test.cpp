@@ -1,11 +1,17 @@
 #include "app/window/theme.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <vector>
+#include <string>
 
 #include "app/window/icons.hpp"
 #include "app/window/run_progress.hpp"
@@ -139,6 +145,33 @@ TEST(Theme, PageRunButtonAndStudyHeaderShowTheirGrounds) {
   // A style changed later takes effect on the same widget.
   restyle(header, "StudyOff.TCheckbutton");
   EXPECT_EQ(middle_left(header, 310), qt(HEAD_OFF));
+}
+
+// A tool button the window did not style, as a file dialog's Back, Up, New
+// folder and view buttons are, keeps the toolkit's own look under the theme.
+TEST(Theme, TheToolkitsOwnToolButtonsAreLeftAlone) {
+  auto app = make_app();
+  Icons from(source_root());
+  const auto drawn = [] {
+    std::vector<std::pair<QSize, QImage>> buttons;
+    for (const bool raised : {true, false}) {
+      QToolButton button;
+      button.setIcon(button.style()->standardIcon(QStyle::SP_ArrowBack));
+      button.setAutoRaise(raised);
+      button.resize(button.sizeHint());
+      buttons.emplace_back(button.size(), button.grab().toImage());
+    }
+    return buttons;
+  };
+  apply(*app, from);
+  const auto themed = drawn();
+  // The same style, palette and font without the sheet: the toolkit's own look.
+  app->setStyleSheet({});
+  const auto bare = drawn();
+  for (std::size_t k = 0; k < bare.size(); ++k) {
+    EXPECT_EQ(themed[k].first, bare[k].first) << "the sheet sizes a tool button it does not name";
+    EXPECT_EQ(themed[k].second, bare[k].second) << "the sheet draws a tool button it does not name";
+  }
 }
 
 TEST(RunProgress, MovesWhileStartedAndFillsFromTheLeft) {

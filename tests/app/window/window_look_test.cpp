@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "app/frame_size.hpp"
 #include "app/palette.hpp"
 #include "app/studies.hpp"
 #include "app/window/about.hpp"
@@ -51,13 +52,17 @@ std::string name_of(const QWidget* widget) {
 
 class WindowLook : public ::testing::Test {
  protected:
+  // The screen the window opens on.
+  virtual QSize screen() const { return {1920, 1080}; }
+
   void SetUp() override {
     scratch_ = fs::temp_directory_path() /
                ("quembra-look-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
     fs::create_directories(scratch_ / "appdata");
     const fs::path screens = scratch_ / "screens.json";
-    std::ofstream(screens) << R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
-                           << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    std::ofstream(screens) << R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": )" << screen().width()
+                           << R"(, "height": )" << screen().height()
+                           << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     platform_ = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str());
     qputenv("APPDATA", qt_path(scratch_ / "appdata").toUtf8());
@@ -121,18 +126,19 @@ void expect_page_looks_right(Window& window, std::string_view title, const std::
     for (int x = 0; x < drawn.width(); x += 2) colours.insert(drawn.pixel(x, y));
   EXPECT_GT(colours.size(), 12u) << where << ": the lower two thirds of the card are blank";
 
-  // Nothing runs past the page's right edge, and a page wider than its card scrolls across.
+  // The page is no wider than its card: every control ends inside what the pane
+  // shows, and there is nothing to scroll across to.
   QWidget* content = pane->content();
   QWidget* view = pane->viewport();
+  EXPECT_LE(content->width(), view->width())
+      << where << ": the page is " << content->width() << " px wide in a pane " << view->width() << " px wide, in a "
+      << "window " << window.width() << " px wide";
+  EXPECT_FALSE(pane->horizontalScrollBar()->isVisible()) << where << ": a bar to scroll across";
   for (QWidget* child : content->findChildren<QWidget*>()) {
     if (!child->isVisibleTo(content)) continue;
-    const int right = child->mapTo(content, QPoint(child->width(), 0)).x();
-    EXPECT_LE(right, content->width()) << where << ": " << name_of(child) << " ends at " << right << " on a page "
-                                       << content->width() << " wide";
-  }
-  if (content->width() > view->width()) {
-    EXPECT_TRUE(pane->horizontalScrollBar()->isVisible()) << where << ": wider than its card and no scroll bar";
-    EXPECT_GT(pane->horizontalScrollBar()->maximum(), 0) << where;
+    const int right = child->mapTo(view, QPoint(child->width(), 0)).x();
+    EXPECT_LE(right, view->width()) << where << ": " << name_of(child) << " ends at " << right << " in a pane "
+                                    << view->width() << " wide";
   }
 
   // Every study's count shows whole, inside what the pane shows.
@@ -190,6 +196,32 @@ TEST_F(WindowLook, EveryStudyWordOpensItsPageFillingItsCard) {
     settle();
     expect_page_looks_right(window, window.open_section(), std::string{"by --study "} + word);
     EXPECT_EQ(utf8_text(window.band()->shown_title()), window.open_section()) << word;
+  }
+}
+
+// A 1366 x 768 laptop: the window opens as large as the screen allows, and every
+// page is whole on its card there, with the sheet panel open and folded.
+class WindowLookLaptop : public WindowLook {
+ protected:
+  QSize screen() const override { return {1366, 768}; }
+};
+
+TEST_F(WindowLookLaptop, EveryPageIsWholeOnItsCard) {
+  Window window(alone());
+  window.move(20, 20);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  settle();
+  EXPECT_LE(window.width(), 1366 - 40);
+  EXPECT_LE(window.height(), 768 - 120);
+  for (const bool folded : {false, true}) {
+    window.dock()->fold(folded, true);
+    settle();
+    for (const std::string_view title : PAGES) {
+      QTest::mouseClick(window.tab(title), Qt::LeftButton);
+      settle();
+      expect_page_looks_right(window, title, folded ? "on a laptop, the panel folded" : "on a laptop");
+    }
   }
 }
 
@@ -262,6 +294,56 @@ TEST_F(WindowLook, TheBandShowsItsStateAndItsLinesWhole) {
         EXPECT_GE(label->height(), label->fontMetrics().lineSpacing()) << state;
       }
     }
+  }
+}
+
+// Every explanation a control of the window gives is read whole in the band, at
+// the opening width and at the least, and the band keeps one height meanwhile.
+TEST_F(WindowLook, EveryExplanationIsReadWholeInTheBand) {
+  Window window(alone());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  settle();
+  InfoBand* band = window.band();
+  QLabel* short_line = nullptr;
+  QLabel* detail = nullptr;
+  const auto find_lines = [&] {
+    for (QLabel* label : band->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(band)) continue;
+      if (label->text() == band->shown_short()) short_line = label;
+      if (label->text() == band->shown_detail()) detail = label;
+    }
+  };
+  std::vector<const Tooltip*> tooltips;
+  for (QObject* object : window.findChildren<QObject*>())
+    if (const auto* tooltip = dynamic_cast<const Tooltip*>(object)) tooltips.push_back(tooltip);
+  ASSERT_GT(tooltips.size(), 80u);
+  for (const int wide : {window.width(), LEAST_WIDTH}) {
+    window.resize(wide, window.height());
+    settle();
+    const int height = band->height();
+    int cut = 0;
+    for (const Tooltip* tooltip : tooltips) {
+      const Explanation said = tooltip->explanation();
+      if (said.detail.empty()) continue;
+      band->show(said);
+      band->layout()->activate();
+      short_line = detail = nullptr;
+      find_lines();
+      ASSERT_NE(detail, nullptr) << said.title;
+      const std::string where = said.title + " at " + std::to_string(band->width()) + " px";
+      EXPECT_EQ(band->height(), height) << where << ": the band changed its height";
+      if (detail->height() < detail->heightForWidth(detail->width())) {
+        ++cut;
+        ADD_FAILURE() << where << ": the explanation is cut to " << detail->height() << " px of the "
+                      << detail->heightForWidth(detail->width()) << " it needs: " << said.detail;
+      }
+      if (short_line != nullptr && !said.short_line.empty()) {
+        EXPECT_GE(short_line->height(), short_line->heightForWidth(short_line->width())) << where;
+      }
+      EXPECT_LE(detail->geometry().bottom(), band->contentsRect().bottom()) << where;
+    }
+    EXPECT_EQ(cut, 0) << "of " << tooltips.size() << " explanations at " << wide << " px";
   }
 }
 
