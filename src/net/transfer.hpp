@@ -59,7 +59,8 @@ struct Answer {
 // calls do nothing, and transfer() calls it itself for programs that forget.
 void init();
 
-// One exchange, with certificate verification on.
+// One exchange, with certificate verification on. std::bad_alloc when the
+// answer's body does not fit in memory.
 Answer transfer(const Request& request);
 
 }  // namespace quembra::net
