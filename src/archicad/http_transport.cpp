@@ -1,7 +1,6 @@
 #include "archicad/http_transport.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <new>
 #include <string_view>
 
@@ -75,7 +74,6 @@ std::size_t answer_need(const Json& payload, std::size_t ceiling) {
 Json HttpTransport::send(const Json& payload) {
   const std::string command = command_of(payload);
   const std::size_t need = answer_need(payload, max_answer_bytes_);
-  const auto start = std::chrono::steady_clock::now();
   const double ceiling_s = timeout_seconds_ * WHOLE_ANSWER_TIMEOUTS;
   net::Answer answer;
   try {
@@ -111,8 +109,7 @@ Json HttpTransport::send(const Json& payload) {
     case net::Failure::timed_out: {
       if (!answer.connected) throw unreachable("timed out while connecting");
       // Each wait has --timeout; an answer that kept arriving ran into the ceiling on the whole.
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      const double waited = took.count() >= ceiling_s ? ceiling_s : timeout_seconds_;
+      const double waited = answer.idle ? timeout_seconds_ : ceiling_s;
       throw ArchicadError(
           "Archicad did not answer within " + core::general(waited) +
           "s. A large IFC export can legitimately take longer, so this is not proof that the export "

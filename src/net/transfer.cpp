@@ -205,6 +205,7 @@ Answer transfer(const Request& request) {
                                fmt::format("timed out: no data for {} s", core::general(*request.idle_timeout_s)),
                                curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
         answer.connected = true;
+        answer.idle = true;
         return answer;
       }
     }

@@ -47,6 +47,7 @@ struct Answer {
   std::string error;       // the failure in full ("Failed to connect to ... : Couldn't connect to server")
   std::string error_kind;  // libcurl's short text for the failure ("Couldn't connect to server")
   bool connected = false;  // a connection stood before the failure
+  bool idle = false;       // timed out on one wait for data, not on the whole exchange
   long status = 0;
   std::string reason;  // the reason phrase as sent ("Service Unavailable")
   Headers headers{};   // of the last response of a redirect chain

@@ -11,6 +11,7 @@
 #include "archicad/connection.hpp"
 #include "archicad/http_transport.hpp"
 #include "core/text.hpp"
+#include "child_process.hpp"
 #include "dead_port.hpp"
 #include "../io/json_generator.hpp"
 #include "sim_support.hpp"
@@ -142,6 +143,54 @@ TEST(HttpToArchicad, EachCommandsAnswerIsCappedAtWhatItCanNeed) {
   EXPECT_EQ(archicad::answer_need(Json::array()), archicad::MAX_ANSWER_BYTES);
   server.stop();
   serving.join();
+}
+
+// A hostile Archicad whose every list is a 200 MB array: the command that asks
+// for one ends with code 2 and a red line naming the command and the size, never
+// an abort, when the answer cannot be read in the memory there is.
+TEST(HttpToArchicad, AnAnswerTooBigForMemoryEndsTheCommandWithCodeTwo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space cap leaves no room for the sanitizer's shadow memory";
+#endif
+  constexpr std::size_t ZEROS = std::size_t{100} << 20;
+  httplib::Server server;
+  server.Post("/", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string command = archicad::command_of(Json::parse(req.body));
+    const auto small = [&](const Json& response) {
+      res.set_content(Json{{"succeeded", true}, {"result", {{"addOnCommandResponse", response}}}}.dump(),
+                      "application/json");
+    };
+    if (command == "API.IsAlive")
+      return res.set_content(R"({"succeeded": true, "result": {"isAlive": true}})", "application/json");
+    if (command == "GetAddOnVersion") return small({{"version", "1.5.8"}});
+    if (command == "GetProjectInfo") return small({{"projectName", "Hostile"}, {"isUntitled", false}});
+    res.set_chunked_content_provider("application/json",
+                                     [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                                       static const std::string piece = [] {
+                                         std::string zeros;
+                                         for (int i = 0; i < 1 << 15; ++i) zeros += "0,";
+                                         return zeros;
+                                       }();
+                                       if (sent == 0) sink.write("[", 1);
+                                       if (sent < ZEROS) {
+                                         sent += piece.size() / 2;
+                                         return sink.write(piece.data(), piece.size());
+                                       }
+                                       sink.write("0]", 2);
+                                       sink.done();
+                                       return true;
+                                     });
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  const Finished done = run_orvant_limited({"yield", "--port", std::to_string(port)}, std::uint64_t{1} << 30);
+  server.stop();
+  serving.join();
+  EXPECT_EQ(done.code, 2) << done.out << done.err;
+  EXPECT_NE(done.err.find("Out of memory: Archicad's answer to GetElementsByType from 127.0.0.1:" +
+                          std::to_string(port) + ", 200 MB, did not fit in memory to be read; nothing of it was used."),
+            std::string::npos)
+      << done.err;
 }
 
 TEST(HttpToArchicad, HttpErrorsAndDeadPortsAreNotReachable) {
