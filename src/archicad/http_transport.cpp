@@ -1,7 +1,13 @@
 #include "archicad/http_transport.hpp"
 
+#include <algorithm>
+#include <new>
+#include <string_view>
+
 #include "archicad/answer_text.hpp"
 #include "archicad/errors.hpp"
+#include "core/bad_input.hpp"
+#include "core/resources.hpp"
 #include "core/text.hpp"
 #include "io/json_depth.hpp"
 #include "net/transfer.hpp"
@@ -28,18 +34,67 @@ void HttpTransport::watch_stop(std::function<bool()> stop_requested, std::functi
   on_stop_ = std::move(on_stop);
 }
 
+namespace {
+
+// Commands whose answer is a fixed handful of members, whatever the project.
+constexpr std::string_view SMALL_ANSWERS[] = {
+    "API.IsAlive",          "GetAddOnVersion",   "GetProjectInfo",
+    "GetGeoLocation",       "SetGeoLocation",    "GetCurrentDatabase",
+    "GetCurrentWindowType", "ChangeWindow",      "SetCurrentDatabase",
+    "GetLayoutSettings",    "GetViewSettings",   "SetViewSettings",
+    "SetProjection",        "SaveProject",       "ExportModel",
+    "IFCFileOperation",     "CreateWorksheet",   "CreateViewMapFolder",
+    "RenameNavigatorItem",  "MoveNavigatorItem", "CloneProjectMapItemToViewMap",
+    "GetStories",
+};
+
+}  // namespace
+
+std::string command_of(const Json& payload) {
+  const auto text = [](const Json& object, const char* key) -> std::string {
+    if (!object.is_object()) return {};
+    const auto at = object.find(key);
+    return at != object.end() && at->is_string() ? at->get<std::string>() : std::string{};
+  };
+  const std::string command = text(payload, "command");
+  if (command != "API.ExecuteAddOnCommand" || !payload.contains("parameters")) return command;
+  const Json& parameters = payload["parameters"];
+  if (!parameters.is_object() || !parameters.contains("addOnCommandId")) return command;
+  const std::string name = text(parameters["addOnCommandId"], "commandName");
+  return name.empty() ? command : name;
+}
+
+std::size_t answer_need(const Json& payload, std::size_t ceiling) {
+  const std::string command = command_of(payload);
+  for (const std::string_view small : SMALL_ANSWERS)
+    if (command == small) return std::min(ceiling, SMALL_ANSWER_BYTES);
+  return ceiling;
+}
+
 Json HttpTransport::send(const Json& payload) {
-  const net::Answer answer = net::transfer({
-      .url = "http://" + url() + "/",
-      .body = payload.dump(-1, ' ', true),  // non-ASCII escaped
-      .headers = {{"Content-Type", "application/json"}},
-      // The wait covers connecting and each wait for data: a long answer that keeps arriving is not cut.
-      .connect_timeout_s = timeout_seconds_,
-      .idle_timeout_s = timeout_seconds_,
-      .use_proxy = false,  // loopback: never through a proxy
-      .max_body_bytes = max_answer_bytes_,
-      .abort = [this] { return !StopShield::active() && stop_requested_ && stop_requested_(); },
-  });
+  const std::string command = command_of(payload);
+  const std::size_t need = answer_need(payload, max_answer_bytes_);
+  const double ceiling_s = timeout_seconds_ * WHOLE_ANSWER_TIMEOUTS;
+  net::Answer answer;
+  try {
+    answer = net::transfer({
+        .url = "http://" + url() + "/",
+        .body = payload.dump(-1, ' ', true),  // non-ASCII escaped
+        .headers = {{"Content-Type", "application/json"}},
+        // The wait covers connecting and each wait for data: a long answer that keeps arriving is not cut.
+        .connect_timeout_s = timeout_seconds_,
+        .idle_timeout_s = timeout_seconds_,
+        // and the whole answer has a ceiling, so one that trickles in never keeps the run waiting.
+        .total_timeout_s = ceiling_s,
+        .use_proxy = false,  // loopback: never through a proxy
+        .max_body_bytes = need,
+        .abort = [this] { return !StopShield::active() && stop_requested_ && stop_requested_(); },
+    });
+  } catch (const std::bad_alloc&) {
+    throw core::OutOfMemory("Archicad's answer to " + command + " from " + url() +
+                            " did not fit in memory as it arrived; nothing of it was used. Close other programs, or "
+                            "restart Archicad if it keeps answering this way.");
+  }
   const auto unreachable = [&](const std::string& reason) {
     return ArchicadNotRunningError("Could not reach Archicad's JSON API at " + url() + " (" + reason +
                                    "). Check that Archicad is running with a project open, and that the JSON interface "
@@ -51,20 +106,23 @@ Json HttpTransport::send(const Json& payload) {
     case net::Failure::aborted:
       if (on_stop_) on_stop_();
       throw ArchicadError("The request to Archicad was abandoned on a stop request.");
-    case net::Failure::timed_out:
+    case net::Failure::timed_out: {
       if (!answer.connected) throw unreachable("timed out while connecting");
+      // Each wait has --timeout; an answer that kept arriving ran into the ceiling on the whole.
+      const double waited = answer.idle ? timeout_seconds_ : ceiling_s;
       throw ArchicadError(
-          "Archicad did not answer within " + core::general(timeout_seconds_) +
+          "Archicad did not answer within " + core::general(waited) +
           "s. A large IFC export can legitimately take longer, so this is not proof that the export "
           "failed: give it longer with --timeout, in seconds -- or, in the window, 'Archicad wait (min)' "
           "under Advanced. If it stops at double the wait too, the thing to look at is Archicad itself: "
           "a dialog waiting to be clicked stops it answering at any timeout.");
+    }
     case net::Failure::unreachable: throw unreachable(answer.error_kind);
     case net::Failure::too_large:
-      throw ArchicadError("Archicad's answer from " + url() + " grew past " +
-                          core::general(static_cast<double>(max_answer_bytes_) / 1e6) +
-                          " MB without ending, so it was abandoned and nothing of it was used. Restart Archicad "
-                          "if it keeps answering this way.");
+      throw ArchicadError("Archicad's answer to " + command + " from " + url() + " grew past " + core::size_text(need) +
+                          (need < max_answer_bytes_ ? ", more than " + command + " ever needs" : " without ending") +
+                          ", so it was abandoned and nothing of it was used. Restart Archicad if it keeps answering "
+                          "this way.");
     case net::Failure::broken:
       throw ArchicadError("The connection to Archicad at " + url() + " broke while its answer was awaited (" +
                           answer.error_kind + ").");
@@ -72,6 +130,12 @@ Json HttpTransport::send(const Json& payload) {
   if (answer.status >= 400) throw unreachable("HTTP Error " + std::to_string(answer.status));
   try {
     return io::read_json<Json>(answer.body);
+  } catch (const std::bad_alloc&) {
+    const std::size_t size = answer.body.size();
+    answer.body = std::string();
+    throw core::OutOfMemory("Archicad's answer to " + command + " from " + url() + ", " + core::size_text(size) +
+                            ", did not fit in memory to be read; nothing of it was used. Close other programs, or "
+                            "restart Archicad if it keeps answering this way.");
   } catch (const io::JsonRefusal& refusal) {
     switch (refusal.kind()) {
       case io::JsonRefusal::Kind::too_deep:

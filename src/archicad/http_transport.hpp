@@ -16,6 +16,21 @@ inline constexpr double DEFAULT_TIMEOUT_SECONDS = 1800.0;
 // rather than at the time-out, having taken all the memory.
 inline constexpr std::size_t MAX_ANSWER_BYTES = std::size_t{256} << 20;
 
+// The answer of a command that answers a fixed handful of members; past it the
+// answer is refused as it arrives, never read whole.
+inline constexpr std::size_t SMALL_ANSWER_BYTES = std::size_t{4} << 20;
+// Each wait for data has the time-out; the whole answer has this many of it.
+inline constexpr double WHOLE_ANSWER_TIMEOUTS = 4.0;
+
+// The command a payload runs: the add-on command's own name inside
+// "API.ExecuteAddOnCommand", else the payload's "command"; empty when neither.
+std::string command_of(const Json& payload);
+
+// What the answer to `payload` may grow to: SMALL_ANSWER_BYTES for a command
+// with a fixed answer, else the ceiling (element lists, their details and
+// properties, the navigator tree, one answer per element made or set).
+std::size_t answer_need(const Json& payload, std::size_t ceiling = MAX_ANSWER_BYTES);
+
 // While one is alive on a thread, that thread's requests are not cut short by a
 // stop request: the requests of a restore (layers, the current database) must
 // land, and the run ends after they return.

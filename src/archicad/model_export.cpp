@@ -18,16 +18,28 @@ namespace {
 
 constexpr std::size_t FILE_STEM_MAX_BYTES = 100;
 
-// "~" expanded, made absolute, its folders made.
-fs::path prepared(const fs::path& destination) {
+// "~" expanded.
+fs::path expanded(const fs::path& destination) {
   std::string text = destination.string();
   if (text == "~" || text.starts_with("~/")) {
     const char* home = std::getenv("HOME");
     if (home != nullptr) text = std::string(home) + text.substr(1);
   }
-  const fs::path absolute = fs::absolute(fs::path(text)).lexically_normal();
+  return text;
+}
+
+// Where it lands: expanded, made absolute, its folders made.
+fs::path prepared(const fs::path& destination) {
+  const fs::path absolute = fs::absolute(expanded(destination)).lexically_normal();
   if (absolute.has_parent_path()) fs::create_directories(absolute.parent_path());
   return absolute;
+}
+
+// The add-on's model file written for an export to `output`.
+fs::path model_file_for(const fs::path& output) {
+  fs::path model = output;
+  model.replace_extension(MODEL_FILE_EXTENSION);
+  return model;
 }
 
 std::optional<fs::file_time_type::rep> modified_ns(const fs::path& path) {
@@ -131,9 +143,7 @@ fs::path export_ifc(ArchicadConnection& connection, const fs::path& destination)
 fs::path export_by_route(ArchicadConnection& connection, const fs::path& output, const std::string& route,
                          const Say& note) {
   if (route == "ifc") return export_ifc(connection, output);
-  fs::path model = output;
-  model.replace_extension(MODEL_FILE_EXTENSION);
-  if (const auto written = export_model(connection, model)) return *written;
+  if (const auto written = export_model(connection, model_file_for(output))) return *written;
   if (route == "native") {
     throw ArchicadError(
         "The installed Quembra add-on has no ExportModel, and --export native was asked for. Install the current "
@@ -145,6 +155,12 @@ fs::path export_by_route(ArchicadConnection& connection, const fs::path& output,
         "build to skip it.");
   }
   return export_ifc(connection, output);
+}
+
+std::vector<fs::path> export_destinations(const fs::path& output, const std::string& route) {
+  if (route == "ifc") return {expanded(output)};
+  if (route == "native") return {expanded(model_file_for(output))};
+  return {expanded(model_file_for(output)), expanded(output)};
 }
 
 void refuse_stale_export(const fs::path& written, const std::vector<std::string>& switched_off) {

@@ -40,6 +40,11 @@ std::filesystem::path export_ifc(ArchicadConnection& connection, const std::file
 std::filesystem::path export_by_route(ArchicadConnection& connection, const std::filesystem::path& output,
                                       const std::string& route, const Say& note);
 
+// Every file an export to `output` by `route` may write, as it lands: "~"
+// expanded, the add-on's model file (its last extension made
+// ".quembra") unless the route is "ifc", and the IFC file unless it is "native".
+std::vector<std::filesystem::path> export_destinations(const std::filesystem::path& output, const std::string& route);
+
 // Refuses an add-on model file that still carries elements on layers the run
 // had just switched off.
 void refuse_stale_export(const std::filesystem::path& written, const std::vector<std::string>& switched_off);

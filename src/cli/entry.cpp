@@ -85,6 +85,9 @@ int run_dispatched(const Command& command, const ParsedCommand& parsed) {
   } catch (const core::BadInput& error) {
     out.error(std::string{"Error: "} + error.what());
     return EXIT_BAD_INPUT;
+  } catch (const core::OutOfMemory& named) {
+    out.error(std::string{"Out of memory: "} + named.what());
+    return EXIT_BAD_INPUT;
   } catch (const std::bad_alloc&) {
     out.error("Out of memory. Use a coarser grid or a smaller part of the model, and run again.");
     return EXIT_BAD_INPUT;

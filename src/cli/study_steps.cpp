@@ -136,6 +136,8 @@ void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath>
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (!outputs[j].path || !same(final_path(output), final_path(outputs[j]))) continue;
+      // One option's two routes to one file (an export whose name has the model file's extension).
+      if (outputs[j].name == output.name && *outputs[j].path == *output.path) continue;
       const std::string other = shown(outputs[j]) == shown(output) ? "" : " " + shown(outputs[j]);
       throw UsageError{output.name, fmt::format("{} is also the file of {}{}; one would overwrite the other. Give "
                                                 "each its own file",

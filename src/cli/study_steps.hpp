@@ -74,8 +74,9 @@ std::filesystem::path areas_table(const std::filesystem::path& csv);
 
 // An output given as an empty text, or one landing on an input of the run or on
 // an earlier output, is a UsageError on that output's option naming both. Called
-// before anything is read with the paths as given, and again once the day is set
-// with every output where it will be written.
+// before anything is read, and again once the day is set, each time with every
+// output where it will finally be written (an option may list several). An
+// option listed twice at one file is one file.
 void check_outputs(std::span<const NamedPath> inputs, std::span<const NamedPath> outputs);
 
 // The --year of a study (2024 when absent), refused outside the solar algorithm's years.

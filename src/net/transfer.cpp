@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 #include "core/text.hpp"
@@ -20,6 +21,7 @@ struct Exchange {
   std::string body;
   std::optional<std::size_t> max_body_bytes;
   bool too_large = false;
+  bool out_of_memory = false;
   std::string reason;
   Headers headers;
   // Bytes or a new request count as progress; the idle watchdog measures from
@@ -40,7 +42,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     exchange.too_large = true;
     return 0;  // libcurl ends the exchange with a write error
   }
-  exchange.body.append(data, size * count);
+  try {
+    exchange.body.append(data, size * count);
+  } catch (const std::bad_alloc&) {
+    // Never through libcurl's C frames: the exchange ends, and transfer() throws.
+    exchange.out_of_memory = true;
+    return 0;
+  }
   exchange.last_progress = Clock::now();
   return size * count;
 }
@@ -197,12 +205,17 @@ Answer transfer(const Request& request) {
                                fmt::format("timed out: no data for {} s", core::general(*request.idle_timeout_s)),
                                curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
         answer.connected = true;
+        answer.idle = true;
         return answer;
       }
     }
     curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(ABORT_POLL.count()), nullptr);
   }
 
+  if (exchange.out_of_memory) {
+    exchange.body = std::string();
+    throw std::bad_alloc();
+  }
   if (exchange.too_large) {
     Answer answer = failed(Failure::too_large, fmt::format("the answer grew past {} bytes", *request.max_body_bytes),
                            "answer too large");

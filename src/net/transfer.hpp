@@ -47,6 +47,7 @@ struct Answer {
   std::string error;       // the failure in full ("Failed to connect to ... : Couldn't connect to server")
   std::string error_kind;  // libcurl's short text for the failure ("Couldn't connect to server")
   bool connected = false;  // a connection stood before the failure
+  bool idle = false;       // timed out on one wait for data, not on the whole exchange
   long status = 0;
   std::string reason;  // the reason phrase as sent ("Service Unavailable")
   Headers headers{};   // of the last response of a redirect chain
@@ -59,7 +60,8 @@ struct Answer {
 // calls do nothing, and transfer() calls it itself for programs that forget.
 void init();
 
-// One exchange, with certificate verification on.
+// One exchange, with certificate verification on. std::bad_alloc when the
+// answer's body does not fit in memory.
 Answer transfer(const Request& request);
 
 }  // namespace quembra::net

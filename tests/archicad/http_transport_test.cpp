@@ -10,6 +10,8 @@
 
 #include "archicad/connection.hpp"
 #include "archicad/http_transport.hpp"
+#include "core/text.hpp"
+#include "child_process.hpp"
 #include "dead_port.hpp"
 #include "../io/json_generator.hpp"
 #include "sim_support.hpp"
@@ -80,15 +82,115 @@ class Trickle {
 
 TEST(HttpToArchicad, TheWaitIsForEachPieceOfDataNotTheWholeAnswer) {
   using std::chrono::milliseconds;
-  // Forty pieces a tenth of a second apart: four seconds in all, four times the wait.
-  Trickle steady(40, milliseconds(100), milliseconds(0));
+  // Twenty pieces a tenth of a second apart: twice the wait, half the whole answer's ceiling.
+  Trickle steady(20, milliseconds(100), milliseconds(0));
   HttpTransport patient("127.0.0.1", steady.port(), 1.0);
   const Json answer = patient.send({{"command", "API.IsAlive"}, {"parameters", Json::object()}});
-  EXPECT_EQ(answer["result"]["padding"].get<std::string>().size(), 400u);
+  EXPECT_EQ(answer["result"]["padding"].get<std::string>().size(), 200u);
   Trickle stalled(2, milliseconds(100), milliseconds(30000));
   HttpTransport transport("127.0.0.1", stalled.port(), 1.0);
   EXPECT_EQ(failure(transport).rfind("Archicad did not answer within 1s. A large IFC export", 0), 0u)
       << failure(transport);
+}
+
+// An answer that keeps arriving, each piece within the wait, ends at the ceiling
+// on the whole answer with the time-out's words and the ceiling's seconds.
+TEST(HttpToArchicad, AnAnswerThatNeverEndsStopsAtTheCeilingOnTheWhole) {
+  using std::chrono::milliseconds;
+  Trickle endless(1'000'000, milliseconds(100), milliseconds(0));
+  HttpTransport transport("127.0.0.1", endless.port(), 0.5);
+  const std::string said = failure(transport);
+  EXPECT_EQ(said.rfind("Archicad did not answer within " + core::general(0.5 * archicad::WHOLE_ANSWER_TIMEOUTS) +
+                           "s. A large IFC export can legitimately take longer",
+                       0),
+            0u)
+      << said;
+}
+
+// An answer of any size past what its command can need is refused as it
+// arrives, naming the command and the size; a list that grows with the
+// project may take the whole ceiling.
+TEST(HttpToArchicad, EachCommandsAnswerIsCappedAtWhatItCanNeed) {
+  const std::size_t big = archicad::SMALL_ANSWER_BYTES + 1000;
+  httplib::Server server;
+  server.Post("/", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"succeeded": true, "result": {"padding": ")" + std::string(big, '.') + "\"}}",
+                    "application/json");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  const auto add_on = [](const char* command) {
+    return Json{{"command", "API.ExecuteAddOnCommand"},
+                {"parameters",
+                 {{"addOnCommandId", {{"commandNamespace", "QuembraTapir"}, {"commandName", command}}},
+                  {"addOnCommandParameters", Json::object()}}}};
+  };
+  HttpTransport transport("127.0.0.1", port, 30);
+  for (const char* small : {"GetAddOnVersion", "GetProjectInfo"}) {
+    try {
+      transport.send(add_on(small));
+      ADD_FAILURE() << small << " read whole";
+    } catch (const archicad::ArchicadError& error) {
+      EXPECT_EQ(std::string(error.what()), std::string("Archicad's answer to ") + small + " from 127.0.0.1:" +
+                                               std::to_string(port) + " grew past 4.0 MB, more than " + small +
+                                               " ever needs, so it was abandoned and nothing of it was used. "
+                                               "Restart Archicad if it keeps answering this way.");
+    }
+  }
+  EXPECT_EQ(transport.send(add_on("GetElementsByType"))["result"]["padding"].get<std::string>().size(), big);
+  EXPECT_EQ(archicad::answer_need({{"command", "API.IsAlive"}}), archicad::SMALL_ANSWER_BYTES);
+  EXPECT_EQ(archicad::answer_need(add_on("GetDetailsOfElements")), archicad::MAX_ANSWER_BYTES);
+  EXPECT_EQ(archicad::answer_need(Json::array()), archicad::MAX_ANSWER_BYTES);
+  server.stop();
+  serving.join();
+}
+
+// A hostile Archicad whose every list is a 200 MB array: the command that asks
+// for one ends with code 2 and a red line naming the command and the size, never
+// an abort, when the answer cannot be read in the memory there is.
+TEST(HttpToArchicad, AnAnswerTooBigForMemoryEndsTheCommandWithCodeTwo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space cap leaves no room for the sanitizer's shadow memory";
+#endif
+  constexpr std::size_t ZEROS = std::size_t{100} << 20;
+  httplib::Server server;
+  server.Post("/", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string command = archicad::command_of(Json::parse(req.body));
+    const auto small = [&](const Json& response) {
+      res.set_content(Json{{"succeeded", true}, {"result", {{"addOnCommandResponse", response}}}}.dump(),
+                      "application/json");
+    };
+    if (command == "API.IsAlive")
+      return res.set_content(R"({"succeeded": true, "result": {"isAlive": true}})", "application/json");
+    if (command == "GetAddOnVersion") return small({{"version", "1.5.8"}});
+    if (command == "GetProjectInfo") return small({{"projectName", "Hostile"}, {"isUntitled", false}});
+    res.set_chunked_content_provider("application/json",
+                                     [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                                       static const std::string piece = [] {
+                                         std::string zeros;
+                                         for (int i = 0; i < 1 << 15; ++i) zeros += "0,";
+                                         return zeros;
+                                       }();
+                                       if (sent == 0) sink.write("[", 1);
+                                       if (sent < ZEROS) {
+                                         sent += piece.size() / 2;
+                                         return sink.write(piece.data(), piece.size());
+                                       }
+                                       sink.write("0]", 2);
+                                       sink.done();
+                                       return true;
+                                     });
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  const Finished done = run_orvant_limited({"yield", "--port", std::to_string(port)}, std::uint64_t{1} << 30);
+  server.stop();
+  serving.join();
+  EXPECT_EQ(done.code, 2) << done.out << done.err;
+  EXPECT_NE(done.err.find("Out of memory: Archicad's answer to GetElementsByType from 127.0.0.1:" +
+                          std::to_string(port) + ", 200 MB, did not fit in memory to be read; nothing of it was used."),
+            std::string::npos)
+      << done.err;
 }
 
 TEST(HttpToArchicad, HttpErrorsAndDeadPortsAreNotReachable) {
@@ -136,8 +238,8 @@ TEST(HttpToArchicad, AnAnswerPastTheCapIsAbandoned) {
   SimProcess sim;
   sim.post(R"({"deepAnswer": {"command": "API.IsAlive", "levels": 100}})", "/__sim/faults");
   HttpTransport capped("127.0.0.1", sim.port(), 30, 100);
-  EXPECT_EQ(failure(capped), "Archicad's answer from 127.0.0.1:" + std::to_string(sim.port()) +
-                                 " grew past 0.0001 MB without ending, so it was abandoned and nothing of it was "
+  EXPECT_EQ(failure(capped), "Archicad's answer to API.IsAlive from 127.0.0.1:" + std::to_string(sim.port()) +
+                                 " grew past 100 bytes without ending, so it was abandoned and nothing of it was "
                                  "used. Restart Archicad if it keeps answering this way.");
   HttpTransport roomy("127.0.0.1", sim.port(), 30, 1000);
   EXPECT_EQ(failure(roomy), "no error");

@@ -58,6 +58,13 @@ fs::path export_project(archicad::ArchicadConnection& connection, const archicad
   return written;
 }
 
+std::vector<NamedPath> export_outputs(std::string name, const std::optional<fs::path>& path, const std::string& route) {
+  if (!path) return {{std::move(name), std::nullopt}};
+  std::vector<NamedPath> outputs;
+  for (const fs::path& written : archicad::export_destinations(*path, route)) outputs.push_back({name, path, written});
+  return outputs;
+}
+
 fs::path export_for_massing(const MassingExport& asked, Printer& out) {
   archicad::ArchicadConnection connection = connect(asked.port, asked.timeout_seconds, false, out);
   try {

@@ -13,6 +13,7 @@
 #include "archicad/http_transport.hpp"
 #include "archicad/layers.hpp"
 #include "cli/printer.hpp"
+#include "cli/study_steps.hpp"
 
 namespace quembra::cli {
 
@@ -52,6 +53,11 @@ std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::Ar
 std::filesystem::path export_project(archicad::ArchicadConnection& connection, const archicad::ExportLayers& layers,
                                      const std::filesystem::path& path, const std::string& route,
                                      Printer& out = printer(), const std::string& heading = {});
+
+// An export's destination option as check_outputs compares it: one output for
+// each file the export by `route` may write there; none without a path.
+std::vector<NamedPath> export_outputs(std::string name, const std::optional<std::filesystem::path>& path,
+                                      const std::string& route);
 
 // The written path. An Archicad failure on the way goes red on standard error
 // and ends the command with code 2.

@@ -167,7 +167,7 @@ template <typename Bundle>
 std::optional<Bundle> load_saved(const fs::path& from, const char* kind, bool wanted, Bundle (*load)(const fs::path&)) {
   if (!wanted) return std::nullopt;
   check_stop();
-  const fs::path path = from / "data" / (std::string{kind} + ".json");
+  const fs::path path = or_refused<fs::path>(kind, [&] { return site::saved_bundle_path(from, kind); });
   std::error_code error;
   if (!fs::exists(path, error)) {
     printer().warning("  no saved " + std::string{kind} + " bundle at " + path.string() + "; skipped.");

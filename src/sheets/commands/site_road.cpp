@@ -12,6 +12,7 @@
 #include "sheets/placement/project_location.hpp"
 #include "studies/drawing/worksheet_entry.hpp"
 #include "core/text.hpp"
+#include "site/bundles/bundles.hpp"
 #include "site/plane/frames.hpp"
 
 namespace quembra::cli {
@@ -85,7 +86,7 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
     std::error_code missing;
     if (std::filesystem::exists(fit_path_, missing)) {
       try {
-        fit_ = archicad::load_fit(fit_path_);
+        fit_ = archicad::load_fit(site::own_file(fit_path_.parent_path(), fit_path_.filename()));
       } catch (const std::invalid_argument& error) {
         out_.warning("  the saved fit at " + fit_path_.string() + " could not be read (" + error.what() +
                      "); the frame is unfitted.");

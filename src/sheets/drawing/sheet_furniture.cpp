@@ -7,6 +7,7 @@
 #include "sheets/placement/map_field.hpp"
 #include "sheets/drawing/sheet_text.hpp"
 #include "core/text.hpp"
+#include "site/bundles/bundles.hpp"
 #include "site/sources.hpp"
 
 namespace quembra::archicad {
@@ -57,14 +58,6 @@ const TextStyle LEFT{.justification = "Left"};
 
 // The title's scale between the title and the place.
 std::string scale_words(double scale) { return "   1:" + core::shortest(scale) + "   "; }
-
-// A name that stays inside its folder: no separator, not "." or "..", not absolute.
-bool plain_file_name(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.find_first_of("/\\") != std::string::npos) return false;
-  if (name.find(':') != std::string::npos) return false;  // a drive on Windows
-  return !std::filesystem::path(name).is_absolute();
-}
 
 }  // namespace
 
@@ -152,8 +145,12 @@ bool aerial(Drawing& drawing, const SheetBundle& bundle, const Frame& frame) {
   };
   bool placed = false;
   for (const site::Tile& tile : bundle.aerial->tiles()) {
-    if (!plain_file_name(tile.file())) continue;
-    const std::filesystem::path file = std::filesystem::path(bundle.aerial->folder()) / tile.file();
+    std::filesystem::path file;
+    try {
+      file = site::own_file(bundle.aerial->folder(), tile.file());
+    } catch (const std::invalid_argument&) {
+      continue;
+    }
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) continue;
     const double x0 = e.xmin() + e.width() * tile.left();

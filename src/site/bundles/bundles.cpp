@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -162,6 +164,89 @@ ojson bundle_object(const std::filesystem::path& path, std::string_view kind) {
 
 // How far past its extent a saved line or point may lie, in Web Mercator metres.
 constexpr double FAR_PAST_EXTENT_M = 100'000.0;
+// The widest extent a bundle may have, a side in Web Mercator metres: a sheet's
+// map field or a model's square is a few kilometres.
+constexpr double WIDEST_EXTENT_M = 50'000.0;
+
+// The extent of a saved bundle, when it is one a fetch can make: finite, not
+// turned inside out, on the map, and a few kilometres at most.
+void check_extent(const Extent& e, const std::filesystem::path& path) {
+  const double corners[] = {e.xmin(), e.ymin(), e.xmax(), e.ymax()};
+  const bool finite = std::all_of(std::begin(corners), std::end(corners), [](double v) { return std::isfinite(v); });
+  const auto refuse = [&](const std::string& why) {
+    throw std::invalid_argument(
+        fmt::format("{}: the extent (xmin {}, ymin {}, xmax {}, ymax {}) {}; fetch the site "
+                    "again.",
+                    path.string(), core::general(e.xmin()), core::general(e.ymin()), core::general(e.xmax()),
+                    core::general(e.ymax()), why));
+  };
+  if (!finite) refuse("is not a set of finite numbers");
+  if (e.width() < 0.0 || e.height() < 0.0) refuse("is turned inside out");
+  if (std::any_of(std::begin(corners), std::end(corners), [](double v) { return std::abs(v) > MERCATOR_R; }))
+    refuse("is off the map");
+  if (e.width() > WIDEST_EXTENT_M || e.height() > WIDEST_EXTENT_M)
+    refuse(fmt::format("is {} by {} km, where a site's is a few kilometres and at most {} km a side",
+                       core::general(e.width() / 1000.0), core::general(e.height() / 1000.0),
+                       core::general(WIDEST_EXTENT_M / 1000.0)));
+}
+
+// Every point of a saved context or site bundle, wherever its member holds it
+// (a [lon, lat] position, or an object's "lon" and "lat"), within reach of the
+// extent. Services answer whole lines that cross the extent, so a line may run
+// on past it, but never across the world: one such vertex sets the size of every
+// grid the ground and the plan are drawn on. The centre and the extent are
+// Web Mercator metres, not points of the map.
+void check_points(const ojson& object, const Extent& e, const std::filesystem::path& path) {
+  const auto check = [&](const std::string& where, double lon, double lat) {
+    const bool on_earth = lon >= -180.0 && lon <= 180.0 && lat >= -85.1 && lat <= 85.1;
+    const Point2 at = on_earth ? lonlat_to_mercator(lon, lat) : Point2{0.0, 0.0};
+    if (on_earth && at[0] >= e.xmin() - FAR_PAST_EXTENT_M && at[0] <= e.xmax() + FAR_PAST_EXTENT_M &&
+        at[1] >= e.ymin() - FAR_PAST_EXTENT_M && at[1] <= e.ymax() + FAR_PAST_EXTENT_M)
+      return;
+    throw std::invalid_argument(fmt::format(
+        "{}: {} has a point at lon {}, lat {}, more than {} km outside the "
+        "bundle's extent; fetch the site again.",
+        path.string(), where, core::general(lon), core::general(lat), core::general(FAR_PAST_EXTENT_M / 1000.0)));
+  };
+  const auto number = [](const ojson& value) { return value.is_number(); };
+  // Each value with the member it is reported under: the top member, its
+  // members' names down to the first list, and that list's index.
+  struct Open {
+    const ojson* value;
+    std::string where;
+    bool indexed;
+  };
+  // Pushed last to first, so the first point out of reach in the file is the one named.
+  std::vector<Open> open;
+  std::vector<Open> children;
+  const auto push = [&] {
+    open.insert(open.end(), std::make_move_iterator(children.rbegin()), std::make_move_iterator(children.rend()));
+    children.clear();
+  };
+  for (const auto& [key, value] : object.items())
+    if (key != "centre" && key != "extent") children.push_back({&value, key, false});
+  push();
+  while (!open.empty()) {
+    const Open next = std::move(open.back());
+    open.pop_back();
+    const ojson& value = *next.value;
+    if (value.is_array()) {
+      if ((value.size() == 2 || value.size() == 3) && std::all_of(value.begin(), value.end(), number)) {
+        check(next.where, value[0].get<double>(), value[1].get<double>());
+        continue;
+      }
+      for (std::size_t i = 0; i < value.size(); ++i)
+        children.push_back({&value[i], next.indexed ? next.where : fmt::format("{}[{}]", next.where, i), true});
+    } else if (value.is_object()) {
+      const auto lon = value.find("lon"), lat = value.find("lat");
+      if (lon != value.end() && lat != value.end() && lon->is_number() && lat->is_number())
+        check(next.where, lon->get<double>(), lat->get<double>());
+      for (const auto& [key, member] : value.items())
+        children.push_back({&member, next.indexed ? next.where : next.where + "." + key, next.indexed});
+    }
+    push();
+  }
+}
 
 // The picture read from the bundle's own data/aerial-* folder, whatever folder
 // the bundle names (a run folder moved keeps its pictures), and only tiles of
@@ -184,14 +269,35 @@ Aerial own_aerial(const Aerial& saved, const std::filesystem::path& path) {
     };
     return gap != std::string_view::npos && digits(middle.substr(0, gap)) && digits(middle.substr(gap + 1));
   };
+  const std::filesystem::path data = path.parent_path();
+  const auto own = [&](const std::filesystem::path& name) {
+    try {
+      return own_file(data, name);
+    } catch (const std::invalid_argument& refusal) {
+      throw std::invalid_argument(fmt::format("{}: {}; fetch the site again.", path.string(), refusal.what()));
+    }
+  };
+  own(folder);
   for (const Tile& tile : saved.tiles()) {
     if (!fetched_name(tile.file()))
       throw std::invalid_argument(
           fmt::format("{}: the aerial tile {} is not a tile the fetch writes "
                       "(aerial_ROW_COLUMN.jpg); fetch the site again.",
                       path.string(), core::quoted(tile.file())));
+    own(std::filesystem::path(folder) / tile.file());
   }
-  return Aerial(saved.tiles(), saved.px_width(), saved.px_height(), (path.parent_path() / folder).string());
+  return Aerial(saved.tiles(), saved.px_width(), saved.px_height(), (data / folder).string());
+}
+
+// A bundle as read from its file: the pictures it names, and the lines and
+// points it holds, checked against the run folder and its extent.
+template <typename Bundle>
+Bundle checked(const ojson& object, const std::filesystem::path& path) {
+  Bundle bundle = Bundle::from_dict(object);
+  check_extent(bundle.extent, path);
+  check_points(object, bundle.extent, path);
+  if (bundle.aerial) bundle.aerial = own_aerial(*bundle.aerial, path);
+  return bundle;
 }
 
 std::filesystem::path write(const ojson& object, const std::filesystem::path& path) {
@@ -379,38 +485,45 @@ std::filesystem::path save(const SummaryBundle& bundle, const std::filesystem::p
   return write(bundle.as_dict(), path);
 }
 
+std::filesystem::path own_file(const std::filesystem::path& folder, const std::filesystem::path& name) {
+  namespace fs = std::filesystem;
+  const auto refuse = [&](const std::string& why) {
+    throw std::invalid_argument(
+        fmt::format("{} is not a file of {}: {}", core::quoted(name.string()), core::quoted(folder.string()), why));
+  };
+  if (name.empty()) refuse("it is empty");
+  if (name.has_root_path() || name.is_absolute()) refuse("it is an absolute path");
+  for (const fs::path& part : name)
+    if (part == "..") refuse("it climbs out with \"..\"");
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(fs::absolute(folder, error), error);
+  const auto outside = [&](const fs::path& at) {
+    const fs::path inside = at.lexically_relative(root);
+    return inside.empty() || inside == "." || *inside.begin() == "..";
+  };
+  // Link by link, so a link to nothing is followed as far as it names.
+  fs::path at = root;
+  for (const fs::path& part : name) {
+    at /= part;
+    if (!fs::is_symlink(fs::symlink_status(at, error))) continue;
+    const fs::path to = fs::read_symlink(at, error);
+    at = fs::weakly_canonical(to.is_absolute() ? to : at.parent_path() / to, error);
+    if (error) refuse(fmt::format("it cannot be resolved ({})", error.message()));
+    if (outside(at)) refuse(fmt::format("a link leads it to {}", core::quoted(at.string())));
+  }
+  if (outside(at)) refuse(fmt::format("a link leads it to {}", core::quoted(at.string())));
+  return folder / name;
+}
+
+std::filesystem::path saved_bundle_path(const std::filesystem::path& run_folder, std::string_view kind) {
+  return own_file(run_folder, std::filesystem::path("data") / (std::string(kind) + ".json"));
+}
+
 ContextBundle load_context(const std::filesystem::path& path) {
-  ContextBundle bundle = ContextBundle::from_dict(bundle_object(path, "context"));
-  if (bundle.aerial) bundle.aerial = own_aerial(*bundle.aerial, path);
-  return bundle;
+  return checked<ContextBundle>(bundle_object(path, "context"), path);
 }
 SiteBundle load_site(const std::filesystem::path& path) {
-  SiteBundle bundle = SiteBundle::from_dict(bundle_object(path, "site"));
-  // Services answer whole lines that cross the extent, so a line may run on past
-  // it, but never across the world: one such vertex sets the size of every grid
-  // the ground and the plan are drawn on.
-  const Extent& e = bundle.extent;
-  const auto check = [&](const char* member, std::size_t i, const Point2& point) {
-    const bool on_earth = point[0] >= -180.0 && point[0] <= 180.0 && point[1] >= -85.1 && point[1] <= 85.1;
-    const Point2 at = on_earth ? lonlat_to_mercator(point[0], point[1]) : Point2{0.0, 0.0};
-    if (on_earth && at[0] >= e.xmin() - FAR_PAST_EXTENT_M && at[0] <= e.xmax() + FAR_PAST_EXTENT_M &&
-        at[1] >= e.ymin() - FAR_PAST_EXTENT_M && at[1] <= e.ymax() + FAR_PAST_EXTENT_M)
-      return;
-    throw std::invalid_argument(
-        fmt::format("{}: {}[{}] has a point at lon {}, lat {}, more than {} km outside the "
-                    "bundle's extent; fetch the site again.",
-                    path.string(), member, i, core::general(point[0]), core::general(point[1]),
-                    core::general(FAR_PAST_EXTENT_M / 1000.0)));
-  };
-  for (std::size_t i = 0; i < bundle.contours.size(); ++i)
-    for (const Point2& point : bundle.contours[i].coords()) check("contours", i, point);
-  for (std::size_t i = 0; i < bundle.roads.size(); ++i)
-    for (const Point2& point : bundle.roads[i].coords()) check("roads", i, point);
-  for (std::size_t i = 0; i < bundle.site_rings.size(); ++i)
-    for (const Point2& point : bundle.site_rings[i]) check("site_rings", i, point);
-  for (std::size_t i = 0; i < bundle.neighbours.size(); ++i)
-    check("neighbours", i, {bundle.neighbours[i].lon(), bundle.neighbours[i].lat()});
-  return bundle;
+  return checked<SiteBundle>(bundle_object(path, "site"), path);
 }
 SummaryBundle load_summary(const std::filesystem::path& path) {
   return SummaryBundle::from_dict(bundle_object(path, "summary"));

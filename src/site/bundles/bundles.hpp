@@ -132,6 +132,14 @@ ContextBundle load_context(const std::filesystem::path& path);
 SiteBundle load_site(const std::filesystem::path& path);
 SummaryBundle load_summary(const std::filesystem::path& path);
 
+// `name` under `folder`, when it stays there: refused (std::invalid_argument
+// naming both) when it is absolute, climbs with "..", or a link on the way leads
+// out of `folder`. Every file a run folder or a bundle names is read through it.
+std::filesystem::path own_file(const std::filesystem::path& folder, const std::filesystem::path& name);
+
+// The saved "{kind}.json" in the data/ folder of a run folder, through `own_file`.
+std::filesystem::path saved_bundle_path(const std::filesystem::path& run_folder, std::string_view kind);
+
 // The address lower-cased, runs of anything but a-z and 0-9 as one "-", no "-"
 // at either end: the run folder's name.
 std::string slug(std::string_view address);

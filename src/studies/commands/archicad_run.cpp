@@ -241,7 +241,10 @@ void body(const ParsedCommand& parsed) {
   const Path ifc_out = path_option(parsed, "--ifc-out"), csv_path = path_option(parsed, "--csv"),
              json_path = path_option(parsed, "--json");
   const NamedPath inputs[] = {{"the ruleset file", rules::ruleset_file(ruleset_name)}};
-  const NamedPath given[] = {{"--ifc-out", ifc_out}, {"--csv", csv_path}, {"--json", json_path}};
+  // The export lands where the add-on writes it, whatever --ifc-out says.
+  const std::vector<NamedPath> exported = export_outputs("--ifc-out", ifc_out, *parsed.text("--export"));
+  std::vector<NamedPath> given = exported;
+  given.insert(given.end(), {{"--csv", csv_path}, {"--json", json_path}});
   check_outputs(inputs, given);
   const int year = study_year(parsed.whole("--year"));
   const std::string date = study_date(parsed.text("--date"));
@@ -260,13 +263,13 @@ void body(const ParsedCommand& parsed) {
   const ChosenRules rules = ruleset_for(ruleset_name, date);
   set_day_and_print_notices(rules);
   const bool areas_written = csv_path && (parsed.flag("--plan-bands") || parsed.real("--plan-hours"));
-  const NamedPath outputs[] = {
-      {"--ifc-out", ifc_out},
-      day_tagged_output("--csv", csv_path),
-      day_tagged_output("--json", json_path),
-      {"--csv", areas_written ? csv_path : std::nullopt,
-       areas_written ? std::optional{day_tagged(areas_table(*csv_path))} : std::nullopt},
-  };
+  std::vector<NamedPath> outputs = exported;
+  outputs.insert(outputs.end(), {
+                                    day_tagged_output("--csv", csv_path),
+                                    day_tagged_output("--json", json_path),
+                                    {"--csv", areas_written ? csv_path : std::nullopt,
+                                     areas_written ? std::optional{day_tagged(areas_table(*csv_path))} : std::nullopt},
+                                });
   check_outputs(inputs, outputs);
   const std::string results_layer = drawing_layer(parsed, archicad::default_layer_name());
   const std::string layout_name = band_layout_name(parsed);

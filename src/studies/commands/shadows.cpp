@@ -118,8 +118,7 @@ void check_values(const ParsedCommand& parsed) {
     return std::nullopt;
   };
   const NamedPath inputs[] = {{"--ifc-in", path_of("--ifc-in")}};
-  const NamedPath outputs[] = {{"--ifc-out", path_of("--ifc-out")}};
-  check_outputs(inputs, outputs);
+  check_outputs(inputs, export_outputs("--ifc-out", path_of("--ifc-out"), parsed.text("--export").value_or("")));
   if (parsed.flag("--sheet")) {
     try {
       archicad::parse_sheet_mode(parsed.text("--sheets"));

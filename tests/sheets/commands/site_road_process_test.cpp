@@ -140,6 +140,67 @@ TEST_F(SiteRoad, ASheetInFrontUsesTheSavedFitAndAFitLayerOfNoneReadsNoLayer) {
   EXPECT_EQ(none.out.find("project location set"), std::string::npos) << none.out;
 }
 
+// A saved run whose bundles name files outside it: every kind stops with code 2
+// naming its file and the way the name leads out, and the project is as it was.
+TEST_F(SiteRoad, NoSavedBundleReadsOrPlacesAFileFromOutsideItsRun) {
+  fetch_bundles();
+  start_located_sim();
+  const fs::path data = out / "data";
+  const fs::path elsewhere = scratch / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "secret") << "not a picture";
+  const auto with_aerial = [&](const std::string& kind, const std::string& folder, const std::string& tile) {
+    Json saved = Json::parse(file_text(data / (kind + ".json")));
+    saved["aerial"] = {{"tiles", {{{"file", tile}, {"left", 0}, {"top", 0}, {"width", 1}, {"height", 1}}}},
+                       {"px_width", 10},
+                       {"px_height", 10},
+                       {"folder", folder}};
+    std::ofstream(data / (kind + ".json"), std::ios::binary) << saved.dump();
+  };
+  const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+  const std::string secret = fs::canonical(elsewhere / "secret").string();
+  const Json before = project();
+  const auto refused = [&](const std::vector<std::string>& words, const std::string& said) {
+    const Finished run = from(words);
+    EXPECT_EQ(run.code, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    EXPECT_EQ(project(), before) << "nothing placed";
+  };
+  const std::vector<std::string> site_only = {"--no-context", "--no-summary"};
+
+  // /etc/passwd named as a tile of the folder /etc.
+  with_aerial("site", "/etc", "passwd");
+  refused(site_only, "  site: " + (data / "site.json").string() +
+                         ": the aerial folder '/etc' is not one of the run's own data/aerial-* folders; fetch the "
+                         "site again.");
+  // The context's picture folder a link out of the run.
+  fs::create_symlink(elsewhere, data / "aerial-context");
+  with_aerial("context", (data / "aerial-context").string(), "aerial_0_0.jpg");
+  refused({"--no-site", "--no-summary"}, "  context: " + (data / "context.json").string() +
+                                             ": 'aerial-context' is not a file of " + quoted(data) +
+                                             ": a link leads it to " + quoted(fs::canonical(elsewhere)));
+  // The model's tile a link out of its own folder.
+  fs::create_directories(data / "aerial-site");
+  fs::create_symlink(elsewhere / "secret", data / "aerial-site" / "aerial_0_0.jpg");
+  with_aerial("model", "aerial-site", "aerial_0_0.jpg");
+  refused({"--no-context", "--no-site", "--no-summary", "--model"},
+          "  model: " + (data / "model.json").string() + ": 'aerial-site/aerial_0_0.jpg' is not a file of " +
+              quoted(data) + ": a link leads it to '" + secret + "'");
+  // The summary's file itself a link out.
+  fs::rename(data / "summary.json", elsewhere / "summary.json");
+  fs::create_symlink(elsewhere / "summary.json", data / "summary.json");
+  refused({"--no-context", "--no-site"}, "  summary: 'data/summary.json' is not a file of " + quoted(out) +
+                                             ": a link leads it to " +
+                                             quoted(fs::canonical(elsewhere / "summary.json")));
+  // The whole data folder a link out of the run folder.
+  fs::remove(data / "summary.json");
+  fs::rename(elsewhere / "summary.json", data / "summary.json");
+  fs::rename(data, scratch / "moved");
+  fs::create_symlink(scratch / "moved", data);
+  refused({"--no-context", "--no-site"}, "  summary: 'data/summary.json' is not a file of " + quoted(out) +
+                                             ": a link leads it to " + quoted(fs::canonical(scratch / "moved")));
+}
+
 TEST_F(SiteRoad, WhatCostsOnlyTheFit) {
   fetch_bundles();
   start_sim([&](Json& f) {

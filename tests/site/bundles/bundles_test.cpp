@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 
+#include "core/text.hpp"
 #include "site/sources.hpp"
 #include "support.hpp"
 #include "../../io/json_generator.hpp"
@@ -137,10 +140,10 @@ TEST_F(Bundles, SavedOnOneLineAndLoadedEqual) {
   site.centre = b.centre;
   site.extent = b.extent;
   site.site_rings = {{{151.2, -33.9}, {151.21, -33.9}, {151.21, -33.89}}};
-  site.furniture = Furniture(
-      {Tree(151.2, -33.9)}, {}, {}, {}, {{std::nullopt, {{151.2, -33.9}, {151.3, -33.9}}}},
-      {Building({{0, 0}, {1, 0}, {1, 1}, {0, 0}}, 3, 9.5, {{{0.2, 0.1}, {0.5, 0.1}, {0.5, 0.4}}})}, {}, {},
-      {{"left", {{151.2, -33.9}, {151.3, -33.9}}}});
+  site.furniture = Furniture({Tree(151.2, -33.9)}, {}, {}, {}, {{std::nullopt, {{151.2, -33.9}, {151.3, -33.9}}}},
+                             {Building({{151.2, -33.9}, {151.201, -33.9}, {151.201, -33.899}, {151.2, -33.9}}, 3, 9.5,
+                                       {{{151.2002, -33.8999}, {151.2005, -33.8999}, {151.2005, -33.8996}}})},
+                             {}, {}, {{"left", {{151.2, -33.9}, {151.3, -33.9}}}});
   const auto site_path = save(site, folder / "data" / "site.json");
   EXPECT_EQ(load_site(site_path), site);
   EXPECT_THAT(read(site_path), ::testing::HasSubstr(R"("levels": 3, "height_m": 9.5, "holes": )"));
@@ -218,7 +221,8 @@ TEST_F(Bundles, ReadingBackFillsDefaultsAndRefusesTheWrongKind) {
   EXPECT_TRUE(sparse.matched.empty());
   // A tree saved by an older run as a bare point.
   const auto old = load_site(write("old.json", R"({"kind": "site", "address": "1 A St", "centre": [1.0, 2.0],
-      "extent": {"xmin": 0, "ymin": 0, "xmax": 1, "ymax": 1}, "scale": 500, "furniture": {"trees": [[151.2, -33.9]]}})"));
+      "extent": {"xmin": 16831000, "ymin": -4016000, "xmax": 16832000, "ymax": -4015000}, "scale": 500,
+      "furniture": {"trees": [[151.2, -33.9]]}})"));
   EXPECT_EQ(old.furniture.trees(), std::vector<Tree>{Tree(151.2, -33.9, 6.0, NOMINAL, {}, {}, {}, {}, OSM)});
 }
 
@@ -293,6 +297,139 @@ TEST_F(Bundles, AerialTilesAreReadOnlyFromTheRunsOwnFolder) {
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()), path.string() + c.message) << c.name;
     }
+  }
+}
+
+// Every file a run folder or a bundle names stays in its folder: no absolute
+// name, no "..", no link on the way that leads out; a link inside is followed.
+TEST_F(Bundles, OwnFilesStayInTheirFolder) {
+  namespace fs = std::filesystem;
+  const fs::path outside = folder / "outside";
+  fs::create_directories(folder / "run" / "data" / "aerial-site");
+  fs::create_directories(outside);
+  fs::create_symlink(outside, folder / "run" / "data" / "aerial-context");
+  fs::create_symlink(outside / "secret", folder / "run" / "data" / "site.json");
+  fs::create_symlink("aerial-site", folder / "run" / "data" / "aerial-inner");
+  const fs::path run = folder / "run";
+  EXPECT_EQ(own_file(run, "data/context.json"), run / "data/context.json");
+  EXPECT_EQ(own_file(run / "data", "aerial-inner/aerial_0_0.jpg"), run / "data/aerial-inner/aerial_0_0.jpg");
+  const struct {
+    fs::path name;
+    std::string why;
+  } refused[] = {
+      {"/etc/passwd", "it is an absolute path"},
+      {"data/../../outside/secret", "it climbs out with \"..\""},
+      {"data/aerial-context/aerial_0_0.jpg", "a link leads it to " + core::quoted(fs::canonical(outside).string())},
+      {"data/site.json", "a link leads it to " + core::quoted((fs::canonical(outside) / "secret").string())},
+      {"", "it is empty"},
+  };
+  for (const auto& c : refused) {
+    try {
+      own_file(run, c.name);
+      ADD_FAILURE() << c.name << " taken";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()),
+                core::quoted(c.name.string()) + " is not a file of " + core::quoted(run.string()) + ": " + c.why);
+    }
+  }
+  EXPECT_THROW(saved_bundle_path(run, "site"), std::invalid_argument);
+  EXPECT_EQ(saved_bundle_path(run, "summary"), run / "data" / "summary.json");
+}
+
+// The extent is a site's, a few kilometres on the map, and every point of both
+// kinds, in whichever member holds it, lies within reach of it.
+TEST_F(Bundles, TheExtentAndEveryPointOfABundleAreASites) {
+  const ContextBundle near = context();
+  SiteBundle site;
+  site.centre = near.centre;
+  site.extent = near.extent;
+  const auto refused = [&](const auto& bundle, const char* name, const std::string& message) {
+    const auto path = save(bundle, folder / "data" / name);
+    EXPECT_THAT([&] { path.filename() == "site.json" ? (void)load_site(path) : (void)load_context(path); },
+                ::testing::ThrowsMessage<std::invalid_argument>(path.string() + message))
+        << message;
+  };
+  const double world = MERCATOR_R;
+  for (const auto& [extent, why] : std::vector<std::pair<Extent, std::string>>{
+           {Extent(-world, -world, world, world),
+            "is 40075 by 40075 km, where a site's is a few kilometres and at most 50 km a side"},
+           {Extent(near.extent.xmax(), near.extent.ymin(), near.extent.xmin(), near.extent.ymax()),
+            "is turned inside out"},
+           {Extent(3.0 * world, 0.0, 3.0 * world + 100.0, 100.0), "is off the map"},
+       }) {
+    ContextBundle c = near;
+    c.extent = extent;
+    site.extent = extent;
+    const std::string shown = fmt::format(": the extent (xmin {}, ymin {}, xmax {}, ymax {}) ",
+                                          core::general(extent.xmin()), core::general(extent.ymin()),
+                                          core::general(extent.xmax()), core::general(extent.ymax()));
+    refused(c, "context.json", shown + why + "; fetch the site again.");
+    refused(site, "site.json", shown + why + "; fetch the site again.");
+  }
+  site.extent = near.extent;
+  const Line far = {{151.2, -33.9}, {153.0, -33.9}};
+  const std::string past =
+      " has a point at lon 153, lat -33.9, more than 100 km outside the bundle's extent; fetch "
+      "the site again.";
+  ContextBundle routes = near;
+  routes.bus = BusData({}, {far}, {}, {});
+  refused(routes, "context.json", ": bus.routes[0]" + past);
+  ContextBundle stations = near;
+  stations.stations = {NamedPoint("Central", 151.2, -33.9), NamedPoint("Far", 153.0, -33.9)};
+  refused(stations, "context.json", ": stations[1]" + past);
+  ContextBundle lots = near;
+  lots.all_lots = {{"type", "FeatureCollection"},
+                   {"features",
+                    {{{"type", "Feature"},
+                      {"geometry", {{"type", "Polygon"}, {"coordinates", {{{151.2, -33.9}, {153.0, -33.9}}}}}},
+                      {"properties", ojson::object()}}}}};
+  refused(lots, "context.json", ": all_lots.features[0]" + past);
+  SiteBundle trees = site;
+  trees.furniture = Furniture({Tree(151.2, -33.9), Tree(153.0, -33.9)}, {}, {}, {}, {}, {}, {}, {}, {});
+  refused(trees, "site.json", ": furniture.trees[1]" + past);
+  trees.furniture = Furniture({Tree(151.2, -33.9)}, {}, {}, {}, {}, {}, {}, {}, {});
+  EXPECT_NO_THROW(load_site(save(trees, folder / "data" / "site.json")));
+}
+
+// Both kinds that carry a picture read it only from their own folder: the
+// reproducer's folder "/etc" and tile "passwd", and a folder that is a link out.
+TEST_F(Bundles, NoBundleKindPlacesAFileFromOutsideItsRun) {
+  namespace fs = std::filesystem;
+  const fs::path data = folder / "data";
+  fs::create_directories(folder / "elsewhere");
+  fs::create_directories(data);
+  fs::create_symlink(folder / "elsewhere", data / "aerial-linked");
+  const auto with = [&](const std::string& pictures, const std::string& tile) {
+    return Aerial({Tile(tile, 0.0, 0.0, 1.0, 1.0)}, 10, 10, pictures);
+  };
+  SiteBundle site;
+  site.centre = lonlat_to_mercator(151.205, -33.892);
+  site.extent = context().extent;
+  const struct {
+    const char* what;
+    std::string pictures, tile, message;
+  } refused[] = {
+      {"the folder /etc", "/etc", "passwd",
+       ": the aerial folder '/etc' is not one of the run's own data/aerial-* folders; fetch the site again."},
+      {"a folder that climbs", "aerial-site/..", "aerial_0_0.jpg",
+       ": the aerial folder 'aerial-site/..' is not one of the run's own data/aerial-* folders; fetch the site "
+       "again."},
+      {"a folder linked out", "/runs/x/data/aerial-linked", "aerial_0_0.jpg",
+       ": 'aerial-linked' is not a file of " + core::quoted(data.string()) + ": a link leads it to " +
+           core::quoted(fs::canonical(folder / "elsewhere").string()) + "; fetch the site again."},
+  };
+  for (const auto& c : refused) {
+    ContextBundle b = context();
+    b.aerial = with(c.pictures, c.tile);
+    site.aerial = b.aerial;
+    const auto context_path = save(b, data / "context.json");
+    const auto site_path = save(site, data / "site.json");
+    EXPECT_THAT([&] { load_context(context_path); },
+                ::testing::ThrowsMessage<std::invalid_argument>(context_path.string() + c.message))
+        << c.what;
+    EXPECT_THAT([&] { load_site(site_path); },
+                ::testing::ThrowsMessage<std::invalid_argument>(site_path.string() + c.message))
+        << c.what;
   }
 }
 

@@ -383,6 +383,53 @@ TEST_F(ArchicadRun, RefusalsEndWithCodeTwo) {
                   {"  CONTINUING ANYWAY because --allow-georeference-mismatch was given.", "drew 12 apartment fills"});
 }
 
+// The export is checked where the add-on writes it (".quembra" for the given
+// extension) and the IFC fallback where it writes that: neither may land on the
+// ruleset or another output. Nothing is written, the project is as it was.
+TEST_F(ArchicadRun, TheExportIsCheckedAtThePathItIsWrittenTo) {
+  start();
+  const fs::path ruleset = folder_ / "rq.quembra";
+  const std::string rules = "name: rq\n";
+  std::ofstream(ruleset) << rules;
+  const auto file_text = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string rq = (folder_ / "rq").string(), x = (folder_ / "x").string();
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    std::string says;
+  } cases[] = {
+      {"the native export over the ruleset",
+       {"--ruleset", ruleset.string(), "--ifc-out", rq},
+       "Invalid value for '--ifc-out': '" + rq + "' (written as '" + rq + ".quembra') is the ruleset file '" +
+           ruleset.string() + "' of this run; writing there would destroy it."},
+      {"the native export and the CSV at one file",
+       {"--ifc-out", x, "--csv", x + ".quembra"},
+       "Invalid value for '--csv': '" + x + ".quembra' is also the file of --ifc-out '" + x + "' (written as '" + x +
+           ".quembra'); one would overwrite the other."},
+      {"the IFC fallback over the ruleset",
+       {"--ruleset", ruleset.string(), "--ifc-out", ruleset.string(), "--export", "auto"},
+       "Invalid value for '--ifc-out': '" + ruleset.string() + "' is the ruleset file"},
+  };
+  for (const auto& c : cases) {
+    const Json before = project();
+    const Finished done = run(c.words);
+    EXPECT_EQ(done.code, 2) << c.name << "\n" << done.out << done.err;
+    EXPECT_TRUE(holds(done.err, c.says)) << c.name << "\n" << done.err;
+    EXPECT_EQ(file_text(ruleset), rules) << c.name;
+    EXPECT_FALSE(fs::exists(x + ".quembra")) << c.name;
+    EXPECT_EQ(project(), before) << c.name;
+  }
+  EXPECT_EQ(sent("ExportModel") + sent("IFCFileOperation"), 0);
+  // A name both routes write to is one file, not two outputs at one place.
+  const fs::path kept = sim_->sandbox() / "kept.quembra";
+  const Finished once = run({"--ifc-out", kept.string(), "--no-stats"});
+  EXPECT_EQ(once.code, 0) << once.out << once.err;
+  EXPECT_TRUE(fs::exists(kept));
+}
+
 // The office's own sheet is never the band diagram's: its Drawings stay turned and where they were.
 TEST_F(ArchicadRun, AnOfficeLayoutIsRefusedAsTheBandSheetBeforeConnecting) {
   start();

@@ -441,7 +441,10 @@ TEST_F(Shadows, WhatCannotBeDrawnIsRefusedBeforeArchicadIsAsked) {
       {{"--shadow-hour", "9,9"}, "is asked for twice"},
       {{"--export", "IFC"}, "takes auto, ifc or native"},
       {{"--shadow-hour", ""}, "No instants to draw."},
-      {{"--ifc-in", "model.ifc", "--ifc-out", "model.ifc"}, "writing there would destroy it"},
+      {{"--ifc-in", "model.ifc", "--ifc-out", "model.ifc", "--export", "ifc"}, "writing there would destroy it"},
+      {{"--ifc-in", "kept.quembra", "--ifc-out", "kept", "--export", "native"},
+       "Invalid value for '--ifc-out': 'kept' (written as 'kept.quembra') is --ifc-in 'kept.quembra' of this run; "
+       "writing there would destroy it."},
   };
   for (const auto& r : refused) {
     const Finished done = run(r.arguments);
