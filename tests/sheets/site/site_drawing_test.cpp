@@ -97,7 +97,7 @@ TEST_F(SiteSheet, TheAreaIsTheLotsAsTheSummaryStatesIt) {
   const Drawing d = draw();
   const auto area = kept(d.texts(), [](const Text& t) { return t.text.find("AREA") != std::string::npos; });
   ASSERT_EQ(area.size(), 1u);
-  const std::optional<double> lots = site::lots_area_m2(bundle.site_lots, bundle.mga_zone());
+  const std::optional<double> lots = site::collection_area_m2(bundle.site_lots, bundle.mga_zone());
   ASSERT_TRUE(lots);
   EXPECT_NEAR(*lots, 1300.0, 13.0);
   EXPECT_EQ(area[0]->text, "AREA " + core::grouped(*lots, 0) + " m\u00b2");
