@@ -163,6 +163,11 @@ NavigatorItem choose_master(const std::vector<NavigatorItem>& masters, const std
   for (const auto& m : masters) {
     if (m.name().find(marker) != std::string::npos) return m;
   }
+  // A master marked for another scale would print a wrong scale in its title block.
+  const std::string unscaled = ingest::normalise_name(std::string(A1_MASTER));
+  for (const auto& m : masters) {
+    if (ingest::normalise_name(m.name()) == unscaled) return m;
+  }
   return masters.front();
 }
 

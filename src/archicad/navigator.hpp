@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archicad/connection.hpp"
@@ -53,8 +54,11 @@ std::pair<std::vector<NavigatorItem>, std::vector<int>> storey_items(ArchicadCon
 // Every master layout of the Layout Book, in book order.
 std::vector<NavigatorItem> master_layouts(ArchicadConnection& connection);
 
+// The master every command names when none is asked for.
+inline constexpr std::string_view A1_MASTER = "A1 no scale";
+
 // The master a new layout is built on: the one named, else the first whose name
-// holds "1:{scale}", else the first.
+// holds "1:{scale}", else "A1 no scale", else the first.
 NavigatorItem choose_master(const std::vector<NavigatorItem>& masters, const std::optional<std::string>& wanted,
                             double scale);
 

@@ -8,6 +8,12 @@
 
 namespace quembra::archicad {
 
+double series_scale_at_least(double denominator) {
+  for (const double scale : SERIES_SCALES)
+    if (scale >= denominator - 1e-9) return scale;
+  return std::ceil(denominator - 1e-9);
+}
+
 Usable LayoutSheet::usable() const {
   return {left_mm_, top_mm_, std::max(1.0, width_mm_ - left_mm_ - right_mm_),
           std::max(1.0, height_mm_ - top_mm_ - bottom_mm_)};

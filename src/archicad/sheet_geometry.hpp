@@ -14,6 +14,13 @@ inline constexpr double SMALLEST_TILE_M = 1e-6;
 // Millimetres at a master's right edge kept clear of drawings.
 inline constexpr double TITLE_BLOCK_MM = 100.0;
 
+// The scales an architect prints at, as denominators, largest drawing first.
+inline constexpr double SERIES_SCALES[] = {100, 200, 250, 500, 1000, 1250, 2000, 2500, 5000, 10000};
+
+// The first scale of the series at or beyond the denominator; past the series,
+// the whole denominator rounded up.
+double series_scale_at_least(double denominator);
+
 using PaperPoint = std::pair<double, double>;  // (x, y)
 
 struct Usable {

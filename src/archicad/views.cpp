@@ -100,6 +100,53 @@ std::vector<std::string> tool_layers(ArchicadConnection& connection, const std::
   return out;
 }
 
+namespace {
+
+// Main thread only: one process runs one command. Folded names of the
+// combinations this run wrote, and of the study layers it made and has hidden
+// in the combinations of earlier runs.
+std::set<std::string>& written_this_run() {
+  static std::set<std::string> names;
+  return names;
+}
+std::set<std::string>& kept_apart() {
+  static std::set<std::string> names;
+  return names;
+}
+
+}  // namespace
+
+void keep_from_earlier_studies(ArchicadConnection& connection, const std::string& combination,
+                               const std::vector<std::string>& shown) {
+  written_this_run().insert(ingest::case_fold(combination));
+  std::set<std::string> fresh;
+  for (const std::string& layer : shown)
+    if (study_layer(layer) && layer_made_this_run(layer) && !kept_apart().count(ingest::case_fold(layer)))
+      fresh.insert(ingest::case_fold(layer));
+  if (fresh.empty()) return;
+  std::set<std::string> ids;
+  for (const LayerState& layer : read_layers(connection))
+    if (fresh.count(ingest::case_fold(layer.name()))) ids.insert(layer.identifier());
+  const Json listed = connection.run_tapir("GetAttributesByType", {{"attributeType", "LayerCombination"}});
+  if (!listed.is_object() || !listed.contains("attributes") || !listed["attributes"].is_array()) return;
+  for (const Json& entry : listed["attributes"]) {
+    if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) continue;
+    const std::string name = entry["name"].get<std::string>();
+    // Only the tool's own combinations, and none this run made.
+    if (!study_layer(name) || written_this_run().count(ingest::case_fold(name))) continue;
+    std::optional<VisibilityMap> states = combination_states(connection, name);
+    if (!states) continue;
+    bool changed = false;
+    for (const std::string& id : ids) {
+      const auto it = std::find_if(states->begin(), states->end(), [&](const auto& s) { return s.first == id; });
+      if (it == states->end()) states->emplace_back(id, true), changed = true;
+      else if (!it->second) it->second = true, changed = true;
+    }
+    if (changed) rewrite_combination(connection, name, *states);
+  }
+  kept_apart().insert(fresh.begin(), fresh.end());
+}
+
 std::string ensure_layer_combination(ArchicadConnection& connection, const std::string& name,
                                      const std::vector<std::string>& show, const std::vector<std::string>& hide,
                                      const std::string& base) {
@@ -131,7 +178,7 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
     if (to_show.count(folded)) {
       hidden = false;
       locked = false;
-    } else if (to_hide.count(folded)) {
+    } else if (to_hide.count(folded) || study_layer(layer.name())) {
       hidden = true;
     }
     rows.push_back({{"attributeId", guid_ref(layer.identifier())},
@@ -144,6 +191,7 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
                                      {{"layerCombinationDataArray", Json::array({{{"name", name}, {"layers", rows}}})},
                                       {"overwriteExisting", true}}),
                 "CreateLayerCombinations");
+  keep_from_earlier_studies(connection, name, show);
   return name;
 }
 

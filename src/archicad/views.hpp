@@ -52,10 +52,17 @@ std::string default_view_folder(const std::optional<std::string>& run_prefix = s
 std::vector<std::string> tool_layers(ArchicadConnection& connection, const std::string& prefix);
 
 // Creates or overwrites the combination: every layer as the base (or as it is)
-// has it, those in `show` shown and unlocked, those in `hide` hidden; show wins.
+// has it, those in `show` shown and unlocked, those in `hide` and every other
+// study layer of the tool hidden, so no other study shows through; show wins.
 std::string ensure_layer_combination(ArchicadConnection& connection, const std::string& name,
                                      const std::vector<std::string>& show, const std::vector<std::string>& hide,
                                      const std::string& base = {});
+
+// A layer made after a combination shows in it, so the study layers this run
+// made that its combination shows are hidden in every combination of the
+// tool's that an earlier run made; each layer once a run.
+void keep_from_earlier_studies(ArchicadConnection& connection, const std::string& combination,
+                               const std::vector<std::string>& shown);
 
 // Which of the layouts under the prefix a rerun may delete, by name; none: all.
 using LayoutFilter = std::function<bool(const std::string& name)>;

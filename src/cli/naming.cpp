@@ -1,6 +1,7 @@
 #include "cli/naming.hpp"
 
 #include <cctype>
+#include <set>
 #include <stdexcept>
 
 #include "core/text.hpp"
@@ -88,5 +89,34 @@ std::string layer(std::string_view part, std::string_view word) { return group(w
 std::string named(std::string_view words) { return stamped(state().prefix + " " + std::string{words}); }
 
 std::string day_stamped(std::string name) { return stamped(std::move(name)); }
+
+namespace {
+
+std::string folded(std::string_view text) {
+  std::string out = collapse_whitespace(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::set<std::string>& made_layers() {
+  static std::set<std::string> names;
+  return names;
+}
+
+}  // namespace
+
+void note_layer_made(std::string_view layer_name) { made_layers().insert(folded(layer_name)); }
+bool layer_made_this_run(std::string_view layer_name) { return made_layers().count(folded(layer_name)) > 0; }
+
+bool study_layer(std::string_view layer_name) {
+  const std::string name = folded(layer_name);
+  const std::string own = folded(state().prefix);
+  for (const std::string_view p :
+       {std::string_view(own), SOLAR_PREFIX, SHADOW_PREFIX, SUN_VIEW_PREFIX, SITE_PREFIX, YIELD_PREFIX}) {
+    const std::string stem = folded(p) + " ";
+    if (name.starts_with(stem)) return true;
+  }
+  return false;
+}
 
 }  // namespace quembra::archicad

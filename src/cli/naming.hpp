@@ -53,6 +53,15 @@ std::string layer(std::string_view part, std::string_view word = GROUP_WORD);
 // "{prefix} {words}", stamped with the day.
 std::string named(std::string_view words);
 
+// Whether a layer is one of the tool's study layers: its name, whitespace
+// collapsed and case folded, under the run's prefix or a study's default prefix.
+bool study_layer(std::string_view layer_name);
+
+// The layers this run made, by name case folded: a layer made after an earlier
+// run's combination shows in it.
+void note_layer_made(std::string_view layer_name);
+bool layer_made_this_run(std::string_view layer_name);
+
 // `name` with the run's day tag after it, unless it carries it already.
 std::string day_stamped(std::string name);
 

@@ -414,7 +414,7 @@ SummaryBundle run_summary(const Http& http, const std::string& address,
   bundle.address = address;
   bundle.site_address = start.geocoded.matched().empty() ? address : start.geocoded.matched().front();
   bundle.lot_description = describe_lots(lots);
-  bundle.site_area_m2 = lots_area_m2(lots, mga_zone(centre[0]));
+  bundle.site_area_m2 = collection_area_m2(start.site_lots, mga_zone(centre[0]));
   bundle.controls = controls;
   save_as(bundle, out_dir, "summary.json", log, before_save);
   return bundle;

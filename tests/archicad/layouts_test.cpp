@@ -26,13 +26,19 @@ std::vector<NavigatorItem> masters(std::initializer_list<const char*> names) {
   return out;
 }
 
-TEST(Masters, ChosenByNameThenScaleThenFirst) {
+TEST(Masters, ChosenByNameThenScaleThenUnscaledThenFirst) {
   const auto book = masters({"A1 - VERTICAL 1:100", "A1 - VERTICAL 1:200"});
   EXPECT_EQ(archicad::choose_master(book, std::nullopt, 200.0).name(), "A1 - VERTICAL 1:200");
   EXPECT_EQ(archicad::choose_master(book, "", 500.0).name(), "A1 - VERTICAL 1:100");
   EXPECT_EQ(archicad::choose_master(book, "  a1 -   vertical 1:200 ", 100.0).name(), "A1 - VERTICAL 1:200");
   const auto words = masters({"A1 1:200", "A1 - VERTICAL NO SCALE", "A1 NO SCALE - VERTICAL - SPARE"});
   EXPECT_EQ(archicad::choose_master(words, "A1 no scale", 200.0).name(), "A1 - VERTICAL NO SCALE");
+  // A scale no master is marked for goes on the unscaled master, not on one marked for another scale.
+  const auto office = masters({"A1 1:100", "A1 1:200", "A1 no scale"});
+  for (const double scale : {300.0, 500.0, 1000.0})
+    EXPECT_EQ(archicad::choose_master(office, std::nullopt, scale).name(), "A1 no scale") << scale;
+  EXPECT_EQ(archicad::choose_master(office, std::nullopt, 100.0).name(), "A1 1:100");
+  EXPECT_EQ(archicad::choose_master(office, "A1 1:200", 500.0).name(), "A1 1:200");
 }
 
 TEST(Masters, TiesMissesAndNoMastersAreRefused) {

@@ -86,7 +86,7 @@ std::string SheetLayoutReport::describe() const {
 }
 
 WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sheet, const std::string& name,
-                               const WorksheetOptions& options) {
+                               const WorksheetOptions& options, const Composer& compose) {
   Drawing drawing = sheet;
   drawing.set_pictures_as(options.pictures_as);
   const Attributes attrs = attributes(connection);
@@ -113,8 +113,20 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
   std::optional<SheetPlan> plan;
   if (options.view && options.layout) {
     try {
-      auto [printed, planned] = plan_sheet(connection, drawing, options.master_layout, options.title_block_mm);
+      const Composer again = compose ? Composer([&](double scale) {
+        Drawing composed = compose(scale);
+        composed.set_pictures_as(options.pictures_as);
+        return composed;
+      })
+                                     : nullptr;
+      auto [printed, planned] = plan_sheet(connection, drawing, options.master_layout, options.title_block_mm, again);
       drawing = std::move(printed);
+      if (compose && drawing.scale() != sheet.scale())
+        notes.push_back(
+            fmt::format("at 1:{:g} the sheet does not fit the room beside the title block of its master; "
+                        "it is drawn at 1:{:g}, the next scale of the series that fits, its texts at "
+                        "their paper sizes. Use a larger master (--master-layout) for 1:{:g}.",
+                        sheet.scale(), drawing.scale(), sheet.scale()));
       if (planned.assumed) notes.emplace_back(PAGE_ASSUMED);
       plan = planned;
     } catch (const ArchicadError&) {
@@ -177,16 +189,22 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
 
 WorksheetReport draw_context(ArchicadConnection& connection, const site::ContextBundle& bundle, const Frame& frame,
                              const WorksheetOptions& options) {
-  return draw_worksheet(connection,
-                        clipped_to_field(context_drawing(bundle, frame), map_rectangle(bundle.extent, frame)),
-                        named(CONTEXT_SHEET_WORD), options);
+  const auto at = [&](double scale) {
+    site::ContextBundle scaled = bundle;
+    scaled.scale = scale;
+    return clipped_to_field(context_drawing(scaled, frame), map_rectangle(bundle.extent, frame));
+  };
+  return draw_worksheet(connection, at(bundle.scale), named(CONTEXT_SHEET_WORD), options, at);
 }
 
 WorksheetReport draw_site(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
                           const WorksheetOptions& options, std::optional<std::span<const site::Envelope>> future) {
-  return draw_worksheet(connection,
-                        clipped_to_field(site_drawing(bundle, frame, future), map_rectangle(bundle.extent, frame)),
-                        named(SITE_SHEET_WORD), options);
+  const auto at = [&](double scale) {
+    site::SiteBundle scaled = bundle;
+    scaled.scale = scale;
+    return clipped_to_field(site_drawing(scaled, frame, future), map_rectangle(bundle.extent, frame));
+  };
+  return draw_worksheet(connection, at(bundle.scale), named(SITE_SHEET_WORD), options, at);
 }
 
 SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::SummaryBundle& bundle,

@@ -16,6 +16,7 @@
 #include "archicad/sheet_geometry.hpp"
 #include "core/stop_probe.hpp"
 #include "sheets/drawing/drawing.hpp"
+#include "sheets/drawing/site_layouts.hpp"
 #include "sheets/placement/site_frame.hpp"
 #include "site/bundles/bundles.hpp"
 #include "site/plane/future.hpp"
@@ -109,9 +110,10 @@ struct WorksheetOptions {
   core::StopProbe stop = {};           // polled while the run waits
 };
 
-// The drawing into the worksheet `name`, with its view and layout as asked.
+// The drawing into the worksheet `name`, with its view and layout as asked;
+// with a composer, composed again at the scale of the series its page needs.
 WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& drawing, const std::string& name,
-                               const WorksheetOptions& options = {});
+                               const WorksheetOptions& options = {}, const Composer& compose = nullptr);
 
 WorksheetReport draw_context(ArchicadConnection& connection, const site::ContextBundle& bundle, const Frame& frame,
                              const WorksheetOptions& options = {});

@@ -129,9 +129,18 @@ void credit(Drawing& drawing, const SheetBundle& bundle, std::span<const Point2>
   const Bounds b = bounds_of(corners);
   const double width_mm = (b.right - b.left) * 1000.0 / drawing.scale();
   const std::vector<std::string> lines = credit_lines(line, width_mm);
+  // Under the field, and under any lettering that reaches past its lower edge into the credit's band.
+  const double band = drawing.mm(CREDIT_DROP_MM + static_cast<double>(lines.size()) * CREDIT_MM * CREDIT_PITCH);
+  double bottom = b.bottom;
+  for (const Text& t : drawing.texts()) {
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (const Point2& p : text_corners(drawing, t))
+      x0 = std::min(x0, p[0]), x1 = std::max(x1, p[0]), y0 = std::min(y0, p[1]), y1 = std::max(y1, p[1]);
+    if (x1 >= b.left && x0 <= b.right && y1 > b.bottom - band && y0 < b.top) bottom = std::min(bottom, y0);
+  }
   for (std::size_t r = 0; r < lines.size(); ++r) {
     const double drop = CREDIT_DROP_MM + static_cast<double>(r) * CREDIT_MM * CREDIT_PITCH;
-    drawing.text(FRAME, lines[r], {b.left, b.bottom - drawing.mm(drop)}, CREDIT_MM,
+    drawing.text(FRAME, lines[r], {b.left, bottom - drawing.mm(drop)}, CREDIT_MM,
                  {.justification = "Left", .colour = std::string(CADASTRE_GREY)});
   }
 }

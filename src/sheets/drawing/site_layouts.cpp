@@ -84,8 +84,10 @@ SheetFrame sheet_frame(const LayoutSheet& sheet, double width_m, double height_m
   double w = width_m * MM_PER_M, h = height_m * MM_PER_M;
   SheetFrame out{.frame = {}, .magnification = 1.0, .scale = scale, .note = std::nullopt};
   if ((w > room_w || h > room_h || at_least > scale) && scale > 0.0) {
-    // A whole denominator, rounded up so the shrunk sheet is never wider than the room.
-    out.scale = std::max(std::ceil(scale * std::max(w / room_w, h / room_h) - 1e-9), std::max(at_least, scale));
+    // The next scale of the series, so the shrunk sheet is never wider than the room and is printed at a
+    // scale an architect reads.
+    const double needed = std::max(scale * std::max(w / room_w, h / room_h), std::max(at_least, scale));
+    out.scale = needed > at_least && needed > scale ? series_scale_at_least(needed) : needed;
     out.magnification = scale / out.scale;
     out.note = fmt::format(
         "the sheet is {:.0f} x {:.0f} mm at 1:{:g} and the room beside the title block {:.0f} x {:.0f} mm; it is "
@@ -125,26 +127,28 @@ SheetFrame frame_of(const Drawing& drawing, const LayoutSheet& page, double titl
 
 }  // namespace
 
-std::pair<Drawing, double> printed_on(const Drawing& drawing, const LayoutSheet& page, double title_block_mm) {
-  // The title restated can be wider than before, so the fit is taken again with it.
+std::pair<Drawing, double> printed_on(const Drawing& drawing, const LayoutSheet& page, double title_block_mm,
+                                      const Composer& compose) {
+  // Composed again at the scale it needs, its furniture grows against the map, so the fit is taken again.
   constexpr int TRIES = 4;
   Drawing out = drawing;
   double printed = drawing.scale();
   for (int i = 0; i < TRIES; ++i) {
-    const double needed = frame_of(out, page, title_block_mm, printed).scale;
-    if (needed == printed) break;
+    const double needed = frame_of(out, page, title_block_mm, compose ? 0.0 : printed).scale;
+    if (needed == (compose ? out.scale() : printed)) break;
     printed = needed;
-    out = printed_at(drawing, printed);
+    out = compose ? compose(printed) : printed_at(drawing, printed);
   }
-  return {std::move(out), printed};
+  return {std::move(out), compose ? out.scale() : printed};
 }
 
 std::pair<Drawing, SheetPlan> plan_sheet(ArchicadConnection& connection, const Drawing& drawing,
-                                         const std::optional<std::string>& master_layout, double title_block_mm) {
+                                         const std::optional<std::string>& master_layout, double title_block_mm,
+                                         const Composer& compose) {
   const NavigatorItem master = choose_master(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)),
                                              drawing.scale());
   const auto [page, assumed] = master_sheet(connection, master.identifier());
-  auto [printed, scale] = printed_on(drawing, page, title_block_mm);
+  auto [printed, scale] = printed_on(drawing, page, title_block_mm, compose);
   return {std::move(printed), SheetPlan{page, assumed, scale}};
 }
 

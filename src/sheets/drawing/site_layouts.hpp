@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,6 @@
 namespace quembra::archicad {
 
 inline constexpr std::string_view NO_OVERRIDES = "No Overrides";
-inline constexpr std::string_view A1_MASTER = "A1 no scale";
 inline constexpr std::string_view SITE_PEN_SET_WORDS = "site analysis";
 inline constexpr std::string_view PAGE_ASSUMED = "the sheet size could not be read; an A1 is assumed.";
 
@@ -31,7 +31,7 @@ std::array<double, 4> drawing_extent(const Drawing& drawing);
 
 // Where a drawing of that paper size (metres at its scale denominator) goes on
 // the page: centred in the room beside the title block, at its own scale when it
-// fits, else at the largest whole scale that fits (the magnification below 1),
+// fits, else at the first scale of the series that fits (the magnification below 1),
 // with the note saying so; never larger than 1:`at_least`. The frame in metres
 // of paper from the page's bottom-left, at the magnification.
 struct SheetFrame {
@@ -71,15 +71,21 @@ struct SheetPlan {
   double printed = 0.0;
 };
 
+// The sheet composed again at another scale: its texts and furniture at their
+// paper sizes there.
+using Composer = std::function<Drawing(double scale)>;
+
 // The drawing whole on that page: the scale it is printed at, and the drawing
-// with its title stating it (the same drawing when it fits at its own scale).
+// to draw (the same drawing when it fits at its own scale). With a composer the
+// drawing is composed again at the scale of the series that fits, so nothing is
+// shrunk; without one its title states the scale it is shrunk to.
 std::pair<Drawing, double> printed_on(const Drawing& drawing, const LayoutSheet& page,
-                                      double title_block_mm = TITLE_BLOCK_MM);
+                                      double title_block_mm = TITLE_BLOCK_MM, const Composer& compose = nullptr);
 
 // The plan on the master asked for, or "A1 no scale", and the drawing to draw.
 std::pair<Drawing, SheetPlan> plan_sheet(ArchicadConnection& connection, const Drawing& drawing,
                                          const std::optional<std::string>& master_layout = std::nullopt,
-                                         double title_block_mm = TITLE_BLOCK_MM);
+                                         double title_block_mm = TITLE_BLOCK_MM, const Composer& compose = nullptr);
 
 struct PlacedLayout {
   std::string name;

@@ -17,6 +17,7 @@
 #include "sheets/context/street_labels.hpp"
 #include "cli/stop_listener.hpp"
 #include "core/text.hpp"
+#include "site/bundles/lots.hpp"
 #include "site/categories.hpp"
 #include "site/plane/contour_cut.hpp"
 #include "site/plane/edges.hpp"
@@ -124,7 +125,8 @@ class SiteSheet {
     street_labels(d_, frame_, b_.roads, placer_, "Road names", STREET_NAME_OF * STREET_MM, true);
     site_lines();
     const std::optional<site::Ground> ground = ground_of();
-    survey(d_, placer_, site_, centroid_, ground ? &*ground : nullptr);
+    survey(d_, placer_, site_, centroid_, ground ? &*ground : nullptr,
+           site::collection_area_m2(b_.site_lots, b_.mga_zone()));
     sun_path(d_, placer_, frame_, centroid_, b_.centre_lonlat()[1],
              d_.mm(std::min(site::MAP_WIDTH_MM, site::MAP_HEIGHT_MM)));
     winds(d_, placer_, b_.extent, frame_, centroid_);

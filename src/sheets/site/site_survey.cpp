@@ -85,7 +85,7 @@ void label(Drawing& d, Placer& placer, std::string_view part, const std::string&
 }  // namespace
 
 void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Point2& centroid,
-            const site::Ground* ground) {
+            const site::Ground* ground, std::optional<double> lots_area_m2) {
   const std::vector<std::size_t> corners = site.size() >= 3 ? significant_corners(site) : std::vector<std::size_t>{};
   for (const std::size_t i : corners) d.circle("Site", site[i], d.mm(CORNER_MM), {.colour = std::string(SITE_RED)});
 
@@ -135,7 +135,9 @@ void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Poin
       angle = along(line);
     }
   }
-  const double area = site.size() >= 3 ? std::fabs(site::ring_area(PlaneRing(site.begin(), site.end()))) : 0.0;
+  const double area = lots_area_m2 && !site.empty() ? *lots_area_m2
+                      : site.size() >= 3            ? std::fabs(site::ring_area(PlaneRing(site.begin(), site.end())))
+                                                    : 0.0;
   std::string text = fall ? "FALL " + core::fixed(*fall, 2) + "m\n" : std::string();
   text += "AREA " + core::grouped(area, 0) + " m\u00b2";
   d.text("Dimensions", text, centroid, STREET_MM, {.angle_rad = angle});

@@ -21,10 +21,11 @@ inline constexpr double LEAST_FALL_M = 0.3;
 inline constexpr std::string_view SUN_LINE = "#e0c860";
 
 // Corners, dimensions, levels (from the ground when there is one), the fall
-// arrow and, at the centroid, the fall and area. site: the boundary ring, or
-// empty when there is no site; the area line then says 0.
+// arrow and, at the centroid, the fall and area: the lots' area when known, as
+// the summary states it, else the ring's. site: the boundary ring, or empty
+// when there is no site; the area line then says 0.
 void survey(Drawing& drawing, Placer& placer, std::span<const Point2> site, const Point2& centroid,
-            const site::Ground* ground);
+            const site::Ground* ground, std::optional<double> lots_area_m2 = std::nullopt);
 
 // The winter and summer arcs about the centroid with their four markers and
 // north; latitude in degrees; field_m the map field's smaller side.

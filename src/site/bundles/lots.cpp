@@ -79,4 +79,11 @@ std::optional<double> lots_area_m2(std::span<const Feature> lots, int zone) {
   return total;
 }
 
+std::optional<double> collection_area_m2(const FeatureCollection& lots, int zone) {
+  std::vector<Feature> features;
+  if (const auto it = lots.find("features"); it != lots.end() && it->is_array())
+    for (const auto& feature : *it) features.push_back(feature);
+  return lots_area_m2(std::span<const Feature>(features), zone);
+}
+
 }  // namespace quembra::site

@@ -19,5 +19,7 @@ std::string describe_lots(std::span<const Feature> lots);
 // total is not above zero. A ring inside an odd number of the lot's other
 // rings is a hole; every other ring adds, so a lot of two parts counts both.
 std::optional<double> lots_area_m2(std::span<const Feature> lots, int zone);
+// The same of a collection's features: the one site area every sheet states.
+std::optional<double> collection_area_m2(const FeatureCollection& lots, int zone);
 
 }  // namespace quembra::site

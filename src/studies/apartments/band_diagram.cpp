@@ -155,6 +155,12 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
                          band->label()));
   }
 
+  if (request.legend) {
+    request.legend->add_texts(texts);
+    Json swatches = Json::array();
+    for (std::size_t i = fills.size() - request.bands.size(); i < fills.size(); ++i) swatches.push_back(fills[i]);
+    request.legend->add_fills(swatches);
+  }
   StampReport stamped = NOT_STAMPED;
   if (!fills.empty()) {
     const Json made = create_elements(connection, "CreateHatches", "hatchesData", fills);

@@ -11,14 +11,17 @@
 #include "studies/drawing/band_styles.hpp"
 #include "archicad/ids.hpp"
 #include "archicad/layers.hpp"
+#include "archicad/layouts.hpp"
 #include "archicad/write.hpp"
 #include "archicad/zones.hpp"
+#include "studies/drawing/plan_extent.hpp"
 #include "rules/assessment.hpp"
 
 namespace quembra::archicad {
 
-inline constexpr double TEXT_HEIGHT = 1.0;           // millimetres on paper
-inline constexpr double TEXT_MODEL_HEIGHT_M = 0.43;  // how tall such a label stands in the model
+inline constexpr double TEXT_HEIGHT = 1.8;  // millimetres on paper, the least a print is read at
+// How tall such a label stands in the model on the plan's sheet.
+inline constexpr double TEXT_MODEL_HEIGHT_M = TEXT_HEIGHT * DEFAULT_LAYOUT_SCALE / 1000.0;
 inline constexpr double LEGEND_SWATCH_M = 1.0;
 inline constexpr double LEGEND_GAP_M = 5.0;  // between the Zones and the legend
 inline constexpr double TITLE_RISE_M = 2.5;
@@ -83,6 +86,7 @@ struct DiagramRequest {
   std::optional<std::array<double, 2>> legend_origin = std::nullopt;  // default: clear of the Zones
   std::optional<std::string> title = std::nullopt;
   std::vector<std::pair<std::string, std::string>> balconies = {};  // balcony Zone GUID to apartment id, in order
+  PlanExtent* legend = nullptr;  // when given, takes in the legend, so its sheet's views can frame it
 };
 
 // Raises an ArchicadError when Tapir is too old, a layer step fails, an element

@@ -33,8 +33,8 @@ struct StatisticsLayout {
   double step_m = 0.011;
   double left_m = 0.03;
   double top_m = 0.24;
-  double lowest_m = 0.0;       // no line stands lower: the page's bottom margin and a text's height
-  bool from_page_top = false;  // the title just under the page's top margin, in place of `top_m`
+  double lowest_m = 0.0;      // no line stands lower: the page's bottom margin and a text's height
+  bool from_page_top = true;  // the title just under the page's top margin, in place of `top_m`
 };
 
 // Between a column's widest line and the next column.

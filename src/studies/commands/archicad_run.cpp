@@ -378,10 +378,12 @@ void body(const ParsedCommand& parsed) {
     const auto pens = parsed.list("--pen");
     std::vector<archicad::ArchicadZone> zones;
     archicad::DiagramRequest request;
+    archicad::PlanExtent legend;
     const archicad::DrawReport drawn = or_exit([&] {
       request.bands = resolve_bands(connection, pens, out);
       request.layer = results_layer;
       request.title = "Solar access " + assessment.ruleset_identifier();
+      request.legend = &legend;
       request.balconies = open_space_elements(connection, result->scene);
       zones = archicad::zones(connection);
       return archicad::draw_assessment(connection, assessment, zones, match->by_apartment(), request);
@@ -394,7 +396,9 @@ void body(const ParsedCommand& parsed) {
         "the wrong colours.");
     if (sheet) {
       report_layout(connection, drawn.storeys(), layout_name, master,
-                    archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), view_folder,
+                    archicad::taking_in(archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), legend,
+                                        archicad::DEFAULT_LAYOUT_SCALE),
+                    view_folder,
                     pin_results_combination(connection, results_layer, parsed.list("--hide-layer"), base, out), out);
     }
   }

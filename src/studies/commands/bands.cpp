@@ -44,11 +44,12 @@ std::vector<BandStyle> overridden(const std::vector<BandStyle>& bands, const std
   return out;
 }
 
-std::string quality_word(double likeness) { return likeness < 8 ? "exact" : likeness < 30 ? "close" : "POOR MATCH"; }
+// On the CIEDE2000 scale: below 2 the eye can hardly tell the two apart.
+std::string quality_word(double likeness) { return likeness < 2 ? "exact" : likeness < 10 ? "close" : "POOR MATCH"; }
 
 std::string quality(double likeness) {
   std::string word = quality_word(likeness);
-  if (likeness >= 12) word += fmt::format(" (off by {:.0f})", likeness);
+  if (likeness >= 5) word += fmt::format(" (off by {:.0f})", likeness);
   return word;
 }
 

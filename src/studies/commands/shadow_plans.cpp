@@ -137,7 +137,9 @@ void body(const ParsedCommand& parsed) {
   archicad::ShadowPlanSettings settings;
   try {
     settings.shadow_fill = shadow_fill(connection, parsed);
-    settings.layer_combination = *parsed.text("--layer-combination");
+    // The office's combination with the tool's other studies hidden, so none shows through the plans.
+    settings.layer_combination = archicad::ensure_layer_combination(
+        connection, archicad::named(archicad::PLAN_SET_WORD), {}, {}, *parsed.text("--layer-combination"));
     settings.renovation_filter_guid = given(parsed, "--renovation-filter");
     if (!settings.renovation_filter_guid)
       settings.renovation_filter_guid = archicad::planned_renovation_filter(connection);
@@ -150,9 +152,10 @@ void body(const ParsedCommand& parsed) {
   settings.scale = *parsed.real("--scale");
   settings.shadow_contours = parsed.flag("--shadow-contours");
   printer().line(
-      fmt::format("  {} plans, overhead with north up, each with Archicad's sun and shadows; views on {} at "
-                  "1:{}{}",
-                  up.size(), core::quoted(settings.layer_combination), core::general(settings.scale),
+      fmt::format("  {} plans, overhead with north up, each with Archicad's sun and shadows; views on {} ({} "
+                  "with the other studies' layers hidden) at 1:{}{}",
+                  up.size(), core::quoted(settings.layer_combination),
+                  core::quoted(*parsed.text("--layer-combination")), core::general(settings.scale),
                   settings.renovation_filter_guid ? "" : ", no renovation filter pinned (no view carries one)"));
 
   archicad::MadePlans made;

@@ -211,8 +211,8 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
       database = archicad::create_layout(connection, name, master.identifier());
       connection.run_tapir("SaveProject");
     }
-    lines = archicad::draw_statistics(connection, database, "Communal open space -- areas", areas_rows(result, options),
-                                      {.from_page_top = true});
+    lines = archicad::draw_statistics(connection, database, "Communal open space -- areas",
+                                      areas_rows(result, options));
   } catch (const archicad::ArchicadError& error) {
     out.line(std::string("  areas sheet: ") + error.what(), {.colour = Colour::yellow, .to_stderr = true});
     back_to_a_plan(connection, out);

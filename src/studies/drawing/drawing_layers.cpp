@@ -4,6 +4,7 @@
 
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
+#include "cli/naming.hpp"
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 
@@ -77,6 +78,7 @@ LayerState ensure_layer(ArchicadConnection& connection, const std::string& name)
   }
   connection.run_tapir("CreateLayers",
                        {{"layerDataArray", Json::array({layer_entry(name)})}, {"overwriteExisting", false}});
+  note_layer_made(name);
   if (const auto made = find_layer(connection, name)) return *made;
   throw ArchicadError(
       "Created layer " + core::quoted(name) +

@@ -7,6 +7,7 @@
 
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
+#include "studies/drawing/colour_difference.hpp"
 
 namespace quembra::archicad {
 
@@ -51,24 +52,6 @@ int channel(const Json& colour, const char* key) {
   return std::clamp(static_cast<int>(std::nearbyint(value * 255.0)), 0, 255);
 }
 
-struct Hsv {
-  double h, s, v;
-};
-
-Hsv hsv(const Rgb& rgb) {
-  const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
-  const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), span = hi - lo;
-  const double s = hi == 0.0 ? 0.0 : span / hi;
-  if (span == 0.0) return {0.0, s, hi};
-  double h;
-  if (hi == r) h = (g - b) / span;
-  else if (hi == g) h = 2.0 + (b - r) / span;
-  else h = 4.0 + (r - g) / span;
-  h = std::fmod(h / 6.0, 1.0);
-  if (h < 0) h += 1.0;
-  return {h, s, hi};
-}
-
 }  // namespace
 
 std::vector<Pen> pen_table(ArchicadConnection& connection) {
@@ -100,14 +83,7 @@ std::vector<Pen> pen_table(ArchicadConnection& connection) {
   return pens;
 }
 
-double looks_like(const Rgb& a, const Rgb& b) {
-  const Hsv x = hsv(a), y = hsv(b);
-  const double ds = std::abs(x.s - y.s), dv = std::abs(x.v - y.v);
-  if (x.s < 0.12 || y.s < 0.12) return dv * 255.0 + ds * 60.0;
-  const double around = std::abs(x.h - y.h);
-  const double gap = std::min(around, 1.0 - around) * 2.0;
-  return std::sqrt(std::pow(gap * 200.0, 2) + std::pow(ds * 140.0, 2) + std::pow(dv * 30.0, 2));
-}
+double looks_like(const Rgb& a, const Rgb& b) { return delta_e_2000(lab_of(a), lab_of(b)); }
 
 double distance(const Rgb& a, const Rgb& b) {
   const double dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];

@@ -34,7 +34,7 @@ class Pen {
 // ArchicadError when Archicad cannot say.
 std::vector<Pen> pen_table(ArchicadConnection& connection);
 
-// Colour likeness: lower is closer, hue weighing most; greys compare by value.
+// Colour likeness: the CIEDE2000 difference of the two colours, lower closer.
 double looks_like(const Rgb& a, const Rgb& b);
 double distance(const Rgb& a, const Rgb& b);
 

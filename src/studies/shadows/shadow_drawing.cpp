@@ -15,6 +15,7 @@
 #include "studies/drawing/placer.hpp"
 #include "archicad/layers.hpp"
 #include "archicad/room_labels.hpp"
+#include "archicad/views.hpp"
 #include "cli/naming.hpp"
 #include "studies/shadows/shadow_legend.hpp"
 #include "core/edges.hpp"
@@ -163,17 +164,15 @@ class FillSender {
 };
 
 // A layer whose name is the shown or the shared one is visible; every other
-// layer of the run's prefix is hidden, so no other day or hour shows through;
-// every other layer keeps its state.
+// study layer of the tool is hidden, so no other day, hour or study shows
+// through; every other layer keeps its state.
 VisibilityMap visibility(const std::vector<LayerState>& layers, const std::string& shown, const std::string& shared) {
   const std::string shown_folded = ingest::case_fold(shown), shared_folded = ingest::case_fold(shared);
-  const std::string lead = ingest::case_fold(collapse_whitespace(prefix())) + " ";
   VisibilityMap map;
   for (const LayerState& layer : layers) {
     const std::string name = ingest::case_fold(layer.name());
     if (name == shown_folded || name == shared_folded) map.emplace_back(layer.identifier(), false);
-    else if (ingest::case_fold(collapse_whitespace(layer.name())).starts_with(lead))
-      map.emplace_back(layer.identifier(), true);
+    else if (study_layer(layer.name())) map.emplace_back(layer.identifier(), true);
     else map.emplace_back(layer.identifier(), layer.hidden());
   }
   return map;
@@ -424,12 +423,14 @@ ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::
     const std::string key = layer.substr(layer.find('.') + 1);
     combinations.push_back(combination_name(key));
     rewrite_combination(connection, combinations.back(), visibility(project_layers, layer, shared));
+    keep_from_earlier_studies(connection, combinations.back(), {layer, shared});
   }
   if (options.all_hours) {
     for (const auto& day : days) {
       all_hours_combinations.push_back(all_hours_combination_name(day));
       rewrite_combination(connection, all_hours_combinations.back(),
                           visibility(project_layers, all_hours_layer_name(day), shared));
+      keep_from_earlier_studies(connection, all_hours_combinations.back(), {all_hours_layer_name(day), shared});
     }
   }
 

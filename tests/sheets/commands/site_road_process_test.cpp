@@ -474,10 +474,15 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   const std::string context_line = line_starting(run.out, "  worksheet '" + CONTEXT_SHEET + "' (created): ");
   const std::string site_line = line_starting(run.out, "  worksheet '" + SITE_SHEET + "' (created): ");
   const std::string summary_line = line_starting(run.out, "  layout '" + SUMMARY_LAYOUT + "' on ");
-  // The map field with its furniture is more than the A1 holds beside its title block: the scale it stands at is said.
-  const std::string context_layout = line_starting(run.out, "    layout '" + CONTEXT_SHEET +
-                                                                "' in the Layout Book, the sheet at 1:");
-  EXPECT_TRUE(context_layout.ends_with(" to fit beside the title block, not its 1:3000")) << context_layout;
+  // The map field with its furniture is more than the A1 holds beside its title block at 1:3000: the scale of
+  // the series it is drawn at is said.
+  const std::string context_layout = line_starting(run.out,
+                                                   "    layout '" + CONTEXT_SHEET + "' in the Layout Book, the sheet ");
+  EXPECT_NE(line_starting(run.out,
+                          "    at 1:3000 the sheet does not fit the room beside the title block of its "
+                          "master; it is drawn at 1:5000"),
+            "")
+      << run.out;
   for (const std::string* line : {&fitted, &located, &context_line, &site_line, &summary_line, &context_layout})
     EXPECT_NE(*line, "") << run.out;
   expect_in_order(said, {"  run folder: " + out.string(), fitted, located,

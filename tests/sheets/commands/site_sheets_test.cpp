@@ -3,6 +3,8 @@
 // on the page, and a rerun replacing its own work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "cli/naming.hpp"
@@ -116,9 +118,11 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
   EXPECT_EQ(lines.rfind("  worksheet '" + name + "' (created): ", 0), 0u) << lines;
   EXPECT_NE(lines.find(", 1 orthophoto tiles on "), std::string::npos) << lines;
   EXPECT_NE(lines.find("\n    view '" + name + "' in the View Map"), std::string::npos) << lines;
-  // The 690 x 594 mm field with its furniture is more than an A1 holds beside its title block.
-  EXPECT_NE(lines.find("\n    layout '" + name + "' in the Layout Book, the sheet at 1:"), std::string::npos) << lines;
-  EXPECT_NE(lines.find(" to fit beside the title block, not its 1:3000"), std::string::npos) << lines;
+  // The 690 x 594 mm field with its furniture is more than an A1 holds beside its title block at 1:3000.
+  EXPECT_NE(lines.find("\n    layout '" + name + "' in the Layout Book, the sheet centred on the site"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("it is drawn at 1:5000, the next scale of the series that fits"), std::string::npos) << lines;
 
   // Every element of the worksheet, the legend, title and credit among them, is inside the frame.
   const Json map = placed(name);
@@ -156,7 +160,7 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
 INSTANTIATE_TEST_SUITE_P(PicturesAndPages, SiteSheetModes,
                          ::testing::Combine(::testing::Values("figure", "drawing"), ::testing::Bool()));
 
-TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStaysOnThePageShrunkToTheLargestScaleThatFits) {
+TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStandsAtTheNextScaleOfTheSeriesWithItsTextsAtSize) {
   faults({{"newLayoutsDescribed", true}});
   const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
   const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
@@ -170,19 +174,27 @@ TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStaysOnThePageShrunkToTheLargestScal
   EXPECT_EQ(map["outside"], 0);
 
   // The map field with its title, credit and legend is wider than the room
-  // beside the title block, so the sheet stands smaller than 1:1000 and says so.
+  // beside the title block at 1:1000, so the sheet is drawn at the next scale
+  // of the series, not shrunk, and says so; its title states that scale.
   Json drawing;
   const Json state = project();
   for (const auto& e : state["elements"])
     if (e["type"] == "Drawing" && e.contains("placed")) drawing = e;
   ASSERT_TRUE(drawing.is_object());
   const double magnification = drawing["frame"]["shownRatio"].get<double>();
-  EXPECT_LT(magnification, 1.0);
-  const long scale = std::lround(site_bundle.scale / magnification);
-  EXPECT_NE(lines.find("the sheet at 1:" + std::to_string(scale) +
-                       " to fit beside the title block, not its 1:" + std::to_string(std::lround(site_bundle.scale))),
-            std::string::npos)
+  EXPECT_EQ(magnification, 1.0);
+  const double scale = drawing["frame"]["drawingScale"].get<double>();
+  EXPECT_GT(scale, site_bundle.scale);
+  EXPECT_NE(std::find(std::begin(archicad::SERIES_SCALES), std::end(archicad::SERIES_SCALES), scale),
+            std::end(archicad::SERIES_SCALES))
+      << scale;
+  const std::string stated = std::to_string(std::lround(scale));
+  EXPECT_NE(lines.find("it is drawn at 1:" + stated + ", the next scale of the series that fits"), std::string::npos)
       << lines;
+  bool titled = false;
+  for (const auto& e : state["elements"])
+    titled = titled || e.value("request", Json::object()).value("text", "").starts_with("SITE ANALYSIS   1:" + stated);
+  EXPECT_TRUE(titled);
   const std::vector<std::string> off = off_the_page(state, map, magnification);
   EXPECT_TRUE(off.empty()) << off.size() << " off the page, the first: " << off.front();
 
@@ -219,14 +231,15 @@ TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStaysOnThePageShrunkToTheLargestScal
   EXPECT_EQ(outside, 0) << "of " << drawn;
 }
 
-// Where Archicad will not shrink the Drawing the sheet stands at full size, and
-// the run says that its title states the scale it was to be printed at.
-TEST_F(SiteSheets, ASheetArchicadWillNotShrinkSaysWhatItsTitleStates) {
+// Drawn at the scale that fits, the sheet is never shrunk, so a Drawing
+// Archicad will not shrink leaves it whole on the page, its title true.
+TEST_F(SiteSheets, ASheetArchicadWillNotShrinkStandsWholeAtTheScaleItsTitleStates) {
   faults({{"ratioRefused", true}});
   const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
   const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
   const std::string lines = archicad::draw_site(connection(), site_bundle, frame, {.layout = true}).describe();
-  EXPECT_NE(lines.find("as Archicad would not shrink it"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("as Archicad would not shrink it"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("its title states"), std::string::npos) << lines;
   std::string stated;
   const Json state = project();
   for (const auto& e : state["elements"]) {
@@ -235,10 +248,7 @@ TEST_F(SiteSheets, ASheetArchicadWillNotShrinkSaysWhatItsTitleStates) {
   }
   ASSERT_NE(stated, "");
   EXPECT_GT(std::stod(stated), site_bundle.scale);
-  EXPECT_NE(lines.find("its title states 1:" + stated + ", the scale it was to be printed at; it stands at 1:" +
-                       std::to_string(std::lround(site_bundle.scale)) + "."),
-            std::string::npos)
-      << lines;
+  EXPECT_EQ(placed("17 | Site Analysis")["outside"], 0);
 }
 
 TEST_F(SiteSheets, AWorksheetOnlyAPersonCanOpenIsWaitedForThenDrawn) {

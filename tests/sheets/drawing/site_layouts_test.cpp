@@ -3,6 +3,8 @@
 // stand-in down.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "archicad/databases.hpp"
 #include "cli/naming.hpp"
 #include "sheets/drawing/site_layouts.hpp"
@@ -27,18 +29,21 @@ TEST(SheetFrame, CentredInTheRoomBesideTheTitleBlockMeasuredFromTheBottomMarginA
   EXPECT_EQ(fits.magnification, 1.0);
   EXPECT_FALSE(fits.note);
 
-  // 800 mm into a room 721 mm wide: 1:1000 becomes 1:1110 (a whole denominator
-  // at or past 1000 x 800 / 721), centred in the room like a sheet that fits.
+  // 800 mm into a room 721 mm wide: 1:1000 becomes 1:1250 (the first scale of
+  // the series past 1000 x 800 / 721), centred in the room like a sheet that fits.
   const auto wide = sheet_frame(a1, 0.8, 0.5, 1000.0);
-  EXPECT_EQ(wide.scale, 1110.0);
-  EXPECT_DOUBLE_EQ(wide.magnification, 1000.0 / 1110.0);
+  EXPECT_EQ(wide.scale, 1250.0);
+  EXPECT_DOUBLE_EQ(wide.magnification, 1000.0 / 1250.0);
   const double w = 800.0 * wide.magnification, h = 500.0 * wide.magnification;
   expect_frame(
       wide, {10.0 + (721.0 - w) / 2.0, 10.0 + (554.0 - h) / 2.0, 10.0 + (721.0 + w) / 2.0, 10.0 + (554.0 + h) / 2.0});
   EXPECT_LE(wide.frame[2] * 1000.0, 731.0);
   EXPECT_EQ(wide.note.value_or(""),
             "the sheet is 800 x 500 mm at 1:1000 and the room beside the title block 721 x 554 mm; it is placed at "
-            "1:1110. Use a larger master (--master-layout) or a narrower --title-block-mm for 1:1000.");
+            "1:1250. Use a larger master (--master-layout) or a narrower --title-block-mm for 1:1000.");
+  // Past the series, a whole denominator.
+  EXPECT_EQ(sheet_frame(a1, 0.8, 0.5, 9000.0).scale, 10000.0);
+  EXPECT_EQ(sheet_frame(a1, 0.8, 0.5, 10000.0).scale, std::ceil(10000.0 * 800.0 / 721.0));
 
   // A sheet that fits is still printed no larger than a scale asked for: 1:1250, centred.
   const auto held = sheet_frame(a1, 0.5, 0.4, 1000.0, archicad::TITLE_BLOCK_MM, 1250.0);

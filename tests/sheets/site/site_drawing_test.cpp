@@ -6,6 +6,8 @@
 #include <locale>
 
 #include "cli/naming.hpp"
+#include "core/text.hpp"
+#include "site/bundles/lots.hpp"
 #include "support/sheet_bundles.hpp"
 #include "support/shapes.hpp"
 
@@ -85,6 +87,20 @@ TEST_F(SiteSheet, WithoutASiteTheAreaIsZeroAtTheCentreAndNoNeighbourIsLabelled) 
     EXPECT_NEAR(placer.boxes()[0].width, 28.0, 1e-9);
     EXPECT_NEAR(placer.boxes()[0].height, 12.0, 1e-9);
   }
+}
+
+// A site of two lots, its boundary ring the larger: the sheet states the lots'
+// area, the figure the summary of controls states, not the ring's.
+TEST_F(SiteSheet, TheAreaIsTheLotsAsTheSummaryStatesIt) {
+  bundle.site_lots = collection({polygon_feature({lonlat_ring(frame, rectangle(0, 0, 40, 30))}),
+                                 polygon_feature({lonlat_ring(frame, rectangle(60, 0, 70, 10))})});
+  const Drawing d = draw();
+  const auto area = kept(d.texts(), [](const Text& t) { return t.text.find("AREA") != std::string::npos; });
+  ASSERT_EQ(area.size(), 1u);
+  const std::optional<double> lots = site::collection_area_m2(bundle.site_lots, bundle.mga_zone());
+  ASSERT_TRUE(lots);
+  EXPECT_NEAR(*lots, 1300.0, 13.0);
+  EXPECT_EQ(area[0]->text, "AREA " + core::grouped(*lots, 0) + " m\u00b2");
 }
 
 TEST_F(SiteSheet, NeighboursNearestFirstUpToSeventyMetres) {
@@ -266,6 +282,7 @@ using test_support::CommaPoint;
 
 TEST_F(SiteSheet, NumbersIgnoreTheProcessLocale) {
   bundle.site_rings = {lonlat_ring(frame, rectangle(0, 0, 50, 30))};
+  bundle.site_lots = collection({polygon_feature({lonlat_ring(frame, rectangle(0, 0, 50, 30))})});
   const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
   const Drawing d = draw();
   std::locale::global(before);

@@ -82,7 +82,8 @@ TEST_F(BandDiagram, WithoutOutlinesTheLegendStartsAtTheOriginUnderItsTitle) {
   EXPECT_EQ(labels[0]["request"]["text"], "Solar access");
   EXPECT_EQ(labels[0]["request"]["coordinate"]["y"], 2.5);
   EXPECT_DOUBLE_EQ(labels[1]["request"]["coordinate"]["x"].get<double>(), 1.4);
-  EXPECT_DOUBLE_EQ(labels[1]["request"]["coordinate"]["y"].get<double>(), 0.285);
+  // Centred on its swatch: a 1.8 mm label stands 0.36 m tall on the 1:200 sheet.
+  EXPECT_DOUBLE_EQ(labels[1]["request"]["coordinate"]["y"].get<double>(), 0.32);
 }
 
 TEST(DrawReportLines, EveryLineWhenItApplies) {

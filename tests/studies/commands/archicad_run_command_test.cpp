@@ -147,10 +147,13 @@ TEST_F(ArchicadRun, WritesDrawsLaysOutAndSumsUpTheDefaultProject) {
   const auto texts = in_database(now, (*summary)["database"], "Text");
   ASSERT_EQ(texts.size(), 16u);
   EXPECT_EQ(texts[0]["request"]["text"], "Solar access -- summary");
-  EXPECT_NEAR(texts[0]["request"]["coordinate"]["y"].get<double>(), 0.262, 1e-9);
+  // The title just under the A1's 10 mm top margin, the first line two steps under it.
+  const double title_y = texts[0]["request"]["coordinate"]["y"].get<double>();
+  EXPECT_LT(title_y + 0.0039 / 2, 0.594 - 0.010 + 1e-9);
+  EXPECT_GT(title_y, 0.594 - 0.010 - 0.0039 - 1e-9);
   EXPECT_NEAR(texts[0]["request"]["paperHeightMm"].get<double>(), 3.9, 1e-9);
   EXPECT_NEAR(texts[1]["request"]["coordinate"]["x"].get<double>(), 0.03, 1e-9);
-  EXPECT_NEAR(texts[1]["request"]["coordinate"]["y"].get<double>(), 0.24, 1e-9);
+  EXPECT_NEAR(texts[1]["request"]["coordinate"]["y"].get<double>(), title_y - 2 * 0.011, 1e-9);
   EXPECT_NEAR(texts[1]["request"]["paperHeightMm"].get<double>(), 2.6, 1e-9);
   std::string result_line;
   for (const auto& t : texts)

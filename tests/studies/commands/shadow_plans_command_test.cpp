@@ -54,7 +54,7 @@ TEST_F(ShadowPlans, AnOverheadDocumentPerSunlitHourWithViewsAndADaysSheets) {
   EXPECT_TRUE(has(done.out, "  JUNE 21 -6AM: the sun is below the horizon, so there is no plan to draw")) << done.out;
   EXPECT_TRUE(has(done.out,
                   "  5 plans, overhead with north up, each with Archicad's sun and shadows; views on "
-                  "'04 | Shadow Diagrams' at 1:1000\n"));
+                  "'15 | Shadow Plans' ('04 | Shadow Diagrams' with the other studies' layers hidden) at 1:1000\n"));
   EXPECT_TRUE(has(done.out, "    document                               sun altitude\n"));
   EXPECT_TRUE(has(done.out, "    15 | Shadow Plan 21 Jun 09:00          "));
   EXPECT_TRUE(has(done.out, "timing: made the documents"));
@@ -79,7 +79,7 @@ TEST_F(ShadowPlans, AnOverheadDocumentPerSunlitHourWithViewsAndADaysSheets) {
   ASSERT_EQ(views.size(), 5u);
   for (const auto& view : views) {
     const Json& pinned = now["viewSettings"][view["guid"].get<std::string>()];
-    EXPECT_EQ(pinned["layerCombination"], "04 | Shadow Diagrams");
+    EXPECT_EQ(pinned["layerCombination"], "15 | Shadow Plans");
     EXPECT_EQ(pinned["drawingScale"], 1000);
     EXPECT_EQ(pinned["structureDisplay"], "EntireStructure");
     EXPECT_EQ(pinned["renovationFilterGuid"], PLANNED_FILTER) << "the filter most views carry";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "studies/drawing/colour_difference.hpp"
 #include "studies/drawing/pens.hpp"
 #include "scripted.hpp"
 #include "sim_project.hpp"
@@ -44,18 +45,51 @@ TEST(Bands, OutlineFollowsTheFillPenUnlessAContourIsSet) {
   EXPECT_EQ(BandStyle("x", 1, 91, 19, 3).with_fill_pen(5).outline_pen(), 3);
 }
 
-TEST(PenLikeness, WorkedValuesAndSymmetry) {
+// Sharma, Wu and Dalal's reference pairs for CIEDE2000, among them one whose hues
+// lie near 180 degrees apart and one by the grey axis.
+TEST(ColourDifference, ReferencePairs) {
   const struct {
-    Rgb a, b;
-    double likeness;
-  } cases[] = {{{8, 48, 107}, {0, 0, 255}, 33.7},
-               {{8, 48, 107}, {128, 128, 128}, 76.5},
-               {{255, 0, 0}, {0, 255, 255}, 200.0},
-               {{228, 228, 228}, {255, 255, 255}, 27.0}};
+    archicad::Lab x, y;
+    double delta_e;
+  } cases[] = {{{50.0, 2.6772, -79.7751}, {50.0, 0.0, -82.7485}, 2.0425},
+               {{50.0, 0.0, 0.0}, {50.0, -1.0, 2.0}, 2.3669},
+               {{50.0, 2.49, -0.001}, {50.0, -2.49, 0.0009}, 7.1792},
+               {{50.0, 2.5, 0.0}, {73.0, 25.0, -18.0}, 27.1492},
+               {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+               {{90.8027, -2.0831, 1.4410}, {91.1528, -1.6435, 0.0447}, 1.4441},
+               {{2.0776, 0.0795, -1.1350}, {0.9033, -0.0636, -0.5514}, 0.9082}};
   for (const auto& c : cases) {
-    EXPECT_NEAR(archicad::looks_like(c.a, c.b), c.likeness, 0.05);
-    EXPECT_DOUBLE_EQ(archicad::looks_like(c.a, c.b), archicad::looks_like(c.b, c.a));
+    EXPECT_NEAR(archicad::delta_e_2000(c.x, c.y), c.delta_e, 1e-4) << c.delta_e;
+    EXPECT_NEAR(archicad::delta_e_2000(c.y, c.x), c.delta_e, 1e-4) << c.delta_e;
   }
+  EXPECT_EQ(archicad::delta_e_2000({40.0, 10.0, -5.0}, {40.0, 10.0, -5.0}), 0.0);
+}
+
+TEST(ColourDifference, SrgbToLab) {
+  const struct {
+    Rgb rgb;
+    archicad::Lab lab;
+  } cases[] = {{{255, 255, 255}, {100.0, 0.0, 0.0}},
+               {{0, 0, 0}, {0.0, 0.0, 0.0}},
+               {{255, 0, 0}, {53.24, 80.09, 67.20}},
+               {{0, 0, 255}, {32.30, 79.19, -107.86}},
+               {{128, 128, 128}, {53.59, 0.0, 0.0}}};
+  for (const auto& c : cases) {
+    const archicad::Lab got = archicad::lab_of(c.rgb);
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(got[i], c.lab[i], 0.02) << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];
+  }
+}
+
+// A pale yellow swatch takes the pale yellow pen, not the khaki one a hue-first
+// measure prefers.
+TEST(PenLikeness, NearestPenIsTheOneThatLooksNearest) {
+  const Rgb residential{0xFF, 0xF4, 0xA8};
+  EXPECT_LT(archicad::looks_like(residential, {236, 242, 170}), archicad::looks_like(residential, {191, 182, 134}));
+  EXPECT_DOUBLE_EQ(archicad::looks_like({8, 48, 107}, {0, 0, 255}), archicad::looks_like({0, 0, 255}, {8, 48, 107}));
+  const std::vector<BandStyle> swatch{{"Residential", 1, 1, 19, std::nullopt, residential}};
+  const std::vector<Pen> pens{{70, {191, 182, 134}}, {55, {236, 242, 170}}};
+  EXPECT_EQ(archicad::match_pens(swatch, pens).bands[0].fill_pen(), 55);
 }
 
 std::vector<BandStyle> two_bands() {

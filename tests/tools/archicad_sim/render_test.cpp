@@ -368,12 +368,46 @@ TEST(DrawnChecks, FindTextsOffThePageOverEachOtherInTheTitleBlockAndContentOutsi
       {"a layout text across a Drawing's frame",
        [&](Json& p) { p["elements"].push_back(text(0.13, 0.3, "ACROSS THE FRAME")); },
        "Text \"ACROSS THE FRAME\" stands across the frame of Drawing \"Study\""},
+      {"a text 0.4 mm high",
+       [&](Json& p) {
+         Json t = text(0.1, 0.2, "TINY");
+         t["request"]["paperHeightMm"] = 0.4;
+         p["elements"].push_back(t);
+       },
+       "Text \"TINY\" is 0.40 mm high on paper, under the least of 1.8 mm"},
+      {"a worksheet text shrunk under the least through its Drawing",
+       [&](Json& p) {
+         Json t = text(10, 10, "SHRUNK");
+         t["database"] = "WS", t["request"]["paperHeightMm"] = 2.0;
+         p["elements"].push_back(t);
+         p["elements"][2]["frame"]["shownRatio"] = 0.5;
+       },
+       "\"Study\" Text \"SHRUNK\" is 1.00 mm high"},
+      {"a Drawing shrunk to a scale outside the series",
+       [&](Json& p) { p["elements"][2]["frame"]["shownRatio"] = 200.0 / 283.0; },
+       "Drawing \"Study\" is shrunk to 1:283, a scale outside the series"},
+      {"a study's sheet showing another study's layer",
+       [&](Json& p) {
+         p["databases"][1]["name"] = "15 | Shadow Diagrams";
+         p["layers"][0]["name"] = "14 | Solar Analysis.Results";
+       },
+       "15 | Shadow Diagrams: shows \"Study\" Hatch"},
   };
+  const testing::DrawnChecks every{.least_text_mm = testing::LEGIBLE_MM, .series_scales = true};
+  EXPECT_EQ(testing::drawn_report(sound, every), "");
   for (const Case& c : cases) {
     Json project = sound;
     c.change(project);
-    EXPECT_NE(testing::drawn_report(project).find(c.found), std::string::npos) << c.fault;
+    EXPECT_NE(testing::drawn_report(project, every).find(c.found), std::string::npos) << c.fault;
   }
+  // A Drawing shrunk to a scale of the series, and a study's sheet showing its own layer, are sound.
+  Json series = sound;
+  series["elements"][2]["frame"]["shownRatio"] = 200.0 / 250.0;
+  series["databases"][1]["name"] = "15 | Shadow Diagrams";
+  series["layers"][0]["name"] = "15 | Shadow Diagram 21 Jun.9AM";
+  EXPECT_EQ(testing::drawn_report(
+                series, {.inside_frames = false, .least_text_mm = testing::LEGIBLE_MM, .series_scales = true}),
+            "");
   // Texts one under the other at their height apart, and a label laid wholly over the Drawing, are sound.
   Json stacked = sound;
   stacked["elements"].push_back(text(0.1, 0.4965, "HELLO"));

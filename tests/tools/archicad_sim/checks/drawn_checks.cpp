@@ -11,6 +11,7 @@
 
 #include "render.hpp"
 #include "render_support.hpp"
+#include "archicad/sheet_geometry.hpp"
 #include "sheets/drawing/sheet_text.hpp"
 
 namespace quembra::testing {
@@ -105,7 +106,8 @@ struct Shown {
   std::string what;
   Ring points;
   bool text = false;
-  Ring box;  // a text's box, shrunk a little for the overlap check
+  Ring box;                // a text's box, shrunk a little for the overlap check
+  double height_mm = 0.0;  // a text's height on paper
 };
 
 std::string describe(const Json& e) {
@@ -123,7 +125,7 @@ std::string describe(const Json& e) {
 std::optional<Shown> shown(const Json& e, const std::function<Point(Point)>& place, double magnified, double turned) {
   const std::string type = e.value("type", "");
   const Json r = e.value("request", Json::object());
-  Shown s{describe(e), {}, false, {}};
+  Shown s{describe(e), {}, false, {}, 0.0};
   if (type == "Hatch") {
     if (r.contains("contours") && !r["contours"].empty())
       s.points = points_of(r["contours"][0].value("points", Json::array()));
@@ -137,6 +139,7 @@ std::optional<Shown> shown(const Json& e, const std::function<Point(Point)>& pla
     s.points = text_box(r, p, h, angle);
     s.box = text_box(r, p, h, angle, TEXT_SHRINK);
     s.text = true;
+    s.height_mm = h;
     return s;
   } else if (type == "Picture" || (type == "Drawing" && r.contains("box"))) {
     const Json b = r.value("box", Json::object());
@@ -150,6 +153,25 @@ std::optional<Shown> shown(const Json& e, const std::function<Point(Point)>& pla
   for (auto& p : s.points) p = place(p);
   if (s.points.empty()) return std::nullopt;
   return s;
+}
+
+// The study a name stands under: its leading "NN |", when that is one of the tool's prefixes.
+std::string study_of(const std::string& name) {
+  static const std::set<std::string> studies{"14 |", "15 |", "16 |", "17 |", "18 |"};
+  const std::string lead = name.substr(0, 4);
+  return name.size() > 4 && name[4] == ' ' && studies.count(lead) ? lead : "";
+}
+
+std::map<long long, std::string> layer_names(const Json& project) {
+  std::map<long long, std::string> out;
+  for (const auto& layer : project.value("layers", Json::array()))
+    out[layer.value("index", 0LL)] = layer.value("name", "");
+  return out;
+}
+
+bool in_series(double scale) {
+  return std::any_of(std::begin(archicad::SERIES_SCALES), std::end(archicad::SERIES_SCALES),
+                     [&](double s) { return std::abs(s - scale) < 1e-6 * s; });
 }
 
 struct Page {
@@ -189,6 +211,21 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
       }
   };
   const auto same = [](Point p) { return p; };
+  const std::map<long long, std::string> layers = layer_names(project);
+  const std::string study = study_of(name);
+  std::set<std::string> foreign;
+  // An element a person reads on this sheet: big enough, and of this sheet's own study.
+  auto seen = [&](const Json& e, const Shown& s) {
+    if (s.text && s.height_mm < checks.least_text_mm - 1e-6)
+      faults.push_back(fmt::format("{}: {} is {:.2f} mm high on paper, under the least of {:g} mm", name, s.what,
+                                   s.height_mm, checks.least_text_mm));
+    if (!checks.own_study || study.empty()) return;
+    const auto layer = layers.find(e.value("layer", 0LL));
+    if (layer == layers.end()) return;
+    const std::string other = study_of(layer->second);
+    if (!other.empty() && other != study && foreign.insert(layer->second).second)
+      faults.push_back(fmt::format("{}: shows {} on layer \"{}\" of another study", name, s.what, layer->second));
+  };
   std::vector<Shown> frames, own_texts;
   for (const auto& e : project.value("elements", Json::array())) {
     if (e.value("database", "") != db.value("guid", "") || hidden.count(e.value("layer", 0LL))) continue;
@@ -197,6 +234,7 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
     if (!placed) {
       if (auto s = shown(e, same, 1.0, 0.0)) {
         on_page(*s);
+        seen(e, *s);
         if (s->text) texts.push_back(*s), own_texts.push_back(*s);
       }
       continue;
@@ -204,8 +242,12 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
     const Json& frame = e["frame"];
     const Ring corners = archicad_sim::render::frame_corners(frame);
     const std::string drawing = e.value("details", Json::object()).value("customName", e.value("guid", ""));
-    on_page(Shown{"Drawing \"" + drawing + "\"", corners, false, {}});
-    frames.push_back(Shown{"Drawing \"" + drawing + "\"", corners, false, {}});
+    on_page(Shown{"Drawing \"" + drawing + "\"", corners, false, {}, 0.0});
+    frames.push_back(Shown{"Drawing \"" + drawing + "\"", corners, false, {}, 0.0});
+    const double ratio = number(frame, "shownRatio", 1.0), printed = number(frame, "drawingScale", 1.0) / ratio;
+    if (checks.series_scales && std::abs(ratio - 1.0) > 1e-9 && !in_series(printed))
+      faults.push_back(
+          fmt::format("{}: Drawing \"{}\" is shrunk to 1:{:.0f}, a scale outside the series", name, drawing, printed));
     const std::string view = frame.value("view", "");
     const Json* node = view.empty() ? nullptr : archicad_sim::navigator_node(project, view);
     const Json* source = node ? archicad_sim::database_of(project, node->value("database", "")) : nullptr;
@@ -226,13 +268,19 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
       if (!here || shown_layers.count(m.value("layer", 0LL))) continue;
       auto s = shown(m, place, magnified, placement.angle);
       if (!s) continue;
-      bool in = true;
-      for (const auto& p : s->points) in = in && inside_convex(corners, p, TOLERANCE_M);
+      bool in = true, partly = false;
+      for (const auto& p : s->points) {
+        const bool here_in = inside_convex(corners, p, TOLERANCE_M);
+        in = in && here_in, partly = partly || here_in;
+      }
+      const std::string bare = s->what;
+      s->what = "\"" + drawing + "\" " + s->what;
+      // Cut by the frame, what lies partly inside still shows.
+      if (partly) seen(m, *s);
       if (!in) {
-        if (outside++ == 0) first = s->what;
+        if (outside++ == 0) first = bare;
         continue;
       }
-      s->what = "\"" + drawing + "\" " + s->what;
       if (s->text) texts.push_back(*s);
     }
     if (checks.inside_frames && outside > 0)
