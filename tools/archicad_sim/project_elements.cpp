@@ -294,6 +294,7 @@ Json Project::create_elements(const Json& p, const std::string& list, const std:
 }
 
 Json Project::delete_elements(const Json& p) {
+  if (noop_.count("DeleteElements")) return ok();
   for (const auto& item : list_in(p, "elements")) {
     const std::string guid = guid_in(item, "elementId");
     Json* e = element(guid);
