@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fixture.hpp"
+#include "io/json_depth.hpp"
 #include "project.hpp"
 #include "project_support.hpp"
 #include "render.hpp"
@@ -140,9 +141,15 @@ Reply Simulator::handle(std::string_view body) {
       outcome.answer = too_large(body.size());
     } else {
       try {
-        request = Json::parse(body);
-      } catch (const Json::parse_error&) {
-        outcome.answer = outer_error(BAD_REQUEST_CODE, "The request body is not valid JSON.");
+        request = io::read_json<Json>(body);
+      } catch (const io::JsonRefusal& refusal) {
+        if (refusal.kind() == io::JsonRefusal::Kind::too_deep) {
+          // Archicad's own reader recurses: a body that deep takes it down.
+          outcome.fatal = "is " + io::json_depth_refusal();
+          outcome.answer = fatal_answer("The request", outcome.fatal);
+        } else {
+          outcome.answer = outer_error(BAD_REQUEST_CODE, "The request body is not valid JSON.");
+        }
       }
       if (outcome.answer.is_null()) {
         if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
@@ -183,8 +190,10 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   const std::string name = request["command"].get<std::string>();
   const Json parameters = request.contains("parameters") ? request["parameters"] : Json::object();
   out.command = name;
-  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId")) {
-    out.command = parameters["addOnCommandId"].value("commandName", "");
+  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId") &&
+      parameters["addOnCommandId"].is_object() && parameters["addOnCommandId"].contains("commandName") &&
+      parameters["addOnCommandId"]["commandName"].is_string()) {
+    out.command = parameters["addOnCommandId"]["commandName"].get<std::string>();
   }
   const Json& f = faults_;
   project_->set_sticky_selection(f.value("stickySelection", false));
@@ -418,8 +427,8 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
   Json input = Json::object();
   if (!body.empty()) {
     try {
-      input = Json::parse(body);
-    } catch (const Json::parse_error& e) {
+      input = io::read_json<Json>(body);
+    } catch (const io::JsonRefusal& e) {
       return reply(400, {{"error", std::string("The hook body is not JSON: ") + e.what()}});
     }
   }
