@@ -1,6 +1,8 @@
 #include "simulator.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <set>
 #include <chrono>
 #include <string_view>
 #include <cstdlib>
@@ -61,6 +63,70 @@ fs::path fresh_sandbox() {
   if (!mkdtemp(pattern.data()))
     throw SimulatorError("Cannot make a sandbox folder under " + fs::temp_directory_path().string() + ".");
   return pattern;
+}
+
+// The commands each fault is honoured by; a fault aimed elsewhere is refused when set.
+const std::set<std::string> ITEM_ERROR_COMMANDS = {"CreateWalls", "CreateFills",     "CreateHatches",
+                                                   "CreateTexts", "CreatePolylines", "GetLayers"};
+const std::set<std::string> NOOP_COMMANDS = {"ChangeWindow",     "CreateLayers",      "SetDetailsOfElements",
+                                             "IFCFileOperation", "MoveNavigatorItem", "RenameNavigatorItem",
+                                             "DeleteElements"};
+const std::set<std::string> SWITCHES = {"stickySelection",     "changeWindowMovesWindow",
+                                        "navigatorRootItem",   "lockedLayout",
+                                        "saveRefused",         "favoriteMissing",
+                                        "ratioRefused",        "worksheetNotCurrent",
+                                        "newLayoutsDescribed", "noProject"};
+
+bool whole_at_least_zero(const Json& v) { return v.is_number_integer() && v.get<long long>() >= 0; }
+
+// Why the stand-in cannot honour a fault as given; empty when it can.
+std::string unhonoured(const std::string& key, const Json& value) {
+  const auto named = [&](const std::string& why) { return "The fault " + key + " " + why + "; see the README."; };
+  static const std::set<std::string> OTHERS = {
+      "busy",      "http500",      "notJson", "deepAnswer", "dropRow", "boxOffset",    "refuse",     "noAddOnResponse",
+      "nullError", "failedResult", "noop",    "version",    "clear",   "unregistered", "itemErrors", "delay"};
+  if (!SWITCHES.contains(key) && !OTHERS.contains(key))
+    return "There is no fault " + key + "; see the README for the faults the stand-in knows.";
+  if (SWITCHES.contains(key)) return value.is_boolean() ? "" : named("is true or false");
+  if (key == "noop") {
+    if (!value.is_array()) return named("is a list of command names");
+    for (const Json& c : value)
+      if (!c.is_string() || !NOOP_COMMANDS.contains(c.get<std::string>()))
+        return named("is not honoured by " + c.dump() + "; it is by " + [] {
+          std::string all;
+          for (const auto& n : NOOP_COMMANDS) all += (all.empty() ? "" : ", ") + n;
+          return all;
+        }());
+    return "";
+  }
+  if (key == "version") return value.is_string() ? "" : named("is a version text");
+  if (key == "clear") return value.is_boolean() ? "" : named("is true or false");
+  if (key == "unregistered") return value.is_array() ? "" : named("is a list of {namespace, command, form}");
+  if (!value.is_object()) return named("is an object");
+  if (value.contains("command") && !value["command"].is_string()) return named("names its command as text");
+  if (key == "itemErrors") {
+    if (!value.contains("command") || !ITEM_ERROR_COMMANDS.contains(value["command"].get<std::string>()))
+      return named(
+          "needs a command that answers per item and honours it (CreateFills, CreateHatches, "
+          "CreatePolylines, CreateTexts, CreateWalls, GetLayers)");
+    const Json items = value.value("items", Json());
+    if (!items.is_array() || !std::all_of(items.begin(), items.end(), whole_at_least_zero))
+      return named("takes its items as a list of whole numbers from 0");
+    return "";
+  }
+  if (key == "delay")
+    return value.contains("seconds") && value["seconds"].is_number() && value["seconds"].get<double>() >= 0
+               ? ""
+               : named("takes seconds, a number from 0");
+  for (const char* count : {"next", "after", "nth", "levels"})
+    if (value.contains(count) && !whole_at_least_zero(value[count]))
+      return named(std::string("takes ") + count + " as a whole number");
+  if (key == "boxOffset")
+    for (const char* n : {"dx", "dy", "scatter"})
+      if (value.contains(n) && !value[n].is_number()) return named(std::string("takes ") + n + " as a number");
+  if (key == "refuse" && value.contains("namespace") && !value["namespace"].is_string())
+    return named("names its namespace as text");
+  return "";
 }
 
 }  // namespace
@@ -436,6 +502,8 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
     if (method == "DELETE") faults_ = Json::object();
     else if (method == "POST") {
       if (!input.is_object()) return reply(400, {{"error", "Faults are a JSON object; see the README."}});
+      for (const auto& [k, v] : input.items())
+        if (const std::string why = unhonoured(k, v); !why.empty()) return reply(400, {{"error", why}});
       if (input.value("clear", false)) faults_ = Json::object();
       for (const auto& [k, v] : input.items())
         if (k != "clear") faults_[k] = v;
