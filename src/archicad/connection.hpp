@@ -69,6 +69,11 @@ class ArchicadConnection {
   const std::optional<std::string>& tapir_namespace() const { return namespace_; }
   const std::optional<Database>& database() const { return database_; }
   void note_model_database(const std::string& guid = "") { database_ = Database(guid, "FloorPlan"); }
+  // The layout seen in front as the current database, as a person's click
+  // leaves it: ChangeWindow moves the database, not the window, so it stays in
+  // front until a worksheet is brought over it.
+  const std::optional<std::string>& front_layout() const { return front_layout_; }
+  void note_front_layout(std::optional<std::string> name) { front_layout_ = std::move(name); }
 
   std::string tapir_version();
   std::string require_tapir();
@@ -85,6 +90,7 @@ class ArchicadConnection {
   std::optional<std::string> version_;
   std::optional<std::string> namespace_;
   std::optional<Database> database_;
+  std::optional<std::string> front_layout_;
 };
 
 // The version's first three dotted parts; throws TapirUnavailableError when one is not an integer.

@@ -6,8 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archicad/connection.hpp"
+#include "archicad/navigator.hpp"
 
 namespace quembra::archicad {
 
@@ -30,14 +32,25 @@ Standing standing_in(ArchicadConnection& connection);
 // in front does not say which layout it shows. When the current database is a
 // layout `doomed` names, or cannot be read, or a layout not known to be spared
 // is in front, the floor plan is made current first; a doomed layout still
-// current is an ArchicadError naming it, and the caller deletes nothing.
+// current, or a layout still in front after the move, is an ArchicadError and
+// the caller deletes nothing.
 void leave_layouts(ArchicadConnection& connection, const std::function<bool(const std::string&)>& doomed);
+
+// The one road by which navigator items are deleted: the layouts among them are
+// left first (`leave_layouts`), and an ArchicadError from that deletes nothing.
+// How many were asked to go; the caller reads the tree back.
+int delete_navigator_items(ArchicadConnection& connection, const std::vector<NavigatorItem>& items);
 
 // Makes one database current; throws ArchicadError unless Archicad confirms.
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type);
 
 // The database id behind a navigator item.
 std::string database_of(ArchicadConnection& connection, const std::string& navigator_item_id);
+
+// Reads the window type in front and, when it is a layout that is also the
+// current database (a person's click), notes that layout on the connection
+// before the run moves anything; answers the window type.
+std::string note_front(ArchicadConnection& connection);
 
 // Makes a floor plan current when another kind is; the window type that was
 // showing when the model itself was unreadable, else none. No request at all

@@ -404,18 +404,14 @@ std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, co
   const std::set<std::string> kept(keep.begin(), keep.end());
   const std::string own = prefix() + " ";
   std::vector<std::string> names;
-  Json ids = Json::array();
+  std::vector<NavigatorItem> items;
   for (const auto& item : walk(*book)) {
     if (item.kind() != "LayoutItem" || !item.name().starts_with(own) || !stale(item.name()) || kept.count(item.name()))
       continue;
     names.push_back(item.name());
-    ids.push_back(item_ref(item.identifier()));
+    items.push_back(item);
   }
-  if (names.empty()) return names;
-  leave_layouts(connection, [&](const std::string& layout) {
-    return std::find(names.begin(), names.end(), layout) != names.end();
-  });
-  connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", ids}});
+  delete_navigator_items(connection, items);
   return names;
 }
 

@@ -18,17 +18,19 @@ std::string text_of(const Json& node, const char* key) {
   return node.is_object() && node.contains(key) && node[key].is_string() ? node[key].get<std::string>() : "";
 }
 
-void walk_into(const Json& node, int depth, std::vector<NavigatorItem>& out) {
+void walk_into(const Json& node, int depth, const std::string& folder, std::vector<NavigatorItem>& out) {
   if (!node.is_object() || depth > NAVIGATOR_DEPTH_BOUND) return;
   if (node.contains("navigatorItemId") && node["navigatorItemId"].is_object()) {
     const std::string id = text_of(node["navigatorItemId"], "guid");
-    if (!id.empty()) out.emplace_back(id, text_of(node, "name"), text_of(node, "type"), text_of(node, "prefix"));
+    if (!id.empty())
+      out.emplace_back(id, text_of(node, "name"), text_of(node, "type"), text_of(node, "prefix"), folder);
   }
   if (!node.contains("children") || !node["children"].is_array()) return;
+  const std::string inner = text_of(node, "type") == "FolderItem" ? text_of(node, "name") : folder;
   for (const Json& child : node["children"]) {
     // Children come wrapped as navigatorItem, or bare in some answers.
     const bool wrapped = child.is_object() && child.contains("navigatorItem");
-    walk_into(wrapped ? child["navigatorItem"] : child, depth + 1, out);
+    walk_into(wrapped ? child["navigatorItem"] : child, depth + 1, inner, out);
   }
 }
 
@@ -50,7 +52,7 @@ std::optional<int> NavigatorItem::storey_index() const {
 std::vector<NavigatorItem> walk(const Json& node) {
   std::vector<NavigatorItem> out;
   const bool rooted = node.is_object() && node.contains("rootItem") && node["rootItem"].is_object();
-  walk_into(rooted ? node["rootItem"] : node, 0, out);
+  walk_into(rooted ? node["rootItem"] : node, 0, "", out);
   return out;
 }
 

@@ -18,15 +18,18 @@ inline constexpr int NAVIGATOR_DEPTH_BOUND = 32;
 
 class NavigatorItem {
  public:
-  NavigatorItem(std::string identifier, std::string name, std::string kind, std::string prefix)
+  NavigatorItem(std::string identifier, std::string name, std::string kind, std::string prefix, std::string folder = {})
       : identifier_(std::move(identifier)),
         name_(std::move(name)),
         kind_(std::move(kind)),
-        prefix_(std::move(prefix)) {}
+        prefix_(std::move(prefix)),
+        folder_(std::move(folder)) {}
   const std::string& identifier() const { return identifier_; }
   const std::string& name() const { return name_; }
   const std::string& kind() const { return kind_; }  // "StoryItem", "LayoutItem", ...
   const std::string& prefix() const { return prefix_; }
+  // The name of the nearest folder it sits in, as walked; empty at the top.
+  const std::string& folder() const { return folder_; }
   // A storey's floor index: its prefix read as a whole number; storeys are
   // matched by this, never by name.
   std::optional<int> storey_index() const;
@@ -36,6 +39,7 @@ class NavigatorItem {
   std::string name_;
   std::string kind_;
   std::string prefix_;
+  std::string folder_;
 };
 
 // The node, then every descendant depth first in child order, children wrapped

@@ -198,13 +198,12 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
 std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix,
                                     const LayoutFilter& layouts) {
   const std::string stem = run_prefix.value_or(prefix()) + " ";
-  return remove_previous_where(connection, [&](const std::string& map, const std::string& name) {
-    return name.starts_with(stem) && (!layouts || map != "LayoutBook" || layouts(name));
+  return remove_previous_where(connection, [&](const std::string& map, const NavigatorItem& item) {
+    return item.name().starts_with(stem) && (!layouts || map != "LayoutBook" || layouts(item.name()));
   });
 }
 
-std::pair<int, int> remove_previous_where(ArchicadConnection& connection,
-                                          const std::function<bool(const std::string&, const std::string&)>& ours) {
+std::pair<int, int> remove_previous_where(ArchicadConnection& connection, const OwnItem& ours) {
   // Deleting the current database closes Archicad with the project unsaved.
   std::optional<std::string> window;
   try {
@@ -224,12 +223,10 @@ std::pair<int, int> remove_previous_where(ArchicadConnection& connection,
                           "Click a floor plan tab and run again.");
     }
   }
-  // The window in front can be a floor plan while the database is a layout.
-  leave_layouts(connection, [&](const std::string& name) { return ours("LayoutBook", name); });
   const auto previous = [&](const char* map) {
     std::vector<NavigatorItem> out;
     for (const auto& item : items_of(connection, map))
-      if (!NEVER_DELETED.count(item.kind()) && ours(map, item.name())) out.push_back(item);
+      if (!NEVER_DELETED.count(item.kind()) && ours(map, item)) out.push_back(item);
     return out;
   };
   int gone = 0, left = 0;
@@ -237,9 +234,7 @@ std::pair<int, int> remove_previous_where(ArchicadConnection& connection,
   for (const char* map : {"LayoutBook", "PublicViewMap"}) {
     const auto items = previous(map);
     if (items.empty()) continue;
-    Json ids = Json::array();
-    for (const auto& item : items) ids.push_back({{"navigatorItemId", guid_ref(item.identifier())}});
-    connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", ids}});
+    delete_navigator_items(connection, items);
     const auto after = previous(map);
     gone += static_cast<int>(items.size()) - static_cast<int>(after.size());
   }

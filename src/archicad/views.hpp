@@ -72,9 +72,10 @@ using LayoutFilter = std::function<bool(const std::string& name)>;
 std::pair<int, int> remove_previous(ArchicadConnection& connection,
                                     const std::optional<std::string>& run_prefix = std::nullopt,
                                     const LayoutFilter& layouts = nullptr);
-// The same for the items `ours` picks out by map ("LayoutBook", "PublicViewMap") and name.
-std::pair<int, int> remove_previous_where(ArchicadConnection& connection,
-                                          const std::function<bool(const std::string&, const std::string&)>& ours);
+// The same for the items `ours` picks out by map ("LayoutBook", "PublicViewMap")
+// and item (its name and the folder it sits in).
+using OwnItem = std::function<bool(const std::string& map, const NavigatorItem& item)>;
+std::pair<int, int> remove_previous_where(ArchicadConnection& connection, const OwnItem& ours);
 
 // "{stem} fix NN", one past the highest number in the View Map.
 std::string next_view_folder(ArchicadConnection& connection, const std::optional<std::string>& stem = std::nullopt);

@@ -73,10 +73,11 @@ TEST(DatabasesScripted, TheLowestStoreyIndexWinsAndTheFirstOnATie) {
                                                  storey("again", "-2")})}}}};
   auto transport = std::make_shared<Scripted>(std::deque<Json>{
       answered({{"currentWindowType", "Worksheet"}}), answered({{"elements", Json::array()}}), answered(tree),
-      answered({{"databases", Json::array({{{"databaseId", {{"guid", "db-2"}}}}})}}), answered({{"success", true}})});
+      answered({{"databases", Json::array({{{"databaseId", {{"guid", "db-2"}}}}})}}), answered({{"success", true}}),
+      answered({{"databaseId", {{"guid", "db-2"}}}, {"windowType", "FloorPlan"}, {"name", "Level -2"}})});
   ArchicadConnection connection(transport);
   EXPECT_EQ(archicad::ensure_model_database(connection), "Worksheet");
-  ASSERT_EQ(transport->sent.size(), 5u);
+  ASSERT_EQ(transport->sent.size(), 6u);
   const Json& asked = transport->sent[3]["parameters"]["addOnCommandParameters"];
   EXPECT_EQ(asked["navigatorItemIds"][0]["navigatorItemId"]["guid"], "sm2");
   const Json& moved = transport->sent[4]["parameters"]["addOnCommandParameters"];
@@ -84,14 +85,28 @@ TEST(DatabasesScripted, TheLowestStoreyIndexWinsAndTheFirstOnATie) {
   EXPECT_EQ(connection.database()->guid(), "db-2");
 }
 
+// A move answered success that never happened is read back and refused, naming
+// where Archicad still stands; an add-on that will not say is taken at its word.
+TEST(DatabasesScripted, AMoveAnsweredSuccessIsReadBack) {
+  const Json layout = {{"databaseId", {{"guid", "db-layout"}}}, {"windowType", "Layout"}, {"name", "14 | Sheet"}};
+  auto transport = std::make_shared<Scripted>(std::deque<Json>{answered({{"success", true}}), answered(layout)});
+  ArchicadConnection connection(transport);
+  EXPECT_EQ(message_of<ArchicadError>([&] { archicad::activate(connection, "db-1", "FloorPlan"); }),
+            "Could not make FloorPlan database db-1 current: Archicad answered success, but the current database is "
+            "still the Layout '14 | Sheet'.");
+}
+
 TEST(DatabasesScripted, NoStoreyOrNoTreeLeavesTheDatabaseWhereItIs) {
   const Json no_storeys = {{"navigatorItemTree", {{"navigatorItemId", {{"guid", "root"}}}, {"type", "FolderItem"}}}};
   for (const Json& tree : {no_storeys, Json{{"navigatorItemTree", Json::array()}}}) {
     auto transport = std::make_shared<Scripted>(std::deque<Json>{
-        answered({{"currentWindowType", "Layout"}}), answered({{"elements", Json::array()}}), answered(tree)});
+        answered({{"currentWindowType", "Layout"}}),
+        answered({{"databaseId", {{"guid", "db-l"}}}, {"windowType", "Layout"}, {"name", "A-101 Plans"}}),
+        answered({{"elements", Json::array()}}), answered(tree)});
     ArchicadConnection connection(transport);
     EXPECT_FALSE(archicad::ensure_model_database(connection));
-    EXPECT_EQ(transport->sent.size(), 3u);
+    EXPECT_EQ(transport->sent.size(), 4u);
+    EXPECT_EQ(connection.front_layout(), "A-101 Plans");
     EXPECT_FALSE(connection.database());
   }
 }

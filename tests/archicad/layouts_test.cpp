@@ -248,7 +248,18 @@ TEST_F(Layouts, AStaleLayoutInFrontGoesOnlyOnceArchicadMovesOffIt) {
       "run again.");
   EXPECT_EQ(parents().count("14 | Sheet 1"), 1u);
 
+  // The database moves, the layout stays in front: still nothing goes.
   faults({{"clear", true}});
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::remove_stale_layouts(connection_, "14 | Sheet", {"14 | Sheet 2"}); }),
+      "Archicad still shows the layout '14 | Sheet 1' in front after the move to a floor plan, and this run replaces "
+      "it: deleting the layout in front closes Archicad with the project unsaved, so nothing was deleted. Click a "
+      "floor plan tab and run again.");
+  EXPECT_EQ(parents().count("14 | Sheet 1"), 1u);
+  EXPECT_EQ(state()["fatal"], Json::array());
+
+  act({{"act", "front"}, {"database", sheet}});
+  faults({{"changeWindowMovesWindow", true}});
   EXPECT_EQ(archicad::remove_stale_layouts(connection_, "14 | Sheet", {"14 | Sheet 2"}),
             std::vector<std::string>{"14 | Sheet 1"});
   EXPECT_EQ(parents().count("14 | Sheet 1"), 0u);

@@ -1,6 +1,7 @@
 #include "project.hpp"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "project_support.hpp"
 
@@ -223,8 +224,15 @@ Json* Project::database(const std::string& guid) {
   return nullptr;
 }
 
-Json& Project::current_database() { return *database(f_["window"]["current"].get<std::string>()); }
-Json& Project::visible_database() { return *database(f_["window"]["visible"].get<std::string>()); }
+// Neither can go while it stands (deleting it is fatal), so a miss is the stand-in's own fault.
+Json& Project::current_database() { return standing_database("current"); }
+Json& Project::visible_database() { return standing_database("visible"); }
+
+Json& Project::standing_database(const char* which) {
+  Json* db = database(f_["window"][which].get<std::string>());
+  if (!db) throw std::logic_error(std::string("the ") + which + " database is gone from the project");
+  return *db;
+}
 
 Json* Project::element(const std::string& guid) {
   for (auto& e : f_["elements"])

@@ -85,6 +85,7 @@ class Project {
   Json* database(const std::string& guid);
   Json& current_database();
   Json& visible_database();
+  Json& standing_database(const char* which);
   Json* element(const std::string& guid);
   Json* layer_by_index(long long index);
   Json* layer_by_guid(const std::string& guid);

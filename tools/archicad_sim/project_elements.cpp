@@ -275,7 +275,12 @@ Json Project::create_elements(const Json& p, const std::string& list, const std:
   const Json& items = list_in(p, list.c_str());
   check_create_cap(items.size());
   const bool layouts_in_metres = is_sheet(current_database().value("windowType", ""));
-  for (const auto& item : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Json& item = items[i];
+    if (item_errors_.count(i)) {
+      ids.push_back(error_item(COMMAND_FAILED, "Failed to create " + type + " " + std::to_string(i) + "."));
+      continue;
+    }
     if (type == "Hatch" && sliver(list_in(item, "coordinates"))) {
       ids.push_back(error_item(COMMAND_FAILED, "Failed to create hatch."));
       continue;
@@ -294,6 +299,7 @@ Json Project::create_elements(const Json& p, const std::string& list, const std:
 }
 
 Json Project::delete_elements(const Json& p) {
+  if (noop_.count("DeleteElements")) return ok();
   for (const auto& item : list_in(p, "elements")) {
     const std::string guid = guid_in(item, "elementId");
     Json* e = element(guid);

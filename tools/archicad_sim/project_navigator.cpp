@@ -68,7 +68,8 @@ Json Project::database_of_items(const Json& p) {
 }
 
 // A View that a Drawing shows survives its deletion, though the answer says success;
-// deleting the item of the current database takes Archicad down, so nothing of such a request is done.
+// deleting the item of the current database or of the window in front takes Archicad down, so nothing of
+// such a request is done.
 Json Project::delete_navigator_items(const Json& p) {
   for (const auto& item : list_in(p, "navigatorItemIds")) {
     const std::string guid = guid_in(item, "navigatorItemId");
@@ -77,9 +78,14 @@ Json Project::delete_navigator_items(const Json& p) {
     if (!n || !parent || find_in(f_["navigator"]["PublicViewMap"], guid, nullptr) != nullptr) continue;
     if (any_drawing_shows(f_["navigator"]["LayoutBook"], guid) || n->value("type", "") == "DocumentFrom3DItem")
       continue;
-    if (n->value("database", "") == f_["window"]["current"].get<std::string>()) {
+    const std::string db = n->value("database", "");
+    if (db == f_["window"]["current"].get<std::string>()) {
       throw FatalRequest{"deletes " + n->value("name", guid) + ", the " + n->value("type", "item") +
                          " of the current database, which closes Archicad with the project unsaved"};
+    }
+    if (db == f_["window"]["visible"].get<std::string>()) {
+      throw FatalRequest{"deletes " + n->value("name", guid) + ", the " + n->value("type", "item") +
+                         " of the window in front, which closes Archicad with the project unsaved"};
     }
   }
   Json results = Json::array();

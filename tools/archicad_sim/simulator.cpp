@@ -1,12 +1,15 @@
 #include "simulator.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <set>
 #include <chrono>
 #include <string_view>
 #include <cstdlib>
 #include <thread>
 
 #include "fixture.hpp"
+#include "io/json_depth.hpp"
 #include "project.hpp"
 #include "project_support.hpp"
 #include "render.hpp"
@@ -60,6 +63,70 @@ fs::path fresh_sandbox() {
   if (!mkdtemp(pattern.data()))
     throw SimulatorError("Cannot make a sandbox folder under " + fs::temp_directory_path().string() + ".");
   return pattern;
+}
+
+// The commands each fault is honoured by; a fault aimed elsewhere is refused when set.
+const std::set<std::string> ITEM_ERROR_COMMANDS = {"CreateWalls", "CreateFills",     "CreateHatches",
+                                                   "CreateTexts", "CreatePolylines", "GetLayers"};
+const std::set<std::string> NOOP_COMMANDS = {"ChangeWindow",     "CreateLayers",      "SetDetailsOfElements",
+                                             "IFCFileOperation", "MoveNavigatorItem", "RenameNavigatorItem",
+                                             "DeleteElements"};
+const std::set<std::string> SWITCHES = {"stickySelection",     "changeWindowMovesWindow",
+                                        "navigatorRootItem",   "lockedLayout",
+                                        "saveRefused",         "favoriteMissing",
+                                        "ratioRefused",        "worksheetNotCurrent",
+                                        "newLayoutsDescribed", "noProject"};
+
+bool whole_at_least_zero(const Json& v) { return v.is_number_integer() && v.get<long long>() >= 0; }
+
+// Why the stand-in cannot honour a fault as given; empty when it can.
+std::string unhonoured(const std::string& key, const Json& value) {
+  const auto named = [&](const std::string& why) { return "The fault " + key + " " + why + "; see the README."; };
+  static const std::set<std::string> OTHERS = {
+      "busy",      "http500",      "notJson", "deepAnswer", "dropRow", "boxOffset",    "refuse",     "noAddOnResponse",
+      "nullError", "failedResult", "noop",    "version",    "clear",   "unregistered", "itemErrors", "delay"};
+  if (!SWITCHES.contains(key) && !OTHERS.contains(key))
+    return "There is no fault " + key + "; see the README for the faults the stand-in knows.";
+  if (SWITCHES.contains(key)) return value.is_boolean() ? "" : named("is true or false");
+  if (key == "noop") {
+    if (!value.is_array()) return named("is a list of command names");
+    for (const Json& c : value)
+      if (!c.is_string() || !NOOP_COMMANDS.contains(c.get<std::string>()))
+        return named("is not honoured by " + c.dump() + "; it is by " + [] {
+          std::string all;
+          for (const auto& n : NOOP_COMMANDS) all += (all.empty() ? "" : ", ") + n;
+          return all;
+        }());
+    return "";
+  }
+  if (key == "version") return value.is_string() ? "" : named("is a version text");
+  if (key == "clear") return value.is_boolean() ? "" : named("is true or false");
+  if (key == "unregistered") return value.is_array() ? "" : named("is a list of {namespace, command, form}");
+  if (!value.is_object()) return named("is an object");
+  if (value.contains("command") && !value["command"].is_string()) return named("names its command as text");
+  if (key == "itemErrors") {
+    if (!value.contains("command") || !ITEM_ERROR_COMMANDS.contains(value["command"].get<std::string>()))
+      return named(
+          "needs a command that answers per item and honours it (CreateFills, CreateHatches, "
+          "CreatePolylines, CreateTexts, CreateWalls, GetLayers)");
+    const Json items = value.value("items", Json());
+    if (!items.is_array() || !std::all_of(items.begin(), items.end(), whole_at_least_zero))
+      return named("takes its items as a list of whole numbers from 0");
+    return "";
+  }
+  if (key == "delay")
+    return value.contains("seconds") && value["seconds"].is_number() && value["seconds"].get<double>() >= 0
+               ? ""
+               : named("takes seconds, a number from 0");
+  for (const char* count : {"next", "after", "nth", "levels"})
+    if (value.contains(count) && !whole_at_least_zero(value[count]))
+      return named(std::string("takes ") + count + " as a whole number");
+  if (key == "boxOffset")
+    for (const char* n : {"dx", "dy", "scatter"})
+      if (value.contains(n) && !value[n].is_number()) return named(std::string("takes ") + n + " as a number");
+  if (key == "refuse" && value.contains("namespace") && !value["namespace"].is_string())
+    return named("names its namespace as text");
+  return "";
 }
 
 }  // namespace
@@ -140,9 +207,15 @@ Reply Simulator::handle(std::string_view body) {
       outcome.answer = too_large(body.size());
     } else {
       try {
-        request = Json::parse(body);
-      } catch (const Json::parse_error&) {
-        outcome.answer = outer_error(BAD_REQUEST_CODE, "The request body is not valid JSON.");
+        request = io::read_json<Json>(body);
+      } catch (const io::JsonRefusal& refusal) {
+        if (refusal.kind() == io::JsonRefusal::Kind::too_deep) {
+          // Archicad's own reader recurses: a body that deep takes it down.
+          outcome.fatal = "is " + io::json_depth_refusal();
+          outcome.answer = fatal_answer("The request", outcome.fatal);
+        } else {
+          outcome.answer = outer_error(BAD_REQUEST_CODE, "The request body is not valid JSON.");
+        }
       }
       if (outcome.answer.is_null()) {
         if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
@@ -183,8 +256,10 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   const std::string name = request["command"].get<std::string>();
   const Json parameters = request.contains("parameters") ? request["parameters"] : Json::object();
   out.command = name;
-  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId")) {
-    out.command = parameters["addOnCommandId"].value("commandName", "");
+  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId") &&
+      parameters["addOnCommandId"].is_object() && parameters["addOnCommandId"].contains("commandName") &&
+      parameters["addOnCommandId"]["commandName"].is_string()) {
+    out.command = parameters["addOnCommandId"]["commandName"].get<std::string>();
   }
   const Json& f = faults_;
   project_->set_sticky_selection(f.value("stickySelection", false));
@@ -418,8 +493,8 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
   Json input = Json::object();
   if (!body.empty()) {
     try {
-      input = Json::parse(body);
-    } catch (const Json::parse_error& e) {
+      input = io::read_json<Json>(body);
+    } catch (const io::JsonRefusal& e) {
       return reply(400, {{"error", std::string("The hook body is not JSON: ") + e.what()}});
     }
   }
@@ -427,6 +502,8 @@ Reply Simulator::hook(std::string_view method, std::string_view path, std::strin
     if (method == "DELETE") faults_ = Json::object();
     else if (method == "POST") {
       if (!input.is_object()) return reply(400, {{"error", "Faults are a JSON object; see the README."}});
+      for (const auto& [k, v] : input.items())
+        if (const std::string why = unhonoured(k, v); !why.empty()) return reply(400, {{"error", why}});
       if (input.value("clear", false)) faults_ = Json::object();
       for (const auto& [k, v] : input.items())
         if (k != "clear") faults_[k] = v;

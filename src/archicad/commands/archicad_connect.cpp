@@ -59,6 +59,13 @@ archicad::ArchicadConnection connect(int port, double timeout_seconds, bool swit
     out.error(refused.what());
     throw ExitRequest{EXIT_BAD_INPUT};
   }
+  if (!switch_database) {
+    try {
+      archicad::note_front(*connection);
+    } catch (const archicad::ArchicadError&) {
+      // Unknown, so a layout in front is never taken for a spared one.
+    }
+  }
   if (switch_database) {
     try {
       if (const auto window = archicad::ensure_model_database(*connection)) {

@@ -48,13 +48,10 @@ void remove_layout(ArchicadConnection& connection, const std::string& name) {
   const Json answer = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "LayoutBook"}});
   if (!answer.is_object() || !answer.contains("navigatorItemTree") || !answer["navigatorItemTree"].is_object()) return;
   const std::string wanted = tidied_name(name);
-  Json stale = Json::array();
+  std::vector<NavigatorItem> stale;
   for (const NavigatorItem& item : walk(answer["navigatorItemTree"]))
-    if (item.kind() == "LayoutItem" && tidied_name(item.name()) == wanted)
-      stale.push_back({{"navigatorItemId", guid_ref(item.identifier())}});
-  if (stale.empty()) return;
-  leave_layouts(connection, [&](const std::string& layout) { return tidied_name(layout) == wanted; });
-  connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", stale}});
+    if (item.kind() == "LayoutItem" && tidied_name(item.name()) == wanted) stale.push_back(item);
+  delete_navigator_items(connection, stale);
 }
 
 std::array<double, 4> drawing_extent(const Drawing& drawing) {

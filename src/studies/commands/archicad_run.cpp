@@ -353,8 +353,9 @@ void body(const ParsedCommand& parsed) {
   std::optional<std::string> view_folder;
   if (sheet) {
     const auto [gone, left] = or_exit([&] {
-      return archicad::remove_previous_where(connection, [&](const std::string& map, const std::string& name) {
-        return map == "LayoutBook" ? is_run_layout(name, layout_name) : is_run_view(name);
+      return archicad::remove_previous_where(connection, [&](const std::string& map,
+                                                             const archicad::NavigatorItem& item) {
+        return map == "LayoutBook" ? is_run_layout(item.name(), layout_name) : is_run_view(item.name(), item.folder());
       });
     });
     // Filed by day, as the layouts are: "14 | Solar Analysis 21 Dec fix 01".

@@ -11,6 +11,7 @@
 #include "cli/frame.hpp"
 #include "cli/options.hpp"
 #include "core/text.hpp"
+#include "studies/commands/zone_bands.hpp"
 
 namespace quembra::cli {
 
@@ -95,7 +96,11 @@ std::string band_layout_name(const ParsedCommand& parsed) {
                                        core::quoted(prefix) + "."};
 }
 
-bool is_run_view(std::string_view name) {
+bool is_run_view(std::string_view name, std::string_view folder) {
+  // Its views go in its own "{group} fix NN" folders; an office view, or another
+  // study's, under the same prefix sits elsewhere.
+  const std::string own_folder = archicad::group() + " fix ";
+  if (!folder.starts_with(own_folder)) return false;
   if (!name.starts_with(archicad::prefix() + " ")) return false;
   const std::string tag = archicad::day();
   return tag.empty() ? !ends_in_day_tag(name) : name.ends_with(" " + tag);
@@ -107,7 +112,10 @@ bool is_run_layout(std::string_view name, std::string_view sheet_name) {
   if (tag.empty() ? ends_in_day_tag(name) : !name.ends_with(" " + tag)) return false;
   const std::string_view stem = untagged(name);
   const std::string lead = archicad::prefix() + " ";
-  return stem == lead + std::string(archicad::GROUP_WORD) || stem.starts_with(lead + "Orvant");
+  if (stem == lead + std::string(archicad::GROUP_WORD)) return true;
+  // "Orvant …" is shared with massing's communal sheets, which are massing's.
+  const std::string own = lead + "Orvant ";
+  return stem.starts_with(own) && !stem.substr(own.size()).starts_with(COMMUNAL_LABEL);
 }
 
 }  // namespace quembra::cli

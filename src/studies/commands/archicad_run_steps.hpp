@@ -47,12 +47,15 @@ bool ends_in_day_tag(std::string_view name);
 std::string band_layout_name(const ParsedCommand& parsed);
 
 // A layout this command makes on this run's day: the band diagram's (its
-// default name or `sheet_name`) or one of "{prefix} Orvant …", ending in the
-// day tag, or in none on the ruleset's own day.
+// default name or `sheet_name`) or one of "{prefix} Orvant …" other than
+// massing's communal ones, ending in the day tag, or in none on the ruleset's
+// own day.
 bool is_run_layout(std::string_view name, std::string_view sheet_name);
 
-// A view of this run's day under the prefix: ending in the day tag, or in none
-// on the ruleset's own day. Another day's views stay with that day's layouts.
-bool is_run_view(std::string_view name);
+// A view of this run's day under the prefix, in one of this command's own view
+// folders ("{group} fix NN", `folder` being the one it sits in): ending in the
+// day tag, or in none on the ruleset's own day. Another day's views stay with
+// that day's layouts, and views in any other folder are never this command's.
+bool is_run_view(std::string_view name, std::string_view folder);
 
 }  // namespace quembra::cli

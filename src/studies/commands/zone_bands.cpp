@@ -423,9 +423,10 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
       groups.emplace_back(band.label, archicad::band_mask(minutes, band.lower_minutes, band.upper_minutes), bands[i],
                           band.area_m2, band.share);
     }
-    if (draw(groups, "Communal", "Solar access to communal open space, " + when)) {
-      tables["Communal"] = table_rows("communal open space", zone, bands);
-      titles["Communal"] = "Communal open space, hours of direct sun by area, " + when;
+    const std::string whole{COMMUNAL_LABEL};
+    if (draw(groups, whole, "Solar access to communal open space, " + when)) {
+      tables[whole] = table_rows("communal open space", zone, bands);
+      titles[whole] = "Communal open space, hours of direct sun by area, " + when;
     }
     if (options.hours) {
       const double hours = *options.hours;
@@ -434,7 +435,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
       const double share = share_of(area, total);
       out.heading(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total,
                               core::general(hours), core::percent(share, 1)));
-      const std::string label = "Communal " + core::general(hours) + "h";
+      const std::string label = std::string(COMMUNAL_LABEL) + " " + core::general(hours) + "h";
       const std::string title = fmt::format("Communal open space receiving {} hours or more, {}", core::general(hours),
                                             when);
       const std::string above = core::general(hours) + " hrs or more", below = "under " + core::general(hours) + " hrs";
@@ -454,7 +455,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
       const double area = area_where(samples, hour.lit);
       const double share = share_of(area, total);
       out.heading(fmt::format("  {}  {:9.1f} m2 in sun   {:>6}", hour.clock, area, core::percent(share, 1)));
-      const std::string label = "Communal " + hour.clock;
+      const std::string label = std::string(COMMUNAL_LABEL) + " " + hour.clock;
       const std::string title = fmt::format("Communal open space at {}, {} {}", hour.clock, day.day, day.short_month());
       if (draw({archicad::CellGroup("in sun at " + hour.clock, hour.lit, sun, area, share),
                 archicad::CellGroup("in shade at " + hour.clock, flipped(hour.lit), bands.front(), total - area,

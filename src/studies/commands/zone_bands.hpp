@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archicad/connection.hpp"
@@ -17,6 +18,10 @@
 #include "pipeline/pipeline.hpp"
 
 namespace quembra::cli {
+
+// The word every communal plan's label starts with: its layouts are
+// "{prefix} Orvant Communal …", which archicad-run's own never are.
+inline constexpr std::string_view COMMUNAL_LABEL = "Communal";
 
 inline constexpr archicad::Rgb SUN_YELLOW{255, 213, 79};
 

@@ -119,37 +119,86 @@ std::vector<std::string> move_onto(ArchicadConnection& connection, const std::ve
   return names;
 }
 
-// After a failure, every wall this run made goes again by its own GUID, its
-// layers borrowed so a hidden or locked one does not swallow the delete: left
-// on the Wall tool's layer, no rerun would ever find them. Says what became of them.
-std::string withdrawn(ArchicadConnection& connection, const std::vector<std::string>& walls, const LayerState& layer) {
-  if (walls.empty()) return "";
-  const StopShield shield;  // a stop must not strand them either
-  std::size_t left = walls.size();
-  try {
-    std::vector<int> sources{layer.index()};
-    for (const auto& [guid, row] : details_of(connection, walls)) {
-      const auto index = layer_of_row(row);
-      if (index && std::find(sources.begin(), sources.end(), static_cast<int>(*index)) == sources.end())
-        sources.push_back(static_cast<int>(*index));
-    }
-    borrowed(connection, sources, {}, [&](const std::vector<std::string>&) { delete_guids(connection, walls); });
+// The walls of this skin as the project holds them: every wall carrying one
+// of the band materials, whatever layer it stands on, with those layers. Asked
+// of the project rather than taken from an answer, so walls whose answer never
+// came (a time-out, a stop, a dropped connection) are found as well.
+struct OwnWalls {
+  std::vector<std::string> guids;
+  std::vector<int> layers;
+};
+
+std::set<std::string> material_guids(const std::vector<BandMaterial>& materials) {
+  std::set<std::string> ours;
+  for (const BandMaterial& material : materials)
+    if (const std::string guid = material_guid(material.material_id); !guid.empty()) ours.insert(guid);
+  return ours;
+}
+
+OwnWalls own_walls(ArchicadConnection& connection, const std::set<std::string>& materials) {
+  const std::vector<std::string> walls = walls_listed(connection);
+  const auto rows = details_of(connection, walls);
+  if (rows.size() != walls.size())
+    throw ArchicadError(fmt::format(
+        "Asked for the details of {} walls and got {}. Without them the tool's own elements cannot be told from "
+        "the building's, and deleting the wrong ones is not recoverable.",
+        walls.size(), rows.size()));
+  OwnWalls own;
+  for (const std::string& guid : walls) {
+    const Json& row = rows.at(guid);
+    const Json* details = row.contains("details") && row["details"].is_object() ? &row["details"] : nullptr;
+    if (details == nullptr || !details->contains("buildingMaterialId")) continue;
+    if (!materials.contains(material_guid((*details)["buildingMaterialId"]))) continue;
+    own.guids.push_back(guid);
+    const auto index = layer_of_row(row);
+    if (index && std::find(own.layers.begin(), own.layers.end(), static_cast<int>(*index)) == own.layers.end())
+      own.layers.push_back(static_cast<int>(*index));
+  }
+  return own;
+}
+
+// Deletes the walls found, their layers and the skin layer borrowed so a hidden
+// or locked one does not swallow the delete; how many are still standing.
+std::size_t delete_own(ArchicadConnection& connection, const OwnWalls& own, const LayerState& layer) {
+  std::size_t left = own.guids.size();
+  borrowed(connection, own.layers, {layer.identifier()}, [&](const std::vector<std::string>&) {
+    delete_guids(connection, own.guids);
     const std::vector<std::string> after = walls_listed(connection);
     const std::set<std::string> standing(after.begin(), after.end());
     left = static_cast<std::size_t>(
-        std::count_if(walls.begin(), walls.end(), [&](const std::string& g) { return standing.contains(g); }));
-  } catch (const ArchicadError&) {
+        std::count_if(own.guids.begin(), own.guids.end(), [&](const std::string& g) { return standing.contains(g); }));
+  });
+  return left;
+}
+
+// After a failure, every wall of this skin goes again, found in the project by
+// its band material: left on the Wall tool's layer, no rerun would see it. Says
+// what became of them.
+std::string withdrawn(ArchicadConnection& connection, const std::vector<BandMaterial>& materials,
+                      const LayerState& layer) {
+  const StopShield shield;  // a stop must not strand them either
+  std::size_t found = 0, left = 0;
+  try {
+    const OwnWalls own = own_walls(connection, material_guids(materials));
+    found = own.guids.size();
+    if (found == 0) return "";
+    left = delete_own(connection, own, layer);
+  } catch (const ArchicadError& error) {
+    return fmt::format(
+        " The walls this run made could not be looked for again ({}); any that stand carry the building "
+        "materials named {}, and the next run of the skin deletes them wherever they are.",
+        error.what(), core::quoted(prefix() + " …"));
   }
   if (left == 0)
     return fmt::format(
-        " The {} walls this run made have been deleted again by their own ids, so nothing of this "
-        "run is left loose in the model.",
-        walls.size());
+        " The {} walls this run made have been found in the project by their band materials and deleted "
+        "again, so nothing of this run is left loose in the model.",
+        found);
   return fmt::format(
-      " {} of the {} walls this run made could not be deleted again and are loose in the model, "
-      "outside the skin layer a rerun clears. They carry the building materials named {}: select "
-      "them by those in Find & Select and delete them.",
-      left, walls.size(), core::quoted(prefix() + " …"));
+      " {} of the {} walls this run made could not be deleted again and are loose in the model. They carry the "
+      "building materials named {}: the next run of the skin deletes them wherever they are, or select them by "
+      "those in Find & Select and delete them.",
+      left, found, core::quoted(prefix() + " …"));
 }
 
 }  // namespace
@@ -299,38 +348,15 @@ void apply_favorite_to_defaults(ArchicadConnection& connection, const std::strin
 
 int clear_model_bands(ArchicadConnection& connection, const LayerState& layer,
                       const std::vector<BandMaterial>& materials) {
-  std::set<std::string> ours;
-  for (const BandMaterial& material : materials) ours.insert(material_guid(material.material_id));
-  int removed = 0;
-  borrowed(connection, {}, {layer.identifier()}, [&](const std::vector<std::string>&) {
-    const std::vector<std::string> walls = walls_listed(connection);
-    const auto rows = details_of(connection, walls);
-    if (rows.size() != walls.size())
-      throw ArchicadError(fmt::format(
-          "Asked for the details of {} walls and got {}. Without them the tool's own elements cannot be told from "
-          "the building's, and deleting the wrong ones is not recoverable.",
-          walls.size(), rows.size()));
-    std::vector<std::string> doomed;
-    for (const std::string& guid : walls) {
-      const Json& row = rows.at(guid);
-      if (layer_of_row(row) != layer.index()) continue;
-      const Json* details = row.contains("details") && row["details"].is_object() ? &row["details"] : nullptr;
-      if (details == nullptr || !details->contains("buildingMaterialId")) continue;
-      if (ours.contains(material_guid((*details)["buildingMaterialId"]))) doomed.push_back(guid);
-    }
-    if (doomed.empty()) return;
-    delete_guids(connection, doomed);
-    const std::vector<std::string> after = walls_listed(connection);
-    const std::set<std::string> left_set(after.begin(), after.end());
-    const auto left = std::count_if(doomed.begin(), doomed.end(), [&](const auto& g) { return left_set.contains(g); });
-    if (left > 0)
-      throw ArchicadError(fmt::format(
-          "Asked Archicad to delete {} elements from layer {} and {} are still there. The layer is probably locked; "
-          "unlock it and run again, or the new skin will be drawn on top of the old one.",
-          doomed.size(), layer.index(), left));
-    removed = static_cast<int>(doomed.size());
-  });
-  return removed;
+  const OwnWalls own = own_walls(connection, material_guids(materials));
+  if (own.guids.empty()) return 0;
+  const std::size_t left = delete_own(connection, own, layer);
+  if (left > 0)
+    throw ArchicadError(fmt::format(
+        "Asked Archicad to delete {} elements from layer {} and {} are still there. The layer is probably locked; "
+        "unlock it and run again, or the new skin will be drawn on top of the old one.",
+        own.guids.size(), layer.index(), left));
+  return static_cast<int>(own.guids.size());
 }
 
 Json skin_wall(const core::PanelRectangle& rectangle, const core::PlanTransform& transform, const Json& material_id,
@@ -400,9 +426,9 @@ ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinReque
     }
     borrowed_names = move_onto(connection, made, layer);
   } catch (const ArchicadError& error) {
-    throw ArchicadError(error.what() + withdrawn(connection, made, layer));
+    throw ArchicadError(error.what() + withdrawn(connection, materials, layer));
   } catch (...) {
-    withdrawn(connection, made, layer);
+    withdrawn(connection, materials, layer);
     throw;
   }
   return ModelBandReport{.walls_drawn = static_cast<int>(made.size()),

@@ -57,8 +57,8 @@ void require_wall_favorite(ArchicadConnection& connection, const std::string& na
 // The favourite checked, then applied to the Wall tool's defaults (older Tapir).
 void apply_favorite_to_defaults(ArchicadConnection& connection, const std::string& name);
 
-// Deletes the walls on the skin layer made of one of the band materials, the
-// layer borrowed for the while; how many went.
+// Deletes the walls made of one of the band materials, on the skin layer or
+// stranded on any other, their layers borrowed for the while; how many went.
 int clear_model_bands(ArchicadConnection& connection, const LayerState& layer,
                       const std::vector<BandMaterial>& materials);
 

@@ -153,7 +153,8 @@ std::pair<int, int> remove_sun_view_set(ArchicadConnection& connection, const st
   const std::string windows = view_head + " " + day_label + " ";
   const std::string documents = view_head + " Document " + day_label + " ";
   const std::string stem = sun_view_set_name();
-  return remove_previous_where(connection, [&](const std::string& map, const std::string& name) {
+  return remove_previous_where(connection, [&](const std::string& map, const NavigatorItem& item) {
+    const std::string& name = item.name();
     if (map == "LayoutBook") return is_sun_view_sheet(name, stem);
     return name.starts_with(windows) || name.starts_with(documents);
   });

@@ -95,7 +95,10 @@ TEST_F(SiteLayouts, TheLayoutStoodInIsLeftForTheFloorPlanBeforeItIsDeleted) {
     SCOPED_TRACE(c.what);
     load(default_fixture());
     act({{"act", "front"}, {"database", LAYOUT}});
-    faults(c.faults);
+    // The move takes the window too: a layout left in front is never deleted.
+    Json moved = c.faults;
+    moved["changeWindowMovesWindow"] = true;
+    faults(moved);
     clear_log();
     archicad::remove_layout(connection(), "a-101   PLANS");
     EXPECT_FALSE(sim_->ended());

@@ -205,6 +205,76 @@ TEST_F(ArchicadRun, ARerunReplacesItsSheetsOrRewritesTheSummaryInPlace) {
             true);
 }
 
+// An office view and layout under the run's prefix, outside the run's folders.
+void office_under_the_prefix(Json& f) {
+  const std::string database = database_guid(140);
+  f["navigator"]["PublicViewMap"]["children"][0]["children"].push_back({{"guid", item_guid(140)},
+                                                                        {"name", "14 | Landscape plan"},
+                                                                        {"type", "StoryItem"},
+                                                                        {"prefix", "0"},
+                                                                        {"database", database_guid(1)},
+                                                                        {"children", Json::array()}});
+  f["navigator"]["LayoutBook"]["children"].push_back({{"guid", item_guid(141)},
+                                                      {"name", "14 | Landscape plan"},
+                                                      {"type", "LayoutItem"},
+                                                      {"prefix", "L-1"},
+                                                      {"database", database},
+                                                      {"children", Json::array()}});
+  // On the office's A-101 page.
+  Json page = Json::object();
+  for (const auto& db : f["databases"])
+    if (db.value("guid", "") == database_guid(31)) page = db.value("layoutSettings", Json::object());
+  f["databases"].push_back({{"guid", database},
+                            {"windowType", "Layout"},
+                            {"name", "14 | Landscape plan"},
+                            {"saved", true},
+                            {"layoutSettings", page}});
+}
+
+std::multiset<std::string> run_book_layouts(const Json& project) {
+  std::multiset<std::string> out;
+  std::function<void(const Json&)> walk = [&](const Json& n) {
+    for (const auto& c : n.value("children", Json::array())) {
+      if (c.value("type", "") == "LayoutItem") out.insert(c.value("name", ""));
+      walk(c);
+    }
+  };
+  walk(project["navigator"]["LayoutBook"]);
+  return out;
+}
+
+// A rerun takes its own sheets only: massing's communal sheets and the office's
+// view and layout under the same prefix stay, whichever command runs again.
+TEST_F(ArchicadRun, ARerunKeepsAnotherStudysSheetsAndTheOfficesUnderThePrefix) {
+  start(office_under_the_prefix);
+  init_properties();
+  const std::vector<std::string> massing = {
+      "massing",      "-z",      "Australia/Sydney", "--port", std::to_string(sim_->port()),
+      "--zone-layer", "A-Zones", "--zone-sheet"};
+  const Finished communal = run_orvant(massing, env());
+  ASSERT_EQ(communal.code, 0) << communal.out << communal.err;
+  const Json before = project();
+  const std::multiset<std::string> views_before = view_names(before), layouts_before = run_book_layouts(before);
+  ASSERT_EQ(layouts_before.count("14 | Orvant Communal"), 1u) << communal.out;
+
+  ASSERT_EQ(run({"--draw", "--sheet"}).code, 0);
+  const Finished again = run({"--draw", "--sheet"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_TRUE(holds(again.out, "  removed 5 views and layouts from the previous run\n")) << again.out;
+  const Json now = project();
+  const std::multiset<std::string> views = view_names(now), layouts = run_book_layouts(now);
+  for (const std::string& name : views_before) EXPECT_GE(views.count(name), views_before.count(name)) << name;
+  for (const std::string& name : layouts_before) EXPECT_EQ(layouts.count(name), 1u) << name;
+  EXPECT_EQ(layouts.count("14 | Solar Analysis"), 1u);
+
+  // And massing again keeps archicad-run's.
+  const Finished communal_again = run_orvant(massing, env());
+  ASSERT_EQ(communal_again.code, 0) << communal_again.out << communal_again.err;
+  const Json last = project();
+  for (const std::string& name : layouts) EXPECT_EQ(run_book_layouts(last).count(name), 1u) << name;
+  EXPECT_EQ(view_names(last).count("14 | Landscape plan"), 1u);
+}
+
 TEST_F(ArchicadRun, TheBandSheetShowsItsOwnStudyAndLegendNotTheGroundDrawnAfter) {
   start();
   const Finished done = run({"--draw", "--sheet", "--plan-instant", "12:00", "--plan-ground", "0", "--no-stats"});

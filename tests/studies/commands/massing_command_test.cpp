@@ -79,6 +79,13 @@ std::vector<Json> walls_on(const Json& project, int layer) {
   return out;
 }
 
+std::set<std::string> wall_guids(const Json& project) {
+  std::set<std::string> out;
+  for (const auto& e : project["elements"])
+    if (e["type"] == "Wall") out.insert(e["guid"].get<std::string>());
+  return out;
+}
+
 // Whether the line from a to b runs `gap` metres out from one side of an
 // element box of the export, along that side.
 bool proud_of_a_face(const Json& fixture, std::pair<double, double> a, std::pair<double, double> b, double gap) {
@@ -421,16 +428,10 @@ TEST_F(MassingHiddenWallLayer, IsShownForTheMoveAndHiddenAgain) {
   EXPECT_GT(walls_on(now, layer_index(now, SKIN_LAYER)).size(), 0u);
 }
 
-// A fault once walls exist takes every one of them out again by its own id, also
-// off the hidden Wall tool layer the skin layer's clean-up never looks at.
+// A fault once walls exist takes every one of them out again, found by their
+// band materials, also off the hidden Wall tool layer.
 TEST_F(MassingHiddenWallLayer, AFaultAfterTheWallsExistLeavesNoneLooseAndARerunIsClean) {
-  const auto office_walls = [&] {
-    std::set<std::string> out;
-    const Json now = project();
-    for (const auto& e : now["elements"])
-      if (e["type"] == "Wall") out.insert(e["guid"].get<std::string>());
-    return out;
-  };
+  const auto office_walls = [&] { return wall_guids(project()); };
   const std::set<std::string> office = office_walls();
   const struct {
     const char* name;
@@ -447,8 +448,8 @@ TEST_F(MassingHiddenWallLayer, AFaultAfterTheWallsExistLeavesNoneLooseAndARerunI
     sim_->post(R"({"clear": true})", "/__sim/faults");
     EXPECT_EQ(failed.code, 1) << c.name << "\n" << failed.out << failed.err;
     EXPECT_NE(failed.err.find(c.says), std::string::npos) << c.name << "\n" << failed.err;
-    EXPECT_NE(failed.err.find("walls this run made have been deleted again by their own ids, so nothing of this run "
-                              "is left loose in the model."),
+    EXPECT_NE(failed.err.find("walls this run made have been found in the project by their band materials and "
+                              "deleted again, so nothing of this run is left loose in the model."),
               std::string::npos)
         << c.name << "\n"
         << failed.err;
@@ -464,6 +465,74 @@ TEST_F(MassingHiddenWallLayer, AFaultAfterTheWallsExistLeavesNoneLooseAndARerunI
     loose += e["type"] == "Wall" && e["layer"] != skin && !office.count(e["guid"].get<std::string>());
   EXPECT_EQ(loose, 0u) << again.out;
   EXPECT_GT(walls_on(after, skin).size(), 0u);
+}
+
+// Walls whose answer never came back: the create answered after --timeout, or
+// a stop while it was in flight. The walls were made all the same; the run and
+// its rerun find them in the project, never from the answer.
+TEST_F(MassingHiddenWallLayer, WallsWhoseAnswerWasLostAreFoundAgainAndNoneStayStranded) {
+  const auto walls = [&] { return wall_guids(project()); };
+  const std::set<std::string> office = walls();
+  const auto stranded = [&] {
+    const Json now = project();
+    const int skin = layer_index(now, SKIN_LAYER);
+    std::size_t n = 0;
+    for (const auto& e : now["elements"])
+      n += e["type"] == "Wall" && e["layer"] != skin && !office.count(e["guid"].get<std::string>());
+    return n;
+  };
+  const std::string port = std::to_string(sim_->port());
+  const std::vector<std::string> timed = {"massing",   "-z", "Australia/Sydney", "--port", port,
+                                          "--timeout", "3",  "--model-bands"};
+
+  // Answered too late: the run's own clean-up finds them.
+  sim_->post(R"({"delay": {"command": "CreateWalls", "seconds": 12}})", "/__sim/faults");
+  const Finished late = run_orvant(timed, {{"TMPDIR", sim_->sandbox().string()}});
+  sim_->post(R"({"clear": true})", "/__sim/faults");
+  EXPECT_EQ(late.code, 1) << late.out << late.err;
+  EXPECT_NE(late.err.find("found in the project by their band materials and deleted again"), std::string::npos)
+      << late.err;
+  EXPECT_EQ(walls(), office);
+
+  // Stopped while the create is in flight.
+  sim_->post(R"({"delay": {"command": "CreateWalls", "seconds": 900}})", "/__sim/faults");
+  const fs::path stop = folder_ / "stop";
+  Finished stopped;
+  std::thread child([&] {
+    stopped = run_orvant({"massing", "-z", "Australia/Sydney", "--port", port, "--model-bands"},
+                         {{"TMPDIR", sim_->sandbox().string()}, {"ORVANT_STOP_FILE", stop.string()}});
+  });
+  const bool reached = eventually(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return sent("CreateWalls") > 0;
+      },
+      std::chrono::minutes(5));
+  std::ofstream(stop) << "stop";
+  child.join();
+  sim_->post(R"({"clear": true})", "/__sim/faults");
+  ASSERT_TRUE(reached) << stopped.out << stopped.err;
+  EXPECT_EQ(stopped.code, 1) << stopped.out << stopped.err;
+  EXPECT_EQ(walls(), office) << stopped.err;
+
+  // Answered too late and the run's delete swallowed: the rerun takes them.
+  sim_->post(R"({"delay": {"command": "CreateWalls", "seconds": 12}, "noop": ["DeleteElements"]})", "/__sim/faults");
+  const Finished swallowed = run_orvant(timed, {{"TMPDIR", sim_->sandbox().string()}});
+  sim_->post(R"({"clear": true})", "/__sim/faults");
+  EXPECT_EQ(swallowed.code, 1);
+  EXPECT_NE(swallowed.err.find("the next run of the skin deletes them wherever they are"), std::string::npos)
+      << swallowed.err;
+  const std::size_t loose = stranded();
+  EXPECT_GT(loose, 0u);
+
+  const Finished again = run({"--model-bands"});
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("(" + std::to_string(loose) + " from the previous run removed)"), std::string::npos)
+      << again.out;
+  EXPECT_EQ(stranded(), 0u);
+  const Json after = project();
+  EXPECT_GT(walls_on(after, layer_index(after, SKIN_LAYER)).size(), 0u);
+  for (const std::string& guid : office) EXPECT_EQ(walls().count(guid), 1u) << guid;
 }
 
 }  // namespace

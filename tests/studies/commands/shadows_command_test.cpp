@@ -483,6 +483,8 @@ TEST_F(Shadows, ARerunMovesOffItsSheetInFrontBeforeDeletingIt) {
     if (db.value("name", "") == sheet) database = db["guid"];
   ASSERT_FALSE(database.empty());
   sim_->post(Json{{"act", "front"}, {"database", database}}.dump(), "/__sim/act");
+  // The move takes the window too: a sheet left in front is never deleted.
+  sim_->post(R"({"changeWindowMovesWindow": true})", "/__sim/faults");
   const std::size_t before = entries().size();
 
   const Finished again = run({"--sheet", "--sheets", "one", "--ifc-in", kept.string()});
@@ -490,15 +492,15 @@ TEST_F(Shadows, ARerunMovesOffItsSheetInFrontBeforeDeletingIt) {
   EXPECT_NE(sim_->post(R"({"command": "API.IsAlive", "parameters": {}})").second.find("true"), std::string::npos);
   EXPECT_FALSE(has(layouts(), sheet));
   EXPECT_TRUE(has(layouts(), "15 | Shadow Diagrams - JUNE 21"));
-  // Between the Layout Book read that found the stale sheet and its deletion, Archicad was moved to a floor plan.
+  // Archicad was moved to a floor plan before the stale sheet was deleted, and
+  // no deletion it would not survive was asked of it.
   std::vector<std::string> asked;
   const Json log = entries();
   for (std::size_t i = before; i < log.size(); ++i) asked.push_back(log[i]["command"]);
   const auto deleted = std::find(asked.begin(), asked.end(), "DeleteNavigatorItems");
   ASSERT_NE(deleted, asked.end());
-  const auto read = std::find(std::make_reverse_iterator(deleted), asked.rend(), "GetNavigatorItemTree");
-  ASSERT_NE(read, asked.rend());
-  EXPECT_NE(std::find(read.base(), deleted, "ChangeWindow"), deleted);
+  EXPECT_NE(std::find(asked.begin(), deleted, "ChangeWindow"), deleted);
+  EXPECT_EQ(Json::parse(sim_->get("/__sim/state").second)["fatal"], Json::array());
 }
 
 TEST_F(Shadows, ElementsThatMissTheirBoxesRefuseTheDrawingBeforeAnyFill) {

@@ -103,6 +103,38 @@ TEST_F(SimFaults, SelectionWindowAndNoOpFaults) {
       response("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}})["navigatorItemTree"].contains("rootItem"));
 }
 
+// A fault the stand-in cannot honour is refused when it is set, naming it, and
+// the faults already set stay; one it honours shapes its command's answer.
+TEST_F(SimFaults, AFaultThatCannotBeHonouredIsRefusedWhenSet) {
+  faults({{"delay", {{"seconds", 0}}}});
+  const struct {
+    Json fault;
+    const char* says;
+  } cases[] = {
+      {{{"itemErrors", {{"command", "GetStories"}, {"items", {0}}}}}, "The fault itemErrors needs a command"},
+      {{{"itemErrors", {{"command", "CreateHatches"}, {"items", {"a"}}}}}, "takes its items as a list"},
+      {{{"noop", {"DeleteNavigatorItems"}}}, "The fault noop is not honoured by"},
+      {{{"delay", {{"seconds", "12"}}}}, "The fault delay takes seconds"},
+      {{{"busy", {{"next", -1}}}}, "The fault busy takes next as a whole number"},
+      {{{"stickySelection", "yes"}}, "The fault stickySelection is true or false"},
+      {{{"nosuchFault", {}}}, "There is no fault nosuchFault"},
+  };
+  for (const auto& c : cases) {
+    const archicad_sim::Reply reply = sim_->hook("POST", "/__sim/faults", c.fault.dump());
+    EXPECT_EQ(reply.status, 400) << c.fault.dump();
+    EXPECT_NE(reply.body.find(c.says), std::string::npos) << reply.body;
+  }
+  EXPECT_EQ(Json::parse(sim_->hook("GET", "/__sim/faults", "").body)["faults"], (Json{{"delay", {{"seconds", 0}}}}));
+  EXPECT_EQ(official("API.IsAlive")["succeeded"], true);
+
+  faults({{"clear", true}, {"itemErrors", {{"command", "CreatePolylines"}, {"items", {1}}}}});
+  const Json line = {{"coordinates", {{{"x", 0.0}, {"y", 0.0}}, {{"x", 1.0}, {"y", 0.0}}}}};
+  const Json made = response("CreatePolylines", {{"polylinesData", {line, line}}})["elements"];
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(made[0].contains("elementId"));
+  EXPECT_TRUE(made[1].contains("error"));
+}
+
 TEST_F(SimFaults, HooksShowStateAndLog) {
   stories();
   const Json log = Json::parse(sim_->hook("GET", "/__sim/log", "").body);
