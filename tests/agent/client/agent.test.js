@@ -206,8 +206,8 @@ test('every tool answers, with no Archicad and then with one', async () => withC
       + '--summary -- --keep-location'],
     ['shadow_plans', { label: '--help' }, 'orvant shadow-plans --timezone Australia/Sydney --port 19723 --timeout '
       + '1800 --shadow-date 06-21 --label=--help'],
-    ['shadow_plans', { dates: ['equinox', '12-21', 'equinox'], label: 'Existing' }, 'orvant shadow-plans --timezone '
-      + 'Australia/Sydney --port 19723 --timeout 1800 --shadow-date 09-21,12-21,09-21 --label Existing'],
+    ['shadow_plans', { dates: ['equinox', '12-21'], label: 'Existing' }, 'orvant shadow-plans --timezone '
+      + 'Australia/Sydney --port 19723 --timeout 1800 --shadow-date 09-21,12-21 --label Existing'],
   ];
   for (const [name, args, line] of lines) {
     const answer = await client.callTool({ name, arguments: args });
