@@ -1,10 +1,12 @@
 #include "app/planned.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -17,6 +19,7 @@
 #include "core/solar.hpp"
 #include "core/text.hpp"
 #include "rules/days.hpp"
+#include "studies/commands/instant_sheets.hpp"
 
 namespace quembra::app {
 
@@ -68,7 +71,7 @@ class Planner {
 
   // One set of layouts: one drawing per clock (an empty clock is untimed), dealt by `mode`.
   void deal(const SheetStudy& study, std::string_view kind, std::string_view day, const std::vector<std::string>& times,
-            std::string_view mode, std::string_view mark, std::string_view scale) {
+            std::string_view mode, std::string_view mark, std::string_view scale, std::string_view storey = {}) {
     std::vector<Drawing> drawings;
     for (const std::string& clock : times) drawings.push_back(drawing(kind, day, clock));
     const archicad::Deal chunks = archicad::sheet_chunks(static_cast<int>(drawings.size()), std::string{mode});
@@ -81,6 +84,7 @@ class Planner {
       sheet.number = fmt::format("{}.{:02d}", mark, numbered(mark) + 1);
       sheet.kind = kind;
       sheet.day = sheet_day(day);
+      sheet.storey = storey;
       sheet.drawings.assign(drawings.begin() + first, drawings.begin() + last);
       sheet.cells = cells;
       sheet.part = ++part;
@@ -227,6 +231,26 @@ std::vector<std::string> window_clocks(const Settings& settings) {
   return hours;
 }
 
+std::vector<std::string> communal_storeys(const Settings& settings, const ProjectOptions& project) {
+  const std::string layer = core::trimmed(settings.text("communal_layer"));
+  const std::vector<std::string> names = listed(settings.text("communal_names"));
+  std::set<int> indices;
+  for (const ZoneKind& kind : project.zone_kinds()) {
+    if (layer.empty() || kind.layer() != layer) continue;
+    if (!names.empty() && std::find(names.begin(), names.end(), kind.label()) == names.end()) continue;
+    indices.insert(kind.storeys().begin(), kind.storeys().end());
+  }
+  std::vector<std::string> storeys;
+  for (const int index : indices) {
+    const auto& named = project.storey_indices();
+    const auto found = std::find_if(named.begin(), named.end(),
+                                    [&](const auto& entry) { return entry.second == index; });
+    const std::string name = found != named.end() ? core::trimmed(found->first) : std::string{};
+    storeys.push_back(name.empty() ? cli::storey_label(nullptr, index) : name);
+  }
+  return storeys;
+}
+
 std::string sheet_day(std::string_view day) {
   if (day.empty()) return {};
   try {
@@ -267,10 +291,13 @@ std::vector<Sheet> planned(const Settings& s, const ProjectOptions& project) {
                   "SA", apartment_scale);
       if (kinds.total) plan.one(PLANS, "Apartments, ADG total", day, "SA", apartment_scale);
       if (kinds.heat) plan.one(PLANS, APARTMENT_HEAT_MAP, day, "SA", communal_scale);
+      plan.one(PLANS, APARTMENT_STATISTICS, day, "SA", {});
     }
   }
   if (s.ticked("study_communal")) {
     const std::string threshold = core::trimmed(s.text("communal_hours"));
+    std::vector<std::string> storeys = communal_storeys(s, project);
+    if (storeys.empty()) storeys.emplace_back();
     for (const std::string& day : days) {
       if (kinds.heat || kinds.total) {
         plan.one(COMMUNAL, "Communal open space", day, "SA", communal_scale);
@@ -278,7 +305,9 @@ std::vector<Sheet> planned(const Settings& s, const ProjectOptions& project) {
           plan.one(COMMUNAL, "Communal open space, " + threshold + " h or more", day, "SA", communal_scale);
       }
       if (kinds.times)
-        plan.deal(COMMUNAL, COMMUNAL_HOURLY, day, window_clocks(s), sheet_mode(s, "one"), "SA", communal_scale);
+        for (const std::string& storey : storeys)
+          plan.deal(COMMUNAL, COMMUNAL_HOURLY, day, window_clocks(s), sheet_mode(s, "one"), "SA", communal_scale,
+                    storey);
       plan.one(COMMUNAL, COMMUNAL_AREAS, day, "SA", {});
     }
   }

@@ -26,6 +26,7 @@ inline constexpr std::string_view FACADE_MODEL = "Facade model";
 inline constexpr std::string_view APARTMENT_HEAT_MAP = "Apartments, floor heat map";
 inline constexpr std::string_view COMMUNAL_HOURLY = "Communal open space by hour";
 inline constexpr std::string_view COMMUNAL_AREAS = "Communal areas";
+inline constexpr std::string_view APARTMENT_STATISTICS = "Apartments, statistics";
 
 // Below this apparent elevation a shadow has no length worth drawing.
 inline constexpr double LOWEST_REACH_ELEVATION_DEG = 0.5;
@@ -67,7 +68,8 @@ class Sheet {
     std::string glyph{};
     std::string number{};  // "SA.01"; empty for a model
     std::string kind;
-    std::string day{};  // a model's extent for a model without a day
+    std::string day{};     // a model's extent for a model without a day
+    std::string storey{};  // the storey a set per storey is for; empty for the others
     std::vector<Drawing> drawings;
     int cells = 1;
     int part = 1;
@@ -84,6 +86,7 @@ class Sheet {
   const std::string& number() const { return m_.number; }
   const std::string& kind() const { return m_.kind; }
   const std::string& day() const { return m_.day; }
+  const std::string& storey() const { return m_.storey; }
   const std::vector<Drawing>& drawings() const { return m_.drawings; }
   int cells() const { return m_.cells; }
   int part() const { return m_.part; }
@@ -120,6 +123,10 @@ std::vector<std::string> clocks(std::string_view field, const std::vector<std::s
 
 // Every whole hour of the communal window, 09:00 to 15:00 when it does not read.
 std::vector<std::string> window_clocks(const Settings& settings);
+
+// The storeys the communal study's Zones stand on, by name, lowest first; empty when
+// the project read tells none.
+std::vector<std::string> communal_storeys(const Settings& settings, const ProjectOptions& project);
 
 // "21 Jun" for winter; a day that does not read comes back unchanged.
 std::string sheet_day(std::string_view day);

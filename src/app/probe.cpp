@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -132,7 +133,8 @@ ZoneReading zone_reading(ArchicadConnection& connection) {
   std::vector<CountedZone> counted;
   for (const archicad::ArchicadZone& zone : archicad::zones(connection)) {
     counted.push_back({zone.layer_index(), zone.name(), zone.number(),
-                       zone.outline().empty() ? 0.0 : archicad::polygon_area(zone.outline()), zone.category_guid()});
+                       zone.outline().empty() ? 0.0 : archicad::polygon_area(zone.outline()), zone.category_guid(),
+                       zone.storey_index()});
   }
   return zones_by_layer(counted, layers, categories);
 }
@@ -160,6 +162,7 @@ ZoneReading zones_by_layer(const std::vector<CountedZone>& zones, const std::map
   struct Tally {
     std::vector<double> areas;
     std::vector<std::pair<std::string, int>> categories;  // in the order met
+    std::set<int> storeys;
   };
   std::map<std::pair<std::string, std::string>, Tally> tallies;
   Names layers;
@@ -180,6 +183,7 @@ ZoneReading zones_by_layer(const std::vector<CountedZone>& zones, const std::map
     for (const std::string& label : labels) {
       Tally& tally = tallies[{layer, label}];
       tally.areas.push_back(zone.area_m2);
+      if (zone.storey_index) tally.storeys.insert(static_cast<int>(*zone.storey_index));
       if (category.empty()) continue;
       auto counted = std::find_if(tally.categories.begin(), tally.categories.end(),
                                   [&](const auto& entry) { return entry.first == category; });
@@ -198,7 +202,7 @@ ZoneReading zones_by_layer(const std::vector<CountedZone>& zones, const std::map
       if (count > most) category = name, most = count;
     }
     reading.zone_kinds.emplace_back(key.first, key.second, static_cast<int>(tally.areas.size()), median(tally.areas),
-                                    category);
+                                    category, std::vector<int>(tally.storeys.begin(), tally.storeys.end()));
   }
   std::stable_sort(reading.zone_kinds.begin(), reading.zone_kinds.end(), [](const ZoneKind& a, const ZoneKind& b) {
     if (a.layer() != b.layer()) return a.layer() < b.layer();

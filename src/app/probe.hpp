@@ -44,6 +44,7 @@ struct CountedZone {
   std::string number;
   double area_m2 = 0.0;
   std::optional<std::string> category_guid;
+  std::optional<long long> storey_index = std::nullopt;
 };
 
 struct ZoneReading {

@@ -16,18 +16,21 @@ inline constexpr double OPEN_SPACE_AREA_M2 = 4.0;
 // One name the Zones on one layer go by.
 class ZoneKind {
  public:
-  ZoneKind(std::string layer, std::string label, int count, double area_m2, std::string category = {})
+  ZoneKind(std::string layer, std::string label, int count, double area_m2, std::string category = {},
+           std::vector<int> storeys = {})
       : layer_(std::move(layer)),
         label_(std::move(label)),
         count_(count),
         area_m2_(area_m2),
-        category_(std::move(category)) {}
+        category_(std::move(category)),
+        storeys_(std::move(storeys)) {}
 
   const std::string& layer() const { return layer_; }
   const std::string& label() const { return label_; }
   int count() const { return count_; }
   double area_m2() const { return area_m2_; }  // the median area
   const std::string& category() const { return category_; }
+  const std::vector<int>& storeys() const { return storeys_; }  // the indices its Zones stand on, ascending
   bool dwelling() const { return area_m2_ >= DWELLING_AREA_M2; }
   bool open_space() const { return area_m2_ >= OPEN_SPACE_AREA_M2 && area_m2_ < DWELLING_AREA_M2; }
   // "G08 — Unit (15 x 75 m2)"
@@ -40,6 +43,7 @@ class ZoneKind {
   int count_;
   double area_m2_;
   std::string category_;
+  std::vector<int> storeys_;
 };
 
 class ProjectOptions {

@@ -38,9 +38,9 @@ TEST(Planned, NothingTickedPlansNothing) { EXPECT_TRUE(planned(Settings(), SYDNE
 TEST(Planned, ApartmentsOnTwoLayoutsDealTheTimesThenTheUntimedSheets) {
   const Settings s = Settings().set("study_plans", true).set("sheets", "Two layouts, half each");
   const std::vector<Sheet> sheets = planned(s, SYDNEY);
-  ASSERT_EQ(sheets.size(), 4u);
-  EXPECT_EQ(numbers(sheets), (std::vector<std::string>{"SA.01", "SA.02", "SA.03", "SA.04"}));
-  EXPECT_EQ(times(sheets), (std::vector<std::string>{"09:00-12:00", "15:00", "", ""}));
+  ASSERT_EQ(sheets.size(), 5u);
+  EXPECT_EQ(numbers(sheets), (std::vector<std::string>{"SA.01", "SA.02", "SA.03", "SA.04", "SA.05"}));
+  EXPECT_EQ(times(sheets), (std::vector<std::string>{"09:00-12:00", "15:00", "", "", ""}));
   EXPECT_EQ(sheets[0].part(), 1);
   EXPECT_EQ(sheets[0].parts(), 2);
   EXPECT_EQ(sheets[0].cells(), 2);
@@ -51,6 +51,8 @@ TEST(Planned, ApartmentsOnTwoLayoutsDealTheTimesThenTheUntimedSheets) {
   EXPECT_EQ(sheets[2].scale(), "1:200");
   EXPECT_EQ(sheets[3].kind(), "Apartments, floor heat map");
   EXPECT_EQ(sheets[3].scale(), "1:300");
+  EXPECT_EQ(sheets[4].kind(), "Apartments, statistics");  // every run writes its figures last
+  EXPECT_EQ(sheets[4].scale(), "");
   for (const Sheet& sheet : sheets) {
     EXPECT_EQ(sheet.day(), "21 Jun");
     EXPECT_EQ(sheet.job(), "solar analysis: apartments");
@@ -117,6 +119,53 @@ TEST(Planned, CommunalRowsFollowThePlansRowAndTheThreshold) {
                                              "Communal open space by hour", "Communal areas"}));
 }
 
+ProjectOptions with_communal_zones() {
+  ProjectOptions::Members members = located().members();
+  members.zone_kinds = {ZoneKind("COS", "Roof garden", 1, 20.0, {}, {4}),
+                        ZoneKind("COS", "Courtyard", 2, 25.0, {}, {0, 4}), ZoneKind("COS", "Terrace", 1, 10.0, {}, {2}),
+                        ZoneKind("Units", "Unit", 9, 70.0, {}, {1})};
+  members.storey_indices = {{"Ground", 0}, {"Level 1", 1}, {" ", 2}, {"Roof", 4}};
+  return ProjectOptions(std::move(members));
+}
+
+TEST(Planned, CommunalHourlySheetsComeOncePerStoreyTheSpacesStandOn) {
+  struct Case {
+    const char* names;
+    const char* sheets;
+    std::vector<std::string> storeys;  // of the hourly sheets, in order
+  };
+  const Case cases[] = {
+      {"", "", {"Ground", "Level 2", "Roof"}},  // a blank storey name reads as its level
+      {"Courtyard", "", {"Ground", "Roof"}},
+      {"Roof garden, Courtyard", "Two layouts, half each", {"Ground", "Ground", "Roof", "Roof"}},
+  };
+  const ProjectOptions project = with_communal_zones();
+  for (const Case& c : cases) {
+    const Settings s = Settings()
+                           .set("study_communal", true)
+                           .set("communal_layer", "COS")
+                           .set("communal_names", c.names)
+                           .set("plan_kinds", "Sun at each time")
+                           .set("sheets", c.sheets);
+    std::vector<std::string> storeys;
+    std::vector<std::string> kinds;
+    for (const Sheet& sheet : planned(s, project)) {
+      kinds.push_back(sheet.kind());
+      if (sheet.kind() == COMMUNAL_HOURLY) storeys.push_back(sheet.storey());
+      else EXPECT_EQ(sheet.storey(), "") << sheet.kind();
+    }
+    EXPECT_EQ(storeys, c.storeys) << c.names;
+    EXPECT_EQ(kinds.back(), COMMUNAL_AREAS) << c.names;
+  }
+  // Zones the probe could not place, or another layer, leave one set as before.
+  const Settings elsewhere =
+      Settings().set("study_communal", true).set("communal_layer", "Gardens").set("plan_kinds", "Sun at each time");
+  std::vector<std::string> storeys;
+  for (const Sheet& sheet : planned(elsewhere, project))
+    if (sheet.kind() == COMMUNAL_HOURLY) storeys.push_back(sheet.storey());
+  EXPECT_EQ(storeys, (std::vector<std::string>{""}));
+}
+
 TEST(Planned, TheCommunalWindowGivesItsWholeHours) {
   struct Case {
     const char* window;
@@ -142,7 +191,7 @@ TEST(Planned, UnreadableDaysAndClocksStayAsTypedWithoutSun) {
   const Settings plans =
       Settings().set("study_plans", true).set("plan_kinds", "Sun at each time").set("plan_instants", "9.30, 12");
   const std::vector<Sheet> sheets = planned(plans, SYDNEY);
-  ASSERT_EQ(sheets.size(), 2u);
+  ASSERT_EQ(sheets.size(), 3u);  // the two instants and the statistics sheet
   EXPECT_EQ(sheets[0].time(), "9.30");
   EXPECT_FALSE(sheets[0].elevation().has_value());
   EXPECT_EQ(sheets[1].time(), "12:00");

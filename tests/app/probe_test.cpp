@@ -267,20 +267,20 @@ TEST(ProbeCounting, ZonesByLayer) {
   const std::map<long long, std::string> layers{{1, "B"}, {2, "A"}, {3, " "}};
   const std::map<std::string, std::string> categories{{"C-1", "Unit"}, {"C-2", "Store"}};
   const std::vector<CountedZone> zones{
-      {1, "A1", "A1", 10.0, std::nullopt},
-      {2, "X", "", 5.0, "c-2"},
-      {2, "X", "", 6.0, "c-1"},
-      {2, "X", "", 7.0, "c-1"},
-      {std::nullopt, "lost", "", 1.0, {}},
-      {3, "blank layer", "", 1.0, {}},
-      {9, "no layer name", "", 1.0, {}},
-      {2, " ", "7", 50.0, "C-2"},
+      {1, "A1", "A1", 10.0, std::nullopt, std::nullopt},
+      {2, "X", "", 5.0, "c-2", 3},
+      {2, "X", "", 6.0, "c-1", 1},
+      {2, "X", "", 7.0, "c-1", 3},
+      {std::nullopt, "lost", "", 1.0, {}, 0},
+      {3, "blank layer", "", 1.0, {}, 0},
+      {9, "no layer name", "", 1.0, {}, 0},
+      {2, " ", "7", 50.0, "C-2", std::nullopt},
   };
   const ZoneReading read = zones_by_layer(zones, layers, categories);
   EXPECT_EQ(read.zone_layers, (Names{"A", "B"}));
   ASSERT_EQ(read.zone_kinds.size(), 3u);
   EXPECT_EQ(read.zone_kinds[0], ZoneKind("A", "7", 1, 50.0, "Store"));
-  EXPECT_EQ(read.zone_kinds[1], ZoneKind("A", "X", 3, 6.0, "Unit"));
+  EXPECT_EQ(read.zone_kinds[1], ZoneKind("A", "X", 3, 6.0, "Unit", {1, 3}));
   EXPECT_EQ(read.zone_kinds[2], ZoneKind("B", "A1", 1, 10.0));
 }
 

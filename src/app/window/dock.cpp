@@ -226,6 +226,9 @@ std::string untimed_note(const Sheet& sheet) {
   if (sheet.kind() == COMMUNAL_AREAS)
     return "The measured area of every communal space, tabled on a sheet of its own, so it has no hour and no sun on "
            "it.";
+  if (sheet.kind() == APARTMENT_STATISTICS)
+    return "The study's figures and the settings that made them, written out as text on a sheet of its own, so it has "
+           "no hour and no sun on it.";
   if (sheet.kind() == AREA_SHEET)
     return "Worked from the massing slabs' areas, so it has no hour and no sun on it: the table on a layout of its "
            "own, "
@@ -282,7 +285,7 @@ SheetSaid sheet_said(const Sheet& sheet) {
       if (d.azimuth()) suns.push_back(d.time() + " " + whole(*d.elevation()) + " degrees up at " + whole(*d.azimuth()));
     detail += ". Sun: " + core::join(suns, "; ") + ".";
   }
-  if (kind == COMMUNAL_HOURLY) detail += " One such set per storey the space spans.";
+  if (!sheet.storey().empty()) detail += " For the spaces on " + sheet.storey() + ".";
   return {sheet.number(), short_line, "not drawn yet", detail};
 }
 

@@ -110,7 +110,14 @@ void schematic(Drawer& d, std::string_view study, const Drawing& drawing) {
   d.rect(SITE_MM, hex("#FCFCFA"), SHADOW_GREY, 1, {3, 2});
   for (const MmRect& r : {MmRect{74, 48, 100, 70}, MmRect{170, 126, 190, 160}}) d.rect(r, hex("#EFEEEA"), SHADOW_GREY);
   const std::string& kind = drawing.kind();
-  if (kind.starts_with("Apartments") && !drawing.azimuth()) {
+  if (kind == APARTMENT_STATISTICS || kind == COMMUNAL_AREAS || kind == "Summary of Controls") {
+    const Rect table{82, 58, 180, 150};
+    d.rect(table, qt(SURFACE), qt(EDGE));
+    d.line({{table.x0, 70}, {table.x1, 70}}, qt(INK));
+    for (double y = 82; y < 146; y += 12) d.line({{table.x0 + 4, y}, {table.x1 - 4, y}}, qt(LINE));
+    const double column = table.x0 + 0.55 * (table.x1 - table.x0);
+    d.line({{column, table.y0}, {column, table.y1}}, qt(LINE));
+  } else if (kind.starts_with("Apartments") && !drawing.azimuth()) {
     const char* fills[] = {"#EBC27C", "#F6E2BE", "#FBF0DA", "#F6E2BE", "#E7E6E2", "#EBC27C"};
     for (std::size_t i = 0; i < FLATS_MM.size(); ++i) d.rect(FLATS_MM[i], hex(fills[i]), qt(EDGE));
   } else if (kind.starts_with("Apartments")) {
@@ -124,13 +131,6 @@ void schematic(Drawer& d, std::string_view study, const Drawing& drawing) {
     courtyard(d);
     cast_shadow(d, drawing);
     block(d);
-  } else if (kind == COMMUNAL_AREAS || kind == "Summary of Controls") {
-    const Rect table{82, 58, 180, 150};
-    d.rect(table, qt(SURFACE), qt(EDGE));
-    d.line({{table.x0, 70}, {table.x1, 70}}, qt(INK));
-    for (double y = 82; y < 146; y += 12) d.line({{table.x0 + 4, y}, {table.x1 - 4, y}}, qt(LINE));
-    const double column = table.x0 + 0.55 * (table.x1 - table.x0);
-    d.line({{column, table.y0}, {column, table.y1}}, qt(LINE));
   } else if (kind == AREA_SHEET) {
     d.rect(FRAME_MM, qt(SURFACE), QColor());
     d.line({{62, 36}, {102, 36}}, qt(INK));

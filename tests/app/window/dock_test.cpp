@@ -85,7 +85,9 @@ TEST_F(DockTest, ATimedSheetWithoutSunSaysSoAndCastsNothing) {
       Settings().set("study_shadows", true).set("study_plans", true).set("plan_kinds", "Sun at each time");
   for (const Sheet& sheet : planned(s, ProjectOptions())) {
     const DisplayList items = draw_sheet(sheet, SHEET_W, SHEET_H);
-    EXPECT_TRUE(says(items, "Project location not set \u2014 no sun to draw")) << sheet.number();
+    // The statistics sheet is at no hour, so it has no sun to miss.
+    EXPECT_EQ(says(items, "Project location not set \u2014 no sun to draw"), sheet.kind() != APARTMENT_STATISTICS)
+        << sheet.number();
     EXPECT_TRUE(tagged(items, "lit").empty());
     for (const Item& item : items) EXPECT_NE(item.fill, QColor("#C7C6C1")) << sheet.number();
   }

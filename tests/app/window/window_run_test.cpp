@@ -1,8 +1,9 @@
 // The window driving a real run: the built orvant as the child, the Archicad
 // stand-in on the first Archicad port, Refresh, a tick, Run, and the transcript
-// read back. archicad-run is not in this build yet, so the child program is a
-// wrapper that runs the self-test in its place on the same port; the window's
-// own side (probe, job line, queue, transcript, stop, close) is all real.
+// read back. Most tests run a wrapper that runs the self-test in archicad-run's
+// place on the same port, so the window's own side (probe, job line, queue,
+// transcript, stop, close) is what they try; the sheet panel's test runs the
+// studies themselves.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,6 +88,20 @@ Json without_new_own(Json after, const Json& before) {
   return after;
 }
 
+// Every layout in the Layout Book, in its order.
+void layouts_under(const Json& node, std::vector<std::string>& out) {
+  if (node.value("type", "") == "LayoutItem") out.push_back(node.value("name", ""));
+  if (node.contains("children"))
+    for (const Json& child : node["children"]) layouts_under(child, out);
+}
+
+std::vector<std::string> layouts(const quembra::testing::SimProcess& sim) {
+  const auto [status, body] = sim.get("/__sim/state");
+  std::vector<std::string> out;
+  layouts_under(Json::parse(body)["project"]["navigator"]["LayoutBook"], out);
+  return out;
+}
+
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,9 +130,10 @@ class WindowRun : public ::testing::Test {
     return script;
   }
 
-  std::unique_ptr<Window> window() const {
+  std::unique_ptr<Window> window(bool real_child = false) const {
     WindowSettings settings = default_window_settings();
-    settings.queue = QueueSettings{stand_in_for_archicad_run(), 5.0, scratch_ / "logs"};
+    settings.queue = QueueSettings{real_child ? fs::path(QUEMBRA_ORVANT) : stand_in_for_archicad_run(), 5.0,
+                                   scratch_ / "logs"};
     return std::make_unique<Window>(std::move(settings));
   }
 
@@ -194,6 +211,44 @@ TEST_F(WindowRun, ClosingMidRunClosesOnlyOnceTheChildHasEnded) {
   EXPECT_EQ(live_children(), 1);  // no orvant child left, only the stand-in
   sim_->post(R"({"clear": true})", "/__sim/faults");
   EXPECT_EQ(without_new_own(layers(*sim_), before), before);
+}
+
+TEST_F(WindowRun, TheSheetPanelPlansTheLayoutsTheRunMakes) {
+  // The runs export to the temporary folder, which is the stand-in's sandbox here.
+  struct Temporary {
+    QByteArray was = qgetenv("TMPDIR");
+    ~Temporary() { was.isNull() ? void(qunsetenv("TMPDIR")) : void(qputenv("TMPDIR", was)); }
+  } const restored;
+  qputenv("TMPDIR", qt_path(sim_->sandbox()).toUtf8());
+  for (const std::string_view job : {PLANS_JOB, COMMUNAL_JOB}) {
+    auto shown = window(true);
+    shown->pages().rows().heads().find(job)->second.tick->click();
+    std::vector<Sheet> paper;
+    for (const Sheet& sheet : shown->planned())
+      if (sheet.paper() && sheet.job() == job) paper.push_back(sheet);
+    const std::vector<std::string> before = layouts(*sim_);
+    shown->run_button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->run_button()->isEnabled(); }, PATIENCE_MS)) << job;
+    std::vector<std::string> made;
+    for (const std::string& name : layouts(*sim_))
+      if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
+    std::string planned_kinds;
+    for (const Sheet& sheet : paper) planned_kinds += sheet.number() + " " + sheet.kind() + " " + sheet.time() + "; ";
+    EXPECT_EQ(paper.size(), made.size()) << job << "\nplanned: " << planned_kinds
+                                         << "\nmade: " << ::testing::PrintToString(made);
+    // Each storey's hourly sheets are the layouts named for that storey.
+    for (const Sheet& sheet : paper) {
+      if (sheet.storey().empty()) continue;
+      const auto named = [&](const std::string& name) {
+        return name.find(" " + sheet.storey() + " ") != std::string::npos;
+      };
+      const auto planned_there = std::count_if(paper.begin(), paper.end(),
+                                               [&](const Sheet& s) { return s.storey() == sheet.storey(); });
+      EXPECT_EQ(std::count_if(made.begin(), made.end(), named), planned_there) << sheet.storey();
+    }
+    if (::testing::Test::HasFailure() && shown->last_log())
+      for (const std::string& line : lines_of(*shown->last_log())) std::fprintf(stderr, "| %s\n", line.c_str());
+  }
 }
 
 }  // namespace
