@@ -376,19 +376,33 @@ std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::
     origin_x = std::min(origin_x, q[0]);
     origin_y = std::min(origin_y, q[1]);
   }
+  double top_x = -std::numeric_limits<double>::infinity();
+  double top_y = top_x;
+  for (const Point3& q : positions) {
+    top_x = std::max(top_x, q[0]);
+    top_y = std::max(top_y, q[1]);
+  }
+  const double limit = static_cast<double>(LATTICE_NODE_LIMIT);
+  // A grid of n cells over a side of length L steps L / n, which the nominal
+  // spacing only approaches: the step is the extent over its whole cells.
+  const auto step_over = [&](double extent) {
+    const double cells = std::nearbyint(extent / spacing);
+    return cells >= 1.0 && cells <= limit ? extent / cells : spacing;
+  };
+  const double step_x = step_over(top_x - origin_x);
+  const double step_y = step_over(top_y - origin_y);
   // Off-node tolerance is a millionth of the spacing alone: a term relative to
   // the coordinate would be tens of metres at a map grid's northings.
   const double tolerance = spacing * 1e-6;
-  const double limit = static_cast<double>(LATTICE_NODE_LIMIT);
   std::vector<std::pair<std::size_t, std::size_t>> node(positions.size());
   std::size_t columns = 0;
   std::size_t rows = 0;
   for (std::size_t k = 0; k < positions.size(); ++k) {
-    const double col = std::nearbyint((positions[k][0] - origin_x) / spacing);
-    const double row = std::nearbyint((positions[k][1] - origin_y) / spacing);
+    const double col = std::nearbyint((positions[k][0] - origin_x) / step_x);
+    const double row = std::nearbyint((positions[k][1] - origin_y) / step_y);
     if (!(col <= limit) || !(row <= limit)) return std::nullopt;
-    if (std::abs(positions[k][0] - (origin_x + col * spacing)) > tolerance ||
-        std::abs(positions[k][1] - (origin_y + row * spacing)) > tolerance) {
+    if (std::abs(positions[k][0] - (origin_x + col * step_x)) > tolerance ||
+        std::abs(positions[k][1] - (origin_y + row * step_y)) > tolerance) {
       return std::nullopt;
     }
     node[k] = {static_cast<std::size_t>(col), static_cast<std::size_t>(row)};
@@ -401,8 +415,8 @@ std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::
   std::vector<bool> sampled(columns * rows, false);
   for (std::size_t i = 0; i < columns; ++i) {
     for (std::size_t j = 0; j < rows; ++j) {
-      out.positions[i * rows + j] = {origin_x + static_cast<double>(i) * spacing,
-                                     origin_y + static_cast<double>(j) * spacing, 0.0};
+      out.positions[i * rows + j] = {origin_x + static_cast<double>(i) * step_x,
+                                     origin_y + static_cast<double>(j) * step_y, 0.0};
     }
   }
   for (std::size_t k = 0; k < positions.size(); ++k) {
@@ -436,6 +450,59 @@ std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::
     }
   }
   return out;
+}
+
+std::vector<std::vector<std::size_t>> lattice_pieces(std::span<const Point3> positions, double spacing) {
+  const std::size_t n = positions.size();
+  std::vector<std::size_t> parent(n);
+  for (std::size_t k = 0; k < n; ++k) parent[k] = k;
+  const auto root = [&](std::size_t k) {
+    while (parent[k] != k) k = parent[k] = parent[parent[k]];
+    return k;
+  };
+  // A grid's rows share their y to rounding; two grids share one only when
+  // they were laid from the same line, and then a wall stands between them.
+  const double same = std::max(spacing, 0.0) * 1e-6;
+  const auto join_along = [&](int across, int along) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const auto& p = positions[a];
+      const auto& q = positions[b];
+      return p[across] != q[across] ? p[across] < q[across] : p[along] < q[along];
+    });
+    std::size_t first = 0;
+    while (first < n) {
+      std::size_t last = first + 1;
+      while (last < n && positions[order[last]][across] - positions[order[last - 1]][across] <= same) ++last;
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.begin() + static_cast<std::ptrdiff_t>(last),
+                [&](std::size_t a, std::size_t b) { return positions[a][along] < positions[b][along]; });
+      // A step repeats along its grid; the gap over a wall between two grids
+      // whose rows line up is a step and the wall, and matches neither side.
+      const auto gap = [&](std::size_t k) { return positions[order[k]][along] - positions[order[k - 1]][along]; };
+      for (std::size_t k = first + 1; k < last; ++k) {
+        const double g = gap(k);
+        if (g < 0.5 * spacing || g > 1.5 * spacing) continue;
+        const bool alone = last - first == 2;
+        const bool repeated = (k > first + 1 && std::abs(gap(k - 1) - g) <= same) ||
+                              (k + 1 < last && std::abs(gap(k + 1) - g) <= same);
+        if (alone || repeated) parent[root(order[k])] = root(order[k - 1]);
+      }
+      first = last;
+    }
+  };
+  if (spacing > 0.0) {
+    join_along(1, 0);
+    join_along(0, 1);
+  }
+  std::vector<std::vector<std::size_t>> pieces;
+  std::unordered_map<std::size_t, std::size_t> piece_of;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto [at, fresh] = piece_of.try_emplace(root(k), pieces.size());
+    if (fresh) pieces.emplace_back();
+    pieces[at->second].push_back(k);
+  }
+  return pieces;
 }
 
 }  // namespace quembra::core

@@ -68,6 +68,16 @@ inline constexpr std::size_t LATTICE_NODE_LIMIT = 4'000'000;
 
 // A clipped sample set (a grid cut to a room) put back on its full rectangle,
 // missing nodes unshaded; nothing when the samples do not sit on a lattice.
+// The steps are the samples' own: a room's grid has a whole number of cells
+// across it, each near `spacing` and seldom exactly it.
 std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::vector<bool>& mask, double spacing);
+
+// The samples split into the grids they were laid as (a flat's floor, each
+// balcony beside it), indices ascending within a piece and pieces by their
+// first index: samples join when they share a row or a column and stand one
+// step apart, a step being within half of `spacing` of it and repeated beside
+// it along that row or column. A floor and a
+// balcony each sit on a lattice of their own, never on one together.
+std::vector<std::vector<std::size_t>> lattice_pieces(std::span<const Point3> positions, double spacing);
 
 }  // namespace quembra::core

@@ -321,6 +321,7 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
   }
 
   std::optional<ShadeMatrix> alone;
+  std::shared_ptr<const Occluder> alone_occluder;
   if (options.outline) {
     const auto found = std::find_if(sources.begin(), sources.end(),
                                     [&](const ShadowSource& s) { return s.key == *options.outline; });
@@ -332,8 +333,8 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
     }
     alone = all_false(n, m);
     if (found->mesh.triangle_count() > 0) {
-      const Occluder occluder(found->mesh);
-      alone = shaded_matrix(grid, occluder, sun_vectors, name_of(*found) + " alone, for the every-hour drawing",
+      alone_occluder = std::make_shared<const Occluder>(found->mesh);
+      alone = shaded_matrix(grid, *alone_occluder, sun_vectors, name_of(*found) + " alone, for the every-hour drawing",
                             options.say);
     }
   }
@@ -356,40 +357,62 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
     return out;
   };
 
+  // Shaded by `darkening`, not by `already_dark`, over receiving ground: the
+  // ground beyond the survey is answered from the nearest node.
+  const auto shadow_test = [&](const Occluder* darkening, const Occluder* already_dark, const Point3& sun) {
+    return [&, darkening, already_dark, sun](std::span<const Point3> points) {
+      std::vector<bool> answer(points.size(), false);
+      if (!darkening) return answer;
+      const LatticeFrame& f = *frame;
+      const std::vector<Point3> directions(points.size(), sun);
+      answer = darkening->any_hit(points, directions);
+      if (already_dark) {
+        const std::vector<bool> dark = already_dark->any_hit(points, directions);
+        for (std::size_t q = 0; q < points.size(); ++q) answer[q] = answer[q] && !dark[q];
+      }
+      for (std::size_t q = 0; q < points.size(); ++q) {
+        if (!answer[q]) continue;
+        const double col = std::clamp(std::nearbyint((points[q][0] - f.x0) / f.step_x), 0.0,
+                                      static_cast<double>(f.shape.columns - 1));
+        const double row = std::clamp(std::nearbyint((points[q][1] - f.y0) / f.step_y), 0.0,
+                                      static_cast<double>(f.shape.rows - 1));
+        answer[q] = receiving[static_cast<std::size_t>(col) * f.shape.rows + static_cast<std::size_t>(row)];
+      }
+      return answer;
+    };
+  };
+  // The every-hour outline of the source cast alone: traced to its true edge as
+  // its fills are, each outline followed by its holes; along cell edges when
+  // no tolerance is asked, the grid is no full lattice, or the tracing fails.
+  const auto every_hour = [&](const std::vector<bool>& mask, std::size_t lit, const Point3& sun) {
+    if (options.edge_tolerance_m && frame && lit > 0 && alone_occluder) {
+      const InsideTest in_shadow = shadow_test(alone_occluder.get(), nullptr, sun);
+      std::vector<Ring> out;
+      for (const RegionRings& region :
+           group_regions(refined_rings(positions, mask, frame->shape, in_shadow, *options.edge_tolerance_m, extent))) {
+        out.push_back(region.outline);
+        out.insert(out.end(), region.holes.begin(), region.holes.end());
+      }
+      if (!out.empty()) return out;
+    }
+    return cell_edges.outlines(mask);
+  };
+
   ShadowSeries series;
   for (std::size_t t = 0; t < m; ++t) {
     const Point3& sun = sun_vectors[t];
     const bool up = sun[2] > 0.0;
     ShadowInstant instant{moments[t], labels[t], {}, {}, !up, {}};
-    if (alone) instant.outlines.emplace_back(*options.outline, cell_edges.outlines(column(*alone, t, up).first));
+    if (alone) {
+      const auto [mask, lit] = column(*alone, t, up);
+      instant.outlines.emplace_back(*options.outline, every_hour(mask, lit, sun));
+    }
     for (std::size_t k = 0; k < sources.size(); ++k) {
       const auto [mask, lit] = column(casts[k].mask, t, up);
       std::optional<std::vector<Ring>> rings;
       if (options.edge_tolerance_m && frame && lit > 0) {
-        const Cast& cast = casts[k];
-        const LatticeFrame& f = *frame;
-        // In this source's own shadow: darkened by it, not already dark, and
-        // over receiving ground (answered from the nearest node).
-        const InsideTest in_shadow = [&](std::span<const Point3> points) {
-          std::vector<bool> answer(points.size(), false);
-          if (!cast.darkening) return answer;
-          const std::vector<Point3> directions(points.size(), sun);
-          answer = cast.darkening->any_hit(points, directions);
-          if (cast.already_dark) {
-            const std::vector<bool> dark = cast.already_dark->any_hit(points, directions);
-            for (std::size_t q = 0; q < points.size(); ++q) answer[q] = answer[q] && !dark[q];
-          }
-          for (std::size_t q = 0; q < points.size(); ++q) {
-            if (!answer[q]) continue;
-            const double col = std::clamp(std::nearbyint((points[q][0] - f.x0) / f.step_x), 0.0,
-                                          static_cast<double>(f.shape.columns - 1));
-            const double row = std::clamp(std::nearbyint((points[q][1] - f.y0) / f.step_y), 0.0,
-                                          static_cast<double>(f.shape.rows - 1));
-            answer[q] = receiving[static_cast<std::size_t>(col) * f.shape.rows + static_cast<std::size_t>(row)];
-          }
-          return answer;
-        };
-        rings = traced_regions(positions, mask, f.shape, in_shadow, *options.edge_tolerance_m, extent);
+        const InsideTest in_shadow = shadow_test(casts[k].darkening.get(), casts[k].already_dark.get(), sun);
+        rings = traced_regions(positions, mask, frame->shape, in_shadow, *options.edge_tolerance_m, extent);
       }
       if (!rings || rings->empty()) rings = cell_edges.contours(mask);
       instant.regions.emplace_back(sources[k].key, std::move(*rings));

@@ -232,5 +232,55 @@ TEST(OnLattice, RefusesWhatIsNoLattice) {
   EXPECT_FALSE(on_lattice(huge, std::vector<bool>(4, true), 1.0));
 }
 
+// A room's floor grid as it is laid: n cells across each side, centred in them.
+std::vector<Point3> room_grid(double x0, double y0, double width, double depth, double spacing, double z = 0.0) {
+  const auto across = static_cast<std::size_t>(std::nearbyint(width / spacing));
+  const auto deep = static_cast<std::size_t>(std::nearbyint(depth / spacing));
+  std::vector<Point3> out;
+  for (std::size_t i = 0; i < across; ++i)
+    for (std::size_t j = 0; j < deep; ++j)
+      out.push_back({x0 + width * (static_cast<double>(i) + 0.5) / static_cast<double>(across),
+                     y0 + depth * (static_cast<double>(j) + 0.5) / static_cast<double>(deep), z});
+  return out;
+}
+
+TEST(OnLattice, TakesARoomWhoseSideIsNoWholeNumberOfSpacings) {
+  // 5.3 m at 0.25 m is 21 cells of 0.2524 m: 10 mm off the nominal lattice at the far wall.
+  const auto room = room_grid(2.0, 3.0, 5.3, 4.1, 0.25);
+  const auto result = on_lattice(room, std::vector<bool>(room.size(), true), 0.25);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->shape, (LatticeShape{21, 16}));
+  for (std::size_t k = 0; k < room.size(); ++k) {
+    EXPECT_NEAR(result->positions[k][0], room[k][0], 1e-9);
+    EXPECT_NEAR(result->positions[k][1], room[k][1], 1e-9);
+  }
+}
+
+TEST(LatticePieces, AFloorAndTheBalconyBesideItAreTwoLattices) {
+  // The balcony beyond a 0.3 m wall, gridded on its own and a step lower.
+  auto cells = room_grid(0.0, 0.0, 5.3, 4.1, 0.25, 0.1);
+  const std::size_t floor = cells.size();
+  for (const Point3& p : room_grid(1.15, 4.4, 3.1, 1.45, 0.25, -0.05)) cells.push_back(p);
+  const std::vector<bool> all(cells.size(), true);
+  EXPECT_FALSE(on_lattice(cells, all, 0.25));  // together they sit on none
+  const auto pieces = lattice_pieces(cells, 0.25);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].size(), floor);
+  EXPECT_EQ(pieces[1].front(), floor);
+  for (const auto& piece : pieces) {
+    std::vector<Point3> at;
+    for (const std::size_t k : piece) at.push_back(cells[k]);
+    EXPECT_TRUE(on_lattice(at, std::vector<bool>(at.size(), true), 0.25));
+  }
+  // Two rooms side by side whose rows line up, a 0.1 m wall between: still two.
+  auto pair = room_grid(0.0, 0.0, 3.0, 3.0, 0.25);
+  for (const Point3& p : room_grid(3.1, 0.0, 3.0, 3.0, 0.25)) pair.push_back(p);
+  EXPECT_EQ(lattice_pieces(pair, 0.25).size(), 2u);
+  // An L-shaped room cut from its rectangle stays one piece.
+  auto l_shape = room_grid(0.0, 0.0, 4.0, 4.0, 0.5);
+  std::erase_if(l_shape, [](const Point3& p) { return p[0] > 2.0 && p[1] > 2.0; });
+  EXPECT_EQ(lattice_pieces(l_shape, 0.5).size(), 1u);
+}
+
 }  // namespace
 }  // namespace quembra::core

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "core/analysis.hpp"
 #include "core/contours.hpp"
+#include "core/convex_hull.hpp"
 #include "core/occluder.hpp"
 #include "core/patches.hpp"
 #include "core/orientation.hpp"
@@ -81,7 +83,9 @@ TEST(CastShadows, BoxAtSydneyNoonMatchesTheAnalyticShadow) {
       EXPECT_DOUBLE_EQ(ring_area(rings), at.area_of(EXISTING));  // cell edges on a 0.5 m step
     }
     ASSERT_EQ(at.outlines.size(), 1u);
-    EXPECT_NEAR(ring_area(at.outlines[0].second), at.area_of(EXISTING), 1e-6);
+    // Cast alone, the one baseline outlines what it fills, traced or on cell edges alike.
+    if (edge) EXPECT_NEAR(ring_area(at.outlines[0].second), ring_area(rings), 1e-6);
+    else EXPECT_NEAR(ring_area(at.outlines[0].second), at.area_of(EXISTING), 1e-6);
     EXPECT_TRUE(at.regions_of(ADDITIONAL).empty());
     EXPECT_EQ(at.area_of(ADDITIONAL), 0.0);
   }
@@ -241,6 +245,48 @@ TEST(CastShadows, CellEdgesSitOnTheSamplesAtTheGridsRealStep) {
                                              {.edge_tolerance_m = 0.001});
   const std::vector<bool> partial_mask(mask.begin() + 1, mask.end());
   EXPECT_EQ(fallback.instants[0].regions_of("x"), drawable_contours(holed, partial_mask, 1.0));
+}
+
+// The distance from a point to the boundary of a convex ring.
+double to_boundary(const PlanPoint& p, const Ring& ring) {
+  double best = INFINITY;
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    const PlanPoint& a = ring[k];
+    const PlanPoint& b = ring[(k + 1) % ring.size()];
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double t = std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    best = std::min(best, std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy));
+  }
+  return best;
+}
+
+TEST(CastShadows, EveryHourOutlinesAreTracedToTheTrueEdgeAsTheFillsAre) {
+  // A sun off the grid's axes: the true shadow's slanted sides run across the
+  // cells, where a cell-edge outline climbs them in 1 m stairs.
+  const Study s = study({{0, 0, 0}, {10, 6, 12}}, 1.0, 25.0, 2);
+  const std::vector<Point3> suns = {{0.35, 0.55, 0.758}, {-0.5, 0.4, 0.768}};
+  const std::vector<ShadowSource> legend = {{"ctx", "Context", box({30, 30, 0}, {31, 31, 1})},
+                                            {"tower", "Tower", box({0, 0, 0}, {10, 6, 12}), SCENARIO}};
+  const ShadowSeries series = cast_shadows(s.grid, legend, suns, s.moments, s.labels, 1.0,
+                                           {.edge_tolerance_m = 0.001, .outline = "tower"});
+  const double lift = s.grid.positions()[0][2];
+  for (std::size_t t = 0; t < suns.size(); ++t) {
+    // The box's shadow on the samples' plane: its footprint swept along the sun, a convex hexagon.
+    const double run = (12.0 - lift) / suns[t][2];
+    std::vector<PlanPoint> corners;
+    for (const PlanPoint& c : std::vector<PlanPoint>{{0, 0}, {10, 0}, {10, 6}, {0, 6}}) {
+      corners.push_back(c);
+      corners.push_back({c[0] - run * suns[t][0], c[1] - run * suns[t][1]});
+    }
+    const Ring truth = convex_hull(corners);
+    const auto& outlines = series.instants[t].outlines.at(0).second;
+    ASSERT_EQ(outlines.size(), 1u) << t;
+    EXPECT_GT(signed_area(outlines[0]), 0.0);
+    EXPECT_NEAR(signed_area(outlines[0]), signed_area(truth), 0.02 * signed_area(truth)) << t;
+    EXPECT_LE(outlines[0].size(), 12u) << t;  // its corners, not a stair per cell
+    for (const PlanPoint& p : outlines[0])
+      EXPECT_LT(to_boundary(p, truth), 0.01) << t << " at " << p[0] << ", " << p[1];
+  }
 }
 
 TEST(CastShadows, RefusesBadArgumentsInOrder) {

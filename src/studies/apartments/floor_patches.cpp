@@ -97,13 +97,22 @@ std::string PenetrationReport::describe() const {
 
 std::vector<core::Ring> patch_shapes(std::span<const core::Point3> positions, const std::vector<bool>& lit,
                                      double spacing_m, const core::InsideTest& lit_at, double tolerance_m) {
-  if (lit_at) {
-    if (const auto lattice = core::on_lattice(positions, lit, spacing_m)) {
-      const auto traced = core::traced_regions(lattice->positions, lattice->mask, lattice->shape, lit_at, tolerance_m);
-      if (traced && !traced->empty()) return *traced;
-    }
+  if (!lit_at) return core::drawable_contours(positions, lit, spacing_m);
+  // A flat's floor and its balcony were gridded apart, each on a lattice of its
+  // own, so each is traced on its own.
+  std::vector<core::Ring> out;
+  for (const std::vector<std::size_t>& piece : core::lattice_pieces(positions, spacing_m)) {
+    std::vector<core::Point3> at;
+    std::vector<bool> flags;
+    for (const std::size_t k : piece) at.push_back(positions[k]), flags.push_back(lit[k]);
+    if (std::find(flags.begin(), flags.end(), true) == flags.end()) continue;
+    std::optional<std::vector<core::Ring>> traced;
+    if (const auto lattice = core::on_lattice(at, flags, spacing_m))
+      traced = core::traced_regions(lattice->positions, lattice->mask, lattice->shape, lit_at, tolerance_m);
+    if (!traced || traced->empty()) traced = core::drawable_contours(at, flags, spacing_m);
+    out.insert(out.end(), traced->begin(), traced->end());
   }
-  return core::drawable_contours(positions, lit, spacing_m);
+  return out;
 }
 
 Json patch_fill(const core::Ring& ring, const core::PlanTransform& transform, int layer_index, const BandStyle& style,

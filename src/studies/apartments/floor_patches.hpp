@@ -113,8 +113,9 @@ struct PatchSettings {
 // Instant label to the text lines per apartment.
 using Annotations = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
 
-// Shapes of the lit cells, each an unclosed ring: traced to the true edge when
-// an exact test is given and the cells sit on a lattice, else along cell edges.
+// Shapes of the lit cells, each an unclosed ring: with an exact test, each grid
+// the cells were laid as (a floor, a balcony) traced to the true edge on its own
+// lattice; else, or where a grid will not trace, along cell edges.
 std::vector<core::Ring> patch_shapes(std::span<const core::Point3> positions, const std::vector<bool>& lit,
                                      double spacing_m, const core::InsideTest& lit_at = nullptr,
                                      double tolerance_m = core::DEFAULT_TOLERANCE_M);

@@ -33,6 +33,47 @@ std::vector<Point3> square_extent(double x, double y, double side = 4.0) {
   return {{x, y, 0.0}, {x + side, y, 0.0}, {x + side, y + side, 3.0}, {x, y + side, 3.0}};
 }
 
+// A Zone's floor grid as the export lays it: whole cells across each side, centred in them.
+std::vector<Point3> floor_grid(double x0, double y0, double width, double depth, double spacing, double z) {
+  const auto across = static_cast<int>(std::nearbyint(width / spacing));
+  const auto deep = static_cast<int>(std::nearbyint(depth / spacing));
+  std::vector<Point3> out;
+  for (int i = 0; i < across; ++i)
+    for (int j = 0; j < deep; ++j) out.push_back({x0 + width * (i + 0.5) / across, y0 + depth * (j + 0.5) / deep, z});
+  return out;
+}
+
+TEST(PatchShapes, AFlatWithItsBalconyIsTracedGridByGrid) {
+  // The flat's floor (5.3 m is no whole number of 0.25 m cells) and, beyond a
+  // 0.25 m wall, its balcony gridded apart, as one storey's row holds them.
+  std::vector<Point3> cells = floor_grid(0.0, 0.0, 5.3, 4.1, 0.25, 0.1);
+  for (const Point3& p : floor_grid(1.1, 4.35, 3.1, 1.45, 0.25, -0.05)) cells.push_back(p);
+  // Sun north of a slanted jamb's shadow: lit where y > 0.4 x + 1.
+  const auto sunny = [](const Point3& p) { return p[1] > 0.4 * p[0] + 1.0; };
+  const core::InsideTest lit_at = [&](std::span<const Point3> points) {
+    std::vector<bool> out;
+    for (const Point3& p : points) out.push_back(sunny(p));
+    return out;
+  };
+  std::vector<bool> lit;
+  for (const Point3& p : cells) lit.push_back(sunny(p));
+  const auto shapes = archicad::patch_shapes(cells, lit, 0.25, lit_at);
+  ASSERT_EQ(shapes.size(), 2u);  // the floor's patch and the balcony's, each its own
+  std::size_t on_jamb = 0;
+  for (const core::Ring& ring : shapes) {
+    EXPECT_LE(ring.size(), 5u);  // its corners, not a stair per cell
+    for (const auto& [x, y] : ring) {
+      // Each vertex on the shadow's edge or on its grid's outermost samples.
+      const bool jamb = std::abs(y - (0.4 * x + 1.0)) / std::hypot(1.0, 0.4) < 0.002;
+      on_jamb += jamb;
+      bool edge = false;
+      for (const Point3& c : cells) edge = edge || std::abs(c[0] - x) < 0.0015 || std::abs(c[1] - y) < 0.0015;
+      EXPECT_TRUE(jamb || edge) << x << ", " << y;
+    }
+  }
+  EXPECT_GE(on_jamb, 2u);
+}
+
 struct Pairs {
   archicad::ExportExtents extents;
   std::vector<ArchicadZone> zones;

@@ -154,7 +154,7 @@ TEST_F(FloorPlans, EveryDrawingOnItsOwnLayerFromOneRun) {
   const auto balconies = balcony_boxes(now);
   for (const std::string clock : {"09:00", "12:00"}) {
     const std::string id_stem = "SOLAR ANALYSIS / SOLAR / " + clock + " / ";
-    std::map<std::string, std::pair<double, int>> drawn;  // apartment: area, rings
+    std::map<std::string, std::pair<double, double>> drawn;  // apartment: area, perimeter
     for (const Json& hatch : on_layer(LAYER + " " + clock, "Hatch")) {
       const std::string id = hatch.value("elementId", "");
       ASSERT_TRUE(id.starts_with(id_stem)) << id;
@@ -165,10 +165,15 @@ TEST_F(FloorPlans, EveryDrawingOnItsOwnLayerFromOneRun) {
                     (balconies.contains(apartment) &&
                      balconies.at(apartment).near(p["x"].get<double>(), p["y"].get<double>(), 0.25)))
             << apartment << " at " << p.dump();
-      drawn[apartment].first += ring_area(hatch["request"]["coordinates"]);
-      drawn[apartment].second += 1;
+      const Json& ring = hatch["request"]["coordinates"];
+      drawn[apartment].first += ring_area(ring);
+      for (std::size_t k = 0; k < ring.size(); ++k)
+        drawn[apartment].second += std::hypot(
+            ring[(k + 1) % ring.size()]["x"].get<double>() - ring[k]["x"].get<double>(),
+            ring[(k + 1) % ring.size()]["y"].get<double>() - ring[k]["y"].get<double>());
     }
-    // Each flat's label carries its lit area at this instant: the fills agree within a cell per ring.
+    // Each flat's label carries its lit area at this instant: traced to the true edge, which stops at the
+    // outermost samples, the fills agree within the half cells along their outline.
     for (const Json& text : on_layer(LAYER + " " + clock, "Text")) {
       const std::string words = text["request"]["text"];
       const double x = text["request"]["coordinate"]["x"], y = text["request"]["coordinate"]["y"];
@@ -178,8 +183,8 @@ TEST_F(FloorPlans, EveryDrawingOnItsOwnLayerFromOneRun) {
       double room = 0.0, open_space = 0.0;
       ASSERT_EQ(std::sscanf(words.c_str(), "Sunlit floor %lf m\u00b2\nP.O.S. %lf m\u00b2", &room, &open_space), 2)
           << words;
-      const auto [area, rings] = drawn[apartment];
-      EXPECT_NEAR(area, room + open_space, 0.0625 * std::max(1, rings) + 0.01) << apartment << " at " << clock;
+      const auto [area, perimeter] = drawn[apartment];
+      EXPECT_NEAR(area, room + open_space, 0.125 * perimeter + 0.01) << apartment << " at " << clock;
     }
   }
   // One group per drawing of two fills or more: 09:00, 12:00, the bands, the split and the ground.
