@@ -120,25 +120,31 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
         connection, scene.frame_samples, north, scene.orientation.true_north_bearing_deg(), schema == "QUEMBRA");
     if (frame.checked == 0) out.warning(frame.note);
     else out.line(frame.note);
+    archicad::ShadowSheetOptions sheets;
+    sheets.storey_index = options.storey;
+    sheets.drawing_scale = options.drawing_scale;
+    sheets.master_layout = options.master_layout;
+    sheets.subset = options.subset;
+    sheets.sheets = options.sheets;
+    sheets.all_hours = outlined.has_value();
+    sheets.transform = frame.transform;
+    // The labels are set apart at the scale the sheets print, so it is settled first.
+    if (options.sheet) {
+      const archicad::ShadowScale scale = archicad::shadow_sheet_scale(connection, series, sheets);
+      sheets.drawing_scale = scale.scale;
+      if (!scale.note.empty()) out.line("  " + scale.note, {.colour = Colour::yellow});
+    }
     archicad::ShadowDrawOptions drawing;
     drawing.storey_index = options.storey;
     drawing.transform = frame.transform;
     drawing.all_hours = outlined;
     drawing.favourite = options.favourite;
-    drawing.drawing_scale = options.drawing_scale;
+    drawing.drawing_scale = sheets.drawing_scale;
     const archicad::ShadowDrawReport drawn = archicad::draw_shadow_series(connection, series, drawing);
     out.line("");
     print_lines(drawn.describe());
     out.line(stopwatch.said("drew the fills"));
     if (options.sheet) {
-      archicad::ShadowSheetOptions sheets;
-      sheets.storey_index = options.storey;
-      sheets.drawing_scale = options.drawing_scale;
-      sheets.master_layout = options.master_layout;
-      sheets.subset = options.subset;
-      sheets.sheets = options.sheets;
-      sheets.all_hours = outlined.has_value();
-      sheets.transform = frame.transform;
       const archicad::ShadowSheetReport made = archicad::build_shadow_sheets(connection, series, sheets);
       out.line("");
       print_lines(made.describe());

@@ -130,7 +130,14 @@ PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const LayoutS
   if (fitted_before) return {std::move(grid), std::nullopt};
   const bool all_full = std::all_of(drawings.begin(), drawings.end(), [](const auto& d) { return d.ratio() == 1.0; });
   if (grid.fits() && all_full) return {std::move(grid), std::nullopt};
-  const double fit = grid.fit();
+  // Shrunk, a drawing prints at the next scale of the series, never at one between.
+  double fit = grid.fit();
+  const std::optional<double> scale = drawings.front().drawing_scale();
+  const bool one_scale = scale && *scale > 0.0 && std::all_of(drawings.begin(), drawings.end(), [&](const auto& d) {
+                           return d.drawing_scale() && std::abs(*d.drawing_scale() - *scale) <= 1e-9 * *scale;
+                         });
+  if (one_scale && fit < 1.0) fit = *scale / series_scale_at_least(*scale / fit);
+  if (fit != grid.fit()) grid = tile_positions(sheet, count, {widest * fit, tallest * fit}, gap);
   return {std::move(grid), fit};
 }
 

@@ -9,6 +9,7 @@
 #include "archicad/databases.hpp"
 #include "archicad/navigator.hpp"
 #include "studies/shadows/shadow_legend.hpp"
+#include "archicad/sheet_geometry.hpp"
 #include "archicad/sheet_modes.hpp"
 #include "archicad/views.hpp"
 #include "studies/drawing/sheet_drawings.hpp"
@@ -20,7 +21,65 @@ namespace {
 
 std::string stem(std::string_view day) { return std::string{SHADOW_WORD} + "s - " + std::string{day}; }
 
+// The days of the series in order of first appearance, each with its instants.
+std::pair<std::vector<std::string>, std::vector<std::vector<std::size_t>>> by_day(const core::ShadowSeries& series) {
+  std::vector<std::string> days;
+  std::vector<std::vector<std::size_t>> members;
+  for (std::size_t i = 0; i < series.instants.size(); ++i) {
+    const std::string day = day_label(series.instants[i]);
+    const auto it = std::find(days.begin(), days.end(), day);
+    if (it == days.end()) days.push_back(day), members.push_back({i});
+    else members[static_cast<std::size_t>(it - days.begin())].push_back(i);
+  }
+  return {days, members};
+}
+
 }  // namespace
+
+ShadowScale shadow_sheet_scale(ArchicadConnection& connection, const core::ShadowSeries& series,
+                               const ShadowSheetOptions& options) {
+  const double asked = options.drawing_scale;
+  const auto [days, members] = by_day(series);
+  // Each day's box and the cells of its fullest sheet.
+  std::vector<std::pair<Zoom, int>> wanted;
+  for (std::size_t d = 0; d < days.size(); ++d) {
+    const std::optional<Zoom> box = options.zoom ? options.zoom : day_zoom(series, days[d], options.transform);
+    if (box) wanted.emplace_back(*box, cells_for(sheet_chunks(static_cast<int>(members[d].size()), options.sheets)));
+  }
+  if (wanted.empty() || !(asked > 0.0)) return {asked, {}};
+  std::vector<double> candidates{asked};
+  for (const double s : SERIES_SCALES)
+    if (s > asked + 1e-9) candidates.push_back(s);
+  const std::vector<NavigatorItem> masters = master_layouts(connection);
+  std::map<std::string, LayoutSheet> pages;
+  std::string first_master;
+  int fullest = 0;
+  for (const double scale : candidates) {
+    const NavigatorItem master = choose_master(masters, options.master_layout, scale);
+    auto page = pages.find(master.identifier());
+    if (page == pages.end())
+      page = pages.emplace(master.identifier(), master_sheet(connection, master.identifier()).first).first;
+    if (first_master.empty()) first_master = master.name();
+    // As the tiling lays them: clear of the title block, a gap between.
+    const LayoutSheet& p = page->second;
+    const LayoutSheet room(p.width_mm(), p.height_mm(), p.left_mm(), p.top_mm(), p.right_mm() + TITLE_BLOCK_MM,
+                           p.bottom_mm());
+    bool fits = true;
+    for (const auto& [box, cells] : wanted) {
+      fullest = std::max(fullest, cells);
+      fits = fits &&
+             tile_positions(room, cells, {(box.x_max - box.x_min) / scale, (box.y_max - box.y_min) / scale}).fits();
+    }
+    if (!fits && scale != candidates.back()) continue;
+    if (scale == asked) return {asked, {}};
+    return {scale,
+            fmt::format("at 1:{:g} a day's {} drawings do not fit beside the title block of {}, so the shadows "
+                        "are drawn at 1:{:g}{}. Use a larger master (--master-layout) for 1:{:g}.",
+                        asked, fullest, core::quoted(first_master), scale,
+                        fits ? ", the next scale of the series at which they do" : ", the last of the series", asked)};
+  }
+  return {asked, {}};
+}
 
 std::string sheet_name(std::string_view day, int part, int parts, const std::vector<std::string>& hours) {
   const std::string base = named(stem(day));
@@ -56,14 +115,7 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
         fmt::format("No storey with index {} in the Project Map, so there is no site plan to draw the "
                     "shadows on. Choose the storey the site plan is drawn at with --shadow-storey.",
                     options.storey_index));
-  std::vector<std::string> days;
-  std::vector<std::vector<std::size_t>> members;
-  for (std::size_t i = 0; i < series.instants.size(); ++i) {
-    const std::string day = day_label(series.instants[i]);
-    const auto it = std::find(days.begin(), days.end(), day);
-    if (it == days.end()) days.push_back(day), members.push_back({i});
-    else members[static_cast<std::size_t>(it - days.begin())].push_back(i);
-  }
+  const auto [days, members] = by_day(series);
   // A day's drawings are read against each other, so its views share one box.
   std::map<std::string, std::optional<Zoom>> zooms;
   for (const auto& day : days) zooms[day] = options.zoom ? options.zoom : day_zoom(series, day, options.transform);

@@ -74,6 +74,18 @@ struct ShadowSheetOptions {
 std::optional<Zoom> day_zoom(const core::ShadowSeries& series, std::string_view day,
                              const std::optional<core::PlanTransform>& transform, double margin = SHADOW_ZOOM_MARGIN_M);
 
+// The scale the shadows are drawn and laid out at: the one asked for when a
+// day's fullest sheet of drawings fits beside its master's title block, else
+// the first scale of the series beyond it at which every day's does, so no
+// drawing is shrunk to a scale nobody prints at or its labels below their
+// height. `note` says why when it is not the one asked for.
+struct ShadowScale {
+  double scale = 1000.0;
+  std::string note{};
+};
+ShadowScale shadow_sheet_scale(ArchicadConnection& connection, const core::ShadowSeries& series,
+                               const ShadowSheetOptions& options = {});
+
 ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core::ShadowSeries& series,
                                       const ShadowSheetOptions& options = {});
 

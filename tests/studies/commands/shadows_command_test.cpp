@@ -3,6 +3,7 @@
 // own, the project read back after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "archicad/sheet_geometry.hpp"
 #include "child_process.hpp"
 #include "drawn_checks.hpp"
 #include "sim_command.hpp"
@@ -309,10 +311,11 @@ std::map<std::string, Json> drawings_of(const Json& project, const std::string& 
 // Placed by Archicad they stand turned by the Drawing tool's angle, as large as an
 // unzoomed view: shadows cut by the frames, hour labels among them.
 TEST_F(Shadows, TheSheetsStandUprightTiledClearOfTheTitleBlockAndTakeInEveryShadow) {
-  // At 1:250 the day's four drawings are too large for the page and all shrink to one size.
+  // At 1:250 the day's four drawings are too large for the page: they are drawn at
+  // a larger scale of the series, never shrunk, so their labels keep their height.
   const struct {
     const char* scale;
-    bool shrunk;
+    bool redrawn;
   } cases[] = {{"1000", false}, {"250", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("1:") + c.scale);
@@ -326,7 +329,12 @@ TEST_F(Shadows, TheSheetsStandUprightTiledClearOfTheTitleBlockAndTakeInEveryShad
     EXPECT_NE(done.out.find("  15 | Shadow Diagrams - JUNE 21 (1 of 2)\n    straightened 4, tiled 4"),
               std::string::npos)
         << done.out;
-    EXPECT_EQ(done.out.find("to fit the page") != std::string::npos, c.shrunk) << done.out;
+    EXPECT_EQ(done.out.find("to fit the page"), std::string::npos) << done.out;
+    EXPECT_EQ(done.out.find("at 1:" + std::string(c.scale) +
+                            " a day's 4 drawings do not fit beside the title block "
+                            "of 'A1 no scale', so the shadows are drawn at 1:") != std::string::npos,
+              c.redrawn)
+        << done.out;
     const Json now = project();
     EXPECT_TRUE(drawn_well(now)) << done.out;
 
@@ -342,6 +350,13 @@ TEST_F(Shadows, TheSheetsStandUprightTiledClearOfTheTitleBlockAndTakeInEveryShad
       for (const auto& [name, drawing] : *sheet) {
         const Json& frame = drawing["frame"];
         EXPECT_NEAR(std::remainder(frame["angle"].get<double>(), 360.0), 0.0, 1e-6) << name;
+        // At full size and a scale of the series, at least the one asked for.
+        EXPECT_EQ(frame["shownRatio"].get<double>(), 1.0) << name;
+        const double scale = frame["drawingScale"].get<double>();
+        EXPECT_EQ(scale > std::stod(c.scale), c.redrawn) << name;
+        EXPECT_NE(std::find(std::begin(archicad::SERIES_SCALES), std::end(archicad::SERIES_SCALES), scale),
+                  std::end(archicad::SERIES_SCALES))
+            << name << " at 1:" << scale;
         // One day's drawings are read against each other: one box, and on its sheets one size.
         EXPECT_EQ(frame["zoom"], model["zoom"]) << name;
         if (sheet != &every_hour) {

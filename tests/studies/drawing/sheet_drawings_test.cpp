@@ -89,6 +89,14 @@ TEST(FitToPage, SetsOneMagnificationForAllAndNeverShrinksTwice) {
   EXPECT_EQ(archicad::fit_to_page(plans(6, 0.5 * *six.magnification, 0.4 * *six.magnification, *six.magnification), a1)
                 .magnification,
             std::nullopt);
+  // Of a known scale, they shrink to the next scale of the series: 1:200 at 0.4 is 1:500, not 1:2xx.
+  std::vector<DrawingPlacement> at_200;
+  for (int i = 0; i < 6; ++i) at_200.emplace_back(Json::object(), 0.0, 0.0, 0.0, 0.5, 0.4, 1.0, 200.0);
+  const auto snapped = archicad::fit_to_page(at_200, a1);
+  ASSERT_TRUE(snapped.magnification.has_value());
+  EXPECT_EQ(200.0 / *snapped.magnification, archicad::series_scale_at_least(200.0 / *six.magnification));
+  EXPECT_LE(*snapped.magnification, *six.magnification);
+  EXPECT_TRUE(snapped.grid.fits());
   // A drawing above full size is repaired to the fit.
   EXPECT_EQ(archicad::fit_to_page(plans(2, 0.4, 0.3, 2.0), a1).magnification, 1.0);
   // The shorter sheet of a pair keeps the first's grid.

@@ -393,7 +393,7 @@ TEST(DrawnChecks, FindTextsOffThePageOverEachOtherInTheTitleBlockAndContentOutsi
        },
        "15 | Shadow Diagrams: shows \"Study\" Hatch"},
   };
-  const testing::DrawnChecks every{.least_text_mm = testing::LEGIBLE_MM, .series_scales = true};
+  const testing::DrawnChecks every{};  // by default every check is on
   EXPECT_EQ(testing::drawn_report(sound, every), "");
   for (const Case& c : cases) {
     Json project = sound;
@@ -405,9 +405,7 @@ TEST(DrawnChecks, FindTextsOffThePageOverEachOtherInTheTitleBlockAndContentOutsi
   series["elements"][2]["frame"]["shownRatio"] = 200.0 / 250.0;
   series["databases"][1]["name"] = "15 | Shadow Diagrams";
   series["layers"][0]["name"] = "15 | Shadow Diagram 21 Jun.9AM";
-  EXPECT_EQ(testing::drawn_report(
-                series, {.inside_frames = false, .least_text_mm = testing::LEGIBLE_MM, .series_scales = true}),
-            "");
+  EXPECT_EQ(testing::drawn_report(series, {.inside_frames = false}), "");
   // Texts one under the other at their height apart, and a label laid wholly over the Drawing, are sound.
   Json stacked = sound;
   stacked["elements"].push_back(text(0.1, 0.4965, "HELLO"));

@@ -18,12 +18,12 @@ inline constexpr double LEGIBLE_MM = 1.8;
 
 struct DrawnChecks {
   double title_block_mm = 100.0;
-  bool on_page = true;         // inside the page less its margins, outside the title-block room
-  bool texts_apart = true;     // no two texts' boxes overlap, nor a layout's text a Drawing's frame
-  bool inside_frames = true;   // a Drawing's content inside its frame
-  double least_text_mm = 0.0;  // when set, no text smaller on paper (LEGIBLE_MM, the ISO 3098 least height)
-  bool series_scales = false;  // a Drawing shrunk to fit its frame stands at a scale of the standard series
-  bool own_study = true;       // a study's sheet shows no element on a layer of another study
+  bool on_page = true;                // inside the page less its margins, outside the title-block room
+  bool texts_apart = true;            // no two texts' boxes overlap, nor a layout's text a Drawing's frame
+  bool inside_frames = true;          // a Drawing's content inside its frame
+  double least_text_mm = LEGIBLE_MM;  // no text smaller on paper (the ISO 3098 least height); 0 for none
+  bool series_scales = true;          // a Drawing shrunk to fit its frame stands at a scale of the standard series
+  bool own_study = true;              // a study's sheet shows no element on a layer of another study
 };
 
 // One line per fault found, naming the layout, the element and what is wrong; empty when none.
