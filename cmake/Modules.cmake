@@ -1,23 +1,52 @@
-# Sources under DIR, its subfolders included, leaving out subfolders that hold a
-# CMakeLists.txt of their own (they build a target apart, such as a Qt adapter).
-function(quembra_sources out dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
-  foreach(list_file ${own_lists})
-    get_filename_component(own_dir ${list_file} DIRECTORY)
-    list(FILTER sources EXCLUDE REGEX "^${own_dir}/")
+# The warning flags of our own code, PRIVATE to each of our targets; third-party
+# headers are SYSTEM includes, so their warnings neither show nor fail the build.
+set(QUEMBRA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+if(QUEMBRA_WERROR)
+  # GCC 12 warns of overlapping copies inside std::string's operator+ that cannot
+  # happen (GCC bug 105329, fixed in 13): shown, but not fatal.
+  list(APPEND QUEMBRA_WARNINGS -Werror -Wno-error=restrict)
+endif()
+
+# Every build target defined under DIR and its subdirectories, in OUT.
+function(quembra_targets_under dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    quembra_targets_under(${subdir} more)
+    list(APPEND targets ${more})
   endforeach()
-  set(${out} ${sources} PARENT_SCOPE)
+  set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# quembra_module(NAME DIR [DEPS ...] [PRIVATE LIBS ...]): one static library of
-# the sources under DIR. DEPS are linked PUBLIC (our own modules, and third-party
-# libraries whose types the module's headers show); LIBS after PRIVATE are the
-# third-party libraries only the module's own sources include, so a dependent
-# that includes them fails to compile.
+# quembra_warnings(DIR): the warning flags on every target under DIR that compiles.
+# Called once at the end of the top-level list, so a target added anywhere gets them.
+function(quembra_warnings dir)
+  quembra_targets_under(${dir} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      target_compile_options(${target} PRIVATE ${QUEMBRA_WARNINGS})
+    endif()
+  endforeach()
+endfunction()
+
+# quembra_module(NAME DIR [DEPS ...] [PRIVATE LIBS ...] SOURCES FILES...): one
+# static library of FILES, paths under DIR. DEPS are linked PUBLIC (our own
+# modules, and third-party libraries whose types the module's headers show); LIBS
+# after PRIVATE are the third-party libraries only the module's own sources
+# include, so a dependent that includes them fails to compile. A source under a
+# `commands/` folder is a command: declared without its row, or with a body no
+# command uses, it fails the build.
 function(quembra_module name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PRIVATE")
-  quembra_sources(sources ${dir})
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PRIVATE;SOURCES")
+  set(sources ${arg_SOURCES})
+  list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/)
+  set(command_sources ${sources})
+  list(FILTER command_sources INCLUDE REGEX "/commands/[^/]+\\.cpp$")
+  if(command_sources)
+    set_source_files_properties(${command_sources} PROPERTIES
+      COMPILE_OPTIONS "-Werror=missing-declarations;-Werror=unused-function")
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -35,18 +64,15 @@ function(quembra_test_units target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUEMBRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
-# quembra_tests(NAME DIR [DEPS ...]): one GoogleTest executable of the sources
-# under DIR, except DIR/programs, which holds programs the tests start; in units
-# of eight sources with QUEMBRA_UNITY_TESTS.
+# quembra_tests(NAME DIR [DEPS ...] SOURCES FILES...): one GoogleTest executable
+# of FILES, paths under DIR; in units of eight sources with QUEMBRA_UNITY_TESTS.
 function(quembra_tests name dir)
-  quembra_sources(sources ${dir})
-  list(FILTER sources EXCLUDE REGEX "/${dir}/programs/")
-  if(NOT sources)
-    return()
-  endif()
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES")
+  set(sources ${arg_SOURCES})
+  list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/)
   add_executable(${name} ${sources})
   quembra_test_units(${name})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     QUEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUEMBRA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"

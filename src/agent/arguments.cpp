@@ -200,14 +200,14 @@ bool Field::items_fit(const Json& items, const std::string& path, std::vector<st
       }
     }
     if (days_) {
-      try {
-        key = rules::parse_day(item.get_ref<const std::string&>());
-      } catch (const std::invalid_argument&) {
+      std::optional<std::string> month_day = rules::read_day(item.get_ref<const std::string&>());
+      if (!month_day) {
         problems.push_back(at + ": not a day: " + shown(item) + " (winter, equinox, summer, or MM-DD)");
         fits = false;
         keys.emplace_back();
         continue;
       }
+      key = *std::move(month_day);
     }
     if (distinct_) {
       const auto earlier = std::find(keys.begin(), keys.end(), key);

@@ -75,11 +75,10 @@ class Line {
   std::vector<std::string> argv() && { return std::move(argv_); }
 
   static std::string month_day(const std::string& day) {
-    try {
-      return rules::parse_day(day);
-    } catch (const std::invalid_argument&) {
+    std::optional<std::string> month_day = rules::read_day(day);
+    if (!month_day)
       throw InvalidArgumentsError{"not a day: " + core::quoted(day) + " (winter, equinox, summer, or MM-DD)"};
-    }
+    return *std::move(month_day);
   }
 
  private:

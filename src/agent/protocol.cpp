@@ -85,13 +85,6 @@ void name_this_thread(const std::string& name) {
 #endif
 }
 
-std::string_view trimmed(std::string_view line) {
-  constexpr std::string_view blanks = " \t\r\n\f\v";
-  const auto first = line.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return line.substr(first, line.find_last_not_of(blanks) - first + 1);
-}
-
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // The JSON text of every request id that is a real number, by the message's
@@ -331,7 +324,7 @@ class Dispatcher {
   explicit Dispatcher(const std::shared_ptr<ServerCore>& core) : core_(core) {}
 
   void line(std::string_view text) {
-    text = trimmed(text);
+    text = core::trimmed_view(text);
     if (text.empty()) return;
     // Past the limit even the parse is unsafe (an ordered object copies its
     // members, recursively, as it grows): deep parts are cut first, and the

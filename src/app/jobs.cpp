@@ -1,7 +1,7 @@
 #include "app/jobs.hpp"
 
 #include <filesystem>
-#include <stdexcept>
+#include <optional>
 
 #include "app/name_rules.hpp"
 #include "app/studies.hpp"
@@ -258,13 +258,10 @@ Job site_job(const Settings& s, const Args& common) {
 std::vector<std::string> day_args(std::string_view day) {
   if (day.empty() || day == "winter") return {};
   if (day == "equinox" || day == "summer") return {"--date", std::string(day)};
-  try {
-    const std::string month_day = rules::parse_day(day);
-    if (month_day == "06-21") return {};
-    return {"--date", rules::day_name(month_day)};
-  } catch (const std::invalid_argument&) {
-    return option_words("--date", day);
-  }
+  const std::optional<std::string> month_day = rules::read_day(day);
+  if (!month_day) return option_words("--date", day);
+  if (*month_day == "06-21") return {};
+  return {"--date", rules::day_name(*month_day)};
 }
 
 std::vector<std::string> option_words(std::string_view option, std::string_view value) {

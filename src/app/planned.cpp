@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <exception>
 #include <numbers>
 #include <set>
 
@@ -171,25 +170,26 @@ std::optional<double> Sheet::reach() const { return m_.drawings.empty() ? std::n
 
 std::optional<Sun> sun_at(std::string_view day, std::string_view clock, const Settings& settings,
                           const ProjectOptions& project) {
-  if (!project.latitude() || !project.longitude()) return std::nullopt;
-  try {
-    const std::string month_day = rules::parse_day(day);
-    const auto month = whole(std::string_view(month_day).substr(0, 2));
-    const auto of_month = whole(std::string_view(month_day).substr(3, 2));
-    const auto time = hour_minute(clock);
-    const auto year = whole(text_or(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR)));
-    if (!month || !of_month || !time || !year) return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month(static_cast<unsigned>(*month)),
-                                           std::chrono::day(static_cast<unsigned>(*of_month))};
-    if (!date.ok()) return std::nullopt;
-    const core::TimeZone zone = core::resolve_timezone(core::STUDY_TIMEZONE);
-    const core::Instant instant = core::Instant::from_local(date, core::ClockTime(time->first, time->second), zone);
-    const core::SolarPosition sun = core::solar_position(std::span(&instant, 1), *project.latitude(),
-                                                         *project.longitude());
-    return Sun{sun.azimuth_deg().front(), sun.elevation_deg().front()};
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const std::optional<double> latitude = project.latitude();
+  const std::optional<double> longitude = project.longitude();
+  if (!latitude || !longitude) return std::nullopt;
+  if (!(*latitude >= -90.0 && *latitude <= 90.0) || !(*longitude >= -180.0 && *longitude <= 180.0)) return std::nullopt;
+  const std::optional<std::string> month_day = rules::read_day(day);
+  if (!month_day) return std::nullopt;
+  const auto month = whole(std::string_view(*month_day).substr(0, 2));
+  const auto of_month = whole(std::string_view(*month_day).substr(3, 2));
+  const auto time = hour_minute(clock);
+  const auto year = whole(text_or(settings, "year", std::to_string(core::DEFAULT_STUDY_YEAR)));
+  if (!month || !of_month || !time || !year) return std::nullopt;
+  const auto [hour, minute] = *time;
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*of_month))};
+  if (!date.ok()) return std::nullopt;
+  const core::TimeZone zone = core::resolve_timezone(core::STUDY_TIMEZONE);
+  const core::Instant instant = core::Instant::from_local(date, core::ClockTime(hour, minute), zone);
+  const core::SolarPosition sun = core::solar_position(std::span(&instant, 1), *latitude, *longitude);
+  return Sun{sun.azimuth_deg().front(), sun.elevation_deg().front()};
 }
 
 std::string sheet_mode(const Settings& settings, std::string_view fallback) {
@@ -197,11 +197,7 @@ std::string sheet_mode(const Settings& settings, std::string_view fallback) {
   if (text.empty()) return std::string{fallback};
   for (const auto& [title, word] : SHEET_CHOICES)
     if (text == title) return std::string{word};
-  try {
-    return archicad::parse_sheet_mode(text);
-  } catch (const std::invalid_argument&) {
-    return std::string{fallback};
-  }
+  return archicad::read_sheet_mode(text).value_or(std::string{fallback});
 }
 
 std::vector<std::string> clocks(std::string_view field, const std::vector<std::string>& fallback) {
@@ -253,15 +249,12 @@ std::vector<std::string> communal_storeys(const Settings& settings, const Projec
 
 std::string sheet_day(std::string_view day) {
   if (day.empty()) return {};
-  try {
-    const std::string month_day = rules::parse_day(day);
-    const auto month = whole(std::string_view(month_day).substr(0, 2));
-    const auto of_month = whole(std::string_view(month_day).substr(3, 2));
-    if (!month || !of_month || *month < 1 || *month > 12) return std::string{day};
-    return fmt::format("{} {}", *of_month, MONTHS[static_cast<std::size_t>(*month - 1)]);
-  } catch (const std::invalid_argument&) {
-    return std::string{day};
-  }
+  const std::optional<std::string> month_day = rules::read_day(day);
+  if (!month_day) return std::string{day};
+  const auto month = whole(std::string_view(*month_day).substr(0, 2));
+  const auto of_month = whole(std::string_view(*month_day).substr(3, 2));
+  if (!month || !of_month || *month < 1 || *month > 12) return std::string{day};
+  return fmt::format("{} {}", *of_month, MONTHS[static_cast<std::size_t>(*month - 1)]);
 }
 
 std::vector<Sheet> planned(const Settings& s, const ProjectOptions& project) {

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "app/line_splitter.hpp"
@@ -22,6 +24,21 @@ namespace quembra::app {
 namespace {
 
 constexpr std::string_view START_FAILURE = "could not start the study: ";
+
+// A caller's callback that throws must not end the reader before the child is
+// reaped, so its failure is said on stderr and the run goes on.
+template <class Callback>
+void call_and_say_failure(std::string_view name, const Callback& callback) noexcept {
+  try {
+    callback();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orvant: a run's %.*s callback failed: %s\n", static_cast<int>(name.size()), name.data(),
+                 error.what());
+  } catch (...) {
+    std::fprintf(stderr, "orvant: a run's %.*s callback failed with something other than an exception\n",
+                 static_cast<int>(name.size()), name.data());
+  }
+}
 
 }  // namespace
 
@@ -89,19 +106,13 @@ struct Run::State {
   void say(const std::string& line) {
     const std::lock_guard guard{callback_lock};
     if (!callbacks_on || !on_line) return;
-    try {
-      on_line(line);
-    } catch (...) {  // a caller's fault must not end the reader before the child is reaped
-    }
+    call_and_say_failure("line", [&] { on_line(line); });
   }
 
   void done(int code) {
     const std::lock_guard guard{callback_lock};
     if (!callbacks_on || !on_done) return;
-    try {
-      on_done(code);
-    } catch (...) {
-    }
+    call_and_say_failure("done", [&] { on_done(code); });
   }
 
   void remove_scratch() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <stdexcept>
+#include <optional>
 
 #include "app/name_rules.hpp"
 #include "archicad/http_transport.hpp"
@@ -24,11 +24,8 @@ std::vector<std::string> days_from(const Settings& settings, std::string_view ti
     if (settings.ticked(std::string(tick_prefix) + std::string(day.name))) days.emplace_back(day.name);
   }
   for (const std::string& piece : listed(settings.text(typed))) {
-    try {
-      push_unique(days, rules::day_name(rules::parse_day(piece)));
-    } catch (const std::invalid_argument&) {
-      push_unique(days, piece);
-    }
+    const std::optional<std::string> month_day = rules::read_day(piece);
+    push_unique(days, month_day ? rules::day_name(*month_day) : piece);
   }
   if (days.empty()) days.emplace_back("winter");
   return days;
@@ -83,11 +80,7 @@ std::pair<std::string, std::string> communal_window(const Settings& settings) {
 std::vector<std::string> shadow_days(const Settings& settings) {
   std::vector<std::string> days;
   for (const std::string& day : days_from(settings, "shadow_day_", "shadow_dates")) {
-    try {
-      push_unique(days, rules::parse_day(day));
-    } catch (const std::invalid_argument&) {
-      push_unique(days, day);
-    }
+    push_unique(days, rules::read_day(day).value_or(day));
   }
   return days;
 }

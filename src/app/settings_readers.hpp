@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "app/project_options.hpp"
 #include "app/settings.hpp"
+#include "studies/shadows/shadow_legend.hpp"
 
 namespace quembra::app {
 
@@ -30,15 +32,13 @@ struct ShadowLegendRow {
   std::string_view key;
   bool baseline;  // a source the scenarios are measured against
 };
-inline constexpr std::array<ShadowLegendRow, 7> SHADOW_LEGEND_ROWS{{
-    {"EXISTING", true},
-    {"FUTURE", true},
-    {"EXISTING ON SITE", true},
-    {"TOD", false},
-    {"SEARS", false},
-    {"ADG ENVELOPE", false},
-    {"PROPOSED", false},
-}};
+// The shadow diagram's legend rows, in its order.
+inline constexpr std::array<ShadowLegendRow, archicad::LEGEND.size()> SHADOW_LEGEND_ROWS = [] {
+  std::array<ShadowLegendRow, archicad::LEGEND.size()> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i] = {archicad::LEGEND[i].short_name, archicad::LEGEND[i].role == "baseline"};
+  return rows;
+}();
 
 struct MixRow {
   std::string_view name;

@@ -10,8 +10,9 @@ namespace quembra::app {
 bool is_page(std::string_view title) { return std::find(PAGES.begin(), PAGES.end(), title) != PAGES.end(); }
 
 std::string_view blurb(std::string_view title) {
-  const auto found = std::find(PAGES.begin(), PAGES.end(), title);
-  return found == PAGES.end() ? std::string_view{} : SECTION_BLURB[static_cast<std::size_t>(found - PAGES.begin())];
+  const auto found = std::find_if(PAGE_ROWS.begin(), PAGE_ROWS.end(),
+                                  [&](const PageRow& page) { return page.title == title; });
+  return found == PAGE_ROWS.end() ? std::string_view{} : found->blurb;
 }
 
 const Study* study_for_word(std::string_view word) {

@@ -126,10 +126,6 @@ void cross_check_georeferencing(const GeoLocation& location, const ingest::IfcMo
   throw GeoreferencingMismatchError(message);
 }
 
-core::SiteOrientation orientation_from(const ingest::IfcModel& model, std::string timezone) {
-  return model.orientation(std::move(timezone));
-}
-
 std::string describe_connection(ArchicadConnection& connection) {
   std::string text = connection.describe();
   try {

@@ -71,9 +71,6 @@ GeoLocation read_geo_location(ArchicadConnection& connection);
 // GeoreferencingMismatchError; both limits are strict (0.01 passes).
 void cross_check_georeferencing(const GeoLocation& location, const ingest::IfcModel& model);
 
-// The study's orientation: always the export's own, never Archicad's answer.
-core::SiteOrientation orientation_from(const ingest::IfcModel& model, std::string timezone);
-
 // The banner of archicad-info: the connection line, the project, the location.
 std::string describe_connection(ArchicadConnection& connection);
 

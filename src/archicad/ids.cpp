@@ -20,13 +20,6 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // Distinct texts sorted, the first three joined by "; ".
 std::string problem_text(const std::set<std::string>& problems) {
   std::vector<std::string> first(problems.begin(), problems.end());
@@ -41,7 +34,7 @@ std::string element_guid(const Json& element) { return guid_in(element, "element
 std::string fill_id(std::string_view study_word, std::span<const std::string> parts) {
   std::vector<std::string> out = {upper(GROUP_WORD), std::string(study_word)};
   for (const auto& part : parts) {
-    if (std::string t = trimmed(part); !t.empty()) out.push_back(std::move(t));
+    if (std::string t = core::trimmed(part); !t.empty()) out.push_back(std::move(t));
   }
   return core::join(out, " / ");
 }

@@ -281,12 +281,6 @@ std::optional<VisibilityMap> combination_states(ArchicadConnection& connection, 
   return map;
 }
 
-VisibilityMap shown_for_export(const std::vector<LayerState>& layers, const std::vector<std::string>& hide) {
-  VisibilityMap base;
-  for (const auto& layer : layers) base.emplace_back(layer.identifier(), false);
-  return composed(base, layers, {}, hide);
-}
-
 namespace {
 
 // Creates the combination, or with `overwrite` rewrites the one of that name

@@ -86,9 +86,6 @@ std::vector<LayerState> read_layers(ArchicadConnection& connection);
 // The visibility stored in the combination of that tidied name, or none.
 std::optional<VisibilityMap> combination_states(ArchicadConnection& connection, const std::string& name);
 
-// Every layer shown but those named in `hide`.
-VisibilityMap shown_for_export(const std::vector<LayerState>& layers, const std::vector<std::string>& hide);
-
 // Records the map as a combination unless one of that tidied name exists; true
 // when one was made. Never raises for a refused create.
 bool ensure_combination(ArchicadConnection& connection, const std::string& name, const VisibilityMap& states);

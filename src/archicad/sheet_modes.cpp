@@ -9,7 +9,7 @@
 
 namespace quembra::archicad {
 
-std::string parse_sheet_mode(const std::optional<std::string>& text) {
+std::optional<std::string> read_sheet_mode(const std::optional<std::string>& text) {
   static const std::map<std::string, std::string, std::less<>> spellings = {
       {"1", "one"},      {"one", "one"},  {"single", "one"},       {"all", "one"},          {"2", "two"},
       {"two", "two"},    {"half", "two"}, {"halves", "two"},       {"split", "two"},        {"each", "each"},
@@ -21,10 +21,14 @@ std::string parse_sheet_mode(const std::optional<std::string>& text) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (key.empty()) return std::string(DEFAULT_SHEET_MODE);
   const auto found = spellings.find(key);
-  if (found == spellings.end()) {
-    throw std::invalid_argument("Sheets are one, two or each. " + core::quoted(*text) + " is none of those.");
-  }
+  if (found == spellings.end()) return std::nullopt;
   return found->second;
+}
+
+std::string parse_sheet_mode(const std::optional<std::string>& text) {
+  std::optional<std::string> mode = read_sheet_mode(text);
+  if (!mode) throw std::invalid_argument("Sheets are one, two or each. " + core::quoted(*text) + " is none of those.");
+  return *std::move(mode);
 }
 
 Deal sheet_chunks(int count, const std::optional<std::string>& mode) {

@@ -23,6 +23,8 @@ using Deal = std::vector<std::pair<int, int>>;
 // The mode a spelling names; none or blank gives the default. Throws
 // std::invalid_argument for a spelling it does not know.
 std::string parse_sheet_mode(const std::optional<std::string>& text);
+// The same, with no value for a spelling it does not know.
+std::optional<std::string> read_sheet_mode(const std::optional<std::string>& text);
 
 Deal sheet_chunks(int count, const std::optional<std::string>& mode);
 

@@ -54,12 +54,11 @@ std::string hour_label(int hour) {
 std::vector<ClockInstant> read_shadow_instants(std::string_view dates, std::string_view hours) {
   std::vector<std::string> days;
   for (const std::string& piece : list_pieces(dates)) {
-    try {
-      days.push_back(rules::parse_day(piece));
-    } catch (const std::invalid_argument&) {
+    std::optional<std::string> month_day = rules::read_day(piece);
+    if (!month_day)
       throw UsageError{"--shadow-date", "--shadow-date takes winter, equinox, summer or MM-DD, comma separated. " +
                                             core::quoted(piece) + " is none of those."};
-    }
+    days.push_back(*std::move(month_day));
   }
   std::vector<int> whole_hours;
   for (const std::string& piece : list_pieces(hours)) {

@@ -170,12 +170,4 @@ std::vector<FacePanel> face_panels(const TriangleMesh& mesh, const std::string& 
   return panels;
 }
 
-std::vector<FacePanel> vertical_face_panels(const TriangleMesh& mesh, const std::string& parent_id,
-                                            const FacePanelOptions& options) {
-  FacePanelOptions upright_only = options;
-  upright_only.upright = true;
-  upright_only.horizontal = false;
-  return face_panels(mesh, parent_id, upright_only);
-}
-
 }  // namespace quembra::core

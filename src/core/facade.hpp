@@ -65,8 +65,4 @@ struct FacePanelOptions {
 std::vector<FacePanel> face_panels(const TriangleMesh& mesh, const std::string& parent_id,
                                    const FacePanelOptions& options = {});
 
-// The upright faces only; `upright` and `horizontal` in the options are ignored.
-std::vector<FacePanel> vertical_face_panels(const TriangleMesh& mesh, const std::string& parent_id,
-                                            const FacePanelOptions& options = {});
-
 }  // namespace quembra::core

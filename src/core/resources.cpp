@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <new>
 
 #include "core/text.hpp"
 
@@ -35,7 +36,7 @@ std::string size_text(std::optional<std::uint64_t> bytes) noexcept {
       return (value < 10.0 ? fixed(value, 1) : grouped(value, 0)) + " " + unit.name;
     }
     return std::to_string(*bytes) + " bytes";
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return "unknown";
   }
 }
@@ -48,7 +49,7 @@ std::string duration_text(double seconds) noexcept {
     if (whole < 60) return std::to_string(whole) + " s";
     if (whole < 3600) return std::to_string(whole / 60) + " min " + two_digits(whole % 60) + " s";
     return std::to_string(whole / 3600) + " h " + two_digits(whole / 60 % 60) + " min";
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return "unknown";
   }
 }
@@ -68,7 +69,7 @@ std::string Stopwatch::said(std::string_view stage) noexcept {
   try {
     const std::string duration = duration_text(lap());
     return "  timing: " + std::string(stage) + " in " + duration + ", memory at most " + size_text(peak_memory_bytes());
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     return "  timing: (no line)";
   }
 }

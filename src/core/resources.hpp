@@ -1,7 +1,7 @@
 // Stage timing and memory figures for diagnosing long runs after the fact: the last
 // stage logged is the one under way, and a peak near the machine's memory points at
-// the ray caster. Nothing here ever raises; what the platform will not say is
-// "unknown".
+// the ray caster. Nothing here ever raises; what the platform will not say, or
+// what there is no memory left to spell, is "unknown".
 #pragma once
 
 #include <cstdint>

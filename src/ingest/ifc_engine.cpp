@@ -545,7 +545,6 @@ void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered, co
 struct IfcEngine::Impl {
   shared_ptr<BuildingModel> model;
   std::vector<shared_ptr<BuildingEntity>> ordered;  // file order
-  std::unordered_map<std::string, int> by_guid;
   std::unordered_map<int, int> container;
   std::unordered_map<int, std::vector<int>> wholes;
   std::vector<std::string> messages;
@@ -573,9 +572,6 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
   d.ordered = complete_read(*d.model, scan, shown, d.messages, d.notes);
   prepare_geometry(d.ordered, scan, shown);
   for (const auto& e : d.ordered) {
-    if (const auto root = dynamic_pointer_cast<IfcRoot>(e); root && root->m_GlobalId) {
-      d.by_guid.emplace(utf8(root->m_GlobalId->m_value), e->m_entity_id);
-    }
     if (const auto rel = dynamic_pointer_cast<IfcRelContainedInSpatialStructure>(e); rel && rel->m_RelatingStructure) {
       for (const auto& product : rel->m_RelatedElements) {
         if (product) d.container.emplace(product->m_entity_id, rel->m_RelatingStructure->m_entity_id);
@@ -610,12 +606,6 @@ std::vector<int> IfcEngine::instances_of(std::string_view ifc_class, bool includ
     if (match) out.push_back(e->m_entity_id);
   }
   return out;
-}
-
-std::optional<int> IfcEngine::by_global_id(std::string_view global_id) const {
-  const auto it = impl_->by_guid.find(std::string(global_id));
-  if (it == impl_->by_guid.end()) return std::nullopt;
-  return it->second;
 }
 
 bool IfcEngine::is_a(int entity, std::string_view ifc_class) const {

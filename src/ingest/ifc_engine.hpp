@@ -73,7 +73,6 @@ class IfcEngine {
 
   // Instances of a class in file order, with or without its subtypes.
   std::vector<int> instances_of(std::string_view ifc_class, bool include_subtypes) const;
-  std::optional<int> by_global_id(std::string_view global_id) const;
   bool is_a(int entity, std::string_view ifc_class) const;  // subtypes included
   std::string name_of(int entity) const;                    // Name, empty when absent
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ingest/errors.hpp"
+#include "core/text.hpp"
 
 namespace quembra::ingest {
 
@@ -19,12 +20,6 @@ std::string upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
 }
 
 // The top-level arguments of the instance `#id = TYPE(...)` found from `from`;
@@ -52,7 +47,7 @@ std::vector<std::string_view> arguments_of(std::string_view text, std::size_t fr
       else if (c == '(') ++level;
       else if (c == ')' && level > 0) --level;
       else if ((c == ',' || c == ')') && level == 0) {
-        out.push_back(trimmed(text.substr(start, k - start)));
+        out.push_back(core::trimmed_view(text.substr(start, k - start)));
         if (c == ')') return out;
         start = k + 1;
       }

@@ -101,8 +101,6 @@ MassingSubject::MassingSubject(IfcModel reduced, std::size_t dropped, const Mass
   for (const IfcElement* solid : solids) (rule(*solid) ? context : subject).push_back(solid);
 }
 
-bool is_context(const IfcElement& solid, const MassingConfig& config) { return ContextRule(config)(solid); }
-
 MassingSubject massing_subject(const IfcModel& model, const MassingConfig& config) {
   HeightCut cut = cut_above(model, config.exclude_above_m, config.exclude_below_m);
   return MassingSubject(std::move(cut.model), cut.elements_above_cut, config);

@@ -33,10 +33,6 @@ struct MassingSubject {
   MassingSubject& operator=(const MassingSubject&) = delete;
 };
 
-// Named context comes first: on a context layer, or named with a context prefix;
-// then, when subject layers are given, anything on none of them.
-bool is_context(const IfcElement& solid, const MassingConfig& config);
-
 // The height band applied, the solids split by the context rule.
 MassingSubject massing_subject(const IfcModel& model, const MassingConfig& config);
 

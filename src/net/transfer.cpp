@@ -29,13 +29,6 @@ struct Exchange {
   Clock::time_point last_progress = Clock::now();
 };
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
-    text.remove_suffix(1);
-  return text;
-}
-
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   if (exchange.max_body_bytes && size * count > *exchange.max_body_bytes - exchange.body.size()) {
@@ -71,7 +64,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       exchange.reason = text;
     }
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    exchange.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    exchange.headers.emplace_back(core::trimmed_view(line.substr(0, colon)),
+                                  core::trimmed_view(line.substr(colon + 1)));
   }
   return size * count;
 }

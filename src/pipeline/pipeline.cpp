@@ -66,6 +66,32 @@ Sky sky_for(const rules::Ruleset& ruleset, const std::chrono::year_month_day& da
   return Sky{std::move(times), orientation.sun_vectors(sun, true), std::move(weights), timestep, weighting};
 }
 
+// What a run holds before its first ray: the rules, the model, its scene and the day's sky.
+template <class SceneOf>
+struct Prepared {
+  rules::Ruleset ruleset;
+  ingest::IfcModel model;
+  SceneOf scene;
+  std::chrono::year_month_day day;
+  Sky sky;
+};
+
+// The rules are chosen and the zones checked before the model is read, so a wrong
+// setting costs no parse; `build` makes the scene from the model.
+template <class Config, class Build>
+auto prepared(const RulesetChoice& choice, const std::string& timezone, const Config& config,
+              std::string_view setting_name, const std::filesystem::path& model_file, int year, const StopProbe& probe,
+              Build&& build) {
+  rules::Ruleset ruleset = chosen_rules(choice);
+  check_zone(timezone, config.timezone, setting_name);
+  ingest::IfcModel model = model_read(model_file, probe);
+  auto scene = build(model, config, probe);
+  core::poll(probe);
+  const std::chrono::year_month_day day = study_date(ruleset, year);
+  Sky sky = sky_for(ruleset, day, timezone, model, scene.orientation);
+  return Prepared<decltype(scene)>{std::move(ruleset), std::move(model), std::move(scene), day, std::move(sky)};
+}
+
 // A study's day cast again over other samples: same instants, sun, occluders and weighting.
 std::vector<double> minutes_again(const rules::Ruleset& ruleset, const std::chrono::year_month_day& day,
                                   const std::string& timezone, const ingest::IfcModel& model,
@@ -130,17 +156,11 @@ std::vector<rules::ApartmentMeasurement> measurements_of(const ingest::IfcModel&
 }  // namespace
 
 PipelineResult run_assessment(const std::filesystem::path& model_file, const AssessmentRequest& request) {
-  const rules::Ruleset ruleset = chosen_rules(request.ruleset);
   const ingest::SceneConfig config = request.scene_config ? *request.scene_config
                                                           : ingest::SceneConfig{.timezone = request.timezone};
-  check_zone(request.timezone, config.timezone, "scene_config");
-
-  ingest::IfcModel model = model_read(model_file, request.check_stop);
-  ingest::Scene scene = ingest::build_scene(model, config, request.check_stop);
-  core::poll(request.check_stop);
-
-  const std::chrono::year_month_day day = study_date(ruleset, request.year);
-  Sky sky = sky_for(ruleset, day, request.timezone, model, scene.orientation);
+  auto run = prepared(request.ruleset, request.timezone, config, "scene_config", model_file, request.year,
+                      request.check_stop, ingest::build_scene);
+  auto& [ruleset, model, scene, day, sky] = run;
   const core::Occluder occluder(scene.occluders);
   const Durations living = durations_of(scene.window_samples, occluder, sky, request.check_stop);
   const Durations open_space = durations_of(scene.open_space_samples, occluder, sky, request.check_stop);
@@ -186,17 +206,11 @@ PipelineResult run_assessment(const std::filesystem::path& model_file, const Ass
 }
 
 MassingResult run_massing(const std::filesystem::path& model_file, const MassingRequest& request) {
-  const rules::Ruleset ruleset = chosen_rules(request.ruleset);
   const ingest::MassingConfig config = request.massing_config ? *request.massing_config
                                                               : ingest::MassingConfig{.timezone = request.timezone};
-  check_zone(request.timezone, config.timezone, "massing_config");
-
-  ingest::IfcModel model = model_read(model_file, request.check_stop);
-  ingest::MassingScene scene = ingest::build_massing_scene(model, config, request.check_stop);
-  core::poll(request.check_stop);
-
-  const std::chrono::year_month_day day = study_date(ruleset, request.year);
-  const Sky sky = sky_for(ruleset, day, request.timezone, model, scene.orientation);
+  auto run = prepared(request.ruleset, request.timezone, config, "massing_config", model_file, request.year,
+                      request.check_stop, ingest::build_massing_scene);
+  auto& [ruleset, model, scene, day, sky] = run;
   // Before any ray: an area the ruleset lacks is refused here.
   const double threshold = ruleset.area(request.area_key).minimum_sunlight_minutes();
   const core::Occluder occluder(scene.occluders);

@@ -94,7 +94,7 @@ const AssessmentDay* named_day(std::string_view month_day) {
 
 }  // namespace
 
-std::string parse_day(std::string_view text) {
+std::optional<std::string> read_day(std::string_view text) {
   std::string key = collapsed_lower(text);
   for (const auto& [alias, name] : ALIASES) {
     if (key == alias) key = std::string(name);
@@ -110,6 +110,11 @@ std::string parse_day(std::string_view text) {
       return two_digits(*month) + "-" + two_digits(*day);
     }
   }
+  return std::nullopt;
+}
+
+std::string parse_day(std::string_view text) {
+  if (std::optional<std::string> month_day = read_day(text)) return *std::move(month_day);
   std::vector<std::string> names;
   for (const AssessmentDay& d : ASSESSMENT_DAYS) names.emplace_back(d.name);
   throw std::invalid_argument("A day is one of " + core::join(names, ", ") + ", or MM-DD. " + core::quoted(text) +

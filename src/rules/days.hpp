@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ inline constexpr std::string_view DAY_HELP =
 // The "MM-DD" of a day name, an alias or a month-day; std::invalid_argument with
 // the message the user sees otherwise.
 std::string parse_day(std::string_view text);
+// The same, with no value for text that names no day.
+std::optional<std::string> read_day(std::string_view text);
 
 // winter, equinox or summer for their dates; any other day unchanged.
 std::string day_name(std::string_view month_day);

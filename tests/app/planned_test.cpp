@@ -277,6 +277,13 @@ TEST(Planned, SunFailuresAnswerNoSun) {
                {"winter", "12:00", "twenty"},
                {"02-29", "12:00", "2023"}};
   for (const auto& c : cases) EXPECT_FALSE(sun_at(c.day, c.clock, Settings().set("year", c.year), SYDNEY)) << c.day;
+  // A project placed off the globe has no sun either.
+  for (const auto& [latitude, longitude] : {std::pair{95.0, 151.0}, std::pair{-33.0, 181.0}}) {
+    ProjectOptions::Members members;
+    members.latitude = latitude;
+    members.longitude = longitude;
+    EXPECT_FALSE(sun_at("winter", "12:00", Settings(), ProjectOptions(std::move(members)))) << latitude;
+  }
 }
 
 TEST(Planned, DrawingDerivesBearingAndReach) {

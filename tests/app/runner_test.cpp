@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "app/line_splitter.hpp"
@@ -337,6 +338,32 @@ TEST_F(RunTest, ARunDestroyedWhileItsChildRunsStopsItAndSaysNothingMore) {
   EXPECT_FALSE(std::filesystem::exists("/proc/" + pid)) << "the child was neither stopped nor reaped";
   EXPECT_EQ(said->lines(), (Lines{"pid " + pid, "ready"}));
   EXPECT_TRUE(said->codes().empty());
+}
+
+TEST_F(RunTest, ACallbackThatThrowsIsSaidOnStderrAndTheRunGoesOn) {
+  Collector said;
+  ::testing::internal::CaptureStderr();
+  app::Run run(
+      Lines{"out:a\\n", "out:b\\n", "exit:4"},
+      [&said](const std::string& line) {
+        said.line(line);
+        if (line == "a") throw std::runtime_error("no room for the line");
+      },
+      [&said](int code) {
+        said.done(code);
+        throw std::runtime_error("the window is gone");
+      },
+      SCRIPTED_CHILD);
+  run.start();
+  ASSERT_TRUE(said.wait_done());
+  // The done callback has thrown once `wait_done` sees its code; its line follows at once.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  while (run.running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.lines(), (Lines{"a", "b"}));
+  EXPECT_EQ(said.codes(), std::vector<int>{4});
+  EXPECT_NE(errors.find("orvant: a run's line callback failed: no room for the line\n"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("orvant: a run's done callback failed: the window is gone\n"), std::string::npos) << errors;
 }
 
 TEST_F(RunTest, ACallbackMayDestroyItsOwnRun) {

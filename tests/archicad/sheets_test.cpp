@@ -119,7 +119,11 @@ TEST(SheetModes, Spellings) {
       {"per-drawing", "each"},
       {"separate", "each"},
   };
-  for (const auto& [text, mode] : cases) EXPECT_EQ(parse_sheet_mode(text), mode) << text.value_or("(none)");
+  for (const auto& [text, mode] : cases) {
+    EXPECT_EQ(parse_sheet_mode(text), mode) << text.value_or("(none)");
+    EXPECT_EQ(read_sheet_mode(text), mode) << text.value_or("(none)");
+  }
+  EXPECT_EQ(read_sheet_mode("three"), std::nullopt);
   try {
     parse_sheet_mode("three");
     ADD_FAILURE();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,13 +20,17 @@ TEST(ParseDay, NamesAliasesAndMonthDays) {
       {"6-1", "06-01"},      {"02-29", "02-29"},       {" 12 - 25 ", "12-25"},
       {"006-021", "06-21"},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_day(c.text), c.day) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_day(c.text), c.day) << c.text;
+    EXPECT_EQ(read_day(c.text), c.day) << c.text;
+  }
 }
 
 TEST(ParseDay, RefusesWithTheTypedText) {
   // Digits other than ASCII ones (here Arabic-Indic six) and signs are not numbers.
   for (const std::string text : {"13-01", "06-31", "02-30", "2024-06-21", "21 June", "00-10", "06-00", "+6-21",
                                  "\xd9\xa6-21", "6_0-1", "", "it's", "99999999999999999999-1"}) {
+    EXPECT_EQ(read_day(text), std::nullopt) << text;
     try {
       parse_day(text);
       ADD_FAILURE() << "accepted " << text;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <exception>
 
 #include "app/window/resources.hpp"
 
@@ -27,7 +28,8 @@ std::optional<QImage> Icons::read(const QString& path) const {
       if (!answer.image.isNull()) return answer.image;
       // A refusal that says why (missing, damaged) will not change; an empty one may.
       if (!answer.error.isEmpty()) return std::nullopt;
-    } catch (...) {
+    } catch (const std::exception&) {
+      // A reader that fails has said why, as a refusal does: the text is shown alone.
       return std::nullopt;
     }
   }

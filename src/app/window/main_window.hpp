@@ -136,7 +136,6 @@ class Window : public QWidget, public RunView, public pages::PageHost {
   void offer();
   void pick(int index);
   void drain();
-  void set_running(bool running);
 
   WindowSettings settings_;
   std::unique_ptr<RunQueue> queue_;

@@ -134,8 +134,6 @@ std::string count_of(long long n) { return std::to_string(n); }
 
 }  // namespace
 
-std::string context_layer_name() { return buildings_layer(); }
-
 std::optional<std::string> datum_note(double datum_m) {
   if (datum_m == 0.0) return std::nullopt;
   return "placed against a datum of " + core::grouped(datum_m, 2) + " m.";

@@ -80,9 +80,6 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
                                  ContextParts parts = {}, double storey_m = STOREY_M,
                                  std::optional<double> datum_m = std::nullopt, const Say& say = {});
 
-// The buildings layer's name.
-std::string context_layer_name();
-
 // "placed against a datum of {datum} m.", for a datum other than 0.
 std::optional<std::string> datum_note(double datum_m);
 

@@ -24,8 +24,6 @@ using Key = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 }  // namespace
 
-std::string future_layer_name() { return future_layer(); }
-
 std::vector<site::Lot> lots_of(const site::SiteBundle& bundle, const Frame& frame) {
   const PolygonControl height(bundle.height_of_building, "MAX_B_H");
   const PolygonControl ratio(bundle.floor_space_ratio, "FSR");

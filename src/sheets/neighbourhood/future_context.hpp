@@ -62,7 +62,4 @@ FutureModelReport model_future(ArchicadConnection& connection, const site::SiteB
                                const FutureOptions& options = {},
                                const std::optional<site::FutureReport>& found = std::nullopt, const Say& say = {});
 
-// The future layer's name.
-std::string future_layer_name();
-
 }  // namespace quembra::archicad

@@ -19,12 +19,6 @@ using ojson = nlohmann::ordered_json;
 
 constexpr std::string_view BLANKS = " \t\r\n\f\v";
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(BLANKS);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
-}
-
 // A tag's value as text, or nothing when it is absent or empty.
 std::optional<std::string> tag(const nlohmann::ordered_json& tags, const char* key) {
   if (!tags.is_object()) return std::nullopt;
@@ -48,7 +42,7 @@ std::optional<double> positive(const ojson& properties, std::string_view field) 
   if (value.is_number()) {
     number = value.get<double>();
   } else if (value.is_string()) {
-    const std::string_view text = trimmed(value.get_ref<const std::string&>());
+    const std::string_view text = core::trimmed_view(value.get_ref<const std::string&>());
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   } else {
@@ -62,7 +56,7 @@ std::optional<std::string> attribute_text(const ojson& properties, std::string_v
   if (field.empty()) return std::nullopt;
   const ojson& value = member_or_null(properties, field);
   if (value.is_null()) return std::nullopt;
-  const std::string text{trimmed(text_of(value))};
+  const std::string text{core::trimmed_view(text_of(value))};
   if (text.empty()) return std::nullopt;
   return text;
 }
@@ -161,7 +155,7 @@ std::pair<double, std::string> resolve_canopy(std::optional<double> canopy, std:
 }
 
 std::optional<double> parse_metres(std::string_view value) {
-  std::string text{trimmed(value)};
+  std::string text{core::trimmed_view(value)};
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   std::size_t i = 0;
   const auto digits = [&] {

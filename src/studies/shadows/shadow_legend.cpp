@@ -76,10 +76,4 @@ std::string all_hours_combination_name(std::string_view day) {
 
 std::string shared_layer_name() { return layer("Legend", SHADOW_WORD); }
 
-std::map<std::string, std::string> instant_captions(const core::ShadowSeries& series) {
-  std::map<std::string, std::string> captions;
-  for (const auto& instant : series.instants) captions[day_hour_key(instant)] = instant.caption();
-  return captions;
-}
-
 }  // namespace quembra::archicad

@@ -25,7 +25,7 @@ struct LegendEntry {
   Rgb colour;
 };
 
-inline const std::array<LegendEntry, 7> LEGEND = {{
+inline constexpr std::array<LegendEntry, 7> LEGEND = {{
     {"EXISTING", "EXISTING NEIGHBOURING BUILDINGS", "baseline", {235, 235, 235}},
     {"FUTURE", "FUTURE NEIGHBOURING CONTEXT BUILDINGS", "baseline", {216, 216, 216}},
     {"EXISTING ON SITE", "EXISTING STRUCTURES WITHIN THE SITE", "baseline", {158, 158, 158}},
@@ -35,9 +35,11 @@ inline const std::array<LegendEntry, 7> LEGEND = {{
     {"PROPOSED", "PROPOSED BUILDING ENVELOPE", "scenario", {156, 172, 191}},
 }};
 
-inline constexpr std::array<Rgb, 3> BASELINE_RAMP = {{{235, 235, 235}, {216, 216, 216}, {158, 158, 158}}};
-inline constexpr std::array<Rgb, 3> SCENARIO_RAMP = {{{207, 215, 224}, {175, 191, 204}, {156, 172, 191}}};
-inline constexpr Rgb ADG_ENVELOPE_RGB = {192, 182, 214};
+// The ramps a source off the legend takes, by its role; the scenarios' skips the
+// ADG envelope's violet, which stands apart.
+inline constexpr std::array<Rgb, 3> BASELINE_RAMP = {LEGEND[0].colour, LEGEND[1].colour, LEGEND[2].colour};
+inline constexpr std::array<Rgb, 3> SCENARIO_RAMP = {LEGEND[3].colour, LEGEND[4].colour, LEGEND[6].colour};
+inline constexpr Rgb ADG_ENVELOPE_RGB = LEGEND[5].colour;
 
 inline constexpr int FIRST_SHADOW_PEN = 93;
 inline constexpr double FRAME_CHECK_TOLERANCE_M = 5.0;
@@ -71,8 +73,5 @@ std::string all_hours_layer_name(std::string_view day);
 std::string all_hours_combination_name(std::string_view day);
 // "{P} Shadow Diagram.Legend"
 std::string shared_layer_name();
-
-// Day-and-hour key to caption.
-std::map<std::string, std::string> instant_captions(const core::ShadowSeries& series);
 
 }  // namespace quembra::archicad
