@@ -28,11 +28,11 @@ using render::Point;
 constexpr double LINE_MM = 0.18;  // a line or contour drawn without a weight of its own
 constexpr double MARGIN_MM = 10.0;
 // A patterned fill's lines, and a dashed line's dashes and gaps, in millimetres of paper.
-constexpr double PATTERN_STEP_MM = 1.5;
+constexpr double PATTERN_STEP_MM = 1.5, PATTERN_LINE_MM = 0.35;
 constexpr double DASH_MM = 2.0, GAP_MM = 1.0;
 // Lettering of the title block and of the Drawings' titles, and where it stands, in millimetres of paper.
 constexpr double TITLE_TEXT_MM = 2.5, TITLE_INSET_MM = 5.0;
-constexpr double DRAWING_TITLE_DROP_MM = 2.0, DRAWING_TITLE_LINE_MM = 60.0;
+constexpr double DRAWING_TITLE_DROP_MM = 2.0;
 constexpr double LARGEST_PICTURE_MM = 3000.0;
 
 std::vector<Point> ring_of(const Json& list) {
@@ -173,6 +173,32 @@ struct Canvas {
     return d;
   }
 
+  // A dashed line as its dashes, each a segment of its own: librsvg draws a dash
+  // pattern of a few thousandths of a unit as a solid line.
+  std::string dashes(const std::vector<Point>& line, bool closed) {
+    const double dash = DASH_MM * unit, gap = GAP_MM * unit;
+    std::string d;
+    double along = 0;  // how far into the pattern's period the next point falls
+    const std::size_t n = closed ? line.size() : line.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point a = line[i], b = line[(i + 1) % line.size()];
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      if (bounds) bounds->add(a), bounds->add(b);
+      for (double t = 0; t < length && length > 0;) {
+        const bool on = along < dash;
+        const double step = std::min(length - t, on ? dash - along : dash + gap - along);
+        if (on) {
+          const double t0 = t / length, t1 = (t + step) / length;
+          d += fmt::format("M{:.6g},{:.6g} L{:.6g},{:.6g} ", a.x + (b.x - a.x) * t0, -(a.y + (b.y - a.y) * t0),
+                           a.x + (b.x - a.x) * t1, -(a.y + (b.y - a.y) * t1));
+        }
+        t += step, along += step;
+        if (along >= dash + gap - 1e-12) along = 0;
+      }
+    }
+    return d;
+  }
+
   void zone(const Json& e) {
     const auto ring = ring_of(e.value("details", Json::object()).value("polygonOutline", Json::array()));
     if (ring.size() >= 3)
@@ -209,35 +235,43 @@ struct Canvas {
       const std::string back = attributes.background(r);
       out += fmt::format(
           "<pattern id=\"{}\" patternUnits=\"userSpaceOnUse\" width=\"{:.6g}\" height=\"{:.6g}\" "
-          "patternTransform=\"rotate(45)\">{}<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"{:.6g}\" stroke=\"{}\" "
-          "stroke-width=\"{:.6g}\"/></pattern>\n",
+          "patternTransform=\"rotate(45)\">{}<rect x=\"{:.6g}\" width=\"{:.6g}\" height=\"{:.6g}\" fill=\"{}\"/>"
+          "</pattern>\n",
           id, step, step,
           back == "none" ? std::string()
                          : fmt::format("<rect width=\"{:.6g}\" height=\"{:.6g}\" fill=\"{}\"/>", step, step, back),
-          step, colour, LINE_MM * unit);
+          (step - PATTERN_LINE_MM * unit) / 2, PATTERN_LINE_MM * unit, step, colour);
       colour = "url(#" + id + ")";
     }
     const long long contour = whole(r, {"contourPen", "contourPenIndex"}, 0);
     const std::string stroke = contour > 0 ? attributes.pen(contour) : std::string("none");
     const double weight = number(r, "penWeight", LINE_MM) * unit;
-    const bool dashes = contour > 0 && attributes.dashed(whole(r, {"lineTypeIndex", "contourLineTypeIndex"}, -1));
+    const bool dashed = contour > 0 && attributes.dashed(whole(r, {"lineTypeIndex", "contourLineTypeIndex"}, -1));
     out += fmt::format(
-        "<path class=\"hatch\" d=\"{}\" fill=\"{}\"{} fill-rule=\"evenodd\" stroke=\"{}\" "
-        "stroke-width=\"{:.6g}\"{}/>\n",
-        path(rings), colour, wash ? " fill-opacity=\"0.5\"" : "", stroke, weight,
-        dashes ? fmt::format(" stroke-dasharray=\"{:.6g} {:.6g}\"", DASH_MM * unit, GAP_MM * unit) : "");
+        "<path class=\"hatch\" d=\"{}\" fill=\"{}\"{} fill-rule=\"evenodd\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n",
+        path(rings), colour, wash ? " fill-opacity=\"0.5\"" : "", dashed ? "none" : stroke, weight);
+    if (dashed) {
+      std::string d;
+      for (const auto& ring : rings)
+        if (ring.size() >= 3) d += dashes(ring, true);
+      out += fmt::format("<path class=\"contour\" d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n", d,
+                         stroke, weight);
+    }
   }
 
   void polyline(const Json& r) {
     const auto line = ring_of(r.value("coordinates", Json::array()));
     if (line.size() < 2) return;
     const double weight = number(r, "penWeightMm", LINE_MM) * unit;
+    const std::string pen = attributes.pen(whole(r, {"linePenIndex", "penIndex", "pen"}, 1));
+    if (attributes.dashed(whole(r, {"lineTypeIndex"}, -1))) {
+      out += fmt::format("<path class=\"polyline\" d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n",
+                         dashes(line, false), pen, weight);
+      return;
+    }
     out += fmt::format(
-        "<polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"{}/>\n",
-        points(line), attributes.pen(whole(r, {"linePenIndex", "penIndex", "pen"}, 1)), weight,
-        attributes.dashed(whole(r, {"lineTypeIndex"}, -1))
-            ? fmt::format(" stroke-dasharray=\"{:.6g} {:.6g}\"", DASH_MM * unit, GAP_MM * unit)
-            : "");
+        "<polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n",
+        points(line), pen, weight);
   }
 
   // Lettering in a monospaced face, whose advance is the 0.6 of a height the
@@ -473,25 +507,20 @@ void title_block(const Json& project, const Json& db, const Page& page, Canvas& 
   }
 }
 
-// A placed Drawing's title, as the Drawing tool's default title stands: its name
-// and scale on a line just under the frame's lower-left corner.
+// Under the title's text, a line as long as the frame is wide, up to this much.
+constexpr double DRAWING_TITLE_LINE_MM = 60.0;
+
 void drawing_title(const Json& e, Canvas& canvas) {
-  const Json& frame = e["frame"];
+  const Json text = drawing_title_text(e);
+  const Json& at = text["request"]["coordinate"];
   Bounds b;
-  for (const auto& c : render::frame_corners(frame)) b.add(c);
-  const double ratio = number(frame, "shownRatio", 1.0);
-  const double scale = ratio > 0 ? number(frame, "drawingScale", 100.0) / ratio : 0;
-  const std::string name = render::member(e, "details").is_object() ? e["details"].value("customName", std::string())
-                                                                    : std::string();
-  const double y = b.bottom - DRAWING_TITLE_DROP_MM / 1000;
+  for (const auto& c : render::frame_corners(e["frame"])) b.add(c);
+  const double x = number(at, "x"), y = number(at, "y") + TITLE_TEXT_MM / 1000 + 0.001;
   canvas.out += fmt::format(
       "<line class=\"drawing-title\" x1=\"{:.6g}\" y1=\"{:.6g}\" x2=\"{:.6g}\" y2=\"{:.6g}\" stroke=\"#000000\" "
-      "stroke-width=\"{:.6g}\"/>\n",
-      b.left, -(y + 0.001), b.left + std::min(b.right - b.left, DRAWING_TITLE_LINE_MM / 1000), -(y + 0.001),
-      0.25 / 1000);
-  canvas.element(page_text(b.left, y - TITLE_TEXT_MM / 1000,
-                           (name.empty() ? std::string() : name + "  ") + fmt::format("1:{:.0f}", scale),
-                           TITLE_TEXT_MM));
+      "stroke-width=\"0.00025\"/>\n",
+      x, -y, x + std::min(b.right - b.left, DRAWING_TITLE_LINE_MM / 1000), -y);
+  canvas.element(text);
 }
 
 std::string layout_svg(const Json& project, const Json& db) {
@@ -534,6 +563,24 @@ std::string layout_svg(const Json& project, const Json& db) {
 }
 
 }  // namespace
+
+// As the Drawing tool's default title stands: the Drawing's name and the scale it
+// prints at, just under the frame's lower-left corner.
+Json drawing_title_text(const Json& drawing) {
+  const Json& frame = render::member(drawing, "frame");
+  Bounds b;
+  for (const auto& c : render::frame_corners(frame)) b.add(c);
+  const double ratio = number(frame, "shownRatio", 1.0);
+  const double scale = ratio > 0 ? number(frame, "drawingScale", 100.0) / ratio : 0;
+  const Json& details = render::member(drawing, "details");
+  const std::string name = details.is_object() && details.contains("customName") && details["customName"].is_string()
+                               ? details["customName"].get<std::string>()
+                               : std::string();
+  return page_text(b.left, b.bottom - (DRAWING_TITLE_DROP_MM + TITLE_TEXT_MM) / 1000,
+                   (name.empty() ? std::string() : name + "  ") + fmt::format("1:{:.0f}", scale), TITLE_TEXT_MM);
+}
+
+std::string fill_colour(const Json& project, const Json& request) { return Attributes(project).paint(request).first; }
 
 // The layers hidden under a combination (by GUID or name), else as the project's layers stand.
 std::set<long long> hidden_layers(const Json& project, std::string_view combination) {

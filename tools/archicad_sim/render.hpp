@@ -36,6 +36,14 @@ std::string render_axonometric(const nlohmann::json& project, double azimuth_deg
 // is not there or not drawn.
 std::optional<std::string> render_database(const nlohmann::json& project, std::string_view database);
 
+// The Text a placed Drawing's title shows on its layout: its name and the scale
+// it prints at, under its frame.
+nlohmann::json drawing_title_text(const nlohmann::json& drawing);
+
+// The colour a fill request is painted in, "#rrggbb" ("none" for an empty fill
+// without a background): its own colours, else its pens', as the render paints it.
+std::string fill_colour(const nlohmann::json& project, const nlohmann::json& request);
+
 // The layer indices hidden under a layer combination named by GUID or name, else
 // (an empty or unknown name) as the project's layers stand.
 std::set<long long> hidden_layers(const nlohmann::json& project, std::string_view combination);

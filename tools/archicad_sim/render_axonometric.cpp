@@ -78,6 +78,7 @@ struct Body {
   bool wall;
   std::string material;  // GUID, or empty
   bool glass = false;
+  const Json* element = nullptr;
 };
 
 // Every solid body on a shown layer (with `with_glass`, the windows and doors
@@ -85,7 +86,7 @@ struct Body {
 // from its box.
 std::vector<Body> bodies(const Json& project, const std::set<long long>& hidden, bool with_glass = false) {
   std::vector<Body> out;
-  for (const auto& e : project.value("elements", Json::array())) {
+  for (const auto& e : render::member(project, "elements")) {
     const std::string type = e.value("type", "");
     if (!(casts(type) || (with_glass && glazed(type))) || e.contains("database") ||
         hidden.contains(e.value("layer", 0LL)))
@@ -109,7 +110,7 @@ std::vector<Body> bodies(const Json& project, const std::set<long long>& hidden,
       z0 = b[2], z1 = b[5];
       foot = {P3{b[0], b[1], 0}, P3{b[3], b[1], 0}, P3{b[3], b[4], 0}, P3{b[0], b[4], 0}};
     }
-    Body body{{}, type == "Wall", d.value("buildingMaterialId", Json::object()).value("guid", ""), glazed(type)};
+    Body body{{}, type == "Wall", d.value("buildingMaterialId", Json::object()).value("guid", ""), glazed(type), &e};
     for (std::size_t i = 0; i < 4; ++i) {
       body.corners[i] = {foot[i][0], foot[i][1], z0};
       body.corners[i + 4] = {foot[i][0], foot[i][1], z1};
@@ -161,6 +162,22 @@ std::vector<std::vector<render::Point>> ground_shadows(const std::vector<Body>& 
   return out;
 }
 
+double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The eye stands at the azimuth (anticlockwise from +X) and altitude; looking
+// straight down it sees the plan, north up. Towards the eye, then the picture's right and up.
+std::array<P3, 3> eye_basis(double azimuth_deg, double altitude_deg) {
+  const double deg = std::acos(-1.0) / 180, az = azimuth_deg * deg, alt = altitude_deg * deg;
+  const bool overhead = altitude_deg > render::OVERHEAD_DEG;
+  const P3 eye{std::cos(az) * std::cos(alt), std::sin(az) * std::cos(alt), std::sin(alt)};
+  const P3 right = overhead ? P3{1.0, 0.0, 0.0} : P3{-std::sin(az), std::cos(az), 0.0};
+  // up = eye x right
+  const P3 up = overhead ? P3{0.0, 1.0, 0.0}
+                         : P3{eye[1] * right[2] - eye[2] * right[1], eye[2] * right[0] - eye[0] * right[2],
+                              eye[0] * right[1] - eye[1] * right[0]};
+  return {eye, right, up};
+}
+
 struct Face {
   double box_depth;  // of its wall's centre: boxes are painted whole, far ones first
   double depth;
@@ -178,21 +195,8 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
     for (const auto& layer : project.value("layers", Json::array()))
       if (layer.value("isHidden", false)) hidden.insert(layer.value("index", 0LL));
   const auto colours = material_colours(project);
-  // The eye stands at the azimuth (anticlockwise from +X) and altitude; looking
-  // straight down it sees the plan, north up.
-  const double deg = std::acos(-1.0) / 180, az = azimuth_deg * deg, alt = altitude_deg * deg;
-  const bool overhead = altitude_deg > 89.9;
-  const std::array<double, 3> eye{std::cos(az) * std::cos(alt), std::sin(az) * std::cos(alt), std::sin(alt)};
-  const std::array<double, 3> right = overhead ? std::array{1.0, 0.0, 0.0}
-                                               : std::array{-std::sin(az), std::cos(az), 0.0};
-  // up = eye x right
-  const std::array<double, 3> up = overhead ? std::array{0.0, 1.0, 0.0}
-                                            : std::array{eye[1] * right[2] - eye[2] * right[1],
-                                                         eye[2] * right[0] - eye[0] * right[2],
-                                                         eye[0] * right[1] - eye[1] * right[0]};
-  const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-  };
+  const auto [eye, right, up] = eye_basis(azimuth_deg, altitude_deg);
+  const bool overhead = altitude_deg > OVERHEAD_DEG;
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
   std::vector<Face> faces;
   for (const auto& e : project.value("elements", Json::array())) {
@@ -336,6 +340,18 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
         "  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"{}\" stroke-width=\"0.02\" "
         "stroke-linejoin=\"round\"/>\n",
         face.points, face.colour, face.colour);
+  return out;
+}
+
+std::vector<render::ShownBody> render::document_bodies(const Json& project, double azimuth_deg, double altitude_deg,
+                                                       const std::set<long long>& hidden) {
+  const auto [eye, right, up] = eye_basis(azimuth_deg, altitude_deg);
+  std::vector<ShownBody> out;
+  for (const Body& body : bodies(project, hidden, altitude_deg <= OVERHEAD_DEG)) {
+    ShownBody shown{body.element, {}};
+    for (const P3& q : body.corners) shown.extent.add({dot(q, right), dot(q, up)});
+    out.push_back(shown);
+  }
   return out;
 }
 
