@@ -177,12 +177,7 @@ void check_fixture(const Json& f, const std::string& file) {
   for (const auto& g : c.member(f, "(top)", "selection", T::array))
     if (!g.is_string() || !element_guids.count(g.get<std::string>()))
       c.fail("selection", "names an element the fixture does not hold");
-  if (f.contains("fillToolDefault")) {
-    const long long index = c.member(f, "(top)", "fillToolDefault", T::number_integer).get<long long>();
-    bool known = false;
-    for (const auto& fill : f.value("fills", Json::array())) known = known || fill.value("index", -1LL) == index;
-    if (!known) c.fail("fillToolDefault", "names no fill type of the fixture's \"fills\"");
-  }
+  if (f.contains("fillToolDefault")) c.member(f, "(top)", "fillToolDefault", T::number_integer);
 }
 
 Json load_fixture(const std::filesystem::path& path) {

@@ -580,6 +580,16 @@ Json drawing_title_text(const Json& drawing) {
                    (name.empty() ? std::string() : name + "  ") + fmt::format("1:{:.0f}", scale), TITLE_TEXT_MM);
 }
 
+std::array<double, 4> document_extent(const Json& project, const Json& document, std::string_view combination) {
+  const Attributes attributes(project);
+  const auto sun = document_sun(project, document, attributes);
+  const std::set<long long> hidden = hidden_layers(project, combination);
+  const auto faces = render::axonometric_faces(project, number(document, "viewAzimuth", 225.0),
+                                               number(document, "viewAltitude", 30.0), sun ? &*sun : nullptr, &hidden);
+  // The faces are drawn y down.
+  return {faces.drawn.left, -faces.drawn.top, faces.drawn.right, -faces.drawn.bottom};
+}
+
 std::string fill_colour(const Json& project, const Json& request) { return Attributes(project).paint(request).first; }
 
 // The layers hidden under a combination (by GUID or name), else as the project's layers stand.

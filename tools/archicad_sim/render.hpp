@@ -40,6 +40,12 @@ std::optional<std::string> render_database(const nlohmann::json& project, std::s
 // it prints at, under its frame.
 nlohmann::json drawing_title_text(const nlohmann::json& drawing);
 
+// What a 3D Document shows under a layer combination (by GUID or name), its
+// shadows included, as (xMin, yMin, xMax, yMax) in the Document's own metres: the
+// projection's right and up, the project origin at zero.
+std::array<double, 4> document_extent(const nlohmann::json& project, const nlohmann::json& document,
+                                      std::string_view combination);
+
 // The colour a fill request is painted in, "#rrggbb" ("none" for an empty fill
 // without a background): its own colours, else its pens', as the render paints it.
 std::string fill_colour(const nlohmann::json& project, const nlohmann::json& request);
