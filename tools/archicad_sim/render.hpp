@@ -1,7 +1,8 @@
 // What Archicad would show of a database, drawn as SVG for a reviewer and for
 // the tests' checks: storeys and worksheets in model metres, layouts at their
-// page size with their Drawings' sources placed through each frame, 3D
-// Documents as the axonometric. Hidden layers are left out.
+// page size with their Drawings' sources placed through each frame and their
+// titles under it, 3D Documents as the axonometric at their Drawing's scale.
+// Hidden layers are left out.
 #pragma once
 
 #include <array>
