@@ -619,7 +619,7 @@ void add_legend_row(Json& project, const Json& paint) {
 }
 
 // Each plant is a fault a person sees that a check which does not look lets pass.
-TEST(DrawnChecks, FindALegendSwatchUnlikeTheFillItKeys) {
+TEST(DrawnChecks, FindAFillLikeNoSwatchOfItsSheetsLegend) {
   const testing::DrawnChecks pens{.legend_pens = true};
   Json like = sheet_project();
   add_legend_row(like, {{"fillPen", 5}, {"foregroundColour", {{"red", 0.0}, {"green", 0.6}, {"blue", 0.2}}}});
@@ -629,10 +629,22 @@ TEST(DrawnChecks, FindALegendSwatchUnlikeTheFillItKeys) {
   EXPECT_EQ(testing::drawn_report(near, pens), "") << "a pen a shade off reads as the same green";
   Json wrong = sheet_project();
   add_legend_row(wrong, {{"fillPen", 5}});
-  EXPECT_NE(testing::drawn_report(wrong, pens).find("the legend's swatch Hatch"), std::string::npos)
+  const std::string report = testing::drawn_report(wrong, pens);
+  EXPECT_NE(report.find("Sheet: \"Study\" Hatch  in #009933 is like no swatch of the legend (the nearest, Hatch  "
+                        "beside Text \"2 h\", is #ff0000"),
+            std::string::npos)
       << "the swatch in its red pen, where the sheet shows green:\n"
-      << testing::drawn_report(wrong, pens);
-  EXPECT_NE(testing::drawn_report(wrong, pens).find("beside Text \"2 h\" is #ff0000"), std::string::npos);
+      << report;
+  // A key to a band the sheet does not show is sound.
+  Json unused = like;
+  add_legend_row(unused, {{"fillPen", 5}});
+  unused["elements"].back()["request"]["coordinate"]["y"] = 0.49;
+  unused["elements"][unused["elements"].size() - 2]["request"]["coordinates"] = Json::array(
+      {{{"x", 0.6}, {"y", 0.49}},
+       {{"x", 0.606}, {"y", 0.49}},
+       {{"x", 0.606}, {"y", 0.496}},
+       {{"x", 0.6}, {"y", 0.496}}});
+  EXPECT_EQ(testing::drawn_report(unused, pens), "");
 }
 
 TEST(DrawnChecks, FindA3dDocumentAtAScaleItsFrameCannotHold) {

@@ -197,7 +197,9 @@ archicad::Lab lab_of_hex(const std::string& hex) {
   return archicad::lab_of(archicad::Rgb{byte(1), byte(3), byte(5)});
 }
 
-// Each legend swatch looks like one of the fills the sheet shows, those that are not swatches themselves.
+// On a sheet with a legend, each fill it shows looks like one of the legend's
+// swatches: a swatch in another pen leaves its fills unkeyed. (A swatch whose
+// band no fill shows is a sound key, so the check runs from the fills.)
 void legend_faults(const std::string& name, const std::vector<Shown>& fills, const std::vector<Shown>& texts,
                    std::vector<std::string>& faults) {
   std::vector<std::pair<const Shown*, const Shown*>> swatches;  // with its label
@@ -215,24 +217,25 @@ void legend_faults(const std::string& name, const std::vector<Shown>& fills, con
           break;
         }
       }
-    if (label) swatches.emplace_back(&f, label);
-    else if (f.colour.size() == 7) keyed.push_back(&f);
+    if (label && f.colour.size() == 7) swatches.emplace_back(&f, label);
+    else if (!label && f.colour.size() == 7) keyed.push_back(&f);
   }
-  if (keyed.empty()) return;
-  for (const auto& [swatch, label] : swatches) {
-    if (swatch->colour.size() != 7) continue;
-    const archicad::Lab lab = lab_of_hex(swatch->colour);
+  if (swatches.empty()) return;
+  std::set<std::string> told;
+  for (const Shown* f : keyed) {
+    if (!told.insert(f->colour).second) continue;
+    const archicad::Lab lab = lab_of_hex(f->colour);
     double nearest = INFINITY;
-    std::string like;
-    for (const Shown* f : keyed) {
-      const double d = archicad::delta_e_2000(lab, lab_of_hex(f->colour));
-      if (d < nearest) nearest = d, like = f->colour;
+    const Shown *like = nullptr, *label = nullptr;
+    for (const auto& [swatch, words] : swatches) {
+      const double d = archicad::delta_e_2000(lab, lab_of_hex(swatch->colour));
+      if (d < nearest) nearest = d, like = swatch, label = words;
     }
     if (nearest > LEGEND_DELTA_E)
       faults.push_back(
-          fmt::format("{}: the legend's swatch {} beside {} is {}, unlike every fill the sheet shows "
-                      "(the nearest {}, a CIEDE2000 difference of {:.0f})",
-                      name, swatch->what, label->what, swatch->colour, like, nearest));
+          fmt::format("{}: {} in {} is like no swatch of the legend (the nearest, {} beside {}, is {}: "
+                      "a CIEDE2000 difference of {:.0f})",
+                      name, f->what, f->colour, like->what, label->what, like->colour, nearest));
   }
 }
 

@@ -4,7 +4,7 @@
 // read, each Drawing's content (a 3D Document's model at the Drawing's scale)
 // inside its frame and its title on the page, a shrunk Drawing at a scale of the
 // series, a study's sheet showing none of another study's layers, and each
-// legend swatch in the colour of a fill the sheet shows.
+// fill of a sheet with a legend in the colour of one of its swatches.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,10 +26,11 @@ struct DrawnChecks {
   double least_text_mm = 0.0;  // when set, no text smaller on paper (LEGIBLE_MM, the ISO 3098 least height)
   bool series_scales = false;  // a Drawing shrunk to fit its frame stands at a scale of the standard series
   bool own_study = true;       // a study's sheet shows no element on a layer of another study
-  bool legend_pens = false;    // a legend's swatch looks like a fill the sheet shows (within LEGEND_DELTA_E)
+  bool legend_pens = false;    // with a legend, each fill shown looks like one of its swatches (within LEGEND_DELTA_E)
 };
 
-// The most a legend's swatch may differ from the fill it keys, in CIEDE2000: beyond it a person reads another colour.
+// The most a fill may differ from the legend's swatch that keys it, in CIEDE2000: beyond it a person reads another
+// colour.
 inline constexpr double LEGEND_DELTA_E = 10.0;
 
 // One line per fault found, naming the layout, the element and what is wrong; empty when none.
