@@ -177,6 +177,7 @@ void check_fixture(const Json& f, const std::string& file) {
   for (const auto& g : c.member(f, "(top)", "selection", T::array))
     if (!g.is_string() || !element_guids.count(g.get<std::string>()))
       c.fail("selection", "names an element the fixture does not hold");
+  if (f.contains("fillToolDefault")) c.member(f, "(top)", "fillToolDefault", T::number_integer);
 }
 
 Json load_fixture(const std::filesystem::path& path) {

@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
   f["fills"] = {{{"index", 1}, {"guid", guid(2, 11)}, {"name", "Empty Fill"}},
                 {{"index", 2}, {"guid", guid(2, 12)}, {"name", "Solid Fill"}},
                 {{"index", 3}, {"guid", guid(2, 13)}, {"name", "50 %"}}};
+  // The office last set the Fill tool to solid: a fill naming no type takes it.
+  f["fillToolDefault"] = 2;
   f["lineTypes"] = {{{"index", 1}, {"guid", guid(2, 21)}, {"name", "Solid Line"}},
                     {{"index", 2}, {"guid", guid(2, 22)}, {"name", "Dashed"}}};
   f["penTables"] = {{{"index", 1},

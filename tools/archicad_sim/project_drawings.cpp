@@ -20,7 +20,8 @@ namespace quembra::archicad_sim {
 namespace {
 
 constexpr double DEG = std::numbers::pi / 180.0;
-constexpr double DEFAULT_ZOOM_M = 40.0;  // a View never zoomed shows this much
+constexpr double DEFAULT_ZOOM_M = 40.0;    // a View never zoomed shows this much
+constexpr double DOCUMENT_CLEAR_MM = 2.0;  // between a 3D Document's content and its Drawing's frame, on paper
 
 std::string file_safe(const std::string& name) {
   std::string out;
@@ -48,8 +49,15 @@ Json Project::create_drawings(const Json& p) {
     }
     const Json settings = f_["viewSettings"].value(view, Json::object());
     const double scale = settings.value("drawingScale", 200.0);
-    const Json zoom = settings.value(
-        "zoom", Json{{"xMin", 0.0}, {"yMin", 0.0}, {"xMax", DEFAULT_ZOOM_M}, {"yMax", DEFAULT_ZOOM_M}});
+    Json zoom = settings.value("zoom",
+                               Json{{"xMin", 0.0}, {"yMin", 0.0}, {"xMax", DEFAULT_ZOOM_M}, {"yMax", DEFAULT_ZOOM_M}});
+    // A 3D Document's Drawing takes in the whole Document, a little clear of its frame.
+    const Json* viewed = database(node(view)->value("database", ""));
+    if (!settings.contains("zoom") && viewed && (*viewed)["windowType"] == "DocumentFrom3D") {
+      const auto [x0, y0, x1, y1] = document_extent(f_, *viewed, settings.value("layerCombination", ""));
+      const double pad = DOCUMENT_CLEAR_MM / 1000.0 * scale;
+      zoom = {{"xMin", x0 - pad}, {"yMin", y0 - pad}, {"xMax", x1 + pad}, {"yMax", y1 + pad}};
+    }
     const double tool_angle = f_.contains("drawingToolAngle")
                                   ? f_["drawingToolAngle"].get<double>()
                                   : (f_["location"].is_object() ? f_["location"].value("north", 0.0) / DEG : 0.0);

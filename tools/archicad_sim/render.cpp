@@ -27,6 +27,12 @@ using render::Point;
 
 constexpr double LINE_MM = 0.18;  // a line or contour drawn without a weight of its own
 constexpr double MARGIN_MM = 10.0;
+// A patterned fill's lines, and a dashed line's dashes and gaps, in millimetres of paper.
+constexpr double PATTERN_STEP_MM = 1.5, PATTERN_LINE_MM = 0.35;
+constexpr double DASH_MM = 2.0, GAP_MM = 1.0;
+// Lettering of the title block and of the Drawings' titles, and where it stands, in millimetres of paper.
+constexpr double TITLE_TEXT_MM = 2.5, TITLE_INSET_MM = 5.0;
+constexpr double DRAWING_TITLE_DROP_MM = 2.0;
 constexpr double LARGEST_PICTURE_MM = 3000.0;
 
 std::vector<Point> ring_of(const Json& list) {
@@ -67,6 +73,8 @@ long long whole(const Json& j, std::initializer_list<const char*> keys, long lon
 // The project's attributes a drawing needs: pens, fill types and line types by index.
 struct Attributes {
   std::map<long long, std::string> pens, fills, lines;
+  std::map<std::string, long long> fill_guids;
+  long long tool_fill = -1;  // the Fill tool's own fill, for a fill that names none
 
   explicit Attributes(const Json& project) {
     for (const auto& table : project.value("penTables", Json::array())) {
@@ -74,8 +82,13 @@ struct Attributes {
       for (const auto& pen : table.value("pens", Json::array()))
         pens[pen.value("index", 0LL)] = hex(pen.value("color", Json::object()));
     }
-    for (const auto& f : project.value("fills", Json::array())) fills[f.value("index", 0LL)] = f.value("name", "");
+    for (const auto& f : project.value("fills", Json::array())) {
+      fills[f.value("index", 0LL)] = f.value("name", "");
+      fill_guids[f.value("guid", "")] = f.value("index", 0LL);
+    }
     for (const auto& l : project.value("lineTypes", Json::array())) lines[l.value("index", 0LL)] = l.value("name", "");
+    // Without a default set, the tool stands on the first fill type of the project's list.
+    tool_fill = whole(project, {"fillToolDefault"}, fills.empty() ? -1 : fills.begin()->first);
   }
   std::string pen(long long index) const {
     const auto it = pens.find(index);
@@ -85,19 +98,40 @@ struct Attributes {
     const auto it = fills.find(index);
     return it == fills.end() ? std::string() : it->second;
   }
+  // The fill type a request asks for: by index (the add-on), by attribute id (Tapir), else the tool's.
+  long long fill_of(const Json& r) const {
+    if (r.is_object() && r.contains("fillIndex")) return whole(r, {"fillIndex"}, -1);
+    const Json& id = render::member(r, "fillId");
+    if (id.is_object() && id.contains("guid") && id["guid"].is_string()) {
+      const auto it = fill_guids.find(id["guid"].get<std::string>());
+      return it == fill_guids.end() ? -1 : it->second;
+    }
+    return tool_fill;
+  }
+  // How a fill type covers its area: all in its foreground, only its background,
+  // half its foreground (a "%" wash), or a pattern of foreground lines.
+  enum class Cover { solid, empty, wash, pattern };
+  Cover cover(const Json& r) const {
+    const std::string type = fill_name(fill_of(r));
+    if (type.find("Empty") != std::string::npos) return Cover::empty;
+    if (type.find('%') != std::string::npos) return Cover::wash;
+    if (type.empty() || type.find("Solid") != std::string::npos) return Cover::solid;
+    return Cover::pattern;
+  }
+  std::string background(const Json& r) const {
+    return r.contains("backgroundColour") ? hex(r["backgroundColour"])
+           : r.contains("backgroundPen") || r.contains("fillBackgroundPenIndex")
+               ? pen(whole(r, {"backgroundPen", "fillBackgroundPenIndex"}, 0))
+               : std::string("none");
+  }
+  std::string foreground(const Json& r) const {
+    return r.contains("foregroundColour") ? hex(r["foregroundColour"]) : pen(whole(r, {"fillPen", "fillPenIndex"}, 0));
+  }
   // A fill's colour, in its own colours where the request gives them, else in its
   // pens' ("none" for an empty fill without a background), and whether it is a "%" wash.
   std::pair<std::string, bool> paint(const Json& r) const {
-    const std::string type = fill_name(whole(r, {"fillIndex"}, -1));
-    const bool wash = type.find('%') != std::string::npos;
-    if (type.find("Empty") != std::string::npos)
-      return {r.contains("backgroundColour") ? hex(r["backgroundColour"])
-              : r.contains("backgroundPen") || r.contains("fillBackgroundPenIndex")
-                  ? pen(whole(r, {"backgroundPen", "fillBackgroundPenIndex"}, 0))
-                  : std::string("none"),
-              wash};
-    return {r.contains("foregroundColour") ? hex(r["foregroundColour"]) : pen(whole(r, {"fillPen", "fillPenIndex"}, 0)),
-            wash};
+    const Cover c = cover(r);
+    return {c == Cover::empty ? background(r) : foreground(r), c == Cover::wash};
   }
   bool dashed(long long index) const {
     const auto it = lines.find(index);
@@ -115,6 +149,8 @@ struct Canvas {
   double unit;
   Bounds* bounds;
   std::string out;
+  int patterns = 0;
+  std::string tag;  // set apart the pattern ids of each Drawing's canvas on one page
 
   std::string points(const std::vector<Point>& ring) {
     std::string s;
@@ -133,6 +169,32 @@ struct Canvas {
         d += fmt::format("{}{:.6g},{:.6g} ", i == 0 ? "M" : "L", ring[i].x, -ring[i].y);
       }
       d += "Z ";
+    }
+    return d;
+  }
+
+  // A dashed line as its dashes, each a segment of its own: librsvg draws a dash
+  // pattern of a few thousandths of a unit as a solid line.
+  std::string dashes(const std::vector<Point>& line, bool closed) {
+    const double dash = DASH_MM * unit, gap = GAP_MM * unit;
+    std::string d;
+    double along = 0;  // how far into the pattern's period the next point falls
+    const std::size_t n = closed ? line.size() : line.size() - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point a = line[i], b = line[(i + 1) % line.size()];
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      if (bounds) bounds->add(a), bounds->add(b);
+      for (double t = 0; t < length && length > 0;) {
+        const bool on = along < dash;
+        const double step = std::min(length - t, on ? dash - along : dash + gap - along);
+        if (on) {
+          const double t0 = t / length, t1 = (t + step) / length;
+          d += fmt::format("M{:.6g},{:.6g} L{:.6g},{:.6g} ", a.x + (b.x - a.x) * t0, -(a.y + (b.y - a.y) * t0),
+                           a.x + (b.x - a.x) * t1, -(a.y + (b.y - a.y) * t1));
+        }
+        t += step, along += step;
+        if (along >= dash + gap - 1e-12) along = 0;
+      }
     }
     return d;
   }
@@ -158,30 +220,58 @@ struct Canvas {
         points({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}), 0.13 * unit);
   }
 
-  // A fill in its own colours where the request gives them, else in its pens'.
+  // A fill in its own colours where the request gives them, else in its pens';
+  // a patterned fill as its lines over its background, a dashed contour dashed.
   void hatch(const Json& r) {
     std::vector<std::vector<Point>> rings;
     if (r.contains("contours"))
       for (const auto& c : r["contours"]) rings.push_back(ring_of(c.value("points", Json::array())));
     else rings.push_back(ring_of(r.value("coordinates", Json::array())));
     if (rings.empty() || rings[0].size() < 3) return;
-    const auto [colour, wash] = attributes.paint(r);
+    auto [colour, wash] = attributes.paint(r);
+    if (attributes.cover(r) == Attributes::Cover::pattern) {
+      const std::string id = fmt::format("{}pattern{}", tag, patterns++);
+      const double step = PATTERN_STEP_MM * unit;
+      const std::string back = attributes.background(r);
+      out += fmt::format(
+          "<pattern id=\"{}\" patternUnits=\"userSpaceOnUse\" width=\"{:.6g}\" height=\"{:.6g}\" "
+          "patternTransform=\"rotate(45)\">{}<rect x=\"{:.6g}\" width=\"{:.6g}\" height=\"{:.6g}\" fill=\"{}\"/>"
+          "</pattern>\n",
+          id, step, step,
+          back == "none" ? std::string()
+                         : fmt::format("<rect width=\"{:.6g}\" height=\"{:.6g}\" fill=\"{}\"/>", step, step, back),
+          (step - PATTERN_LINE_MM * unit) / 2, PATTERN_LINE_MM * unit, step, colour);
+      colour = "url(#" + id + ")";
+    }
     const long long contour = whole(r, {"contourPen", "contourPenIndex"}, 0);
     const std::string stroke = contour > 0 ? attributes.pen(contour) : std::string("none");
+    const double weight = number(r, "penWeight", LINE_MM) * unit;
+    const bool dashed = contour > 0 && attributes.dashed(whole(r, {"lineTypeIndex", "contourLineTypeIndex"}, -1));
     out += fmt::format(
         "<path class=\"hatch\" d=\"{}\" fill=\"{}\"{} fill-rule=\"evenodd\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n",
-        path(rings), colour, wash ? " fill-opacity=\"0.5\"" : "", stroke, number(r, "penWeight", LINE_MM) * unit);
+        path(rings), colour, wash ? " fill-opacity=\"0.5\"" : "", dashed ? "none" : stroke, weight);
+    if (dashed) {
+      std::string d;
+      for (const auto& ring : rings)
+        if (ring.size() >= 3) d += dashes(ring, true);
+      out += fmt::format("<path class=\"contour\" d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n", d,
+                         stroke, weight);
+    }
   }
 
   void polyline(const Json& r) {
     const auto line = ring_of(r.value("coordinates", Json::array()));
     if (line.size() < 2) return;
     const double weight = number(r, "penWeightMm", LINE_MM) * unit;
+    const std::string pen = attributes.pen(whole(r, {"linePenIndex", "penIndex", "pen"}, 1));
+    if (attributes.dashed(whole(r, {"lineTypeIndex"}, -1))) {
+      out += fmt::format("<path class=\"polyline\" d=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n",
+                         dashes(line, false), pen, weight);
+      return;
+    }
     out += fmt::format(
-        "<polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"{}/>\n",
-        points(line), attributes.pen(whole(r, {"linePenIndex", "penIndex", "pen"}, 1)), weight,
-        attributes.dashed(whole(r, {"lineTypeIndex"}, -1)) ? fmt::format(" stroke-dasharray=\"{:.6g}\"", 2 * unit)
-                                                           : "");
+        "<polyline class=\"polyline\" points=\"{}\" fill=\"none\" stroke=\"{}\" stroke-width=\"{:.6g}\"/>\n",
+        points(line), pen, weight);
   }
 
   // Lettering in a monospaced face, whose advance is the 0.6 of a height the
@@ -341,9 +431,6 @@ double worksheet_scale(const Json& project, const std::string& guid) {
   return OWN_SCALE;
 }
 
-// A 3D Document seen from higher than this is the plan, north up, drawn to scale as a storey is.
-constexpr double OVERHEAD_DEG = 89.9;
-
 // A source drawn in model metres, y down, through the frame's map and clipped by it.
 std::string in_frame(const Json& frame, int serial, const std::string& body) {
   const auto [a, b, c, d, tx, ty] = render::frame_matrix(frame);
@@ -368,6 +455,7 @@ std::string placed_drawing(const Json& project, const Attributes& attributes, co
   const Json settings = project.value("viewSettings", Json::object()).value(view, Json::object());
   const double scale = number(frame, "drawingScale", 100.0);
   Canvas canvas{attributes, hidden_layers(project, settings.value("layerCombination", "")), scale / 1000.0};
+  canvas.tag = fmt::format("d{}-", serial);
   const bool document = source && source->value("windowType", "") == "DocumentFrom3D";
   const double altitude = document ? number(*source, "viewAltitude", 30.0) : 0.0;
   if (document) {
@@ -375,24 +463,64 @@ std::string placed_drawing(const Json& project, const Attributes& attributes, co
     const auto sun = document_sun(project, *source, attributes);
     const auto faces = render::axonometric_faces(project, number(*source, "viewAzimuth", 225.0), altitude,
                                                  sun ? &*sun : nullptr, &canvas.hidden);
-    if (altitude > OVERHEAD_DEG) return out + in_frame(frame, serial, faces.body) + outline;
-    // Any other eye: the axonometric fitted to the frame.
-    Bounds b;
-    for (const auto& c : corners) b.add(c);
-    const double k = std::min((b.right - b.left) / std::max(faces.bounds.right - faces.bounds.left, 1e-9),
-                              (b.top - b.bottom) / std::max(faces.bounds.top - faces.bounds.bottom, 1e-9));
-    out += fmt::format(
-        "<g clip-path=\"url(#frame{})\"><g transform=\"translate({:.6g},{:.6g}) scale({:.6g}) "
-        "translate({:.6g},{:.6g})\">\n"
-        "{}</g></g>\n",
-        serial, (b.left + b.right) / 2, -(b.bottom + b.top) / 2, k, -(faces.bounds.left + faces.bounds.right) / 2,
-        -(faces.bounds.bottom + faces.bounds.top) / 2, faces.body);
+    // Archicad prints a 3D Document at its Drawing's scale as it prints a plan: the
+    // projection of the project origin is the model origin, whatever the eye.
+    out += in_frame(frame, serial, faces.body);
   } else if (source) {
     const bool sheet = source->value("windowType", "") == "Worksheet";
     draw_source(project, sheet ? source : nullptr, source->value("storey", 0LL), canvas);
     out += in_frame(frame, serial, canvas.out);
   }
   return out + outline;
+}
+
+// A text on the page in metres of paper, as Archicad's autotexts stand.
+Json page_text(double x, double y, const std::string& words, double height_mm) {
+  return {{"type", "Text"},
+          {"request",
+           {{"coordinate", {{"x", x}, {"y", y}}},
+            {"text", words},
+            {"anchor", "LeftBottom"},
+            {"paperHeightMm", height_mm}}}};
+}
+
+struct Page {
+  double w, h, right, top, bottom;
+};
+
+// The master's title block: the project's name, and the layout's name and number
+// as its autotexts fill them, at the foot of the strip right of the margins.
+void title_block(const Json& project, const Json& db, const Page& page, Canvas& canvas) {
+  const double x = page.w - page.right - TITLE_BLOCK_ROOM_MM / 1000 + TITLE_INSET_MM / 1000;
+  double y = page.bottom + TITLE_INSET_MM / 1000;
+  const std::string number = db.value("number", "");
+  std::vector<std::pair<std::string, double>> lines;
+  if (!number.empty()) lines.emplace_back(number, TITLE_TEXT_MM);
+  lines.emplace_back(db.value("name", ""), TITLE_TEXT_MM);
+  const std::string name = render::member(project, "project").is_object()
+                               ? project["project"].value("name", std::string())
+                               : std::string();
+  if (!name.empty()) lines.emplace_back(name, TITLE_TEXT_MM);
+  for (const auto& [words, height] : lines) {
+    canvas.element(page_text(x, y, words, height));
+    y += height * TEXT_LINE_PITCH / 1000;
+  }
+}
+
+// Under the title's text, a line as long as the frame is wide, up to this much.
+constexpr double DRAWING_TITLE_LINE_MM = 60.0;
+
+void drawing_title(const Json& e, Canvas& canvas) {
+  const Json text = drawing_title_text(e);
+  const Json& at = text["request"]["coordinate"];
+  Bounds b;
+  for (const auto& c : render::frame_corners(e["frame"])) b.add(c);
+  const double x = number(at, "x"), y = number(at, "y") + TITLE_TEXT_MM / 1000 + 0.001;
+  canvas.out += fmt::format(
+      "<line class=\"drawing-title\" x1=\"{:.6g}\" y1=\"{:.6g}\" x2=\"{:.6g}\" y2=\"{:.6g}\" stroke=\"#000000\" "
+      "stroke-width=\"0.00025\"/>\n",
+      x, -y, x + std::min(b.right - b.left, DRAWING_TITLE_LINE_MM / 1000), -y);
+  canvas.element(text);
 }
 
 std::string layout_svg(const Json& project, const Json& db) {
@@ -413,6 +541,12 @@ std::string layout_svg(const Json& project, const Json& db) {
       w * 1000, h * 1000, -h, w, h, escaped(db.value("name", "")), -h, w, h, left, -(h - top), w - left - right,
       h - top - bottom, w - right - block, -(h - top), block, h - top - bottom);
   Canvas canvas{attributes, hidden_layers(project, db.value("layerCombination", "")), 0.001};
+  // Under the layout's own elements, its master's, and the master's title block.
+  const std::string master = db.value("master", "");
+  if (!master.empty())
+    for (const auto& e : render::member(project, "elements"))
+      if (e.value("database", "") == master) canvas.element(e);
+  if (db.value("windowType", "") == "Layout") title_block(project, db, {w, h, right, top, bottom}, canvas);
   int serial = 0;
   for (const auto& e : project.value("elements", Json::array())) {
     if (e.value("database", "") != db.value("guid", "")) continue;
@@ -420,6 +554,7 @@ std::string layout_svg(const Json& project, const Json& db) {
         !e.value("request", Json::object()).contains("box")) {
       if (canvas.hidden.count(e.value("layer", 0LL))) continue;
       canvas.out += placed_drawing(project, attributes, e, serial++);
+      drawing_title(e, canvas);
     } else {
       canvas.element(e);
     }
@@ -428,6 +563,34 @@ std::string layout_svg(const Json& project, const Json& db) {
 }
 
 }  // namespace
+
+// As the Drawing tool's default title stands: the Drawing's name and the scale it
+// prints at, just under the frame's lower-left corner.
+Json drawing_title_text(const Json& drawing) {
+  const Json& frame = render::member(drawing, "frame");
+  Bounds b;
+  for (const auto& c : render::frame_corners(frame)) b.add(c);
+  const double ratio = number(frame, "shownRatio", 1.0);
+  const double scale = ratio > 0 ? number(frame, "drawingScale", 100.0) / ratio : 0;
+  const Json& details = render::member(drawing, "details");
+  const std::string name = details.is_object() && details.contains("customName") && details["customName"].is_string()
+                               ? details["customName"].get<std::string>()
+                               : std::string();
+  return page_text(b.left, b.bottom - (DRAWING_TITLE_DROP_MM + TITLE_TEXT_MM) / 1000,
+                   (name.empty() ? std::string() : name + "  ") + fmt::format("1:{:.0f}", scale), TITLE_TEXT_MM);
+}
+
+std::array<double, 4> document_extent(const Json& project, const Json& document, std::string_view combination) {
+  const Attributes attributes(project);
+  const auto sun = document_sun(project, document, attributes);
+  const std::set<long long> hidden = hidden_layers(project, combination);
+  const auto faces = render::axonometric_faces(project, number(document, "viewAzimuth", 225.0),
+                                               number(document, "viewAltitude", 30.0), sun ? &*sun : nullptr, &hidden);
+  // The faces are drawn y down.
+  return {faces.drawn.left, -faces.drawn.top, faces.drawn.right, -faces.drawn.bottom};
+}
+
+std::string fill_colour(const Json& project, const Json& request) { return Attributes(project).paint(request).first; }
 
 // The layers hidden under a combination (by GUID or name), else as the project's layers stand.
 std::set<long long> hidden_layers(const Json& project, std::string_view combination) {
@@ -476,8 +639,11 @@ std::array<double, 2> text_anchor(const Json& request) {
   };
   for (const char* h : {"Left", "Middle", "Right", "Center"})
     if (anchor.starts_with(h)) return {part(h), part(std::string_view(anchor).substr(std::string_view(h).size()))};
+  // No anchor: the coordinate is on the first line's baseline, which stands a
+  // fifth of a height above that line's foot.
   const std::string j = request.value("justification", "Left");
-  return {j == "Right" ? 1.0 : j == "Center" ? 0.5 : 0.0, 0.5};
+  const double lines = static_cast<double>(text_lines(request.value("text", "")).size());
+  return {j == "Right" ? 1.0 : j == "Center" ? 0.5 : 0.0, 1.0 - 0.8 / (1.0 + TEXT_LINE_PITCH * (lines - 1.0))};
 }
 
 std::vector<std::string> text_lines(const std::string& text) {

@@ -1,7 +1,8 @@
 // What Archicad would show of a database, drawn as SVG for a reviewer and for
 // the tests' checks: storeys and worksheets in model metres, layouts at their
-// page size with their Drawings' sources placed through each frame, 3D
-// Documents as the axonometric. Hidden layers are left out.
+// page size with their Drawings' sources placed through each frame and their
+// titles under it, 3D Documents as the axonometric at their Drawing's scale.
+// Hidden layers are left out.
 #pragma once
 
 #include <array>
@@ -35,6 +36,20 @@ std::string render_axonometric(const nlohmann::json& project, double azimuth_deg
 // worksheet, layout, master layout or 3D Document. Nothing for a database that
 // is not there or not drawn.
 std::optional<std::string> render_database(const nlohmann::json& project, std::string_view database);
+
+// The Text a placed Drawing's title shows on its layout: its name and the scale
+// it prints at, under its frame.
+nlohmann::json drawing_title_text(const nlohmann::json& drawing);
+
+// What a 3D Document shows under a layer combination (by GUID or name), its
+// shadows included, as (xMin, yMin, xMax, yMax) in the Document's own metres: the
+// projection's right and up, the project origin at zero.
+std::array<double, 4> document_extent(const nlohmann::json& project, const nlohmann::json& document,
+                                      std::string_view combination);
+
+// The colour a fill request is painted in, "#rrggbb" ("none" for an empty fill
+// without a background): its own colours, else its pens', as the render paints it.
+std::string fill_colour(const nlohmann::json& project, const nlohmann::json& request);
 
 // The layer indices hidden under a layer combination named by GUID or name, else
 // (an empty or unknown name) as the project's layers stand.

@@ -40,6 +40,10 @@ std::map<std::string, std::string> material_colours(const Json& project) {
 }
 
 constexpr double PIECE_M = 1.0;
+// A body broken into no more pieces than this along each side: a vast slab stays drawable.
+constexpr int MOST_PIECES = 64;
+// How much nearer the eye a window is sorted than the wall piece around it.
+constexpr double GLASS_NEARER_M = 0.6;
 // A body other than a wall whose material gives no colour.
 constexpr const char* BODY_GREY = "#b4b4b4";
 
@@ -63,19 +67,30 @@ bool casts(const std::string& type) {
   return !open.contains(type);
 }
 
+// Openings filled with a frame and glass: seen in the model, though the sun passes them.
+bool glazed(const std::string& type) { return type == "Window" || type == "Door" || type == "Skylight"; }
+
+// Glass drawn without a material of its own.
+constexpr const char* GLASS = "#8fb4cc";
+
 struct Body {
   std::array<P3, 8> corners;  // the foot's four anticlockwise, then the top's
   bool wall;
   std::string material;  // GUID, or empty
+  bool glass = false;
+  const Json* element = nullptr;
 };
 
-// Every solid body on a shown layer: a wall's from its reference line, thickness
-// and height, any other's from its box.
-std::vector<Body> bodies(const Json& project, const std::set<long long>& hidden) {
+// Every solid body on a shown layer (with `with_glass`, the windows and doors
+// too): a wall's from its reference line, thickness and height, any other's
+// from its box.
+std::vector<Body> bodies(const Json& project, const std::set<long long>& hidden, bool with_glass = false) {
   std::vector<Body> out;
-  for (const auto& e : project.value("elements", Json::array())) {
+  for (const auto& e : render::member(project, "elements")) {
     const std::string type = e.value("type", "");
-    if (!casts(type) || e.contains("database") || hidden.contains(e.value("layer", 0LL))) continue;
+    if (!(casts(type) || (with_glass && glazed(type))) || e.contains("database") ||
+        hidden.contains(e.value("layer", 0LL)))
+      continue;
     const Json d = e.value("details", Json::object());
     std::array<P3, 4> foot;
     double z0 = 0, z1 = 0;
@@ -95,7 +110,7 @@ std::vector<Body> bodies(const Json& project, const std::set<long long>& hidden)
       z0 = b[2], z1 = b[5];
       foot = {P3{b[0], b[1], 0}, P3{b[3], b[1], 0}, P3{b[3], b[4], 0}, P3{b[0], b[4], 0}};
     }
-    Body body{{}, type == "Wall", d.value("buildingMaterialId", Json::object()).value("guid", "")};
+    Body body{{}, type == "Wall", d.value("buildingMaterialId", Json::object()).value("guid", ""), glazed(type), &e};
     for (std::size_t i = 0; i < 4; ++i) {
       body.corners[i] = {foot[i][0], foot[i][1], z0};
       body.corners[i + 4] = {foot[i][0], foot[i][1], z1};
@@ -147,6 +162,22 @@ std::vector<std::vector<render::Point>> ground_shadows(const std::vector<Body>& 
   return out;
 }
 
+double dot(const P3& a, const P3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The eye stands at the azimuth (anticlockwise from +X) and altitude; looking
+// straight down it sees the plan, north up. Towards the eye, then the picture's right and up.
+std::array<P3, 3> eye_basis(double azimuth_deg, double altitude_deg) {
+  const double deg = std::acos(-1.0) / 180, az = azimuth_deg * deg, alt = altitude_deg * deg;
+  const bool overhead = altitude_deg > render::OVERHEAD_DEG;
+  const P3 eye{std::cos(az) * std::cos(alt), std::sin(az) * std::cos(alt), std::sin(alt)};
+  const P3 right = overhead ? P3{1.0, 0.0, 0.0} : P3{-std::sin(az), std::cos(az), 0.0};
+  // up = eye x right
+  const P3 up = overhead ? P3{0.0, 1.0, 0.0}
+                         : P3{eye[1] * right[2] - eye[2] * right[1], eye[2] * right[0] - eye[0] * right[2],
+                              eye[0] * right[1] - eye[1] * right[0]};
+  return {eye, right, up};
+}
+
 struct Face {
   double box_depth;  // of its wall's centre: boxes are painted whole, far ones first
   double depth;
@@ -164,21 +195,8 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
     for (const auto& layer : project.value("layers", Json::array()))
       if (layer.value("isHidden", false)) hidden.insert(layer.value("index", 0LL));
   const auto colours = material_colours(project);
-  // The eye stands at the azimuth (anticlockwise from +X) and altitude; looking
-  // straight down it sees the plan, north up.
-  const double deg = std::acos(-1.0) / 180, az = azimuth_deg * deg, alt = altitude_deg * deg;
-  const bool overhead = altitude_deg > 89.9;
-  const std::array<double, 3> eye{std::cos(az) * std::cos(alt), std::sin(az) * std::cos(alt), std::sin(alt)};
-  const std::array<double, 3> right = overhead ? std::array{1.0, 0.0, 0.0}
-                                               : std::array{-std::sin(az), std::cos(az), 0.0};
-  // up = eye x right
-  const std::array<double, 3> up = overhead ? std::array{0.0, 1.0, 0.0}
-                                            : std::array{eye[1] * right[2] - eye[2] * right[1],
-                                                         eye[2] * right[0] - eye[0] * right[2],
-                                                         eye[0] * right[1] - eye[1] * right[0]};
-  const auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-  };
+  const auto [eye, right, up] = eye_basis(azimuth_deg, altitude_deg);
+  const bool overhead = altitude_deg > OVERHEAD_DEG;
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
   std::vector<Face> faces;
   for (const auto& e : project.value("elements", Json::array())) {
@@ -225,7 +243,56 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
     }
   }
   const std::vector<Body> solids = bodies(project, hidden);
-  if (overhead) {
+  if (!overhead) {
+    // Slabs, roofs and the rest as their boxes, in pieces of about a metre across
+    // as the walls are; a window or door a little nearer than the wall it sits in,
+    // so the glass shows on the face.
+    for (const Body& body : bodies(project, hidden, true)) {
+      if (body.wall) continue;
+      const auto colour = colours.find(body.material);
+      const std::string fill = colour != colours.end() ? colour->second : body.glass ? GLASS : BODY_GREY;
+      const P3 lo = body.corners[0], hi = body.corners[6];
+      const auto count = [](double span) {
+        return std::clamp(static_cast<int>(std::ceil(span / PIECE_M)), 1, MOST_PIECES);
+      };
+      const int nx = count(hi[0] - lo[0]), ny = count(hi[1] - lo[1]);
+      for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+          const double x0 = lo[0] + (hi[0] - lo[0]) * i / nx, x1 = lo[0] + (hi[0] - lo[0]) * (i + 1) / nx;
+          const double y0 = lo[1] + (hi[1] - lo[1]) * j / ny, y1 = lo[1] + (hi[1] - lo[1]) * (j + 1) / ny;
+          const double z0 = lo[2], z1 = hi[2];
+          // Each face with its outward normal, drawn only when it faces the eye.
+          struct Quad {
+            std::array<P3, 4> q;
+            P3 normal;
+            double light;
+            bool edge;
+          };
+          const Quad quads[] = {
+              {{P3{x0, y0, z1}, P3{x1, y0, z1}, P3{x1, y1, z1}, P3{x0, y1, z1}}, {0, 0, 1}, 0.35, true},
+              {{P3{x0, y0, z0}, P3{x0, y1, z0}, P3{x1, y1, z0}, P3{x1, y0, z0}}, {0, 0, -1}, -0.35, true},
+              {{P3{x0, y0, z0}, P3{x1, y0, z0}, P3{x1, y0, z1}, P3{x0, y0, z1}}, {0, -1, 0}, 0.0, j == 0},
+              {{P3{x1, y1, z0}, P3{x0, y1, z0}, P3{x0, y1, z1}, P3{x1, y1, z1}}, {0, 1, 0}, 0.0, j == ny - 1},
+              {{P3{x0, y1, z0}, P3{x0, y0, z0}, P3{x0, y0, z1}, P3{x0, y1, z1}}, {-1, 0, 0}, -0.25, i == 0},
+              {{P3{x1, y0, z0}, P3{x1, y1, z0}, P3{x1, y1, z1}, P3{x1, y0, z1}}, {1, 0, 0}, -0.25, i == nx - 1},
+          };
+          const double centre = dot({(x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2}, eye) +
+                                (body.glass ? GLASS_NEARER_M : 0);
+          for (const Quad& quad : quads) {
+            if (!quad.edge || dot(quad.normal, eye) <= 0) continue;
+            std::string points;
+            double depth = 0;
+            for (const P3& q : quad.q) {
+              const double u = dot(q, right), v = -dot(q, up);
+              depth += dot(q, eye) / 4;
+              lo_x = std::min(lo_x, u), hi_x = std::max(hi_x, u), lo_y = std::min(lo_y, v), hi_y = std::max(hi_y, v);
+              points += fmt::format("{:.3f},{:.3f} ", u, v);
+            }
+            faces.push_back({centre, depth, points, shaded(fill, quad.light)});
+          }
+        }
+    }
+  } else {
     // From above every other body shows its top, a higher one over a lower.
     for (const Body& body : solids) {
       if (body.wall) continue;
@@ -273,6 +340,18 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
         "  <polygon class=\"wall\" points=\"{}\" fill=\"{}\" stroke=\"{}\" stroke-width=\"0.02\" "
         "stroke-linejoin=\"round\"/>\n",
         face.points, face.colour, face.colour);
+  return out;
+}
+
+std::vector<render::ShownBody> render::document_bodies(const Json& project, double azimuth_deg, double altitude_deg,
+                                                       const std::set<long long>& hidden) {
+  const auto [eye, right, up] = eye_basis(azimuth_deg, altitude_deg);
+  std::vector<ShownBody> out;
+  for (const Body& body : bodies(project, hidden, altitude_deg <= OVERHEAD_DEG)) {
+    ShownBody shown{body.element, {}};
+    for (const P3& q : body.corners) shown.extent.add({dot(q, right), dot(q, up)});
+    out.push_back(shown);
+  }
   return out;
 }
 

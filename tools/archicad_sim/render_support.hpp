@@ -107,6 +107,19 @@ struct Faces {
 };
 Faces axonometric_faces(const nlohmann::json& project, double azimuth_deg = 225.0, double altitude_deg = 30.0,
                         const SunShadows* sun = nullptr, const std::set<long long>* hidden = nullptr);
+// A 3D Document seen from higher than this is the plan, north up.
+inline constexpr double OVERHEAD_DEG = 89.9;
+
+// Each body a 3D Document from that eye shows (walls, slabs, roofs; windows and
+// doors but from overhead), with its projection's extent in the Document's own
+// metres (right, up; the project origin at zero), layers in `hidden` left out.
+struct ShownBody {
+  const nlohmann::json* element;
+  Bounds extent;
+};
+std::vector<ShownBody> document_bodies(const nlohmann::json& project, double azimuth_deg, double altitude_deg,
+                                       const std::set<long long>& hidden);
+
 // The faces on their own, a metre of the model 10 mm on screen.
 std::string axonometric_svg(const Faces& faces);
 

@@ -118,8 +118,10 @@ int draw_statistics(ArchicadConnection& connection, const std::string& layout_da
   const LayoutSheet sheet = layout_sheet(connection, layout_database_id).first;
   placed.lowest_m = std::max(layout.lowest_m, (sheet.bottom_mm() + layout.text_height_mm) * MM);
   if (layout.from_page_top) {
-    const double title_half = lettering(title, 1.5 * layout.text_height_mm).height_mm / 2.0 * MM;
-    placed.top_m = (sheet.height_mm() - sheet.top_mm()) * MM - title_half - 2.0 * layout.step_m;
+    // The title stands on its baseline, its capitals reaching this much of its height above it.
+    constexpr double ABOVE_BASELINE = 0.8;
+    const double title_rise = ABOVE_BASELINE * 1.5 * layout.text_height_mm * MM;
+    placed.top_m = (sheet.height_mm() - sheet.top_mm()) * MM - title_rise - 2.0 * layout.step_m;
   }
   const Json texts = statistics_texts(title, lines, placed);
   create_texts(connection, texts, std::nullopt, PaperUnit::metres);

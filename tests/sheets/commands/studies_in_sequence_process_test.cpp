@@ -68,7 +68,7 @@ TEST_F(StudiesInSequence, EverySheetOfTheFinalProjectShowsItsOwnStudyReadably) {
   }
   const Json now = project();
   EXPECT_GE(drawn_layouts(now), 20u);
-  EXPECT_TRUE(drawn_well(now));
+  EXPECT_TRUE(drawn_well(now, {.legend_pens = true}));
 }
 
 }  // namespace

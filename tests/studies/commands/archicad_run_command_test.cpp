@@ -147,9 +147,10 @@ TEST_F(ArchicadRun, WritesDrawsLaysOutAndSumsUpTheDefaultProject) {
   const auto texts = in_database(now, (*summary)["database"], "Text");
   ASSERT_EQ(texts.size(), 16u);
   EXPECT_EQ(texts[0]["request"]["text"], "Solar access -- summary");
-  // The title just under the A1's 10 mm top margin, the first line two steps under it.
+  // The title just under the A1's 10 mm top margin (on its baseline, its capitals 0.8 of its
+  // 3.9 mm above it), the first line two steps under it.
   const double title_y = texts[0]["request"]["coordinate"]["y"].get<double>();
-  EXPECT_LT(title_y + 0.0039 / 2, 0.594 - 0.010 + 1e-9);
+  EXPECT_LT(title_y + 0.8 * 0.0039, 0.594 - 0.010 + 1e-9);
   EXPECT_GT(title_y, 0.594 - 0.010 - 0.0039 - 1e-9);
   EXPECT_NEAR(texts[0]["request"]["paperHeightMm"].get<double>(), 3.9, 1e-9);
   EXPECT_NEAR(texts[1]["request"]["coordinate"]["x"].get<double>(), 0.03, 1e-9);

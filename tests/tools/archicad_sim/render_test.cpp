@@ -186,6 +186,109 @@ TEST_F(RenderedSheet, TextsStandAtTheirPaperHeightAndThePageShowsItsTitleBlockRo
   EXPECT_EQ(at(5, 300), QColor(Qt::white));
 }
 
+TEST_F(RenderedSheet, AnUnanchoredTextStandsOnItsBaseline) {
+  Json project = sheet_project();
+  project["elements"].push_back({{"type", "Text"},
+                                 {"layer", 1},
+                                 {"database", "LAYOUT"},
+                                 {"request",
+                                  {{"coordinate", {{"x", 0.1}, {"y", 0.2}}},
+                                   {"text", "HHHH"},
+                                   {"justification", "Left"},
+                                   {"paperHeightMm", 5.0}}}});
+  draw(project);
+  EXPECT_GT(dark_in(100, 200.5, 110, 203), 20) << "the capitals stand on the line through the coordinate";
+  EXPECT_EQ(dark_in(100, 195, 112, 199.5), 0) << "nothing of them below it";
+}
+
+TEST_F(RenderedSheet, TheDrawingCarriesItsTitleAndTheMasterItsTitleBlock) {
+  // The frame turned 10 degrees has its lowest corner at 200.1 mm and its leftmost at 139.3 mm:
+  // "Study  1:200", 2.5 mm high, 2 mm under them.
+  EXPECT_GT(dark_in(140, 195.8, 157, 197.8), 10);
+  EXPECT_EQ(dark_in(160, 195, 175, 198.5), 0) << "no longer than its twelve letters";
+  // The layout's name at the foot of the title block strip, inside its 5 mm inset.
+  EXPECT_GT(dark_in(736, 15.2, 744, 17.3), 5);
+}
+
+// Fills as the project's fill types draw them: solid in the foreground, empty in the
+// background, a pattern as both; by index, by attribute id, or else the Fill tool's own.
+TEST_F(RenderedSheet, FillsTakeTheirFillTypeOrTheFillToolsOwn) {
+  const QColor red(255, 0, 0), blue(0, 0, 255), white(Qt::white);
+  struct Case {
+    const char* fill;
+    Json request;
+    long long tool;  // the Fill tool's fill type, 0 for the fixture's first
+    std::vector<QColor> seen;
+  };
+  const Case cases[] = {
+      {"solid by index", {{"fillIndex", 2}, {"fillBackgroundPenIndex", 6}}, 0, {red}},
+      {"solid by attribute id", {{"fillId", {{"guid", "F-SOLID"}}}, {"fillBackgroundPenIndex", 6}}, 0, {red}},
+      {"empty by attribute id, no background", {{"fillId", {{"guid", "F-EMPTY"}}}}, 0, {white}},
+      {"none named: the tool's first fill type, empty", {{"fillBackgroundPenIndex", 6}}, 0, {blue}},
+      {"none named: the tool set to solid", {{"fillBackgroundPenIndex", 6}}, 2, {red}},
+      {"a pattern over its background", {{"fillIndex", 3}, {"fillBackgroundPenIndex", 6}}, 0, {blue}},
+  };
+  for (const Case& c : cases) {
+    Json project = sheet_project();
+    project["penTables"][0]["pens"].push_back({{"index", 6}, {"color", {{"red", 0.0}, {"green", 0.0}, {"blue", 1.0}}}});
+    project["fills"] = {{{"index", 1}, {"guid", "F-EMPTY"}, {"name", "Empty Fill"}},
+                        {{"index", 2}, {"guid", "F-SOLID"}, {"name", "Solid Fill"}},
+                        {{"index", 3}, {"guid", "F-BRICK"}, {"name", "Brick"}}};
+    if (c.tool) project["fillToolDefault"] = c.tool;
+    Json request = c.request;
+    request["coordinates"] = Json::array({{{"x", 0.05}, {"y", 0.05}},
+                                          {{"x", 0.09}, {"y", 0.05}},
+                                          {{"x", 0.09}, {"y", 0.09}},
+                                          {{"x", 0.05}, {"y", 0.09}}});
+    request["fillPenIndex"] = 5;
+    project["elements"].push_back({{"type", "Hatch"}, {"layer", 1}, {"database", "LAYOUT"}, {"request", request}});
+    draw(project);
+    std::set<QRgb> found;
+    for (double x = 55; x < 85; x += 0.3)
+      for (double y = 55; y < 85; y += 0.3) found.insert(at(x, y).rgb());
+    std::set<QRgb> wanted;
+    for (const QColor& colour : c.seen) wanted.insert(colour.rgb());
+    for (const QRgb colour : wanted)
+      EXPECT_TRUE(found.count(colour)) << c.fill << ": " << QColor(colour).name().toStdString();
+    // The pattern's lines, finer than a pixel, show as reds mixed into the blue.
+    const bool pattern = std::string(c.fill).starts_with("a pattern");
+    if (pattern) EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](QRgb p) { return qRed(p) > 100; })) << c.fill;
+    else EXPECT_EQ(found.size(), 1u) << c.fill << ": nothing but that colour";
+  }
+}
+
+TEST_F(RenderedSheet, ADashedContourIsDrawnInDashes) {
+  for (const bool dashed : {true, false}) {
+    Json project = sheet_project();
+    project["fills"] = {{{"index", 1}, {"name", "Empty Fill"}}};
+    project["lineTypes"] = {{{"index", 1}, {"name", "Solid Line"}}, {{"index", 2}, {"name", "Dashed"}}};
+    project["elements"].push_back({{"type", "Hatch"},
+                                   {"layer", 1},
+                                   {"database", "LAYOUT"},
+                                   {"request",
+                                    {{"contours",
+                                      {{{"points",
+                                         {{{"x", 0.05}, {"y", 0.05}},
+                                          {{"x", 0.09}, {"y", 0.05}},
+                                          {{"x", 0.09}, {"y", 0.09}},
+                                          {{"x", 0.05}, {"y", 0.09}}}}}}},
+                                     {"fillIndex", 1},
+                                     {"contourPen", 1},
+                                     {"lineTypeIndex", dashed ? 2 : 1},
+                                     {"penWeight", 0.5}}}});
+    draw(project);
+    int gaps = 0;
+    bool dark = false;
+    for (double x = 52; x < 88; x += 0.1) {
+      const bool now = at(x, 50).lightness() < 128;
+      gaps += dark && !now;
+      dark = now;
+    }
+    if (dashed) EXPECT_GE(gaps, 8) << "2 mm dashes and 1 mm gaps along 36 mm";
+    else EXPECT_EQ(gaps, 0) << "a solid contour runs unbroken";
+  }
+}
+
 // One block 10 m square and 20 m tall (a wall as thick as it is long) in Sydney, on a layout of three views of
 // overhead 3D Documents at 1:500, each with the project origin at (200 mm, y).
 constexpr double PLAN_SCALE = 500.0;
@@ -294,6 +397,77 @@ TEST_F(RenderedShadows, TheShadowsTurnWithTheProjectsNorth) {
   draw(project);
   EXPECT_EQ(in_plan(MORNING_Y_MM, -10, 20), QColor(255, 0, 0));
   EXPECT_EQ(in_plan(MORNING_Y_MM, -10, -10), QColor(Qt::white));
+}
+
+// A 3D Document seen from the south-west, 30 degrees up, of the 20 m block on a slab 20 m
+// square with a window on its south face, on a layout in a Drawing 400 mm square whose
+// origin is arranged at (300, 300) mm, at the scale given.
+Json document_project(double scale) {
+  Json project = shadow_project();
+  project["databases"] = {{{"guid", "SIDE"},
+                           {"windowType", "DocumentFrom3D"},
+                           {"name", "16 | Sun View"},
+                           {"viewAzimuth", 225.0},
+                           {"viewAltitude", 30.0}},
+                          {{"guid", "LAYOUT"},
+                           {"windowType", "Layout"},
+                           {"name", "16 | Sun Views"},
+                           {"layoutSettings",
+                            {{"horizontalSize", 841.0},
+                             {"verticalSize", 594.0},
+                             {"leftMargin", 10.0},
+                             {"rightMargin", 10.0},
+                             {"topMargin", 10.0},
+                             {"bottomMargin", 10.0}}}}};
+  project["navigator"] = {
+      {"PublicViewMap", {{"guid", "ROOT"}, {"children", {{{"guid", "V-SIDE"}, {"database", "SIDE"}}}}}}};
+  project["elements"][0]["layer"] = 1;
+  project["elements"] = {
+      project["elements"][0],
+      {{"type", "Slab"}, {"floor", 0}, {"layer", 1}, {"geometry", {{"box", {-5, -5, -0.3, 15, 15, 0}}}}},
+      {{"type", "Window"}, {"floor", 0}, {"layer", 1}, {"geometry", {{"box", {3, -0.1, 5, 6, 0.2, 8}}}}},
+      {{"type", "Drawing"},
+       {"layer", 1},
+       {"database", "LAYOUT"},
+       {"details", {{"customName", "09:00"}}},
+       {"frame",
+        {{"cx", 0.3},
+         {"cy", 0.3},
+         {"w", 0.4},
+         {"h", 0.4},
+         {"angle", 0.0},
+         {"shownRatio", 1.0},
+         {"drawingScale", scale},
+         {"origin", {{"x", 0.3}, {"y", 0.3}}},
+         {"view", "V-SIDE"}}}}};
+  return project;
+}
+
+class RenderedDocument : public RenderedSheet {
+ protected:
+  // Where a model point lands on the page: its projection about the project origin over the scale. From the
+  // south-west 30 degrees up, the picture's right is (1, -1, 0) / sqrt 2 and its up (0.354, 0.354, 0.866).
+  static std::pair<double, double> on_page(double scale, double x, double y, double z) {
+    const double right = std::sqrt(0.5) * (x - y), up = 0.5 * std::sqrt(0.5) * (x + y) + std::sqrt(0.75) * z;
+    return {300 + right * 1000 / scale, 300 + up * 1000 / scale};
+  }
+};
+
+TEST_F(RenderedDocument, ADocumentIsDrawnAtItsDrawingsScaleWithItsSlabsAndWindows) {
+  for (const double scale : {100.0, 200.0}) {
+    draw(document_project(scale));
+    // The slab's corners (-5, 15) and (15, -5) are the model's extremes across: 28.3 m apart.
+    double left = INFINITY, right = -INFINITY;
+    for (double x = 103; x < 497; x += 0.25)
+      for (double y = 103; y < 497; y += 1.0)
+        if (at(x, y) != QColor(Qt::white)) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_NEAR(right - left, 28284.3 / scale, 1.0) << "1:" << scale;
+    EXPECT_NEAR((left + right) / 2, 300, 1.0) << "1:" << scale << ": the project origin at the Drawing's origin";
+    const auto [sx, sy] = on_page(scale, 12, -3, 0);
+    EXPECT_NE(at(sx, sy), QColor(Qt::white)) << "1:" << scale << ": the slab beside the block";
+    const auto [wx, wy] = on_page(scale, 4.5, -0.1, 6.5);
+    EXPECT_EQ(at(wx, wy), QColor(0x8f, 0xb4, 0xcc)) << "1:" << scale << ": the window's glass on the wall";
+  }
 }
 
 // The hook draws a database named by GUID or name, as SVG or PNG, and says what it cannot draw.
@@ -406,11 +580,83 @@ TEST(DrawnChecks, FindTextsOffThePageOverEachOtherInTheTitleBlockAndContentOutsi
   series["databases"][1]["name"] = "15 | Shadow Diagrams";
   series["layers"][0]["name"] = "15 | Shadow Diagram 21 Jun.9AM";
   EXPECT_EQ(testing::drawn_report(series, {.inside_frames = false}), "");
+  // A Drawing's title under a frame set down on the bottom margin runs off the page.
+  Json low = sound;
+  low["elements"][2]["frame"]["cy"] = 0.112;
+  EXPECT_NE(testing::drawn_report(low).find("the title of Drawing \"Study\" runs off the page"), std::string::npos)
+      << testing::drawn_report(low);
   // Texts one under the other at their height apart, and a label laid wholly over the Drawing, are sound.
   Json stacked = sound;
   stacked["elements"].push_back(text(0.1, 0.4965, "HELLO"));
   stacked["elements"].push_back(text(0.28, 0.3, "LABEL"));
   EXPECT_EQ(testing::drawn_report(stacked), "");
+}
+
+// A legend row on the sheet: a 6 mm swatch in the colour given, its label beside it.
+void add_legend_row(Json& project, const Json& paint) {
+  Json swatch = {{"type", "Hatch"},
+                 {"layer", 1},
+                 {"database", "LAYOUT"},
+                 {"request",
+                  {{"coordinates",
+                    {{{"x", 0.6}, {"y", 0.5}},
+                     {{"x", 0.606}, {"y", 0.5}},
+                     {{"x", 0.606}, {"y", 0.506}},
+                     {{"x", 0.6}, {"y", 0.506}}}},
+                   {"fillIndex", 1}}}};
+  swatch["request"].update(paint);
+  project["elements"].push_back(swatch);
+  project["elements"].push_back({{"type", "Text"},
+                                 {"layer", 1},
+                                 {"database", "LAYOUT"},
+                                 {"request",
+                                  {{"coordinate", {{"x", 0.61}, {"y", 0.5}}},
+                                   {"text", "2 h"},
+                                   {"anchor", "LeftBottom"},
+                                   {"paperHeightMm", 2.5}}}});
+}
+
+// Each plant is a fault a person sees that a check which does not look lets pass.
+TEST(DrawnChecks, FindAFillLikeNoSwatchOfItsSheetsLegend) {
+  const testing::DrawnChecks pens{.legend_pens = true};
+  Json like = sheet_project();
+  add_legend_row(like, {{"fillPen", 5}, {"foregroundColour", {{"red", 0.0}, {"green", 0.6}, {"blue", 0.2}}}});
+  EXPECT_EQ(testing::drawn_report(like, pens), "") << "the swatch in the green of the worksheet's fill";
+  Json near = sheet_project();
+  add_legend_row(near, {{"foregroundColour", {{"red", 0.02}, {"green", 0.62}, {"blue", 0.22}}}});
+  EXPECT_EQ(testing::drawn_report(near, pens), "") << "a pen a shade off reads as the same green";
+  Json wrong = sheet_project();
+  add_legend_row(wrong, {{"fillPen", 5}});
+  const std::string report = testing::drawn_report(wrong, pens);
+  EXPECT_NE(report.find("Sheet: \"Study\" Hatch  in #009933 is like no swatch of the legend (the nearest, Hatch  "
+                        "beside Text \"2 h\", is #ff0000"),
+            std::string::npos)
+      << "the swatch in its red pen, where the sheet shows green:\n"
+      << report;
+  // A key to a band the sheet does not show is sound.
+  Json unused = like;
+  add_legend_row(unused, {{"fillPen", 5}});
+  unused["elements"].back()["request"]["coordinate"]["y"] = 0.49;
+  unused["elements"][unused["elements"].size() - 2]["request"]["coordinates"] = Json::array(
+      {{{"x", 0.6}, {"y", 0.49}},
+       {{"x", 0.606}, {"y", 0.49}},
+       {{"x", 0.606}, {"y", 0.496}},
+       {{"x", 0.6}, {"y", 0.496}}});
+  EXPECT_EQ(testing::drawn_report(unused, pens), "");
+}
+
+TEST(DrawnChecks, FindA3dDocumentAtAScaleItsFrameCannotHold) {
+  EXPECT_EQ(testing::drawn_report(document_project(500)), "") << "28 m of model, 57 mm in a 400 mm frame";
+  const std::string report = testing::drawn_report(document_project(50));
+  EXPECT_NE(report.find("16 | Sun Views: 2 of the bodies of 3D Document \"16 | Sun View\" in Drawing \"09:00\" reach "
+                        "outside its frame at 1:50"),
+            std::string::npos)
+      << report;
+  // Drawn on another study's layer, the model is seen on the sheet as the other study's.
+  Json other = document_project(500);
+  other["layers"][0]["name"] = "18 | Area Calculation";
+  EXPECT_NE(testing::drawn_report(other).find("shows \"09:00\" Wall"), std::string::npos)
+      << testing::drawn_report(other);
 }
 
 }  // namespace

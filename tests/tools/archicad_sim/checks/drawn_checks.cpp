@@ -12,6 +12,7 @@
 #include "render.hpp"
 #include "render_support.hpp"
 #include "archicad/sheet_geometry.hpp"
+#include "studies/drawing/colour_difference.hpp"
 #include "sheets/drawing/sheet_text.hpp"
 
 namespace quembra::testing {
@@ -21,6 +22,7 @@ namespace {
 using Json = nlohmann::json;
 using archicad_sim::render::number;
 using archicad_sim::render::Point;
+using Bounds_ = archicad_sim::render::Bounds;
 
 constexpr double TOLERANCE_M = 0.0001;  // a tenth of a millimetre of paper
 constexpr double TEXT_SHRINK = 0.02;    // of a text's height, so texts set line under line do not count as overlapping
@@ -108,6 +110,7 @@ struct Shown {
   bool text = false;
   Ring box;                // a text's box, shrunk a little for the overlap check
   double height_mm = 0.0;  // a text's height on paper
+  std::string colour;      // a fill's, as painted
 };
 
 std::string describe(const Json& e) {
@@ -122,14 +125,16 @@ std::string describe(const Json& e) {
 
 // The element as it stands on paper through `place` (identity on a layout), its
 // texts `magnified` from their paper height; nothing for what is not drawn.
-std::optional<Shown> shown(const Json& e, const std::function<Point(Point)>& place, double magnified, double turned) {
+std::optional<Shown> shown(const Json& project, const Json& e, const std::function<Point(Point)>& place,
+                           double magnified, double turned) {
   const std::string type = e.value("type", "");
   const Json r = e.value("request", Json::object());
-  Shown s{describe(e), {}, false, {}, 0.0};
+  Shown s{describe(e), {}, false, {}, 0.0, {}};
   if (type == "Hatch") {
     if (r.contains("contours") && !r["contours"].empty())
       s.points = points_of(r["contours"][0].value("points", Json::array()));
     else s.points = points_of(r.value("coordinates", Json::array()));
+    s.colour = archicad_sim::fill_colour(project, r);
   } else if (type == "PolyLine") {
     s.points = points_of(r.value("coordinates", Json::array()));
   } else if (type == "Text") {
@@ -177,6 +182,62 @@ bool in_series(double scale) {
 struct Page {
   double w, h, left, right, top, bottom, block;
 };
+
+// A swatch is a fill no larger than this on paper with a label beside it, within three of its sides to its right.
+constexpr double SWATCH_MOST_M = 0.012;
+
+Bounds_ extent(const Ring& ring) {
+  Bounds_ b;
+  for (const auto& p : ring) b.add(p);
+  return b;
+}
+
+archicad::Lab lab_of_hex(const std::string& hex) {
+  const auto byte = [&](int at) { return std::stoi(hex.substr(static_cast<std::size_t>(at), 2), nullptr, 16); };
+  return archicad::lab_of(archicad::Rgb{byte(1), byte(3), byte(5)});
+}
+
+// On a sheet with a legend, each fill it shows looks like one of the legend's
+// swatches: a swatch in another pen leaves its fills unkeyed. (A swatch whose
+// band no fill shows is a sound key, so the check runs from the fills.)
+void legend_faults(const std::string& name, const std::vector<Shown>& fills, const std::vector<Shown>& texts,
+                   std::vector<std::string>& faults) {
+  std::vector<std::pair<const Shown*, const Shown*>> swatches;  // with its label
+  std::vector<const Shown*> keyed;
+  for (const Shown& f : fills) {
+    const Bounds_ b = extent(f.points);
+    const double side = std::max(b.right - b.left, b.top - b.bottom);
+    const Shown* label = nullptr;
+    if (side <= SWATCH_MOST_M)
+      for (const Shown& t : texts) {
+        const Bounds_ tb = extent(t.box);
+        if (tb.left >= b.right - TOLERANCE_M && tb.left <= b.right + 3 * side && tb.bottom < b.top &&
+            tb.top > b.bottom) {
+          label = &t;
+          break;
+        }
+      }
+    if (label && f.colour.size() == 7) swatches.emplace_back(&f, label);
+    else if (!label && f.colour.size() == 7) keyed.push_back(&f);
+  }
+  if (swatches.empty()) return;
+  std::set<std::string> told;
+  for (const Shown* f : keyed) {
+    if (!told.insert(f->colour).second) continue;
+    const archicad::Lab lab = lab_of_hex(f->colour);
+    double nearest = INFINITY;
+    const Shown *like = nullptr, *label = nullptr;
+    for (const auto& [swatch, words] : swatches) {
+      const double d = archicad::delta_e_2000(lab, lab_of_hex(swatch->colour));
+      if (d < nearest) nearest = d, like = swatch, label = words;
+    }
+    if (nearest > LEGEND_DELTA_E)
+      faults.push_back(
+          fmt::format("{}: {} in {} is like no swatch of the legend (the nearest, {} beside {}, is {}: "
+                      "a CIEDE2000 difference of {:.0f})",
+                      name, f->what, f->colour, like->what, label->what, like->colour, nearest));
+  }
+}
 
 void check_layout(const Json& project, const Json& db, const DrawnChecks& checks, std::vector<std::string>& faults) {
   const Json set = db.value("layoutSettings", Json::object());
@@ -226,15 +287,16 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
     if (!other.empty() && other != study && foreign.insert(layer->second).second)
       faults.push_back(fmt::format("{}: shows {} on layer \"{}\" of another study", name, s.what, layer->second));
   };
-  std::vector<Shown> frames, own_texts;
+  std::vector<Shown> frames, own_texts, fills;
   for (const auto& e : project.value("elements", Json::array())) {
     if (e.value("database", "") != db.value("guid", "") || hidden.count(e.value("layer", 0LL))) continue;
     const bool placed = e.value("type", "") == "Drawing" && e.contains("frame") &&
                         !e.value("request", Json::object()).contains("box");
     if (!placed) {
-      if (auto s = shown(e, same, 1.0, 0.0)) {
+      if (auto s = shown(project, e, same, 1.0, 0.0)) {
         on_page(*s);
         seen(e, *s);
+        if (!s->colour.empty()) fills.push_back(*s);
         if (s->text) texts.push_back(*s), own_texts.push_back(*s);
       }
       continue;
@@ -242,18 +304,23 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
     const Json& frame = e["frame"];
     const Ring corners = archicad_sim::render::frame_corners(frame);
     const std::string drawing = e.value("details", Json::object()).value("customName", e.value("guid", ""));
-    on_page(Shown{"Drawing \"" + drawing + "\"", corners, false, {}, 0.0});
-    frames.push_back(Shown{"Drawing \"" + drawing + "\"", corners, false, {}, 0.0});
+    on_page(Shown{"Drawing \"" + drawing + "\"", corners, false, {}, 0.0, {}});
+    frames.push_back(Shown{"Drawing \"" + drawing + "\"", corners, false, {}, 0.0, {}});
     const double ratio = number(frame, "shownRatio", 1.0), printed = number(frame, "drawingScale", 1.0) / ratio;
     if (checks.series_scales && std::abs(ratio - 1.0) > 1e-9 && !in_series(printed))
       faults.push_back(
           fmt::format("{}: Drawing \"{}\" is shrunk to 1:{:.0f}, a scale outside the series", name, drawing, printed));
+    // Its title, as the Drawing tool sets it under the frame, is read like any text of the page.
+    if (auto title = shown(project, archicad_sim::drawing_title_text(e), same, 1.0, 0.0)) {
+      title->what = "the title of Drawing \"" + drawing + "\"";
+      on_page(*title);
+      texts.push_back(*title);
+    }
     const std::string view = frame.value("view", "");
     const Json* node = view.empty() ? nullptr : archicad_sim::navigator_node(project, view);
     const Json* source = node ? archicad_sim::database_of(project, node->value("database", "")) : nullptr;
     if (!source) continue;
     const std::string kind = source->value("windowType", "");
-    if (kind != "Worksheet" && kind != "FloorPlan") continue;
     const archicad_sim::render::Placement<Json> placement(frame);
     const auto place = [&](Point p) { return placement(p); };
     const double magnified = number(frame, "shownRatio", 1.0);
@@ -261,12 +328,36 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
     const auto shown_layers = archicad_sim::hidden_layers(project, settings.value("layerCombination", ""));
     int outside = 0;
     std::string first;
+    if (kind == "DocumentFrom3D") {
+      // The model as the Document projects it, at the Drawing's scale: each body's extent on the page.
+      for (const auto& body : archicad_sim::render::document_bodies(
+               project, number(*source, "viewAzimuth", 225.0), number(*source, "viewAltitude", 30.0), shown_layers)) {
+        const auto& x = body.extent;
+        Shown s{"\"" + drawing + "\" " + describe(*body.element), {}, false, {}, 0.0, {}};
+        for (const Point& p : {Point{x.left, x.bottom}, {x.right, x.bottom}, {x.right, x.top}, {x.left, x.top}})
+          s.points.push_back(placement(p));
+        bool in = true, partly = false;
+        for (const auto& p : s.points) {
+          const bool here_in = inside_convex(corners, p, TOLERANCE_M);
+          in = in && here_in, partly = partly || here_in;
+        }
+        if (partly) seen(*body.element, s);
+        if (!in && outside++ == 0) first = describe(*body.element);
+      }
+      if (checks.inside_frames && outside > 0)
+        faults.push_back(fmt::format(
+            "{}: {} of the bodies of 3D Document \"{}\" in Drawing \"{}\" reach outside its "
+            "frame at 1:{:.0f}, the first {}",
+            name, outside, source->value("name", ""), drawing, number(frame, "drawingScale", 1.0) / magnified, first));
+      continue;
+    }
+    if (kind != "Worksheet" && kind != "FloorPlan") continue;
     for (const auto& m : project.value("elements", Json::array())) {
       const bool here = kind == "Worksheet"
                             ? m.value("database", "") == source->value("guid", "")
                             : !m.contains("database") && m.value("floor", 0LL) == source->value("storey", 0LL);
       if (!here || shown_layers.count(m.value("layer", 0LL))) continue;
-      auto s = shown(m, place, magnified, placement.angle);
+      auto s = shown(project, m, place, magnified, placement.angle);
       if (!s) continue;
       bool in = true, partly = false;
       for (const auto& p : s->points) {
@@ -277,6 +368,7 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
       s->what = "\"" + drawing + "\" " + s->what;
       // Cut by the frame, what lies partly inside still shows.
       if (partly) seen(m, *s);
+      if (partly && !s->colour.empty()) fills.push_back(*s);
       if (!in) {
         if (outside++ == 0) first = bare;
         continue;
@@ -287,6 +379,7 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
       faults.push_back(fmt::format("{}: {} of the content of Drawing \"{}\" lie outside its frame, the first {}", name,
                                    outside, drawing, first));
   }
+  if (checks.legend_pens) legend_faults(name, fills, texts, faults);
   if (!checks.texts_apart) return;
   // A text of the layout's own may stand over a Drawing, as labels laid over a plan do, but not across its frame.
   for (const Shown& text : own_texts)
