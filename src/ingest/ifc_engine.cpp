@@ -184,8 +184,9 @@ std::size_t references_in(const shared_ptr<BuildingObject>& value) {
 }
 
 // The references the library holds for an instance, to compare with those written.
-std::size_t references_held(const shared_ptr<BuildingEntity>& entity) {
-  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+std::size_t references_held(const shared_ptr<BuildingEntity>& entity,
+                            std::vector<std::pair<std::string, shared_ptr<BuildingObject>>>& attributes) {
+  attributes.clear();
   entity->getAttributes(attributes);
   std::size_t n = 0;
   for (const auto& [name, value] : attributes) n += references_in(value);
@@ -405,21 +406,123 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
   return uncut;
 }
 
+// Kinds that neither the reader nor the geometry ever reads: property sets and
+// their values, quantities, materials, classifications, presentation styles, the
+// filling of openings and the typing of objects. In a real export they are a third
+// of the instances or more, and the library would parse and link each of them.
+const std::unordered_set<std::string_view>& unread_kinds() {
+  static const std::unordered_set<std::string_view> kinds = {"IFCRELDEFINESBYPROPERTIES",
+                                                             "IFCPROPERTYSET",
+                                                             "IFCPROPERTYSINGLEVALUE",
+                                                             "IFCPROPERTYENUMERATEDVALUE",
+                                                             "IFCPROPERTYENUMERATION",
+                                                             "IFCPROPERTYBOUNDEDVALUE",
+                                                             "IFCPROPERTYLISTVALUE",
+                                                             "IFCPROPERTYTABLEVALUE",
+                                                             "IFCPROPERTYREFERENCEVALUE",
+                                                             "IFCCOMPLEXPROPERTY",
+                                                             "IFCELEMENTQUANTITY",
+                                                             "IFCQUANTITYLENGTH",
+                                                             "IFCQUANTITYAREA",
+                                                             "IFCQUANTITYVOLUME",
+                                                             "IFCQUANTITYCOUNT",
+                                                             "IFCQUANTITYWEIGHT",
+                                                             "IFCQUANTITYTIME",
+                                                             "IFCPHYSICALCOMPLEXQUANTITY",
+                                                             "IFCRELASSOCIATESMATERIAL",
+                                                             "IFCMATERIAL",
+                                                             "IFCMATERIALLIST",
+                                                             "IFCMATERIALLAYER",
+                                                             "IFCMATERIALLAYERSET",
+                                                             "IFCMATERIALLAYERSETUSAGE",
+                                                             "IFCMATERIALCONSTITUENT",
+                                                             "IFCMATERIALCONSTITUENTSET",
+                                                             "IFCMATERIALPROFILE",
+                                                             "IFCMATERIALPROFILESET",
+                                                             "IFCMATERIALPROFILESETUSAGE",
+                                                             "IFCRELASSOCIATESCLASSIFICATION",
+                                                             "IFCCLASSIFICATIONREFERENCE",
+                                                             "IFCCLASSIFICATION",
+                                                             "IFCSTYLEDITEM",
+                                                             "IFCPRESENTATIONSTYLEASSIGNMENT",
+                                                             "IFCSURFACESTYLE",
+                                                             "IFCSURFACESTYLERENDERING",
+                                                             "IFCSURFACESTYLESHADING",
+                                                             "IFCCURVESTYLE",
+                                                             "IFCFILLAREASTYLE",
+                                                             "IFCFILLAREASTYLEHATCHING",
+                                                             "IFCCOLOURRGB",
+                                                             "IFCDRAUGHTINGPREDEFINEDCOLOUR",
+                                                             "IFCDRAUGHTINGPREDEFINEDCURVEFONT",
+                                                             "IFCRELFILLSELEMENT",
+                                                             "IFCRELDEFINESBYTYPE"};
+  return kinds;
+}
+
+// By position in the scan, the instances held back from the library: those of an
+// unread kind that no instance it reads names, so nothing read loses a reference.
+std::vector<bool> held_back(const StepScan& scan) {
+  const std::size_t n = scan.instances.size();
+  std::vector<bool> held(n, false);
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (unread_kinds().count(scan.instances[i].type) != 0) held[i] = any = true;
+  }
+  if (!any) return {};
+  std::vector<std::size_t> work;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!held[i]) work.push_back(i);
+  }
+  while (!work.empty()) {
+    const std::size_t i = work.back();
+    work.pop_back();
+    for (const int ref : scan.instances[i].references) {
+      const std::size_t j = scan.index_of.at(ref);
+      if (held[j]) {
+        held[j] = false;
+        work.push_back(j);
+      }
+    }
+  }
+  return held;
+}
+
+// The text without the instances held back; the header and the end kept as written.
+std::string without_held(const std::string& text, const StepScan& scan, const std::vector<bool>& held) {
+  std::string out;
+  out.reserve(text.size());
+  out.append(text, 0, scan.instances.front().begin);
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (held[i]) continue;
+    const StepInstance& instance = scan.instances[i];
+    out.append(text, instance.begin, instance.end - instance.begin);
+    out += '\n';
+  }
+  out.append(text, scan.instances.back().end);
+  return out;
+}
+
 // The library's instances in file order, once the load is known to be whole: every
-// instance created (bar the tolerated IFC2X3 kinds), no error reported, and every
-// reference kept. Throws IfcFileError otherwise.
+// instance created (bar the tolerated IFC2X3 kinds and those held back), no error
+// reported, and every reference kept. Throws IfcFileError otherwise.
 std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, const StepScan& scan,
-                                                      const std::string& shown, std::vector<std::string>& messages,
+                                                      const std::vector<bool>& held, const std::string& shown,
+                                                      std::vector<std::string>& messages,
                                                       std::vector<std::string>& notes) {
   std::vector<shared_ptr<BuildingEntity>> ordered;
   const auto& map = model.getMapIfcEntities();
+  const auto is_held = [&](std::size_t i) { return !held.empty() && held[i]; };
   // Instances the library did not create: tolerated only for the IFC2X3 kinds its
   // IFC4 schema lacks and no geometry needs; anything else means a partial read.
   const bool ifc2x3 = scan.schema == "IFC2X3";
   std::unordered_set<int> left_out;
   std::map<std::string, std::size_t> left_out_kinds;
   std::vector<std::string> missing;
-  for (const StepInstance& instance : scan.instances) {
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    const StepInstance& instance = scan.instances[i];
+    if (is_held(i)) continue;
+    ++read;
     if (map.count(instance.id) != 0) continue;
     if (ifc2x3 && ifc2x3_only_kinds().count(instance.type) != 0) {
       left_out.insert(instance.id);
@@ -454,9 +557,12 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
                     " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
                     core::join(kinds, ", "));
   }
-  ordered.reserve(scan.instances.size() - left_out.size());
+  ordered.reserve(read - left_out.size());
   std::vector<std::string> dropped;
-  for (const StepInstance& instance : scan.instances) {
+  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (is_held(i)) continue;
+    const StepInstance& instance = scan.instances[i];
     const auto found = map.find(instance.id);
     if (found == map.end()) continue;
     const auto& e = found->second;
@@ -465,7 +571,7 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
     const auto written = static_cast<std::size_t>(std::count_if(instance.references.begin(), instance.references.end(),
                                                                 [&](int ref) { return left_out.count(ref) == 0; }));
     if (written == 0 || dropped.size() >= 5) continue;
-    const std::size_t kept = references_held(e);
+    const std::size_t kept = references_held(e, attributes);
     if (kept < written) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
                         std::to_string(kept) + " of its " + std::to_string(written));
@@ -565,12 +671,14 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
   d.model->setMessageCallBack(&d.messages, collect_message);
   ReaderSTEP reader;
   reader.setMessageCallBack(&d.messages, collect_message);
+  const std::vector<bool> held = held_back(scan);
+  if (!held.empty()) text = without_held(text, scan, held);
   try {
     reader.loadModelFromString(text, d.model);
   } catch (const std::exception& e) {
     throw IfcFileError(shown + " cannot be read: " + e.what());
   }
-  d.ordered = complete_read(*d.model, scan, shown, d.messages, d.notes);
+  d.ordered = complete_read(*d.model, scan, held, shown, d.messages, d.notes);
   prepare_geometry(d.ordered, scan, shown);
   for (const auto& e : d.ordered) {
     if (const auto root = dynamic_pointer_cast<IfcRoot>(e); root && root->m_GlobalId) {
