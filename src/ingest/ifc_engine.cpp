@@ -11,6 +11,7 @@
 #include <ifcpp/IFC4/include/IfcDirection.h>
 #include <ifcpp/IFC4/include/IfcDoor.h>
 #include <ifcpp/IFC4/include/IfcElement.h>
+#include <ifcpp/IFC4/include/IfcFeatureElementSubtraction.h>
 #include <ifcpp/IFC4/include/IfcGeometricRepresentationContext.h>
 #include <ifcpp/IFC4/include/IfcGeometricRepresentationSubContext.h>
 #include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
@@ -311,6 +312,40 @@ struct CutCache {
   std::unordered_map<std::string, Cut> cuts;
 };
 
+// Each opening's bodies converted once, in its own frame: the opening is meshed as
+// a product of its own and again as the cutter of its wall. Dropped after both uses.
+class OpeningBodies {
+ public:
+  using Bodies = std::vector<shared_ptr<RepresentationData>>;
+
+  const Bodies& of(const IfcProduct& opening, RepresentationConverter& representations) {
+    auto [it, fresh] = kept_.try_emplace(&opening);
+    if (fresh) {
+      for (const auto& body : opening.m_Representation->m_Representations) {
+        if (!is_model_body(body)) continue;
+        auto data = std::make_shared<RepresentationData>();
+        representations.convertIfcRepresentation(body, data);
+        it->second.bodies.push_back(std::move(data));
+      }
+    }
+    ++it->second.uses;
+    return it->second.bodies;
+  }
+
+  // Taken for the last time: the opening's own product and its wall have had it.
+  void done_with(const IfcProduct& opening) {
+    const auto it = kept_.find(&opening);
+    if (it != kept_.end() && it->second.uses >= 2) kept_.erase(it);
+  }
+
+ private:
+  struct Kept {
+    Bodies bodies;
+    int uses = 0;
+  };
+  std::unordered_map<const IfcProduct*, Kept> kept_;
+};
+
 // The meshsets of the element's body that openings cut, in order.
 std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
   std::vector<MeshSetPtr*> out;
@@ -329,7 +364,7 @@ std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
 // whole. Such a cut is retried with the item grown by a millimetre about its
 // centre, which removes the coincidence. Answers how many items stayed uncut.
 int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
-                 RepresentationConverter& representations, CutCache& cache) {
+                 RepresentationConverter& representations, OpeningBodies& openings, CutCache& cache) {
   if (element->m_HasOpenings_inverse.empty()) return 0;
   carve::math::Matrix to_element;
   GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
@@ -345,17 +380,17 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
                                                                          applied, false);
     }
     const carve::math::Matrix relative = to_element * opening_shape->getTransform();
-    for (const auto& body : opening->m_Representation->m_Representations) {
-      if (!is_model_body(body)) continue;
-      auto data = std::make_shared<RepresentationData>();
-      representations.convertIfcRepresentation(body, data);
+    for (const auto& data : openings.of(*opening, representations)) {
       for (const auto& opening_item : data->m_vec_item_data) {
-        for (auto& cutter : opening_item->m_meshsets) {
-          GeomUtils::applyTransform(cutter, relative);
-          cutters.push_back(cutter);
+        for (const auto& meshset : opening_item->m_meshsets) {
+          // Moved into the element's frame on a copy: the opening keeps its own.
+          MeshSetPtr cutter(meshset ? meshset->clone() : nullptr);
+          if (cutter) GeomUtils::applyTransform(cutter, relative);
+          cutters.push_back(std::move(cutter));
         }
       }
     }
+    openings.done_with(*opening);
   }
   const std::vector<MeshSetPtr*> targets = cut_targets(*shape);
   std::string key;
@@ -620,18 +655,58 @@ std::size_t meshed_items(const IfcRepresentation& representation,
   return n;
 }
 
+// What the engine asks of an instance's class, found once per class: a dynamic
+// cast through the library's deep, virtual hierarchy costs more than the rest of a
+// visit, and a model holds a few dozen classes over hundreds of thousands of instances.
+enum ClassKind : unsigned {
+  ROOT = 1U << 0U,
+  PRODUCT = 1U << 1U,
+  PRODUCT_SHAPE = 1U << 2U,
+  REPRESENTATION = 1U << 3U,
+  CONTAINMENT = 1U << 4U,
+  AGGREGATION = 1U << 5U,
+  LAYER_ASSIGNMENT = 1U << 6U,
+  SPACE_BOUNDARY = 1U << 7U,
+};
+
+class ClassKinds {
+ public:
+  unsigned of(const BuildingEntity& e) {
+    // Each class answers with its own literal, so the pointer names the class.
+    const char* name = e.className();
+    if (const auto it = known_.find(name); it != known_.end()) return it->second;
+    unsigned kinds = 0;
+    const auto flag = [&](bool is, ClassKind kind) { kinds |= is ? kind : 0U; };
+    flag(dynamic_cast<const IfcRoot*>(&e) != nullptr, ROOT);
+    flag(dynamic_cast<const IfcProduct*>(&e) != nullptr, PRODUCT);
+    flag(dynamic_cast<const IfcProductRepresentation*>(&e) != nullptr, PRODUCT_SHAPE);
+    flag(dynamic_cast<const IfcRepresentation*>(&e) != nullptr, REPRESENTATION);
+    flag(dynamic_cast<const IfcRelContainedInSpatialStructure*>(&e) != nullptr, CONTAINMENT);
+    flag(dynamic_cast<const IfcRelAggregates*>(&e) != nullptr, AGGREGATION);
+    flag(dynamic_cast<const IfcPresentationLayerAssignment*>(&e) != nullptr, LAYER_ASSIGNMENT);
+    flag(dynamic_cast<const IfcRelSpaceBoundary*>(&e) != nullptr, SPACE_BOUNDARY);
+    known_.emplace(name, kinds);
+    return kinds;
+  }
+
+ private:
+  std::unordered_map<const char*, unsigned> known_;
+};
+
 // Repeats dropped from the lists the library meshes, and a product whose mapped
 // items expand past the cap refused, naming it.
-void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered, const StepScan& scan,
+void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered,
+                      const std::vector<shared_ptr<IfcProduct>>& products, ClassKinds& kinds, const StepScan& scan,
                       const std::string& shown) {
   for (const auto& e : ordered) {
-    if (const auto shape = dynamic_cast<IfcProductRepresentation*>(e.get())) drop_repeats(shape->m_Representations);
-    if (const auto representation = dynamic_cast<IfcRepresentation*>(e.get())) drop_repeats(representation->m_Items);
+    const unsigned k = kinds.of(*e);
+    if ((k & PRODUCT_SHAPE) != 0) drop_repeats(dynamic_cast<IfcProductRepresentation&>(*e).m_Representations);
+    if ((k & REPRESENTATION) != 0) drop_repeats(dynamic_cast<IfcRepresentation&>(*e).m_Items);
   }
   std::unordered_map<const IfcRepresentation*, std::size_t> known;
-  for (const auto& e : ordered) {
-    const auto product = dynamic_cast<const IfcProduct*>(e.get());
-    if (!product || !product->m_Representation) continue;
+  for (const auto& product : products) {
+    const BuildingEntity* e = product.get();
+    if (!product->m_Representation) continue;
     std::size_t n = 0;
     for (const auto& r : product->m_Representation->m_Representations) n += r ? meshed_items(*r, known) : 0;
     if (n <= MAX_MESHED_ITEMS) continue;
@@ -651,7 +726,12 @@ void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered, co
 struct IfcEngine::Impl {
   shared_ptr<BuildingModel> model;
   std::vector<shared_ptr<BuildingEntity>> ordered;  // file order
-  std::unordered_map<std::string, int> by_guid;
+  // Of `ordered`, in its order.
+  std::vector<shared_ptr<IfcProduct>> products;
+  std::vector<shared_ptr<IfcPresentationLayerAssignment>> layer_assignments;
+  std::vector<shared_ptr<IfcRelSpaceBoundary>> space_boundaries;
+  std::vector<const IfcRoot*> roots;
+  mutable std::optional<std::unordered_map<std::string, int>> by_guid;  // made when first asked
   std::unordered_map<int, int> container;
   std::unordered_map<int, std::vector<int>> wholes;
   std::vector<std::string> messages;
@@ -679,22 +759,32 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
     throw IfcFileError(shown + " cannot be read: " + e.what());
   }
   d.ordered = complete_read(*d.model, scan, held, shown, d.messages, d.notes);
-  prepare_geometry(d.ordered, scan, shown);
+  ClassKinds kinds;
   for (const auto& e : d.ordered) {
-    if (const auto root = dynamic_pointer_cast<IfcRoot>(e); root && root->m_GlobalId) {
-      d.by_guid.emplace(utf8(root->m_GlobalId->m_value), e->m_entity_id);
-    }
-    if (const auto rel = dynamic_pointer_cast<IfcRelContainedInSpatialStructure>(e); rel && rel->m_RelatingStructure) {
-      for (const auto& product : rel->m_RelatedElements) {
-        if (product) d.container.emplace(product->m_entity_id, rel->m_RelatingStructure->m_entity_id);
+    const unsigned k = kinds.of(*e);
+    if ((k & ROOT) != 0) d.roots.push_back(&dynamic_cast<const IfcRoot&>(*e));
+    if ((k & PRODUCT) != 0) d.products.push_back(dynamic_pointer_cast<IfcProduct>(e));
+    if ((k & LAYER_ASSIGNMENT) != 0)
+      d.layer_assignments.push_back(dynamic_pointer_cast<IfcPresentationLayerAssignment>(e));
+    if ((k & SPACE_BOUNDARY) != 0) d.space_boundaries.push_back(dynamic_pointer_cast<IfcRelSpaceBoundary>(e));
+    if ((k & CONTAINMENT) != 0) {
+      const auto& rel = dynamic_cast<const IfcRelContainedInSpatialStructure&>(*e);
+      if (rel.m_RelatingStructure) {
+        for (const auto& product : rel.m_RelatedElements) {
+          if (product) d.container.emplace(product->m_entity_id, rel.m_RelatingStructure->m_entity_id);
+        }
       }
     }
-    if (const auto rel = dynamic_pointer_cast<IfcRelAggregates>(e); rel && rel->m_RelatingObject) {
-      for (const auto& part : rel->m_RelatedObjects) {
-        if (part) d.wholes[part->m_entity_id].push_back(rel->m_RelatingObject->m_entity_id);
+    if ((k & AGGREGATION) != 0) {
+      const auto& rel = dynamic_cast<const IfcRelAggregates&>(*e);
+      if (rel.m_RelatingObject) {
+        for (const auto& part : rel.m_RelatedObjects) {
+          if (part) d.wholes[part->m_entity_id].push_back(rel.m_RelatingObject->m_entity_id);
+        }
       }
     }
   }
+  prepare_geometry(d.ordered, d.products, kinds, scan, shown);
 }
 
 IfcEngine::~IfcEngine() = default;
@@ -721,8 +811,15 @@ std::vector<int> IfcEngine::instances_of(std::string_view ifc_class, bool includ
 }
 
 std::optional<int> IfcEngine::by_global_id(std::string_view global_id) const {
-  const auto it = impl_->by_guid.find(std::string(global_id));
-  if (it == impl_->by_guid.end()) return std::nullopt;
+  auto& by_guid = impl_->by_guid;
+  if (!by_guid) {
+    by_guid.emplace();
+    for (const IfcRoot* root : impl_->roots) {
+      if (root->m_GlobalId) by_guid->emplace(utf8(root->m_GlobalId->m_value), root->m_entity_id);
+    }
+  }
+  const auto it = by_guid->find(std::string(global_id));
+  if (it == by_guid->end()) return std::nullopt;
   return it->second;
 }
 
@@ -769,9 +866,7 @@ std::vector<SiteRecord> IfcEngine::sites() const {
 
 std::vector<LayerRecord> IfcEngine::layer_assignments() const {
   std::vector<LayerRecord> out;
-  for (const auto& e : impl_->ordered) {
-    const auto layer = dynamic_pointer_cast<IfcPresentationLayerAssignment>(e);
-    if (!layer) continue;
+  for (const auto& layer : impl_->layer_assignments) {
     LayerRecord record{label(layer->m_Name), {}};
     for (const auto& item : layer->m_AssignedItems) {
       if (const auto target = dynamic_pointer_cast<BuildingEntity>(item)) record.items.push_back(target->m_entity_id);
@@ -783,9 +878,9 @@ std::vector<LayerRecord> IfcEngine::layer_assignments() const {
 
 std::vector<ProductRecord> IfcEngine::products() const {
   std::vector<ProductRecord> out;
-  for (const auto& e : impl_->ordered) {
-    const auto product = dynamic_pointer_cast<IfcProduct>(e);
-    if (!product) continue;
+  out.reserve(impl_->products.size());
+  for (const auto& product : impl_->products) {
+    const shared_ptr<BuildingEntity> e = product;
     ProductRecord record;
     record.entity = e->m_entity_id;
     record.global_id = product->m_GlobalId ? utf8(product->m_GlobalId->m_value) : std::string{};
@@ -816,9 +911,8 @@ std::vector<int> IfcEngine::aggregated_into(int product) const {
 
 std::vector<std::pair<int, int>> IfcEngine::space_boundaries() const {
   std::vector<std::pair<int, int>> out;
-  for (const auto& e : impl_->ordered) {
-    const auto rel = dynamic_pointer_cast<IfcRelSpaceBoundary>(e);
-    if (!rel || !rel->m_RelatedBuildingElement) continue;
+  for (const auto& rel : impl_->space_boundaries) {
+    if (!rel->m_RelatedBuildingElement) continue;
     const auto space = dynamic_pointer_cast<BuildingEntity>(rel->m_RelatingSpace);
     if (space) out.emplace_back(rel->m_RelatedBuildingElement->m_entity_id, space->m_entity_id);
   }
@@ -834,9 +928,10 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
   converter.setMessageCallBack(&d.messages, collect_message);
   RepresentationConverter& representations = *converter.getRepresentationConverter();
   CutCache cuts;
-  for (const auto& e : d.ordered) {
-    const auto product = dynamic_pointer_cast<IfcProduct>(e);
-    if (!product || !product->m_Representation) continue;
+  OpeningBodies openings;
+  for (const auto& product : d.products) {
+    const shared_ptr<BuildingEntity> e = product;
+    if (!product->m_Representation) continue;
     // Outside the try below, which keeps a failed body as a note: a stop must end the read.
     core::poll(stop);
     if (!include.empty() &&
@@ -856,10 +951,16 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
     try {
       auto shape = std::make_shared<ProductShapeData>(e->m_entity_id);
       shape->m_ifc_object_definition = product;
-      for (const auto& body : bodies) {
-        auto data = std::make_shared<RepresentationData>();
-        representations.convertIfcRepresentation(body, data);
-        shape->m_vec_representations.push_back(data);
+      const auto* voiding = dynamic_cast<const IfcFeatureElementSubtraction*>(product.get());
+      if (!voiding || voiding->m_VoidsElements_inverse.expired()) {
+        for (const auto& body : bodies) {
+          auto data = std::make_shared<RepresentationData>();
+          representations.convertIfcRepresentation(body, data);
+          shape->m_vec_representations.push_back(data);
+        }
+      } else {
+        shape->m_vec_representations = openings.of(*product, representations);
+        openings.done_with(*product);
       }
       if (product->m_ObjectPlacement) {
         std::unordered_set<IfcObjectPlacement*> applied;
@@ -867,7 +968,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
                                                                            false);
       }
       if (const auto element = dynamic_pointer_cast<IfcElement>(product)) {
-        if (cut_openings(element, shape, representations, cuts) > 0) out.uncut.push_back(e->m_entity_id);
+        if (cut_openings(element, shape, representations, openings, cuts) > 0) out.uncut.push_back(e->m_entity_id);
       }
       const carve::math::Matrix to_world = shape->getTransform();
       for (const auto& representation : shape->m_vec_representations) {
