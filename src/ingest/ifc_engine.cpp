@@ -118,17 +118,6 @@ std::optional<std::vector<double>> ratios(const shared_ptr<IfcDirection>& direct
   return out;
 }
 
-// An attribute read by name, for the few that live on many classes (LongName,
-// PredefinedType) and so have no common base to read them through.
-shared_ptr<BuildingObject> attribute(const shared_ptr<BuildingEntity>& entity, std::string_view name) {
-  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
-  entity->getAttributes(attributes);
-  for (auto& [key, value] : attributes) {
-    if (key == name) return value;
-  }
-  return nullptr;
-}
-
 std::string enumeration_text(const shared_ptr<BuildingObject>& value) {
   if (!value) return {};
   std::stringstream step;
@@ -848,9 +837,11 @@ std::vector<ContextRecord> IfcEngine::representation_contexts() const {
 
 std::vector<SiteRecord> IfcEngine::sites() const {
   std::vector<SiteRecord> out;
-  for (const int id : instances_of("IfcSite", true)) {
-    const auto site = dynamic_pointer_cast<IfcSite>(impl_->entity(id));
-    SiteRecord record{id, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  // Sites are products: the products alone are asked, not every instance.
+  for (const auto& product : impl_->products) {
+    const auto site = dynamic_pointer_cast<IfcSite>(product);
+    if (!site) continue;
+    SiteRecord record{site->m_entity_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     if (site->m_RefLatitude) record.ref_latitude = site->m_RefLatitude->m_vec;
     if (site->m_RefLongitude) record.ref_longitude = site->m_RefLongitude->m_vec;
     if (site->m_RefElevation) record.ref_elevation = site->m_RefElevation->m_value;
@@ -879,6 +870,8 @@ std::vector<LayerRecord> IfcEngine::layer_assignments() const {
 std::vector<ProductRecord> IfcEngine::products() const {
   std::vector<ProductRecord> out;
   out.reserve(impl_->products.size());
+  // LongName and PredefinedType live on many classes with no common base: read by name.
+  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
   for (const auto& product : impl_->products) {
     const shared_ptr<BuildingEntity> e = product;
     ProductRecord record;
@@ -886,8 +879,12 @@ std::vector<ProductRecord> IfcEngine::products() const {
     record.global_id = product->m_GlobalId ? utf8(product->m_GlobalId->m_value) : std::string{};
     record.ifc_class = e->className();
     record.name = label(product->m_Name);
-    record.long_name = label(dynamic_pointer_cast<IfcLabel>(attribute(e, "LongName")));
-    record.predefined_type = enumeration_text(attribute(e, "PredefinedType"));
+    attributes.clear();
+    e->getAttributes(attributes);
+    for (const auto& [key, value] : attributes) {
+      if (key == "LongName") record.long_name = label(dynamic_pointer_cast<IfcLabel>(value));
+      if (key == "PredefinedType") record.predefined_type = enumeration_text(value);
+    }
     if (product->m_Representation) {
       for (const auto& r : product->m_Representation->m_Representations) {
         if (r) record.representations.push_back(r->m_entity_id);
