@@ -301,20 +301,56 @@ struct CutCache {
   std::unordered_map<std::string, Cut> cuts;
 };
 
+// The meshes a representation converts to, handed out as copies: the cut rounds
+// and simplifies its operands in place, so none is shared between two products.
+shared_ptr<RepresentationData> meshes_copied(const RepresentationData& from) {
+  auto out = std::make_shared<RepresentationData>();
+  for (const auto& item : from.m_vec_item_data) {
+    auto copy = std::make_shared<ItemShapeData>();
+    for (const auto& m : item->m_meshsets) copy->m_meshsets.emplace_back(m ? m->clone() : nullptr);
+    for (const auto& m : item->m_meshsets_open) copy->m_meshsets_open.emplace_back(m ? m->clone() : nullptr);
+    out->m_vec_item_data.push_back(std::move(copy));
+  }
+  return out;
+}
+
+// Representations converted once per shape: a plate repeated storey after storey
+// writes the same wall, window and slab thousands of times, each its own instances.
+// Two representations with one shape number are built of the same text.
+class ShapeCache {
+ public:
+  explicit ShapeCache(const std::unordered_map<int, std::size_t>& shape_of) : shape_of_(shape_of) {}
+
+  shared_ptr<RepresentationData> convert(const shared_ptr<IfcRepresentation>& body,
+                                         RepresentationConverter& representations) {
+    const auto shape = shape_of_.find(body->m_entity_id);
+    if (shape != shape_of_.end()) {
+      if (const auto known = converted_.find(shape->second); known != converted_.end()) {
+        return meshes_copied(*known->second);
+      }
+    }
+    auto data = std::make_shared<RepresentationData>();
+    representations.convertIfcRepresentation(body, data);
+    if (shape != shape_of_.end()) converted_.emplace(shape->second, meshes_copied(*data));
+    return data;
+  }
+
+ private:
+  const std::unordered_map<int, std::size_t>& shape_of_;
+  std::unordered_map<std::size_t, shared_ptr<RepresentationData>> converted_;
+};
+
 // Each opening's bodies converted once, in its own frame: the opening is meshed as
 // a product of its own and again as the cutter of its wall. Dropped after both uses.
 class OpeningBodies {
  public:
   using Bodies = std::vector<shared_ptr<RepresentationData>>;
 
-  const Bodies& of(const IfcProduct& opening, RepresentationConverter& representations) {
+  const Bodies& of(const IfcProduct& opening, RepresentationConverter& representations, ShapeCache& shapes) {
     auto [it, fresh] = kept_.try_emplace(&opening);
     if (fresh) {
       for (const auto& body : opening.m_Representation->m_Representations) {
-        if (!is_model_body(body)) continue;
-        auto data = std::make_shared<RepresentationData>();
-        representations.convertIfcRepresentation(body, data);
-        it->second.bodies.push_back(std::move(data));
+        if (is_model_body(body)) it->second.bodies.push_back(shapes.convert(body, representations));
       }
     }
     ++it->second.uses;
@@ -353,7 +389,8 @@ std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
 // whole. Such a cut is retried with the item grown by a millimetre about its
 // centre, which removes the coincidence. Answers how many items stayed uncut.
 int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
-                 RepresentationConverter& representations, OpeningBodies& openings, CutCache& cache) {
+                 RepresentationConverter& representations, OpeningBodies& openings, ShapeCache& shapes,
+                 CutCache& cache) {
   if (element->m_HasOpenings_inverse.empty()) return 0;
   carve::math::Matrix to_element;
   GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
@@ -369,7 +406,7 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
                                                                          applied, false);
     }
     const carve::math::Matrix relative = to_element * opening_shape->getTransform();
-    for (const auto& data : openings.of(*opening, representations)) {
+    for (const auto& data : openings.of(*opening, representations, shapes)) {
       for (const auto& opening_item : data->m_vec_item_data) {
         for (const auto& meshset : opening_item->m_meshsets) {
           // Moved into the element's frame on a copy: the opening keeps its own.
@@ -523,6 +560,71 @@ std::string without_held(const std::string& text, const StepScan& scan, const st
     out += '\n';
   }
   out.append(text, scan.instances.back().end);
+  return out;
+}
+
+// Each shape representation numbered by its shape: the text of the instance and of
+// all it is built from, every reference read as the number of what it names (not
+// the instance's own number), so two representations share a number exactly when
+// they are written alike. The scan has checked the text and that no chain loops.
+std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, const StepScan& scan) {
+  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> number(scan.instances.size(), NONE);
+  std::unordered_map<std::string, std::size_t> numbers;
+  std::string written;
+  const auto number_of = [&](std::size_t i) {
+    const StepInstance& instance = scan.instances[i];
+    written.clear();
+    std::size_t at = text.find('=', instance.begin) + 1;
+    std::size_t ref = 0;
+    while (at < instance.end) {
+      const char c = text[at];
+      if (c == '\'') {
+        const std::size_t from = at;
+        for (++at; at < instance.end; ++at) {
+          if (text[at] != '\'') continue;
+          if (at + 1 < instance.end && text[at + 1] == '\'') {
+            ++at;
+            continue;
+          }
+          break;
+        }
+        written.append(text, from, ++at - from);
+      } else if (c == '/' && at + 1 < instance.end && text[at + 1] == '*') {
+        const std::size_t close = text.find("*/", at + 2);
+        at = close == std::string::npos ? instance.end : close + 2;
+      } else if (c == '#' && ref < instance.references.size()) {
+        for (++at; at < instance.end && text[at] >= '0' && text[at] <= '9'; ++at) {
+        }
+        written += '#';
+        written += std::to_string(number[scan.index_of.at(instance.references[ref++])]);
+      } else {
+        written += c;
+        ++at;
+      }
+    }
+    return numbers.try_emplace(written, numbers.size()).first->second;
+  };
+  std::unordered_map<int, std::size_t> out;
+  std::vector<std::pair<std::size_t, std::size_t>> stack;  // (instance, next reference)
+  for (std::size_t root = 0; root < scan.instances.size(); ++root) {
+    if (scan.instances[root].type != "IFCSHAPEREPRESENTATION") continue;
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+      auto& [i, next] = stack.back();
+      const std::vector<int>& refs = scan.instances[i].references;
+      if (number[i] != NONE) {
+        stack.pop_back();
+      } else if (next < refs.size()) {
+        const std::size_t child = scan.index_of.at(refs[next++]);
+        if (number[child] == NONE) stack.emplace_back(child, 0);
+      } else {
+        number[i] = number_of(i);
+        stack.pop_back();
+      }
+    }
+    out.emplace(scan.instances[root].id, number[root]);
+  }
   return out;
 }
 
@@ -721,6 +823,7 @@ struct IfcEngine::Impl {
   std::vector<shared_ptr<IfcRelSpaceBoundary>> space_boundaries;
   std::vector<const IfcRoot*> roots;
   mutable std::optional<std::unordered_map<std::string, int>> by_guid;  // made when first asked
+  std::unordered_map<int, std::size_t> shape_of;                        // representation -> shape number
   std::unordered_map<int, int> container;
   std::unordered_map<int, std::vector<int>> wholes;
   std::vector<std::string> messages;
@@ -741,6 +844,7 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
   ReaderSTEP reader;
   reader.setMessageCallBack(&d.messages, collect_message);
   const std::vector<bool> held = held_back(scan);
+  d.shape_of = shape_numbers(text, scan);
   if (!held.empty()) text = without_held(text, scan, held);
   try {
     reader.loadModelFromString(text, d.model);
@@ -926,6 +1030,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
   RepresentationConverter& representations = *converter.getRepresentationConverter();
   CutCache cuts;
   OpeningBodies openings;
+  ShapeCache shapes(d.shape_of);
   for (const auto& product : d.products) {
     const shared_ptr<BuildingEntity> e = product;
     if (!product->m_Representation) continue;
@@ -950,13 +1055,9 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
       shape->m_ifc_object_definition = product;
       const auto* voiding = dynamic_cast<const IfcFeatureElementSubtraction*>(product.get());
       if (!voiding || voiding->m_VoidsElements_inverse.expired()) {
-        for (const auto& body : bodies) {
-          auto data = std::make_shared<RepresentationData>();
-          representations.convertIfcRepresentation(body, data);
-          shape->m_vec_representations.push_back(data);
-        }
+        for (const auto& body : bodies) shape->m_vec_representations.push_back(shapes.convert(body, representations));
       } else {
-        shape->m_vec_representations = openings.of(*product, representations);
+        shape->m_vec_representations = openings.of(*product, representations, shapes);
         openings.done_with(*product);
       }
       if (product->m_ObjectPlacement) {
@@ -965,7 +1066,9 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
                                                                            false);
       }
       if (const auto element = dynamic_pointer_cast<IfcElement>(product)) {
-        if (cut_openings(element, shape, representations, openings, cuts) > 0) out.uncut.push_back(e->m_entity_id);
+        if (cut_openings(element, shape, representations, openings, shapes, cuts) > 0) {
+          out.uncut.push_back(e->m_entity_id);
+        }
       }
       const carve::math::Matrix to_world = shape->getTransform();
       for (const auto& representation : shape->m_vec_representations) {
