@@ -1,10 +1,12 @@
 // What the read leaves to the library's parse and what it converts once: property
 // sets, quantities, materials and styles change nothing read, even where a kept
-// instance names one, and an opening converted once for its wall's cut and its
-// own mesh keeps its own place.
+// instance names one; an opening converted once for its wall's cut and its own
+// mesh keeps its own place; shapes written alike share one conversion, and a
+// difference anywhere in what a shape is built from keeps it apart.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ifc_fixtures.hpp"
@@ -16,6 +18,7 @@ namespace {
 
 using quembra::testing::area_of;
 using quembra::testing::EXAMPLE_IFC;
+using quembra::testing::replaced;
 using quembra::testing::ScratchDir;
 using quembra::testing::slurp;
 using quembra::testing::write_copy;
@@ -96,6 +99,47 @@ TEST(IfcReaderUnread, AnOpeningCutFromItsWallKeepsItsOwnPlace) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+// The three storeys' party walls 1-4 are written alike; one edit changes one of them.
+TEST(IfcReaderUnread, ShapesWrittenAlikeShareAConversionAndOnlyThey) {
+  const std::string text = slurp(EXAMPLE_IFC);
+  const IfcModel plain = read_ifc(EXAMPLE_IFC);
+  const auto wall = [](const IfcModel& model, int level) -> const IfcElement* {
+    for (const IfcElement* e : model.of_class({"IfcWall"})) {
+      if (e->name() == "Level " + std::to_string(level) + " party wall 1-4") return e;
+    }
+    return nullptr;
+  };
+  const struct {
+    const char* name;
+    std::string from, to;
+    int level;  // the wall edited
+  } cases[] = {
+      // The first of the three, in its solid's own line: the later copies must not take it.
+      {"depth", "#111=IFCEXTRUDEDAREASOLID(#109,#110,#2,2.7);", "#111=IFCEXTRUDEDAREASOLID(#109,#110,#2,2.9);", 1},
+      // A later one, three references down: solid, profile, its placement, the point.
+      {"profile centre", "#353=IFCCARTESIANPOINT((7.875,0.05));", "#353=IFCCARTESIANPOINT((7.875,0.25));", 2},
+  };
+  const ScratchDir dir;
+  for (const auto& c : cases) {
+    const IfcModel model = read_ifc(write_copy(dir, "apartments.ifc", replaced(text, {{c.from, c.to}})));
+    for (int level = 1; level <= 3; ++level) {
+      const IfcElement* was = wall(plain, level);
+      const IfcElement* now = wall(model, level);
+      ASSERT_TRUE(was && now && was->bounds() && now->bounds()) << c.name << " " << level;
+      double moved = 0.0;
+      for (int axis = 0; axis < 3; ++axis) {
+        moved = std::max({moved, std::abs(now->bounds()->lo[axis] - was->bounds()->lo[axis]),
+                          std::abs(now->bounds()->hi[axis] - was->bounds()->hi[axis])});
+      }
+      if (level == c.level) {
+        EXPECT_GT(moved, 0.1) << c.name << ": the edited wall kept the shape of its twins";
+      } else {
+        EXPECT_EQ(moved, 0.0) << c.name << ": level " << level << " took the edited wall's shape";
+      }
+    }
+  }
 }
 
 }  // namespace
