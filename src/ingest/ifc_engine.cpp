@@ -163,23 +163,48 @@ bool is_model_body(const shared_ptr<IfcRepresentation>& representation) {
   return sub && sub->m_ParentContext && same_name(label(sub->m_ParentContext->m_ContextType), "Model");
 }
 
-std::size_t references_in(const shared_ptr<BuildingObject>& value) {
+// What an attribute's value is, found once per class (keyed by the literal its
+// class names itself with) rather than by two dynamic casts per value.
+class ValueKinds {
+ public:
+  enum Kind { OTHER, ENTITY, LIST };
+
+  Kind of(const BuildingObject& value) {
+    const char* name = value.className();
+    if (const auto it = known_.find(name); it != known_.end()) return it->second;
+    const Kind kind = dynamic_cast<const BuildingEntity*>(&value)          ? ENTITY
+                      : dynamic_cast<const AttributeObjectVector*>(&value) ? LIST
+                                                                           : OTHER;
+    known_.emplace(name, kind);
+    return kind;
+  }
+
+ private:
+  std::unordered_map<const char*, Kind> known_;
+};
+
+std::size_t references_in(const shared_ptr<BuildingObject>& value, ValueKinds& kinds) {
   if (!value) return 0;
-  if (dynamic_cast<const BuildingEntity*>(value.get())) return 1;
-  const auto* list = dynamic_cast<const AttributeObjectVector*>(value.get());
-  if (!list) return 0;
-  std::size_t n = 0;
-  for (const auto& item : list->m_vec) n += references_in(item);
-  return n;
+  switch (kinds.of(*value)) {
+    case ValueKinds::ENTITY: return 1;
+    case ValueKinds::LIST: {
+      std::size_t n = 0;
+      for (const auto& item : static_cast<const AttributeObjectVector&>(*value).m_vec) n += references_in(item, kinds);
+      return n;
+    }
+    case ValueKinds::OTHER: break;
+  }
+  return 0;
 }
 
 // The references the library holds for an instance, to compare with those written.
 std::size_t references_held(const shared_ptr<BuildingEntity>& entity,
-                            std::vector<std::pair<std::string, shared_ptr<BuildingObject>>>& attributes) {
+                            std::vector<std::pair<std::string, shared_ptr<BuildingObject>>>& attributes,
+                            ValueKinds& kinds) {
   attributes.clear();
   entity->getAttributes(attributes);
   std::size_t n = 0;
-  for (const auto& [name, value] : attributes) n += references_in(value);
+  for (const auto& [name, value] : attributes) n += references_in(value, kinds);
   return n;
 }
 
@@ -686,6 +711,7 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
   ordered.reserve(read - left_out.size());
   std::vector<std::string> dropped;
   std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+  ValueKinds value_kinds;
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
     if (is_held(i)) continue;
     const StepInstance& instance = scan.instances[i];
@@ -697,7 +723,7 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
     const auto written = static_cast<std::size_t>(std::count_if(instance.references.begin(), instance.references.end(),
                                                                 [&](int ref) { return left_out.count(ref) == 0; }));
     if (written == 0 || dropped.size() >= 5) continue;
-    const std::size_t kept = references_held(e, attributes);
+    const std::size_t kept = references_held(e, attributes, value_kinds);
     if (kept < written) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
                         std::to_string(kept) + " of its " + std::to_string(written));
