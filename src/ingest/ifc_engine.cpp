@@ -341,22 +341,23 @@ shared_ptr<RepresentationData> meshes_copied(const RepresentationData& from) {
 
 // Representations converted once per shape: a plate repeated storey after storey
 // writes the same wall, window and slab thousands of times, each its own instances.
-// Two representations with one shape number are built of the same text.
+// Two representations with one shape number are built of the same text. Meshes
+// only read are shared; meshes to be cut are copies.
 class ShapeCache {
  public:
   explicit ShapeCache(const std::unordered_map<int, std::size_t>& shape_of) : shape_of_(shape_of) {}
 
   shared_ptr<RepresentationData> convert(const shared_ptr<IfcRepresentation>& body,
-                                         RepresentationConverter& representations) {
+                                         RepresentationConverter& representations, bool to_be_cut) {
     const auto shape = shape_of_.find(body->m_entity_id);
     if (shape != shape_of_.end()) {
       if (const auto known = converted_.find(shape->second); known != converted_.end()) {
-        return meshes_copied(*known->second);
+        return to_be_cut ? meshes_copied(*known->second) : known->second;
       }
     }
     auto data = std::make_shared<RepresentationData>();
     representations.convertIfcRepresentation(body, data);
-    if (shape != shape_of_.end()) converted_.emplace(shape->second, meshes_copied(*data));
+    if (shape != shape_of_.end()) converted_.emplace(shape->second, to_be_cut ? meshes_copied(*data) : data);
     return data;
   }
 
@@ -375,7 +376,8 @@ class OpeningBodies {
     auto [it, fresh] = kept_.try_emplace(&opening);
     if (fresh) {
       for (const auto& body : opening.m_Representation->m_Representations) {
-        if (is_model_body(body)) it->second.bodies.push_back(shapes.convert(body, representations));
+        // Cutters are copied as they are moved into their wall's frame.
+        if (is_model_body(body)) it->second.bodies.push_back(shapes.convert(body, representations, false));
       }
     }
     ++it->second.uses;
@@ -1080,10 +1082,17 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
       auto shape = std::make_shared<ProductShapeData>(e->m_entity_id);
       shape->m_ifc_object_definition = product;
       const auto* voiding = dynamic_cast<const IfcFeatureElementSubtraction*>(product.get());
+      const auto* cut = dynamic_cast<const IfcElement*>(product.get());
+      const bool to_be_cut = cut && !cut->m_HasOpenings_inverse.empty();
       if (!voiding || voiding->m_VoidsElements_inverse.expired()) {
-        for (const auto& body : bodies) shape->m_vec_representations.push_back(shapes.convert(body, representations));
+        for (const auto& body : bodies) {
+          shape->m_vec_representations.push_back(shapes.convert(body, representations, to_be_cut));
+        }
       } else {
         shape->m_vec_representations = openings.of(*product, representations, shapes);
+        if (to_be_cut) {
+          for (auto& data : shape->m_vec_representations) data = meshes_copied(*data);
+        }
         openings.done_with(*product);
       }
       if (product->m_ObjectPlacement) {
