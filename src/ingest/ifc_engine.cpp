@@ -326,8 +326,8 @@ struct CutCache {
   std::unordered_map<std::string, Cut> cuts;
 };
 
-// The meshes a representation converts to, handed out as copies: the cut rounds
-// and simplifies its operands in place, so none is shared between two products.
+// A representation's meshes copied: the cut rounds and simplifies its operands in
+// place, so a product to be cut takes meshes of its own.
 shared_ptr<RepresentationData> meshes_copied(const RepresentationData& from) {
   auto out = std::make_shared<RepresentationData>();
   for (const auto& item : from.m_vec_item_data) {
@@ -342,27 +342,35 @@ shared_ptr<RepresentationData> meshes_copied(const RepresentationData& from) {
 // Representations converted once per shape: a plate repeated storey after storey
 // writes the same wall, window and slab thousands of times, each its own instances.
 // Two representations with one shape number are built of the same text. Meshes
-// only read are shared; meshes to be cut are copies.
+// only read are shared; meshes to be cut are copies. A shape is kept only while
+// representations of it remain to be converted.
 class ShapeCache {
  public:
-  explicit ShapeCache(const std::unordered_map<int, std::size_t>& shape_of) : shape_of_(shape_of) {}
+  explicit ShapeCache(const std::unordered_map<int, std::size_t>& shape_of) : shape_of_(shape_of) {
+    for (const auto& [representation, shape] : shape_of_) ++left_[shape];
+  }
 
   shared_ptr<RepresentationData> convert(const shared_ptr<IfcRepresentation>& body,
                                          RepresentationConverter& representations, bool to_be_cut) {
     const auto shape = shape_of_.find(body->m_entity_id);
-    if (shape != shape_of_.end()) {
-      if (const auto known = converted_.find(shape->second); known != converted_.end()) {
-        return to_be_cut ? meshes_copied(*known->second) : known->second;
-      }
+    const auto left = shape == shape_of_.end() ? left_.end() : left_.find(shape->second);
+    const bool kept = left != left_.end() && left->second > 1;
+    if (left != left_.end() && left->second > 0) --left->second;
+    if (const auto known = kept || left != left_.end() ? converted_.find(shape->second) : converted_.end();
+        known != converted_.end()) {
+      auto out = to_be_cut ? meshes_copied(*known->second) : known->second;
+      if (left->second == 0) converted_.erase(known);
+      return out;
     }
     auto data = std::make_shared<RepresentationData>();
     representations.convertIfcRepresentation(body, data);
-    if (shape != shape_of_.end()) converted_.emplace(shape->second, to_be_cut ? meshes_copied(*data) : data);
+    if (kept) converted_.emplace(shape->second, to_be_cut ? meshes_copied(*data) : data);
     return data;
   }
 
  private:
   const std::unordered_map<int, std::size_t>& shape_of_;
+  std::unordered_map<std::size_t, std::size_t> left_;  // representations of each shape not yet converted
   std::unordered_map<std::size_t, shared_ptr<RepresentationData>> converted_;
 };
 
