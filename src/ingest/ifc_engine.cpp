@@ -11,6 +11,7 @@
 #include <ifcpp/IFC4/include/IfcDirection.h>
 #include <ifcpp/IFC4/include/IfcDoor.h>
 #include <ifcpp/IFC4/include/IfcElement.h>
+#include <ifcpp/IFC4/include/IfcFeatureElementSubtraction.h>
 #include <ifcpp/IFC4/include/IfcGeometricRepresentationContext.h>
 #include <ifcpp/IFC4/include/IfcGeometricRepresentationSubContext.h>
 #include <ifcpp/IFC4/include/IfcGloballyUniqueId.h>
@@ -117,17 +118,6 @@ std::optional<std::vector<double>> ratios(const shared_ptr<IfcDirection>& direct
   return out;
 }
 
-// An attribute read by name, for the few that live on many classes (LongName,
-// PredefinedType) and so have no common base to read them through.
-shared_ptr<BuildingObject> attribute(const shared_ptr<BuildingEntity>& entity, std::string_view name) {
-  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
-  entity->getAttributes(attributes);
-  for (auto& [key, value] : attributes) {
-    if (key == name) return value;
-  }
-  return nullptr;
-}
-
 std::string enumeration_text(const shared_ptr<BuildingObject>& value) {
   if (!value) return {};
   std::stringstream step;
@@ -173,22 +163,48 @@ bool is_model_body(const shared_ptr<IfcRepresentation>& representation) {
   return sub && sub->m_ParentContext && same_name(label(sub->m_ParentContext->m_ContextType), "Model");
 }
 
-std::size_t references_in(const shared_ptr<BuildingObject>& value) {
+// What an attribute's value is, found once per class (keyed by the literal its
+// class names itself with) rather than by two dynamic casts per value.
+class ValueKinds {
+ public:
+  enum Kind { OTHER, ENTITY, LIST };
+
+  Kind of(const BuildingObject& value) {
+    const char* name = value.className();
+    if (const auto it = known_.find(name); it != known_.end()) return it->second;
+    const Kind kind = dynamic_cast<const BuildingEntity*>(&value)          ? ENTITY
+                      : dynamic_cast<const AttributeObjectVector*>(&value) ? LIST
+                                                                           : OTHER;
+    known_.emplace(name, kind);
+    return kind;
+  }
+
+ private:
+  std::unordered_map<const char*, Kind> known_;
+};
+
+std::size_t references_in(const shared_ptr<BuildingObject>& value, ValueKinds& kinds) {
   if (!value) return 0;
-  if (dynamic_cast<const BuildingEntity*>(value.get())) return 1;
-  const auto* list = dynamic_cast<const AttributeObjectVector*>(value.get());
-  if (!list) return 0;
-  std::size_t n = 0;
-  for (const auto& item : list->m_vec) n += references_in(item);
-  return n;
+  switch (kinds.of(*value)) {
+    case ValueKinds::ENTITY: return 1;
+    case ValueKinds::LIST: {
+      std::size_t n = 0;
+      for (const auto& item : static_cast<const AttributeObjectVector&>(*value).m_vec) n += references_in(item, kinds);
+      return n;
+    }
+    case ValueKinds::OTHER: break;
+  }
+  return 0;
 }
 
 // The references the library holds for an instance, to compare with those written.
-std::size_t references_held(const shared_ptr<BuildingEntity>& entity) {
-  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+std::size_t references_held(const shared_ptr<BuildingEntity>& entity,
+                            std::vector<std::pair<std::string, shared_ptr<BuildingObject>>>& attributes,
+                            ValueKinds& kinds) {
+  attributes.clear();
   entity->getAttributes(attributes);
   std::size_t n = 0;
-  for (const auto& [name, value] : attributes) n += references_in(value);
+  for (const auto& [name, value] : attributes) n += references_in(value, kinds);
   return n;
 }
 
@@ -310,6 +326,86 @@ struct CutCache {
   std::unordered_map<std::string, Cut> cuts;
 };
 
+// A representation's meshes copied: the cut rounds and simplifies its operands in
+// place, so a product to be cut takes meshes of its own.
+shared_ptr<RepresentationData> meshes_copied(const RepresentationData& from) {
+  auto out = std::make_shared<RepresentationData>();
+  for (const auto& item : from.m_vec_item_data) {
+    auto copy = std::make_shared<ItemShapeData>();
+    for (const auto& m : item->m_meshsets) copy->m_meshsets.emplace_back(m ? m->clone() : nullptr);
+    for (const auto& m : item->m_meshsets_open) copy->m_meshsets_open.emplace_back(m ? m->clone() : nullptr);
+    out->m_vec_item_data.push_back(std::move(copy));
+  }
+  return out;
+}
+
+// Representations converted once per shape: a plate repeated storey after storey
+// writes the same wall, window and slab thousands of times, each its own instances.
+// Two representations with one shape number are built of the same text. Meshes
+// only read are shared; meshes to be cut are copies. A shape is kept only while
+// representations of it remain to be converted.
+class ShapeCache {
+ public:
+  explicit ShapeCache(const std::unordered_map<int, std::size_t>& shape_of) : shape_of_(shape_of) {
+    for (const auto& [representation, shape] : shape_of_) ++left_[shape];
+  }
+
+  shared_ptr<RepresentationData> convert(const shared_ptr<IfcRepresentation>& body,
+                                         RepresentationConverter& representations, bool to_be_cut) {
+    const auto shape = shape_of_.find(body->m_entity_id);
+    const auto left = shape == shape_of_.end() ? left_.end() : left_.find(shape->second);
+    const bool kept = left != left_.end() && left->second > 1;
+    if (left != left_.end() && left->second > 0) --left->second;
+    if (const auto known = kept || left != left_.end() ? converted_.find(shape->second) : converted_.end();
+        known != converted_.end()) {
+      auto out = to_be_cut ? meshes_copied(*known->second) : known->second;
+      if (left->second == 0) converted_.erase(known);
+      return out;
+    }
+    auto data = std::make_shared<RepresentationData>();
+    representations.convertIfcRepresentation(body, data);
+    if (kept) converted_.emplace(shape->second, to_be_cut ? meshes_copied(*data) : data);
+    return data;
+  }
+
+ private:
+  const std::unordered_map<int, std::size_t>& shape_of_;
+  std::unordered_map<std::size_t, std::size_t> left_;  // representations of each shape not yet converted
+  std::unordered_map<std::size_t, shared_ptr<RepresentationData>> converted_;
+};
+
+// Each opening's bodies converted once, in its own frame: the opening is meshed as
+// a product of its own and again as the cutter of its wall. Dropped after both uses.
+class OpeningBodies {
+ public:
+  using Bodies = std::vector<shared_ptr<RepresentationData>>;
+
+  const Bodies& of(const IfcProduct& opening, RepresentationConverter& representations, ShapeCache& shapes) {
+    auto [it, fresh] = kept_.try_emplace(&opening);
+    if (fresh) {
+      for (const auto& body : opening.m_Representation->m_Representations) {
+        // Cutters are copied as they are moved into their wall's frame.
+        if (is_model_body(body)) it->second.bodies.push_back(shapes.convert(body, representations, false));
+      }
+    }
+    ++it->second.uses;
+    return it->second.bodies;
+  }
+
+  // Taken for the last time: the opening's own product and its wall have had it.
+  void done_with(const IfcProduct& opening) {
+    const auto it = kept_.find(&opening);
+    if (it != kept_.end() && it->second.uses >= 2) kept_.erase(it);
+  }
+
+ private:
+  struct Kept {
+    Bodies bodies;
+    int uses = 0;
+  };
+  std::unordered_map<const IfcProduct*, Kept> kept_;
+};
+
 // The meshsets of the element's body that openings cut, in order.
 std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
   std::vector<MeshSetPtr*> out;
@@ -328,7 +424,8 @@ std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
 // whole. Such a cut is retried with the item grown by a millimetre about its
 // centre, which removes the coincidence. Answers how many items stayed uncut.
 int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
-                 RepresentationConverter& representations, CutCache& cache) {
+                 RepresentationConverter& representations, OpeningBodies& openings, ShapeCache& shapes,
+                 CutCache& cache) {
   if (element->m_HasOpenings_inverse.empty()) return 0;
   carve::math::Matrix to_element;
   GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
@@ -344,17 +441,17 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
                                                                          applied, false);
     }
     const carve::math::Matrix relative = to_element * opening_shape->getTransform();
-    for (const auto& body : opening->m_Representation->m_Representations) {
-      if (!is_model_body(body)) continue;
-      auto data = std::make_shared<RepresentationData>();
-      representations.convertIfcRepresentation(body, data);
+    for (const auto& data : openings.of(*opening, representations, shapes)) {
       for (const auto& opening_item : data->m_vec_item_data) {
-        for (auto& cutter : opening_item->m_meshsets) {
-          GeomUtils::applyTransform(cutter, relative);
-          cutters.push_back(cutter);
+        for (const auto& meshset : opening_item->m_meshsets) {
+          // Moved into the element's frame on a copy: the opening keeps its own.
+          MeshSetPtr cutter(meshset ? meshset->clone() : nullptr);
+          if (cutter) GeomUtils::applyTransform(cutter, relative);
+          cutters.push_back(std::move(cutter));
         }
       }
     }
+    openings.done_with(*opening);
   }
   const std::vector<MeshSetPtr*> targets = cut_targets(*shape);
   std::string key;
@@ -405,21 +502,188 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
   return uncut;
 }
 
+// Kinds that neither the reader nor the geometry ever reads: property sets and
+// their values, quantities, materials, classifications, presentation styles, the
+// filling of openings and the typing of objects. In a real export they are a third
+// of the instances or more, and the library would parse and link each of them.
+const std::unordered_set<std::string_view>& unread_kinds() {
+  static const std::unordered_set<std::string_view> kinds = {"IFCRELDEFINESBYPROPERTIES",
+                                                             "IFCPROPERTYSET",
+                                                             "IFCPROPERTYSINGLEVALUE",
+                                                             "IFCPROPERTYENUMERATEDVALUE",
+                                                             "IFCPROPERTYENUMERATION",
+                                                             "IFCPROPERTYBOUNDEDVALUE",
+                                                             "IFCPROPERTYLISTVALUE",
+                                                             "IFCPROPERTYTABLEVALUE",
+                                                             "IFCPROPERTYREFERENCEVALUE",
+                                                             "IFCCOMPLEXPROPERTY",
+                                                             "IFCELEMENTQUANTITY",
+                                                             "IFCQUANTITYLENGTH",
+                                                             "IFCQUANTITYAREA",
+                                                             "IFCQUANTITYVOLUME",
+                                                             "IFCQUANTITYCOUNT",
+                                                             "IFCQUANTITYWEIGHT",
+                                                             "IFCQUANTITYTIME",
+                                                             "IFCPHYSICALCOMPLEXQUANTITY",
+                                                             "IFCRELASSOCIATESMATERIAL",
+                                                             "IFCMATERIAL",
+                                                             "IFCMATERIALLIST",
+                                                             "IFCMATERIALLAYER",
+                                                             "IFCMATERIALLAYERSET",
+                                                             "IFCMATERIALLAYERSETUSAGE",
+                                                             "IFCMATERIALCONSTITUENT",
+                                                             "IFCMATERIALCONSTITUENTSET",
+                                                             "IFCMATERIALPROFILE",
+                                                             "IFCMATERIALPROFILESET",
+                                                             "IFCMATERIALPROFILESETUSAGE",
+                                                             "IFCRELASSOCIATESCLASSIFICATION",
+                                                             "IFCCLASSIFICATIONREFERENCE",
+                                                             "IFCCLASSIFICATION",
+                                                             "IFCSTYLEDITEM",
+                                                             "IFCPRESENTATIONSTYLEASSIGNMENT",
+                                                             "IFCSURFACESTYLE",
+                                                             "IFCSURFACESTYLERENDERING",
+                                                             "IFCSURFACESTYLESHADING",
+                                                             "IFCCURVESTYLE",
+                                                             "IFCFILLAREASTYLE",
+                                                             "IFCFILLAREASTYLEHATCHING",
+                                                             "IFCCOLOURRGB",
+                                                             "IFCDRAUGHTINGPREDEFINEDCOLOUR",
+                                                             "IFCDRAUGHTINGPREDEFINEDCURVEFONT",
+                                                             "IFCRELFILLSELEMENT",
+                                                             "IFCRELDEFINESBYTYPE"};
+  return kinds;
+}
+
+// By position in the scan, the instances held back from the library: those of an
+// unread kind that no instance it reads names, so nothing read loses a reference.
+std::vector<bool> held_back(const StepScan& scan) {
+  const std::size_t n = scan.instances.size();
+  std::vector<bool> held(n, false);
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (unread_kinds().count(scan.instances[i].type) != 0) held[i] = any = true;
+  }
+  if (!any) return {};
+  std::vector<std::size_t> work;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!held[i]) work.push_back(i);
+  }
+  while (!work.empty()) {
+    const std::size_t i = work.back();
+    work.pop_back();
+    for (const int ref : scan.instances[i].references) {
+      const std::size_t j = scan.index_of.at(ref);
+      if (held[j]) {
+        held[j] = false;
+        work.push_back(j);
+      }
+    }
+  }
+  return held;
+}
+
+// The text without the instances held back; the header and the end kept as written.
+std::string without_held(const std::string& text, const StepScan& scan, const std::vector<bool>& held) {
+  std::string out;
+  out.reserve(text.size());
+  out.append(text, 0, scan.instances.front().begin);
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (held[i]) continue;
+    const StepInstance& instance = scan.instances[i];
+    out.append(text, instance.begin, instance.end - instance.begin);
+    out += '\n';
+  }
+  out.append(text, scan.instances.back().end);
+  return out;
+}
+
+// Each shape representation numbered by its shape: the text of the instance and of
+// all it is built from, every reference read as the number of what it names (not
+// the instance's own number), so two representations share a number exactly when
+// they are written alike. The scan has checked the text and that no chain loops.
+std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, const StepScan& scan) {
+  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> number(scan.instances.size(), NONE);
+  std::unordered_map<std::string, std::size_t> numbers;
+  std::string written;
+  const auto number_of = [&](std::size_t i) {
+    const StepInstance& instance = scan.instances[i];
+    written.clear();
+    std::size_t at = text.find('=', instance.begin) + 1;
+    std::size_t ref = 0;
+    while (at < instance.end) {
+      const char c = text[at];
+      if (c == '\'') {
+        const std::size_t from = at;
+        for (++at; at < instance.end; ++at) {
+          if (text[at] != '\'') continue;
+          if (at + 1 < instance.end && text[at + 1] == '\'') {
+            ++at;
+            continue;
+          }
+          break;
+        }
+        written.append(text, from, ++at - from);
+      } else if (c == '/' && at + 1 < instance.end && text[at + 1] == '*') {
+        const std::size_t close = text.find("*/", at + 2);
+        at = close == std::string::npos ? instance.end : close + 2;
+      } else if (c == '#' && ref < instance.references.size()) {
+        for (++at; at < instance.end && text[at] >= '0' && text[at] <= '9'; ++at) {
+        }
+        written += '#';
+        written += std::to_string(number[scan.index_of.at(instance.references[ref++])]);
+      } else {
+        written += c;
+        ++at;
+      }
+    }
+    return numbers.try_emplace(written, numbers.size()).first->second;
+  };
+  std::unordered_map<int, std::size_t> out;
+  std::vector<std::pair<std::size_t, std::size_t>> stack;  // (instance, next reference)
+  for (std::size_t root = 0; root < scan.instances.size(); ++root) {
+    if (scan.instances[root].type != "IFCSHAPEREPRESENTATION") continue;
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+      auto& [i, next] = stack.back();
+      const std::vector<int>& refs = scan.instances[i].references;
+      if (number[i] != NONE) {
+        stack.pop_back();
+      } else if (next < refs.size()) {
+        const std::size_t child = scan.index_of.at(refs[next++]);
+        if (number[child] == NONE) stack.emplace_back(child, 0);
+      } else {
+        number[i] = number_of(i);
+        stack.pop_back();
+      }
+    }
+    out.emplace(scan.instances[root].id, number[root]);
+  }
+  return out;
+}
+
 // The library's instances in file order, once the load is known to be whole: every
-// instance created (bar the tolerated IFC2X3 kinds), no error reported, and every
-// reference kept. Throws IfcFileError otherwise.
+// instance created (bar the tolerated IFC2X3 kinds and those held back), no error
+// reported, and every reference kept. Throws IfcFileError otherwise.
 std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, const StepScan& scan,
-                                                      const std::string& shown, std::vector<std::string>& messages,
+                                                      const std::vector<bool>& held, const std::string& shown,
+                                                      std::vector<std::string>& messages,
                                                       std::vector<std::string>& notes) {
   std::vector<shared_ptr<BuildingEntity>> ordered;
   const auto& map = model.getMapIfcEntities();
+  const auto is_held = [&](std::size_t i) { return !held.empty() && held[i]; };
   // Instances the library did not create: tolerated only for the IFC2X3 kinds its
   // IFC4 schema lacks and no geometry needs; anything else means a partial read.
   const bool ifc2x3 = scan.schema == "IFC2X3";
   std::unordered_set<int> left_out;
   std::map<std::string, std::size_t> left_out_kinds;
   std::vector<std::string> missing;
-  for (const StepInstance& instance : scan.instances) {
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    const StepInstance& instance = scan.instances[i];
+    if (is_held(i)) continue;
+    ++read;
     if (map.count(instance.id) != 0) continue;
     if (ifc2x3 && ifc2x3_only_kinds().count(instance.type) != 0) {
       left_out.insert(instance.id);
@@ -454,9 +718,13 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
                     " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
                     core::join(kinds, ", "));
   }
-  ordered.reserve(scan.instances.size() - left_out.size());
+  ordered.reserve(read - left_out.size());
   std::vector<std::string> dropped;
-  for (const StepInstance& instance : scan.instances) {
+  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+  ValueKinds value_kinds;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (is_held(i)) continue;
+    const StepInstance& instance = scan.instances[i];
     const auto found = map.find(instance.id);
     if (found == map.end()) continue;
     const auto& e = found->second;
@@ -465,7 +733,7 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
     const auto written = static_cast<std::size_t>(std::count_if(instance.references.begin(), instance.references.end(),
                                                                 [&](int ref) { return left_out.count(ref) == 0; }));
     if (written == 0 || dropped.size() >= 5) continue;
-    const std::size_t kept = references_held(e);
+    const std::size_t kept = references_held(e, attributes, value_kinds);
     if (kept < written) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
                         std::to_string(kept) + " of its " + std::to_string(written));
@@ -514,18 +782,56 @@ std::size_t meshed_items(const IfcRepresentation& representation,
   return n;
 }
 
+// What the engine asks of an instance's class, found once per class: a dynamic
+// cast through the library's deep, virtual hierarchy costs more than the rest of a
+// visit, and a model holds a few dozen classes over hundreds of thousands of instances.
+enum ClassKind : unsigned {
+  PRODUCT = 1U << 1U,
+  PRODUCT_SHAPE = 1U << 2U,
+  REPRESENTATION = 1U << 3U,
+  CONTAINMENT = 1U << 4U,
+  AGGREGATION = 1U << 5U,
+  LAYER_ASSIGNMENT = 1U << 6U,
+  SPACE_BOUNDARY = 1U << 7U,
+};
+
+class ClassKinds {
+ public:
+  unsigned of(const BuildingEntity& e) {
+    // Each class answers with its own literal, so the pointer names the class.
+    const char* name = e.className();
+    if (const auto it = known_.find(name); it != known_.end()) return it->second;
+    unsigned kinds = 0;
+    const auto flag = [&](bool is, ClassKind kind) { kinds |= is ? kind : 0U; };
+    flag(dynamic_cast<const IfcProduct*>(&e) != nullptr, PRODUCT);
+    flag(dynamic_cast<const IfcProductRepresentation*>(&e) != nullptr, PRODUCT_SHAPE);
+    flag(dynamic_cast<const IfcRepresentation*>(&e) != nullptr, REPRESENTATION);
+    flag(dynamic_cast<const IfcRelContainedInSpatialStructure*>(&e) != nullptr, CONTAINMENT);
+    flag(dynamic_cast<const IfcRelAggregates*>(&e) != nullptr, AGGREGATION);
+    flag(dynamic_cast<const IfcPresentationLayerAssignment*>(&e) != nullptr, LAYER_ASSIGNMENT);
+    flag(dynamic_cast<const IfcRelSpaceBoundary*>(&e) != nullptr, SPACE_BOUNDARY);
+    known_.emplace(name, kinds);
+    return kinds;
+  }
+
+ private:
+  std::unordered_map<const char*, unsigned> known_;
+};
+
 // Repeats dropped from the lists the library meshes, and a product whose mapped
 // items expand past the cap refused, naming it.
-void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered, const StepScan& scan,
+void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered,
+                      const std::vector<shared_ptr<IfcProduct>>& products, ClassKinds& kinds, const StepScan& scan,
                       const std::string& shown) {
   for (const auto& e : ordered) {
-    if (const auto shape = dynamic_cast<IfcProductRepresentation*>(e.get())) drop_repeats(shape->m_Representations);
-    if (const auto representation = dynamic_cast<IfcRepresentation*>(e.get())) drop_repeats(representation->m_Items);
+    const unsigned k = kinds.of(*e);
+    if ((k & PRODUCT_SHAPE) != 0) drop_repeats(dynamic_cast<IfcProductRepresentation&>(*e).m_Representations);
+    if ((k & REPRESENTATION) != 0) drop_repeats(dynamic_cast<IfcRepresentation&>(*e).m_Items);
   }
   std::unordered_map<const IfcRepresentation*, std::size_t> known;
-  for (const auto& e : ordered) {
-    const auto product = dynamic_cast<const IfcProduct*>(e.get());
-    if (!product || !product->m_Representation) continue;
+  for (const auto& product : products) {
+    const BuildingEntity* e = product.get();
+    if (!product->m_Representation) continue;
     std::size_t n = 0;
     for (const auto& r : product->m_Representation->m_Representations) n += r ? meshed_items(*r, known) : 0;
     if (n <= MAX_MESHED_ITEMS) continue;
@@ -545,6 +851,11 @@ void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered, co
 struct IfcEngine::Impl {
   shared_ptr<BuildingModel> model;
   std::vector<shared_ptr<BuildingEntity>> ordered;  // file order
+  // Of `ordered`, in its order.
+  std::vector<shared_ptr<IfcProduct>> products;
+  std::vector<shared_ptr<IfcPresentationLayerAssignment>> layer_assignments;
+  std::vector<shared_ptr<IfcRelSpaceBoundary>> space_boundaries;
+  std::unordered_map<int, std::size_t> shape_of;  // representation -> shape number
   std::unordered_map<int, int> container;
   std::unordered_map<int, std::vector<int>> wholes;
   std::vector<std::string> messages;
@@ -564,25 +875,40 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
   d.model->setMessageCallBack(&d.messages, collect_message);
   ReaderSTEP reader;
   reader.setMessageCallBack(&d.messages, collect_message);
+  const std::vector<bool> held = held_back(scan);
+  d.shape_of = shape_numbers(text, scan);
+  if (!held.empty()) text = without_held(text, scan, held);
   try {
     reader.loadModelFromString(text, d.model);
   } catch (const std::exception& e) {
     throw IfcFileError(shown + " cannot be read: " + e.what());
   }
-  d.ordered = complete_read(*d.model, scan, shown, d.messages, d.notes);
-  prepare_geometry(d.ordered, scan, shown);
+  d.ordered = complete_read(*d.model, scan, held, shown, d.messages, d.notes);
+  ClassKinds kinds;
   for (const auto& e : d.ordered) {
-    if (const auto rel = dynamic_pointer_cast<IfcRelContainedInSpatialStructure>(e); rel && rel->m_RelatingStructure) {
-      for (const auto& product : rel->m_RelatedElements) {
-        if (product) d.container.emplace(product->m_entity_id, rel->m_RelatingStructure->m_entity_id);
+    const unsigned k = kinds.of(*e);
+    if ((k & PRODUCT) != 0) d.products.push_back(dynamic_pointer_cast<IfcProduct>(e));
+    if ((k & LAYER_ASSIGNMENT) != 0)
+      d.layer_assignments.push_back(dynamic_pointer_cast<IfcPresentationLayerAssignment>(e));
+    if ((k & SPACE_BOUNDARY) != 0) d.space_boundaries.push_back(dynamic_pointer_cast<IfcRelSpaceBoundary>(e));
+    if ((k & CONTAINMENT) != 0) {
+      const auto& rel = dynamic_cast<const IfcRelContainedInSpatialStructure&>(*e);
+      if (rel.m_RelatingStructure) {
+        for (const auto& product : rel.m_RelatedElements) {
+          if (product) d.container.emplace(product->m_entity_id, rel.m_RelatingStructure->m_entity_id);
+        }
       }
     }
-    if (const auto rel = dynamic_pointer_cast<IfcRelAggregates>(e); rel && rel->m_RelatingObject) {
-      for (const auto& part : rel->m_RelatedObjects) {
-        if (part) d.wholes[part->m_entity_id].push_back(rel->m_RelatingObject->m_entity_id);
+    if ((k & AGGREGATION) != 0) {
+      const auto& rel = dynamic_cast<const IfcRelAggregates&>(*e);
+      if (rel.m_RelatingObject) {
+        for (const auto& part : rel.m_RelatedObjects) {
+          if (part) d.wholes[part->m_entity_id].push_back(rel.m_RelatingObject->m_entity_id);
+        }
       }
     }
   }
+  prepare_geometry(d.ordered, d.products, kinds, scan, shown);
 }
 
 IfcEngine::~IfcEngine() = default;
@@ -633,9 +959,11 @@ std::vector<ContextRecord> IfcEngine::representation_contexts() const {
 
 std::vector<SiteRecord> IfcEngine::sites() const {
   std::vector<SiteRecord> out;
-  for (const int id : instances_of("IfcSite", true)) {
-    const auto site = dynamic_pointer_cast<IfcSite>(impl_->entity(id));
-    SiteRecord record{id, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  // Sites are products: the products alone are asked, not every instance.
+  for (const auto& product : impl_->products) {
+    const auto site = dynamic_pointer_cast<IfcSite>(product);
+    if (!site) continue;
+    SiteRecord record{site->m_entity_id, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     if (site->m_RefLatitude) record.ref_latitude = site->m_RefLatitude->m_vec;
     if (site->m_RefLongitude) record.ref_longitude = site->m_RefLongitude->m_vec;
     if (site->m_RefElevation) record.ref_elevation = site->m_RefElevation->m_value;
@@ -651,9 +979,7 @@ std::vector<SiteRecord> IfcEngine::sites() const {
 
 std::vector<LayerRecord> IfcEngine::layer_assignments() const {
   std::vector<LayerRecord> out;
-  for (const auto& e : impl_->ordered) {
-    const auto layer = dynamic_pointer_cast<IfcPresentationLayerAssignment>(e);
-    if (!layer) continue;
+  for (const auto& layer : impl_->layer_assignments) {
     LayerRecord record{label(layer->m_Name), {}};
     for (const auto& item : layer->m_AssignedItems) {
       if (const auto target = dynamic_pointer_cast<BuildingEntity>(item)) record.items.push_back(target->m_entity_id);
@@ -665,16 +991,22 @@ std::vector<LayerRecord> IfcEngine::layer_assignments() const {
 
 std::vector<ProductRecord> IfcEngine::products() const {
   std::vector<ProductRecord> out;
-  for (const auto& e : impl_->ordered) {
-    const auto product = dynamic_pointer_cast<IfcProduct>(e);
-    if (!product) continue;
+  out.reserve(impl_->products.size());
+  // LongName and PredefinedType live on many classes with no common base: read by name.
+  std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+  for (const auto& product : impl_->products) {
+    const shared_ptr<BuildingEntity> e = product;
     ProductRecord record;
     record.entity = e->m_entity_id;
     record.global_id = product->m_GlobalId ? utf8(product->m_GlobalId->m_value) : std::string{};
     record.ifc_class = e->className();
     record.name = label(product->m_Name);
-    record.long_name = label(dynamic_pointer_cast<IfcLabel>(attribute(e, "LongName")));
-    record.predefined_type = enumeration_text(attribute(e, "PredefinedType"));
+    attributes.clear();
+    e->getAttributes(attributes);
+    for (const auto& [key, value] : attributes) {
+      if (key == "LongName") record.long_name = label(dynamic_pointer_cast<IfcLabel>(value));
+      if (key == "PredefinedType") record.predefined_type = enumeration_text(value);
+    }
     if (product->m_Representation) {
       for (const auto& r : product->m_Representation->m_Representations) {
         if (r) record.representations.push_back(r->m_entity_id);
@@ -698,9 +1030,8 @@ std::vector<int> IfcEngine::aggregated_into(int product) const {
 
 std::vector<std::pair<int, int>> IfcEngine::space_boundaries() const {
   std::vector<std::pair<int, int>> out;
-  for (const auto& e : impl_->ordered) {
-    const auto rel = dynamic_pointer_cast<IfcRelSpaceBoundary>(e);
-    if (!rel || !rel->m_RelatedBuildingElement) continue;
+  for (const auto& rel : impl_->space_boundaries) {
+    if (!rel->m_RelatedBuildingElement) continue;
     const auto space = dynamic_pointer_cast<BuildingEntity>(rel->m_RelatingSpace);
     if (space) out.emplace_back(rel->m_RelatedBuildingElement->m_entity_id, space->m_entity_id);
   }
@@ -716,9 +1047,11 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
   converter.setMessageCallBack(&d.messages, collect_message);
   RepresentationConverter& representations = *converter.getRepresentationConverter();
   CutCache cuts;
-  for (const auto& e : d.ordered) {
-    const auto product = dynamic_pointer_cast<IfcProduct>(e);
-    if (!product || !product->m_Representation) continue;
+  OpeningBodies openings;
+  ShapeCache shapes(d.shape_of);
+  for (const auto& product : d.products) {
+    const shared_ptr<BuildingEntity> e = product;
+    if (!product->m_Representation) continue;
     // Outside the try below, which keeps a failed body as a note: a stop must end the read.
     core::poll(stop);
     if (!include.empty() &&
@@ -738,10 +1071,19 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
     try {
       auto shape = std::make_shared<ProductShapeData>(e->m_entity_id);
       shape->m_ifc_object_definition = product;
-      for (const auto& body : bodies) {
-        auto data = std::make_shared<RepresentationData>();
-        representations.convertIfcRepresentation(body, data);
-        shape->m_vec_representations.push_back(data);
+      const auto* voiding = dynamic_cast<const IfcFeatureElementSubtraction*>(product.get());
+      const auto* cut = dynamic_cast<const IfcElement*>(product.get());
+      const bool to_be_cut = cut && !cut->m_HasOpenings_inverse.empty();
+      if (!voiding || voiding->m_VoidsElements_inverse.expired()) {
+        for (const auto& body : bodies) {
+          shape->m_vec_representations.push_back(shapes.convert(body, representations, to_be_cut));
+        }
+      } else {
+        shape->m_vec_representations = openings.of(*product, representations, shapes);
+        if (to_be_cut) {
+          for (auto& data : shape->m_vec_representations) data = meshes_copied(*data);
+        }
+        openings.done_with(*product);
       }
       if (product->m_ObjectPlacement) {
         std::unordered_set<IfcObjectPlacement*> applied;
@@ -749,7 +1091,9 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
                                                                            false);
       }
       if (const auto element = dynamic_pointer_cast<IfcElement>(product)) {
-        if (cut_openings(element, shape, representations, cuts) > 0) out.uncut.push_back(e->m_entity_id);
+        if (cut_openings(element, shape, representations, openings, shapes, cuts) > 0) {
+          out.uncut.push_back(e->m_entity_id);
+        }
       }
       const carve::math::Matrix to_world = shape->getTransform();
       for (const auto& representation : shape->m_vec_representations) {

@@ -317,8 +317,9 @@ class Scanner {
       if (keyword("ENDSEC")) return;
       if (at_ >= text_.size()) syntax("the DATA section never ends");
       if (peek() != '#') syntax("expected an instance such as #12= IFCWALL(...); or ENDSEC;");
-      ++at_;
       StepInstance instance;
+      instance.begin = at_;
+      ++at_;
       instance.line = line_;
       instance.id = static_cast<int>(integer());
       skip_blank();
@@ -350,6 +351,7 @@ class Scanner {
       skip_blank();
       if (peek() != ';') syntax("expected ';' to end #" + std::to_string(instance.id));
       ++at_;
+      instance.end = at_;
       const auto [it, fresh] = scan_.index_of.emplace(instance.id, scan_.instances.size());
       if (!fresh) {
         fail("cannot be read whole: #" + std::to_string(instance.id) + " is defined twice (lines " +

@@ -40,6 +40,8 @@ struct StepInstance {
   std::size_t line = 0;
   std::size_t arguments = 0;    // of its outer list; 0 for a complex instance
   std::vector<int> references;  // instance numbers its arguments name, in order
+  std::size_t begin = 0;        // offset of its '#' in the text
+  std::size_t end = 0;          // offset just past its ';'
 };
 
 struct StepScan {

@@ -14,13 +14,14 @@
 namespace quembra::ingest {
 namespace {
 
+using quembra::testing::area_of;
+using quembra::testing::EXAMPLE_IFC;
 using quembra::testing::replaced;
 using quembra::testing::ScratchDir;
 using quembra::testing::slurp;
 using quembra::testing::write_copy;
 using ::testing::HasSubstr;
 
-const std::filesystem::path EXAMPLE_IFC = std::filesystem::path(QUEMBRA_SOURCE_DIR) / "examples" / "apartments.ifc";
 const std::string FLOOR_ID = "2QuembraExample0000007";
 const std::string FLOOR_SHAPE = "#36=IFCPRODUCTDEFINITIONSHAPE($,$,(#35));";
 const std::string FLOOR_BODY = "#35=IFCSHAPEREPRESENTATION(#7,'Body','SweptSolid',(#34));";
@@ -104,21 +105,6 @@ TEST(IfcReaderRepeats, EachPlacementOfAMapIsMeshedAndMapsPastTheCapAreRefused) {
                                     " cannot be read safely: #37 (IFCSLAB, line 44) is built of more than 100,000 "
                                     "geometry items once its mapped items are expanded"));
   }
-}
-
-double area_of(const core::TriangleMesh& mesh) {
-  double sum = 0.0;
-  const auto& v = mesh.vertices();
-  for (const auto& f : mesh.faces()) {
-    const auto& a = v[static_cast<std::size_t>(f[0])];
-    const auto& b = v[static_cast<std::size_t>(f[1])];
-    const auto& c = v[static_cast<std::size_t>(f[2])];
-    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    sum += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  }
-  return sum;
 }
 
 // The plate's storeys are alike, so the upper walls take the cut of the first:
