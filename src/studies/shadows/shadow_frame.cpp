@@ -13,6 +13,7 @@
 #include "archicad/answer_text.hpp"
 #include "archicad/georeferencing.hpp"
 #include "archicad/ifc_ids.hpp"
+#include "ingest/global_id.hpp"
 #include "studies/shadows/shadow_legend.hpp"
 #include "core/mesh.hpp"
 
@@ -51,8 +52,12 @@ std::vector<std::pair<std::size_t, std::string>> paired(ArchicadConnection& conn
                                                         bool archicad_guids) {
   std::vector<std::pair<std::size_t, std::string>> pairs;
   if (archicad_guids) {
-    for (std::size_t i = 0; i < samples.size(); ++i)
+    // The add-on's file names each element by its GUID, which Archicad writes in
+    // the 22-character IFC form; the plain form is taken as it stands.
+    for (std::size_t i = 0; i < samples.size(); ++i) {
       if (is_guid(samples[i].global_id)) pairs.emplace_back(i, samples[i].global_id);
+      else if (const auto plain = ingest::expanded_ifc_guid(samples[i].global_id)) pairs.emplace_back(i, *plain);
+    }
     return pairs;
   }
   std::vector<std::string> ids;
