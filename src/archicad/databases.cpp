@@ -76,6 +76,12 @@ std::string database_kind(const NavigatorItem& item) {
   return "";
 }
 
+std::string quoted_names(const std::vector<std::string>& names) {
+  std::vector<std::string> quoted;
+  for (const auto& n : names) quoted.push_back(core::quoted(n));
+  return core::join(quoted, ", ");
+}
+
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -132,7 +138,7 @@ void leave_doomed(ArchicadConnection& connection, const std::vector<NavigatorIte
     throw ArchicadError(
         "Archicad would not say which database it stands in, nor move to a floor plan (ChangeWindow "
         "answered " +
-        answer_text(after.answer) + "), so " + core::quoted_list(names) +
+        answer_text(after.answer) + "), so " + quoted_names(names) +
         " cannot be deleted safely: deleting the database Archicad stands in closes it with the "
         "project unsaved, so nothing was deleted. Click a floor plan tab and run again.");
   if (stays)
@@ -151,7 +157,7 @@ void leave_doomed(ArchicadConnection& connection, const std::vector<NavigatorIte
     const std::string window = front_now.empty() ? "a window" : "a " + lower(front_now);
     throw ArchicadError("Archicad still shows " + window +
                         " in front after the move to a floor plan, and does not say which; this run replaces " +
-                        core::quoted_list(names) +
+                        quoted_names(names) +
                         ", and deleting the window in front closes Archicad with the project unsaved, so nothing "
                         "was deleted. Click a floor plan tab and run again.");
   }

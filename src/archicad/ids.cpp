@@ -69,7 +69,9 @@ std::string GroupReport::describe() const {
   }
   if (complete()) {
     const std::size_t named = std::min<std::size_t>(singles_.size(), 3);
-    std::string which = core::quoted_list(std::span<const std::string>(singles_.data(), named));
+    std::vector<std::string> quoted;
+    for (std::size_t i = 0; i < named; ++i) quoted.push_back(core::quoted(singles_[i]));
+    std::string which = core::join(quoted, ", ");
     if (singles_.size() > named) which += " and " + std::to_string(singles_.size() - named) + " more";
     const bool one = singles_.size() == 1;
     const std::string alone = std::to_string(singles_.size()) +

@@ -539,11 +539,11 @@ TEST_F(Shadows, TheFrameIsCheckedAgainstTheProjectAndAFileThatLandsElsewhereDraw
   const Finished unpaired = run({"--draw", "--shadow-hour", "12"});
   EXPECT_EQ(unpaired.code, 0) << unpaired.out << unpaired.err;
   EXPECT_EQ(unpaired.out.find("checked against"), std::string::npos) << unpaired.out;
-  EXPECT_NE(unpaired.err.find(", with nothing to check it against"), std::string::npos) << unpaired.err;
-  EXPECT_NE(unpaired.err.find("  no element of the export could be paired with its Archicad counterpart, so the frame "
+  EXPECT_NE(unpaired.out.find(", with nothing to check it against"), std::string::npos) << unpaired.out;
+  EXPECT_NE(unpaired.out.find("  no element of the export could be paired with its Archicad counterpart, so the frame "
                               "is unchecked"),
             std::string::npos)
-      << unpaired.err;
+      << unpaired.out;
 }
 
 TEST_F(Shadows, ElementsThatMissTheirBoxesRefuseTheDrawingBeforeAnyFill) {

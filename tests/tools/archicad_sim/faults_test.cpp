@@ -142,7 +142,8 @@ TEST_F(SimFaults, ItemErrorsFailOnlyTheirItemsWhereverTapirAnswersPerItem) {
   const Json walls = response("GetElementsByType", {{"elementType", "Wall"}})["elements"];
   ASSERT_GE(walls.size(), 2u);
   const auto element = [&](const Json& ref) {
-    for (const auto& e : state()["project"]["elements"])
+    const Json now = state();
+    for (const auto& e : now["project"]["elements"])
       if (e["guid"] == ref["elementId"]["guid"]) return e;
     return Json();
   };
