@@ -117,12 +117,17 @@ void fill_statistics(archicad::ArchicadConnection& connection, const rules::Buil
 
 void enter_reused_layout(archicad::ArchicadConnection& connection, const std::string& database_id,
                          const std::string& name) {
-  const archicad::WindowAfter after = archicad::change_window(
-      connection, {{"databaseId", {{"guid", database_id}}}, {"windowType", "Layout"}});
+  const std::string head = "the layout " + core::quoted(name) + " was made by an earlier run, and Archicad ";
+  archicad::WindowAfter after;
+  try {
+    after = archicad::change_window(connection, {{"databaseId", {{"guid", database_id}}}, {"windowType", "Layout"}});
+  } catch (const archicad::ArchicadError& refused) {
+    throw archicad::ArchicadError(head + "would not make it current: " + refused.what() +
+                                  " Open the layout in the Layout Book once and run again.");
+  }
   const archicad::Json& answer = after.answer;
   const bool success = answer.is_object() && answer.contains("success") && answer["success"] == true;
   if (success && (after.here.database_id.empty() || after.here.database_id == database_id)) return;
-  const std::string head = "the layout " + core::quoted(name) + " was made by an earlier run, and Archicad ";
   if (success)
     throw archicad::ArchicadError(
         head + "answered success to making it current, but the current database is still the " + after.here.kind + " " +
