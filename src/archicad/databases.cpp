@@ -1,5 +1,7 @@
 #include "archicad/databases.hpp"
 
+#include <cctype>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -40,52 +42,130 @@ Standing standing_in(ArchicadConnection& connection) {
   }
 }
 
-void leave_layouts(ArchicadConnection& connection, const std::function<bool(const std::string&)>& doomed) {
-  const auto in_doomed = [&](const Standing& here) { return here.kind == "Layout" && doomed(here.name); };
-  const auto front_now = [&] {
-    try {
-      return current_window_type(connection);
-    } catch (const ArchicadError&) {
-      return std::string();
-    }
-  };
-  const std::string front = front_now();
-  const Standing here = standing_in(connection);
-  // A layout in front is known only when it is the current one as a person's
-  // click makes it, before this run moved anything; the connection remembers it
-  // past the run's own moves.
-  if (front == "Layout" && here.kind == "Layout" && !connection.database()) connection.note_front_layout(here.name);
-  if (front != "Layout") connection.note_front_layout(std::nullopt);
-  const std::optional<std::string> shown = connection.front_layout();
-  // A layout in front that is not known stays the caller's risk, as before any
-  // was noted; one known to be doomed must leave the front first.
-  const bool front_spared = front != "Layout" || !shown || !doomed(*shown);
-  if (!here.kind.empty() && !in_doomed(here) && front_spared) return;
+WindowAfter change_window(ArchicadConnection& connection, const Json& parameters) {
+  Json answer;
   try {
-    connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
+    answer = connection.run_tapir("ChangeWindow", parameters);
+  } catch (const CommandFailedError& refused) {
+    // The add-on refuses with {"success": false, "error": ...}, which the
+    // connection raises; the caller judges it by the answer.
+    if (!refused.answer()) throw;
+    answer = *refused.answer();
+  }
+  WindowAfter after{answer, {}, {}};
+  // Anything but a success moved nothing, and the caller still knows where Archicad stood.
+  if (!answer.is_object() || !answer.contains("success") || answer["success"] != true) return after;
+  // Both read back: a success can be a move that never happened, and the
+  // database can move while the window in front stays.
+  after.here = standing_in(connection);
+  try {
+    after.front = current_window_type(connection);
   } catch (const ArchicadError&) {
   }
-  // Both read back: the database can move while the layout stays in front.
-  const Standing after = standing_in(connection);
-  const std::string front_after = front_now();
-  if (in_doomed(after))
-    throw ArchicadError("Archicad stands in the layout " + core::quoted(after.name) +
-                        " and would not move to a floor plan, so it cannot be deleted safely: deleting the layout "
-                        "Archicad stands in closes it with the project unsaved. Click a floor plan tab and run again.");
-  if (front_after == "Layout" && !front_spared)
-    throw ArchicadError("Archicad still shows the layout " + core::quoted(shown.value_or("")) +
-                        " in front after the move to a floor plan, and this run replaces it: deleting the layout in "
-                        "front closes Archicad with the project unsaved, so nothing was "
-                        "deleted. Click a floor plan tab and run again.");
-  if (front_after != "Layout") connection.note_front_layout(std::nullopt);
+  if (!after.front.empty() && after.front != "Layout") connection.note_front_layout(std::nullopt);
+  return after;
+}
+
+namespace {
+
+// The kind of database an item to be deleted stands for, as the window type
+// names it; empty for items that are no database (views, folders).
+std::string database_kind(const NavigatorItem& item) {
+  if (item.kind() == "LayoutItem") return "Layout";
+  if (item.kind() == "WorksheetDrawingItem") return "Worksheet";
+  return "";
+}
+
+std::string quoted_names(const std::vector<std::string>& names) {
+  std::vector<std::string> quoted;
+  for (const auto& n : names) quoted.push_back(core::quoted(n));
+  return core::join(quoted, ", ");
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+void note_person_front(ArchicadConnection& connection, const std::string& front, const Standing& here) {
+  if (front.empty()) return;
+  if (front != "Layout") {
+    connection.note_front_layout(std::nullopt);
+    return;
+  }
+  // ChangeWindow moves the database and not the window, so a current layout is
+  // the one in front only when this run did not put it there: before its first
+  // move, or when a person's click has moved the database since.
+  const auto& moved = connection.database();
+  if (here.kind == "Layout" && (!moved || moved->guid() != here.database_id)) connection.note_front_layout(here.name);
+}
+
+void leave_doomed(ArchicadConnection& connection, const std::vector<NavigatorItem>& items) {
+  std::map<std::string, std::set<std::string>> doomed;  // window type -> names
+  for (const NavigatorItem& item : items)
+    if (const std::string kind = database_kind(item); !kind.empty()) doomed[kind].insert(item.name());
+  if (doomed.empty()) return;
+  const auto is_doomed = [&](const std::string& kind, const std::string& name) {
+    const auto it = doomed.find(kind);
+    return it != doomed.end() && it->second.contains(name);
+  };
+  std::string front;
+  try {
+    front = current_window_type(connection);
+  } catch (const ArchicadError&) {
+  }
+  const Standing here = standing_in(connection);
+  note_person_front(connection, front, here);
+  // A window of a doomed kind in front is spared only when it is known to be:
+  // Tapir names the window's type, never which database it shows.
+  const auto front_spared = [&](const std::string& window) {
+    if (!doomed.contains(window)) return true;
+    const std::optional<std::string>& shown = connection.front_layout();
+    return window == "Layout" && shown && !is_doomed(window, *shown);
+  };
+  if (!front.empty() && !here.kind.empty() && !is_doomed(here.kind, here.name) && front_spared(front)) return;
+  const WindowAfter after = change_window(connection, {{"windowType", "FloorPlan"}});
+  const std::vector<std::string> names(doomed.begin()->second.begin(), doomed.begin()->second.end());
+  const bool moved = after.answer.is_object() && after.answer.value("success", false) == true;
+  // A refusal leaves Archicad where it was read before the move.
+  const Standing now = moved ? after.here : here;
+  const std::string front_now = moved ? after.front : front;
+  // Without the add-on's word on the database, only a move Archicad confirmed leaves it.
+  const bool stays = now.kind.empty() ? !moved : is_doomed(now.kind, now.name);
+  if (stays && now.kind.empty())
+    throw ArchicadError(
+        "Archicad would not say which database it stands in, nor move to a floor plan (ChangeWindow "
+        "answered " +
+        answer_text(after.answer) + "), so " + quoted_names(names) +
+        " cannot be deleted safely: deleting the database Archicad stands in closes it with the "
+        "project unsaved, so nothing was deleted. Click a floor plan tab and run again.");
+  if (stays)
+    throw ArchicadError("Archicad stands in the " + lower(now.kind) + " " + core::quoted(now.name) +
+                        " and would not move to a floor plan, so it cannot be deleted safely: deleting the " +
+                        lower(now.kind) +
+                        " Archicad stands in closes it with the project unsaved. Click a floor plan tab and run "
+                        "again.");
+  if (front_now.empty() || !front_spared(front_now)) {
+    const std::optional<std::string>& shown = connection.front_layout();
+    if (front_now == "Layout" && shown)
+      throw ArchicadError("Archicad still shows the layout " + core::quoted(*shown) +
+                          " in front after the move to a floor plan, and this run replaces it: deleting the layout in "
+                          "front closes Archicad with the project unsaved, so nothing was deleted. Click a floor plan "
+                          "tab and run again.");
+    const std::string window = front_now.empty() ? "a window" : "a " + lower(front_now);
+    throw ArchicadError("Archicad still shows " + window +
+                        " in front after the move to a floor plan, and does not say which; this run replaces " +
+                        quoted_names(names) +
+                        ", and deleting the window in front closes Archicad with the project unsaved, so nothing "
+                        "was deleted. Click a floor plan tab and run again.");
+  }
 }
 
 int delete_navigator_items(ArchicadConnection& connection, const std::vector<NavigatorItem>& items) {
   if (items.empty()) return 0;
-  std::set<std::string> layouts;
-  for (const NavigatorItem& item : items)
-    if (item.kind() == "LayoutItem") layouts.insert(item.name());
-  if (!layouts.empty()) leave_layouts(connection, [&](const std::string& name) { return layouts.contains(name); });
+  leave_doomed(connection, items);
   Json ids = Json::array();
   for (const NavigatorItem& item : items) ids.push_back({{"navigatorItemId", {{"guid", item.identifier()}}}});
   connection.run_tapir("DeleteNavigatorItems", {{"navigatorItemIds", ids}});
@@ -93,25 +173,16 @@ int delete_navigator_items(ArchicadConnection& connection, const std::vector<Nav
 }
 
 void activate(ArchicadConnection& connection, const std::string& database_id, const std::string& window_type) {
-  Json answer;
-  try {
-    answer = connection.run_tapir("ChangeWindow",
-                                  {{"databaseId", {{"guid", database_id}}}, {"windowType", window_type}});
-  } catch (const CommandFailedError& refused) {
-    // The add-on refuses with {"success": false, "error": ...}, which the
-    // connection raises; it is the same refusal and earns the same hint.
-    if (!refused.answer()) throw;
-    answer = *refused.answer();
-  }
+  const WindowAfter after = change_window(connection,
+                                          {{"databaseId", {{"guid", database_id}}}, {"windowType", window_type}});
+  const Json& answer = after.answer;
   if (!answer.is_object() || !answer.contains("success") || answer["success"] != true)
     throw ArchicadError("Could not make " + window_type + " database " + database_id +
                         " current: " + answer_text(answer) + "." + hint_for(window_type));
-  // A success can be a move that never happened: the add-on says where it stands.
-  const Standing here = standing_in(connection);
-  if (!here.database_id.empty() && here.database_id != database_id)
-    throw ArchicadError("Could not make " + window_type + " database " + database_id +
-                        " current: Archicad answered success, but the current database is still the " + here.kind +
-                        " " + core::quoted(here.name) + "." + hint_for(window_type));
+  if (!after.here.database_id.empty() && after.here.database_id != database_id)
+    throw WindowNotMovedError("Could not make " + window_type + " database " + database_id +
+                              " current: Archicad answered success, but the current database is still the " +
+                              after.here.kind + " " + core::quoted(after.here.name) + "." + hint_for(window_type));
 }
 
 std::string database_of(ArchicadConnection& connection, const std::string& navigator_item_id) {
@@ -135,10 +206,8 @@ std::string database_of(ArchicadConnection& connection, const std::string& navig
 
 std::string note_front(ArchicadConnection& connection) {
   const std::string window = current_window_type(connection);
-  if (window == "Layout") {
-    const Standing here = standing_in(connection);
-    connection.note_front_layout(here.kind == "Layout" ? std::optional<std::string>(here.name) : std::nullopt);
-  }
+  if (window == "Layout") note_person_front(connection, window, standing_in(connection));
+  else note_person_front(connection, window, {});
   return window;
 }
 

@@ -27,18 +27,37 @@ struct Standing {
 };
 Standing standing_in(ArchicadConnection& connection);
 
-// Before layouts are deleted, for every deletion of one: deleting the database
-// Archicad stands in can take it down with the project unsaved, and the window
-// in front does not say which layout it shows. When the current database is a
-// layout `doomed` names, or cannot be read, or a layout not known to be spared
-// is in front, the floor plan is made current first; a doomed layout still
-// current, or a layout still in front after the move, is an ArchicadError and
-// the caller deletes nothing.
-void leave_layouts(ArchicadConnection& connection, const std::function<bool(const std::string&)>& doomed);
+// Where Archicad stands after a ChangeWindow: its answer as received (a
+// refusal included) and, after a success, the current database and the window
+// type in front, both read back since a success can be a move that never
+// happened; both empty after anything else.
+struct WindowAfter {
+  Json answer;
+  Standing here;
+  std::string front;
+};
 
-// The one road by which navigator items are deleted: the layouts among them are
-// left first (`leave_layouts`), and an ArchicadError from that deletes nothing.
-// How many were asked to go; the caller reads the tree back.
+// The one road for ChangeWindow; the caller judges the move by what was read back.
+WindowAfter change_window(ArchicadConnection& connection, const Json& parameters);
+
+// Notes the layout in front when the current database is a layout this run did
+// not make current (a person's click moves both), and forgets it once another
+// kind of window is in front.
+void note_person_front(ArchicadConnection& connection, const std::string& front, const Standing& here);
+
+// Before navigator items are deleted: deleting the database Archicad stands in,
+// or the one in front, can take it down with the project unsaved, and the window
+// in front does not say which layout or worksheet it shows. When the current
+// database is a doomed one, or cannot be read, or a window of a doomed kind is in
+// front and not known to be spared, the floor plan is made current first and
+// both are read back; a doomed database still current, or a window of a doomed
+// kind still in front and not known to be spared, is an ArchicadError and the
+// caller deletes nothing. Views and folders are no database and doom nothing.
+void leave_doomed(ArchicadConnection& connection, const std::vector<NavigatorItem>& items);
+
+// The one road by which navigator items are deleted: `leave_doomed` first, and
+// an ArchicadError from that deletes nothing. How many were asked to go; the
+// caller reads the tree back.
 int delete_navigator_items(ArchicadConnection& connection, const std::vector<NavigatorItem>& items);
 
 // Makes one database current; throws ArchicadError unless Archicad confirms.

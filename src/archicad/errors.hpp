@@ -43,6 +43,13 @@ class CommandFailedError : public ArchicadError {
   std::optional<nlohmann::ordered_json> answer_;
 };
 
+// ChangeWindow answered success and the database read back has not moved: the
+// reads that follow would describe the window left standing.
+class WindowNotMovedError : public ArchicadError {
+ public:
+  using ArchicadError::ArchicadError;
+};
+
 // The live project and its export disagree about the site.
 class GeoreferencingMismatchError : public ArchicadError {
  public:

@@ -56,9 +56,25 @@ std::string StampReport::describe() const {
 
 std::string GroupReport::describe() const {
   if (elements_ == 0) return "";
-  if (complete()) {
+  if (complete() && singles_.empty()) {
     return "  grouped them into " + std::to_string(groups_) +
            " groups, one per category -- clicking any fill selects the whole band";
+  }
+  if (complete()) {
+    const std::size_t named = std::min<std::size_t>(singles_.size(), 3);
+    std::vector<std::string> quoted;
+    for (std::size_t i = 0; i < named; ++i) quoted.push_back(core::quoted(singles_[i]));
+    std::string which = core::join(quoted, ", ");
+    if (singles_.size() > named) which += " and " + std::to_string(singles_.size() - named) + " more";
+    const bool one = singles_.size() == 1;
+    const std::string alone = std::to_string(singles_.size()) +
+                              (one ? " category has a single fill and is"
+                                   : " categories have a single fill each and are") +
+                              " left ungrouped, since Archicad groups two or more: " + which;
+    if (groups_ == 0) return "  no fills were grouped: " + alone;
+    return "  grouped them into " + std::to_string(groups_) +
+           " groups, one per category of two or more fills -- clicking any of those fills selects the whole band; " +
+           alone;
   }
   return "  fills were drawn but not grouped: " + problem_ +
          ". Nothing is missing from the drawing; selecting one fill selects one fill.";
@@ -158,18 +174,20 @@ GroupReport group_by_value(ArchicadConnection& connection, std::span<const IdAss
   // Every gathered element counts; Tapir's schema takes a group of two or more and
   // refuses the whole request for one of one, so a lone fill stays its own selection.
   Json groups = Json::array();
+  std::vector<std::string> singles;
   for (const auto& id : order) {
     gathered += static_cast<long long>(members[id].size());
     if (members[id].size() > 1) groups.push_back({{"elements", members[id]}});
+    else singles.push_back(id);
   }
   if (gathered == 0) return NOT_GROUPED;
-  if (groups.empty()) return GroupReport(0, gathered);
+  if (groups.empty()) return GroupReport(0, gathered, {}, singles);
   Json answer;
   try {
     connection.require_tapir_at_least(GROUPING_MINIMUM_TAPIR_VERSION, "CreateGroups, which groups the fills,");
     answer = connection.run_tapir("CreateGroups", {{"elementGroups", groups}});
   } catch (const ArchicadError& e) {
-    return GroupReport(0, gathered, e.what());
+    return GroupReport(0, gathered, e.what(), singles);
   }
   const Json* made = list_in(answer, "groupGuids");
   if (!made) return GroupReport(0, gathered, "CreateGroups returned no group list");
@@ -179,7 +197,7 @@ GroupReport group_by_value(ArchicadConnection& connection, std::span<const IdAss
     if (entry.is_object() && entry.contains("groupId")) ++count;
     else if (holds_error(entry)) problems.insert(error_message(entry, "unknown error"));
   }
-  return GroupReport(count, gathered, problem_text(problems));
+  return GroupReport(count, gathered, problem_text(problems), singles);
 }
 
 }  // namespace quembra::archicad

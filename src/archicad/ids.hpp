@@ -57,11 +57,13 @@ class StampReport {
 
 class GroupReport {
  public:
-  GroupReport(long long groups, long long elements, std::string problem = {})
-      : groups_(groups), elements_(elements), problem_(std::move(problem)) {}
+  GroupReport(long long groups, long long elements, std::string problem = {}, std::vector<std::string> singles = {})
+      : groups_(groups), elements_(elements), problem_(std::move(problem)), singles_(std::move(singles)) {}
   long long groups() const { return groups_; }
   long long elements() const { return elements_; }
   const std::string& problem() const { return problem_; }
+  // The IDs worn by one fill alone, left ungrouped: Archicad groups two or more.
+  const std::vector<std::string>& singles() const { return singles_; }
   bool complete() const { return problem_.empty(); }
   // Empty text when nothing was to be grouped.
   std::string describe() const;
@@ -70,6 +72,7 @@ class GroupReport {
   long long groups_;
   long long elements_;
   std::string problem_;
+  std::vector<std::string> singles_;
 };
 
 inline const StampReport NOT_STAMPED{0, 0};

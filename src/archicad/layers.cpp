@@ -116,19 +116,44 @@ VisibilityMap composed(VisibilityMap base, const std::vector<LayerState>& layers
   return base;
 }
 
-// Puts the layers back; a failure is the one message that says what is left.
-void restore(ArchicadConnection& connection, const std::vector<LayerState>& before, int changed, int total) {
+// How many of the layers read back differ from their state before; none when
+// they cannot be read.
+std::optional<int> still_changed(ArchicadConnection& connection, const std::vector<LayerState>& before) {
+  try {
+    const std::vector<LayerState> now = read_layers(connection);
+    int changed = 0;
+    for (const auto& was : before) {
+      const auto found = std::find_if(now.begin(), now.end(),
+                                      [&](const LayerState& layer) { return layer.identifier() == was.identifier(); });
+      changed += found == now.end() || found->hidden() != was.hidden() || found->locked() != was.locked();
+    }
+    return changed;
+  } catch (const ArchicadError&) {
+    return std::nullopt;
+  }
+}
+
+// Puts the layers back; a failure is the one message that says what is left,
+// counted from what Archicad reads back, not from what the export asked.
+void restore(ArchicadConnection& connection, const std::vector<LayerState>& before, int total) {
   const StopShield shield;
+  std::string failure;
   try {
     write_layers(connection, before);
+    return;
   } catch (const ArchicadError& error) {
-    throw ArchicadError(
-        "The layers were not put back: " + std::string(error.what()) + " " + std::to_string(changed) + " of " +
-        std::to_string(total) +
-        " layers are still as the export needed them rather than as they were. Reselect the project's "
-        "own layer combination in Archicad before drawing from it -- nothing has been deleted, but what "
-        "is shown is the study's answer and not the office's.");
+    failure = error.what();
   }
+  const std::optional<int> left = still_changed(connection, before);
+  if (left == 0) return;  // the write failed, but nothing it was to undo had taken
+  const std::string what = left ? std::to_string(*left) + " of " + std::to_string(total) +
+                                      " layers are still as the export needed them rather than as they were."
+                                : "The layers could not be read back either, so up to " +
+                                      std::to_string(before.size()) + " of " + std::to_string(total) +
+                                      " layers may still be as the export needed them rather than as they were.";
+  throw ArchicadError("The layers were not put back: " + failure + " " + what +
+                      " Reselect the project's own layer combination in Archicad before drawing from it -- nothing "
+                      "has been deleted, but what is shown is the study's answer and not the office's.");
 }
 
 // Runs the body, then the restore whatever happened; a failed restore outranks
@@ -402,10 +427,10 @@ void export_state(ArchicadConnection& connection, const ExportLayers& wanted,
   } catch (...) {
     // A half-applied state is never left behind.
     const std::exception_ptr failure = std::current_exception();
-    restore(connection, previous, changed, total);
+    restore(connection, previous, total);
     std::rethrow_exception(failure);
   }
-  then_restore([&] { body(plan); }, [&] { restore(connection, previous, changed, total); });
+  then_restore([&] { body(plan); }, [&] { restore(connection, previous, total); });
 }
 
 void borrowed(ArchicadConnection& connection, const std::vector<int>& indices,

@@ -211,11 +211,12 @@ std::pair<int, int> remove_previous_where(ArchicadConnection& connection, const 
   } catch (const ArchicadError&) {
   }
   if (window && !SAFE_WINDOWS.count(*window)) {
+    std::string now;
     try {
-      connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
+      now = change_window(connection, {{"windowType", "FloorPlan"}}).front;
     } catch (const ArchicadError&) {
+      now = current_window_type(connection);
     }
-    const std::string now = current_window_type(connection);
     if (now != "FloorPlan") {
       throw ArchicadError("Archicad is showing a " + now +
                           " and would not move to a floor plan, so the previous run's views and layouts cannot be "

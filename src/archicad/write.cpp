@@ -206,7 +206,7 @@ WriteReport write_assessment(ArchicadConnection& connection, const rules::Buildi
                         " values; the lists must be parallel, so it is not possible to say which values landed.");
   }
   std::vector<std::string> written_zones, failed_zones, failures, causes;
-  std::set<std::string> landed, failed;
+  std::set<std::string> landed, failed, unavailable;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Json& result = (*results)[i];
     const Entry& entry = entries[i];
@@ -227,18 +227,21 @@ WriteReport write_assessment(ArchicadConnection& connection, const rules::Buildi
       failure = entry.label + ": unrecognised execution result " + answer_text(result);
     }
     failures.push_back(*failure);
+    if (!failed.count(entry.zone) && result.is_object() && result.empty()) unavailable.insert(entry.zone);
     if (failed.insert(entry.zone).second) {
       failed_zones.push_back(entry.zone);
       causes.push_back(*failure);
     }
   }
-  std::vector<std::string> refused;
+  std::vector<std::string> refused, not_available;
   for (const auto& zone : failed_zones) {
-    if (!landed.count(zone)) refused.push_back(zone);
+    if (landed.count(zone)) continue;
+    refused.push_back(zone);
+    if (unavailable.count(zone)) not_available.push_back(zone);
   }
   const auto written = static_cast<long long>(entries.size() - failures.size());
   return WriteReport(written, skipped, std::move(written_zones), std::move(refused), match.unmatched(),
-                     match.ambiguous(), std::move(failures), std::move(causes));
+                     match.ambiguous(), std::move(failures), std::move(causes), std::move(not_available));
 }
 
 }  // namespace quembra::archicad

@@ -36,7 +36,7 @@ class WriteReport {
   WriteReport(long long values_written, long long values_skipped, std::vector<std::string> zones_written,
               std::vector<std::string> zones_refused = {}, std::vector<std::string> zones_unmatched = {},
               std::vector<std::string> zones_ambiguous = {}, std::vector<std::string> failures = {},
-              std::vector<std::string> failure_causes = {})
+              std::vector<std::string> failure_causes = {}, std::vector<std::string> zones_unavailable = {})
       : values_written_(values_written),
         values_skipped_(values_skipped),
         zones_written_(std::move(zones_written)),
@@ -44,7 +44,8 @@ class WriteReport {
         zones_unmatched_(std::move(zones_unmatched)),
         zones_ambiguous_(std::move(zones_ambiguous)),
         failures_(std::move(failures)),
-        failure_causes_(std::move(failure_causes)) {}
+        failure_causes_(std::move(failure_causes)),
+        zones_unavailable_(std::move(zones_unavailable)) {}
   long long values_written() const { return values_written_; }
   long long values_skipped() const { return values_skipped_; }
   const std::vector<std::string>& zones_written() const { return zones_written_; }
@@ -55,6 +56,9 @@ class WriteReport {
   // The first failure of each zone: Tapir keeps its error across an element's
   // later properties, so only that one is a real cause.
   const std::vector<std::string>& failure_causes() const { return failure_causes_; }
+  // The refused zones whose first failure was an empty result: the properties
+  // are not available to them, which is their classification, not a lock.
+  const std::vector<std::string>& zones_unavailable() const { return zones_unavailable_; }
 
   bool complete() const { return zones_unmatched_.empty() && zones_ambiguous_.empty() && failures_.empty(); }
   std::string describe() const;
@@ -68,6 +72,7 @@ class WriteReport {
   std::vector<std::string> zones_ambiguous_;
   std::vector<std::string> failures_;
   std::vector<std::string> failure_causes_;
+  std::vector<std::string> zones_unavailable_;
 };
 
 // "{code}: {note}" for an Archicad error code with a note, else "code {code}".

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "archicad/answer_fields.hpp"
+#include "archicad/classifications.hpp"
 #include "core/text.hpp"
 
 namespace quembra::archicad {
@@ -91,6 +92,44 @@ std::string AccessDiagnosis::describe() const {
            "Select one and check its lock state.";
   }
   return "";
+}
+
+std::string diagnose_unavailable(ArchicadConnection& connection, std::span<const std::string> zones) {
+  if (zones.empty()) return "";
+  try {
+    const ElementItems items = classification_items_of(connection, zones);
+    std::size_t unclassified = 0;
+    std::set<std::string> carried;
+    for (const auto& zone : zones) {
+      const auto it = items.find(zone);
+      if (it == items.end() || it->second.empty()) ++unclassified;
+      else carried.insert(it->second.begin(), it->second.end());
+    }
+    std::string text;
+    if (unclassified > 0)
+      text = "  " + std::to_string(unclassified) +
+             " of those zones carry no classification, and the result "
+             "properties are only available to classified elements. Classify them (select them, then Classification "
+             "and Properties > Classification), run init-properties again and re-run -- nothing is locked.";
+    if (!carried.empty()) {
+      const auto names = classification_item_names(connection);
+      std::vector<std::string> named;
+      for (const auto& item : carried) {
+        const auto it = names.find(item);
+        named.push_back(it == names.end() ? item : it->second);
+      }
+      if (!text.empty()) text += "\n";
+      text += "  " + std::to_string(zones.size() - unclassified) + " of those zones are classified as " +
+              core::join(first(named, 3), ", ") + (named.size() > 3 ? " and more" : "") +
+              ", which the result properties are not available to. Run init-properties again so they cover that "
+              "classification, and re-run -- nothing is locked.";
+    }
+    return text;
+  } catch (const ArchicadError&) {
+    return "";
+  } catch (const Json::exception&) {
+    return "";
+  }
 }
 
 std::optional<AccessDiagnosis> diagnose_write_access(ArchicadConnection& connection,

@@ -34,6 +34,11 @@ class AccessDiagnosis {
 // Hotlinks are walked no deeper than this below the top.
 inline constexpr int HOTLINK_DEPTH = 8;
 
+// Why the result properties are not available on these zones, naming the
+// classification they lack or carry; empty when there are none or the
+// classifications cannot be read. Never raises.
+std::string diagnose_unavailable(ArchicadConnection& connection, std::span<const std::string> zones);
+
 // None when there is nothing to diagnose or a query fails; never raises.
 std::optional<AccessDiagnosis> diagnose_write_access(ArchicadConnection& connection,
                                                      std::span<const std::string> refused_zones);

@@ -74,10 +74,11 @@ TEST(DatabasesScripted, TheLowestStoreyIndexWinsAndTheFirstOnATie) {
   auto transport = std::make_shared<Scripted>(std::deque<Json>{
       answered({{"currentWindowType", "Worksheet"}}), answered({{"elements", Json::array()}}), answered(tree),
       answered({{"databases", Json::array({{{"databaseId", {{"guid", "db-2"}}}}})}}), answered({{"success", true}}),
-      answered({{"databaseId", {{"guid", "db-2"}}}, {"windowType", "FloorPlan"}, {"name", "Level -2"}})});
+      answered({{"databaseId", {{"guid", "db-2"}}}, {"windowType", "FloorPlan"}, {"name", "Level -2"}}),
+      answered({{"currentWindowType", "Worksheet"}})});
   ArchicadConnection connection(transport);
   EXPECT_EQ(archicad::ensure_model_database(connection), "Worksheet");
-  ASSERT_EQ(transport->sent.size(), 6u);
+  ASSERT_EQ(transport->sent.size(), 7u);
   const Json& asked = transport->sent[3]["parameters"]["addOnCommandParameters"];
   EXPECT_EQ(asked["navigatorItemIds"][0]["navigatorItemId"]["guid"], "sm2");
   const Json& moved = transport->sent[4]["parameters"]["addOnCommandParameters"];
@@ -89,7 +90,8 @@ TEST(DatabasesScripted, TheLowestStoreyIndexWinsAndTheFirstOnATie) {
 // where Archicad still stands; an add-on that will not say is taken at its word.
 TEST(DatabasesScripted, AMoveAnsweredSuccessIsReadBack) {
   const Json layout = {{"databaseId", {{"guid", "db-layout"}}}, {"windowType", "Layout"}, {"name", "14 | Sheet"}};
-  auto transport = std::make_shared<Scripted>(std::deque<Json>{answered({{"success", true}}), answered(layout)});
+  auto transport = std::make_shared<Scripted>(
+      std::deque<Json>{answered({{"success", true}}), answered(layout), answered({{"currentWindowType", "Layout"}})});
   ArchicadConnection connection(transport);
   EXPECT_EQ(message_of<ArchicadError>([&] { archicad::activate(connection, "db-1", "FloorPlan"); }),
             "Could not make FloorPlan database db-1 current: Archicad answered success, but the current database is "

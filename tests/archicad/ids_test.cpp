@@ -115,8 +115,11 @@ TEST_F(Stamps, GroupsOnePerIdInFirstAppearanceOrder) {
   EXPECT_EQ(groups[1]["elements"],
             (Json{{{"elementId", made[1]["elementId"]}}, {{"elementId", made[4]["elementId"]}}}));
   EXPECT_EQ(project()["groups"].size(), 2u);
+  // D stands alone, and the line says so rather than promising its band is one click.
   EXPECT_EQ(report.describe(),
-            "  grouped them into 2 groups, one per category -- clicking any fill selects the whole band");
+            "  grouped them into 2 groups, one per category of two or more fills -- clicking any of those fills "
+            "selects the whole band; 1 category has a single fill and is left ungrouped, since Archicad groups two or "
+            "more: 'D'");
 }
 
 TEST_F(Stamps, FillsWhoseIdsAreAllSingleAreCountedAndNothingIsRefused) {
@@ -128,6 +131,9 @@ TEST_F(Stamps, FillsWhoseIdsAreAllSingleAreCountedAndNothingIsRefused) {
   EXPECT_TRUE(report.complete());
   EXPECT_EQ(report.groups(), 0);
   EXPECT_EQ(report.elements(), 3);
+  EXPECT_EQ(report.describe(),
+            "  no fills were grouped: 3 categories have a single fill each and are left ungrouped, since Archicad "
+            "groups two or more: 'A', 'B', 'C'");
   EXPECT_EQ(archicad::group_by_value(connection(), std::vector<IdAssignment>{{made[0], std::nullopt}}).describe(), "");
   EXPECT_EQ(sent("CreateGroups"), 0);
 }

@@ -254,11 +254,27 @@ TEST_F(Layers, ARefusedRestoreSaysWhatIsLeft) {
                        0),
             0u)
       << text;
+  // On the worksheet the layers cannot be read back either, so what is left is said as at most.
   EXPECT_TRUE(text.ends_with(
-      "ensure_model_database(). 2 of 8 layers are still as the export needed them rather than as they were. Reselect "
-      "the project's own layer combination in Archicad before drawing from it -- nothing has been deleted, but what is "
-      "shown is the study's answer and not the office's."))
+      "ensure_model_database(). The layers could not be read back either, so up to 2 of 8 layers may still be as the "
+      "export needed them rather than as they were. Reselect the project's own layer combination in Archicad before "
+      "drawing from it -- nothing has been deleted, but what is shown is the study's answer and not the office's."))
       << text;
+}
+
+// Archicad busy for the apply and the restore alike: nothing had changed, so the
+// run says why it stopped, and never that layers were left changed.
+TEST_F(Layers, ARestoreRefusedWhenNothingHadChangedCountsWhatIsReadBack) {
+  const Json before = layer_states();
+  faults({{"busy", {{"command", "CreateLayers"}, {"next", 2}}}});
+  const std::string text = message_of<ArchicadError>([&] {
+    archicad::export_state(connection_, {.hide = {"A-Walls", "A-Slabs"}}, [&](const LayerPlan&) {});
+  });
+  EXPECT_EQ(text.find("were not put back"), std::string::npos) << text;
+  EXPECT_EQ(text.find("still as the export needed them"), std::string::npos) << text;
+  EXPECT_NE(text.find("busy"), std::string::npos) << text;
+  faults({{"clear", true}});
+  EXPECT_EQ(layer_states(), before);
 }
 
 TEST(LayersScripted, AnItemRefusedInTheApplyIsPutBackAndRaised) {

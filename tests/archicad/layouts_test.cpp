@@ -270,6 +270,35 @@ TEST_F(Layouts, AStaleLayoutInFrontGoesOnlyOnceArchicadMovesOffIt) {
   EXPECT_EQ(archicad::standing_in(connection_).name, "A-101 Plans");
 }
 
+// A layout in front that this run cannot name, since the run moved the database
+// before anyone looked: the guard asks what is in front, moves off it, and
+// deletes nothing while a layout it cannot tell from the doomed one stays there.
+TEST_F(Layouts, ALayoutInFrontThatCannotBeNamedIsNeverDeletedWhileItStaysThere) {
+  archicad::create_layout(connection_, "14 | Sheet 1", fixture_guid(8, 62));
+  act({{"act", "save"}});
+  std::string sheet;
+  const Json now = project();
+  for (const auto& db : now["databases"])
+    if (db.value("name", "") == "14 | Sheet 1") sheet = db["guid"];
+  act({{"act", "front"}, {"database", sheet}});
+  // The run's own move to the floor plan, before the guard has seen the front.
+  archicad::activate(connection_, fixture_guid(7, 1), "FloorPlan");
+  EXPECT_EQ(
+      message_of<ArchicadError>([&] { archicad::remove_stale_layouts(connection_, "14 | Sheet", {}); }),
+      "Archicad still shows a layout in front after the move to a floor plan, and does not say which; this run "
+      "replaces '14 | Sheet 1', and deleting the window in front closes Archicad with the project unsaved, so nothing "
+      "was deleted. Click a floor plan tab and run again.");
+  EXPECT_EQ(parents().count("14 | Sheet 1"), 1u);
+  EXPECT_EQ(archicad::current_window_type(connection_), "Layout");
+  EXPECT_EQ(state()["fatal"], Json::array());
+
+  faults({{"changeWindowMovesWindow", true}});
+  EXPECT_EQ(archicad::remove_stale_layouts(connection_, "14 | Sheet", {}), std::vector<std::string>{"14 | Sheet 1"});
+  EXPECT_EQ(parents().count("14 | Sheet 1"), 0u);
+  EXPECT_EQ(archicad::current_window_type(connection_), "FloorPlan");
+  EXPECT_EQ(state()["fatal"], Json::array());
+}
+
 TEST_F(Layouts, FilingMovesWhatIsElsewhereAndChecksTheBook) {
   archicad::create_layout(connection_, "14 | New", fixture_guid(8, 62));
   const int sent = transport_->sent();

@@ -2,10 +2,13 @@
 // stand-in, with the values read back from its project.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <memory>
 #include <regex>
 
 #include "cli/naming.hpp"
+#include "archicad/commands/write_report.hpp"
 #include "archicad/properties.hpp"
 #include "archicad/write.hpp"
 #include "archicad/write_access.hpp"
@@ -184,6 +187,20 @@ TEST_F(Write, AnUnclassifiedZoneIsRefusedAsNotAvailable) {
   EXPECT_EQ(report.describe().substr(0, report.describe().find('\n')),
             "wrote 9 property values across 1 of 2 zones, 1 left undefined");
   EXPECT_FALSE(report.complete());
+  EXPECT_EQ(report.zones_unavailable(), std::vector<std::string>{A102.guid});
+
+  // What the run prints names the missing classification, never a lock.
+  std::ostringstream out, err;
+  cli::Printer printer(out, err, false, false);
+  cli::report_write(connection(), report, printer);
+  const std::string shown = out.str() + err.str();
+  EXPECT_NE(shown.find("  1 of those zones carry no classification, and the result properties are only available to "
+                       "classified elements. Classify them (select them, then Classification and Properties > "
+                       "Classification), run init-properties again and re-run -- nothing is locked."),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("locked. Select one"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("locked layers"), std::string::npos) << shown;
 }
 
 TEST_F(Write, UnmatchedAndAmbiguousApartmentsAreNeverGuessed) {

@@ -72,6 +72,7 @@ class Project {
   void set_new_layouts_described(bool on) { new_layouts_described_ = on; }
   // The positions of the next fill request that answer errors instead of fills.
   void set_item_errors(std::set<std::size_t> items) { item_errors_ = std::move(items); }
+  const std::set<std::size_t>& item_errors() const { return item_errors_; }
 
   // A person's acts.
   void bring_to_front(const std::string& database);

@@ -394,7 +394,7 @@ Json Project::favorites_by_type(const Json& p) {
   return {{"favorites", names}};
 }
 
-// Archicad 26 matches an IFC id as given or in its plain GUID form.
+// Archicad 26 matches an IFC id as given or in its plain GUID form, and an element's own GUID in both.
 Json Project::elements_by_ifc_ids(const Json& p) {
   Json rows = Json::array();
   for (const auto& id : list_in(p, "ifcIds")) {
@@ -402,9 +402,11 @@ Json Project::elements_by_ifc_ids(const Json& p) {
     Json found = Json::array();
     for (const auto& e : f_["elements"]) {
       const std::string own = e.value("globalId", "");
-      if (own.empty()) continue;
-      if (own == asked || upper(expanded(own)) == upper(asked))
-        found.push_back(element_ref(e["guid"].get<std::string>()));
+      const std::string guid = e["guid"].get<std::string>();
+      // The element's own GUID in either form, as Archicad writes it into an export.
+      const bool by_guid = upper(asked) == upper(guid) || upper(expanded(asked)) == upper(guid);
+      if (by_guid || (!own.empty() && (own == asked || upper(expanded(own)) == upper(asked))))
+        found.push_back(element_ref(guid));
     }
     rows.push_back({{"ifcId", asked}, {"elements", found}});
   }

@@ -233,7 +233,9 @@ Json Project::export_model(const Json& p) {
         spec.triangles.push_back(t);
       }
     }
-    spec.guid = e->value("globalId", (*e)["guid"].get<std::string>());
+    // Archicad writes an element's IFC GlobalId: the one it was imported with,
+    // else its own GUID in the 22-character IFC form, never the plain GUID.
+    spec.guid = e->value("globalId", compressed((*e)["guid"].get<std::string>()));
     spec.layer = (*layer_by_index((*e)["layer"].get<long long>()))["name"].get<std::string>();
     spec.kind = e->value("ifcClass", "IfcBuildingElementProxy");
     const Json& d = (*e)["details"];

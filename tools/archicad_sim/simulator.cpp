@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
+#include <vector>
 #include <chrono>
 #include <string_view>
 #include <cstdlib>
@@ -66,8 +68,55 @@ fs::path fresh_sandbox() {
 }
 
 // The commands each fault is honoured by; a fault aimed elsewhere is refused when set.
-const std::set<std::string> ITEM_ERROR_COMMANDS = {"CreateWalls", "CreateFills",     "CreateHatches",
-                                                   "CreateTexts", "CreatePolylines", "GetLayers"};
+// These refuse their items themselves, each in its own words.
+const std::set<std::string> OWN_ITEM_ERRORS = {"CreateWalls", "CreateFills",     "CreateHatches",
+                                               "CreateTexts", "CreatePolylines", "GetLayers"};
+
+// Tapir's commands that answer item by item, parallel to one list of the
+// request: the list, the answer's list, and whether an item's failure is an
+// execution result ({"success": false, "error"}) or an error item ({"error"}).
+struct PerItem {
+  const char* request;
+  const char* answer;
+  bool execution_result;
+};
+const std::map<std::string, PerItem> PER_ITEM = {
+    {"SetDetailsOfElements", {"elementsWithDetails", "executionResults", true}},
+    {"Get3DBoundingBoxes", {"elements", "boundingBoxes3D", false}},
+    {"MoveElements", {"elementsWithMoveVectors", "executionResults", true}},
+    {"RotateElements", {"elementsWithRotations", "executionResults", true}},
+    {"CreateSlabs", {"slabsData", "elements", false}},
+    {"CreateMeshes", {"meshesData", "elements", false}},
+    {"CreateGroups", {"elementGroups", "groupGuids", false}},
+    {"ApplyFavoritesToElementDefaults", {"favorites", "executionResults", true}},
+    {"GetPropertyValuesOfElements", {"elements", "propertyValuesForElements", false}},
+    {"SetPropertyValuesOfElements", {"elementPropertyValues", "executionResults", true}},
+    {"CreatePropertyDefinitions", {"propertyDefinitions", "propertyIds", false}},
+    {"DeletePropertyDefinitions", {"propertyIds", "executionResults", true}},
+    {"GetClassificationsOfElements", {"elements", "elementClassifications", false}},
+    {"DeleteAttributes", {"attributesToDelete", "executionResults", true}},
+    {"CreateLayers", {"layerDataArray", "attributeIds", false}},
+    {"CreateLayerCombinations", {"layerCombinationDataArray", "attributeIds", false}},
+    {"GetLayerCombinations", {"attributes", "layerCombinations", false}},
+    {"GetPenTables", {"attributeIds", "penTables", false}},
+    {"GetIFCIdsOfElements", {"elements", "elementIFCIds", false}},
+    {"CreateWorksheets", {"worksheetsData", "databases", false}},
+    {"CreateLayout", {"layoutsData", "databases", false}},
+    {"CreateDrawings", {"drawingsData", "elements", false}},
+    {"GetViewSettings", {"navigatorItemIds", "viewSettings", false}},
+    {"SetViewSettings", {"navigatorItemIdsWithViewSettings", "executionResults", true}},
+    {"CloneProjectMapItemToViewMap", {"viewsData", "navigatorItems", false}},
+    {"CreateViewsInViewMap", {"viewsData", "navigatorItems", false}},
+    {"DeleteNavigatorItems", {"navigatorItemIds", "executionResults", true}},
+};
+
+std::string item_error_commands() {
+  std::set<std::string> all(OWN_ITEM_ERRORS.begin(), OWN_ITEM_ERRORS.end());
+  for (const auto& [name, form] : PER_ITEM) all.insert(name);
+  std::string text;
+  for (const auto& n : all) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
 const std::set<std::string> NOOP_COMMANDS = {"ChangeWindow",     "CreateLayers",      "SetDetailsOfElements",
                                              "IFCFileOperation", "MoveNavigatorItem", "RenameNavigatorItem",
                                              "DeleteElements"};
@@ -105,10 +154,9 @@ std::string unhonoured(const std::string& key, const Json& value) {
   if (!value.is_object()) return named("is an object");
   if (value.contains("command") && !value["command"].is_string()) return named("names its command as text");
   if (key == "itemErrors") {
-    if (!value.contains("command") || !ITEM_ERROR_COMMANDS.contains(value["command"].get<std::string>()))
-      return named(
-          "needs a command that answers per item and honours it (CreateFills, CreateHatches, "
-          "CreatePolylines, CreateTexts, CreateWalls, GetLayers)");
+    if (!value.contains("command") || (!OWN_ITEM_ERRORS.contains(value["command"].get<std::string>()) &&
+                                       !PER_ITEM.contains(value["command"].get<std::string>())))
+      return named("needs a command that answers per item (" + item_error_commands() + ")");
     const Json items = value.value("items", Json());
     if (!items.is_array() || !std::all_of(items.begin(), items.end(), whole_at_least_zero))
       return named("takes its items as a list of whole numbers from 0");
@@ -420,8 +468,33 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
     return out;
   }
   Json response;
+  // Items the fault fails are not done: they leave the request, and their
+  // places in the answer take Archicad's refusal.
+  const auto per_item = tapir && !OWN_ITEM_ERRORS.contains(command) ? PER_ITEM.find(command) : PER_ITEM.end();
+  std::vector<std::size_t> failed_items;
+  Json asked = inner;
+  if (per_item != PER_ITEM.end() && !project_->item_errors().empty() && asked.is_object() &&
+      asked.contains(per_item->second.request) && asked[per_item->second.request].is_array()) {
+    Json& list = asked[per_item->second.request];
+    Json kept = Json::array();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (project_->item_errors().contains(i)) failed_items.push_back(i);
+      else kept.push_back(list[i]);
+    }
+    list = kept;
+  }
   try {
-    response = (*handler)(*project_, inner);
+    response = (*handler)(*project_, asked);
+    if (!failed_items.empty() && response.is_object() && response.contains(per_item->second.answer) &&
+        response[per_item->second.answer].is_array()) {
+      Json& rows = response[per_item->second.answer];
+      for (const std::size_t i : failed_items) {
+        const std::string why = "The item could not be processed (fault).";
+        const Json row = per_item->second.execution_result ? failed(COMMAND_FAILED, why)
+                                                           : error_item(COMMAND_FAILED, why);
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(i, rows.size())), row);
+      }
+    }
   } catch (const CommandRefusal& r) {
     out.answer = inner_error(r.code, r.message);
     return out;

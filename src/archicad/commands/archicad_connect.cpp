@@ -73,6 +73,11 @@ archicad::ArchicadConnection connect(int port, double timeout_seconds, bool swit
                     ", where the project has no Zones and no walls. Switched the current database back to a floor "
                     "plan.");
       }
+    } catch (const archicad::WindowNotMovedError& stayed) {
+      // Not a refusal but a move answered and never made: every read that
+      // follows would describe the sheet left current as the project.
+      out.error(stayed.what());
+      throw ExitRequest{EXIT_BAD_INPUT};
     } catch (const archicad::ArchicadError&) {
       // A switch that did not happen; the reads that follow say what they find.
     }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "archicad/answer_fields.hpp"
+#include "archicad/databases.hpp"
 #include "archicad/georeferencing.hpp"
 
 namespace quembra::archicad {
@@ -50,17 +51,12 @@ Json current_database(ArchicadConnection& connection) { return connection.run_qu
 }  // namespace
 
 void on_the_floor_plan(ArchicadConnection& connection) {
-  Json answer = current_database(connection);
-  if (text_in(answer, "windowType") != "FloorPlan") {
-    try {
-      connection.run_tapir("ChangeWindow", {{"windowType", "FloorPlan"}});
-    } catch (const CommandFailedError&) {
-      // Only the add-on's next answer says where the project stands.
-    }
-    answer = current_database(connection);
-  }
-  if (text_in(answer, "windowType") == "FloorPlan") {
-    connection.note_model_database(guid_in(answer, "databaseId"));
+  const Json answer = current_database(connection);
+  Standing here{text_in(answer, "windowType"), text_in(answer, "name"), guid_in(answer, "databaseId")};
+  // Only the add-on's answer after the move says where the project stands.
+  if (here.kind != "FloorPlan") here = change_window(connection, {{"windowType", "FloorPlan"}}).here;
+  if (here.kind == "FloorPlan") {
+    connection.note_model_database(here.database_id);
     return;
   }
   throw ArchicadError(

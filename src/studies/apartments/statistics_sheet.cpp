@@ -100,20 +100,32 @@ Json statistics_texts(const std::string& title, const std::vector<StatisticsLine
   return texts;
 }
 
-void clear_types(ArchicadConnection& connection, const std::vector<std::string>& types) {
+namespace {
+
+// The elements of those types in the current database, as Archicad lists them.
+Json elements_of_types(ArchicadConnection& connection, const std::vector<std::string>& types) {
+  Json all = Json::array();
   for (const std::string& type : types) {
     const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
-    if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() ||
-        listed["elements"].empty())
-      continue;
-    connection.run_tapir("DeleteElements", {{"elements", listed["elements"]}});
+    if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array()) continue;
+    for (const Json& element : listed["elements"]) all.push_back(element);
   }
+  return all;
+}
+
+}  // namespace
+
+void clear_types(ArchicadConnection& connection, const std::vector<std::string>& types) {
+  const Json listed = elements_of_types(connection, types);
+  if (!listed.empty()) connection.run_tapir("DeleteElements", {{"elements", listed}});
 }
 
 int draw_statistics(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
                     const std::vector<StatisticsLine>& lines, const StatisticsLayout& layout) {
   activate(connection, layout_database_id, "Layout");
-  clear_types(connection, {"Text", "Hatch"});
+  // The old lines go only once the new ones stand: a refused create leaves the
+  // sheet as the last run drew it, never empty.
+  const Json old = elements_of_types(connection, {"Text", "Hatch"});
   StatisticsLayout placed = layout;
   const LayoutSheet sheet = layout_sheet(connection, layout_database_id).first;
   placed.lowest_m = std::max(layout.lowest_m, (sheet.bottom_mm() + layout.text_height_mm) * MM);
@@ -125,6 +137,7 @@ int draw_statistics(ArchicadConnection& connection, const std::string& layout_da
   }
   const Json texts = statistics_texts(title, lines, placed);
   create_texts(connection, texts, std::nullopt, PaperUnit::metres);
+  if (!old.empty()) connection.run_tapir("DeleteElements", {{"elements", old}});
   return static_cast<int>(texts.size()) - 1;
 }
 

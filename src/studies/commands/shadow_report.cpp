@@ -116,10 +116,28 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
   try {
     archicad::ensure_model_database(connection);
     const double north = archicad::read_geo_location(connection).north_radians();
-    const archicad::DrawingFrame frame = archicad::project_frame(
-        connection, scene.frame_samples, north, scene.orientation.true_north_bearing_deg(), schema == "QUEMBRA");
-    if (frame.checked == 0) out.warning(frame.note);
-    else out.line(frame.note);
+    const bool own_file = schema == "QUEMBRA";
+    const archicad::DrawingFrame frame = archicad::project_frame(connection, scene.frame_samples, north,
+                                                                 scene.orientation.true_north_bearing_deg(), own_file);
+    if (frame.checked == 0) {
+      out.warning(frame.note);
+      out.warning(
+          "  no element of the export could be paired with its Archicad counterpart, so the frame is unchecked: "
+          "the fills stand where the export's own frame puts them. Check a fill against the model before the sheet "
+          "goes anywhere.");
+    } else {
+      out.line(frame.note);
+    }
+    // The add-on writes its file in the project's own frame: elements that land
+    // elsewhere mean a file of another project, or of this one as it was.
+    const double off = std::hypot(frame.transform.offset()[0], frame.transform.offset()[1]);
+    if (own_file && frame.checked > 0 && off > archicad::FRAME_CHECK_TOLERANCE_M)
+      throw archicad::ArchicadError(fmt::format(
+          "The add-on's model file lands its elements {:.2f} m from their Archicad counterparts (checked against {} "
+          "elements), though it is written in the project's own frame, more than the {:.1f} m a drawing may be out, "
+          "so no shadow was drawn: the file is not of this project as it stands. Export it again from this project "
+          "(leave out --ifc-in if a kept file was read) and run this again.",
+          off, frame.checked, archicad::FRAME_CHECK_TOLERANCE_M));
     archicad::ShadowSheetOptions sheets;
     sheets.storey_index = options.storey;
     sheets.drawing_scale = options.drawing_scale;

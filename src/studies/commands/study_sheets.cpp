@@ -1,5 +1,8 @@
 #include "studies/commands/study_sheets.hpp"
 
+#include <cctype>
+
+#include "archicad/answer_text.hpp"
 #include "archicad/databases.hpp"
 #include "archicad/http_transport.hpp"
 #include "archicad/navigator.hpp"
@@ -82,8 +85,15 @@ void fill_statistics(archicad::ArchicadConnection& connection, const rules::Buil
   } else {
     enter_reused_layout(connection, *database, sheet_name);
   }
-  const int written = archicad::draw_statistics(connection, *database, archicad::STATISTICS_TITLE,
-                                                archicad::statistics_rows(assessment, assessed_on));
+  int written = 0;
+  try {
+    written = archicad::draw_statistics(connection, *database, archicad::STATISTICS_TITLE,
+                                        archicad::statistics_rows(assessment, assessed_on));
+  } catch (const archicad::ArchicadError&) {
+    // The sheet keeps its old lines; the floor plan is put back before the run says so.
+    back_to_the_model(connection);
+    throw;
+  }
   out.line("  statistics sheet " + core::quoted(sheet_name) + ": " + std::to_string(written) + " lines on master " +
            core::quoted(chosen.name()));
   if (subset && !subset->empty()) {
@@ -107,14 +117,31 @@ void fill_statistics(archicad::ArchicadConnection& connection, const rules::Buil
 
 void enter_reused_layout(archicad::ArchicadConnection& connection, const std::string& database_id,
                          const std::string& name) {
+  const std::string head = "the layout " + core::quoted(name) + " was made by an earlier run, and Archicad ";
+  archicad::WindowAfter after;
   try {
-    archicad::activate(connection, database_id, "Layout");
-  } catch (const archicad::ArchicadError&) {
-    throw archicad::ArchicadError(
-        "the layout " + core::quoted(name) +
-        " was made by an earlier run and the project has not been saved since, so Archicad will not open it: "
-        "save the project in Archicad (File > Save) and run again.");
+    after = archicad::change_window(connection, {{"databaseId", {{"guid", database_id}}}, {"windowType", "Layout"}});
+  } catch (const archicad::ArchicadError& refused) {
+    throw archicad::ArchicadError(head + "would not make it current: " + refused.what() +
+                                  " Open the layout in the Layout Book once and run again.");
   }
+  const archicad::Json& answer = after.answer;
+  const bool success = answer.is_object() && answer.contains("success") && answer["success"] == true;
+  if (success && (after.here.database_id.empty() || after.here.database_id == database_id)) return;
+  if (success)
+    throw archicad::ArchicadError(
+        head + "answered success to making it current, but the current database is still the " + after.here.kind + " " +
+        core::quoted(after.here.name) + ". Open the layout in the Layout Book once and run again.");
+  // Only Archicad's own answer says why; a save frees only a layout made since the last one.
+  const std::string said = archicad::answer_text(answer);
+  std::string folded = said;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  throw archicad::ArchicadError(
+      head + "would not make it current: it answered " + said +
+      (folded.find("save") != std::string::npos
+           ? ". The project has not been saved since the layout was made: save the project in Archicad (File > "
+             "Save) and run again."
+           : ". Open the layout in the Layout Book once and run again."));
 }
 
 void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,

@@ -43,9 +43,10 @@ void report_statistics(archicad::ArchicadConnection& connection, const rules::Bu
                        const std::string& sheet_name, const std::optional<std::string>& subset,
                        Printer& out = printer());
 
-// Makes current a layout an earlier run made, found again by name. One that run
-// made and never saved (a stop or a refused save between the two) cannot be:
-// that raises one line naming the layout and the save that frees it.
+// Makes current a layout an earlier run made, found again by name, and reads
+// the move back. A refusal raises one line naming the layout and what Archicad
+// answered, with the save that frees it when the answer is about saving (a stop
+// or a refused save between making and saving it).
 void enter_reused_layout(archicad::ArchicadConnection& connection, const std::string& database_id,
                          const std::string& name);
 

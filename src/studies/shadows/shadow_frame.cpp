@@ -50,18 +50,25 @@ std::vector<std::pair<std::size_t, std::string>> paired(ArchicadConnection& conn
                                                         std::span<const ingest::FrameSample> samples,
                                                         bool archicad_guids) {
   std::vector<std::pair<std::size_t, std::string>> pairs;
-  if (archicad_guids) {
-    for (std::size_t i = 0; i < samples.size(); ++i)
-      if (is_guid(samples[i].global_id)) pairs.emplace_back(i, samples[i].global_id);
-    return pairs;
-  }
+  // The add-on's file names an element by its GUID as it stands or, as Archicad
+  // writes it, in the 22-character IFC form, which Archicad looks up as either.
+  std::vector<std::size_t> asked;
   std::vector<std::string> ids;
-  for (const auto& sample : samples) ids.push_back(sample.global_id);
-  const auto found = elements_by_ifc_ids(connection, ids);
   for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (archicad_guids && is_guid(samples[i].global_id)) {
+      pairs.emplace_back(i, samples[i].global_id);
+    } else {
+      asked.push_back(i);
+      ids.push_back(samples[i].global_id);
+    }
+  }
+  if (ids.empty()) return pairs;
+  const auto found = elements_by_ifc_ids(connection, ids);
+  for (const std::size_t i : asked) {
     const auto it = found.find(samples[i].global_id);
     if (it != found.end() && !it->second.empty()) pairs.emplace_back(i, it->second.front());
   }
+  std::sort(pairs.begin(), pairs.end());
   return pairs;
 }
 

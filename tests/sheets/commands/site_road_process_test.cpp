@@ -540,6 +540,45 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   EXPECT_EQ(elements_with_id(second, "SA "), own);
 }
 
+// The run's own site layout brought in front by a person, then the same run
+// again: it is never deleted while it stands in front, and goes once Archicad
+// can move off it.
+TEST_F(SiteRoad, TheSiteLayoutInFrontIsNotDeletedWhileItStandsThere) {
+  fetch_bundles();
+  start_located_sim();
+  const std::vector<std::string> site_only = {"--no-context", "--no-summary"};
+  ASSERT_EQ(from(site_only).code, 0);
+  sim->post(Json{{"act", "save"}}.dump(), "/__sim/act");
+  const auto site_layout = [&](const Json& state) {
+    for (const auto& db : state["databases"])
+      if (db.value("name", "") == SITE_SHEET && db["windowType"] == "Layout") return db["guid"].get<std::string>();
+    return std::string();
+  };
+  const std::string layout = site_layout(project());
+  ASSERT_NE(layout, "");
+  const auto fatal = [&] { return Json::parse(sim->get("/__sim/state").second)["fatal"]; };
+
+  for (const bool moves : {false, true}) {
+    SCOPED_TRACE(moves ? "ChangeWindow moves the window" : "the window stays");
+    sim->post(Json{{"act", "front"}, {"database", site_layout(project())}}.dump(), "/__sim/act");
+    if (moves) sim_faults({{"changeWindowMovesWindow", true}});
+    const Finished again = from(site_only);
+    const Json after = project();
+    EXPECT_EQ(fatal(), Json::array()) << again.out << again.err;
+    EXPECT_EQ(items(after["navigator"]["LayoutBook"], SITE_SHEET, "LayoutItem").size(), 1u) << again.out;
+    if (!moves) {
+      EXPECT_NE((again.out + again.err).find("in front after the move to a floor plan"), std::string::npos)
+          << again.out << again.err;
+      EXPECT_EQ(site_layout(after), layout) << "the layout in front stands as it was";
+      EXPECT_EQ(after["window"]["visible"], layout);
+    } else {
+      EXPECT_EQ(again.code, 0) << again.out << again.err;
+      EXPECT_NE(site_layout(after), layout) << "replaced once Archicad stood elsewhere";
+      EXPECT_NE(after["window"]["visible"], layout);
+    }
+  }
+}
+
 // A worksheet the add-on cannot make current waits for a person; with no wait
 // the run stops plainly, keeping what it fetched and fitted.
 TEST_F(SiteRoad, AWorksheetArchicadWillNotEnterWaitsForAPerson) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "archicad_run_fixture.hpp"
 #include "child_process.hpp"
@@ -117,14 +118,72 @@ TEST_F(ArchicadRun, ASummaryLeftUnsavedByAnEarlierRunIsNamedWithTheSaveThatFrees
   const Finished jammed = run({});
   EXPECT_EQ(jammed.code, 3) << jammed.out << jammed.err;
   EXPECT_TRUE(holds(jammed.err,
-                    "  statistics sheet: the layout '14 | Orvant Summary' was made by an earlier run and the project "
-                    "has not been saved since, so Archicad will not open it: save the project in Archicad (File > "
+                    "  statistics sheet: the layout '14 | Orvant Summary' was made by an earlier run, and Archicad "
+                    "would not make it current: it answered "))
+      << jammed.err;
+  EXPECT_TRUE(holds(jammed.err, "The layout cannot be activated until the project is saved.")) << jammed.err;
+  EXPECT_TRUE(holds(jammed.err,
+                    ". The project has not been saved since the layout was made: save the project in Archicad (File > "
                     "Save) and run again.\n"))
       << jammed.err;
   sim_->post(R"({"act": "save"})", "/__sim/act");
   const Finished saved = run({});
   EXPECT_EQ(saved.code, 0) << saved.out << saved.err;
   EXPECT_TRUE(holds(saved.out, "  statistics sheet '14 | Orvant Summary': 15 lines")) << saved.out;
+}
+
+// The texts of one layout, by GUID.
+std::set<std::string> texts_on(const Json& project, const std::string& layout_name) {
+  std::string layout;
+  for (const auto& d : project["databases"])
+    if (d.value("name", "") == layout_name && d["windowType"] == "Layout") layout = d["guid"];
+  std::set<std::string> texts;
+  for (const auto& e : project["elements"])
+    if (e["type"] == "Text" && e.value("database", "") == layout) texts.insert(e["guid"].get<std::string>());
+  return texts;
+}
+
+// Archicad busy when the Summary's new lines are written: the old ones stay,
+// and the floor plan is in front again.
+TEST_F(ArchicadRun, ABusySummaryKeepsItsOldLinesAndHandsTheFloorPlanBack) {
+  start();
+  ASSERT_EQ(run({}).code, 0);
+  const std::set<std::string> before = texts_on(project(), "14 | Orvant Summary");
+  ASSERT_FALSE(before.empty());
+  faults(R"({"busy": {"command": "CreateTexts"}})");
+  const Finished busy = run({});
+  EXPECT_NE(busy.code, 0) << busy.out << busy.err;
+  EXPECT_TRUE(holds(busy.err, "Archicad is busy")) << busy.err;
+  const Json now = project();
+  EXPECT_EQ(texts_on(now, "14 | Orvant Summary"), before) << "the old lines stand";
+  EXPECT_EQ(window_type(now, "current"), "FloorPlan") << busy.out << busy.err;
+  faults(R"({"clear": true})");
+  ASSERT_EQ(run({}).code, 0);
+  const std::set<std::string> after = texts_on(project(), "14 | Orvant Summary");
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& guid : before) EXPECT_EQ(after.count(guid), 0u) << "replaced once Archicad answers";
+}
+
+// A move answered success that does nothing leaves the layout current: the
+// command says so and stops, instead of reporting a project with no Zones.
+TEST_F(ArchicadRun, AWindowChangeThatDoesNothingStopsTheRunAndArchicadInfo) {
+  start();
+  sim_->post(Json{{"act", "front"}, {"database", "5A1E0007-0000-4000-8000-000000000031"}}.dump(), "/__sim/act");
+  faults(R"({"noop": ["ChangeWindow"]})");
+  const Finished done = run({});
+  EXPECT_EQ(done.code, 2) << done.out << done.err;
+  EXPECT_TRUE(holds(done.err,
+                    "Archicad answered success, but the current database is still the Layout "
+                    "'A-101 Plans'"))
+      << done.err;
+  EXPECT_FALSE(holds(done.out, "wrote ")) << done.out;
+  const Finished info = run_orvant({"archicad-info", "--port", std::to_string(sim_->port())}, env());
+  EXPECT_EQ(info.code, 2) << info.out << info.err;
+  EXPECT_TRUE(holds(info.err, "Archicad answered success, but the current database is still the Layout")) << info.err;
+  EXPECT_FALSE(holds(info.out, "No Zones")) << info.out;
+  const Json now = project();
+  EXPECT_EQ(window_type(now, "current"), "Layout");
+  EXPECT_EQ(now["window"]["visible"], "5A1E0007-0000-4000-8000-000000000031");
 }
 
 TEST_F(ArchicadRun, AnUnknownTimeZoneIsBadInputBeforeArchicadIsAsked) {

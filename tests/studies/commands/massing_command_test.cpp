@@ -672,9 +672,12 @@ TEST_F(MassingZones, AnUnsavedAreasSheetIsNamedAndAStopThereHandsTheFloorPlanBac
   sim_->post(R"({"clear": true})", "/__sim/faults");
   const Finished jammed = run({"--zone-stats", "--no-zone-bands"});
   EXPECT_EQ(jammed.code, 1) << jammed.out << jammed.err;
-  EXPECT_NE(jammed.err.find("  areas sheet: the layout '14 | Communal Areas' was made by an earlier run and the "
-                            "project has not been saved since, so Archicad will not open it: save the project in "
-                            "Archicad (File > Save) and run again.\n"),
+  EXPECT_NE(jammed.err.find("  areas sheet: the layout '14 | Communal Areas' was made by an earlier run, and "
+                            "Archicad would not make it current: it answered "),
+            std::string::npos)
+      << jammed.err;
+  EXPECT_NE(jammed.err.find(". The project has not been saved since the layout was made: save the project in Archicad "
+                            "(File > Save) and run again.\n"),
             std::string::npos)
       << jammed.err;
 

@@ -518,6 +518,49 @@ TEST_F(Shadows, ARerunMovesOffItsSheetInFrontBeforeDeletingIt) {
   EXPECT_EQ(Json::parse(sim_->get("/__sim/state").second)["fatal"], Json::array());
 }
 
+int hatches(const Json& project) {
+  int n = 0;
+  for (const auto& e : project["elements"]) n += e["type"] == "Hatch";
+  return n;
+}
+
+// The add-on's file names each element as Archicad writes it, so the drawing
+// frame is checked against the project's boxes; a file that lands elsewhere is
+// refused before any fill, and one that pairs nothing says it is unchecked.
+TEST_F(Shadows, TheFrameIsCheckedAgainstTheProjectAndAFileThatLandsElsewhereDrawsNothing) {
+  const Finished paired = run({"--draw", "--shadow-hour", "12"});
+  ASSERT_EQ(paired.code, 0) << paired.out << paired.err;
+  EXPECT_GT(sent("Get3DBoundingBoxes"), 0);
+  EXPECT_NE(paired.out.find(", shifted +0.00, +0.00 m, checked against "), std::string::npos) << paired.out;
+
+  start_sim([](Json& fixture) {
+    site_project(fixture);
+    fixture["export_frame"] = {{"shift", {20.0, 0.0}}};
+  });
+  const int before = hatches(project());
+  const Finished shifted = run({"--draw", "--shadow-hour", "12"});
+  EXPECT_EQ(shifted.code, 1) << shifted.out << shifted.err;
+  EXPECT_NE(shifted.err.find("The add-on's model file lands its elements 20.00 m from their Archicad counterparts"),
+            std::string::npos)
+      << shifted.err;
+  EXPECT_NE(shifted.err.find("so no shadow was drawn"), std::string::npos) << shifted.err;
+  EXPECT_EQ(hatches(project()), before) << "nothing drawn";
+
+  // Every box refused: nothing pairs, and the frame is not reported as checked.
+  start_sim(site_project);
+  Json every = Json::array();
+  for (int i = 0; i < 500; ++i) every.push_back(i);
+  sim_->post(Json{{"itemErrors", {{"command", "Get3DBoundingBoxes"}, {"items", every}}}}.dump(), "/__sim/faults");
+  const Finished unpaired = run({"--draw", "--shadow-hour", "12"});
+  EXPECT_EQ(unpaired.code, 0) << unpaired.out << unpaired.err;
+  EXPECT_EQ(unpaired.out.find("checked against"), std::string::npos) << unpaired.out;
+  EXPECT_NE(unpaired.out.find(", with nothing to check it against"), std::string::npos) << unpaired.out;
+  EXPECT_NE(unpaired.out.find("  no element of the export could be paired with its Archicad counterpart, so the frame "
+                              "is unchecked"),
+            std::string::npos)
+      << unpaired.out;
+}
+
 TEST_F(Shadows, ElementsThatMissTheirBoxesRefuseTheDrawingBeforeAnyFill) {
   start_sim(site_with_sheds);
   sim_->post(Json{{"boxOffset", {{"scatter", 20.0}}}}.dump(), "/__sim/faults");

@@ -7,9 +7,12 @@
 #include <functional>
 #include <numbers>
 
+#include "archicad/databases.hpp"
 #include "archicad/errors.hpp"
 #include "archicad/layouts.hpp"
 #include "studies/drawing/sheet_drawings.hpp"
+#include "studies/commands/study_sheets.hpp"
+#include "scripted.hpp"
 #include "sim_project.hpp"
 
 namespace quembra::testing {
@@ -175,6 +178,32 @@ TEST_F(Straighten, AnUnreadableOrLockedLayoutIsRefusedInWords) {
   EXPECT_EQ(refusal_of([&] { archicad::straighten_and_tile(connection(), layout, archicad::DEFAULT_SHEET); }),
             "3 of 3 drawings would not straighten. They are on a locked layout, or the layout has not been saved since "
             "it was made.");
+}
+
+// A layout of an earlier run that Archicad will not enter is named with what
+// Archicad answered: the save only where the answer is about saving.
+TEST_F(Straighten, AReusedLayoutArchicadWillNotEnterIsNamedWithItsAnswer) {
+  const std::string made = archicad::create_layout(connection(), "14 | Orvant Summary", fixture_guid(8, 62));
+  const auto refusal = [&] {
+    return message_of<archicad::ArchicadError>(
+        [&] { cli::enter_reused_layout(connection(), made, "14 | Orvant Summary"); });
+  };
+  const std::string unsaved = refusal();
+  EXPECT_NE(unsaved.find("The layout cannot be activated until the project is saved."), std::string::npos) << unsaved;
+  EXPECT_NE(unsaved.find("The project has not been saved since the layout was made"), std::string::npos) << unsaved;
+  act({{"act", "save"}});
+  faults({{"refuse", {{"command", "ChangeWindow"}}}});
+  const std::string refused = refusal();
+  EXPECT_EQ(refused.rfind("the layout '14 | Orvant Summary' was made by an earlier run, and Archicad would not make it "
+                          "current: ",
+                          0),
+            0u)
+      << refused;
+  EXPECT_NE(refused.find("The request was refused (fault 1)."), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("saved"), std::string::npos) << refused;
+  faults({{"clear", true}});
+  cli::enter_reused_layout(connection(), made, "14 | Orvant Summary");
+  EXPECT_EQ(archicad::standing_in(connection()).name, "14 | Orvant Summary");
 }
 
 TEST_F(Straighten, AMagnificationShowsInTheBoundsOnlyAfterASave) {

@@ -135,6 +135,53 @@ TEST_F(SimFaults, AFaultThatCannotBeHonouredIsRefusedWhenSet) {
   EXPECT_TRUE(made[1].contains("error"));
 }
 
+// Wherever Tapir answers item by item, an item the fault fails is not done and
+// answers Archicad's refusal in its own place; the others are done. Spent on
+// the one request it shapes.
+TEST_F(SimFaults, ItemErrorsFailOnlyTheirItemsWhereverTapirAnswersPerItem) {
+  const Json walls = response("GetElementsByType", {{"elementType", "Wall"}})["elements"];
+  ASSERT_GE(walls.size(), 2u);
+  const auto element = [&](const Json& ref) {
+    const Json now = state();
+    for (const auto& e : now["project"]["elements"])
+      if (e["guid"] == ref["elementId"]["guid"]) return e;
+    return Json();
+  };
+  const Json was = element(walls[1]);
+
+  faults({{"itemErrors", {{"command", "SetDetailsOfElements"}, {"items", {1}}}}});
+  Json details = Json::array();
+  for (int i = 0; i < 2; ++i)
+    details.push_back({{"elementId", walls[i]["elementId"]}, {"details", {{"drawIndex", 7}}}});
+  Json results = response("SetDetailsOfElements", {{"elementsWithDetails", details}})["executionResults"];
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0], (Json{{"success", true}}));
+  EXPECT_EQ(results[1]["success"], false);
+  EXPECT_EQ(element(walls[0])["drawIndex"], 7);
+  EXPECT_EQ(element(walls[1]).value("drawIndex", Json()), was.value("drawIndex", Json())) << "the failed item undone";
+  results = response("SetDetailsOfElements", {{"elementsWithDetails", details}})["executionResults"];
+  EXPECT_EQ(results[1], (Json{{"success", true}})) << "spent on one request";
+
+  faults({{"itemErrors", {{"command", "SetPropertyValuesOfElements"}, {"items", {0}}}}});
+  Json values = Json::array();
+  for (int i = 0; i < 2; ++i)
+    values.push_back({{"elementId", walls[i]["elementId"]},
+                      {"propertyId", {{"guid", "5A1E0006-0000-4000-8000-000000000002"}}},
+                      {"propertyValue", {{"value", "W" + std::to_string(i)}}}});
+  results = response("SetPropertyValuesOfElements", {{"elementPropertyValues", values}})["executionResults"];
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]["success"], false);
+  EXPECT_EQ(results[1], (Json{{"success", true}}));
+  EXPECT_NE(element(walls[0]).value("elementId", ""), "W0");
+  EXPECT_EQ(element(walls[1])["elementId"], "W1");
+
+  faults({{"itemErrors", {{"command", "Get3DBoundingBoxes"}, {"items", {0}}}}});
+  const Json boxes = response("Get3DBoundingBoxes", {{"elements", {walls[0], walls[1]}}})["boundingBoxes3D"];
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[0].contains("error"));
+  EXPECT_TRUE(boxes[1].contains("boundingBox3D"));
+}
+
 TEST_F(SimFaults, HooksShowStateAndLog) {
   stories();
   const Json log = Json::parse(sim_->hook("GET", "/__sim/log", "").body);
