@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <thread>
 
 #include "archicad/http_transport.hpp"
@@ -31,6 +32,8 @@ struct Road {
   const char* type;    // what it makes
   const char* own_id;  // the ID the run stamps on what it keeps
 };
+
+void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
 
 const Road ROADS[] = {
     {"TapirSlabs", "CreateSlabs", "QuembraTapir", "CreateSlabs", "Slab", "SA NEIGHBOUR"},

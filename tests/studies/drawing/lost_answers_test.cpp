@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <thread>
 
 #include "archicad/http_transport.hpp"
@@ -50,6 +51,8 @@ struct Road {
   bool unmarked;     // made with no layer or ID to find it by
   std::function<void(ArchicadConnection&, int layer)> draw;
 };
+
+void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
 
 const Road ROADS[] = {
     {"AddOnFills", "CreateFills", "", Json::object(), "Hatch", false,
