@@ -21,6 +21,14 @@ class ArchicadNotRunningError : public ArchicadError {
   using ArchicadError::ArchicadError;
 };
 
+// The request went out and no answer came back: a time-out, a broken
+// connection, a stop. Archicad may well have acted on it, so it is never a
+// refusal to try again in another form.
+class NoAnswerError : public ArchicadError {
+ public:
+  using ArchicadError::ArchicadError;
+};
+
 // An add-on command answered without an add-on response, or the add-on is too old or unreadable.
 class TapirUnavailableError : public ArchicadError {
  public:

@@ -105,12 +105,12 @@ Json HttpTransport::send(const Json& payload) {
     case net::Failure::not_started: throw ArchicadError("Could not start an HTTP request to Archicad.");
     case net::Failure::aborted:
       if (on_stop_) on_stop_();
-      throw ArchicadError("The request to Archicad was abandoned on a stop request.");
+      throw NoAnswerError("The request to Archicad was abandoned on a stop request.");
     case net::Failure::timed_out: {
       if (!answer.connected) throw unreachable("timed out while connecting");
       // Each wait has --timeout; an answer that kept arriving ran into the ceiling on the whole.
       const double waited = answer.idle ? timeout_seconds_ : ceiling_s;
-      throw ArchicadError(
+      throw NoAnswerError(
           "Archicad did not answer within " + core::general(waited) +
           "s. A large IFC export can legitimately take longer, so this is not proof that the export "
           "failed: give it longer with --timeout, in seconds -- or, in the window, 'Archicad wait (min)' "
@@ -124,7 +124,7 @@ Json HttpTransport::send(const Json& payload) {
                           ", so it was abandoned and nothing of it was used. Restart Archicad if it keeps answering "
                           "this way.");
     case net::Failure::broken:
-      throw ArchicadError("The connection to Archicad at " + url() + " broke while its answer was awaited (" +
+      throw NoAnswerError("The connection to Archicad at " + url() + " broke while its answer was awaited (" +
                           answer.error_kind + ").");
   }
   if (answer.status >= 400) throw unreachable("HTTP Error " + std::to_string(answer.status));

@@ -172,7 +172,7 @@ std::string unhonoured(const std::string& key, const Json& value) {
   if (key == "boxOffset")
     for (const char* n : {"dx", "dy", "scatter"})
       if (value.contains(n) && !value[n].is_number()) return named(std::string("takes ") + n + " as a number");
-  if (key == "refuse" && value.contains("namespace") && !value["namespace"].is_string())
+  if ((key == "refuse" || key == "delay") && value.contains("namespace") && !value["namespace"].is_string())
     return named("names its namespace as text");
   return "";
 }
@@ -356,7 +356,12 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   }
   if (name == "API.ExecuteAddOnCommand") {
     Outcome add_on = run_add_on(request, parameters);
-    add_on.delay_seconds = out.delay_seconds;
+    // A delay naming a namespace holds only that add-on's command of the name.
+    const Json id = parameters.is_object() ? parameters.value("addOnCommandId", Json::object()) : Json::object();
+    const bool other_namespace = f.contains("delay") && f["delay"].contains("namespace") &&
+                                 !(id.is_object() && id.contains("commandNamespace") &&
+                                   id["commandNamespace"] == f["delay"]["namespace"]);
+    add_on.delay_seconds = other_namespace ? 0.0 : out.delay_seconds;
     return add_on;
   }
   const Project::Handler* handler = project_->archicad(name);

@@ -1,6 +1,7 @@
 // Writing a composed Drawing into the current database: its layers, pictures,
 // fills, polylines and texts, in that order, with the batches and retries each
-// kind of element needs. Nothing already created is deleted on a failure.
+// kind of element needs. Nothing already created on its layers is deleted on a
+// failure; texts Tapir left on its Text tool's layer are.
 #pragma once
 
 #include <cstddef>

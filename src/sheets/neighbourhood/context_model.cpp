@@ -19,6 +19,7 @@
 #include "site/plane/plane.hpp"
 #include "studies/drawing/drawing_layers.hpp"
 #include "studies/drawing/element_creation.hpp"
+#include "studies/drawing/unmarked_elements.hpp"
 
 namespace quembra::archicad {
 
@@ -83,11 +84,15 @@ void made_terrain(ArchicadConnection& connection, const site::SiteBundle& bundle
     for (const Json& line : level_lines) sublines.push_back({{"coordinates", line}});
     mesh["sublines"] = sublines;
   }
-  const Json made = created_elements(connection.run_tapir("CreateMeshes", {{"meshesData", Json::array({mesh})}}),
-                                     "CreateMeshes");
-  move_to_layer(connection, made, layer.index());
-  const std::vector<std::optional<std::string>> ids(made.size(), std::string("SA TERRAIN"));
-  stamp_in_order(connection, made, ids);
+  // Until it is moved and stamped nothing tells it from the office's meshes.
+  UnmarkedElements fresh(connection, "Mesh", "terrain mesh", "terrain meshes");
+  fresh.run([&] {
+    const Json made = created_elements(connection.run_tapir("CreateMeshes", {{"meshesData", Json::array({mesh})}}),
+                                       "CreateMeshes");
+    move_to_layer(connection, made, layer.index());
+    const std::vector<std::optional<std::string>> ids(made.size(), std::string("SA TERRAIN"));
+    stamp_in_order(connection, made, ids);
+  });
 }
 
 struct BlockMeshes {
@@ -122,6 +127,8 @@ BlockMeshes made_blocks(ArchicadConnection& connection, const std::vector<Ring>&
         continue;
       }
       problem = answer_text(answer);
+    } catch (const NoAnswerError&) {
+      throw;  // not a refusal: Archicad may have made it
     } catch (const ArchicadError& error) {
       problem = error.what();
     }
@@ -196,6 +203,8 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
         made_terrain(connection, bundle, frame, ground, place, *terrain_layer, lines);
         terrain = true;
         mesh = std::move(lines);
+      } catch (const NoAnswerError&) {
+        throw;  // not a refusal: Archicad may have made it
       } catch (const ArchicadError& error) {
         notes.push_back(std::string("the terrain mesh was refused: ") + error.what());
       }
@@ -249,15 +258,20 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
       std::optional<Created> created = create_slabs(send_through_the_addon(connection, buildings_layer.index(), floor),
                                                     slabs);
       if (!created) {
-        created = create_slabs(send_through_tapir(connection, floor), slabs);
-        const Json made = created->elements();
-        const int moved = move_to_layer(connection, made, buildings_layer.index());
-        if (moved < static_cast<int>(made.size()))
-          notes.push_back(count_of(static_cast<long long>(made.size()) - moved) +
-                          " slabs stayed on the Slab tool's default layer.");
-        std::vector<std::optional<std::string>> ids;
-        for (const auto& [element, id] : created->made) ids.emplace_back(id);
-        stamp_in_order(connection, made, ids);
+        // Until they are moved and stamped nothing tells them from the office's slabs.
+        UnmarkedElements fresh(connection, "Slab", "neighbour slab", "neighbour slabs");
+        created = fresh.run([&] {
+          std::optional<Created> tapir = create_slabs(send_through_tapir(connection, floor), slabs);
+          const Json made = tapir->elements();
+          const int moved = move_to_layer(connection, made, buildings_layer.index());
+          if (moved < static_cast<int>(made.size()))
+            notes.push_back(count_of(static_cast<long long>(made.size()) - moved) +
+                            " slabs stayed on the Slab tool's default layer.");
+          std::vector<std::optional<std::string>> ids;
+          for (const auto& [element, id] : tapir->made) ids.emplace_back(id);
+          stamp_in_order(connection, made, ids);
+          return tapir;
+        });
       }
       for (std::string& note : created->describe()) notes.push_back(std::move(note));
       neighbours = created->elements();

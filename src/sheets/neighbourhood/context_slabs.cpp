@@ -98,6 +98,10 @@ void send_part(const SlabSender& send, std::span<const Slab> slabs, Created& cre
   try {
     pair_up(created, send(slabs), slabs);
     return;
+  } catch (const NoAnswerError&) {
+    throw;  // Archicad may have made them: sent again they would stand twice
+  } catch (const ArchicadNotRunningError&) {
+    throw;
   } catch (const ArchicadError& refused) {
     if (slabs.size() > 1) {
       // The first half is the shorter when the count is odd.
@@ -112,6 +116,10 @@ void send_part(const SlabSender& send, std::span<const Slab> slabs, Created& cre
         pair_up(created, made, std::span<const Slab>(&form, 1));
         ++created.simplified;
         return;
+      } catch (const NoAnswerError&) {
+        throw;
+      } catch (const ArchicadNotRunningError&) {
+        throw;
       } catch (const ArchicadError&) {
       }
     }

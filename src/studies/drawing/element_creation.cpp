@@ -10,6 +10,7 @@
 #include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
 #include "studies/drawing/drawing_layers.hpp"
+#include "studies/drawing/unmarked_elements.hpp"
 #include "archicad/layers.hpp"
 #include "core/contours.hpp"
 #include "core/edges.hpp"
@@ -209,9 +210,12 @@ Json create_fills(ArchicadConnection& connection, const Json& hatches, bool outl
   return made;
 }
 
-MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index,
-                       PaperUnit unit) {
-  if (texts.empty()) return {Json::array(), true};
+namespace {
+
+// Through the add-on, onto the layer when one is given; none when the add-on
+// has no CreateTexts.
+std::optional<Json> addon_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index,
+                                PaperUnit unit) {
   try {
     Json made = Json::array();
     for (std::size_t from = 0; from < texts.size(); from += CREATE_BATCH) {
@@ -224,21 +228,39 @@ MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::o
         if (!guid.empty()) made.push_back({{"elementId", guid_ref(guid)}});
       }
     }
-    return {made, layer_index.has_value()};
+    return made;
   } catch (const TapirUnavailableError&) {
   } catch (const ArchicadError& error) {
     if (!not_registered(error)) throw;
   }
+  return std::nullopt;
+}
+
+// Through Tapir, which takes no layer: they land on the Text tool's.
+Json tapir_texts(ArchicadConnection& connection, const Json& texts, PaperUnit unit) {
   Json tapir = Json::array();
   const bool layout = on_layout(connection);
   for (const Json& text : texts) tapir.push_back(tapir_text(text, layout, unit));
-  return {create_elements(connection, "CreateTexts", "textsData", tapir), false};
+  return create_elements(connection, "CreateTexts", "textsData", tapir);
+}
+
+}  // namespace
+
+MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index,
+                       PaperUnit unit) {
+  if (texts.empty()) return {Json::array(), true};
+  if (auto made = addon_texts(connection, texts, layer_index, unit)) return {std::move(*made), layer_index.has_value()};
+  UnmarkedElements fresh(connection, "Text", "text", "texts");
+  return {fresh.run([&] { return tapir_texts(connection, texts, unit); }), false};
 }
 
 int place_texts(ArchicadConnection& connection, const Json& texts, int layer_index, PaperUnit unit) {
-  const MadeTexts made = create_texts(connection, texts, layer_index, unit);
-  if (made.on_layer) return static_cast<int>(std::min(made.elements.size(), texts.size()));
-  return move_to_layer(connection, made.elements, layer_index);
+  if (texts.empty()) return 0;
+  if (const auto made = addon_texts(connection, texts, layer_index, unit))
+    return static_cast<int>(std::min(made->size(), texts.size()));
+  // Until they stand on the layer nothing tells them from the office's texts.
+  UnmarkedElements fresh(connection, "Text", "text", "texts");
+  return fresh.run([&] { return move_to_layer(connection, tapir_texts(connection, texts, unit), layer_index); });
 }
 
 int move_to_layer(ArchicadConnection& connection, const Json& elements, int layer_index) {

@@ -53,11 +53,13 @@ struct MadeTexts {
   bool on_layer;  // already on the layer asked for
 };
 
-// Texts in Tapir's shape through the add-on, else through Tapir.
+// Texts in Tapir's shape through the add-on, else through Tapir; texts Tapir
+// made are deleted again when its create fails, answered or not.
 MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index,
                        PaperUnit unit = PaperUnit::millimetres);
 
 // Creates the texts and sees them onto the layer; answers how many stand on it.
+// Through Tapir, a failure before they are moved deletes those it made.
 int place_texts(ArchicadConnection& connection, const Json& texts, int layer_index,
                 PaperUnit unit = PaperUnit::millimetres);
 
