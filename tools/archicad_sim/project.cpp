@@ -190,6 +190,7 @@ Project::Project(Json fixture, std::filesystem::path sandbox) : f_(std::move(fix
       {"API.GetAllPropertyGroupIds", bind(&P::property_group_ids)},
       {"API.GetPropertyGroups", bind(&P::property_groups)},
       {"API.GetDetailsOfProperties", bind(&P::details_of_properties)},
+      {"API.Get2DBoundingBoxes", bind(&P::bounding_boxes_2d)},
   };
 }
 

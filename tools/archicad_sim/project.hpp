@@ -135,6 +135,7 @@ class Project {
   Json selection(const Json& p);
   Json change_selection(const Json& p);
   Json bounding_boxes(const Json& p);
+  Json bounding_boxes_2d(const Json& p);
   Json favorites_by_type(const Json& p);
   // Walls: the Wall tool's layer and defaults, favourites per wall from Tapir 1.5.8.
   Json create_walls(const Json& p);

@@ -8,6 +8,7 @@
 
 #include "project.hpp"
 #include "project_support.hpp"
+#include "render.hpp"
 
 namespace quembra::archicad_sim {
 
@@ -383,6 +384,56 @@ Json Project::bounding_boxes(const Json& p) {
                   {"zMax", b[5]}}}};
   });
   return {{"boundingBoxes3D", boxes}};
+}
+
+// Archicad's own 2D box on the floor plan: a text by its lettering at the
+// plan's scale (characters x 0.6 x height, 1.5 heights a line, about its anchor
+// and turned), a body by its 3D box seen from above, a hatch or line by its points.
+Json Project::bounding_boxes_2d(const Json& p) {
+  Json boxes = Json::array();
+  for (const auto& item : list_in(p, "elements")) {
+    const Json* e = element(guid_in(item, "elementId"));
+    if (!e) {
+      boxes.push_back(error_item(BAD_ID, "The element does not exist."));
+      continue;
+    }
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    const auto add = [&](double x, double y) {
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    };
+    const Json request = e->value("request", Json::object());
+    if ((*e)["type"] == "Text") {
+      const Json at = request.value("coordinate", request.value("position", Json::object()));
+      const double h = text_height_mm(*e) * OWN_SCALE / 1000.0;
+      const auto lines = text_lines(request.value("text", ""));
+      std::size_t longest = 0;
+      for (const auto& line : lines) longest = std::max(longest, line.size());
+      const double w = static_cast<double>(longest) * 0.6 * h;
+      const double box_h = h + TEXT_LINE_PITCH * h * static_cast<double>(lines.size() - 1);
+      const auto [fx, fy] = text_anchor(request);
+      const double angle = request.value("angle", 0.0), c = std::cos(angle), s = std::sin(angle);
+      const double px = at.value("x", 0.0), py = at.value("y", 0.0);
+      for (const auto& [u, v] : {std::pair{-fx * w, -fy * box_h},
+                                 {(1 - fx) * w, -fy * box_h},
+                                 {(1 - fx) * w, (1 - fy) * box_h},
+                                 {-fx * w, (1 - fy) * box_h}})
+        add(px + u * c - v * s, py + u * s + v * c);
+    } else if (e->contains("geometry")) {
+      const Json& b = (*e)["geometry"]["box"];
+      add(b[0].get<double>(), b[1].get<double>());
+      add(b[3].get<double>(), b[4].get<double>());
+    } else {
+      const Json details = e->value("details", Json::object());
+      for (const auto& pt : request.value("coordinates", details.value("coordinates", Json::array())))
+        if (pt.is_object()) add(pt.value("x", 0.0), pt.value("y", 0.0));
+    }
+    if (!(x0 <= x1 && y0 <= y1)) {
+      boxes.push_back(error_item(BAD_ID, "The element has no 2D extent."));
+      continue;
+    }
+    boxes.push_back({{"boundingBox2D", {{"xMin", x0}, {"yMin", y0}, {"xMax", x1}, {"yMax", y1}}}});
+  }
+  return {{"boundingBoxes2D", boxes}};
 }
 
 // The project's favourites of one element type, by name.

@@ -127,6 +127,7 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
                         "it is drawn at 1:{:g}, the next scale of the series that fits, its texts at "
                         "their paper sizes. Use a larger master (--master-layout) for 1:{:g}.",
                         sheet.scale(), drawing.scale(), sheet.scale()));
+      if (planned.note) notes.push_back(*planned.note);
       if (planned.assumed) notes.emplace_back(PAGE_ASSUMED);
       plan = planned;
     } catch (const ArchicadError&) {
@@ -167,7 +168,8 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
       view_name = view->name();
       if (options.layout) {
         try {
-          PlacedLayout placed = place_on_layout(connection, *view, drawing, options.master_layout,
+          PlacedLayout placed = place_on_layout(connection, *view, drawing,
+                                                plan && plan->master ? plan->master : options.master_layout,
                                                 options.title_block_mm, plan);
           layout_name = placed.name;
           placement = placed.placement;

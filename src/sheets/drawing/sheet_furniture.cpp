@@ -97,7 +97,15 @@ Point2 furniture_of_sheet(Drawing& drawing, const SheetBundle& bundle, const Fra
   drawing.text(FRAME, std::string(title) + scale_words(bundle.scale) + where,
                {b.left, b.top + drawing.mm(TITLE_RISE_MM)}, TITLE_MM, LEFT);
 
-  const Point2 base{b.right - drawing.mm(NORTH_IN_MM), b.top - drawing.mm(NORTH_DOWN_MM)};
+  // On the field's own top-right, in from its edges as they run, so a turned field still holds the north point.
+  const auto toward = [](const Point2& from, const Point2& to) {
+    const double length = std::hypot(to[0] - from[0], to[1] - from[1]);
+    return length > 0.0 ? Point2{(to[0] - from[0]) / length, (to[1] - from[1]) / length} : Point2{0.0, 0.0};
+  };
+  const Point2& north_east = corners[2];
+  const Point2 east = toward(corners[3], north_east), north = toward(corners[1], north_east);
+  const Point2 base{north_east[0] - east[0] * drawing.mm(NORTH_IN_MM) - north[0] * drawing.mm(NORTH_DOWN_MM),
+                    north_east[1] - east[1] * drawing.mm(NORTH_IN_MM) - north[1] * drawing.mm(NORTH_DOWN_MM)};
   const Point2 up = frame.direction(0.0);
   const auto ahead = [&](double mm) {
     return Point2{base[0] + up[0] * drawing.mm(mm), base[1] + up[1] * drawing.mm(mm)};

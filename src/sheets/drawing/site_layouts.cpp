@@ -116,8 +116,15 @@ SheetFrame full_size_frame(const LayoutSheet& sheet, double width_m, double heig
 
 namespace {
 
-SheetFrame frame_of(const Drawing& drawing, const LayoutSheet& page, double title_block_mm, double at_least = 0.0) {
+// What is drawn with a margin of paper round it, so no lettering stands at the frame's edge.
+std::array<double, 4> framed_extent(const Drawing& drawing) {
   const auto [x0, y0, x1, y1] = drawing_extent(drawing);
+  const double m = drawing.mm(FRAME_MARGIN_MM);
+  return {x0 - m, y0 - m, x1 + m, y1 + m};
+}
+
+SheetFrame frame_of(const Drawing& drawing, const LayoutSheet& page, double title_block_mm, double at_least = 0.0) {
+  const auto [x0, y0, x1, y1] = framed_extent(drawing);
   const double scale = drawing.scale();
   return sheet_frame(page, (x1 - x0) / scale, (y1 - y0) / scale, scale, title_block_mm, at_least);
 }
@@ -139,12 +146,47 @@ std::pair<Drawing, double> printed_on(const Drawing& drawing, const LayoutSheet&
   return {std::move(out), compose ? out.scale() : printed};
 }
 
+namespace {
+
+// The smallest master with a larger page than `page` whose room holds the drawing at its own
+// scale; one marked for another scale is passed over, as its title block would print that scale.
+std::optional<SheetPlan> larger_master(ArchicadConnection& connection, const std::vector<NavigatorItem>& masters,
+                                       const NavigatorItem& chosen, const LayoutSheet& page, const Drawing& drawing,
+                                       double title_block_mm) {
+  const std::string own = "1:" + core::general(drawing.scale());
+  const double area = page.width_mm() * page.height_mm();
+  std::optional<SheetPlan> best;
+  std::string best_name;
+  for (const NavigatorItem& m : masters) {
+    if (m.identifier() == chosen.identifier()) continue;
+    if (m.name().find("1:") != std::string::npos && m.name().find(own) == std::string::npos) continue;
+    const auto [sheet, assumed] = master_sheet(connection, m.identifier());
+    if (assumed || !(sheet.width_mm() * sheet.height_mm() > area)) continue;
+    if (frame_of(drawing, sheet, title_block_mm).scale != drawing.scale()) continue;
+    if (best && !(sheet.width_mm() * sheet.height_mm() < best->page.width_mm() * best->page.height_mm())) continue;
+    best = SheetPlan{sheet, false, drawing.scale(), m.name()};
+  }
+  return best;
+}
+
+}  // namespace
+
 std::pair<Drawing, SheetPlan> plan_sheet(ArchicadConnection& connection, const Drawing& drawing,
                                          const std::optional<std::string>& master_layout, double title_block_mm,
                                          const Composer& compose) {
-  const NavigatorItem master = choose_master(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)),
-                                             drawing.scale());
+  const std::vector<NavigatorItem> masters = master_layouts(connection);
+  const NavigatorItem master = choose_master(masters, master_layout.value_or(std::string(A1_MASTER)), drawing.scale());
   const auto [page, assumed] = master_sheet(connection, master.identifier());
+  if (!assumed && !master_layout && frame_of(drawing, page, title_block_mm).scale != drawing.scale()) {
+    // Before a smaller scale, a larger master the project has that holds the sheet at the scale asked.
+    if (auto larger = larger_master(connection, masters, master, page, drawing, title_block_mm)) {
+      larger->note = fmt::format(
+          "at 1:{:g} the sheet does not fit the room beside the title block of {}; it is placed on {}, a larger "
+          "master the project has.",
+          drawing.scale(), core::quoted(master.name()), core::quoted(*larger->master));
+      return {drawing, std::move(*larger)};
+    }
+  }
   auto [printed, scale] = printed_on(drawing, page, title_block_mm, compose);
   return {std::move(printed), SheetPlan{page, assumed, scale}};
 }
@@ -219,7 +261,7 @@ PlacedLayout place_on_layout(ArchicadConnection& connection, const StoreyView& v
   if (found == drawings.end())
     throw ArchicadError("the drawing " + core::quoted(name) + " is not on the layout " + core::quoted(name));
 
-  const auto [x0, y0, x1, y1] = drawing_extent(drawing);
+  const auto [x0, y0, x1, y1] = framed_extent(drawing);
   const double scale = drawing.scale();
   SheetFrame placed = frame_of(drawing, sheet, title_block_mm, plan ? plan->printed : 0.0);
   if (placed.magnification < 1.0) {

@@ -28,6 +28,8 @@ void remove_layout(ArchicadConnection& connection, const std::string& name);
 // (x min, y min, x max, y max) of everything drawn, in the drawing's metres:
 // texts by their measured width and height about their anchor.
 std::array<double, 4> drawing_extent(const Drawing& drawing);
+// Paper kept round what is drawn inside a sheet's frame.
+inline constexpr double FRAME_MARGIN_MM = 5.0;
 
 // Where a drawing of that paper size (metres at its scale denominator) goes on
 // the page: centred in the room beside the title block, at its own scale when it
@@ -69,6 +71,8 @@ struct SheetPlan {
   LayoutSheet page;
   bool assumed = false;  // the page could not be read: an A1
   double printed = 0.0;
+  std::optional<std::string> master = std::nullopt;  // a larger master taken, as the sheet does not fit the one asked
+  std::optional<std::string> note = std::nullopt;    // why, for the printed line
 };
 
 // The sheet composed again at another scale: its texts and furniture at their
@@ -83,6 +87,8 @@ std::pair<Drawing, double> printed_on(const Drawing& drawing, const LayoutSheet&
                                       double title_block_mm = TITLE_BLOCK_MM, const Composer& compose = nullptr);
 
 // The plan on the master asked for, or "A1 no scale", and the drawing to draw.
+// When none was asked for and the sheet does not fit at its scale, a larger
+// master of the project that holds it is taken before a smaller scale.
 std::pair<Drawing, SheetPlan> plan_sheet(ArchicadConnection& connection, const Drawing& drawing,
                                          const std::optional<std::string>& master_layout = std::nullopt,
                                          double title_block_mm = TITLE_BLOCK_MM, const Composer& compose = nullptr);

@@ -30,6 +30,7 @@ constexpr double LEVEL_REACH_MM = 18.0;
 constexpr double FALL_SHORTEN_MM = 8.0;
 constexpr double FALL_HEAD_MM = 4.0;
 constexpr double FALL_SLACK_M = 1e-9;
+constexpr double AREA_CLEAR_MM = 1.5;  // between the fall arrow and the area it runs beside
 
 constexpr double OUTER_OF_FIELD = 0.42;
 constexpr double INNER_OF_OUTER = 0.72;
@@ -88,16 +89,11 @@ void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Poin
             const site::Ground* ground, std::optional<double> lots_area_m2) {
   const std::vector<std::size_t> corners = site.size() >= 3 ? significant_corners(site) : std::vector<std::size_t>{};
   for (const std::size_t i : corners) d.circle("Site", site[i], d.mm(CORNER_MM), {.colour = std::string(SITE_RED)});
-
-  for (std::size_t k = 0; corners.size() >= 2 && k < corners.size(); ++k) {
-    const Point2& a = site[corners[k]];
-    const Point2& b = site[corners[(k + 1) % corners.size()]];
-    const double length = boundary_length(site, corners[k], corners[(k + 1) % corners.size()]);
-    if (length < LEAST_SIDE_M || distance(a, b) < d.mm(LEAST_CHORD_MM)) continue;
-    const Point2 mid{(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0};
-    const std::array<Point2, 2> chord{a, b};
-    label(d, placer, "Dimensions", "SB " + core::fixed(length, 2),
-          plus(mid, unit(centroid, mid), d.mm(DIMENSION_OUT_MM)), along(chord), DIMENSION_REACH_MM);
+  // The labels keep off the boundary and the fall arrow as they keep off each other.
+  if (site.size() >= 2) {
+    std::vector<Point2> boundary(site.begin(), site.end());
+    boundary.push_back(site.front());
+    placer.keep_off(boundary);
   }
 
   struct Levelled {
@@ -107,14 +103,10 @@ void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Poin
   std::vector<Levelled> levelled;
   for (const std::size_t i : corners) {
     const std::optional<double> level = ground ? ground->at(site[i]) : std::nullopt;
-    if (!level || !std::isfinite(*level)) continue;
-    levelled.push_back({i, *level});
-    Point2 wanted = plus(site[i], unit(centroid, site[i]), d.mm(LEVEL_OUT_MM));
-    wanted[1] -= d.mm(LEVEL_DROP_MM);
-    label(d, placer, "Levels", "RL " + core::fixed(*level, 2), wanted, 0.0, LEVEL_REACH_MM);
+    if (level && std::isfinite(*level)) levelled.push_back({i, *level});
   }
-
   std::optional<double> fall;
+  std::optional<std::array<Point2, 2>> arrow_at;
   double angle = 0.0;
   if (levelled.size() >= 2) {
     const Levelled* high = &levelled.front();
@@ -128,19 +120,52 @@ void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Poin
       const Point2& from = site[high->corner];
       const Point2& to = site[low->corner];
       const Point2 way = unit(from, to);
-      if (distance(from, to) > 2.0 * d.mm(FALL_SHORTEN_MM))
-        arrow(d, "Levels", plus(from, way, d.mm(FALL_SHORTEN_MM)), plus(to, way, -d.mm(FALL_SHORTEN_MM)),
-              d.mm(FALL_HEAD_MM), DIMENSION_BLUE, true);
+      if (distance(from, to) > 2.0 * d.mm(FALL_SHORTEN_MM)) {
+        arrow_at = {plus(from, way, d.mm(FALL_SHORTEN_MM)), plus(to, way, -d.mm(FALL_SHORTEN_MM))};
+        placer.keep_off(*arrow_at);
+      }
       const std::array<Point2, 2> line{from, to};
       angle = along(line);
     }
   }
+
+  for (std::size_t k = 0; corners.size() >= 2 && k < corners.size(); ++k) {
+    const Point2& a = site[corners[k]];
+    const Point2& b = site[corners[(k + 1) % corners.size()]];
+    const double length = boundary_length(site, corners[k], corners[(k + 1) % corners.size()]);
+    if (length < LEAST_SIDE_M || distance(a, b) < d.mm(LEAST_CHORD_MM)) continue;
+    const Point2 mid{(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0};
+    const std::array<Point2, 2> chord{a, b};
+    // Outward square to the chord, so the label stands beside its side rather than across it.
+    const Point2 along_chord = unit(a, b);
+    Point2 out{-along_chord[1], along_chord[0]};
+    if (out[0] * (mid[0] - centroid[0]) + out[1] * (mid[1] - centroid[1]) < 0.0) out = {-out[0], -out[1]};
+    label(d, placer, "Dimensions", "SB " + core::fixed(length, 2), plus(mid, out, d.mm(DIMENSION_OUT_MM)), along(chord),
+          DIMENSION_REACH_MM);
+  }
+
+  for (const Levelled& l : levelled) {
+    Point2 wanted = plus(site[l.corner], unit(centroid, site[l.corner]), d.mm(LEVEL_OUT_MM));
+    wanted[1] -= d.mm(LEVEL_DROP_MM);
+    label(d, placer, "Levels", "RL " + core::fixed(l.level, 2), wanted, 0.0, LEVEL_REACH_MM);
+  }
+  if (arrow_at) arrow(d, "Levels", (*arrow_at)[0], (*arrow_at)[1], d.mm(FALL_HEAD_MM), DIMENSION_BLUE, true);
+
   const double area = lots_area_m2 && !site.empty() ? *lots_area_m2
                       : site.size() >= 3            ? std::fabs(site::ring_area(PlaneRing(site.begin(), site.end())))
                                                     : 0.0;
   std::string text = fall ? "FALL " + core::fixed(*fall, 2) + "m\n" : std::string();
   text += "AREA " + core::grouped(area, 0) + " m\u00b2";
-  d.text("Dimensions", text, centroid, STREET_MM, {.angle_rad = angle});
+  // Beside the fall arrow, not on it: the text runs along the arrow, moved square off its line.
+  Point2 at = centroid;
+  if (arrow_at) {
+    const Point2 way = unit((*arrow_at)[0], (*arrow_at)[1]);
+    const Point2 side{-way[1], way[0]};
+    const double off = (centroid[0] - (*arrow_at)[0][0]) * side[0] + (centroid[1] - (*arrow_at)[0][1]) * side[1];
+    const double half = d.mm(lettering(text, STREET_MM).height_mm / 2.0 + AREA_CLEAR_MM);
+    if (std::fabs(off) < half) at = plus(centroid, side, (off < 0.0 ? -half : half) - off);
+  }
+  d.text("Dimensions", text, at, STREET_MM, {.angle_rad = angle});
 }
 
 void sun_path(Drawing& d, Placer& placer, const Frame& frame, const Point2& centroid, double latitude_deg,

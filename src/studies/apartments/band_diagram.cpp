@@ -8,6 +8,7 @@
 
 #include "studies/drawing/drawing_layers.hpp"
 #include "studies/drawing/element_creation.hpp"
+#include "studies/drawing/storey_room.hpp"
 #include "cli/naming.hpp"
 #include "core/text.hpp"
 
@@ -42,6 +43,29 @@ std::array<double, 2> clear_of(const std::vector<ArchicadZone>& zones) {
     for (const auto& [px, py] : zone.outline()) x = std::max(x, px), y = std::max(y, py);
   if (std::isinf(x)) return {0.0, 0.0};
   return {x + LEGEND_GAP_M, y};
+}
+
+// Beside the Zones, then clear of every fill and text on the storeys (the legend
+// carries no storey of its own), this drawing's fills and what the run will draw next.
+std::array<double, 2> legend_clear_of_storeys(ArchicadConnection& connection, const std::vector<ArchicadZone>& zones,
+                                              const Json& fills, const DiagramRequest& request, double step) {
+  double widest = 0.0;
+  for (const BandStyle& band : request.bands) widest = std::max(widest, legend_text_width_m(band.label(), TEXT_HEIGHT));
+  double above = LEGEND_SWATCH_M;
+  if (request.title) {
+    above = TITLE_RISE_M + legend_text_height_m(TEXT_HEIGHT);
+    widest = std::max(widest, legend_text_width_m(*request.title, TEXT_HEIGHT) - LEGEND_LABEL_OFFSET * LEGEND_SWATCH_M);
+  }
+  const Reach reach{.left = 0.0,
+                    .below = step * static_cast<double>(request.bands.empty() ? 0 : request.bands.size() - 1),
+                    .right = LEGEND_LABEL_OFFSET * LEGEND_SWATCH_M + widest,
+                    .above = above};
+  std::vector<PlanBox> taken = taken_on_storey(connection, std::nullopt);
+  for (const PlanBox& box : boxes_of_fills(fills)) taken.push_back(box);
+  taken.insert(taken.end(), request.keep_clear.begin(), request.keep_clear.end());
+  const auto [x, y] = clear_of(zones);
+  const core::Point2 origin = clear_origin(taken, {x, y}, reach);
+  return {origin[0], origin[1]};
 }
 
 }  // namespace
@@ -140,8 +164,9 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
   }
   const int balcony_fills = static_cast<int>(fills.size()) - apartment_fills;
 
-  const auto [ox, oy] = request.legend_origin.value_or(clear_of(zones));
   const double step = std::max(LEGEND_SWATCH_M, TEXT_MODEL_HEIGHT_M) * 1.5;
+  const auto [ox,
+              oy] = request.legend_origin.value_or(legend_clear_of_storeys(connection, zones, fills, request, step));
   Json texts = Json::array();
   if (request.title) texts.push_back(text(ox, oy + TITLE_RISE_M, *request.title));
   int row = 0;

@@ -15,6 +15,7 @@
 #include "archicad/write.hpp"
 #include "archicad/zones.hpp"
 #include "studies/drawing/plan_extent.hpp"
+#include "studies/drawing/storey_room.hpp"
 #include "rules/assessment.hpp"
 
 namespace quembra::archicad {
@@ -86,7 +87,8 @@ struct DiagramRequest {
   std::optional<std::array<double, 2>> legend_origin = std::nullopt;  // default: clear of the Zones
   std::optional<std::string> title = std::nullopt;
   std::vector<std::pair<std::string, std::string>> balconies = {};  // balcony Zone GUID to apartment id, in order
-  PlanExtent* legend = nullptr;  // when given, takes in the legend, so its sheet's views can frame it
+  PlanExtent* legend = nullptr;          // when given, takes in the legend, so its sheet's views can frame it
+  std::vector<PlanBox> keep_clear = {};  // what the run draws later, which the legend keeps clear of too
 };
 
 // Raises an ArchicadError when Tapir is too old, a layer step fails, an element

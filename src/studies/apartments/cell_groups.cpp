@@ -11,6 +11,7 @@
 #include "archicad/answer_fields.hpp"
 #include "studies/drawing/drawing_layers.hpp"
 #include "studies/drawing/element_creation.hpp"
+#include "studies/drawing/storey_room.hpp"
 #include "archicad/errors.hpp"
 #include "core/text.hpp"
 
@@ -26,6 +27,29 @@ constexpr const char* GROUP_REFUSAL =
 
 Json legend_text(double x, double y, const std::string& words, double height, std::optional<long long> storey) {
   return text_request(x, y, words, height, "Left", storey);
+}
+
+std::string legend_words(const CellGroup& group) {
+  return fmt::format("{}   {:.1f} m\u00b2   {}", group.label(), group.area_m2(), core::percent(group.share(), 1));
+}
+
+// How far the legend reaches from its origin, the bottom-left of its first swatch.
+Reach legend_reach(const std::vector<CellGroup>& groups, const GroupSettings& settings) {
+  const double caption = legend_text_height_m(settings.caption_height_mm);
+  double widest = 0.0;
+  for (const CellGroup& group : groups)
+    widest = std::max(widest, legend_text_width_m(legend_words(group), settings.caption_height_mm));
+  double above = std::max(LEGEND_SWATCH_SIDE_M, caption);
+  if (!settings.title.empty()) {
+    const double title_mm = LEGEND_TITLE_SCALE * settings.caption_height_mm;
+    above = LEGEND_ROW_STEP_M + legend_text_height_m(title_mm);
+    widest = std::max(widest,
+                      legend_text_width_m(settings.title, title_mm) - LEGEND_LABEL_OFFSET * LEGEND_SWATCH_SIDE_M);
+  }
+  return {.left = 0.0,
+          .below = LEGEND_ROW_STEP_M * static_cast<double>(groups.empty() ? 0 : groups.size() - 1) + caption,
+          .right = LEGEND_LABEL_OFFSET * LEGEND_SWATCH_SIDE_M + widest,
+          .above = above};
 }
 
 }  // namespace
@@ -67,10 +91,8 @@ std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core
     if (settings.outline) swatch["contourPenIndex"] = group.style().fill_pen();
     if (storey) swatch["floorInd"] = *storey;
     swatches.push_back(swatch);
-    texts.push_back(legend_text(
-        x + LEGEND_LABEL_OFFSET * side, bottom,
-        fmt::format("{}   {:.1f} m\u00b2   {}", group.label(), group.area_m2(), core::percent(group.share(), 1)),
-        settings.caption_height_mm, storey));
+    texts.push_back(
+        legend_text(x + LEGEND_LABEL_OFFSET * side, bottom, legend_words(group), settings.caption_height_mm, storey));
   }
   return {swatches, texts};
 }
@@ -142,7 +164,14 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
   Json texts = Json::array();
   std::vector<std::optional<long long>> legend_storeys(storeys.begin(), storeys.end());
   if (legend_storeys.empty()) legend_storeys.emplace_back(std::nullopt);
-  const core::Point2 origin = legend_origin(match, fills);
+  // Beside this drawing's own fills, then clear of whatever else stands on any of
+  // its storeys: one place on all of them, so each storey's view frames it alike.
+  std::vector<PlanBox> taken = boxes_of_fills(fills);
+  for (const std::optional<long long>& storey : legend_storeys) {
+    const std::vector<PlanBox> there = taken_on_storey(connection, storey);
+    taken.insert(taken.end(), there.begin(), there.end());
+  }
+  const core::Point2 origin = clear_origin(taken, legend_origin(match, fills), legend_reach(groups, settings));
   for (const std::optional<long long>& storey : legend_storeys) {
     const auto [swatches, words] = legend_elements(groups, origin, layer_index, settings, storey);
     for (const Json& s : swatches) fills.push_back(s), ids.emplace_back(std::nullopt);

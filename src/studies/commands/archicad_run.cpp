@@ -387,6 +387,10 @@ void body(const ParsedCommand& parsed) {
       request.legend = &legend;
       request.balconies = open_space_elements(connection, result->scene);
       zones = archicad::zones(connection);
+      // The open ground is drawn after the diagram, around the assessed Zones.
+      if (plan_ground)
+        if (const auto field = archicad::assessed_extent(zones, *match, GROUND_MARGIN_M))
+          request.keep_clear.push_back({field->x_min, field->y_min, field->x_max, field->y_max});
       return archicad::draw_assessment(connection, assessment, zones, match->by_apartment(), request);
     });
     if (!drawn.complete()) partial = true;

@@ -192,8 +192,10 @@ bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSh
     for (const std::string& label : request.labels) {
       try {
         const std::string combination = pin_combination(connection, request, tool, label);
-        views[label] = archicad::views_for_storeys(connection, items, combination, label, request.scale, request.zoom,
-                                                   folder);
+        const auto own = request.label_zooms.find(label);
+        views[label] = archicad::views_for_storeys(
+            connection, items, combination, label, request.scale,
+            own != request.label_zooms.end() ? std::optional<archicad::Zoom>(own->second) : request.zoom, folder);
         out.line("  " + label + ": views pinned to layer combination " + core::quoted(combination));
       } catch (const archicad::ArchicadError& error) {
         out.line("  " + label + ": " + error.what(), RED_ON_STDERR);

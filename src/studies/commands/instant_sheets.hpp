@@ -26,6 +26,8 @@ struct InstantSheets {
   std::string layer_prefix;
   std::optional<std::string> master_layout = std::nullopt;
   std::optional<archicad::Zoom> zoom = std::nullopt;
+  // A label's own plan box, where its legend stands apart from the others' on the storey.
+  std::map<std::string, archicad::Zoom> label_zooms = {};
   double scale = archicad::DEFAULT_LAYOUT_SCALE;
   std::map<std::string, std::string> layers = {};  // label to layer; absent: "{layer_prefix} {label}"
   std::map<std::string, std::vector<archicad::TableRow>> tables = {};

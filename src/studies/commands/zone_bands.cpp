@@ -498,7 +498,9 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
       InstantSheets& target = has_clock(plan.label) ? hourly : whole;
       target.labels.push_back(plan.label);
       target.layers[plan.label] = plan.layer;
-      target.zoom = archicad::taking_in(target.zoom, legends[plan.label], ZONE_SHEET_SCALE);
+      // Each plan's view takes in its own legend; the legends of the others stand elsewhere on the storey.
+      if (const auto own = archicad::taking_in(common.zoom, legends[plan.label], ZONE_SHEET_SCALE))
+        target.label_zooms[plan.label] = *own;
     }
     if (!whole.labels.empty() || drawn.empty()) {
       // With every plan refused it says there are no sheets to make.

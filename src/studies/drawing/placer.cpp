@@ -23,6 +23,24 @@ std::size_t code_points(std::string_view line) {
   return n;
 }
 
+// Whether the segment from a to b passes through the box |u| <= hw, |v| <= hh
+// (Liang-Barsky clipping).
+bool crosses_box(const Point2& a, const Point2& b, double hw, double hh) {
+  double t0 = 0.0, t1 = 1.0;
+  const double du = b[0] - a[0], dv = b[1] - a[1];
+  for (const auto& [p, q] : {std::pair{-du, a[0] + hw}, {du, hw - a[0]}, {-dv, a[1] + hh}, {dv, hh - a[1]}}) {
+    if (p == 0.0) {
+      if (q < 0.0) return false;
+      continue;
+    }
+    const double t = q / p;
+    if (p < 0.0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Lettering lettering(std::string_view text, double height_mm) {
@@ -43,7 +61,32 @@ void Placer::reserve(double x, double y, double w, double h) {
 
 void Placer::grant(double x, double y, double w, double h) { boxes_.push_back({x - w / 2.0, y - h / 2.0, w, h, true}); }
 
+void Placer::keep_off(std::span<const Point2> line) {
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const Point2& a = line[i - 1];
+    const Point2& b = line[i];
+    if (std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(b[0]) && std::isfinite(b[1]))
+      segments_.push_back({a, b});
+  }
+}
+
+bool Placer::off_lines(double x, double y, double w, double h, double angle_rad, double gap) const {
+  const double c = std::cos(angle_rad), s = std::sin(angle_rad);
+  // Each segment in the label's own frame, where the label is the box about the origin.
+  const auto local = [&](const Point2& p) {
+    const double dx = p[0] - x, dy = p[1] - y;
+    return Point2{dx * c + dy * s, -dx * s + dy * c};
+  };
+  for (const auto& [a, b] : segments_)
+    if (crosses_box(local(a), local(b), w / 2.0 + gap, h / 2.0 + gap)) return false;
+  return true;
+}
+
 bool Placer::free(double x, double y, double w, double h, double gap) const {
+  return off_lines(x, y, w, h, 0.0, gap) && free_of_boxes(x, y, w, h, gap);
+}
+
+bool Placer::free_of_boxes(double x, double y, double w, double h, double gap) const {
   const double left = x - w / 2.0;
   const double right = left + w;
   const double bottom = y - h / 2.0;
@@ -73,7 +116,10 @@ std::optional<Point2> Placer::search(double x, double y, double w, double h, dou
   const double fh = w * s + h * c;
   if (!usable(x, y, fw, fh) || !(w > 0.0) || !(h > 0.0)) return std::nullopt;
   const double gap = (std::isfinite(step) && step > 0.0) ? step / 4.0 : 0.0;
-  const auto open = [&](double cx, double cy) { return free(cx, cy, fw, fh, gap) && (!allowed || allowed({cx, cy})); };
+  const auto open = [&](double cx, double cy) {
+    return free_of_boxes(cx, cy, fw, fh, gap) && off_lines(cx, cy, w, h, angle_rad, gap) &&
+           (!allowed || allowed({cx, cy}));
+  };
   if (open(x, y)) {
     grant(x, y, fw, fh);
     return Point2{x, y};

@@ -4,6 +4,7 @@
 // turn; no spatial index is kept.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -42,13 +43,17 @@ class Placer {
   // The box of w x h centred on (x, y). A box whose size is not positive and
   // finite, or whose centre is not finite, is not kept.
   void reserve(double x, double y, double w, double h);
-  // Whether the box of w x h centred on (x, y) keeps clear of every reserved box by the gap.
+  // A drawn line labels keep off, as they keep off each other: a boundary, an
+  // arrow. Fewer than two points, or a point not finite, keeps nothing.
+  void keep_off(std::span<const Point2> line);
+  // Whether the box of w x h centred on (x, y) keeps clear of every reserved box
+  // and every line kept off by the gap.
   bool free(double x, double y, double w, double h, double gap) const;
   // The wanted spot, else the first free candidate at radius step, 2 step, ...
   // up to max_radius, twelve to a ring from 0 degrees anticlockwise; reserved
-  // when found. A label turned by angle_rad takes its turned footprint, and the
-  // gap is step / 4. With `allowed`, a spot counts only where it answers true
-  // (a label kept inside its own region). Nothing found reserves nothing.
+  // when found. A label turned by angle_rad takes its turned footprint among the
+  // boxes and its own turned rectangle against the lines, and the gap is step / 4. With `allowed`, a spot counts only
+  // where it answers true (a label kept inside its own region). Nothing found reserves nothing.
   using Allowed = std::function<bool(const Point2& centre)>;
   std::optional<Point2> place(double x, double y, double w, double h, double step, double max_radius,
                               double angle_rad = 0.0, const Allowed& allowed = {});
@@ -62,7 +67,12 @@ class Placer {
   std::optional<Point2> search(double x, double y, double w, double h, double step, double max_radius, double angle_rad,
                                const Allowed& allowed);
 
+  // Whether the w x h rectangle centred on (x, y) and turned by angle_rad, grown by the gap, meets no line kept off.
+  bool off_lines(double x, double y, double w, double h, double angle_rad, double gap) const;
+  bool free_of_boxes(double x, double y, double w, double h, double gap) const;
+
   std::vector<Box> boxes_;
+  std::vector<std::array<Point2, 2>> segments_;
   std::chrono::nanoseconds busy_{0};
 };
 

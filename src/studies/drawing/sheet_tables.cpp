@@ -58,9 +58,20 @@ std::pair<double, double> reach(const Json& texts) {
   return {low, high};
 }
 
+// The rightmost the texts reach on paper (each set from its left end).
+double right_reach(const Json& texts) {
+  double right = -std::numeric_limits<double>::infinity();
+  for (const Json& t : texts)
+    right = std::max(right, t["coordinate"]["x"].get<double>() +
+                                lettering(t["text"].get<std::string>(), t["height"].get<double>() * MM_PER_M).width_mm /
+                                    MM_PER_M);
+  return right;
+}
+
 // The table's swatches and texts where they go when no corner is given: under
 // the drawings, its title clear of them; beside them when asked, or when under
-// them its last row would pass the page's bottom margin.
+// them its last row would pass the page's bottom margin. Beside them it stays
+// short of the title block: else under them, else over them, as room allows.
 std::pair<Json, Json> placed_table(const std::string& title, const std::vector<TableRow>& rows,
                                    const std::vector<DrawingPlacement>& drawings, const TableStyle& style,
                                    const std::optional<LayoutSheet>& page) {
@@ -72,7 +83,10 @@ std::pair<Json, Json> placed_table(const std::string& title, const std::vector<T
     bottom = std::min(bottom, d.y_min()), top = std::max(top, d.y_max());
   }
   const std::pair<double, double> beside{right + 2.0 * style.step_m, top};
-  if (style.beside) return table_elements(title, rows, beside, style);
+  auto aside = table_elements(title, rows, beside, style);
+  const bool aside_fits = !page ||
+                          right_reach(aside.second) <= (page->width_mm() - page->right_mm() - TITLE_BLOCK_MM) * MM;
+  if (style.beside && aside_fits) return aside;
   std::pair<double, double> under{left, bottom - 2.0 * style.step_m};
   auto elements = table_elements(title, rows, under, style);
   const auto [low, high] = reach(elements.second);
@@ -81,8 +95,17 @@ std::pair<Json, Json> placed_table(const std::string& title, const std::vector<T
     under.second -= rise;
     elements = table_elements(title, rows, under, style);
   }
-  if (page && low - std::max(rise, 0.0) < page->bottom_mm() * MM) return table_elements(title, rows, beside, style);
-  return elements;
+  const bool under_fits = !page || low - std::max(rise, 0.0) >= page->bottom_mm() * MM;
+  if (!style.beside && under_fits) return elements;
+  if (aside_fits) return aside;
+  if (under_fits) return elements;
+  // Neither beside the drawings short of the title block nor under them: over them, under the top margin, when
+  // the room above them holds it.
+  const double ceiling = (page->height_mm() - page->top_mm()) * MM;
+  auto over = table_elements(title, rows, {left, ceiling - style.step_m}, style);
+  const auto [over_low, over_high] = reach(over.second);
+  if (over_low > top + style.step_m && over_high <= ceiling) return over;
+  return aside;
 }
 
 }  // namespace

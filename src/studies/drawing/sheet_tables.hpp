@@ -61,8 +61,9 @@ std::pair<Json, Json> table_elements(const std::string& title, const std::vector
 // placements the layout is a finished sheet: made current, cleared of Texts and
 // Hatches, its Drawings measured for the corner. Without a position the table
 // hangs under the drawings, its title clear of them, or beside them where the
-// page given has no room under them. The swatches' answer is not inspected: a refused swatch does not
-// stop the figures.
+// page given has no room under them; beside them, asked or not, only short of
+// the title block, else under or over them. The swatches' answer is not
+// inspected: a refused swatch does not stop the figures.
 int draw_table(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
                const std::vector<TableRow>& rows, const TableStyle& style = {},
                const std::optional<std::vector<DrawingPlacement>>& placements = std::nullopt,

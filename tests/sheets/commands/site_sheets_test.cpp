@@ -3,6 +3,8 @@
 // on the page, and a rerun replacing its own work.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -229,6 +231,53 @@ TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStandsAtTheNextScaleOfTheSeriesWithI
   }
   EXPECT_GT(drawn, 0);
   EXPECT_EQ(outside, 0) << "of " << drawn;
+}
+
+TEST_F(SiteSheets, ASheetTooBigForTheA1GoesOnALargerMasterOfTheProjectAtTheScaleAsked) {
+  // The office also keeps an A0 master and an A0 marked for 1:100, whose title block would print another scale.
+  Json fixture = default_fixture();
+  add_a1_no_scale(fixture);
+  const Json a0 = {{"horizontalSize", 1189.0}, {"verticalSize", 841.0}, {"leftMargin", 10.0},
+                   {"topMargin", 10.0},        {"rightMargin", 10.0},   {"bottomMargin", 10.0}};
+  const std::pair<const char*, const char*> masters[] = {{"5A1E0007-0000-4000-8000-0000000000A1", "A0 1:100"},
+                                                         {"5A1E0007-0000-4000-8000-0000000000A0", "A0 no scale"}};
+  for (const auto& [database, name] : masters) {
+    fixture["databases"].push_back(
+        {{"guid", database}, {"windowType", "MasterLayout"}, {"name", name}, {"layoutSettings", a0}});
+    for (auto& folder : fixture["navigator"]["LayoutBook"]["children"])
+      if (folder["name"] == "Masters")
+        folder["children"].push_back({{"guid", std::string(database).replace(7, 1, "8")},
+                                      {"name", name},
+                                      {"type", "MasterLayoutItem"},
+                                      {"prefix", ""},
+                                      {"database", database},
+                                      {"children", Json::array()}});
+  }
+  load(fixture);
+  faults({{"newLayoutsDescribed", true}});
+  const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
+  const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
+  const auto report = archicad::draw_site(connection(), site_bundle, frame, {.layout = true});
+  const std::string lines = report.describe();
+  EXPECT_NE(lines.find(fmt::format("at 1:{:g} the sheet does not fit the room beside the title block of 'A1 no "
+                                   "scale'; it is placed on 'A0 no scale', a larger master the project has.",
+                                   site_bundle.scale)),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("the next scale of the series"), std::string::npos) << lines;
+  const Json state = project();
+  std::string layout_master;
+  for (const auto& db : state["databases"])
+    if (db.value("name", "") == "17 | Site Analysis" && db.value("windowType", "") == "Layout")
+      layout_master = db.value("master", "");
+  EXPECT_EQ(layout_master, "5A1E0007-0000-4000-8000-0000000000A0");
+  Json drawing;
+  for (const auto& e : state["elements"])
+    if (e["type"] == "Drawing" && e.contains("placed")) drawing = e;
+  ASSERT_TRUE(drawing.is_object());
+  EXPECT_EQ(drawing["frame"]["drawingScale"].get<double>(), site_bundle.scale);
+  EXPECT_EQ(drawing["frame"]["shownRatio"].get<double>(), 1.0);
+  EXPECT_TRUE(drawn_well(state, {.least_text_mm = LEGIBLE_MM, .series_scales = true}));
 }
 
 // Drawn at the scale that fits, the sheet is never shrunk, so a Drawing

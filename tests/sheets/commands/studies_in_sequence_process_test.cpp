@@ -69,6 +69,8 @@ TEST_F(StudiesInSequence, EverySheetOfTheFinalProjectShowsItsOwnStudyReadably) {
   const Json now = project();
   EXPECT_GE(drawn_layouts(now), 20u);
   EXPECT_TRUE(drawn_well(now, {.legend_pens = true}));
+  // On the storeys themselves, each study's legend clear of every other study's fills, labels and legends.
+  EXPECT_EQ(legend_faults(now), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -72,6 +72,27 @@ class SheetFurniture : public ::testing::Test {
   Frame frame_ = frame_for(nullptr, {LON, LAT}, "site");
 };
 
+TEST_F(SheetFurniture, TheNorthPointStandsOnATurnedField) {
+  for (const double turn : {0.0, 20.0, -35.0}) {
+    SCOPED_TRACE(turn);
+    const Frame turned = frame_.turned_and_moved(turn, {0.0, 0.0});
+    Drawing d(500, std::string{SITE_WORD});
+    furniture_of_sheet(d, bundle_, turned, "SITE ANALYSIS");
+    const std::array<Point2, 4> field = map_rectangle(bundle_.extent, turned);
+    const auto inside = [&](const Point2& p) {
+      for (std::size_t i = 0; i < field.size(); ++i) {
+        const Point2& a = field[i];
+        const Point2& b = field[(i + 1) % field.size()];
+        if ((b[0] - a[0]) * (p[1] - a[1]) - (b[1] - a[1]) * (p[0] - a[0]) < 0.0) return false;
+      }
+      return true;
+    };
+    const Line& needle = d.lines()[1];
+    for (const Point2& p : needle.points) EXPECT_TRUE(inside(p)) << p[0] << ", " << p[1];
+    for (const Point2& p : d.lines()[2].points) EXPECT_TRUE(inside(p)) << p[0] << ", " << p[1];
+  }
+}
+
 TEST_F(SheetFurniture, TheFrameCarriesTheTitleNorthPointAndCredit) {
   Drawing d(3000, std::string{SITE_WORD});
   const Point2 legend_at = furniture_of_sheet(d, bundle_, frame_, "SITE ANALYSIS");
@@ -94,8 +115,9 @@ TEST_F(SheetFurniture, TheFrameCarriesTheTitleNorthPointAndCredit) {
   EXPECT_EQ(d.lines()[0].points.size(), 5u);  // the field, closed
   EXPECT_EQ(d.lines()[0].weight_mm, 0.35);
   const Line& needle = d.lines()[1];
-  EXPECT_NEAR(needle.points[0][0], right - 90.0, 1e-9);
-  EXPECT_NEAR(needle.points[0][1], top - 120.0, 1e-9);
+  // 30 mm in from the field's east edge and 40 mm down from its north edge, as the edges run.
+  EXPECT_NEAR(needle.points[0][0], right - 90.0, 3.0);
+  EXPECT_NEAR(needle.points[0][1], top - 120.0, 3.0);
   EXPECT_NEAR(needle.points[1][1] - needle.points[0][1], 60.0, 1e-9);  // north up, 20 mm
   EXPECT_EQ(d.lines()[2].points.size(), 25u);                          // the ring about its base
 
@@ -105,7 +127,7 @@ TEST_F(SheetFurniture, TheFrameCarriesTheTitleNorthPointAndCredit) {
   EXPECT_EQ(frame_texts[0]->justification, "Left");
   EXPECT_NEAR(frame_texts[0]->at[1], top + 24.0, 1e-9);
   EXPECT_EQ(frame_texts[1]->text, "N");
-  EXPECT_NEAR(frame_texts[1]->at[1], top - 120.0 + 72.0, 1e-9);
+  EXPECT_NEAR(frame_texts[1]->at[1], needle.points[0][1] + 72.0, 1e-9);
   const std::string credit = site::credit_line(site::named(bundle_.sources_used));
   ASSERT_FALSE(credit.empty());
   EXPECT_EQ(frame_texts[2]->text, credit);  // short enough for one line of 627

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/naming.hpp"
+#include "sheets/drawing/sheet_text.hpp"
 #include "support/sheet_bundles.hpp"
 
 namespace quembra::archicad {
@@ -64,6 +65,49 @@ TEST_F(Survey, AFallNeedsThirtyCentimetres) {
       EXPECT_NEAR(shaft->points[1][0], 4.0, 1e-9);
     }
   }
+}
+
+// Whether the segment a-b enters the convex quad (corners in order).
+bool enters(const std::array<Point2, 4>& quad, const Point2& a, const Point2& b) {
+  const auto cross = [](const Point2& o, const Point2& p, const Point2& q) {
+    return (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0]);
+  };
+  const auto inside = [&](const Point2& p) {
+    int sign = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const double c = cross(quad[i], quad[(i + 1) % 4], p);
+      if (c == 0.0) continue;
+      if (sign == 0) sign = c > 0 ? 1 : -1;
+      else if ((c > 0 ? 1 : -1) != sign) return false;
+    }
+    return true;
+  };
+  if (inside(a) || inside(b)) return true;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Point2 &p = quad[i], &q = quad[(i + 1) % 4];
+    if (cross(a, b, p) * cross(a, b, q) < 0 && cross(p, q, a) * cross(p, q, b) < 0) return true;
+  }
+  return false;
+}
+
+TEST_F(Survey, LabelsKeepOffTheBoundaryAndTheFallArrow) {
+  // A skewed site falling 2 m along the diagonal through its middle.
+  const std::vector<Point2> site{{0, 0}, {40, 10}, {48, 40}, {8, 30}};
+  const std::vector<site::LevelLine> contours{{10.0, {{-60, 60}, {60, -60}}}, {12.0, {{-12, 100}, {100, -12}}}};
+  const site::Ground ground(contours, 0.5);
+  survey(d, placer, site, {24, 20}, &ground);
+  ASSERT_EQ(texts_from(d, "SB ").size(), 4u);
+  const std::vector<const Line*> arrow = lines_in(d, DIMENSION_BLUE);
+  ASSERT_FALSE(arrow.empty());
+  std::vector<std::array<Point2, 2>> drawn;
+  for (std::size_t i = 0; i < site.size(); ++i) drawn.push_back({site[i], site[(i + 1) % site.size()]});
+  for (std::size_t i = 1; i < arrow[0]->points.size(); ++i)
+    drawn.push_back({arrow[0]->points[i - 1], arrow[0]->points[i]});
+  for (const Text& t : d.texts())
+    for (const auto& [a, b] : drawn)
+      EXPECT_FALSE(enters(text_corners(d, t), a, b))
+          << t.text << " at (" << t.at[0] << ", " << t.at[1] << ") lies on the line from (" << a[0] << ", " << a[1]
+          << ") to (" << b[0] << ", " << b[1] << ")";
 }
 
 TEST_F(Survey, WithoutASiteOnlyTheAreaIsWritten) {

@@ -14,6 +14,7 @@
 #include "studies/drawing/paper_sink.hpp"
 #include "studies/drawing/placer.hpp"
 #include "studies/shadows/shadow_frame.hpp"
+#include "drawn_checks.hpp"
 #include "sim_project.hpp"
 
 namespace quembra::testing {
@@ -375,6 +376,25 @@ TEST_F(FloorDrawing, TheLegendStandsBesideTheBandsDrawnNeverOverThem) {
   EXPECT_NEAR(legend_left, band_right + 5.0, 1e-9);
   for (const Json& t : elements("Text")) EXPECT_GE(t["request"]["coordinate"]["x"].get<double>(), band_right + 5.0);
   EXPECT_NEAR(elements("Text")[0]["request"]["coordinate"]["y"].get<double>(), band_top + 1.8, 1e-9);
+}
+
+TEST_F(FloorDrawing, LegendsOfSeveralDrawingsOnOneStoreyKeepClearOfEachOtherAndOfWhatStandsThere) {
+  // The office's own fill where the first legend would go, beside the bands.
+  Json square = Json::array();
+  for (const auto& [x, y] : {std::pair{117.0, -2.0}, {126.0, -2.0}, {126.0, 7.0}, {117.0, 7.0}})
+    square.push_back({{"x", x}, {"y", y}});
+  connection().run_tapir(
+      "CreateHatches", {{"hatchesData", Json::array({{{"coordinates", square}, {"layerIndex", 1}, {"floorInd", 0}}})}});
+  const std::vector<archicad::CellGroup> groups = {
+      {"0 hrs", std::vector<bool>(32, false), archicad::PATCH_STYLE, 0.0, 0.0},
+      {"5+ hrs", std::vector<bool>(32, true), archicad::OUTLINE_STYLE, 32.0, 1.0}};
+  // Two studies drawing the same cells want the legend at one origin.
+  for (const char* layer : {"14 | R Ground", "14 | R Communal"})
+    archicad::draw_cell_groups(connection(), groups, cells_, layer, {.title = "Solar access", .on_storey = 0});
+  EXPECT_EQ(legend_faults(project()), std::vector<std::string>{});
+  // Drawn again, each legend still finds its room among what the other left.
+  archicad::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {.title = "Solar access", .on_storey = 0});
+  EXPECT_EQ(legend_faults(project()), std::vector<std::string>{});
 }
 
 TEST_F(FloorDrawing, TapirIsSentTheFillsGuidAndTheAddOnItsIndex) {

@@ -69,6 +69,47 @@ TEST(Placer, ATurnedLabelReservesItsFootprint) {
   EXPECT_NEAR(p.boxes()[1].width, 10.0 * std::sqrt(2.0), 1e-9);
 }
 
+TEST(Placer, LabelsKeepOffTheLinesItKnows) {
+  struct Case {
+    const char* what;
+    std::vector<Point2> line;
+    double x, y, angle;
+    bool wanted_spot;  // the label stays where it wants to be
+  };
+  const double diagonal = std::numbers::pi / 4.0;
+  const Case cases[] = {
+      {"across a boundary", {{-20, 0}, {20, 0}}, 0, 0, 0, false},
+      {"one segment of a ring crossing the label", {{-20, -20}, {-1, 0}, {20, 30}}, 0, 0, 0, false},
+      {"clear of it by more than the gap", {{-20, 4}, {20, 4}}, 0, 0, 0, true},
+      // Its upright footprint would meet the line; the turned label itself stands beside it.
+      {"turned along a diagonal, beside it",
+       {{-20, -20 + 4 * std::sqrt(2.0)}, {20, 20 + 4 * std::sqrt(2.0)}},
+       0,
+       0,
+       diagonal,
+       true},
+      {"turned along a diagonal, on it", {{-20, -20}, {20, 20}}, 0, 0, diagonal, false},
+      {"a single point keeps nothing", {{0, 0}}, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    Placer p;
+    p.keep_off(c.line);
+    const auto at = p.place(c.x, c.y, 10, 4, 4, 40, c.angle);
+    ASSERT_TRUE(at) << c.what;
+    EXPECT_EQ(*at == (Point2{c.x, c.y}), c.wanted_spot) << c.what;
+    // Wherever it went, the label's own rectangle is clear of the line by the gap.
+    const double cs = std::cos(-c.angle), sn = std::sin(-c.angle);
+    std::vector<Point2> local;
+    for (const Point2& q : c.line) {
+      const double dx = q[0] - (*at)[0], dy = q[1] - (*at)[1];
+      local.push_back({dx * cs - dy * sn, dx * sn + dy * cs});
+    }
+    Placer upright;
+    upright.keep_off(local);
+    EXPECT_TRUE(upright.free(0, 0, 10, 4, 0.999)) << c.what;
+  }
+}
+
 TEST(Placer, BoxesOfNoSizeAreNeverPlaced) {
   Placer p;
   EXPECT_FALSE(p.place(0, 0, 0, 4, 4, 12));

@@ -5,6 +5,7 @@
 #include "archicad/layouts.hpp"
 #include "archicad/navigator.hpp"
 #include "studies/drawing/sheet_tables.hpp"
+#include "drawn_checks.hpp"
 #include "sim_project.hpp"
 
 namespace quembra::testing {
@@ -76,6 +77,43 @@ TEST_F(Tables, ATableOfTwoHeadingsAndThreeRowsAnswersFive) {
   const Json after = project();
   for (const auto& e : after["elements"]) again += e.value("database", "") == layout;
   EXPECT_EQ(again, 9);
+}
+
+TEST_F(Tables, ATableAskedBesideDrawingsThatFillTheRoomStaysShortOfTheTitleBlock) {
+  const auto master = archicad::choose_master(archicad::master_layouts(connection()), "A1 no scale", 200.0);
+  const std::string layout = archicad::create_layout(connection(), "14 | Table", master.identifier());
+  connection().run_tapir("SaveProject");
+  const archicad::LayoutSheet page(841.0, 594.0, 10.0, 10.0, 10.0, 10.0);
+  struct Case {
+    const char* what;
+    double x_max, y_min, y_max;
+  };
+  // Drawings reaching the title block: room under them, else only over them.
+  const Case cases[] = {{"room under", 0.72, 0.25, 0.45}, {"room over only", 0.72, 0.02, 0.40}};
+  for (const Case& c : cases) {
+    const std::vector<archicad::DrawingPlacement> drawn = {
+        archicad::DrawingPlacement(Json::object(), 0.0, 0.02, c.y_min, c.x_max, c.y_max)};
+    archicad::draw_table(connection(), layout, "Sunlit communal open space by hour", FIVE, {.beside = true}, drawn,
+                         std::nullopt, page);
+    std::vector<std::string> faults;
+    for (const std::string& fault : drawn_faults(project()))
+      if (fault.starts_with("14 | Table")) faults.push_back(fault);
+    EXPECT_EQ(faults, std::vector<std::string>{}) << c.what;
+    for (const auto& e : project()["elements"])
+      if (e.value("database", "") == layout && e["type"] == "Text") {
+        const double x = e["request"]["coordinate"]["x"].get<double>(),
+                     y = e["request"]["coordinate"]["y"].get<double>();
+        EXPECT_LT(x, 0.731) << c.what;
+        EXPECT_FALSE(y > c.y_min && y < c.y_max) << c.what << ": a row over the drawings at " << y;
+      }
+    connection().run_tapir("DeleteElements", {{"elements", [&] {
+                                                 Json out = Json::array();
+                                                 for (const auto& e : project()["elements"])
+                                                   if (e.value("database", "") == layout)
+                                                     out.push_back({{"elementId", {{"guid", e["guid"]}}}});
+                                                 return out;
+                                               }()}});
+  }
 }
 
 }  // namespace

@@ -397,6 +397,64 @@ void check_layout(const Json& project, const Json& db, const DrawnChecks& checks
 
 }  // namespace
 
+std::vector<std::string> legend_faults(const Json& project) {
+  struct OnStorey {
+    Shown shown;
+    long long floor, layer;
+    bool legend;
+    std::string study;
+  };
+  const auto names = layer_names(project);
+  const double at_own_scale = archicad_sim::OWN_SCALE / 1000.0;
+  std::vector<OnStorey> all;
+  for (const Json& e : project.value("elements", Json::array())) {
+    if (e.contains("database")) continue;
+    const std::string type = e.value("type", "");
+    if (type != "Hatch" && type != "Text") continue;
+    const auto s = shown(
+        e, [](Point p) { return p; }, at_own_scale, 0.0);
+    if (!s) continue;
+    const Json r = e.value("request", Json::object());
+    const auto layer = names.find(e.value("layer", 0LL));
+    const bool tools = layer != names.end() && !study_of(layer->second).empty();
+    const bool legend = tools &&
+                        (type == "Text" ? r.value("justification", "") == "Left" : e.value("elementId", "").empty());
+    all.push_back({*s, e.value("floor", 0LL), e.value("layer", 0LL), legend,
+                   layer != names.end() ? study_of(layer->second) : std::string()});
+  }
+  std::vector<std::string> faults;
+  for (const OnStorey& a : all) {
+    if (!a.legend) continue;
+    // What was there when the legend was drawn, and what its own study drew after it: another study drawn
+    // later shows on its own sheets only.
+    bool later = false;
+    for (const OnStorey& b : all) {
+      if (&b == &a) {
+        later = true;
+        continue;
+      }
+      if (a.floor != b.floor || a.layer == b.layer) continue;
+      if (later && b.study != a.study) continue;
+      const Ring& mine = a.shown.text ? a.shown.box : a.shown.points;
+      const Ring& theirs = b.shown.text ? b.shown.box : b.shown.points;
+      if (mine.size() < 3 || theirs.size() < 3) continue;
+      // A fill's outline may be concave: its box stands for it, as a legend must keep clear of all of it.
+      Ring hull = theirs;
+      if (!b.shown.text) {
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const Point& p : theirs)
+          x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        hull = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+      }
+      if (overlap(mine, hull))
+        faults.push_back(fmt::format("storey {}: {} on {} lies over {} on {}", a.floor, a.shown.what,
+                                     names.count(a.layer) ? names.at(a.layer) : std::to_string(a.layer), b.shown.what,
+                                     names.count(b.layer) ? names.at(b.layer) : std::to_string(b.layer)));
+    }
+  }
+  return faults;
+}
+
 std::vector<std::string> drawn_faults(const Json& project, const DrawnChecks& checks) {
   std::vector<std::string> faults;
   for (const auto& db : project.value("databases", Json::array()))

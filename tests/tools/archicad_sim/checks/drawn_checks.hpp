@@ -46,6 +46,13 @@ std::size_t drawn_layouts(const nlohmann::json& project);
 // The area of a polygon given as points {"x", "y"}, whichever way it runs.
 double ring_area(const nlohmann::json& points);
 
+// One line per legend element on a storey that lies over another layer's fill,
+// text or legend already on that storey when it was drawn, or drawn after it by
+// its own study, texts measured as the storey is drawn (1:100).
+// A legend element is a left-justified text or a fill without an element ID
+// on one of the tool's study layers.
+std::vector<std::string> legend_faults(const nlohmann::json& project);
+
 // Success when at least one layout carries something and nothing drawn is at fault; else the faults.
 ::testing::AssertionResult drawn_well(const nlohmann::json& project, const DrawnChecks& checks = {});
 
