@@ -20,7 +20,9 @@ namespace {
 
 using testing::SimProcess;
 
-constexpr double TIMEOUT_S = 2.0;
+// Every other request of the drawing has this whole wait, so a loaded machine
+// (or a sanitized stand-in) times out only the create held back for 600 s.
+constexpr double TIMEOUT_S = 15.0;
 
 struct Stopped {};
 

@@ -482,11 +482,13 @@ TEST_F(MassingHiddenWallLayer, WallsWhoseAnswerWasLostAreFoundAgainAndNoneStaySt
     return n;
   };
   const std::string port = std::to_string(sim_->port());
+  // Every other request of the run has the whole wait, so a loaded machine
+  // times out only the create, held back far longer.
   const std::vector<std::string> timed = {"massing",   "-z", "Australia/Sydney", "--port", port,
-                                          "--timeout", "3",  "--model-bands"};
+                                          "--timeout", "20", "--model-bands"};
 
   // Answered too late: the run's own clean-up finds them.
-  sim_->post(R"({"delay": {"command": "CreateWalls", "seconds": 12}})", "/__sim/faults");
+  sim_->post(R"({"delay": {"command": "CreateWalls", "seconds": 600}})", "/__sim/faults");
   const Finished late = run_orvant(timed, {{"TMPDIR", sim_->sandbox().string()}});
   sim_->post(R"({"clear": true})", "/__sim/faults");
   EXPECT_EQ(late.code, 1) << late.out << late.err;
@@ -516,7 +518,7 @@ TEST_F(MassingHiddenWallLayer, WallsWhoseAnswerWasLostAreFoundAgainAndNoneStaySt
   EXPECT_EQ(walls(), office) << stopped.err;
 
   // Answered too late and the run's delete swallowed: the rerun takes them.
-  sim_->post(R"({"delay": {"command": "CreateWalls", "seconds": 12}, "noop": ["DeleteElements"]})", "/__sim/faults");
+  sim_->post(R"({"delay": {"command": "CreateWalls", "seconds": 600}, "noop": ["DeleteElements"]})", "/__sim/faults");
   const Finished swallowed = run_orvant(timed, {{"TMPDIR", sim_->sandbox().string()}});
   sim_->post(R"({"clear": true})", "/__sim/faults");
   EXPECT_EQ(swallowed.code, 1);

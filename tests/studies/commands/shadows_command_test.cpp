@@ -591,10 +591,10 @@ TEST_F(Shadows, WithoutCreateFillsTheShadowsArePenHatchesAndAMissingFavouriteSto
 // Archicad may have made a batch it did not answer in time: sending it again, or its halves, doubles the fills.
 TEST_F(Shadows, ATimeOutDuringTheFillsEndsTheDrawingAndSendsNothingTwice) {
   // Every other request of the run has the whole wait, so a loaded machine times out nothing else.
-  sim_->post(R"({"delay": {"seconds": 12, "command": "CreateFills"}})", "/__sim/faults");
-  const Finished done = run({"--draw", "--timeout", "4"});
+  sim_->post(R"({"delay": {"seconds": 600, "command": "CreateFills"}})", "/__sim/faults");
+  const Finished done = run({"--draw", "--timeout", "20"});
   EXPECT_EQ(done.code, 1) << done.out << done.err;
-  EXPECT_NE(done.err.find("Archicad did not answer within 4s."), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("Archicad did not answer within 20s."), std::string::npos) << done.err;
   EXPECT_EQ(std::count(done.err.begin(), done.err.end(), '\n'), 1) << done.err;
   EXPECT_EQ(sent("CreateFills"), 1);
   std::multiset<std::string> outlines;

@@ -22,7 +22,9 @@ namespace {
 
 using archicad::ArchicadConnection;
 
-constexpr double TIMEOUT_S = 2.0;
+// Every other request of the drawing has this whole wait, so a loaded machine
+// (or a sanitized stand-in) times out only the create held back for 600 s.
+constexpr double TIMEOUT_S = 15.0;
 const std::string OWN_LAYER = "14 | Lost answers";
 const char* const FOUND_AGAIN = "found in the project as new since the request went out and deleted again";
 
