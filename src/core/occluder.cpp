@@ -85,7 +85,8 @@ class WalkBuilder {
     items_.resize(faces_.size());
     for (std::size_t i = 0; i < faces_.size(); ++i) {
       Item& it = items_[i];
-      it.face = static_cast<std::int64_t>(i);
+      it.lo[3] = static_cast<float>(i >> 16);
+      it.hi[3] = static_cast<float>(i & 0xFFFF);
       for (int k = 0; k < 3; ++k) {
         double lo = inf, hi = -inf;
         for (int c = 0; c < 3; ++c) grow(lo, hi, vertices_[faces_[i][c]][k]);
@@ -125,7 +126,7 @@ class WalkBuilder {
       }
     }
     traversal_.faces.resize(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) traversal_.faces[i] = items_[i].face;
+    for (std::size_t i = 0; i < items_.size(); ++i) traversal_.faces[i] = items_[i].face();
   }
 
  private:
@@ -133,22 +134,26 @@ class WalkBuilder {
   static constexpr float inf_f = std::numeric_limits<float>::infinity();
   static constexpr int BINS = 32;
 
+  // x, y, z and a fourth lane, so a box grows by two vector steps.
+  using Lanes = float __attribute__((vector_size(16)));
+
   // A triangle's box relative to the origin, less any NaN, within a range whose
-  // centres stay finite.
+  // centres stay finite. The fourth lanes carry its face, 16 bits in each, whole
+  // numbers a float holds exactly.
   struct Item {
-    float lo[3], hi[3];
-    std::int64_t face;
-    float centre(int k) const { return lo[k] + hi[k]; }  // twice the box's
+    Lanes lo, hi;
+    Lanes centre() const { return lo + hi; }  // twice the box's
+    float centre(int k) const { return lo[k] + hi[k]; }
+    std::int64_t face() const { return (static_cast<std::int64_t>(lo[3]) << 16) | static_cast<std::int64_t>(hi[3]); }
   };
 
+  // The fourth lanes are not a box's.
   struct Box {
-    float lo[3] = {inf_f, inf_f, inf_f};
-    float hi[3] = {-inf_f, -inf_f, -inf_f};
-    void grow(const float* l, const float* h) {
-      for (int k = 0; k < 3; ++k) {
-        lo[k] = std::min(lo[k], l[k]);
-        hi[k] = std::max(hi[k], h[k]);
-      }
+    Lanes lo = {inf_f, inf_f, inf_f, inf_f};
+    Lanes hi = {-inf_f, -inf_f, -inf_f, -inf_f};
+    void grow(const Lanes& l, const Lanes& h) {
+      lo = l < lo ? l : lo;
+      hi = h > hi ? h : hi;
     }
     void grow(const Box& b) { grow(b.lo, b.hi); }
     // Half the surface area; 0 for an empty box.
@@ -174,10 +179,8 @@ class WalkBuilder {
     return static_cast<float>(std::clamp(x, -most, most));
   }
   static void grow_centre(Box& b, const Item& it) {
-    for (int k = 0; k < 3; ++k) {
-      b.lo[k] = std::min(b.lo[k], it.centre(k));
-      b.hi[k] = std::max(b.hi[k], it.centre(k));
-    }
+    const Lanes c = it.centre();
+    b.grow(c, c);
   }
   static void grow(double& lo, double& hi, double x) {
     if (x < lo) lo = x;
@@ -234,39 +237,46 @@ class WalkBuilder {
     Box left_box, right_box, left_centres, right_centres;
     // Leaving room below for median splits to finish the tree within its depth.
     if (s.depth + 1 + halvings(n) <= detail::MAX_BINARY_DEPTH && widest >= 0) {
-      Box box[BINS];
-      std::int64_t count[BINS] = {};
+      Box box[3][BINS];
+      std::int64_t count[3][BINS] = {};
+      const Lanes lowest = centres.lo, scales = {scale[0], scale[1], scale[2], 0.0f};
       for (std::int64_t i = s.lo; i < s.hi; ++i) {
         const Item& it = items_[static_cast<std::size_t>(i)];
-        const int b = bin_of(it, widest);
-        ++count[b];
-        box[b].grow(it.lo, it.hi);
-      }
-      // The right sides' costs, from the last bin back.
-      float right_cost[BINS];
-      Box r;
-      std::int64_t rc = 0;
-      for (int b = bins - 1; b > 0; --b) {
-        r.grow(box[b]);
-        rc += count[b];
-        right_cost[b] = r.area() * packets_of(rc);
+        const Lanes at = (it.centre() - lowest) * scales;
+        for (int k = 0; k < 3; ++k) {
+          const int b = std::min(static_cast<int>(at[k]), bins - 1);
+          ++count[k][b];
+          box[k][b].grow(it.lo, it.hi);
+        }
       }
       float best = inf_f;
-      Box l;
-      std::int64_t lc = 0;
-      for (int b = 1; b < bins; ++b) {
-        l.grow(box[b - 1]);
-        lc += count[b - 1];
-        if (lc == 0 || lc == n) continue;
-        const float cost = l.area() * packets_of(lc) + right_cost[b];
-        if (cost < best) {
-          best = cost;
-          axis = widest;
-          cut = b;
+      for (int k = 0; k < 3; ++k) {
+        if (!binned[k]) continue;
+        // The right sides' costs, from the last bin back.
+        float right_cost[BINS];
+        Box r;
+        std::int64_t rc = 0;
+        for (int b = bins - 1; b > 0; --b) {
+          r.grow(box[k][b]);
+          rc += count[k][b];
+          right_cost[b] = r.area() * packets_of(rc);
+        }
+        Box l;
+        std::int64_t lc = 0;
+        for (int b = 1; b < bins; ++b) {
+          l.grow(box[k][b - 1]);
+          lc += count[k][b - 1];
+          if (lc == 0 || lc == n) continue;
+          const float cost = l.area() * packets_of(lc) + right_cost[b];
+          if (cost < best) {
+            best = cost;
+            axis = k;
+            cut = b;
+          }
         }
       }
       if (axis >= 0) {
-        for (int b = 0; b < bins; ++b) (b < cut ? left_box : right_box).grow(box[b]);
+        for (int b = 0; b < bins; ++b) (b < cut ? left_box : right_box).grow(box[axis][b]);
         // A partition that gathers each side's centres as it goes.
         const auto goes_left = [&](const Item& it) { return bin_of(it, axis) < cut; };
         Item* i = items_.data() + s.lo;
@@ -364,7 +374,7 @@ class WalkBuilder {
     Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
     box = {{inf, inf, inf}, {-inf, -inf, -inf}};
     for (std::int64_t i = s.lo; i < s.hi; ++i) {
-      const Face& f = faces_[static_cast<std::size_t>(items_[static_cast<std::size_t>(i)].face)];
+      const Face& f = faces_[static_cast<std::size_t>(items_[static_cast<std::size_t>(i)].face())];
       const Point3 &a = vertices_[f[0]], &b = vertices_[f[1]], &c = vertices_[f[2]];
       const auto lane = i - s.lo;
       for (int k = 0; k < 3; ++k) {
