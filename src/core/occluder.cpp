@@ -59,13 +59,12 @@ void fill_wide_node(WideNode& w, const Children& children, const Point3& origin)
 }
 
 // The walk's own tree, built for the walk: surface-area splits of the triangles'
-// boxes, binned along the widest spread of their centres, down to packets of up
-// to four, folded eight-wide. Each wide
-// node holds its binary descendants FOLDED_LEVELS + 1 levels down (or packets
-// above them), then opens its largest children further while it has room, so
-// the tree's wide levels never outnumber a third of its binary ones. The splits
-// are weighed in single precision; the boxes the walk tests are the triangles'
-// own, exactly.
+// boxes, binned along each axis by their centres, down to packets of up to
+// four, folded eight-wide. Each wide node holds its binary descendants
+// FOLDED_LEVELS + 1 levels down (or packets above them), then opens its largest
+// children further while it has room, so the tree's wide levels never outnumber
+// a third of its binary ones. The splits are weighed in single precision; the
+// boxes the walk tests are the triangles' own, exactly.
 class WalkBuilder {
  public:
   WalkBuilder(const TriangleMesh& mesh, OccluderTraversal& traversal)
@@ -205,8 +204,8 @@ class WalkBuilder {
     return b;
   }
 
-  // Splits s in two, reordering its span: the cheapest of the binned splits by
-  // surface area, or at the median in whole packets where the tree would
+  // Splits s in two, reordering its span: the cheapest of the binned splits on
+  // any axis by surface area, or at the median in whole packets where the tree would
   // otherwise grow deeper than the walk allows or no bin separates.
   void split(const Span& s, Span& left, Span& right) {
     const std::int64_t n = s.size();
