@@ -407,6 +407,14 @@ TEST_P(OccluderWalk, TowardsOneDirectionEqualsBruteForce) {
           EXPECT_GT(hits, 200) << "d " << d[0] << "," << d[1] << "," << d[2];
         }
       }
+      // The grid alone comes in spatial order already, and is walked as it comes.
+      std::vector<Point3> grid;
+      std::vector<bool> expected;
+      for (std::size_t i = 1; i < 1200; i += 4) {
+        grid.push_back(origins[i]);
+        expected.push_back(brute_force(tris, origins[i], d, inf));
+      }
+      EXPECT_EQ(occ.any_hit_towards(grid, d, inf), expected) << "the grid, d " << d[0] << "," << d[1] << "," << d[2];
     }
   }
 }
