@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -96,9 +98,10 @@ void draw_requests(benchmark::State& state, bool traced) {
       quembra::core::InsideTest exact = nullptr;
       if (traced) {
         exact = [&, column](std::span<const Point3> points) {
-          const std::vector<Point3> directions(points.size(), s.suns[column]);
-          std::vector<bool> lit = s.occluder.any_hit(points, directions);
-          for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = !lit[i];
+          std::vector<std::uint8_t> blocked(points.size());
+          s.occluder.any_hit_towards(points, s.suns[column], std::numeric_limits<double>::infinity(), blocked);
+          std::vector<bool> lit(points.size());
+          for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = blocked[i] == 0;
           return lit;
         };
       }

@@ -264,9 +264,11 @@ void BM_rays_ours(benchmark::State& state) {
   const auto triangles = static_cast<std::size_t>(state.range(0));
   const auto set = static_cast<RaySet>(state.range(1));
   Fixture& f = fixture(triangles);
+  std::vector<std::uint8_t> answers;
   run_rays(state, f, set, key(triangles, set, "ours"), [&](const Rays& r) {
-    const std::vector<bool> answers = f.ours->any_hit(r.origins, r.directions);
-    return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), true));
+    answers.resize(r.origins.size());
+    f.ours->any_hit(r.origins, r.directions, {}, answers);
+    return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), std::uint8_t{1}));
   });
 }
 

@@ -58,164 +58,13 @@ void fill_wide_node(WideNode& w, const Children& children, const Point3& origin)
   }
 }
 
-// The axis of widest centroid spread; the first of equal spreads, x before y before z.
-int widest_axis(const Bounds3& centroids) {
-  int axis = 0;
-  for (int k = 1; k < 3; ++k) {
-    if (centroids.hi[k] - centroids.lo[k] > centroids.hi[axis] - centroids.lo[axis]) axis = k;
-  }
-  return axis;
-}
-
-struct Ref {
-  double centroid[3];
-  std::int64_t triangle;
-};
-
-// The hierarchy: median splits on the widest centroid spread down to leaves of up
-// to max_leaf triangles, numbered in pre-order. Within a leaf the triangles are
-// ordered by the same rule carried on down to spans of up to four, split at whole
-// fours.
-class HierarchyBuilder {
- public:
-  HierarchyBuilder(const TriangleMesh& mesh, std::int64_t max_leaf)
-      : vertices_(mesh.vertices()),
-        faces_(mesh.faces()),
-        max_leaf_(max_leaf),
-        packet_size_(std::min<std::int64_t>(WIDTH, max_leaf)) {
-    refs_.resize(faces_.size());
-    for (std::size_t i = 0; i < faces_.size(); ++i) {
-      const Face& f = faces_[i];
-      for (int k = 0; k < 3; ++k) {
-        refs_[i].centroid[k] = (vertices_[f[0]][k] + vertices_[f[1]][k] + vertices_[f[2]][k]) / 3.0;
-      }
-      refs_[i].triangle = static_cast<std::int64_t>(i);
-    }
-  }
-
-  struct Hierarchy {
-    std::vector<std::int64_t> order;
-    std::vector<Point3> bounds_min, bounds_max;
-    std::vector<std::int64_t> left, right, start, count;
-  };
-
-  Hierarchy build() {
-    if (refs_.empty()) return std::move(out_);
-    // Median splits leave leaves of at least half the limit, so this bound holds
-    // and no array grows while the tree is built.
-    const auto m = static_cast<std::int64_t>(refs_.size());
-    const auto nodes = static_cast<std::size_t>(std::min(2 * m, 4 * (m / max_leaf_ + 1)));
-    for (auto* a : {&out_.left, &out_.right, &out_.start, &out_.count}) a->reserve(nodes);
-    out_.bounds_min.reserve(nodes);
-    out_.bounds_max.reserve(nodes);
-    visit(0, m, centroid_box(0, m));
-    out_.order.resize(refs_.size());
-    for (std::size_t i = 0; i < refs_.size(); ++i) out_.order[i] = refs_[i].triangle;
-    return std::move(out_);
-  }
-
- private:
-  // Visits the node over [lo, hi) in pre-order and returns its box, the extremes
-  // of its triangles' corners. centroids: the extremes of the span's centroids,
-  // found by the parent's pass.
-  Bounds3 visit(std::int64_t lo, std::int64_t hi, const Bounds3& centroids) {
-    const auto h = static_cast<std::int64_t>(out_.left.size());
-    out_.bounds_min.emplace_back();
-    out_.bounds_max.emplace_back();
-    out_.left.push_back(-1);
-    out_.right.push_back(-1);
-    out_.start.push_back(-1);
-    out_.count.push_back(-1);
-    const std::int64_t n = hi - lo;
-    Bounds3 box;
-    if (n <= max_leaf_) {
-      box = within_leaf(lo, hi, centroids);
-      out_.start[h] = lo;
-      out_.count[h] = n;
-    } else {
-      const std::int64_t middle = lo + n / 2;
-      select(lo, middle, hi, widest_axis(centroids));
-      const Bounds3 left_centroids = centroid_box(lo, middle), right_centroids = centroid_box(middle, hi);
-      const Bounds3 l = visit(lo, middle, left_centroids);
-      out_.left[h] = h + 1;
-      out_.right[h] = static_cast<std::int64_t>(out_.left.size());
-      box = united(l, visit(middle, hi, right_centroids));
-    }
-    out_.bounds_min[h] = box.lo;
-    out_.bounds_max[h] = box.hi;
-    return box;
-  }
-
-  // Orders a leaf's span as described above and returns its box, united from its
-  // fours' boxes.
-  Bounds3 within_leaf(std::int64_t lo, std::int64_t hi, const Bounds3& centroids) {
-    const std::int64_t n = hi - lo;
-    if (n <= packet_size_) return corner_box(lo, hi);
-    const std::int64_t middle = lo + std::min(n - 1, (n / 2 + packet_size_ - 1) / packet_size_ * packet_size_);
-    select(lo, middle, hi, widest_axis(centroids));
-    const Bounds3 left_centroids = centroid_box(lo, middle), right_centroids = centroid_box(middle, hi);
-    const Bounds3 l = within_leaf(lo, middle, left_centroids);
-    return united(l, within_leaf(middle, hi, right_centroids));
-  }
-
-  // Linear-time selection: the lower half on the axis comes first.
-  void select(std::int64_t lo, std::int64_t middle, std::int64_t hi, int axis) {
-    const auto first = refs_.begin() + lo, nth = refs_.begin() + middle, last = refs_.begin() + hi;
-    switch (axis) {
-      case 0:
-        std::nth_element(first, nth, last, [](const Ref& a, const Ref& b) { return a.centroid[0] < b.centroid[0]; });
-        break;
-      case 1:
-        std::nth_element(first, nth, last, [](const Ref& a, const Ref& b) { return a.centroid[1] < b.centroid[1]; });
-        break;
-      default:
-        std::nth_element(first, nth, last, [](const Ref& a, const Ref& b) { return a.centroid[2] < b.centroid[2]; });
-    }
-  }
-
-  Bounds3 centroid_box(std::int64_t lo, std::int64_t hi) const {
-    Bounds3 b;
-    for (int k = 0; k < 3; ++k) b.lo[k] = b.hi[k] = refs_[lo].centroid[k];
-    for (std::int64_t i = lo + 1; i < hi; ++i) {
-      for (int k = 0; k < 3; ++k) {
-        b.lo[k] = std::min(b.lo[k], refs_[i].centroid[k]);
-        b.hi[k] = std::max(b.hi[k], refs_[i].centroid[k]);
-      }
-    }
-    return b;
-  }
-
-  Bounds3 corner_box(std::int64_t lo, std::int64_t hi) const {
-    const auto corner = [this](std::int64_t position, int which) -> const Point3& {
-      return vertices_[faces_[refs_[position].triangle][which]];
-    };
-    Bounds3 box{corner(lo, 0), corner(lo, 0)};
-    for (std::int64_t i = lo; i < hi; ++i) {
-      const Point3 &a = corner(i, 0), &b = corner(i, 1), &c = corner(i, 2);
-      for (int k = 0; k < 3; ++k) {
-        box.lo[k] = std::min({box.lo[k], a[k], b[k], c[k]});
-        box.hi[k] = std::max({box.hi[k], a[k], b[k], c[k]});
-      }
-    }
-    return box;
-  }
-
-  const std::vector<Point3>& vertices_;
-  const std::vector<Face>& faces_;
-  std::int64_t max_leaf_;
-  std::int64_t packet_size_;
-  std::vector<Ref> refs_;
-  Hierarchy out_;
-};
-
 // The walk's own tree, built for the walk: surface-area splits of the triangles'
-// boxes, binned along the widest spread of their centres, down to packets of up
-// to four, folded eight-wide. Each wide
-// node holds its binary descendants FOLDED_LEVELS + 1 levels down (or packets
-// above them), then opens its largest children further while it has room, so
-// the tree's wide levels never outnumber a third of its binary ones. The splits
-// are weighed in single precision; the boxes the walk tests are the triangles'
-// own, exactly.
+// boxes, binned along each axis by their centres, down to packets of up to
+// four, folded eight-wide. Each wide node holds its binary descendants
+// FOLDED_LEVELS + 1 levels down (or packets above them), then opens its largest
+// children further while it has room, so the tree's wide levels never outnumber
+// a third of its binary ones. The splits are weighed in single precision; the
+// boxes the walk tests are the triangles' own, exactly.
 class WalkBuilder {
  public:
   WalkBuilder(const TriangleMesh& mesh, OccluderTraversal& traversal)
@@ -235,7 +84,8 @@ class WalkBuilder {
     items_.resize(faces_.size());
     for (std::size_t i = 0; i < faces_.size(); ++i) {
       Item& it = items_[i];
-      it.face = static_cast<std::int64_t>(i);
+      it.lo[3] = static_cast<float>(i >> 16);
+      it.hi[3] = static_cast<float>(i & 0xFFFF);
       for (int k = 0; k < 3; ++k) {
         double lo = inf, hi = -inf;
         for (int c = 0; c < 3; ++c) grow(lo, hi, vertices_[faces_[i][c]][k]);
@@ -275,7 +125,7 @@ class WalkBuilder {
       }
     }
     traversal_.faces.resize(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) traversal_.faces[i] = items_[i].face;
+    for (std::size_t i = 0; i < items_.size(); ++i) traversal_.faces[i] = items_[i].face();
   }
 
  private:
@@ -283,22 +133,26 @@ class WalkBuilder {
   static constexpr float inf_f = std::numeric_limits<float>::infinity();
   static constexpr int BINS = 32;
 
+  // x, y, z and a fourth lane, so a box grows by two vector steps.
+  using Lanes = float __attribute__((vector_size(16)));
+
   // A triangle's box relative to the origin, less any NaN, within a range whose
-  // centres stay finite.
+  // centres stay finite. The fourth lanes carry its face, 16 bits in each, whole
+  // numbers a float holds exactly.
   struct Item {
-    float lo[3], hi[3];
-    std::int64_t face;
-    float centre(int k) const { return lo[k] + hi[k]; }  // twice the box's
+    Lanes lo, hi;
+    Lanes centre() const { return lo + hi; }  // twice the box's
+    float centre(int k) const { return lo[k] + hi[k]; }
+    std::int64_t face() const { return (static_cast<std::int64_t>(lo[3]) << 16) | static_cast<std::int64_t>(hi[3]); }
   };
 
+  // The fourth lanes are not a box's.
   struct Box {
-    float lo[3] = {inf_f, inf_f, inf_f};
-    float hi[3] = {-inf_f, -inf_f, -inf_f};
-    void grow(const float* l, const float* h) {
-      for (int k = 0; k < 3; ++k) {
-        lo[k] = std::min(lo[k], l[k]);
-        hi[k] = std::max(hi[k], h[k]);
-      }
+    Lanes lo = {inf_f, inf_f, inf_f, inf_f};
+    Lanes hi = {-inf_f, -inf_f, -inf_f, -inf_f};
+    void grow(const Lanes& l, const Lanes& h) {
+      lo = l < lo ? l : lo;
+      hi = h > hi ? h : hi;
     }
     void grow(const Box& b) { grow(b.lo, b.hi); }
     // Half the surface area; 0 for an empty box.
@@ -324,10 +178,8 @@ class WalkBuilder {
     return static_cast<float>(std::clamp(x, -most, most));
   }
   static void grow_centre(Box& b, const Item& it) {
-    for (int k = 0; k < 3; ++k) {
-      b.lo[k] = std::min(b.lo[k], it.centre(k));
-      b.hi[k] = std::max(b.hi[k], it.centre(k));
-    }
+    const Lanes c = it.centre();
+    b.grow(c, c);
   }
   static void grow(double& lo, double& hi, double x) {
     if (x < lo) lo = x;
@@ -352,8 +204,8 @@ class WalkBuilder {
     return b;
   }
 
-  // Splits s in two, reordering its span: the cheapest of the binned splits by
-  // surface area, or at the median in whole packets where the tree would
+  // Splits s in two, reordering its span: the cheapest of the binned splits on
+  // any axis by surface area, or at the median in whole packets where the tree would
   // otherwise grow deeper than the walk allows or no bin separates.
   void split(const Span& s, Span& left, Span& right) {
     const std::int64_t n = s.size();
@@ -384,39 +236,46 @@ class WalkBuilder {
     Box left_box, right_box, left_centres, right_centres;
     // Leaving room below for median splits to finish the tree within its depth.
     if (s.depth + 1 + halvings(n) <= detail::MAX_BINARY_DEPTH && widest >= 0) {
-      Box box[BINS];
-      std::int64_t count[BINS] = {};
+      Box box[3][BINS];
+      std::int64_t count[3][BINS] = {};
+      const Lanes lowest = centres.lo, scales = {scale[0], scale[1], scale[2], 0.0f};
       for (std::int64_t i = s.lo; i < s.hi; ++i) {
         const Item& it = items_[static_cast<std::size_t>(i)];
-        const int b = bin_of(it, widest);
-        ++count[b];
-        box[b].grow(it.lo, it.hi);
-      }
-      // The right sides' costs, from the last bin back.
-      float right_cost[BINS];
-      Box r;
-      std::int64_t rc = 0;
-      for (int b = bins - 1; b > 0; --b) {
-        r.grow(box[b]);
-        rc += count[b];
-        right_cost[b] = r.area() * packets_of(rc);
+        const Lanes at = (it.centre() - lowest) * scales;
+        for (int k = 0; k < 3; ++k) {
+          const int b = std::min(static_cast<int>(at[k]), bins - 1);
+          ++count[k][b];
+          box[k][b].grow(it.lo, it.hi);
+        }
       }
       float best = inf_f;
-      Box l;
-      std::int64_t lc = 0;
-      for (int b = 1; b < bins; ++b) {
-        l.grow(box[b - 1]);
-        lc += count[b - 1];
-        if (lc == 0 || lc == n) continue;
-        const float cost = l.area() * packets_of(lc) + right_cost[b];
-        if (cost < best) {
-          best = cost;
-          axis = widest;
-          cut = b;
+      for (int k = 0; k < 3; ++k) {
+        if (!binned[k]) continue;
+        // The right sides' costs, from the last bin back.
+        float right_cost[BINS];
+        Box r;
+        std::int64_t rc = 0;
+        for (int b = bins - 1; b > 0; --b) {
+          r.grow(box[k][b]);
+          rc += count[k][b];
+          right_cost[b] = r.area() * packets_of(rc);
+        }
+        Box l;
+        std::int64_t lc = 0;
+        for (int b = 1; b < bins; ++b) {
+          l.grow(box[k][b - 1]);
+          lc += count[k][b - 1];
+          if (lc == 0 || lc == n) continue;
+          const float cost = l.area() * packets_of(lc) + right_cost[b];
+          if (cost < best) {
+            best = cost;
+            axis = k;
+            cut = b;
+          }
         }
       }
       if (axis >= 0) {
-        for (int b = 0; b < bins; ++b) (b < cut ? left_box : right_box).grow(box[b]);
+        for (int b = 0; b < bins; ++b) (b < cut ? left_box : right_box).grow(box[axis][b]);
         // A partition that gathers each side's centres as it goes.
         const auto goes_left = [&](const Item& it) { return bin_of(it, axis) < cut; };
         Item* i = items_.data() + s.lo;
@@ -514,7 +373,7 @@ class WalkBuilder {
     Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
     box = {{inf, inf, inf}, {-inf, -inf, -inf}};
     for (std::int64_t i = s.lo; i < s.hi; ++i) {
-      const Face& f = faces_[static_cast<std::size_t>(items_[static_cast<std::size_t>(i)].face)];
+      const Face& f = faces_[static_cast<std::size_t>(items_[static_cast<std::size_t>(i)].face())];
       const Point3 &a = vertices_[f[0]], &b = vertices_[f[1]], &c = vertices_[f[2]];
       const auto lane = i - s.lo;
       for (int k = 0; k < 3; ++k) {
@@ -550,20 +409,12 @@ Occluder::Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles)
   }
   auto traversal = std::make_shared<OccluderTraversal>();
   WalkBuilder(mesh, *traversal).build();
-  HierarchyBuilder::Hierarchy h = HierarchyBuilder(mesh, max_leaf_).build();
   // A walk's stack is fixed: a tree deeper than it holds would overrun it.
   if (detail::stack_needed(traversal->depth) > detail::STACK_DEPTH) {
     throw std::length_error("the occluder's tree is " + std::to_string(traversal->depth) +
                             " levels deep, more than a ray's walk can hold (" + std::to_string(detail::STACK_DEPTH) +
                             " entries); split the model into smaller parts");
   }
-  order_ = std::move(h.order);
-  bounds_min_ = std::move(h.bounds_min);
-  bounds_max_ = std::move(h.bounds_max);
-  left_ = std::move(h.left);
-  right_ = std::move(h.right);
-  start_ = std::move(h.start);
-  count_ = std::move(h.count);
   traversal_ = std::move(traversal);
 }
 
@@ -590,19 +441,10 @@ std::vector<Triangle> Occluder::triangles() const {
 
 const detail::OccluderTraversal& detail::traversal_of(const Occluder& occluder) { return *occluder.traversal_; }
 
+std::size_t Occluder::node_count() const { return traversal_->nodes.size(); }
+
 bool Occluder::any_hit(const Point3& origin, const Point3& direction, double max_distance) const {
   return detail::walk_ray(*traversal_, origin, direction, max_distance);
-}
-
-std::vector<bool> Occluder::cast(std::span<const Point3> origins, std::span<const Point3> directions,
-                                 const double* max_t, std::size_t max_t_stride) const {
-  if (origins.size() != directions.size()) {
-    throw std::invalid_argument("origins " + shape_of(origins.size()) + " and directions " +
-                                shape_of(directions.size()) + " must match");
-  }
-  std::vector<std::uint8_t> flags(origins.size(), 0);
-  detail::walk_rays(*traversal_, origins, directions, max_t, max_t_stride, flags.data());
-  return std::vector<bool>(flags.begin(), flags.end());
 }
 
 namespace {
@@ -655,53 +497,20 @@ void Occluder::ParallelRays::any_hit(std::span<const Point3> origins, std::span<
 
 std::size_t Occluder::ParallelRays::bytes() const { return sweep_ ? detail::sweep_bytes(*sweep_) : 0; }
 
-std::vector<bool> Occluder::any_hit_towards(std::span<const Point3> origins, const Point3& direction,
-                                            double max_distance) const {
-  std::vector<std::uint8_t> flags(origins.size(), 0);
-  any_hit_towards(origins, direction, max_distance, flags);
-  return std::vector<bool>(flags.begin(), flags.end());
-}
-
-std::vector<bool> Occluder::any_hit(std::span<const Point3> origins, std::span<const Point3> directions) const {
-  return any_hit(origins, directions, std::numeric_limits<double>::infinity());
-}
-
-std::vector<bool> Occluder::any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
-                                    double max_distance) const {
-  return cast(origins, directions, &max_distance, 0);
-}
-
-std::vector<bool> Occluder::any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
-                                    std::span<const double> max_distances) const {
-  if (max_distances.size() != origins.size()) {
+void Occluder::any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
+                       std::span<const double> max_distances, std::span<std::uint8_t> hits) const {
+  if (origins.size() != directions.size()) {
+    throw std::invalid_argument("origins " + shape_of(origins.size()) + " and directions " +
+                                shape_of(directions.size()) + " must match");
+  }
+  if (max_distances.size() > 1 && max_distances.size() != origins.size()) {
     throw std::invalid_argument("max_distance has " + std::to_string(max_distances.size()) + " values for " +
                                 std::to_string(origins.size()) + " rays");
   }
-  return cast(origins, directions, max_distances.data(), 1);
-}
-
-std::vector<bool> Occluder::any_hit_arrays(std::span<const double> origin_data,
-                                           std::span<const std::size_t> origin_shape,
-                                           std::span<const double> direction_data,
-                                           std::span<const std::size_t> direction_shape,
-                                           std::span<const double> max_distances) const {
-  if (!std::equal(origin_shape.begin(), origin_shape.end(), direction_shape.begin(), direction_shape.end())) {
-    throw std::invalid_argument("origins " + shape_text(origin_shape) + " and directions " +
-                                shape_text(direction_shape) + " must match");
-  }
-  if (origin_shape.size() != 2 || origin_shape[1] != 3 || origin_data.size() != origin_shape[0] * 3 ||
-      direction_data.size() != origin_data.size()) {
-    throw std::invalid_argument("origins must have shape (n, 3), got " + shape_text(origin_shape));
-  }
-  const std::size_t n = origin_shape[0];
-  std::vector<Point3> origins(n), directions(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    origins[i] = {origin_data[3 * i], origin_data[3 * i + 1], origin_data[3 * i + 2]};
-    directions[i] = {direction_data[3 * i], direction_data[3 * i + 1], direction_data[3 * i + 2]};
-  }
-  if (max_distances.empty()) return any_hit(origins, directions);
-  if (max_distances.size() == 1) return any_hit(origins, directions, max_distances[0]);
-  return any_hit(origins, directions, max_distances);
+  check_hit_flags(origins, hits);
+  constexpr double no_limit = std::numeric_limits<double>::infinity();
+  const double* max_t = max_distances.empty() ? &no_limit : max_distances.data();
+  detail::walk_rays(*traversal_, origins, directions, max_t, max_distances.size() > 1 ? 1 : 0, hits.data());
 }
 
 }  // namespace quembra::core

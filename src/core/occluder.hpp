@@ -28,43 +28,32 @@ class Occluder {
  public:
   static constexpr std::int64_t DEFAULT_MAX_LEAF_TRIANGLES = 32;
 
-  // Builds the hierarchy at once; refuses a leaf size below 1.
+  // Builds the tree at once, its leaves packets of up to four triangles whatever
+  // the leaf size stated; refuses a leaf size below 1.
   explicit Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles = DEFAULT_MAX_LEAF_TRIANGLES);
 
   std::size_t triangle_count() const { return triangle_count_; }
-  std::size_t node_count() const { return left_.size(); }
+  // Nodes of the tree the queries walk (eight-wide; see occluder_layout.hpp).
+  std::size_t node_count() const;
   std::int64_t max_leaf_triangles() const { return max_leaf_; }
 
   // Corner positions in mesh face order, m-by-3-by-3 (read back from the walk's
   // own copy, which is the only one kept).
   std::vector<Triangle> triangles() const;
-  // The permutation of face indices that leaves index into.
-  const std::vector<std::int64_t>& triangle_order() const { return order_; }
-
-  // The hierarchy as parallel node arrays, root at 0, numbered in pre-order.
-  // left/right are -1 in a leaf; start/count are -1 in an inner node.
-  const std::vector<Point3>& bounds_min() const { return bounds_min_; }
-  const std::vector<Point3>& bounds_max() const { return bounds_max_; }
-  const std::vector<std::int64_t>& left() const { return left_; }
-  const std::vector<std::int64_t>& right() const { return right_; }
-  const std::vector<std::int64_t>& start() const { return start_; }
-  const std::vector<std::int64_t>& count() const { return count_; }
 
   // One ray: does o + t d hit any triangle at 1e-9 < t < max_distance? t is in
   // lengths of d, so d need not be a unit vector.
   bool any_hit(const Point3& origin, const Point3& direction,
                double max_distance = std::numeric_limits<double>::infinity()) const;
 
-  // Batches: a few rays walk the tree side by side, each with a fixed stack, so
-  // one ray's memory fetches overlap another's work and working memory is flat
-  // whatever the batch's size. That pays for rays that scatter; rays of one
-  // direction (a grid's, towards one sun) are quicker through any_hit_towards.
-  // One answer per ray, without a limit, with one limit for all, or one each.
-  std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions) const;
-  std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
-                            double max_distance) const;
-  std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
-                            std::span<const double> max_distances) const;
+  // Rays of their own directions: a few walk the tree side by side, each with a
+  // fixed stack, so one ray's memory fetches overlap another's work and working
+  // memory is flat whatever the batch's size. That pays for rays that scatter;
+  // rays of one direction (a grid's, towards one sun) are quicker through
+  // any_hit_towards. max_distances: empty for no limit, one value for all, or
+  // one per ray. hits[i] is ray i's answer; hits must hold one flag per ray.
+  void any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
+               std::span<const double> max_distances, std::span<std::uint8_t> hits) const;
 
   // Many origins in one direction, as a grid of samples towards one sun. Where the
   // rays far outnumber the triangles they can reach, those triangles are binned
@@ -75,8 +64,6 @@ class Occluder {
   // must hold one flag per origin.
   void any_hit_towards(std::span<const Point3> origins, const Point3& direction, double max_distance,
                        std::span<std::uint8_t> hits) const;
-  std::vector<bool> any_hit_towards(std::span<const Point3> origins, const Point3& direction,
-                                    double max_distance = std::numeric_limits<double>::infinity()) const;
 
   // Rays of one direction that come in several calls, as a sun's samples do block
   // by block: any_hit_towards's grid is built once for about `rays` origins within
@@ -104,28 +91,11 @@ class Occluder {
                              std::size_t rays_per_call,
                              std::size_t max_bytes = std::numeric_limits<std::size_t>::max()) const;
 
-  // Flat row-major rays with explicit shapes, as an array library hands them over;
-  // refuses shapes other than (n, 3) or that differ. An empty max_distances means
-  // no limit, one value applies to all, otherwise one per ray.
-  std::vector<bool> any_hit_arrays(std::span<const double> origin_data, std::span<const std::size_t> origin_shape,
-                                   std::span<const double> direction_data, std::span<const std::size_t> direction_shape,
-                                   std::span<const double> max_distances = {}) const;
-
  private:
   friend const detail::OccluderTraversal& detail::traversal_of(const Occluder& occluder);
 
-  std::vector<bool> cast(std::span<const Point3> origins, std::span<const Point3> directions, const double* max_t,
-                         std::size_t max_t_stride) const;
-
   std::int64_t max_leaf_;
   std::size_t triangle_count_;
-  std::vector<std::int64_t> order_;
-  std::vector<Point3> bounds_min_;
-  std::vector<Point3> bounds_max_;
-  std::vector<std::int64_t> left_;
-  std::vector<std::int64_t> right_;
-  std::vector<std::int64_t> start_;
-  std::vector<std::int64_t> count_;
 
   // The walk's own layout, shared by copies since nothing changes after building.
   std::shared_ptr<const detail::OccluderTraversal> traversal_;

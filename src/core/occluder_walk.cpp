@@ -347,7 +347,9 @@ QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, con
 // Spatial order for rays of one direction: a Morton code of each origin projected
 // on the plane across the direction, so rays along neighbouring lines, which meet
 // the same boxes, are walked one after another. Sorted a chunk at a time, so the
-// working memory stays flat.
+// working memory stays flat. Origins that already come in such an order (a
+// grid's samples, row by row) are walked as they come: sorting them again costs
+// more than it gains.
 // A sort key is the Morton code above the origin's position in its chunk.
 constexpr int CHUNK_BITS = 16;
 constexpr std::size_t CHUNK = std::size_t{1} << CHUNK_BITS;
@@ -358,6 +360,9 @@ constexpr int MORTON_BITS = 2 * CELL_BITS;
 static_assert(CELL_BITS <= 16, "spread_bits spreads at most 16 bits over 32");
 static_assert(MORTON_BITS % 8 == 0, "the radix sort takes the Morton code a byte at a time");
 static_assert(CHUNK_BITS + MORTON_BITS <= 64, "position and Morton code share one 64-bit key");
+// Origins whose mean step to the next is within this many sorted steps are
+// coherent as they come; scattered ones step a good share of their extent.
+constexpr double COHERENT_STEPS = 8.0;
 
 std::uint32_t spread_bits(std::uint32_t x) {
   x &= CELL_MASK;
@@ -368,7 +373,8 @@ std::uint32_t spread_bits(std::uint32_t x) {
   return x;
 }
 
-// Chunk positions in walking order: each entry is (Morton code << CHUNK_BITS) | position.
+// Chunk positions in walking order: each entry is (Morton code << CHUNK_BITS) |
+// position, or the position alone where the origins are walked as they come.
 void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<std::uint64_t>& keys,
                  std::vector<std::uint64_t>& scratch) {
   // Two directions across d: d crossed with the axis it leans on least, then d
@@ -385,17 +391,29 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
   keys.resize(n);
   scratch.resize(n);
   double lo[2] = {inf, inf}, hi[2] = {-inf, -inf};
-  for (const Point3& o : origins) {
+  double steps = 0.0, last[2] = {0.0, 0.0};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point3& o = origins[i];
     const double p[2] = {o[0] * u[0] + o[1] * u[1] + o[2] * u[2], o[0] * v[0] + o[1] * v[1] + o[2] * v[2]};
+    if (i > 0) steps += std::max(std::fabs(p[0] - last[0]), std::fabs(p[1] - last[1]));
     for (int k = 0; k < 2; ++k) {
       lo[k] = std::min(lo[k], p[k]);
       hi[k] = std::max(hi[k], p[k]);
+      last[k] = p[k];
     }
   }
   double scale[2];
   for (int k = 0; k < 2; ++k) {
     const double span = hi[k] - lo[k];
     scale[k] = span > 0.0 && std::isfinite(span) ? CELL_MASK / span : 0.0;
+  }
+  // The step between neighbours in a sorted order of n origins over this extent.
+  const double rays = static_cast<double>(n);
+  const double sorted_step = std::sqrt(
+      std::max((hi[0] - lo[0]) * (hi[1] - lo[1]) / rays, std::pow(std::max(hi[0] - lo[0], hi[1] - lo[1]) / rays, 2.0)));
+  if (steps <= COHERENT_STEPS * sorted_step * rays) {  // false for NaN, which then sorts to a corner
+    for (std::size_t i = 0; i < n; ++i) keys[i] = i;
+    return;
   }
   for (std::size_t i = 0; i < n; ++i) {
     const Point3& o = origins[i];

@@ -364,12 +364,10 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
       std::vector<bool> answer(points.size(), false);
       if (!darkening) return answer;
       const LatticeFrame& f = *frame;
-      const std::vector<Point3> directions(points.size(), sun);
-      answer = darkening->any_hit(points, directions);
-      if (already_dark) {
-        const std::vector<bool> dark = already_dark->any_hit(points, directions);
-        for (std::size_t q = 0; q < points.size(); ++q) answer[q] = answer[q] && !dark[q];
-      }
+      std::vector<std::uint8_t> darkened(points.size()), dark(points.size(), 0);
+      darkening->any_hit_towards(points, sun, std::numeric_limits<double>::infinity(), darkened);
+      if (already_dark) already_dark->any_hit_towards(points, sun, std::numeric_limits<double>::infinity(), dark);
+      for (std::size_t q = 0; q < points.size(); ++q) answer[q] = darkened[q] != 0 && dark[q] == 0;
       for (std::size_t q = 0; q < points.size(); ++q) {
         if (!answer[q]) continue;
         const double col = std::clamp(std::nearbyint((points[q][0] - f.x0) / f.step_x), 0.0,

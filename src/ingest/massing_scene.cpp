@@ -1,6 +1,7 @@
 #include "ingest/massing_scene.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "core/occluder.hpp"
@@ -121,8 +122,9 @@ core::SamplePoints open_ground_grid(const std::vector<const IfcElement*>& subjec
   if (grid.size() == 0 || occluders.triangle_count() == 0) return grid;
 
   const core::Occluder occluder(occluders);
-  const std::vector<core::Point3> up(grid.size(), core::Point3{0.0, 0.0, 1.0});
-  const auto covered = occluder.any_hit(grid.positions(), up, config.footprint_probe_height_m);
+  const core::Point3 up = {0.0, 0.0, 1.0}, down = {0.0, 0.0, -1.0};
+  std::vector<std::uint8_t> covered(grid.size()), on_underside(grid.size()), roofed(grid.size());
+  occluder.any_hit_towards(grid.positions(), up, config.footprint_probe_height_m, covered);
   // A block standing on the ground plane has its underside exactly where the samples
   // lie, where a ray starting on it cannot see it, and its roof may be far above the
   // probe. So a point just above the sample with a surface right below it and
@@ -130,9 +132,8 @@ core::SamplePoints open_ground_grid(const std::vector<const IfcElement*>& subjec
   // has nothing over it and keeps its samples.
   std::vector<core::Point3> lifted = grid.positions();
   for (auto& p : lifted) p[2] += FOOTPRINT_LIFT_M;
-  const std::vector<core::Point3> down(grid.size(), core::Point3{0.0, 0.0, -1.0});
-  const auto on_underside = occluder.any_hit(lifted, down, 2.0 * FOOTPRINT_LIFT_M);
-  const auto roofed = occluder.any_hit(lifted, up);
+  occluder.any_hit_towards(lifted, down, 2.0 * FOOTPRINT_LIFT_M, on_underside);
+  occluder.any_hit_towards(lifted, up, std::numeric_limits<double>::infinity(), roofed);
   std::vector<std::size_t> open;
   for (std::size_t i = 0; i < grid.size(); ++i)
     if (!covered[i] && !(on_underside[i] && roofed[i])) open.push_back(i);

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <span>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/occluder_layout.hpp"
 #include "core/primitives.hpp"
@@ -49,70 +53,81 @@ bool brute_force(const TriangleMesh& mesh, const Point3& o, const Point3& d, dou
   return false;
 }
 
-TEST(OccluderBuild, NodeCountsFollowTheMedianSplit) {
-  std::mt19937_64 rng(7);
-  const struct {
-    std::size_t triangles;
-    std::int64_t leaf;
-    std::size_t nodes;
-  } cases[] = {{0, 32, 0},     {1, 32, 1},  {32, 32, 1}, {33, 32, 3},
-               {1000, 32, 63}, {33, 1, 65}, {5, 1, 9},   {1000000, 32, 65535}};
-  for (const auto& c : cases) {
-    const Occluder occ(soup(c.triangles, rng, 10.0, 1.0), c.leaf);
-    EXPECT_EQ(occ.node_count(), c.nodes) << c.triangles << " triangles, leaf " << c.leaf;
-    EXPECT_EQ(occ.triangle_count(), c.triangles);
-  }
+// One answer per ray, through the occluder's flags.
+std::vector<bool> hits_of(const Occluder& occ, std::span<const Point3> origins, std::span<const Point3> directions,
+                          std::span<const double> limits = {}) {
+  std::vector<std::uint8_t> hits(origins.size(), 2);
+  occ.any_hit(origins, directions, limits, hits);
+  return {hits.begin(), hits.end()};
+}
+std::vector<bool> hits_towards(const Occluder& occ, std::span<const Point3> origins, const Point3& d,
+                               double max_t = inf) {
+  std::vector<std::uint8_t> hits(origins.size(), 2);
+  occ.any_hit_towards(origins, d, max_t, hits);
+  return {hits.begin(), hits.end()};
 }
 
-// Pre-order: a parent before its children, the left subtree before the right;
-// every leaf within the size limit; leaves tile the triangle order; boxes are the
-// corner extremes of their triangles.
-TEST(OccluderBuild, NodeArraysArePreOrderAndConsistent) {
+// The wide nodes below ref, in the order a pre-order numbering gives them.
+void wide_nodes_below(const detail::OccluderTraversal& tr, std::int32_t ref, std::vector<std::int32_t>& out) {
+  if (ref < 0) return;
+  out.push_back(ref);
+  const detail::WideNode& n = tr.nodes.at(static_cast<std::size_t>(ref));
+  for (int c = 0; c < n.child_count; ++c) wide_nodes_below(tr, n.child[c], out);
+}
+
+// The node count is the walk tree's, whose nodes are numbered in pre-order from
+// the root at 0: a parent before its children, each child's subtree before the
+// next child's. A child's box holds its own children's, and packets hold one to
+// four triangles.
+TEST(OccluderBuild, WalkTreeIsNumberedInPreOrderWithNestedBoxes) {
   std::mt19937_64 rng(11);
-  const TriangleMesh mesh = soup(1000, rng, 50.0, 2.0);
-  const Occluder occ(mesh);
-  const auto& left = occ.left();
-  const auto& right = occ.right();
-  const auto& start = occ.start();
-  const auto& count = occ.count();
-  const auto triangles = occ.triangles();
-  std::vector<int> covered(1000, 0);
-  for (std::size_t i = 0; i < occ.node_count(); ++i) {
-    if (left[i] < 0) {
-      EXPECT_EQ(right[i], -1);
-      ASSERT_GT(count[i], 0);
-      EXPECT_LE(count[i], 32);
-      for (std::int64_t p = start[i]; p < start[i] + count[i]; ++p) {
-        ++covered[p];
-        const Triangle& t = triangles[occ.triangle_order()[p]];
-        for (const Point3& corner : t) {
+  const struct {
+    std::size_t triangles;
+    std::size_t fewest_packets;
+  } cases[] = {{0, 0}, {1, 1}, {4, 1}, {5, 2}, {33, 9}, {1000, 250}, {20000, 5000}};
+  for (const auto& c : cases) {
+    const Occluder occ(soup(c.triangles, rng, 50.0, 2.0));
+    const detail::OccluderTraversal& tr = detail::traversal_of(occ);
+    EXPECT_EQ(occ.triangle_count(), c.triangles);
+    EXPECT_EQ(occ.node_count(), tr.nodes.size()) << c.triangles << " triangles";
+    EXPECT_GE(tr.packets.size(), c.fewest_packets) << c.triangles << " triangles";
+    if (c.triangles == 0) {
+      EXPECT_EQ(occ.node_count(), 0u);
+      continue;
+    }
+    if (c.triangles <= detail::WIDTH) {
+      EXPECT_EQ(occ.node_count(), 1u);
+    }
+    std::vector<std::int32_t> order;
+    wide_nodes_below(tr, 0, order);
+    ASSERT_EQ(order.size(), tr.nodes.size()) << c.triangles << " triangles: a node unreached or reached twice";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(order[i], static_cast<std::int32_t>(i)) << c.triangles << " triangles";
+    }
+    for (std::size_t p = 0; p < tr.packets.size(); ++p) {
+      const std::int64_t end = p + 1 < tr.packet_start.size() ? tr.packet_start[p + 1]
+                                                              : static_cast<std::int64_t>(c.triangles);
+      EXPECT_GE(end - tr.packet_start[p], 1);
+      EXPECT_LE(end - tr.packet_start[p], detail::WIDTH);
+    }
+    for (const detail::WideNode& n : tr.nodes) {
+      for (int i = 0; i < n.child_count; ++i) {
+        if (n.child[i] < 0) continue;
+        const detail::WideNode& below = tr.nodes[static_cast<std::size_t>(n.child[i])];
+        for (int j = 0; j < below.child_count; ++j) {
           for (int k = 0; k < 3; ++k) {
-            EXPECT_GE(corner[k], occ.bounds_min()[i][k]);
-            EXPECT_LE(corner[k], occ.bounds_max()[i][k]);
+            EXPECT_LE(n.lo[k][i], below.lo[k][j]) << c.triangles << " triangles";
+            EXPECT_GE(n.hi[k][i], below.hi[k][j]) << c.triangles << " triangles";
           }
         }
       }
-    } else {
-      EXPECT_EQ(left[i], static_cast<std::int64_t>(i) + 1);
-      EXPECT_GT(right[i], left[i]);
-      EXPECT_EQ(start[i], -1);
-      EXPECT_EQ(count[i], -1);
-      for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(occ.bounds_min()[i][k], std::min(occ.bounds_min()[left[i]][k], occ.bounds_min()[right[i]][k]));
-        EXPECT_EQ(occ.bounds_max()[i][k], std::max(occ.bounds_max()[left[i]][k], occ.bounds_max()[right[i]][k]));
-      }
     }
   }
-  for (int c : covered) EXPECT_EQ(c, 1);
-  // 33 triangles: leaves of 16 and 17.
-  const Occluder small(soup(33, rng, 10.0, 1.0));
-  EXPECT_THAT(small.count(), ElementsAre(-1, 16, 17));
-  EXPECT_THAT(small.left(), ElementsAre(1, -1, -1));
-  EXPECT_THAT(small.right(), ElementsAre(2, -1, -1));
 }
 
 TEST(OccluderBuild, SplitsOnTheWidestCentroidSpread) {
-  // 64 small triangles on a line along y: the root's halves separate in y.
+  // 64 small triangles on a line along y: the root's children part along y, the
+  // boxes of each apart from the next's.
   std::vector<Point3> v;
   std::vector<Face> f;
   for (int i = 0; i < 64; ++i) {
@@ -123,8 +138,12 @@ TEST(OccluderBuild, SplitsOnTheWidestCentroidSpread) {
     f.push_back({3 * i, 3 * i + 1, 3 * i + 2});
   }
   const Occluder occ(TriangleMesh(v, f));
-  ASSERT_EQ(occ.node_count(), 3u);
-  EXPECT_LT(occ.bounds_max()[1][1], occ.bounds_min()[2][1]);
+  const detail::WideNode& root = detail::traversal_of(occ).nodes.at(0);
+  ASSERT_EQ(root.child_count, detail::NODE_WIDTH);
+  std::vector<std::pair<float, float>> spans;
+  for (int c = 0; c < root.child_count; ++c) spans.emplace_back(root.lo[1][c], root.hi[1][c]);
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t c = 1; c < spans.size(); ++c) EXPECT_LT(spans[c - 1].second, spans[c].first) << "child " << c;
 }
 
 int wide_depth(const detail::OccluderTraversal& tr, std::int32_t node) {
@@ -203,34 +222,31 @@ TEST(OccluderCast, BatchesAndLimits) {
   const Occluder panel(square_panel(0, 0, 1, 1, 2.0));
   const std::vector<Point3> origins = {{0.5, 0.5, 0.0}, {0.5, 0.5, 1.0}, {3.0, 0.5, 0.0}};
   const std::vector<Point3> directions(3, Point3{0, 0, 1});
-  EXPECT_THAT(panel.any_hit(origins, directions), ElementsAre(true, true, false));
-  EXPECT_THAT(panel.any_hit(origins, directions, 1.5), ElementsAre(false, true, false));
+  EXPECT_THAT(hits_of(panel, origins, directions), ElementsAre(true, true, false));
+  const double one_limit = 1.5;
+  EXPECT_THAT(hits_of(panel, origins, directions, std::span(&one_limit, 1)), ElementsAre(false, true, false));
   const std::vector<double> limits = {2.5, 0.5, 9.0};
-  EXPECT_THAT(panel.any_hit(origins, directions, limits), ElementsAre(true, false, false));
-  EXPECT_TRUE(panel.any_hit(std::vector<Point3>{}, std::vector<Point3>{}).empty());
+  EXPECT_THAT(hits_of(panel, origins, directions, limits), ElementsAre(true, false, false));
+  EXPECT_TRUE(hits_of(panel, std::vector<Point3>{}, std::vector<Point3>{}).empty());
   const Occluder nothing(TriangleMesh{});
   EXPECT_EQ(nothing.node_count(), 0u);
-  EXPECT_THAT(nothing.any_hit(origins, directions), ElementsAre(false, false, false));
+  EXPECT_THAT(hits_of(nothing, origins, directions), ElementsAre(false, false, false));
 }
 
 TEST(OccluderCast, RefusesMismatchedShapes) {
   const Occluder panel(square_panel(0, 0, 1, 1, 2.0));
   const std::vector<Point3> two(2, Point3{0, 0, 1});
   const std::vector<Point3> three(3, Point3{0, 0, 1});
-  EXPECT_THAT([&] { panel.any_hit(two, three); },
+  std::vector<std::uint8_t> hits(3);
+  EXPECT_THAT([&] { panel.any_hit(two, three, {}, std::span(hits).first(2)); },
               ThrowsMessage<std::invalid_argument>("origins (2, 3) and directions (3, 3) must match"));
-  EXPECT_THAT([&] { panel.any_hit(two, two, std::vector<double>{1.0}); },
-              ThrowsMessage<std::invalid_argument>("max_distance has 1 values for 2 rays"));
-  const std::vector<double> flat(8, 0.0);
-  const std::vector<std::size_t> four_by_two = {4, 2};
-  const std::vector<std::size_t> two_by_four = {2, 4};
-  EXPECT_THAT([&] { panel.any_hit_arrays(flat, four_by_two, flat, four_by_two); },
-              ThrowsMessage<std::invalid_argument>("origins must have shape (n, 3), got (4, 2)"));
-  EXPECT_THAT([&] { panel.any_hit_arrays(flat, four_by_two, flat, two_by_four); },
-              ThrowsMessage<std::invalid_argument>("origins (4, 2) and directions (2, 4) must match"));
-  const std::vector<double> ray = {0.5, 0.5, 0.0, 0.0, 0.0, 1.0};
-  const std::vector<std::size_t> one = {1, 3};
-  EXPECT_THAT(panel.any_hit_arrays(std::span(ray).first(3), one, std::span(ray).last(3), one), ElementsAre(true));
+  EXPECT_THAT(
+      [&] {
+        panel.any_hit(three, three, std::vector<double>{1.0, 2.0}, hits);
+      },
+      ThrowsMessage<std::invalid_argument>("max_distance has 2 values for 3 rays"));
+  EXPECT_THAT([&] { panel.any_hit(three, three, {}, std::span(hits).first(2)); },
+              ThrowsMessage<std::invalid_argument>("2 hit flags for 3 rays"));
 }
 
 // The walk is built once per instruction set; each variant, and the occluder's
@@ -248,13 +264,13 @@ class Caster {
   }
   std::vector<bool> any_hit(std::span<const Point3> origins, std::span<const Point3> directions,
                             std::span<const double> limits) const {
-    if (!kernels_) return occ_.any_hit(origins, directions, limits);
+    if (!kernels_) return hits_of(occ_, origins, directions, limits);
     std::vector<std::uint8_t> hits(origins.size());
     kernels_->rays(detail::traversal_of(occ_), origins, directions, limits.data(), 1, hits.data());
     return {hits.begin(), hits.end()};
   }
   std::vector<bool> any_hit_towards(std::span<const Point3> origins, const Point3& d, double max_t) const {
-    if (!kernels_) return occ_.any_hit_towards(origins, d, max_t);
+    if (!kernels_) return hits_towards(occ_, origins, d, max_t);
     std::vector<std::uint8_t> hits(origins.size());
     kernels_->parallel_rays(detail::traversal_of(occ_), origins, d, max_t, hits.data());
     return {hits.begin(), hits.end()};
@@ -391,6 +407,14 @@ TEST_P(OccluderWalk, TowardsOneDirectionEqualsBruteForce) {
           EXPECT_GT(hits, 200) << "d " << d[0] << "," << d[1] << "," << d[2];
         }
       }
+      // The grid alone comes in spatial order already, and is walked as it comes.
+      std::vector<Point3> grid;
+      std::vector<bool> expected;
+      for (std::size_t i = 1; i < 1200; i += 4) {
+        grid.push_back(origins[i]);
+        expected.push_back(brute_force(tris, origins[i], d, inf));
+      }
+      EXPECT_EQ(occ.any_hit_towards(grid, d, inf), expected) << "the grid, d " << d[0] << "," << d[1] << "," << d[2];
     }
   }
 }
@@ -526,12 +550,12 @@ TEST(OccluderCast, TowardsOneDirectionAcrossChunksAndEmpty) {
   const Point3 d = {0.1, 0.05, 1.0};
   std::vector<bool> expected;
   for (const Point3& o : origins) expected.push_back(brute_force(tris, o, d, inf));
-  EXPECT_EQ(occ.any_hit_towards(origins, d), expected);
+  EXPECT_EQ(hits_towards(occ, origins, d), expected);
   EXPECT_GT(std::count(expected.begin(), expected.end(), true), 1000);
 
-  EXPECT_TRUE(occ.any_hit_towards({}, d).empty());
+  EXPECT_TRUE(hits_towards(occ, {}, d).empty());
   const Occluder nothing(TriangleMesh({}, {}));
-  EXPECT_THAT(nothing.any_hit_towards(std::span(origins).first(3), d), ElementsAre(false, false, false));
+  EXPECT_THAT(hits_towards(nothing, std::span(origins).first(3), d), ElementsAre(false, false, false));
   std::vector<std::uint8_t> two(2);
   EXPECT_THAT([&] { occ.any_hit_towards(std::span(origins).first(3), d, inf, two); },
               ThrowsMessage<std::invalid_argument>("2 hit flags for 3 rays"));

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <set>
 
 #include "core/occluder.hpp"
@@ -45,9 +47,14 @@ TEST(AssessmentSceneOnSample, FindsTheLivingRoomWindowsThroughSpaceBoundaries) {
   std::vector<core::Point3> back(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i)
     for (int axis = 0; axis < 3; ++axis) back[i][axis] = -samples.normals()[i][axis];
-  const auto behind = solids.any_hit(samples.positions(), back, samples.surface_offset_m());
-  const auto in_front = solids.any_hit(samples.positions(), samples.normals(), 0.6);
-  const auto back_far = solids.any_hit(samples.positions(), back, 0.6);
+  const auto cast = [&](const std::vector<core::Point3>& directions, double max_distance) {
+    std::vector<std::uint8_t> hits(samples.size());
+    solids.any_hit(samples.positions(), directions, std::span(&max_distance, 1), hits);
+    return hits;
+  };
+  const auto behind = cast(back, samples.surface_offset_m());
+  const auto in_front = cast(samples.normals(), 0.6);
+  const auto back_far = cast(back, 0.6);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     EXPECT_FALSE(behind[i]) << "a wall lies between sample " << i << " and its glass";
     EXPECT_FALSE(in_front[i] && back_far[i]) << "sample " << i << " starts inside a solid";

@@ -1,6 +1,8 @@
 #include "studies/commands/series_step.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -76,9 +78,10 @@ archicad::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::s
   return [&floor, chosen](std::span<const core::Point3> points, std::size_t column) {
     const core::Point3& sun = floor.sun_vectors[chosen[column]];
     if (sun[2] <= 0.0) return std::vector<bool>(points.size(), false);
-    const std::vector<core::Point3> directions(points.size(), sun);
-    std::vector<bool> lit = floor.occluder.any_hit(points, directions);
-    for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = !lit[i];
+    std::vector<std::uint8_t> blocked(points.size());
+    floor.occluder.any_hit_towards(points, sun, std::numeric_limits<double>::infinity(), blocked);
+    std::vector<bool> lit(points.size());
+    for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = blocked[i] == 0;
     return lit;
   };
 }
