@@ -412,7 +412,7 @@ std::vector<std::string> legend_faults(const Json& project) {
     const std::string type = e.value("type", "");
     if (type != "Hatch" && type != "Text") continue;
     const auto s = shown(
-        e, [](Point p) { return p; }, at_own_scale, 0.0);
+        project, e, [](Point p) { return p; }, at_own_scale, 0.0);
     if (!s) continue;
     const Json r = e.value("request", Json::object());
     const auto layer = names.find(e.value("layer", 0LL));
