@@ -239,10 +239,9 @@ struct RunSettings {
   int year = 0;
   std::string timezone, area_key, results_layer, layout_name;
   bool write = false, draw = false, sheet = false;
-  std::optional<std::string> master;
-  std::optional<std::string> series;
-  std::vector<std::string> plan_instants;
-  std::optional<double> plan_ground, plan_hours;
+  std::optional<std::string> master = std::nullopt, series = std::nullopt;
+  std::vector<std::string> plan_instants = {};
+  std::optional<double> plan_ground = std::nullopt, plan_hours = std::nullopt;
   bool plan_bands = false;
   bool floor_plans() const { return !plan_instants.empty() || plan_bands || plan_hours.has_value(); }
   std::string base_combination;
@@ -291,25 +290,22 @@ RunSettings settle_run(const ParsedCommand& parsed) {
   check_outputs(inputs, outputs);
   std::string base = parsed.text("--plan-combination").value_or("");
   if (base.empty()) base = parsed.text("--layer-combination").value_or("");
-  return {.ifc_out = ifc_out,
-          .csv_path = csv_path,
-          .json_path = json_path,
-          .rules = std::move(rules),
-          .year = year,
-          .timezone = *parsed.text("--timezone"),
-          .area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY)),
-          .results_layer = drawing_layer(parsed, archicad::default_layer_name()),
-          .layout_name = band_layout_name(parsed),
-          .write = parsed.flag("--write"),
-          .draw = parsed.flag("--draw"),
-          .sheet = parsed.flag("--sheet"),
-          .master = parsed.text("--master-layout"),
-          .series = parsed.text("--series-worksheet"),
-          .plan_instants = parsed.list("--plan-instant"),
-          .plan_ground = parsed.real("--plan-ground"),
-          .plan_hours = parsed.real("--plan-hours"),
-          .plan_bands = parsed.flag("--plan-bands"),
-          .base_combination = base};
+  RunSettings run{.ifc_out = ifc_out,
+                  .csv_path = csv_path,
+                  .json_path = json_path,
+                  .rules = std::move(rules),
+                  .year = year,
+                  .timezone = *parsed.text("--timezone"),
+                  .area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY)),
+                  .results_layer = drawing_layer(parsed, archicad::default_layer_name()),
+                  .layout_name = band_layout_name(parsed),
+                  .base_combination = base};
+  // What the run draws and writes.
+  run.write = parsed.flag("--write"), run.draw = parsed.flag("--draw"), run.sheet = parsed.flag("--sheet");
+  run.master = parsed.text("--master-layout"), run.series = parsed.text("--series-worksheet");
+  run.plan_instants = parsed.list("--plan-instant"), run.plan_bands = parsed.flag("--plan-bands");
+  run.plan_ground = parsed.real("--plan-ground"), run.plan_hours = parsed.real("--plan-hours");
+  return run;
 }
 
 // Steps 4-5: the storey band and the scene setting; the floor patch on at its
