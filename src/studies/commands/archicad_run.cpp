@@ -1,5 +1,6 @@
 // The archicad-run command: its signature and its body.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -230,8 +231,25 @@ std::string band_to_pen(const std::vector<archicad::BandStyle>& bands) {
   return "  band to pen: " + core::join(pairs, ", ");
 }
 
-void body(const ParsedCommand& parsed) {
-  Printer& out = printer();
+// What the run settled before Archicad is asked anything: its files, its rules
+// and day, and the names its drawings carry.
+struct RunSettings {
+  Path ifc_out, csv_path, json_path;
+  ChosenRules rules;
+  int year = 0;
+  std::string timezone, area_key, results_layer, layout_name;
+  bool write = false, draw = false, sheet = false;
+  std::optional<std::string> master = std::nullopt, series = std::nullopt;
+  std::vector<std::string> plan_instants = {};
+  std::optional<double> plan_ground = std::nullopt, plan_hours = std::nullopt;
+  bool plan_bands = false;
+  bool floor_plans() const { return !plan_instants.empty() || plan_bands || plan_hours.has_value(); }
+  std::string base_combination;
+};
+
+// Steps 1-2: the options checked, the outputs checked before anything is read,
+// the banner, then the run-wide names, all carrying the day.
+RunSettings settle_run(const ParsedCommand& parsed) {
   try {
     archicad::parse_sheet_mode(parsed.text("--sheets"));
   } catch (const std::invalid_argument& refusal) {
@@ -252,15 +270,14 @@ void body(const ParsedCommand& parsed) {
     // Known before Archicad is asked anything: the export is minutes of work.
     core::resolve_timezone(*parsed.text("--timezone"));
   } catch (const core::UnknownTimezoneError& error) {
-    out.error(error.what());
+    printer().error(error.what());
     throw ExitRequest{EXIT_BAD_INPUT};
   }
 
-  // 1-2: the banner, then the run-wide names, all carrying the day.
   apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
   check_series_worksheet(parsed);
   banner();
-  const ChosenRules rules = ruleset_for(ruleset_name, date);
+  ChosenRules rules = ruleset_for(ruleset_name, date);
   set_day_and_print_notices(rules);
   const bool areas_written = csv_path && (parsed.flag("--plan-bands") || parsed.real("--plan-hours"));
   std::vector<NamedPath> outputs = exported;
@@ -271,16 +288,30 @@ void body(const ParsedCommand& parsed) {
                                      areas_written ? std::optional{day_tagged(areas_table(*csv_path))} : std::nullopt},
                                 });
   check_outputs(inputs, outputs);
-  const std::string results_layer = drawing_layer(parsed, archicad::default_layer_name());
-  const std::string layout_name = band_layout_name(parsed);
-  const std::string timezone = *parsed.text("--timezone");
-  const std::string area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY));
-  const bool write = parsed.flag("--write"), draw = parsed.flag("--draw"), sheet = parsed.flag("--sheet");
-  const std::optional<std::string> master = parsed.text("--master-layout");
+  std::string base = parsed.text("--plan-combination").value_or("");
+  if (base.empty()) base = parsed.text("--layer-combination").value_or("");
+  RunSettings run{.ifc_out = ifc_out,
+                  .csv_path = csv_path,
+                  .json_path = json_path,
+                  .rules = std::move(rules),
+                  .year = year,
+                  .timezone = *parsed.text("--timezone"),
+                  .area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY)),
+                  .results_layer = drawing_layer(parsed, archicad::default_layer_name()),
+                  .layout_name = band_layout_name(parsed),
+                  .base_combination = base};
+  // What the run draws and writes.
+  run.write = parsed.flag("--write"), run.draw = parsed.flag("--draw"), run.sheet = parsed.flag("--sheet");
+  run.master = parsed.text("--master-layout"), run.series = parsed.text("--series-worksheet");
+  run.plan_instants = parsed.list("--plan-instant"), run.plan_bands = parsed.flag("--plan-bands");
+  run.plan_ground = parsed.real("--plan-ground"), run.plan_hours = parsed.real("--plan-hours");
+  return run;
+}
 
-  // 3-5: the connection, the storey band and the scene setting.
-  archicad::ArchicadConnection connection = connect(parsed);
-  out.line(or_exit([&] { return archicad::describe_connection(connection); }));
+// Steps 4-5: the storey band and the scene setting; the floor patch on at its
+// default spacing where a plan drawing needs it.
+SceneOptions scene_setting(const ParsedCommand& parsed, const RunSettings& run) {
+  Printer& out = printer();
   const int port = static_cast<int>(*parsed.whole("--port"));
   const double timeout = *parsed.real("--timeout");
   const auto [ceiling, floor] = storey_band(port, timeout, parsed.text("--exclude-above-storey"),
@@ -290,211 +321,249 @@ void body(const ParsedCommand& parsed) {
   scene.apartment_storeys = parsed.list("--apartment-storey");
   scene.exclude_above = ceiling;
   scene.exclude_below = floor;
-  const std::optional<std::string> series = parsed.text("--series-worksheet");
   scene.patch_grid = parsed.real("--patch-grid");
-  const std::vector<std::string> plan_instants = parsed.list("--plan-instant");
-  const std::optional<double> plan_ground = parsed.real("--plan-ground"), plan_hours = parsed.real("--plan-hours");
-  const bool plan_bands = parsed.flag("--plan-bands");
-  const bool floor_plans = !plan_instants.empty() || plan_bands || plan_hours.has_value();
-  if (!scene.patch_grid && (series || floor_plans)) scene.patch_grid = DEFAULT_PATCH_GRID_M;
-  const ingest::SceneConfig config = scene_config(scene);
+  if (!scene.patch_grid && (run.series || run.floor_plans())) scene.patch_grid = DEFAULT_PATCH_GRID_M;
+  return scene;
+}
 
-  // 6-7: the export under the study's layer state, then the assessment.
-  const ScratchFolder scratch;
+// Steps 6-9: the export under the study's layer state, the assessment, the
+// cross-check and the report.
+PipelineResult assess_export(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                             const RunSettings& run, const ingest::SceneConfig& config, const ScratchFolder& scratch) {
   std::optional<archicad::GeoLocation> location;
   const std::filesystem::path written = export_project(connection, parsed,
-                                                       ifc_out.value_or(scratch.path() / SCRATCH_EXPORT), location);
+                                                       run.ifc_out.value_or(scratch.path() / SCRATCH_EXPORT), location);
   check_stop();
   std::optional<PipelineResult> result;
   reporting_input_errors([&] {
-    result.emplace(run_assessment(written, AssessmentRequest{.timezone = timezone,
-                                                             .ruleset = rules.ruleset,
-                                                             .area_key = area_key,
-                                                             .year = year,
+    result.emplace(run_assessment(written, AssessmentRequest{.timezone = run.timezone,
+                                                             .ruleset = run.rules.ruleset,
+                                                             .area_key = run.area_key,
+                                                             .year = run.year,
                                                              .scene_config = config,
                                                              .check_stop = check_stop}));
   });
-
-  // 8-9: the cross-check and the report.
   cross_check(*location, *result, parsed.flag("--allow-georeference-mismatch"));
+  printer().line("");
+  report_assessment(*result, run.timezone, run.area_key, run.csv_path, run.json_path);
+  return std::move(*result);
+}
+
+// The Zones' properties. A refusal ends the run with code 2 unless the drawing,
+// which needs no properties, follows.
+StepReport write_properties(archicad::ArchicadConnection& connection, const RunSettings& run,
+                            const rules::BuildingAssessment& assessment,
+                            const std::optional<archicad::ApartmentMatch>& match) {
+  Printer& out = printer();
   out.line("");
-  report_assessment(*result, timezone, area_key, csv_path, json_path);
-  const rules::BuildingAssessment& assessment = result->assessment;
+  std::optional<archicad::WriteReport> report;
+  try {
+    report.emplace(archicad::write_assessment(connection, assessment, match));
+  } catch (const archicad::ArchicadError& error) {
+    out.error(error.what());
+    if (!run.draw) throw ExitRequest{EXIT_BAD_INPUT};
+    out.warning("  Continuing to the drawing, which needs no properties.");
+    return StepReport(false);
+  }
+  report_write(connection, *report, out);
+  if (report->complete()) return StepReport(true);
+  out.line("  The project now holds a partial set of results. Schedules built on them will be missing rows.",
+           {.colour = Colour::red});
+  return StepReport(false);
+}
+
+// The previous run's views and this day's layouts removed; the new view folder.
+std::string clear_previous_sheets(archicad::ArchicadConnection& connection, const RunSettings& run) {
+  Printer& out = printer();
+  const auto [gone, left] = or_exit([&] {
+    return archicad::remove_previous_where(connection,
+                                           [&](const std::string& map, const archicad::NavigatorItem& item) {
+                                             return map == "LayoutBook" ? is_run_layout(item.name(), run.layout_name)
+                                                                        : is_run_view(item.name(), item.folder());
+                                           });
+  });
+  // Filed by day, as the layouts are: "14 | Solar Analysis 21 Dec fix 01".
+  const std::string folder = or_exit([&] { return archicad::next_view_folder(connection, archicad::group()); });
+  out.line("");
+  out.line("  views go in " + core::quoted(folder));
+  if (gone > 0) out.line("  removed " + std::to_string(gone) + " views and layouts from the previous run");
+  if (left > 0) {
+    out.warning("  " + std::to_string(left) +
+                " could not be removed and are still there. A View a placed Drawing points at cannot be deleted, and "
+                "Archicad reports success either way.");
+  }
+  return folder;
+}
+
+// The band diagram, then its layout.
+StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                             const RunSettings& run, const PipelineResult& result,
+                             const archicad::ApartmentMatch& match, const std::optional<std::string>& view_folder) {
+  Printer& out = printer();
+  out.line("");
+  const rules::BuildingAssessment& assessment = result.assessment;
+  std::vector<archicad::ArchicadZone> zones;
+  archicad::DiagramRequest request;
+  archicad::PlanExtent legend;
+  const archicad::DrawReport drawn = or_exit([&] {
+    request.bands = resolve_bands(connection, parsed.list("--pen"), out);
+    request.layer = run.results_layer;
+    request.title = "Solar access " + assessment.ruleset_identifier();
+    request.legend = &legend;
+    request.balconies = open_space_elements(connection, result.scene);
+    zones = archicad::zones(connection);
+    // The open ground is drawn after the diagram, around the assessed Zones.
+    if (run.plan_ground)
+      if (const auto field = archicad::assessed_extent(zones, match, GROUND_MARGIN_M))
+        request.keep_clear.push_back({field->x_min, field->y_min, field->x_max, field->y_max});
+    return archicad::draw_assessment(connection, assessment, zones, match.by_apartment(), request);
+  });
+  out.line(drawn.describe(), {.colour = drawn.complete() ? Colour::green : Colour::red, .bold = true});
+  out.line(band_to_pen(request.bands));
+  out.warning(
+      "  Check the colours against the project's pen table. A wrong pen index draws a plausible diagram in "
+      "the wrong colours.");
+  if (run.sheet) {
+    report_layout(
+        connection, drawn.storeys(), run.layout_name, run.master,
+        archicad::taking_in(archicad::assessed_extent(zones, match, STUDY_EXTENT_MARGIN_M), legend,
+                            archicad::DEFAULT_LAYOUT_SCALE),
+        view_folder,
+        pin_results_combination(connection, run.results_layer, parsed.list("--hide-layer"), run.base_combination, out),
+        out);
+  }
+  return StepReport(drawn.complete());
+}
+
+// The storeys of the matched apartments' Zones, ascending, and the extent they span.
+std::pair<std::vector<int>, std::optional<archicad::Zoom>> matched_storeys(archicad::ArchicadConnection& connection,
+                                                                           const archicad::ApartmentMatch& match) {
+  return or_exit([&] {
+    const std::vector<archicad::ArchicadZone> zones = archicad::zones(connection);
+    std::set<int> indices;
+    std::map<std::string, const archicad::ArchicadZone*> by_guid;
+    for (const auto& zone : zones) by_guid.emplace(zone.guid(), &zone);
+    for (const auto& [apartment, guid] : match.by_apartment())
+      if (const auto z = by_guid.find(guid); z != by_guid.end() && z->second->storey_index())
+        indices.insert(static_cast<int>(*z->second->storey_index()));
+    return std::pair{std::vector<int>(indices.begin(), indices.end()),
+                     archicad::assessed_extent(zones, match, STUDY_EXTENT_MARGIN_M)};
+  });
+}
+
+// The floor drawings: the sun patch at each instant, the open ground at a
+// height, the floor banded by area and the threshold split, each followed by
+// its sheets; then the later studies' layers kept off the sheets made earlier.
+StepReport draw_floor_plans(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                            const RunSettings& run, const PipelineResult& result, const FloorRun& floor_run,
+                            double patch_grid) {
+  Printer& out = printer();
+  bool complete = true;
+  std::vector<InstantSheets> laid;
+  auto lay = [&](const FloorDrawing& drawn) {
+    say(drawn.report, out);
+    if (drawn.sheets) {
+      const SheetsReport sheets = sheet_per_instant(connection, *drawn.sheets);
+      say(sheets, out);
+      if (!sheets.complete()) complete = false;
+      laid.push_back(*drawn.sheets);
+    }
+    if (!drawn.report.complete()) complete = false;
+  };
+  if (!run.plan_instants.empty()) {
+    out.line("");
+    lay(report_penetration(connection, result, run.plan_instants, floor_run));
+  }
+  if (run.plan_ground) {
+    out.line("");
+    const StepReport ground = report_ground(connection, result, *run.plan_ground, floor_run, patch_grid,
+                                            GROUND_MARGIN_M, out);
+    say(ground, out);
+    if (!ground.complete()) complete = false;
+  }
+  if (run.plan_bands || run.plan_hours) {
+    out.line("");
+    const auto [storeys, zoom] = matched_storeys(connection, floor_run.match);
+    lay(report_area_bands(connection, result, floor_run, run.plan_bands, run.plan_hours, run.csv_path, storeys, zoom,
+                          out));
+  }
+  for (const InstantSheets& sheets : laid) hide_later_layers(connection, sheets, out);
+  if (run.draw && run.sheet)
+    pin_results_combination(connection, run.results_layer, parsed.list("--hide-layer"), run.base_combination, out);
+  return StepReport(complete);
+}
+
+// The day as small plans in the worksheet made for it.
+StepReport draw_series(archicad::ArchicadConnection& connection, const ParsedCommand& parsed, const RunSettings& run,
+                       const PipelineResult& result) {
+  Printer& out = printer();
+  out.line("");
+  const StepReport drawn = or_exit([&] {
+    return report_series(connection, result, *run.series, *parsed.whole("--series-every"), run.results_layer, out);
+  });
+  say(drawn, out);
+  return drawn;
+}
+
+// The statistics sheet; a refusal is a warning and leaves the run partial.
+StepReport draw_statistics(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                           const RunSettings& run, const PipelineResult& result) {
+  Printer& out = printer();
+  out.line("");
+  try {
+    report_statistics(connection, result.assessment, result.assessment_date, run.master,
+                      archicad::named("Orvant Summary"), parsed.text("--adg-subset"), out);
+  } catch (const archicad::ArchicadError& error) {
+    out.line("  statistics sheet: " + std::string(error.what()), WARNING_ON_STDERR);
+    return StepReport(false);
+  }
+  return StepReport(true);
+}
+
+void body(const ParsedCommand& parsed) {
+  const RunSettings run = settle_run(parsed);
+  // Step 3: the connection.
+  archicad::ArchicadConnection connection = connect(parsed);
+  printer().line(or_exit([&] { return archicad::describe_connection(connection); }));
+  const SceneOptions scene = scene_setting(parsed, run);
+  const ingest::SceneConfig config = scene_config(scene);
+  const ScratchFolder scratch;
+  const PipelineResult result = assess_export(connection, parsed, run, config, scratch);
 
   // One match, shared by everything that writes or draws.
   std::optional<archicad::ApartmentMatch> match;
-  if (write || draw || floor_plans || plan_ground)
-    match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
+  if (run.write || run.draw || run.floor_plans() || run.plan_ground)
+    match.emplace(or_exit([&] { return archicad::match_apartments(connection, result.assessment); }));
 
-  bool partial = false;
-  // The Zones' properties.
-  if (write) {
-    out.line("");
-    std::optional<archicad::WriteReport> report;
-    try {
-      report.emplace(archicad::write_assessment(connection, assessment, match));
-    } catch (const archicad::ArchicadError& error) {
-      out.error(error.what());
-      if (!draw) throw ExitRequest{EXIT_BAD_INPUT};
-      out.warning("  Continuing to the drawing, which needs no properties.");
-      partial = true;
-    }
-    if (report) {
-      report_write(connection, *report, out);
-      if (!report->complete()) {
-        partial = true;
-        out.line("  The project now holds a partial set of results. Schedules built on them will be missing rows.",
-                 {.colour = Colour::red});
-      }
-    }
-  }
-
-  // The previous run's views and this day's layouts go; a new view folder.
+  std::vector<StepReport> reports;
+  if (run.write) reports.push_back(write_properties(connection, run, result.assessment, match));
   std::optional<std::string> view_folder;
-  if (sheet) {
-    const auto [gone, left] = or_exit([&] {
-      return archicad::remove_previous_where(connection, [&](const std::string& map,
-                                                             const archicad::NavigatorItem& item) {
-        return map == "LayoutBook" ? is_run_layout(item.name(), layout_name) : is_run_view(item.name(), item.folder());
-      });
-    });
-    // Filed by day, as the layouts are: "14 | Solar Analysis 21 Dec fix 01".
-    view_folder = or_exit([&] { return archicad::next_view_folder(connection, archicad::group()); });
-    out.line("");
-    out.line("  views go in " + core::quoted(*view_folder));
-    if (gone > 0) out.line("  removed " + std::to_string(gone) + " views and layouts from the previous run");
-    if (left > 0) {
-      out.warning("  " + std::to_string(left) +
-                  " could not be removed and are still there. A View a placed Drawing points at cannot be deleted, and "
-                  "Archicad reports success either way.");
-    }
-  }
-
-  std::string base = parsed.text("--plan-combination").value_or("");
-  if (base.empty()) base = parsed.text("--layer-combination").value_or("");
-
-  // The band diagram, then its layout.
-  if (draw) {
-    out.line("");
-    const auto pens = parsed.list("--pen");
-    std::vector<archicad::ArchicadZone> zones;
-    archicad::DiagramRequest request;
-    archicad::PlanExtent legend;
-    const archicad::DrawReport drawn = or_exit([&] {
-      request.bands = resolve_bands(connection, pens, out);
-      request.layer = results_layer;
-      request.title = "Solar access " + assessment.ruleset_identifier();
-      request.legend = &legend;
-      request.balconies = open_space_elements(connection, result->scene);
-      zones = archicad::zones(connection);
-      // The open ground is drawn after the diagram, around the assessed Zones.
-      if (plan_ground)
-        if (const auto field = archicad::assessed_extent(zones, *match, GROUND_MARGIN_M))
-          request.keep_clear.push_back({field->x_min, field->y_min, field->x_max, field->y_max});
-      return archicad::draw_assessment(connection, assessment, zones, match->by_apartment(), request);
-    });
-    if (!drawn.complete()) partial = true;
-    out.line(drawn.describe(), {.colour = drawn.complete() ? Colour::green : Colour::red, .bold = true});
-    out.line(band_to_pen(request.bands));
-    out.warning(
-        "  Check the colours against the project's pen table. A wrong pen index draws a plausible diagram in "
-        "the wrong colours.");
-    if (sheet) {
-      report_layout(connection, drawn.storeys(), layout_name, master,
-                    archicad::taking_in(archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M), legend,
-                                        archicad::DEFAULT_LAYOUT_SCALE),
-                    view_folder,
-                    pin_results_combination(connection, results_layer, parsed.list("--hide-layer"), base, out), out);
-    }
-  }
+  if (run.sheet) view_folder = clear_previous_sheets(connection, run);
+  if (run.draw) reports.push_back(draw_band_diagram(connection, parsed, run, result, *match, view_folder));
 
   // The paper sink, when the floor diagrams go over the plans on the layouts.
   std::optional<archicad::PaperSink> paper;
-  if (sheet && parsed.flag("--on-sheet")) paper.emplace();
+  if (run.sheet && parsed.flag("--on-sheet")) paper.emplace();
   const FloorRun floor_run{.match = *(match ? &*match : &NO_MATCH),
-                           .layer_prefix = results_layer,
-                           .sheets = sheet,
-                           .master_layout = master,
+                           .layer_prefix = run.results_layer,
+                           .sheets = run.sheet,
+                           .master_layout = run.master,
                            .folder = view_folder.value_or(""),
                            .also_hide = parsed.list("--hide-layer"),
                            .instant_subset = parsed.text("--layout-subset").value_or(""),
                            .analysis_subset = parsed.text("--adg-subset").value_or(""),
                            .sheets_mode = archicad::parse_sheet_mode(parsed.text("--sheets")),
                            .paper = paper ? &*paper : nullptr,
-                           .base_combination = base};
-
-  // A floor drawing's last word, then its sheets.
-  std::vector<InstantSheets> laid;
-  auto lay = [&](const FloorDrawing& drawn) {
-    say(drawn.report, out);
-    if (drawn.sheets) {
-      if (sheet_per_instant(connection, *drawn.sheets, out)) partial = true;
-      laid.push_back(*drawn.sheets);
-    }
-    if (!drawn.report.complete()) partial = true;
-  };
-
-  // The sun patch at each instant asked for.
-  if (!plan_instants.empty()) {
-    out.line("");
-    lay(report_penetration(connection, *result, plan_instants, floor_run));
-  }
-
-  // The open ground at a height.
-  if (plan_ground) {
-    out.line("");
-    const StepReport ground = report_ground(connection, *result, *plan_ground, floor_run,
-                                            scene.patch_grid.value_or(DEFAULT_PATCH_GRID_M), GROUND_MARGIN_M, out);
-    say(ground, out);
-    if (!ground.complete()) partial = true;
-  }
-
-  // The floor banded by area, and the threshold split.
-  if (plan_bands || plan_hours) {
-    out.line("");
-    const auto [storeys, zoom] = or_exit([&] {
-      const std::vector<archicad::ArchicadZone> zones = archicad::zones(connection);
-      std::set<int> indices;
-      std::map<std::string, const archicad::ArchicadZone*> by_guid;
-      for (const auto& zone : zones) by_guid.emplace(zone.guid(), &zone);
-      for (const auto& [apartment, guid] : match->by_apartment())
-        if (const auto z = by_guid.find(guid); z != by_guid.end() && z->second->storey_index())
-          indices.insert(static_cast<int>(*z->second->storey_index()));
-      return std::pair{std::vector<int>(indices.begin(), indices.end()),
-                       archicad::assessed_extent(zones, *match, STUDY_EXTENT_MARGIN_M)};
-    });
-    lay(report_area_bands(connection, *result, floor_run, plan_bands, plan_hours, csv_path, storeys, zoom, out));
-  }
-
-  // The studies drawn after a sheet was made stay off it.
-  for (const InstantSheets& sheets : laid) hide_later_layers(connection, sheets, out);
-  if (draw && sheet) pin_results_combination(connection, results_layer, parsed.list("--hide-layer"), base, out);
-
-  // The day as small plans in the worksheet made for it.
-  if (series) {
-    out.line("");
-    const StepReport drawn = or_exit([&] {
-      return report_series(connection, *result, *series, *parsed.whole("--series-every"), results_layer, out);
-    });
-    say(drawn, out);
-    if (!drawn.complete()) partial = true;
-  }
-
-  // The statistics sheet, on every run that does not refuse it.
-  if (parsed.flag("--stats")) {
-    out.line("");
-    try {
-      report_statistics(connection, assessment, result->assessment_date, master, archicad::named("Orvant Summary"),
-                        parsed.text("--adg-subset"), out);
-    } catch (const archicad::ArchicadError& error) {
-      out.line("  statistics sheet: " + std::string(error.what()), WARNING_ON_STDERR);
-      partial = true;
-    }
-  }
+                           .base_combination = run.base_combination};
+  reports.push_back(
+      draw_floor_plans(connection, parsed, run, result, floor_run, scene.patch_grid.value_or(DEFAULT_PATCH_GRID_M)));
+  if (run.series) reports.push_back(draw_series(connection, parsed, run, result));
+  if (parsed.flag("--stats")) reports.push_back(draw_statistics(connection, parsed, run, result));
 
   // The scratch folder goes with `scratch`.
   closing_disclaimer();
-  if (partial) throw ExitRequest{EXIT_PARTIAL};
+  if (std::any_of(reports.begin(), reports.end(), [](const StepReport& r) { return !r.complete(); }))
+    throw ExitRequest{EXIT_PARTIAL};
 }
 
 }  // namespace

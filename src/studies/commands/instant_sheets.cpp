@@ -167,163 +167,222 @@ std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_tab
   return {rows, every_title.empty() ? sheet_name : every_title};
 }
 
-bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request, Printer& out) {
-  bool short_on_paper = false;
-  try {
-    if (request.labels.empty()) {
-      out.line("  nothing was drawn, so there are no sheets to make", YELLOW_ON_STDERR);
-      return false;
-    }
-    const std::set<std::string> tool = tool_layers_of(connection, request);
+std::string SheetsReport::describe() const {
+  std::vector<std::string> texts;
+  for (const Line& line : lines_) texts.push_back(line.text);
+  return core::join(texts, "\n");
+}
 
-    const auto [items, missing] = archicad::storey_items(connection, request.storeys);
-    (void)missing;
-    if (items.empty()) {
-      out.warning("  no Project Map storey to make a view of");
-      return request.paper != nullptr;
-    }
-    std::map<int, std::string> storey_names;
-    for (const archicad::NavigatorItem& item : items)
-      if (const auto index = item.storey_index()) storey_names.emplace(*index, storey_label(&item, *index));
-    const std::optional<std::string> folder = request.folder.empty() ? std::nullopt
-                                                                     : std::optional<std::string>(request.folder);
+void say(const SheetsReport& report, Printer& out) {
+  for (const SheetsReport::Line& line : report.lines()) out.line(line.text, line.style);
+}
 
-    std::map<std::string, std::vector<archicad::StoreyView>> views;
-    for (const std::string& label : request.labels) {
-      try {
-        const std::string combination = pin_combination(connection, request, tool, label);
-        const auto own = request.label_zooms.find(label);
-        views[label] = archicad::views_for_storeys(
-            connection, items, combination, label, request.scale,
-            own != request.label_zooms.end() ? std::optional<archicad::Zoom>(own->second) : request.zoom, folder);
-        out.line("  " + label + ": views pinned to layer combination " + core::quoted(combination));
-      } catch (const archicad::ArchicadError& error) {
-        out.line("  " + label + ": " + error.what(), RED_ON_STDERR);
-      }
-    }
+namespace {
 
-    const std::string mode = archicad::parse_sheet_mode(request.sheets);
-    std::vector<MadeSheet> made;
-    for (const PlannedSheet& planned : plan_sheets(request.labels, views, storey_names, request.per_storey, mode)) {
-      const std::string layout_name = archicad::named("Orvant " + planned.name);
-      std::vector<archicad::ViewDrawing> drawings;
-      for (const LabelView& v : planned.views) drawings.emplace_back(v.view.navigator_id(), v.view.name());
-      try {
-        const archicad::LayoutReport report = archicad::layout_from_views(
-            connection, drawings, layout_name, request.scale, request.master_layout, planned.cells);
-        const std::string described = report.describe();
-        out.line("  " + planned.name + ": " + described.substr(0, described.find('\n')));
-        made.push_back({planned, layout_name, report.database_id(), report.page()});
-      } catch (const archicad::ArchicadError& error) {
-        out.line("  " + planned.name + ": " + error.what(), RED_ON_STDERR);
-      }
-    }
-    if (made.empty()) return request.paper != nullptr;
-
-    if (request.paper) {
-      for (const MadeSheet& sheet : made) {
-        try {
-          if (!request.zoom)
-            throw archicad::ArchicadError(
-                "the study cannot be laid over the plan without the extent the plans show: "
-                "there is nothing to size the drawings to");
-          const archicad::LayoutSheet& page = sheet.page;
-          std::vector<archicad::SheetDrawing> drawings;
-          for (const LabelView& v : sheet.planned.views)
-            drawings.emplace_back(v.view.name(),
-                                  request.paper->take(layer_of(request, v.label), v.view.storey_index()));
-          const auto [laid, placements] = archicad::lay_study_on_sheet(connection, sheet.database_id, page, drawings,
-                                                                       *request.zoom, request.scale,
-                                                                       {.cells = sheet.planned.cells});
-          const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
-          int drawn = 0;
-          if (rows && !rows->empty()) {
-            drawn = archicad::draw_table(
-                connection, sheet.database_id, title, *rows,
-                {.text_height_mm = std::max(request.table_height_mm, 2.5), .beside = request.table_beside}, placements,
-                archicad::legend_place(page));
-          }
-          out.line("    " + sheet.planned.name + ": " + laid.describe() + table_note(drawn));
-          if (!laid.complete()) short_on_paper = true;
-        } catch (const archicad::ArchicadError& error) {
-          out.line("  " + sheet.planned.name + ": " + error.what(), RED_ON_STDERR);
-          short_on_paper = true;
-        }
-      }
-    } else {
-      try {
-        connection.run_tapir("SaveProject");
-      } catch (const archicad::ArchicadError& error) {
-        out.line("  the layouts are made and the fills are drawn, but Archicad would not save: " +
-                     std::string(error.what()),
-                 RED_ON_STDERR);
-        out.line(
-            "  Their drawings cannot be straightened or given their tables until it does, because a Drawing's "
-            "size is only readable once the layout has been saved. Save in Archicad and re-run.",
-            YELLOW_ON_STDERR);
-        back_to_a_plan(connection);
-        return false;
-      }
-      for (const MadeSheet& sheet : made) {
-        try {
-          const auto [page, assumed] = archicad::layout_sheet(connection, sheet.database_id);
-          (void)assumed;
-          const archicad::SheetReport tiled = archicad::straighten_and_tile(
-              connection, sheet.database_id, page, archicad::DEFAULT_TILE_GAP_M, archicad::STRAIGHT_TOLERANCE_RAD,
-              sheet.planned.cells);
-          const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
-          int drawn = 0;
-          if (rows && !rows->empty())
-            drawn = archicad::draw_table(connection, sheet.database_id, title, *rows,
-                                         {.text_height_mm = request.table_height_mm, .beside = request.table_beside},
-                                         std::nullopt, std::nullopt, page);
-          out.line("    " + tiled.describe() + table_note(drawn));
-        } catch (const archicad::ArchicadError& error) {
-          out.line("  " + sheet.planned.name + ": " + error.what(), YELLOW_ON_STDERR);
-        }
-      }
-    }
-
-    std::vector<std::string> clock_sheets, other_sheets;
-    for (const MadeSheet& sheet : made) {
-      const bool clock = std::all_of(sheet.planned.labels.begin(), sheet.planned.labels.end(), is_clock_label);
-      (clock ? clock_sheets : other_sheets).push_back(sheet.layout_name);
-    }
-    const struct {
-      const std::string& subset;
-      const std::vector<std::string>& names;
-      const std::string& option;
-    } filings[] = {{request.instant_subset, clock_sheets, request.instant_subset_option},
-                   {request.analysis_subset, other_sheets, request.analysis_subset_option}};
-    for (const auto& [subset, names, option] : filings) {
-      if (subset.empty() || names.empty()) continue;
-      try {
-        const archicad::Filing filing = archicad::file_under_subset(connection, names, subset, option);
-        out.line(filing.describe(), filing.no_such_subset() ? Style{.colour = Colour::yellow} : Style{});
-      } catch (const archicad::ArchicadError& error) {
-        out.line("  " + std::string(error.what()), YELLOW_ON_STDERR);
-      }
-    }
-    archicad::ensure_model_database(connection);
+// Each label's combination pinned and a view of it made per storey; a failure
+// skips its label.
+std::map<std::string, std::vector<archicad::StoreyView>> pin_views(archicad::ArchicadConnection& connection,
+                                                                   const InstantSheets& request,
+                                                                   const std::set<std::string>& tool,
+                                                                   const std::vector<archicad::NavigatorItem>& items,
+                                                                   SheetsReport& report) {
+  const std::optional<std::string> folder = request.folder.empty() ? std::nullopt
+                                                                   : std::optional<std::string>(request.folder);
+  std::map<std::string, std::vector<archicad::StoreyView>> views;
+  for (const std::string& label : request.labels) {
     try {
-      connection.run_tapir("SaveProject");
+      const std::string combination = pin_combination(connection, request, tool, label);
+      const auto own = request.label_zooms.find(label);
+      views[label] = archicad::views_for_storeys(
+          connection, items, combination, label, request.scale,
+          own != request.label_zooms.end() ? std::optional<archicad::Zoom>(own->second) : request.zoom, folder);
+      report.add("  " + label + ": views pinned to layer combination " + core::quoted(combination));
     } catch (const archicad::ArchicadError& error) {
-      out.line("  the sheets are finished, but Archicad would not save: " + std::string(error.what()), RED_ON_STDERR);
-      out.line(
-          "  Nothing is lost: the fills, the layouts and their drawings are all in the open project. Save it in "
-          "Archicad to keep them.",
-          YELLOW_ON_STDERR);
+      report.add("  " + label + ": " + error.what(), RED_ON_STDERR);
     }
+  }
+  return views;
+}
+
+// One layout per planned sheet with its views placed; a failure skips its sheet.
+std::vector<MadeSheet> make_layouts(archicad::ArchicadConnection& connection, const InstantSheets& request,
+                                    const std::vector<archicad::NavigatorItem>& items,
+                                    const std::map<std::string, std::vector<archicad::StoreyView>>& views,
+                                    SheetsReport& report) {
+  std::map<int, std::string> storey_names;
+  for (const archicad::NavigatorItem& item : items)
+    if (const auto index = item.storey_index()) storey_names.emplace(*index, storey_label(&item, *index));
+  const std::string mode = archicad::parse_sheet_mode(request.sheets);
+  std::vector<MadeSheet> made;
+  for (const PlannedSheet& planned : plan_sheets(request.labels, views, storey_names, request.per_storey, mode)) {
+    const std::string layout_name = archicad::named("Orvant " + planned.name);
+    std::vector<archicad::ViewDrawing> drawings;
+    for (const LabelView& v : planned.views) drawings.emplace_back(v.view.navigator_id(), v.view.name());
+    try {
+      const archicad::LayoutReport laid = archicad::layout_from_views(connection, drawings, layout_name, request.scale,
+                                                                      request.master_layout, planned.cells);
+      const std::string described = laid.describe();
+      report.add("  " + planned.name + ": " + described.substr(0, described.find('\n')));
+      made.push_back({planned, layout_name, laid.database_id(), laid.page()});
+    } catch (const archicad::ArchicadError& error) {
+      report.add("  " + planned.name + ": " + error.what(), RED_ON_STDERR);
+    }
+  }
+  return made;
+}
+
+// The sheet route: the study from the paper sink laid over each sheet's plans, then its table.
+void lay_on_paper(archicad::ArchicadConnection& connection, const InstantSheets& request,
+                  const std::vector<MadeSheet>& made, SheetsReport& report) {
+  for (const MadeSheet& sheet : made) {
+    try {
+      if (!request.zoom)
+        throw archicad::ArchicadError(
+            "the study cannot be laid over the plan without the extent the plans show: "
+            "there is nothing to size the drawings to");
+      const archicad::LayoutSheet& page = sheet.page;
+      std::vector<archicad::SheetDrawing> drawings;
+      for (const LabelView& v : sheet.planned.views)
+        drawings.emplace_back(v.view.name(), request.paper->take(layer_of(request, v.label), v.view.storey_index()));
+      const auto [laid, placements] = archicad::lay_study_on_sheet(
+          connection, sheet.database_id, page, drawings, *request.zoom, request.scale, {.cells = sheet.planned.cells});
+      const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
+      int drawn = 0;
+      if (rows && !rows->empty()) {
+        drawn = archicad::draw_table(
+            connection, sheet.database_id, title, *rows,
+            {.text_height_mm = std::max(request.table_height_mm, 2.5), .beside = request.table_beside}, placements,
+            archicad::legend_place(page));
+      }
+      report.add("    " + sheet.planned.name + ": " + laid.describe() + table_note(drawn));
+      if (!laid.complete()) report.fall_short();
+    } catch (const archicad::ArchicadError& error) {
+      report.add("  " + sheet.planned.name + ": " + error.what(), RED_ON_STDERR);
+      report.fall_short();
+    }
+  }
+}
+
+// The plan route: saved first, since a Drawing's size is only readable once its
+// layout is, then each sheet's drawings straightened and given their table.
+// False when Archicad would not save, with a plan back in front.
+bool tile_on_plans(archicad::ArchicadConnection& connection, const InstantSheets& request,
+                   const std::vector<MadeSheet>& made, SheetsReport& report) {
+  try {
+    connection.run_tapir("SaveProject");
   } catch (const archicad::ArchicadError& error) {
-    out.line("  " + std::string(error.what()), RED_ON_STDERR);
-    return short_on_paper || request.paper != nullptr;
+    report.add("  the layouts are made and the fills are drawn, but Archicad would not save: " +
+                   std::string(error.what()),
+               RED_ON_STDERR);
+    report.add(
+        "  Their drawings cannot be straightened or given their tables until it does, because a Drawing's "
+        "size is only readable once the layout has been saved. Save in Archicad and re-run.",
+        YELLOW_ON_STDERR);
+    back_to_a_plan(connection);
+    return false;
+  }
+  for (const MadeSheet& sheet : made) {
+    try {
+      const auto [page, assumed] = archicad::layout_sheet(connection, sheet.database_id);
+      (void)assumed;
+      const archicad::SheetReport tiled = archicad::straighten_and_tile(
+          connection, sheet.database_id, page, archicad::DEFAULT_TILE_GAP_M, archicad::STRAIGHT_TOLERANCE_RAD,
+          sheet.planned.cells);
+      const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
+      int drawn = 0;
+      if (rows && !rows->empty())
+        drawn = archicad::draw_table(connection, sheet.database_id, title, *rows,
+                                     {.text_height_mm = request.table_height_mm, .beside = request.table_beside},
+                                     std::nullopt, std::nullopt, page);
+      report.add("    " + tiled.describe() + table_note(drawn));
+    } catch (const archicad::ArchicadError& error) {
+      report.add("  " + sheet.planned.name + ": " + error.what(), YELLOW_ON_STDERR);
+    }
+  }
+  return true;
+}
+
+// The clock-time sheets and the others each under their Layout Book subset.
+void file_sheets(archicad::ArchicadConnection& connection, const InstantSheets& request,
+                 const std::vector<MadeSheet>& made, SheetsReport& report) {
+  std::vector<std::string> clock_sheets, other_sheets;
+  for (const MadeSheet& sheet : made) {
+    const bool clock = std::all_of(sheet.planned.labels.begin(), sheet.planned.labels.end(), is_clock_label);
+    (clock ? clock_sheets : other_sheets).push_back(sheet.layout_name);
+  }
+  const struct {
+    const std::string& subset;
+    const std::vector<std::string>& names;
+    const std::string& option;
+  } filings[] = {{request.instant_subset, clock_sheets, request.instant_subset_option},
+                 {request.analysis_subset, other_sheets, request.analysis_subset_option}};
+  for (const auto& [subset, names, option] : filings) {
+    if (subset.empty() || names.empty()) continue;
+    try {
+      const archicad::Filing filing = archicad::file_under_subset(connection, names, subset, option);
+      report.add(filing.describe(), filing.no_such_subset() ? Style{.colour = Colour::yellow} : Style{});
+    } catch (const archicad::ArchicadError& error) {
+      report.add("  " + std::string(error.what()), YELLOW_ON_STDERR);
+    }
+  }
+}
+
+// A plan back in front and the project saved; a refused save loses nothing.
+void save_finished(archicad::ArchicadConnection& connection, SheetsReport& report) {
+  archicad::ensure_model_database(connection);
+  try {
+    connection.run_tapir("SaveProject");
+  } catch (const archicad::ArchicadError& error) {
+    report.add("  the sheets are finished, but Archicad would not save: " + std::string(error.what()), RED_ON_STDERR);
+    report.add(
+        "  Nothing is lost: the fills, the layouts and their drawings are all in the open project. Save it in "
+        "Archicad to keep them.",
+        YELLOW_ON_STDERR);
+  }
+}
+
+void make_sheets(archicad::ArchicadConnection& connection, const InstantSheets& request, SheetsReport& report) {
+  if (request.labels.empty()) {
+    report.add("  nothing was drawn, so there are no sheets to make", YELLOW_ON_STDERR);
+    return;
+  }
+  const std::set<std::string> tool = tool_layers_of(connection, request);
+  const auto [items, missing] = archicad::storey_items(connection, request.storeys);
+  (void)missing;
+  if (items.empty()) {
+    report.add("  no Project Map storey to make a view of", {.colour = Colour::yellow});
+    if (request.paper) report.fall_short();
+    return;
+  }
+  const std::vector<MadeSheet> made = make_layouts(connection, request, items,
+                                                   pin_views(connection, request, tool, items, report), report);
+  if (made.empty()) {
+    if (request.paper) report.fall_short();
+    return;
+  }
+  if (request.paper) lay_on_paper(connection, request, made, report);
+  else if (!tile_on_plans(connection, request, made, report)) return;
+  file_sheets(connection, request, made, report);
+  save_finished(connection, report);
+}
+
+}  // namespace
+
+SheetsReport sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request) {
+  SheetsReport report;
+  try {
+    make_sheets(connection, request, report);
+  } catch (const archicad::ArchicadError& error) {
+    report.add("  " + std::string(error.what()), RED_ON_STDERR);
+    if (request.paper) report.fall_short();
   } catch (const core::Stopped&) {
     // A stop ends the run, but not with a sheet in front.
+    say(report);
     const archicad::StopShield shield;
     back_to_a_plan(connection);
     throw;
   }
-  return short_on_paper;
+  return report;
 }
 
 void hide_later_layers(archicad::ArchicadConnection& connection, const InstantSheets& request, Printer& out) {

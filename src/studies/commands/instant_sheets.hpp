@@ -81,11 +81,34 @@ std::vector<PlannedSheet> plan_sheets(const std::vector<std::string>& labels,
 std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_table(
     const std::vector<std::string>& labels, const InstantSheets& request, const std::string& sheet_name);
 
-// Prints what it does; every failure is printed and skips only its label or
-// sheet. True when the study reached paper short: on the sheet route a drawing
-// whose study was not, or not wholly, drawn over it.
-bool sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request,
-                       Printer& out = printer());
+// What making the sheets had to say, line by line in the style each is shown
+// in, and whether the study reached paper whole.
+class SheetsReport {
+ public:
+  struct Line {
+    std::string text;
+    Style style;
+  };
+  void add(std::string text, const Style& style = {}) { lines_.push_back({std::move(text), style}); }
+  void fall_short() { short_on_paper_ = true; }
+  // False when the study reached paper short: on the sheet route a drawing whose
+  // study was not, or not wholly, drawn over it.
+  bool complete() const { return !short_on_paper_; }
+  const std::vector<Line>& lines() const { return lines_; }
+  // The lines, one per line.
+  std::string describe() const;
+
+ private:
+  std::vector<Line> lines_;
+  bool short_on_paper_ = false;
+};
+
+// Each line in its style.
+void say(const SheetsReport& report, Printer& out = printer());
+
+// Every failure is reported and skips only its label or sheet. A stop prints
+// what was done so far on the process's printer, then ends the run.
+SheetsReport sheet_per_instant(archicad::ArchicadConnection& connection, const InstantSheets& request);
 
 // Pins the request's combinations again so that the layers of studies drawn
 // after its sheets were made stay hidden there too: a new layer shows in every

@@ -178,7 +178,23 @@ std::vector<std::string> only_layers(const ParsedCommand& parsed) {
   return layers;
 }
 
-void body(const ParsedCommand& parsed) {
+// What the run settled before it reads the model: its files, its rules and day,
+// the skin layer and the Archicad it talks to.
+struct MassingRun {
+  std::string route;
+  Path model_path, csv_path, json_path, zone_table, zone_csv;
+  ChosenRules rules;
+  int year = 0;
+  std::string layer;
+  std::string timezone;
+  int port = 0;
+  double timeout = 0;
+};
+
+// Steps 1-6: the options checked, the banner, the prefix, the rules and day,
+// the outputs checked again with the day, the skin layer, the time zone and the
+// sheet mode where it deals layouts.
+MassingRun settle_run(const ParsedCommand& parsed) {
   Printer& out = printer();
   const std::string route = parsed.text("--export").value_or("auto");
   if (route != "auto" && route != "ifc" && route != "native")
@@ -195,11 +211,10 @@ void body(const ParsedCommand& parsed) {
   const int year = study_year(parsed.whole("--year"));
   const std::string date = study_date(parsed.text("--date"));
 
-  // 1-4: the banner, the prefix, the rules and day, then the skin layer carrying the day.
   banner();
   apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
-  const ChosenRules rules = ruleset_for(ruleset_name, date, parsed.text("--window-start").value_or(""),
-                                        parsed.text("--window-end").value_or(""));
+  ChosenRules rules = ruleset_for(ruleset_name, date, parsed.text("--window-start").value_or(""),
+                                  parsed.text("--window-end").value_or(""));
   check_day_in_year(rules.ruleset, year);
   set_day_and_print_notices(rules);
   const NamedPath outputs[] = {{"--csv", csv_path},
@@ -207,10 +222,9 @@ void body(const ParsedCommand& parsed) {
                                day_tagged_output("--zone-table", zone_table),
                                day_tagged_output("--zone-csv", zone_csv)};
   check_outputs(inputs, outputs);
-  const std::string layer = skin_layer(parsed);
+  std::string layer = skin_layer(parsed);
 
-  // 5-6: the time zone, then the sheet mode where it deals layouts.
-  const std::string timezone = parsed.text("--timezone").value_or("");
+  std::string timezone = parsed.text("--timezone").value_or("");
   if (timezone.empty()) {
     out.error("--timezone is required, e.g. --timezone Australia/Sydney.");
     throw ExitRequest{EXIT_BAD_INPUT};
@@ -222,52 +236,69 @@ void body(const ParsedCommand& parsed) {
       throw UsageError{"--sheets", refusal.what()};
     }
   }
+  return {.route = route,
+          .model_path = model_path,
+          .csv_path = csv_path,
+          .json_path = json_path,
+          .zone_table = zone_table,
+          .zone_csv = zone_csv,
+          .rules = std::move(rules),
+          .year = year,
+          .layer = std::move(layer),
+          .timezone = std::move(timezone),
+          .port = static_cast<int>(*parsed.whole("--port")),
+          .timeout = *parsed.real("--timeout")};
+}
 
-  // 7-8: the model (exported when none is given), then the kept height band.
-  const int port = static_cast<int>(*parsed.whole("--port"));
-  const double timeout = *parsed.real("--timeout");
-  std::filesystem::path model;
-  if (model_path) {
-    model = *model_path;
-  } else {
-    model = export_for_massing({.port = port,
-                                .timeout_seconds = timeout,
-                                .combination = parsed.text("--layer-combination"),
-                                .required = forced_layers(parsed),
-                                .hidden = parsed.list("--hide-layer"),
-                                .only = only_layers(parsed),
-                                .route = route});
-  }
-  check_stop();
-  const auto [ceiling, floor] = storey_band(port, timeout, parsed.text("--exclude-above-storey"),
-                                            parsed.text("--exclude-below-storey"), parsed.real("--exclude-above"));
+// The model given, else the open project exported for the study.
+std::filesystem::path massing_model(const ParsedCommand& parsed, const MassingRun& run) {
+  if (run.model_path) return *run.model_path;
+  return export_for_massing({.port = run.port,
+                             .timeout_seconds = run.timeout,
+                             .combination = parsed.text("--layer-combination"),
+                             .required = forced_layers(parsed),
+                             .hidden = parsed.list("--hide-layer"),
+                             .only = only_layers(parsed),
+                             .route = run.route});
+}
 
-  // 9-10: the setting and the three casts.
+ingest::MassingConfig massing_config(const ParsedCommand& parsed, const MassingRun& run, std::optional<double> ceiling,
+                                     std::optional<double> floor) {
   std::vector<std::string> context = parsed.list("--context");
   if (context.empty()) context = {"Context"};
-  const ingest::MassingConfig config{.timezone = timezone,
-                                     .exclude_below_m = floor,
-                                     .exclude_above_m = ceiling,
-                                     .subject_layers = parsed.list("--subject-layer"),
-                                     .context_name_prefixes = context,
-                                     .context_layers = parsed.list("--context-layer"),
-                                     .facade_spacing_m = *parsed.real("--facade-grid"),
-                                     .ground_spacing_m = *parsed.real("--ground-grid"),
-                                     .ground_level_m = parsed.real("--ground-level"),
-                                     .ground_margin_m = *parsed.real("--ground-margin"),
-                                     .zone_layers = parsed.list("--zone-layer"),
-                                     .zone_names = parsed.list("--zone-name"),
-                                     .zone_storeys = parsed.list("--zone-storey"),
-                                     .zone_height_m = *parsed.real("--zone-height"),
-                                     .zone_spacing_m = parsed.real("--zone-grid")};
+  return {.timezone = run.timezone,
+          .exclude_below_m = floor,
+          .exclude_above_m = ceiling,
+          .subject_layers = parsed.list("--subject-layer"),
+          .context_name_prefixes = context,
+          .context_layers = parsed.list("--context-layer"),
+          .facade_spacing_m = *parsed.real("--facade-grid"),
+          .ground_spacing_m = *parsed.real("--ground-grid"),
+          .ground_level_m = parsed.real("--ground-level"),
+          .ground_margin_m = *parsed.real("--ground-margin"),
+          .zone_layers = parsed.list("--zone-layer"),
+          .zone_names = parsed.list("--zone-name"),
+          .zone_storeys = parsed.list("--zone-storey"),
+          .zone_height_m = *parsed.real("--zone-height"),
+          .zone_spacing_m = parsed.real("--zone-grid")};
+}
+
+// Steps 7-10: the model, the kept height band, the setting and the three casts.
+MassingResult cast_massing(const ParsedCommand& parsed, const MassingRun& run) {
+  Printer& out = printer();
+  const std::filesystem::path model = massing_model(parsed, run);
+  check_stop();
+  const auto [ceiling, floor] = storey_band(run.port, run.timeout, parsed.text("--exclude-above-storey"),
+                                            parsed.text("--exclude-below-storey"), parsed.real("--exclude-above"));
+  const ingest::MassingConfig config = massing_config(parsed, run, ceiling, floor);
   std::optional<MassingResult> result;
   reporting_input_errors([&] {
     try {
       result.emplace(run_massing(
-          model, MassingRequest{.timezone = timezone,
-                                .ruleset = rules.ruleset,
+          model, MassingRequest{.timezone = run.timezone,
+                                .ruleset = run.rules.ruleset,
                                 .area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY)),
-                                .year = year,
+                                .year = run.year,
                                 .massing_config = config,
                                 .check_stop = check_stop}));
     } catch (const core::UnknownTimezoneError& error) {
@@ -282,87 +313,100 @@ void body(const ParsedCommand& parsed) {
       throw ExitRequest{EXIT_BAD_INPUT};
     }
   });
+  return std::move(*result);
+}
 
+// The per-Zone workbook, before anything is drawn.
+void write_zone_workbook(const ParsedCommand& parsed, const MassingResult& result, const std::filesystem::path& path) {
+  Printer& out = printer();
+  if (!result.zone) {
+    out.error("  --zone-table needs --zone-layer or --zone-name: there is no zone surface to tabulate.");
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+  const std::filesystem::path tagged = day_tagged(path);
+  const int written = write_zone_table(tagged, result, parsed.real("--zone-hours"));
+  out.line("  wrote " + std::to_string(written) + " COS schedule(s) to " + tagged.string());
+}
+
+// The facade skin.
+StepReport draw_model_bands(const ParsedCommand& parsed, const MassingRun& run, const MassingResult& result) {
+  archicad::ArchicadConnection connection = connect(run.port, run.timeout);
+  return report_model_bands(connection, result,
+                            {.spacing_m = *parsed.real("--model-grid"),
+                             .layer_name = run.layer,
+                             .pens = parsed.list("--pen"),
+                             .flat_faces = parsed.flag("--model-flat"),
+                             .favorite = parsed.text("--model-favorite")});
+}
+
+ZoneBandOptions zone_band_options(const ParsedCommand& parsed, const MassingRun& run) {
+  const std::optional<double> zone_grid = parsed.real("--zone-grid");
+  return {.layer_prefix = archicad::group(),
+          .spacing_m = zone_grid && *zone_grid != 0 ? *zone_grid : *parsed.real("--ground-grid"),
+          .hours = parsed.real("--zone-hours"),
+          .hourly = parsed.flag("--zone-hourly"),
+          .bands = parsed.flag("--zone-bands"),
+          .sheet = parsed.flag("--zone-sheet"),
+          .stats = parsed.flag("--zone-stats"),
+          .csv_out = run.zone_csv,
+          .view_combination = parsed.text("--zone-view-combination").value_or("").empty()
+                                  ? parsed.text("--layer-combination").value_or("")
+                                  : *parsed.text("--zone-view-combination"),
+          .master_layout = parsed.text("--master-layout"),
+          .subset = parsed.text("--zone-subset").value_or(""),
+          .also_hide = parsed.list("--hide-layer"),
+          .max_residual_m = *parsed.real("--zone-max-residual"),
+          .sheets_mode = parsed.flag("--zone-sheet") && parsed.flag("--zone-hourly")
+                             ? archicad::parse_sheet_mode(parsed.text("--sheets"))
+                             : std::string("one"),
+          .fill_name = parsed.text("--zone-fill").value_or(""),
+          .outline = parsed.flag("--zone-outline")};
+}
+
+// The communal plans, their sheets, the areas sheet and the zone CSV.
+StepReport draw_communal(const ParsedCommand& parsed, const MassingRun& run, const MassingResult& result) {
+  if (!result.zone) {
+    printer().error("  --zone-draw needs --zone-layer or --zone-name: there is no zone surface to draw.");
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+  archicad::ArchicadConnection connection = connect(run.port, run.timeout);
+  return report_zone_bands(connection, result, zone_band_options(parsed, run));
+}
+
+// Views of the coloured model on a layout.
+StepReport draw_model_views(const ParsedCommand& parsed, const MassingRun& run) {
+  archicad::ArchicadConnection connection = connect(run.port, run.timeout);
+  return report_model_views(connection, {.layer_prefix = archicad::group(),
+                                         .skin_layer = run.layer,
+                                         .document_name = parsed.text("--model-document"),
+                                         .scale = *parsed.real("--model-scale"),
+                                         .also_hide = parsed.list("--hide-layer"),
+                                         .master_layout = parsed.text("--master-layout")});
+}
+
+// A drawing step after an empty line; one that fell short ends the run.
+template <typename Step>
+void drawing_step(Step&& step) {
+  Printer& out = printer();
+  out.line("");
+  const StepReport drawn = step();
+  say(drawn, out);
+  if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
+}
+
+void body(const ParsedCommand& parsed) {
+  const MassingRun run = settle_run(parsed);
+  const MassingResult result = cast_massing(parsed, run);
   // 11-13: the tables.
-  const report::Surfaces surfaces = measured_surfaces(*result);
-  print_massing_tables(*result, surfaces);
-
-  // The per-Zone workbook, before anything is drawn.
-  if (zone_table) {
-    if (!result->zone) {
-      out.error("  --zone-table needs --zone-layer or --zone-name: there is no zone surface to tabulate.");
-      throw ExitRequest{EXIT_BAD_INPUT};
-    }
-    const std::filesystem::path tagged = day_tagged(*zone_table);
-    const int written = write_zone_table(tagged, *result, parsed.real("--zone-hours"));
-    out.line("  wrote " + std::to_string(written) + " COS schedule(s) to " + tagged.string());
-  }
-
-  // The facade skin.
-  if (parsed.flag("--model-bands")) {
-    out.line("");
-    archicad::ArchicadConnection connection = connect(port, timeout);
-    const StepReport drawn = report_model_bands(connection, *result,
-                                                {.spacing_m = *parsed.real("--model-grid"),
-                                                 .layer_name = layer,
-                                                 .pens = parsed.list("--pen"),
-                                                 .flat_faces = parsed.flag("--model-flat"),
-                                                 .favorite = parsed.text("--model-favorite")});
-    say(drawn, out);
-    if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
-  }
-
-  // The communal plans, their sheets, the areas sheet and the zone CSV.
-  if (parsed.flag("--zone-draw") || parsed.flag("--zone-sheet") || parsed.flag("--zone-stats") || zone_csv) {
-    out.line("");
-    if (!result->zone) {
-      out.error("  --zone-draw needs --zone-layer or --zone-name: there is no zone surface to draw.");
-      throw ExitRequest{EXIT_BAD_INPUT};
-    }
-    archicad::ArchicadConnection connection = connect(port, timeout);
-    const std::optional<double> zone_grid = parsed.real("--zone-grid");
-    const StepReport drawn = report_zone_bands(
-        connection, *result,
-        {.layer_prefix = archicad::group(),
-         .spacing_m = zone_grid && *zone_grid != 0 ? *zone_grid : *parsed.real("--ground-grid"),
-         .hours = parsed.real("--zone-hours"),
-         .hourly = parsed.flag("--zone-hourly"),
-         .bands = parsed.flag("--zone-bands"),
-         .sheet = parsed.flag("--zone-sheet"),
-         .stats = parsed.flag("--zone-stats"),
-         .csv_out = zone_csv,
-         .view_combination = parsed.text("--zone-view-combination").value_or("").empty()
-                                 ? parsed.text("--layer-combination").value_or("")
-                                 : *parsed.text("--zone-view-combination"),
-         .master_layout = parsed.text("--master-layout"),
-         .subset = parsed.text("--zone-subset").value_or(""),
-         .also_hide = parsed.list("--hide-layer"),
-         .max_residual_m = *parsed.real("--zone-max-residual"),
-         .sheets_mode = parsed.flag("--zone-sheet") && parsed.flag("--zone-hourly")
-                            ? archicad::parse_sheet_mode(parsed.text("--sheets"))
-                            : std::string("one"),
-         .fill_name = parsed.text("--zone-fill").value_or(""),
-         .outline = parsed.flag("--zone-outline")});
-    say(drawn, out);
-    if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
-  }
-
-  // Views of the coloured model on a layout.
-  if (parsed.flag("--model-views")) {
-    out.line("");
-    archicad::ArchicadConnection connection = connect(port, timeout);
-    const StepReport drawn = report_model_views(connection, {.layer_prefix = archicad::group(),
-                                                             .skin_layer = layer,
-                                                             .document_name = parsed.text("--model-document"),
-                                                             .scale = *parsed.real("--model-scale"),
-                                                             .also_hide = parsed.list("--hide-layer"),
-                                                             .master_layout = parsed.text("--master-layout")});
-    say(drawn, out);
-    if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
-  }
-
+  const report::Surfaces surfaces = measured_surfaces(result);
+  print_massing_tables(result, surfaces);
+  if (run.zone_table) write_zone_workbook(parsed, result, *run.zone_table);
+  if (parsed.flag("--model-bands")) drawing_step([&] { return draw_model_bands(parsed, run, result); });
+  if (parsed.flag("--zone-draw") || parsed.flag("--zone-sheet") || parsed.flag("--zone-stats") || run.zone_csv)
+    drawing_step([&] { return draw_communal(parsed, run, result); });
+  if (parsed.flag("--model-views")) drawing_step([&] { return draw_model_views(parsed, run); });
   // 18-19: the band files under their own names, then the disclaimer.
-  write_band_files(*result, surfaces, csv_path, json_path);
+  write_band_files(result, surfaces, run.csv_path, run.json_path);
   closing_disclaimer();
 }
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <tuple>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -292,243 +294,337 @@ void write_zone_csv(const std::filesystem::path& destination, const MassingResul
   report::write_result_bytes(destination, text);
 }
 
-StepReport report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                             const ZoneBandOptions& options, Printer& out) {
-  const core::SamplePoints& samples = result.scene.zone_samples;
-  if (!result.zone || !result.zone_minutes || samples.size() == 0)
-    return StepReport::failure_of("  no zone surface to draw");
-  const core::BandedResult& zone = *result.zone;
-  const std::vector<double>& minutes = *result.zone_minutes;
-  bool problem = false;
+namespace {
+
+// What the project gives the drawing: the pairs of exported Zones with its own
+// (GlobalId to Zone GUID), its Zones, the bands, the fill and the frame's turn.
+struct ZoneFrame {
   std::vector<archicad::BandStyle> bands;
   std::vector<archicad::ArchicadZone> project_zones;
-  std::map<std::string, std::string> pairs;  // GlobalId to Zone GUID
+  std::map<std::string, std::string> pairs;
   std::optional<archicad::FillAttribute> fill;
   double turn = 0;
+};
+
+// Every exported Zone paired with the project, all pairs placing the drawing;
+// a failure when fewer than two pair or Archicad refuses.
+std::variant<ZoneFrame, StepReport> frame_in_project(archicad::ArchicadConnection& connection,
+                                                     const MassingResult& result, const ZoneBandOptions& options,
+                                                     Printer& out) {
+  ZoneFrame frame;
   try {
-    // Pair every exported Zone with the project; all pairs place the drawing.
     std::vector<std::string> spaces;
     for (const auto& element : result.model.elements())
       if (element.ifc_class() == "IfcSpace") spaces.push_back(element.global_id());
     for (const auto& [id, guids] : archicad::elements_by_ifc_ids(connection, spaces))
-      if (guids.size() == 1) pairs[id] = guids.front();
-    if (pairs.size() < 2)
+      if (guids.size() == 1) frame.pairs[id] = guids.front();
+    if (frame.pairs.size() < 2)
       return StepReport::failure_of(fmt::format(
           "  the export carries {} Zone(s) and {} of them could be paired with the project, where a plan transform "
           "needs two. Add another zone layer to the export -- --require-layer '06 | Zone.Units' or whichever layer "
           "this project zones its flats on -- so there is something to fit against. Those Zones are not measured; "
           "they are only there to place the drawing.",
-          spaces.size(), pairs.size()));
-    bands = resolve_bands(connection, {}, out);
-    project_zones = archicad::zones(connection);
-    turn = archicad::frame_turn(connection, result.scene.orientation);
+          spaces.size(), frame.pairs.size()));
+    frame.bands = resolve_bands(connection, {}, out);
+    frame.project_zones = archicad::zones(connection);
+    frame.turn = archicad::frame_turn(connection, result.scene.orientation);
     if (!options.fill_name.empty()) {
       std::string squeezed = options.fill_name;
       squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
       const std::vector<std::string> wanted{options.fill_name, squeezed};
-      fill = archicad::attribute_entry(connection, "Fill", wanted);
+      frame.fill = archicad::attribute_entry(connection, "Fill", wanted);
     }
   } catch (const archicad::ArchicadError& error) {
     return StepReport::failure_of(error.what());
   }
+  return frame;
+}
 
-  // The measured Zones: the pairs whose GlobalId owns zone samples.
+// The measured Zones, the pairs whose GlobalId owns zone samples, and their storeys.
+struct MeasuredZones {
+  std::vector<const archicad::ArchicadZone*> zones;
+  std::optional<long long> shared;  // the one storey every fill may go on
+  std::vector<int> sheet_storeys;
+};
+
+MeasuredZones measured_zones(const ZoneFrame& frame, const core::SamplePoints& samples, Printer& out) {
   std::map<std::string, const archicad::ArchicadZone*> by_guid;
-  for (const auto& z : project_zones) by_guid[z.guid()] = &z;
-  const std::vector<std::string> owners = samples.unique_parents();
-  std::vector<const archicad::ArchicadZone*> measured;
+  for (const auto& z : frame.project_zones) by_guid[z.guid()] = &z;
+  MeasuredZones measured;
   std::vector<std::optional<long long>> storeys;
-  for (const std::string& owner : owners) {
-    const auto pair = pairs.find(owner);
-    if (pair == pairs.end()) continue;
+  for (const std::string& owner : samples.unique_parents()) {
+    const auto pair = frame.pairs.find(owner);
+    if (pair == frame.pairs.end()) continue;
     const auto found = by_guid.find(pair->second);
     if (found == by_guid.end()) continue;
-    measured.push_back(found->second);
+    measured.zones.push_back(found->second);
     storeys.push_back(found->second->storey_index());
   }
-  const auto [shared, sheet_storeys] = zone_storeys(storeys);
-  {
-    std::set<std::string> distinct;
-    for (const auto& s : storeys)
-      distinct.insert(s ? std::to_string(*s) : "unknown " + std::to_string(distinct.size()));
-    if (!shared && distinct.size() > 1)
-      out.line(
-          fmt::format("  the measured Zones sit on {} different storeys; each is drawn on its own", distinct.size()));
-  }
-  if (!options.fill_name.empty()) {
-    if (!fill)
-      out.warning("  no fill attribute named " + core::quoted(options.fill_name) +
-                  "; the patches take the Fill tool's own default, which is whatever it was last set to.");
-    else
-      out.line("  patches drawn with the " + core::quoted(options.fill_name) + " fill" +
-               (options.outline ? "" : ", no contour"));
-  }
+  std::tie(measured.shared, measured.sheet_storeys) = zone_storeys(storeys);
+  std::set<std::string> distinct;
+  for (const auto& s : storeys) distinct.insert(s ? std::to_string(*s) : "unknown " + std::to_string(distinct.size()));
+  if (!measured.shared && distinct.size() > 1)
+    out.line(
+        fmt::format("  the measured Zones sit on {} different storeys; each is drawn on its own", distinct.size()));
+  return measured;
+}
 
+void say_fill(const ZoneFrame& frame, const ZoneBandOptions& options, Printer& out) {
+  if (options.fill_name.empty()) return;
+  if (!frame.fill)
+    out.warning("  no fill attribute named " + core::quoted(options.fill_name) +
+                "; the patches take the Fill tool's own default, which is whatever it was last set to.");
+  else
+    out.line("  patches drawn with the " + core::quoted(options.fill_name) + " fill" +
+             (options.outline ? "" : ", no contour"));
+}
+
+archicad::FloorCells floor_cells(const ZoneFrame& frame, const MassingResult& result, const ZoneBandOptions& options,
+                                 Printer& out) {
+  const core::SamplePoints& samples = result.scene.zone_samples;
   archicad::ExportExtents extents;
-  for (const auto& [id, guid] : pairs)
+  for (const auto& [id, guid] : frame.pairs)
     if (const ingest::IfcElement* element = result.model.by_id(id)) extents[id] = element->mesh().vertices();
-  const archicad::FloorCells cells{.positions = samples.positions(),
-                                   .parent_ids = samples.parent_ids(),
-                                   .spacing_m = options.spacing_m,
-                                   .zone_by_apartment = pairs,
-                                   .zones = project_zones,
-                                   .export_extents = std::move(extents),
-                                   .turn_deg = turn};
-  if (std::abs(turn) > 0.01)
+  if (std::abs(frame.turn) > 0.01)
     out.line(
         fmt::format("  the export is written {:+.3f} deg from the project's frame; the drawing is turned by that "
                     "before it is placed",
-                    turn));
-  const Day day = day_of(result);
-  const std::string when = fmt::format("{:02} {}, {}", day.day, day.month, window_of(result));
+                    frame.turn));
+  return {.positions = samples.positions(),
+          .parent_ids = samples.parent_ids(),
+          .spacing_m = options.spacing_m,
+          .zone_by_apartment = frame.pairs,
+          .zones = frame.project_zones,
+          .export_extents = std::move(extents),
+          .turn_deg = frame.turn};
+}
 
-  if (options.csv_out) {
-    const std::filesystem::path tagged = day_tagged(*options.csv_out);
-    write_zone_csv(tagged, result, options.hours);
-    out.line("  wrote " + tagged.string());
-  }
-
+// The communal plans drawn, each on its own layer, with the tables and titles
+// their sheets carry; `complete` false once one was refused or drawn short.
+struct ZonePlans {
   std::vector<Plan> drawn;
   std::map<std::string, std::vector<archicad::TableRow>> tables;
   std::map<std::string, std::string> titles;
   std::vector<archicad::TableRow> by_hour;
   std::map<std::string, archicad::PlanExtent> legends;
-  const auto draw = [&](const std::vector<archicad::CellGroup>& groups, const std::string& label,
-                        const std::string& title) -> std::optional<archicad::PenetrationReport> {
-    const std::string layer = options.layer_prefix + " " + label;
-    try {
-      archicad::PenetrationReport report = archicad::draw_cell_groups(connection, groups, cells, layer,
-                                                                      {.title = title,
-                                                                       .on_storey = shared,
-                                                                       .max_residual_m = options.max_residual_m,
-                                                                       .fill = fill,
-                                                                       .outline = options.outline,
-                                                                       .drawn = &legends[label]});
-      print_lines(report.describe());
-      if (!report.complete()) problem = true;
-      drawn.push_back({label, layer});
-      return report;
-    } catch (const archicad::ArchicadError& error) {
-      out.say_once(error.what());
-      problem = true;
-      return std::nullopt;
-    }
-  };
+  bool complete = true;
+};
 
-  const double total = samples.total_area_m2();
-  if (options.bands) {
+class ZoneDrawer {
+ public:
+  ZoneDrawer(archicad::ArchicadConnection& connection, const MassingResult& result, const ZoneBandOptions& options,
+             const ZoneFrame& frame, const MeasuredZones& measured, const archicad::FloorCells& cells, Printer& out)
+      : connection_(connection),
+        result_(result),
+        options_(options),
+        frame_(frame),
+        measured_(measured),
+        cells_(cells),
+        out_(out),
+        day_(day_of(result)),
+        when_(fmt::format("{:02} {}, {}", day_.day, day_.month, window_of(result))),
+        total_(result.scene.zone_samples.total_area_m2()) {}
+
+  ZonePlans draw() {
+    if (options_.bands) {
+      draw_bands();
+      if (options_.hours) draw_threshold(*options_.hours);
+    }
+    if (options_.hourly) draw_hourly();
+    return std::move(plans_);
+  }
+
+ private:
+  const std::vector<archicad::BandStyle>& bands() const { return frame_.bands; }
+
+  bool draw_groups(const std::vector<archicad::CellGroup>& groups, const std::string& label, const std::string& title) {
+    const std::string layer = options_.layer_prefix + " " + label;
+    try {
+      const archicad::PenetrationReport report = archicad::draw_cell_groups(connection_, groups, cells_, layer,
+                                                                            {.title = title,
+                                                                             .on_storey = measured_.shared,
+                                                                             .max_residual_m = options_.max_residual_m,
+                                                                             .fill = frame_.fill,
+                                                                             .outline = options_.outline,
+                                                                             .drawn = &plans_.legends[label]});
+      print_lines(report.describe());
+      if (!report.complete()) plans_.complete = false;
+      plans_.drawn.push_back({label, layer});
+      return true;
+    } catch (const archicad::ArchicadError& error) {
+      out_.say_once(error.what());
+      plans_.complete = false;
+      return false;
+    }
+  }
+
+  void draw_bands() {
+    const core::BandedResult& zone = *result_.zone;
+    const std::vector<double>& minutes = *result_.zone_minutes;
     std::vector<archicad::CellGroup> groups;
-    for (std::size_t i = 0; i < std::min(zone.bands.size(), bands.size()); ++i) {
+    for (std::size_t i = 0; i < std::min(zone.bands.size(), bands().size()); ++i) {
       const core::Band& band = zone.bands[i];
-      groups.emplace_back(band.label, archicad::band_mask(minutes, band.lower_minutes, band.upper_minutes), bands[i],
+      groups.emplace_back(band.label, archicad::band_mask(minutes, band.lower_minutes, band.upper_minutes), bands()[i],
                           band.area_m2, band.share);
     }
     const std::string whole{COMMUNAL_LABEL};
-    if (draw(groups, whole, "Solar access to communal open space, " + when)) {
-      tables[whole] = table_rows("communal open space", zone, bands);
-      titles[whole] = "Communal open space, hours of direct sun by area, " + when;
-    }
-    if (options.hours) {
-      const double hours = *options.hours;
-      const std::vector<bool> achieved = at_least(minutes, hours * 60);
-      const double area = area_where(samples, achieved);
-      const double share = share_of(area, total);
-      out.heading(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total,
-                              core::general(hours), core::percent(share, 1)));
-      const std::string label = std::string(COMMUNAL_LABEL) + " " + core::general(hours) + "h";
-      const std::string title = fmt::format("Communal open space receiving {} hours or more, {}", core::general(hours),
-                                            when);
-      const std::string above = core::general(hours) + " hrs or more", below = "under " + core::general(hours) + " hrs";
-      if (draw({archicad::CellGroup(above, achieved, bands.back(), area, share),
-                archicad::CellGroup(below, flipped(achieved), bands.front(), total - area, 1 - share)},
-               label, title)) {
-        tables[label] = {archicad::TableRow(above, area, share, bands.back().fill_pen()),
-                         archicad::TableRow(below, total - area, 1 - share, bands.front().fill_pen()),
-                         archicad::TableRow("all communal open space", total, 1.0)};
-        titles[label] = title;
-      }
+    if (draw_groups(groups, whole, "Solar access to communal open space, " + when_)) {
+      plans_.tables[whole] = table_rows("communal open space", zone, bands());
+      plans_.titles[whole] = "Communal open space, hours of direct sun by area, " + when_;
     }
   }
-  if (options.hourly) {
-    const archicad::BandStyle& sun = sun_style(bands);
-    for (const Hour& hour : hourly_of(result)) {
-      const double area = area_where(samples, hour.lit);
-      const double share = share_of(area, total);
-      out.heading(fmt::format("  {}  {:9.1f} m2 in sun   {:>6}", hour.clock, area, core::percent(share, 1)));
+
+  void draw_threshold(double hours) {
+    const std::vector<bool> achieved = at_least(*result_.zone_minutes, hours * 60);
+    const double area = area_where(result_.scene.zone_samples, achieved);
+    const double share = share_of(area, total_);
+    out_.heading(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total_,
+                             core::general(hours), core::percent(share, 1)));
+    const std::string label = std::string(COMMUNAL_LABEL) + " " + core::general(hours) + "h";
+    const std::string title = fmt::format("Communal open space receiving {} hours or more, {}", core::general(hours),
+                                          when_);
+    const std::string above = core::general(hours) + " hrs or more", below = "under " + core::general(hours) + " hrs";
+    if (draw_groups({archicad::CellGroup(above, achieved, bands().back(), area, share),
+                     archicad::CellGroup(below, flipped(achieved), bands().front(), total_ - area, 1 - share)},
+                    label, title)) {
+      plans_.tables[label] = {archicad::TableRow(above, area, share, bands().back().fill_pen()),
+                              archicad::TableRow(below, total_ - area, 1 - share, bands().front().fill_pen()),
+                              archicad::TableRow("all communal open space", total_, 1.0)};
+      plans_.titles[label] = title;
+    }
+  }
+
+  void draw_hourly() {
+    const archicad::BandStyle& sun = sun_style(bands());
+    for (const Hour& hour : hourly_of(result_)) {
+      const double area = area_where(result_.scene.zone_samples, hour.lit);
+      const double share = share_of(area, total_);
+      out_.heading(fmt::format("  {}  {:9.1f} m2 in sun   {:>6}", hour.clock, area, core::percent(share, 1)));
       const std::string label = std::string(COMMUNAL_LABEL) + " " + hour.clock;
-      const std::string title = fmt::format("Communal open space at {}, {} {}", hour.clock, day.day, day.short_month());
-      if (draw({archicad::CellGroup("in sun at " + hour.clock, hour.lit, sun, area, share),
-                archicad::CellGroup("in shade at " + hour.clock, flipped(hour.lit), bands.front(), total - area,
-                                    1 - share)},
-               label, title)) {
-        tables[label] = {
+      const std::string title = fmt::format("Communal open space at {}, {} {}", hour.clock, day_.day,
+                                            day_.short_month());
+      if (draw_groups({archicad::CellGroup("in sun at " + hour.clock, hour.lit, sun, area, share),
+                       archicad::CellGroup("in shade at " + hour.clock, flipped(hour.lit), bands().front(),
+                                           total_ - area, 1 - share)},
+                      label, title)) {
+        plans_.tables[label] = {
             archicad::TableRow("in sun at " + hour.clock, area, share, sun.fill_pen()),
-            archicad::TableRow("in shade at " + hour.clock, total - area, 1 - share, bands.front().fill_pen()),
-            archicad::TableRow("all communal open space", total, 1.0)};
-        titles[label] = fmt::format("Communal open space in sun at {}, {} {}", hour.clock, day.day, day.month);
-        by_hour.emplace_back(hour.clock, area, share, sun.fill_pen());
+            archicad::TableRow("in shade at " + hour.clock, total_ - area, 1 - share, bands().front().fill_pen()),
+            archicad::TableRow("all communal open space", total_, 1.0)};
+        plans_.titles[label] = fmt::format("Communal open space in sun at {}, {} {}", hour.clock, day_.day, day_.month);
+        plans_.by_hour.emplace_back(hour.clock, area, share, sun.fill_pen());
       }
     }
   }
 
-  if (options.sheet && sheet_storeys.empty()) {
+  archicad::ArchicadConnection& connection_;
+  const MassingResult& result_;
+  const ZoneBandOptions& options_;
+  const ZoneFrame& frame_;
+  const MeasuredZones& measured_;
+  const archicad::FloorCells& cells_;
+  Printer& out_;
+  const Day day_;
+  const std::string when_;
+  const double total_;
+  ZonePlans plans_;
+};
+
+// The whole-day plans on a sheet each and the hourly ones per storey; false
+// when a sheet fell short.
+bool sheet_zone_plans(archicad::ArchicadConnection& connection, const MassingResult& result,
+                      const ZoneBandOptions& options, const MeasuredZones& measured, ZonePlans& plans, Printer& out) {
+  if (measured.sheet_storeys.empty()) {
     out.line(
         "  the measured Zones carry no storey, so there is no plan to make a sheet from. The fills are drawn on "
         "whichever storey is current; check the Zones have a home storey in the project.",
         {.colour = Colour::yellow, .to_stderr = true});
-  } else if (options.sheet) {
-    InstantSheets common{.labels = {},
-                         .storeys = sheet_storeys,
-                         .layer_prefix = options.layer_prefix,
-                         .master_layout = options.master_layout,
-                         .zoom = extent_of(measured, ZONE_ZOOM_MARGIN_M),
-                         .scale = ZONE_SHEET_SCALE,
-                         .tables = tables,
-                         .titles = titles,
-                         .table_beside = true,
-                         .table_height_mm = ZONE_TABLE_TEXT_MM,
-                         .base_combination = options.view_combination,
-                         .also_hide = options.also_hide,
-                         .instant_subset = options.subset,
-                         .analysis_subset = options.subset,
-                         .instant_subset_option = "--zone-subset",
-                         .analysis_subset_option = "--zone-subset"};
-    InstantSheets whole = common, hourly = common;
-    for (const Plan& plan : drawn) {
-      InstantSheets& target = has_clock(plan.label) ? hourly : whole;
-      target.labels.push_back(plan.label);
-      target.layers[plan.label] = plan.layer;
-      // Each plan's view takes in its own legend; the legends of the others stand elsewhere on the storey.
-      if (const auto own = archicad::taking_in(common.zoom, legends[plan.label], ZONE_SHEET_SCALE))
-        target.label_zooms[plan.label] = *own;
-    }
-    if (!whole.labels.empty() || drawn.empty()) {
-      // With every plan refused it says there are no sheets to make.
-      out.line("");
-      whole.sheets = "each";
-      if (sheet_per_instant(connection, whole, out)) problem = true;
-    }
-    if (!hourly.labels.empty()) {
-      out.line("");
-      hourly.per_storey = true;
-      hourly.sheets = options.sheets_mode;
-      hourly.every_sheet_table = by_hour;
-      hourly.every_sheet_title = fmt::format("Sunlit communal open space by hour, {} {}", day.day, day.month);
-      if (sheet_per_instant(connection, hourly, out)) problem = true;
-    }
+    return true;
   }
-  if (options.stats) {
+  const Day day = day_of(result);
+  InstantSheets common{.labels = {},
+                       .storeys = measured.sheet_storeys,
+                       .layer_prefix = options.layer_prefix,
+                       .master_layout = options.master_layout,
+                       .zoom = extent_of(measured.zones, ZONE_ZOOM_MARGIN_M),
+                       .scale = ZONE_SHEET_SCALE,
+                       .tables = plans.tables,
+                       .titles = plans.titles,
+                       .table_beside = true,
+                       .table_height_mm = ZONE_TABLE_TEXT_MM,
+                       .base_combination = options.view_combination,
+                       .also_hide = options.also_hide,
+                       .instant_subset = options.subset,
+                       .analysis_subset = options.subset,
+                       .instant_subset_option = "--zone-subset",
+                       .analysis_subset_option = "--zone-subset"};
+  InstantSheets whole = common, hourly = common;
+  for (const Plan& plan : plans.drawn) {
+    InstantSheets& target = has_clock(plan.label) ? hourly : whole;
+    target.labels.push_back(plan.label);
+    target.layers[plan.label] = plan.layer;
+    // Each plan's view takes in its own legend; the legends of the others stand elsewhere on the storey.
+    if (const auto own = archicad::taking_in(common.zoom, plans.legends[plan.label], ZONE_SHEET_SCALE))
+      target.label_zooms[plan.label] = *own;
+  }
+  bool complete = true;
+  if (!whole.labels.empty() || plans.drawn.empty()) {
+    // With every plan refused it says there are no sheets to make.
     out.line("");
-    try {
-      if (areas_sheet(connection, result, options, out)) problem = true;
-    } catch (const core::Stopped&) {
-      // A stop ends the run, but not with the areas sheet current.
-      const archicad::StopShield shield;
-      back_to_a_plan(connection, out);
-      throw;
-    }
+    whole.sheets = "each";
+    const SheetsReport sheets = sheet_per_instant(connection, whole);
+    say(sheets, out);
+    if (!sheets.complete()) complete = false;
   }
-  return StepReport(!problem);
+  if (!hourly.labels.empty()) {
+    out.line("");
+    hourly.per_storey = true;
+    hourly.sheets = options.sheets_mode;
+    hourly.every_sheet_table = plans.by_hour;
+    hourly.every_sheet_title = fmt::format("Sunlit communal open space by hour, {} {}", day.day, day.month);
+    const SheetsReport sheets = sheet_per_instant(connection, hourly);
+    say(sheets, out);
+    if (!sheets.complete()) complete = false;
+  }
+  return complete;
+}
+
+// False when the areas sheet fell short.
+bool report_areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& result,
+                        const ZoneBandOptions& options, Printer& out) {
+  out.line("");
+  try {
+    return !areas_sheet(connection, result, options, out);
+  } catch (const core::Stopped&) {
+    // A stop ends the run, but not with the areas sheet current.
+    const archicad::StopShield shield;
+    back_to_a_plan(connection, out);
+    throw;
+  }
+}
+
+}  // namespace
+
+StepReport report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                             const ZoneBandOptions& options, Printer& out) {
+  if (!result.zone || !result.zone_minutes || result.scene.zone_samples.size() == 0)
+    return StepReport::failure_of("  no zone surface to draw");
+  std::variant<ZoneFrame, StepReport> framed = frame_in_project(connection, result, options, out);
+  if (const StepReport* failure = std::get_if<StepReport>(&framed)) return *failure;
+  const ZoneFrame& frame = std::get<ZoneFrame>(framed);
+  const MeasuredZones measured = measured_zones(frame, result.scene.zone_samples, out);
+  say_fill(frame, options, out);
+  const archicad::FloorCells cells = floor_cells(frame, result, options, out);
+  if (options.csv_out) {
+    const std::filesystem::path tagged = day_tagged(*options.csv_out);
+    write_zone_csv(tagged, result, options.hours);
+    out.line("  wrote " + tagged.string());
+  }
+  ZonePlans plans = ZoneDrawer(connection, result, options, frame, measured, cells, out).draw();
+  bool complete = plans.complete;
+  if (options.sheet && !sheet_zone_plans(connection, result, options, measured, plans, out)) complete = false;
+  if (options.stats && !report_areas_sheet(connection, result, options, out)) complete = false;
+  return StepReport(complete);
 }
 
 }  // namespace quembra::cli

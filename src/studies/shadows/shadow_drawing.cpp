@@ -299,146 +299,203 @@ AllHoursElements all_hours_elements(const std::vector<std::pair<std::string, std
   return out;
 }
 
-ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::ShadowSeries& series,
-                                    const ShadowDrawOptions& options) {
-  connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the shadow,");
-  if (options.favourite) require_hatch_favourite(connection, *options.favourite);
-  if (series.instants.empty()) throw ArchicadError("No instants to draw.");
+namespace {
 
-  std::map<std::string, BandStyle> palette;
-  for (auto& [key, style] : styles_for(series.sources)) palette.insert_or_assign(key, style);
-  for (const auto& [key, style] : options.styles) palette.insert_or_assign(key, style);
-  const std::vector<std::string> order = drawing_order(series.sources);
-
-  const std::string shared = shared_layer_name();
-  const LayerState shared_layer = ensure_layer(connection, shared);
-  std::vector<std::string> days;
-  for (const auto& instant : series.instants)
-    if (std::find(days.begin(), days.end(), day_label(instant)) == days.end()) days.push_back(day_label(instant));
-
+// The fills of a series in drawing order, each with its colour, its id and its
+// holes, and the layers they go on.
+struct SeriesHatches {
   Json hatches = Json::array();
   std::vector<std::optional<Rgb>> colours;
   std::vector<std::optional<std::string>> ids;
   std::vector<Json> holes;
   std::vector<std::string> layers, below;
   long long cleared = 0;
+};
+
+// What the fills' creation made, and what Archicad refused.
+struct MadeFills {
+  Json made = Json::array();
+  std::vector<std::optional<std::string>> ids;
+  std::vector<std::string> refused;
+  std::string note;
+};
+
+std::map<std::string, BandStyle> palette_of(const core::ShadowSeries& series, const ShadowDrawOptions& options) {
+  std::map<std::string, BandStyle> palette;
+  for (auto& [key, style] : styles_for(series.sources)) palette.insert_or_assign(key, style);
+  for (const auto& [key, style] : options.styles) palette.insert_or_assign(key, style);
+  return palette;
+}
+
+std::vector<std::string> days_of(const core::ShadowSeries& series) {
+  std::vector<std::string> days;
+  for (const auto& instant : series.instants)
+    if (std::find(days.begin(), days.end(), day_label(instant)) == days.end()) days.push_back(day_label(instant));
+  return days;
+}
+
+// Each instant's layer made and cleared, and its shadow fills by source.
+SeriesHatches instant_hatches(ArchicadConnection& connection, const core::ShadowSeries& series,
+                              const ShadowDrawOptions& options) {
+  const std::map<std::string, BandStyle> palette = palette_of(series, options);
+  const std::vector<std::string> order = drawing_order(series.sources);
+  SeriesHatches out;
   for (const auto& instant : series.instants) {
     const std::string key = day_hour_key(instant);
-    layers.push_back(layer_name(key));
-    if (instant.below_horizon) below.push_back(instant.label);
-    const LayerState layer = ensure_layer(connection, layers.back());
-    cleared += clear_layer(connection, layer.index());
+    out.layers.push_back(layer_name(key));
+    if (instant.below_horizon) out.below.push_back(instant.label);
+    const LayerState layer = ensure_layer(connection, out.layers.back());
+    out.cleared += clear_layer(connection, layer.index());
     for (const std::string& source : order) {
       const auto style = palette.find(source);
       if (style == palette.end()) continue;
       for (const auto& [outer, inner] : outers_with_holes(instant.regions_of(source))) {
-        hatches.push_back(hatch_record(points_of(outer, options.transform), layer.index(), style->second,
-                                       options.favourite, options.storey_index));
-        colours.push_back(style->second.rgb());
-        ids.push_back(fill_id(SHADOW, {instant.caption(), core::ascii_upper(source)}));
+        out.hatches.push_back(hatch_record(points_of(outer, options.transform), layer.index(), style->second,
+                                           options.favourite, options.storey_index));
+        out.colours.push_back(style->second.rgb());
+        out.ids.push_back(fill_id(SHADOW, {instant.caption(), core::ascii_upper(source)}));
         Json cut = Json::array();
         for (const auto& hole : inner) cut.push_back(points_of(hole, options.transform));
-        holes.push_back(cut);
+        out.holes.push_back(cut);
       }
     }
   }
-  if (options.boundary) {
-    clear_layer(connection, shared_layer.index());
-    Json hatch = {{"coordinates", points_of(*options.boundary, options.transform)},
-                  {"layerIndex", shared_layer.index()},
-                  {"fillPenIndex", options.boundary_pen},
-                  {"fillBackgroundPenIndex", 0},
-                  {"showArea", false}};
-    if (!options.favourite) hatch["contourPenIndex"] = options.boundary_pen;
-    else hatch["favoriteName"] = *options.favourite;
-    if (options.storey_index) hatch["floorInd"] = *options.storey_index;
-    hatches.push_back(hatch);
-    colours.push_back(std::nullopt);
-    ids.push_back(std::nullopt);
-    holes.push_back(Json::array());
-  }
+  return out;
+}
 
-  std::string note;
-  std::vector<std::string> refused;
-  Json made = Json::array();
-  std::vector<std::optional<std::string>> made_ids;
-  if (!options.favourite && !hatches.empty()) {
+// The site boundary on the shared layer, cleared first, as one more fill.
+void add_boundary(ArchicadConnection& connection, const LayerState& shared_layer, const ShadowDrawOptions& options,
+                  SeriesHatches& fills) {
+  clear_layer(connection, shared_layer.index());
+  Json hatch = {{"coordinates", points_of(*options.boundary, options.transform)},
+                {"layerIndex", shared_layer.index()},
+                {"fillPenIndex", options.boundary_pen},
+                {"fillBackgroundPenIndex", 0},
+                {"showArea", false}};
+  if (!options.favourite) hatch["contourPenIndex"] = options.boundary_pen;
+  else hatch["favoriteName"] = *options.favourite;
+  if (options.storey_index) hatch["floorInd"] = *options.storey_index;
+  fills.hatches.push_back(hatch);
+  fills.colours.push_back(std::nullopt);
+  fills.ids.push_back(std::nullopt);
+  fills.holes.push_back(Json::array());
+}
+
+// The fills as legend fills where Archicad has the command, else as hatches.
+MadeFills create_fills(ArchicadConnection& connection, const SeriesHatches& fills, const ShadowDrawOptions& options) {
+  MadeFills out;
+  if (!options.favourite && !fills.hatches.empty()) {
     try {
-      const LegendFills fills = create_legend_fills(connection, hatches, colours, holes);
-      std::set<std::size_t> dropped(fills.refused.begin(), fills.refused.end());
-      for (std::size_t i = 0; i < hatches.size(); ++i) {
-        if (dropped.count(i)) refused.push_back(refused_fill(hatches[i], ids[i]));
-        else made.push_back(fills.answers[i]), made_ids.push_back(ids[i]);
+      const LegendFills created = create_legend_fills(connection, fills.hatches, fills.colours, fills.holes);
+      std::set<std::size_t> dropped(created.refused.begin(), created.refused.end());
+      for (std::size_t i = 0; i < fills.hatches.size(); ++i) {
+        if (dropped.count(i)) out.refused.push_back(refused_fill(fills.hatches[i], fills.ids[i]));
+        else out.made.push_back(created.answers[i]), out.ids.push_back(fills.ids[i]);
       }
     } catch (const ArchicadError& error) {
       if (!lacks_command(error)) throw;
-      note = NO_CREATE_FILLS_NOTE;
+      out.note = NO_CREATE_FILLS_NOTE;
     }
   }
-  if (made.empty() && refused.empty() && !hatches.empty()) {
-    made = create_batched(connection, "CreateHatches", "hatchesData", hatches);
-    made_ids = ids;
+  if (out.made.empty() && out.refused.empty() && !fills.hatches.empty()) {
+    out.made = create_batched(connection, "CreateHatches", "hatchesData", fills.hatches);
+    out.ids = fills.ids;
   }
+  return out;
+}
 
-  const StampReport stamped = made.empty() ? NOT_STAMPED : stamp_in_order(connection, made, made_ids);
-  GroupReport grouped = NOT_GROUPED;
-  if (made.size() == made_ids.size()) {
-    std::vector<IdAssignment> assignments;
-    for (std::size_t i = 0; i < made.size(); ++i) assignments.emplace_back(made[i], made_ids[i]);
-    grouped = group_by_value(connection, assignments);
-  }
+GroupReport group_fills(ArchicadConnection& connection, const MadeFills& fills) {
+  if (fills.made.size() != fills.ids.size()) return NOT_GROUPED;
+  std::vector<IdAssignment> assignments;
+  for (std::size_t i = 0; i < fills.made.size(); ++i) assignments.emplace_back(fills.made[i], fills.ids[i]);
+  return group_by_value(connection, assignments);
+}
 
-  std::vector<std::string> all_hours_combinations;
-  if (options.all_hours) {
-    for (const auto& day : days) {
-      const LayerState layer = ensure_layer(connection, all_hours_layer_name(day));
-      cleared += clear_layer(connection, layer.index());
-      std::vector<std::pair<std::string, std::vector<core::Ring>>> hours;
-      for (const auto& instant : series.instants) {
-        if (day_label(instant) != day) continue;
-        std::vector<core::Ring> rings;
-        for (const auto& [key, outline] : instant.outlines) {
-          if (key != *options.all_hours) continue;
-          for (const auto& ring : outline) {
-            core::Ring moved;
-            for (const auto& p : ring)
-              moved.push_back(options.transform ? options.transform->apply(core::Point2{p[0], p[1]}) : p);
-            rings.push_back(moved);
-          }
-        }
-        hours.emplace_back(instant.label, rings);
+// The day's instants' outlines of the `all_hours` source, moved onto the plan.
+std::vector<std::pair<std::string, std::vector<core::Ring>>> hours_of_day(const core::ShadowSeries& series,
+                                                                          const ShadowDrawOptions& options,
+                                                                          const std::string& day) {
+  std::vector<std::pair<std::string, std::vector<core::Ring>>> hours;
+  for (const auto& instant : series.instants) {
+    if (day_label(instant) != day) continue;
+    std::vector<core::Ring> rings;
+    for (const auto& [key, outline] : instant.outlines) {
+      if (key != *options.all_hours) continue;
+      for (const auto& ring : outline) {
+        core::Ring moved;
+        for (const auto& p : ring)
+          moved.push_back(options.transform ? options.transform->apply(core::Point2{p[0], p[1]}) : p);
+        rings.push_back(moved);
       }
-      const AllHoursElements elements = all_hours_elements(hours, layer.index(), options.all_hours_pen,
-                                                           options.label_height_mm, options.storey_index,
-                                                           options.drawing_scale);
-      if (!elements.polylines.empty())
-        create_elements(connection, "CreatePolylines", "polylinesData", elements.polylines);
-      if (!elements.texts.empty()) place_texts(connection, elements.texts, layer.index());
     }
+    hours.emplace_back(instant.label, rings);
   }
+  return hours;
+}
+
+// Every hour's outline and label of each day on a layer of its own; the fills cleared.
+long long draw_all_hours(ArchicadConnection& connection, const core::ShadowSeries& series,
+                         const ShadowDrawOptions& options, const std::vector<std::string>& days) {
+  long long cleared = 0;
+  for (const auto& day : days) {
+    const LayerState layer = ensure_layer(connection, all_hours_layer_name(day));
+    cleared += clear_layer(connection, layer.index());
+    const AllHoursElements elements = all_hours_elements(hours_of_day(series, options, day), layer.index(),
+                                                         options.all_hours_pen, options.label_height_mm,
+                                                         options.storey_index, options.drawing_scale);
+    if (!elements.polylines.empty())
+      create_elements(connection, "CreatePolylines", "polylinesData", elements.polylines);
+    if (!elements.texts.empty()) place_texts(connection, elements.texts, layer.index());
+  }
+  return cleared;
+}
+
+// One combination per layer showing it and the shared layer alone; returns their names.
+std::vector<std::string> pin_combinations(ArchicadConnection& connection, const std::vector<LayerState>& project_layers,
+                                          const std::vector<std::pair<std::string, std::string>>& named_layers,
+                                          const std::string& shared) {
+  std::vector<std::string> combinations;
+  for (const auto& [combination, layer] : named_layers) {
+    combinations.push_back(combination);
+    rewrite_combination(connection, combination, visibility(project_layers, layer, shared));
+    keep_from_earlier_studies(connection, combination, {layer, shared});
+  }
+  return combinations;
+}
+
+}  // namespace
+
+ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::ShadowSeries& series,
+                                    const ShadowDrawOptions& options) {
+  connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the shadow,");
+  if (options.favourite) require_hatch_favourite(connection, *options.favourite);
+  if (series.instants.empty()) throw ArchicadError("No instants to draw.");
+
+  const std::string shared = shared_layer_name();
+  const LayerState shared_layer = ensure_layer(connection, shared);
+  const std::vector<std::string> days = days_of(series);
+  SeriesHatches hatches = instant_hatches(connection, series, options);
+  if (options.boundary) add_boundary(connection, shared_layer, options, hatches);
+  const MadeFills made = create_fills(connection, hatches, options);
+  const StampReport stamped = made.made.empty() ? NOT_STAMPED : stamp_in_order(connection, made.made, made.ids);
+  const GroupReport grouped = group_fills(connection, made);
+  long long cleared = hatches.cleared;
+  if (options.all_hours) cleared += draw_all_hours(connection, series, options, days);
 
   const std::vector<LayerState> project_layers = read_layers(connection);
-  std::vector<std::string> combinations;
-  for (const auto& layer : layers) {
-    const std::string key = layer.substr(layer.find('.') + 1);
-    combinations.push_back(combination_name(key));
-    rewrite_combination(connection, combinations.back(), visibility(project_layers, layer, shared));
-    keep_from_earlier_studies(connection, combinations.back(), {layer, shared});
-  }
-  if (options.all_hours) {
-    for (const auto& day : days) {
-      all_hours_combinations.push_back(all_hours_combination_name(day));
-      rewrite_combination(connection, all_hours_combinations.back(),
-                          visibility(project_layers, all_hours_layer_name(day), shared));
-      keep_from_earlier_studies(connection, all_hours_combinations.back(), {all_hours_layer_name(day), shared});
-    }
-  }
+  std::vector<std::pair<std::string, std::string>> per_instant, per_day;
+  for (const auto& layer : hatches.layers)
+    per_instant.emplace_back(combination_name(layer.substr(layer.find('.') + 1)), layer);
+  if (options.all_hours)
+    for (const auto& day : days) per_day.emplace_back(all_hours_combination_name(day), all_hours_layer_name(day));
+  const std::vector<std::string> combinations = pin_combinations(connection, project_layers, per_instant, shared);
+  const std::vector<std::string> all_hours_combinations = pin_combinations(connection, project_layers, per_day, shared);
 
   std::vector<std::pair<std::string, core::Keyed<double>>> areas;
   for (const auto& instant : series.instants) areas.emplace_back(day_hour_key(instant), instant.areas_m2);
-  return ShadowDrawReport(static_cast<long long>(made.size()), series.sources, layers, combinations, cleared, below,
-                          series.permanently_dark_share, stamped, grouped, areas, note, all_hours_combinations,
-                          refused);
+  return ShadowDrawReport(static_cast<long long>(made.made.size()), series.sources, hatches.layers, combinations,
+                          cleared, hatches.below, series.permanently_dark_share, stamped, grouped, areas, made.note,
+                          all_hours_combinations, made.refused);
 }
 
 std::string ShadowDrawReport::describe() const {

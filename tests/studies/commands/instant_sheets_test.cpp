@@ -1,6 +1,9 @@
 // How the study sheets of drawn labels are named, dealt and filed.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "scripted.hpp"
 #include "studies/commands/instant_sheets.hpp"
 
 namespace quembra::cli {
@@ -82,6 +85,39 @@ TEST(SheetTable, OneLabelsTableElseTheLabelsStackedUnderHeadings) {
   const auto [none, none_title] = sheet_table({"09:00"}, request, "09:00");
   EXPECT_FALSE(none.has_value());
   EXPECT_EQ(none_title, "09:00");
+}
+
+// The sheets' report, printed by the caller: each line on its stream, and
+// short only where a study was to be laid on paper.
+TEST(SheetPerInstant, ReportsWhatItSaidAndFallsShortOnlyOnThePaperRoute) {
+  const archicad::Json refusal = {{"succeeded", false}, {"error", {{"code", 1}, {"message", "the project is busy"}}}};
+  const archicad::PaperSink paper;
+  const struct {
+    const char* name;
+    std::vector<std::string> labels;
+    const archicad::PaperSink* paper;
+    bool complete;
+    std::string on_stderr;
+    bool asks_archicad;
+  } cases[] = {
+      {"nothing drawn", {}, &paper, true, "  nothing was drawn, so there are no sheets to make\n", 0},
+      {"refused, plan route", {"09:00"}, nullptr, true, "the project is busy (code 1)\n", true},
+      {"refused, sheet route", {"09:00"}, &paper, false, "the project is busy (code 1)\n", true},
+  };
+  for (const auto& c : cases) {
+    auto transport = std::make_shared<testing::Scripted>(std::deque<archicad::Json>(4, refusal));
+    archicad::ArchicadConnection connection(transport);
+    const SheetsReport report = sheet_per_instant(
+        connection, {.labels = c.labels, .storeys = {0}, .layer_prefix = "14 |", .paper = c.paper});
+    EXPECT_EQ(report.complete(), c.complete) << c.name;
+    EXPECT_EQ(!transport->sent.empty(), c.asks_archicad) << c.name;
+    std::ostringstream out, err;
+    Printer printer(out, err, false, false);
+    say(report, printer);
+    EXPECT_EQ(out.str(), "") << c.name;
+    EXPECT_NE(err.str().find(c.on_stderr), std::string::npos) << c.name << ": " << err.str();
+    EXPECT_EQ(report.describe() + "\n", err.str()) << c.name;
+  }
 }
 
 }  // namespace
