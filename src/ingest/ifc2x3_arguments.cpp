@@ -117,7 +117,7 @@ void check_ifc2x3_arguments(const StepScan& scan, const std::string& shown) {
   const Arity* expected = nullptr;
   std::size_t more = 0;
   for (const StepInstance& instance : scan.instances) {
-    const auto row = table.find(instance.type);
+    const auto row = table.find(std::string(instance.type));
     if (row == table.end() || row->second.arguments == instance.arguments) continue;
     if (first == nullptr) {
       first = &instance;

@@ -572,8 +572,7 @@ std::vector<bool> held_back(const StepScan& scan) {
   while (!work.empty()) {
     const std::size_t i = work.back();
     work.pop_back();
-    for (const int ref : scan.instances[i].references) {
-      const std::size_t j = scan.index_of.at(ref);
+    for (const std::size_t j : scan.instances[i].targets) {
       if (held[j]) {
         held[j] = false;
         work.push_back(j);
@@ -632,7 +631,7 @@ std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, cons
         for (++at; at < instance.end && text[at] >= '0' && text[at] <= '9'; ++at) {
         }
         written += '#';
-        written += std::to_string(number[scan.index_of.at(instance.references[ref++])]);
+        written += std::to_string(number[instance.targets[ref++]]);
       } else {
         written += c;
         ++at;
@@ -647,11 +646,11 @@ std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, cons
     stack.emplace_back(root, 0);
     while (!stack.empty()) {
       auto& [i, next] = stack.back();
-      const std::vector<int>& refs = scan.instances[i].references;
+      const std::span<const std::size_t> refs = scan.instances[i].targets;
       if (number[i] != NONE) {
         stack.pop_back();
       } else if (next < refs.size()) {
-        const std::size_t child = scan.index_of.at(refs[next++]);
+        const std::size_t child = refs[next++];
         if (number[child] == NONE) stack.emplace_back(child, 0);
       } else {
         number[i] = number_of(i);
@@ -680,16 +679,25 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
   std::map<std::string, std::size_t> left_out_kinds;
   std::vector<std::string> missing;
   std::size_t read = 0;
+  // Each instance's entity, found once. Files number their instances in order
+  // mostly, so the map's next entry is tried before a search.
+  std::vector<const shared_ptr<BuildingEntity>*> entity_of(scan.instances.size(), nullptr);
+  auto next = map.begin();
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
     const StepInstance& instance = scan.instances[i];
     if (is_held(i)) continue;
     ++read;
-    if (map.count(instance.id) != 0) continue;
-    if (ifc2x3 && ifc2x3_only_kinds().count(instance.type) != 0) {
+    const auto found = next != map.end() && next->first == instance.id ? next : map.find(instance.id);
+    if (found != map.end()) {
+      entity_of[i] = &found->second;
+      next = std::next(found);
+      continue;
+    }
+    if (ifc2x3 && ifc2x3_only_kinds().count(std::string(instance.type)) != 0) {
       left_out.insert(instance.id);
-      ++left_out_kinds[instance.type];
+      ++left_out_kinds[std::string(instance.type)];
     } else {
-      missing.push_back("#" + std::to_string(instance.id) + " (" + instance.type + ")");
+      missing.push_back("#" + std::to_string(instance.id) + " (" + std::string(instance.type) + ")");
     }
   }
   if (!missing.empty()) {
@@ -723,15 +731,15 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
   std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
   ValueKinds value_kinds;
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
-    if (is_held(i)) continue;
+    if (entity_of[i] == nullptr) continue;
     const StepInstance& instance = scan.instances[i];
-    const auto found = map.find(instance.id);
-    if (found == map.end()) continue;
-    const auto& e = found->second;
+    const auto& e = *entity_of[i];
     ordered.push_back(e);
     // A reference of the wrong type for its attribute is set to null without a word.
-    const auto written = static_cast<std::size_t>(std::count_if(instance.references.begin(), instance.references.end(),
-                                                                [&](int ref) { return left_out.count(ref) == 0; }));
+    const auto written = left_out.empty() ? instance.references.size()
+                                          : static_cast<std::size_t>(
+                                                std::count_if(instance.references.begin(), instance.references.end(),
+                                                              [&](int ref) { return left_out.count(ref) == 0; }));
     if (written == 0 || dropped.size() >= 5) continue;
     const std::size_t kept = references_held(e, attributes, value_kinds);
     if (kept < written) {

@@ -72,13 +72,9 @@ std::string DeclaredLengthUnit::describe() const {
 
 std::optional<DeclaredLengthUnit> declared_length_unit(std::string_view text, const StepScan& scan,
                                                        const std::string& shown) {
-  std::vector<std::size_t> line_starts{0};
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') line_starts.push_back(i + 1);
   for (const StepInstance& instance : scan.instances) {
     if (instance.type != "IFCSIUNIT") continue;
-    const std::size_t line = std::clamp<std::size_t>(instance.line, 1, line_starts.size());
-    const auto arguments = arguments_of(text, line_starts[line - 1], instance.id);
+    const auto arguments = arguments_of(text, instance.begin, instance.id);
     if (arguments.size() != 4 || enumeration(arguments[1]) != "LENGTHUNIT") continue;
     DeclaredLengthUnit unit{instance.id, enumeration(arguments[2]), enumeration(arguments[3])};
     const std::string where = shown + ": the length unit #" + std::to_string(instance.id) + " IFCSIUNIT (line " +

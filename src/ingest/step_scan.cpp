@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,6 +14,13 @@ namespace quembra::ingest {
 namespace {
 
 constexpr std::string_view START = "ISO-10303-21;";
+
+// ASCII classes, inline: the C library's are a call per byte of a file of megabytes.
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
+constexpr bool is_xdigit(char c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 constexpr std::string_view END = "END-ISO-10303-21;";
 
 class Scanner {
@@ -21,6 +29,8 @@ class Scanner {
 
   StepScan run() {
     if (text_.empty()) fail("is empty. Export the model again.");
+    // About one instance in each 50 bytes of a real export: no rehashing on the way.
+    scan_.index_of.reserve(text_.size() / 50);
     skip_blank();
     if (text_.substr(at_, START.size()) != START) {
       fail("is not an IFC file: a STEP file starts with ISO-10303-21; and this one starts with " +
@@ -54,7 +64,7 @@ class Scanner {
   // The end is checked before anything else: a file cut short is the commonest damage.
   void check_ending() const {
     std::size_t end = text_.size();
-    while (end > 0 && std::isspace(static_cast<unsigned char>(text_[end - 1]))) --end;
+    while (end > 0 && is_space(text_[end - 1])) --end;
     if (end < END.size() || text_.substr(end - END.size(), END.size()) != END) {
       const auto lines = std::count(text_.begin(), text_.end(), '\n') + 1;
       fail("is cut short: it does not end with END-ISO-10303-21; (it stops after " + std::to_string(text_.size()) +
@@ -73,7 +83,7 @@ class Scanner {
   void skip_blank() {
     while (at_ < text_.size()) {
       const char c = text_[at_];
-      if (std::isspace(static_cast<unsigned char>(c))) {
+      if (is_space(c)) {
         advance();
       } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
         const std::size_t opened = line_;
@@ -144,23 +154,38 @@ class Scanner {
   }
 
   std::string identifier() {
-    std::string name;
-    while (at_ < text_.size()) {
-      const char c = text_[at_];
-      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') {
-        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        ++at_;
-      } else {
-        break;
-      }
+    const std::size_t begin = at_;
+    while (at_ < text_.size() && (is_alnum(text_[at_]) || text_[at_] == '_' || text_[at_] == '-')) ++at_;
+    std::string name(text_.substr(begin, at_ - begin));
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
+    return name;
+  }
+
+  // An entity name, kept once for every instance of its kind.
+  std::string_view entity_name() {
+    const std::size_t begin = at_;
+    bool lower = false;
+    while (at_ < text_.size() && (is_alnum(text_[at_]) || text_[at_] == '_' || text_[at_] == '-')) {
+      lower = lower || (text_[at_] >= 'a' && text_[at_] <= 'z');
+      ++at_;
+    }
+    const std::string_view written = text_.substr(begin, at_ - begin);
+    if (written.empty()) return {};
+    if (!lower) {
+      if (const auto known = last_names_.find(written); known != last_names_.end()) return known->second;
+    }
+    at_ = begin;
+    const std::string_view name = *scan_.type_names.insert(identifier()).first;
+    if (!lower) last_names_.emplace(written, name);
     return name;
   }
 
   std::size_t integer() {
     std::size_t value = 0;
     std::size_t digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(peek()))) {
+    while (is_digit(peek())) {
       value = value * 10 + static_cast<std::size_t>(peek() - '0');
       if (value > 2'000'000'000) syntax("an instance number is too large");
       ++at_;
@@ -183,7 +208,7 @@ class Scanner {
     while (true) {
       if (at_ >= text_.size()) syntax("the file ends inside an argument list");
       const char c = text_[at_];
-      if (depth == 1 && c != ')' && c != ',' && !std::isspace(static_cast<unsigned char>(c))) anything = true;
+      if (depth == 1 && c != ')' && c != ',' && !is_space(c)) anything = true;
       if (c == '(') {
         if (++depth > MAX_LIST_NESTING) {
           syntax("lists are nested more than " + std::to_string(MAX_LIST_NESTING) + " levels deep");
@@ -201,7 +226,7 @@ class Scanner {
         read_string();
       } else if (c == '"') {
         ++at_;
-        while (at_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[at_]))) ++at_;
+        while (at_ < text_.size() && is_xdigit(text_[at_])) ++at_;
         if (peek() != '"') syntax("a binary value is not closed");
         ++at_;
       } else if (c == '#') {
@@ -211,15 +236,15 @@ class Scanner {
         syntax("';' inside an argument list (a string or list is not closed)");
       } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
         skip_blank();
-      } else if (std::isspace(static_cast<unsigned char>(c))) {
+      } else if (is_space(c)) {
         advance();
       } else if (c == '$' || c == '*') {
         ++at_;
-      } else if (c == '.' && std::isalpha(static_cast<unsigned char>(next()))) {
+      } else if (c == '.' && is_alpha(next())) {
         read_enumeration();
-      } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') {
+      } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
         read_number();
-      } else if (std::isalpha(static_cast<unsigned char>(c))) {
+      } else if (is_alpha(c)) {
         read_typed_name();
       } else {
         syntax("unexpected character " + core::quoted(std::string(1, c)));
@@ -231,9 +256,8 @@ class Scanner {
 
   void read_enumeration() {
     const std::size_t close = text_.find('.', at_ + 1);
-    const std::size_t end = std::find_if(
-                                text_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, text_.end(),
-                                [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '_'; }) -
+    const std::size_t end = std::find_if(text_.begin() + static_cast<std::ptrdiff_t>(at_) + 1, text_.end(),
+                                         [](char c) { return !is_alnum(c) && c != '_'; }) -
                             text_.begin();
     if (close == std::string_view::npos || close != static_cast<std::size_t>(end)) {
       syntax("an enumeration such as .ELEMENT. is not closed with '.'");
@@ -244,23 +268,34 @@ class Scanner {
   // A number, refused unless it reads whole and, when real, is finite.
   void read_number() {
     const std::size_t begin = at_;
-    while (at_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[at_])) ||
-                                  std::string_view(".eE+-").find(text_[at_]) != std::string_view::npos)) {
-      ++at_;
+    bool real = false;
+    bool digits = false;
+    for (; at_ < text_.size(); ++at_) {
+      const char c = text_[at_];
+      if (c >= '0' && c <= '9') {
+        digits = true;
+      } else if (c == '.' || c == 'e' || c == 'E') {
+        real = true;
+      } else if (c != '+' && c != '-') {
+        break;
+      }
     }
-    if (at_ - begin == 1 && (text_[begin] == '+' || text_[begin] == '-') &&
-        std::isalpha(static_cast<unsigned char>(peek()))) {
+    if (at_ - begin == 1 && (text_[begin] == '+' || text_[begin] == '-') && is_alpha(peek())) {
       read_word_value(begin);
     }
-    const std::string token(text_.substr(begin, at_ - begin));
-    const bool real = token.find_first_of(".eE") != std::string::npos;
-    char* end = nullptr;
-    const double value = std::strtod(token.c_str(), &end);
-    if (end != token.c_str() + token.size() || (!real && token.find_first_of("0123456789") == std::string::npos)) {
-      syntax(core::quoted(token) + " is not a number");
+    const std::string_view token = text_.substr(begin, at_ - begin);
+    // from_chars takes no leading '+'; a sign after it is no number.
+    const std::size_t from = token.front() == '+' && (token.size() == 1 || (token[1] != '+' && token[1] != '-'));
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(token.data() + from, token.data() + token.size(), value);
+    if (end != token.data() + token.size() || (error != std::errc() && error != std::errc::result_out_of_range) ||
+        (!real && !digits)) {
+      syntax(core::quoted(std::string(token)) + " is not a number");
     }
-    if (real && !std::isfinite(value)) {
-      syntax("the real " + token + " is beyond the range of a real number");
+    // Out of range is an overflow to infinity or an underflow towards zero; only the first is refused.
+    if (real && error == std::errc::result_out_of_range &&
+        !std::isfinite(std::strtod(std::string(token).c_str(), nullptr))) {
+      syntax("the real " + std::string(token) + " is beyond the range of a real number");
     }
   }
 
@@ -275,7 +310,7 @@ class Scanner {
   std::string word_at(std::size_t begin) {
     at_ = begin;
     if (text_[at_] == '+' || text_[at_] == '-') ++at_;
-    while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_')) ++at_;
+    while (at_ < text_.size() && (is_alnum(text_[at_]) || text_[at_] == '_')) ++at_;
     return std::string(text_.substr(begin, at_ - begin));
   }
 
@@ -326,27 +361,29 @@ class Scanner {
       if (peek() != '=') syntax("expected '=' after #" + std::to_string(instance.id));
       ++at_;
       skip_blank();
-      std::vector<int> references;
+      std::vector<int>& references = scan_.reference_ids;
+      const std::size_t first = references.size();
       if (peek() == '(') {
         read_arguments(references);  // a complex instance: a list of partial ones
       } else {
-        instance.type = identifier();
+        instance.type = entity_name();
         if (instance.type.empty()) syntax("expected an entity name after #" + std::to_string(instance.id) + "=");
         skip_blank();
         instance.arguments = read_arguments(references);
       }
-      instance.references = std::move(references);
-      if ((instance.type == "IFCPOLYLOOP" || instance.type == "IFCPOLYLINE") &&
-          instance.references.size() > MAX_OUTLINE_POINTS) {
+      const std::size_t named = references.size() - first;
+      reference_spans_.emplace_back(first, named);
+      if ((instance.type == "IFCPOLYLOOP" || instance.type == "IFCPOLYLINE") && named > MAX_OUTLINE_POINTS) {
         fail("cannot be read safely: #" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) +
-             ") is an outline of " + core::grouped(static_cast<double>(instance.references.size()), 0) +
+             ") is an outline of " + core::grouped(static_cast<double>(named), 0) +
              " points, and outlines of more than " + core::grouped(static_cast<double>(MAX_OUTLINE_POINTS), 0) +
              " points take the geometry kernel too long to triangulate. Simplify that element's geometry and "
              "export the model again.");
       }
       if (longest_list_ >= MAX_LIST_ITEMS) {
         refuse_long_list("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ", " +
-                         (instance.type.empty() ? std::string("a complex instance") : instance.type) + ")");
+                         (instance.type.empty() ? std::string("a complex instance") : std::string(instance.type)) +
+                         ")");
       }
       skip_blank();
       if (peek() != ';') syntax("expected ';' to end #" + std::to_string(instance.id));
@@ -358,7 +395,7 @@ class Scanner {
              std::to_string(scan_.instances[it->second].line) + " and " + std::to_string(instance.line) +
              "). The file is damaged; export the model again.");
       }
-      scan_.instances.push_back(std::move(instance));
+      scan_.instances.push_back(instance);
     }
   }
 
@@ -372,18 +409,26 @@ class Scanner {
   // a hostile file cannot overflow the stack here.
   void check_references() {
     const std::size_t n = scan_.instances.size();
-    std::vector<std::vector<std::size_t>> targets(n);
+    std::vector<std::size_t>& positions = scan_.reference_targets;
+    positions.resize(scan_.reference_ids.size());
     for (std::size_t i = 0; i < n; ++i) {
-      for (const int ref : scan_.instances[i].references) {
+      StepInstance& instance = scan_.instances[i];
+      const auto [first, count] = reference_spans_[i];
+      instance.references = std::span<const int>(scan_.reference_ids).subspan(first, count);
+      instance.targets = std::span<const std::size_t>(positions).subspan(first, count);
+      for (std::size_t k = first; k < first + count; ++k) {
+        const int ref = scan_.reference_ids[k];
         const auto it = scan_.index_of.find(ref);
         if (it == scan_.index_of.end()) {
-          fail("cannot be read whole: #" + std::to_string(scan_.instances[i].id) + " (line " +
-               std::to_string(scan_.instances[i].line) + ") refers to #" + std::to_string(ref) +
-               ", which is not in the file. The file is damaged; export the model again.");
+          fail("cannot be read whole: #" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) +
+               ") refers to #" + std::to_string(ref) +
+               ", which is not in the file. The file is damaged; export the "
+               "model again.");
         }
-        targets[i].push_back(it->second);
+        positions[k] = it->second;
       }
     }
+    const auto targets = [&](std::size_t i) { return scan_.instances[i].targets; };
     enum : unsigned char { NEW, OPEN, DONE };
     std::vector<unsigned char> state(n, NEW);
     std::vector<int> depth(n, 0);
@@ -398,8 +443,8 @@ class Scanner {
       state[root] = OPEN;
       while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next < targets[top.node].size()) {
-          const std::size_t child = targets[top.node][top.next++];
+        if (top.next < targets(top.node).size()) {
+          const std::size_t child = targets(top.node)[top.next++];
           if (state[child] == OPEN) report_loop(stack, child);
           if (state[child] == NEW) {
             state[child] = OPEN;
@@ -411,7 +456,7 @@ class Scanner {
           }
         } else {
           int deepest = 0;
-          for (const std::size_t child : targets[top.node]) deepest = std::max(deepest, depth[child] + 1);
+          for (const std::size_t child : targets(top.node)) deepest = std::max(deepest, depth[child] + 1);
           depth[top.node] = deepest;
           if (deepest > MAX_REFERENCE_DEPTH) {
             fail("cannot be read safely: references from #" + std::to_string(scan_.instances[top.node].id) +
@@ -445,6 +490,10 @@ class Scanner {
   std::size_t line_ = 1;
   std::size_t longest_list_ = 0;  // commas of the longest list of the last argument list read
   StepScan scan_;
+  // Of each instance, where its references start in `reference_ids` and how many.
+  std::vector<std::pair<std::size_t, std::size_t>> reference_spans_;
+  // Entity names as written, when written in upper case, to the name kept.
+  std::unordered_map<std::string_view, std::string_view> last_names_;
 };
 
 }  // namespace

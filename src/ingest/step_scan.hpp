@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quembra::ingest {
@@ -36,18 +38,30 @@ inline constexpr std::size_t MAX_MESHED_ITEMS = 100'000;
 
 struct StepInstance {
   int id = 0;
-  std::string type;  // upper case, as written ("IFCWALL"); empty for a complex instance
+  std::string_view type;  // upper case, as written ("IFCWALL"); empty for a complex instance
   std::size_t line = 0;
-  std::size_t arguments = 0;    // of its outer list; 0 for a complex instance
-  std::vector<int> references;  // instance numbers its arguments name, in order
-  std::size_t begin = 0;        // offset of its '#' in the text
-  std::size_t end = 0;          // offset just past its ';'
+  std::size_t arguments = 0;             // of its outer list; 0 for a complex instance
+  std::span<const int> references;       // instance numbers its arguments name, in order
+  std::span<const std::size_t> targets;  // positions in the scan's `instances` of those it names
+  std::size_t begin = 0;                 // offset of its '#' in the text
+  std::size_t end = 0;                   // offset just past its ';'
 };
 
+// Move only: instances view the names and lists it holds.
 struct StepScan {
   std::string schema;                             // the first name in FILE_SCHEMA, such as "IFC4"
   std::vector<StepInstance> instances;            // in file order
   std::unordered_map<int, std::size_t> index_of;  // instance id -> position in `instances`
+  std::unordered_set<std::string> type_names;     // what `type` views
+  std::vector<int> reference_ids;                 // what `references` views
+  std::vector<std::size_t> reference_targets;     // what `targets` views
+
+  StepScan() = default;
+  StepScan(StepScan&&) noexcept = default;
+  StepScan& operator=(StepScan&&) noexcept = default;
+  StepScan(const StepScan&) = delete;
+  StepScan& operator=(const StepScan&) = delete;
+  ~StepScan() = default;
 };
 
 // Throws IfcFileError naming `shown` and what is wrong: empty, not STEP, cut short
