@@ -325,6 +325,8 @@ void body(const ParsedCommand& parsed) {
   std::optional<archicad::ApartmentMatch> match;
   if (write || draw || floor_plans || plan_ground)
     match.emplace(or_exit([&] { return archicad::match_apartments(connection, assessment); }));
+  if (draw || sheet || floor_plans || plan_ground || series || parsed.flag("--stats"))
+    warn_if_no_solid_fill(connection, out);
 
   bool partial = false;
   // The Zones' properties.

@@ -403,7 +403,9 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
                                                                        .max_residual_m = options.max_residual_m,
                                                                        .fill = fill,
                                                                        .outline = options.outline,
-                                                                       .drawn = &legends[label]});
+                                                                       .drawn = &legends[label],
+                                                                       // the named fill, or the tool's own
+                                                                       .tool_fill = true});
       print_lines(report.describe());
       if (!report.complete()) problem = true;
       drawn.push_back({label, layer});
