@@ -94,8 +94,8 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
 
   std::unordered_map<std::string, std::vector<std::size_t>> owned;
   for (std::size_t i = 0; i < cells.parent_ids.size(); ++i) owned[cells.parent_ids[i]].push_back(i);
-  const std::optional<FillAttribute> fill =
-      settings.fill || settings.tool_fill ? settings.fill : solid_fill(connection);
+  const std::optional<FillAttribute> fill = settings.fill || settings.tool_fill ? settings.fill
+                                                                                : solid_fill(connection);
 
   Json fills = Json::array();
   std::vector<std::optional<std::string>> ids;

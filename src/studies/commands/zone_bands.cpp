@@ -320,6 +320,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
           "they are only there to place the drawing.",
           spaces.size(), pairs.size()));
     bands = resolve_bands(connection, {}, out);
+    warn_if_no_solid_fill(connection, out);  // the tables' swatches
     project_zones = archicad::zones(connection);
     turn = archicad::frame_turn(connection, result.scene.orientation);
     if (!options.fill_name.empty()) {

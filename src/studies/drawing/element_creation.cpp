@@ -151,8 +151,8 @@ Json created_elements(const Json& answer, const std::string& command) {
 
 Json create_elements(ArchicadConnection& connection, const std::string& command, const std::string& key,
                      const Json& requests) {
-  const Json answer =
-      connection.run_tapir(command, {{key, command == "CreateHatches" ? tapir_hatches(requests) : requests}});
+  const Json answer = connection.run_tapir(command,
+                                           {{key, command == "CreateHatches" ? tapir_hatches(requests) : requests}});
   const Json& elements = elements_of(answer, command);
   std::vector<std::string> lines;
   std::size_t refused = 0;
@@ -180,7 +180,8 @@ Json create_batched(ArchicadConnection& connection, const std::string& command, 
   Json made = Json::array();
   for (std::size_t from = 0; from < requests.size(); from += CREATE_BATCH) {
     const Json batch = batch_of(requests, from);
-    const Json answer = connection.run_tapir(command, {{key, command == "CreateHatches" ? tapir_hatches(batch) : batch}});
+    const Json answer = connection.run_tapir(command,
+                                             {{key, command == "CreateHatches" ? tapir_hatches(batch) : batch}});
     for (const Json& e : elements_of(answer, command)) {
       if (holds_error(e))
         throw ArchicadError(fmt::format("{} failed for one item: {} (code {})", command, error_message(e, "no message"),

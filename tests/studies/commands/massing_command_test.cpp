@@ -791,11 +791,12 @@ TEST_F(MassingShortPage, TheAreasSheetContinuesInASecondColumnRatherThanPassTheB
   EXPECT_GT(last->x0, 0.03);
 }
 
-// The office's Fill tool last set to an empty fill.
+// The office's Fill tool last set to an empty fill, in a project with a solid one.
 class MassingEmptyFillTool : public MassingZones {
   void change(Json& f) override {
     communal_terraces(f);
     f["fills"].push_back({{"index", 1}, {"guid", fixture_guid(2, 1)}, {"name", "Empty Fill"}});
+    f["fills"].push_back({{"index", 2}, {"guid", fixture_guid(2, 2)}, {"name", "Solid Fill"}});
     f["fillToolDefault"] = 1;
   }
 };

@@ -120,7 +120,8 @@ TEST_F(SelfTest, EveryBandIsDrawnInItsColourWhenTheFillToolStandsOnAnEmptyFill) 
   ASSERT_EQ(done.code, 0) << done.out << done.err;
   EXPECT_EQ(done.out.find("no fill attribute named 'Solid Fill'"), std::string::npos) << done.out;
   std::set<std::string> shown;
-  for (const auto& storey : project()["stories"]) {
+  const Json now = project();
+  for (const auto& storey : now["stories"]) {
     const auto [status, svg] = sim_->get("/__sim/render?storey=" + std::to_string(storey["index"].get<long long>()));
     ASSERT_EQ(status, 200) << svg;
     shown.merge(hatch_colours(svg));

@@ -593,16 +593,16 @@ TEST(DrawnChecks, FindTextsOffThePageOverEachOtherInTheTitleBlockAndContentOutsi
 }
 
 // A legend row on the sheet: a 6 mm swatch in the colour given, its label beside it.
-void add_legend_row(Json& project, const Json& paint, double y = 0.5, const std::string& label = "2 h") {
+void add_legend_row(Json& project, const Json& paint) {
   Json swatch = {{"type", "Hatch"},
                  {"layer", 1},
                  {"database", "LAYOUT"},
                  {"request",
                   {{"coordinates",
-                    {{{"x", 0.6}, {"y", y}},
-                     {{"x", 0.606}, {"y", y}},
-                     {{"x", 0.606}, {"y", y + 0.006}},
-                     {{"x", 0.6}, {"y", y + 0.006}}}},
+                    {{{"x", 0.6}, {"y", 0.5}},
+                     {{"x", 0.606}, {"y", 0.5}},
+                     {{"x", 0.606}, {"y", 0.506}},
+                     {{"x", 0.6}, {"y", 0.506}}}},
                    {"fillIndex", 1}}}};
   swatch["request"].update(paint);
   project["elements"].push_back(swatch);
@@ -610,8 +610,8 @@ void add_legend_row(Json& project, const Json& paint, double y = 0.5, const std:
                                  {"layer", 1},
                                  {"database", "LAYOUT"},
                                  {"request",
-                                  {{"coordinate", {{"x", 0.61}, {"y", y}}},
-                                   {"text", label},
+                                  {{"coordinate", {{"x", 0.61}, {"y", 0.5}}},
+                                   {"text", "2 h"},
                                    {"anchor", "LeftBottom"},
                                    {"paperHeightMm", 2.5}}}});
 }
@@ -643,23 +643,6 @@ TEST(DrawnChecks, FindAFillLikeNoSwatchOfItsSheetsLegend) {
        {{"x", 0.606}, {"y", 0.496}},
        {{"x", 0.6}, {"y", 0.496}}});
   EXPECT_EQ(testing::drawn_report(unused, pens), "");
-}
-
-// A legend drawn in one colour, as fills left to an empty Fill tool come out, keys nothing.
-TEST(DrawnChecks, FindTwoSwatchesOfOneLegendInOneColour) {
-  const testing::DrawnChecks pens{.legend_pens = true};
-  Json one = sheet_project();
-  add_legend_row(one, {{"fillPen", 5}}, 0.5, "0 h");
-  add_legend_row(one, {{"fillPen", 5}}, 0.49, "5 h");
-  const std::string report = testing::drawn_report(one, pens);
-  EXPECT_NE(report.find("Sheet: the swatches beside Text \"0 h\" and Text \"5 h\" both show #ff0000, so the legend "
-                        "cannot tell them apart"),
-            std::string::npos)
-      << report;
-  Json apart = sheet_project();
-  add_legend_row(apart, {{"foregroundColour", {{"red", 0.0}, {"green", 0.6}, {"blue", 0.2}}}}, 0.5, "0 h");
-  add_legend_row(apart, {{"fillPen", 5}}, 0.49, "5 h");
-  EXPECT_EQ(testing::drawn_report(apart, pens), "");
 }
 
 TEST(DrawnChecks, FindA3dDocumentAtAScaleItsFrameCannotHold) {

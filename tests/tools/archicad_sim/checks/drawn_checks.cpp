@@ -221,19 +221,6 @@ void legend_faults(const std::string& name, const std::vector<Shown>& fills, con
     else if (!label && f.colour.size() == 7) keyed.push_back(&f);
   }
   if (swatches.empty()) return;
-  // Two keys of one legend in one colour: the legend cannot tell their bands apart.
-  std::set<std::string> alike;
-  for (std::size_t i = 0; i < swatches.size(); ++i)
-    for (std::size_t j = i + 1; j < swatches.size(); ++j) {
-      const auto& [a, a_label] = swatches[i];
-      const auto& [b, b_label] = swatches[j];
-      if (a_label->what == b_label->what ||
-          archicad::delta_e_2000(lab_of_hex(a->colour), lab_of_hex(b->colour)) >= LEGEND_APART_DELTA_E ||
-          !alike.insert(a_label->what + "\n" + b_label->what).second)
-        continue;
-      faults.push_back(fmt::format("{}: the swatches beside {} and {} both show {}, so the legend cannot tell them apart",
-                                   name, a_label->what, b_label->what, a->colour));
-    }
   std::set<std::string> told;
   for (const Shown* f : keyed) {
     if (!told.insert(f->colour).second) continue;

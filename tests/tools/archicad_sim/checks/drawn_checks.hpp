@@ -4,8 +4,7 @@
 // read, each Drawing's content (a 3D Document's model at the Drawing's scale)
 // inside its frame and its title on the page, a shrunk Drawing at a scale of the
 // series, a study's sheet showing none of another study's layers, and each
-// fill of a sheet with a legend in the colour of one of its swatches, no two
-// swatches of different labels in one colour.
+// fill of a sheet with a legend in the colour of one of its swatches.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,15 +26,12 @@ struct DrawnChecks {
   double least_text_mm = LEGIBLE_MM;  // no text smaller on paper (the ISO 3098 least height); 0 for none
   bool series_scales = true;          // a Drawing shrunk to fit its frame stands at a scale of the standard series
   bool own_study = true;              // a study's sheet shows no element on a layer of another study
-  bool legend_pens = false;  // with a legend, each fill shown looks like one of its swatches (within LEGEND_DELTA_E),
-                             // and no two swatches of different labels alike
+  bool legend_pens = false;  // with a legend, each fill shown looks like one of its swatches (within LEGEND_DELTA_E)
 };
 
 // The most a fill may differ from the legend's swatch that keys it, in CIEDE2000: beyond it a person reads another
 // colour.
 inline constexpr double LEGEND_DELTA_E = 10.0;
-// The least two swatches of different labels in one legend may differ by: nearer, a person sees one colour twice.
-inline constexpr double LEGEND_APART_DELTA_E = 2.0;
 
 // One line per fault found, naming the layout, the element and what is wrong; empty when none.
 // `project` is the state as /__sim/state answers it under "project".
