@@ -87,6 +87,12 @@ void Printer::say_once(std::string_view message) {
   error(message);
 }
 
+void Printer::warning_once(std::string_view text) {
+  if (warned_.contains(text)) return;
+  warned_.emplace(text);
+  warning(text);
+}
+
 Printer& printer() {
   static Printer instance{std::cout, std::cerr, colour_wanted(1), colour_wanted(2)};
   return instance;

@@ -47,6 +47,8 @@ class Printer {
   // A refusal printed in full the first time its exact text is met, and as one
   // fixed line on every repeat, since each repeat is one more missing drawing.
   void say_once(std::string_view message);
+  // A warning printed the first time its exact text is met, and not again.
+  void warning_once(std::string_view text);
 
  private:
   std::ostream& out_;
@@ -54,6 +56,7 @@ class Printer {
   bool colour_out_;
   bool colour_err_;
   std::set<std::string, std::less<>> already_said_;
+  std::set<std::string, std::less<>> warned_;
 };
 
 // The process's printer on standard output and standard error.

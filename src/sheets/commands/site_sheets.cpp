@@ -47,8 +47,7 @@ int delete_tile_drawings(ArchicadConnection& connection) {
 
 std::vector<std::string> attribute_notes(const Attributes& attributes, bool dashed_too) {
   std::vector<std::string> notes;
-  if (dashed_too && !attributes.solid_fill())
-    notes.emplace_back("no fill attribute named 'Solid Fill'; fills take the Fill tool's current pattern.");
+  if (dashed_too && !attributes.solid_fill()) notes.emplace_back(NO_SOLID_FILL_NOTE);
   if (dashed_too && !attributes.dashed())
     notes.emplace_back("no line type named 'Dashed'; dashed lines are drawn solid.");
   if (attributes.pens().empty())

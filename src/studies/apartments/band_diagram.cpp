@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 
+#include "studies/drawing/attributes.hpp"
 #include "studies/drawing/drawing_layers.hpp"
 #include "studies/drawing/element_creation.hpp"
 #include "studies/drawing/storey_room.hpp"
@@ -114,6 +115,8 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
   const std::string layer_name = request.layer.value_or(default_layer_name());
   const LayerState layer = ensure_layer(connection, layer_name);
   const int removed = clear_layer(connection, layer.index());
+  // A band's colour is its meaning: no fill is left to the Fill tool's pattern.
+  const std::optional<FillAttribute> solid = solid_fill(connection);
 
   std::map<std::string, std::string> labels_by_guid;
   std::map<std::string, const ArchicadZone*> by_guid;
@@ -186,6 +189,7 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
     for (std::size_t i = fills.size() - request.bands.size(); i < fills.size(); ++i) swatches.push_back(fills[i]);
     request.legend->add_fills(swatches);
   }
+  name_fills(fills, solid);
   StampReport stamped = NOT_STAMPED;
   if (!fills.empty()) {
     const Json made = create_elements(connection, "CreateHatches", "hatchesData", fills);

@@ -116,6 +116,8 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
 
   std::unordered_map<std::string, std::vector<std::size_t>> owned;
   for (std::size_t i = 0; i < cells.parent_ids.size(); ++i) owned[cells.parent_ids[i]].push_back(i);
+  const std::optional<FillAttribute> fill = settings.fill || settings.tool_fill ? settings.fill
+                                                                                : solid_fill(connection);
 
   Json fills = Json::array();
   std::vector<std::optional<std::string>> ids;
@@ -126,7 +128,7 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
     std::vector<core::Point3> positions;
     for (const std::size_t i : chosen) positions.push_back(cells.positions[i]);
     for (const core::Ring& ring : patch_shapes(positions, std::vector<bool>(positions.size(), true), cells.spacing_m)) {
-      fills.push_back(patch_fill(ring, fit, layer_index, group.style(), settings.fill, settings.outline, storey));
+      fills.push_back(patch_fill(ring, fit, layer_index, group.style(), fill, settings.outline, storey));
       ids.emplace_back(fill_id(SOLAR, {group.label()}));
     }
     if (storey) storeys.insert(*storey);
@@ -178,8 +180,9 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
     for (const Json& t : words) texts.push_back(t);
   }
   if (settings.drawn) settings.drawn->add_fills(fills), settings.drawn->add_texts(texts);
-  const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, ids, measured, settings.outline,
-                                                   settings.fill);
+  // The swatches take the patches' fill type, so each looks like what it keys.
+  name_fills(fills, fill);
+  const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, ids, measured, settings.outline, fill);
   if (!texts.empty()) place_texts(connection, texts, layer_index);
   return PenetrationReport({instant}, {layer_name}, patches, 0, static_cast<int>(texts.size()), removed, fit.rmse_m(),
                            static_cast<int>(match.matched.size()), match.unmatched, drawn_on, hidden, stamped, grouped);

@@ -44,10 +44,11 @@ struct GroupSettings {
   double caption_height_mm = DEFAULT_CAPTION_HEIGHT_MM;
   std::optional<long long> on_storey = std::nullopt;
   double max_residual_m = MAX_FIT_RESIDUAL_M;
-  std::optional<FillAttribute> fill = std::nullopt;
+  std::optional<FillAttribute> fill = std::nullopt;  // none: the project's solid fill, unless tool_fill
   bool outline = true;
   PaperSink* paper = nullptr;
   PlanExtent* drawn = nullptr;  // given, takes in the fills, swatches and texts drawn on the plan
+  bool tool_fill = false;       // without a fill: leave patches and swatches on the Fill tool's own default
 };
 
 // Beside what the drawing draws: 5 m right of the rightmost point of the fills

@@ -128,7 +128,7 @@ Json patch_fill(const core::Ring& ring, const core::PlanTransform& transform, in
                 {"fillBackgroundPenIndex", style.background_pen()},
                 {"showArea", false}};
   if (outline) hatch["contourPenIndex"] = style.fill_pen();
-  if (fill) hatch["fillIndex"] = fill->index;
+  name_fill(hatch, fill);
   if (storey) hatch["floorInd"] = *storey;
   return hatch;
 }
@@ -180,13 +180,7 @@ std::pair<StampReport, GroupReport> create_and_stamp(ArchicadConnection& connect
                                                      const std::optional<FillAttribute>& fill) {
   if (fills.empty()) return {NOT_STAMPED, NOT_GROUPED};
   Json sent = fills;
-  // Tapir's CreateHatches names a fill by its guid; the add-on by its index.
-  if (outline && fill) {
-    for (Json& hatch : sent) {
-      hatch.erase("fillIndex");
-      hatch["fillId"] = {{"guid", fill->guid}};
-    }
-  }
+  name_fills(sent, fill);
   const Json made = create_fills(connection, sent, outline);
   Json measured_made = Json::array();
   for (std::size_t i = 0; i < std::min<std::size_t>(made.size(), measured); ++i) measured_made.push_back(made[i]);
@@ -221,6 +215,7 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
   const ZoneMatch match = match_zones(cells);
   const core::PlanTransform fit = checked_fit(cells, match, MAX_FIT_RESIDUAL_M, PATCH_REFUSAL);
   const auto owned = cells_by_owner(cells.parent_ids);
+  const std::optional<FillAttribute> fill = settings.fill ? settings.fill : solid_fill(connection);
 
   std::vector<std::string> labels, layers, hidden;
   int patches = 0, outlines = 0, texts_made = 0, removed = 0;
@@ -254,7 +249,7 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
         }
         for (const core::Ring& ring : patch_shapes(positions, lit, cells.spacing_m, instant.lit_at)) {
           fills.push_back(
-              patch_fill(ring, fit, layer_index, settings.patch_style, settings.fill, settings.patch_outline, storey));
+              patch_fill(ring, fit, layer_index, settings.patch_style, fill, settings.patch_outline, storey));
           ids.emplace_back(fill_id(SOLAR, {instant.label, apartment}));
         }
       }
@@ -292,7 +287,7 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
     std::vector<std::optional<std::string>> keys;
     for (std::size_t i = 0; i < ids.size(); ++i) keys.emplace_back(fill_id(SOLAR, {instant.label}));
     const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, keys, fills.size(), settings.patch_outline,
-                                                     settings.fill);
+                                                     fill);
     stamps.push_back(stamped);
     groups.push_back(grouped);
     if (!polylines.empty()) create_batched(connection, "CreatePolylines", "polylinesData", polylines);

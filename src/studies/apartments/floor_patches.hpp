@@ -103,7 +103,7 @@ struct FloorCells {
 struct PatchSettings {
   BandStyle patch_style = PATCH_STYLE;
   BandStyle outline_style = OUTLINE_STYLE;
-  std::optional<FillAttribute> fill = std::nullopt;  // none: the Fill tool's default
+  std::optional<FillAttribute> fill = std::nullopt;  // none: the project's solid fill
   bool patch_outline = false;
   double caption_height_mm = DEFAULT_CAPTION_HEIGHT_MM;
   PaperSink* paper = nullptr;                          // the sheet route: elements held, nothing created

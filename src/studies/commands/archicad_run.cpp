@@ -534,6 +534,8 @@ void body(const ParsedCommand& parsed) {
   std::optional<archicad::ApartmentMatch> match;
   if (run.write || run.draw || run.floor_plans() || run.plan_ground)
     match.emplace(or_exit([&] { return archicad::match_apartments(connection, result.assessment); }));
+  if (run.draw || run.sheet || run.floor_plans() || run.plan_ground || run.series || parsed.flag("--stats"))
+    warn_if_no_solid_fill(connection, printer());
 
   std::vector<StepReport> reports;
   if (run.write) reports.push_back(write_properties(connection, run, result.assessment, match));

@@ -108,6 +108,7 @@ void body(const ParsedCommand& parsed) {
     if (parsed.flag("--draw")) {
       archicad::DiagramRequest request;
       request.bands = resolve_bands(connection, pens, out);
+      warn_if_no_solid_fill(connection, out);
       request.layer = layer;
       request.title = "SELF TEST -- invented values";
       const auto drawn = archicad::draw_assessment(connection, assessment, chosen, match.by_apartment(), request);

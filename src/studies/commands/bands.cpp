@@ -8,6 +8,7 @@
 #include "cli/frame.hpp"
 #include "cli/parser.hpp"
 #include "core/text.hpp"
+#include "studies/drawing/attributes.hpp"
 
 namespace quembra::cli {
 
@@ -114,6 +115,10 @@ std::pair<BandStyle, BandStyle> series_styles(archicad::ArchicadConnection& conn
                          quality_word(found == match.likeness.end() ? 0.0 : found->second)));
   }
   return {match.bands[0], match.bands[1]};
+}
+
+void warn_if_no_solid_fill(archicad::ArchicadConnection& connection, Printer& out) {
+  if (!archicad::solid_fill(connection)) out.warning_once("  " + std::string(archicad::NO_SOLID_FILL_NOTE));
 }
 
 }  // namespace quembra::cli

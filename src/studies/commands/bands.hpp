@@ -31,4 +31,8 @@ std::pair<archicad::BandStyle, archicad::BandStyle> series_styles(archicad::Arch
 void warn_if_alike(const std::vector<archicad::BandStyle>& bands, const std::vector<archicad::Pen>& pens,
                    Printer& out = printer());
 
+// In yellow, once a run, when the project has no solid fill: the bands, patches
+// and swatches then take whatever pattern the Fill tool was last set to.
+void warn_if_no_solid_fill(archicad::ArchicadConnection& connection, Printer& out = printer());
+
 }  // namespace quembra::cli

@@ -326,6 +326,7 @@ std::variant<ZoneFrame, StepReport> frame_in_project(archicad::ArchicadConnectio
           "they are only there to place the drawing.",
           spaces.size(), frame.pairs.size()));
     frame.bands = resolve_bands(connection, {}, out);
+    warn_if_no_solid_fill(connection, out);  // the tables' swatches
     frame.project_zones = archicad::zones(connection);
     frame.turn = archicad::frame_turn(connection, result.scene.orientation);
     if (!options.fill_name.empty()) {
@@ -446,7 +447,9 @@ class ZoneDrawer {
                                                                              .max_residual_m = options_.max_residual_m,
                                                                              .fill = frame_.fill,
                                                                              .outline = options_.outline,
-                                                                             .drawn = &plans_.legends[label]});
+                                                                             .drawn = &plans_.legends[label],
+                                                                             // the named fill, or the tool's own
+                                                                             .tool_fill = true});
       print_lines(report.describe());
       if (!report.complete()) plans_.complete = false;
       plans_.drawn.push_back({label, layer});

@@ -50,6 +50,20 @@ std::optional<int> attribute_index(ArchicadConnection& connection, std::string_v
   return found->index;
 }
 
+std::optional<FillAttribute> solid_fill(ArchicadConnection& connection) {
+  return attribute_entry(connection, FILL_KIND, SOLID_FILL_NAMES);
+}
+
+void name_fill(Json& hatch, const std::optional<FillAttribute>& fill) {
+  if (!fill || !hatch.is_object() || hatch.contains("fillIndex") || hatch.contains("fillId")) return;
+  hatch["fillIndex"] = fill->index;
+  if (!fill->guid.empty()) hatch["fillId"] = {{"guid", fill->guid}};
+}
+
+void name_fills(Json& hatches, const std::optional<FillAttribute>& fill) {
+  for (Json& hatch : hatches) name_fill(hatch, fill);
+}
+
 std::optional<int> Attributes::pen(std::string_view colour) const {
   if (pens_.empty()) return std::nullopt;
   const std::array<double, 3> channels = site::rgb(colour);
@@ -71,7 +85,8 @@ Attributes attributes(ArchicadConnection& connection) {
   } catch (const ArchicadError&) {
     pens.clear();
   }
-  const std::optional<int> solid = attribute_index(connection, FILL_KIND, SOLID_FILL_NAMES);
+  std::optional<int> solid;
+  if (const auto found = solid_fill(connection)) solid = found->index;
   const std::optional<int> dashed = attribute_index(connection, LINE_KIND, DASHED_LINE_NAMES);
   const std::optional<int> wash = attribute_index(connection, FILL_KIND, WASH_FILL_NAMES);
   const std::optional<int> empty = attribute_index(connection, FILL_KIND, EMPTY_FILL_NAMES);

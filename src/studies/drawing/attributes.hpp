@@ -40,6 +40,21 @@ struct FillAttribute {
 std::optional<FillAttribute> attribute_entry(ArchicadConnection& connection, std::string_view kind,
                                              std::span<const std::string> wanted, bool exact = false);
 
+// Said once when a project has no solid fill: every fill below then shows
+// whatever pattern the Fill tool was last set to.
+inline constexpr std::string_view NO_SOLID_FILL_NOTE =
+    "no fill attribute named 'Solid Fill'; fills take the Fill tool's current pattern.";
+
+// The project's solid fill, which every fill whose colour is its meaning names:
+// a fill naming none takes the Fill tool's current pattern, empty or hatched.
+std::optional<FillAttribute> solid_fill(ArchicadConnection& connection);
+
+// Names the fill on a request in Tapir's hatch shape that names none, by both
+// roads' keys: `fillIndex` for the add-on, `fillId` for Tapir. Unchanged
+// without one.
+void name_fill(Json& hatch, const std::optional<FillAttribute>& fill);
+void name_fills(Json& hatches, const std::optional<FillAttribute>& fill);
+
 class Attributes {
  public:
   Attributes(std::optional<int> solid_fill, std::optional<int> dashed, std::vector<Pen> pens,

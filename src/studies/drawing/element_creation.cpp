@@ -90,6 +90,13 @@ std::optional<int> layer_of_row(const Json& row) {
 
 }  // namespace
 
+Json tapir_hatches(const Json& hatches) {
+  Json out = hatches;
+  for (Json& hatch : out)
+    if (hatch.is_object()) hatch.erase("fillIndex");
+  return out;
+}
+
 Json text_request(double x, double y, const std::string& words, double height, const std::string& justification,
                   std::optional<long long> floor_index) {
   Json text = {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}},
@@ -144,7 +151,8 @@ Json created_elements(const Json& answer, const std::string& command) {
 
 Json create_elements(ArchicadConnection& connection, const std::string& command, const std::string& key,
                      const Json& requests) {
-  const Json answer = connection.run_tapir(command, {{key, requests}});
+  const Json answer = connection.run_tapir(command,
+                                           {{key, command == "CreateHatches" ? tapir_hatches(requests) : requests}});
   const Json& elements = elements_of(answer, command);
   std::vector<std::string> lines;
   std::size_t refused = 0;
@@ -171,7 +179,9 @@ Json create_batched(ArchicadConnection& connection, const std::string& command, 
                     const Json& requests) {
   Json made = Json::array();
   for (std::size_t from = 0; from < requests.size(); from += CREATE_BATCH) {
-    const Json answer = connection.run_tapir(command, {{key, batch_of(requests, from)}});
+    const Json batch = batch_of(requests, from);
+    const Json answer = connection.run_tapir(command,
+                                             {{key, command == "CreateHatches" ? tapir_hatches(batch) : batch}});
     for (const Json& e : elements_of(answer, command)) {
       if (holds_error(e))
         throw ArchicadError(fmt::format("{} failed for one item: {} (code {})", command, error_message(e, "no message"),

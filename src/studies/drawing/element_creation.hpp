@@ -20,6 +20,11 @@ inline constexpr std::size_t ELEMENT_ID_CHARS = 255;
 // How the heights of text requests are given: millimetres or metres of paper.
 enum class PaperUnit { millimetres, metres };
 
+// The hatches as Tapir's CreateHatches takes them: a fill type by `fillId`
+// alone, the add-on's `fillIndex` dropped. The two creates below do this for
+// "CreateHatches".
+Json tapir_hatches(const Json& hatches);
+
 // A contoured request's figures, so a person can find a refused ring; none for a
 // request without `coordinates`.
 std::optional<std::string> refused_shape(const Json& request);

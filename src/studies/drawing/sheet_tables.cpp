@@ -9,6 +9,7 @@
 
 #include "archicad/databases.hpp"
 #include "archicad/sheet_geometry.hpp"
+#include "studies/drawing/attributes.hpp"
 #include "studies/drawing/placer.hpp"
 #include "studies/drawing/element_creation.hpp"
 #include "studies/apartments/statistics_sheet.hpp"
@@ -170,9 +171,13 @@ int draw_table(ArchicadConnection& connection, const std::string& layout_databas
     clear_types(connection, {"Text", "Hatch"});
     drawings = measure_drawings(connection, layout_database_id);
   }
-  const auto [swatches, texts] = position ? table_elements(title, rows, *position, style)
-                                          : placed_table(title, rows, drawings, style, page);
-  if (!swatches.empty()) connection.run_tapir("CreateHatches", {{"hatchesData", swatches}});
+  auto [swatches, texts] = position ? table_elements(title, rows, *position, style)
+                                    : placed_table(title, rows, drawings, style, page);
+  if (!swatches.empty()) {
+    // A swatch that takes the Fill tool's pattern may show nothing of its pen.
+    name_fills(swatches, solid_fill(connection));
+    connection.run_tapir("CreateHatches", {{"hatchesData", tapir_hatches(swatches)}});
+  }
   create_texts(connection, texts, std::nullopt, PaperUnit::metres);
   return static_cast<int>(rows.size());
 }

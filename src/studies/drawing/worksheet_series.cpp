@@ -9,6 +9,7 @@
 
 #include "archicad/answer_text.hpp"
 #include "archicad/databases.hpp"
+#include "studies/drawing/attributes.hpp"
 #include "studies/drawing/drawing_layers.hpp"
 #include "studies/drawing/element_creation.hpp"
 #include "archicad/errors.hpp"
@@ -206,6 +207,8 @@ SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTa
   StampReport stamped = NOT_STAMPED;
   GroupReport grouped = NOT_GROUPED;
   if (!hatches.empty()) {
+    // The floor's grey and the sun's colour are what a tile shows: neither is left to the Fill tool's pattern.
+    name_fills(hatches, solid_fill(connection));
     const Json made = create_batched(connection, "CreateHatches", "hatchesData", hatches);
     stamped = stamp_in_order(connection, made, ids);
     if (made.size() == hatches.size()) {

@@ -83,7 +83,8 @@ Json hatch_record(const Json& coordinates, int layer_index, const BandStyle& sty
   return hatch;
 }
 
-Json legend_fill(const Json& hatch, const std::optional<Rgb>& colour, std::optional<int> solid, const Json& holes) {
+Json legend_fill(const Json& hatch, const std::optional<Rgb>& colour, const std::optional<FillAttribute>& solid,
+                 const Json& holes) {
   Json contours = Json::array({{{"points", hatch.value("coordinates", Json::array())}}});
   if (holes.is_array())
     for (const Json& hole : holes) contours.push_back({{"points", hole}});
@@ -96,7 +97,7 @@ Json legend_fill(const Json& hatch, const std::optional<Rgb>& colour, std::optio
     fill["contourPen"] = 0;
     fill["foregroundColour"] = colour_json(*colour);
     fill["backgroundColour"] = colour_json(*colour);
-    if (solid) fill["fillIndex"] = *solid;
+    if (solid) fill["fillIndex"] = solid->index;
   } else {
     fill["contourPen"] = hatch.value("contourPenIndex", hatch["fillPenIndex"]);
     fill["backgroundPen"] = hatch.value("fillBackgroundPenIndex", Json(0));
@@ -200,7 +201,7 @@ void require_hatch_favourite(ArchicadConnection& connection, const std::string& 
 
 LegendFills create_legend_fills(ArchicadConnection& connection, const Json& hatches,
                                 const std::vector<std::optional<Rgb>>& colours, const std::vector<Json>& holes) {
-  const std::optional<int> solid = attribute_index(connection, FILL_KIND, SOLID_FILL_NAMES);
+  const std::optional<FillAttribute> solid = solid_fill(connection);
   Json fills = Json::array();
   for (std::size_t i = 0; i < hatches.size(); ++i)
     fills.push_back(legend_fill(hatches[i], colours[i], solid, i < holes.size() ? holes[i] : Json()));
@@ -398,7 +399,14 @@ MadeFills create_fills(ArchicadConnection& connection, const SeriesHatches& fill
     }
   }
   if (out.made.empty() && out.refused.empty() && !fills.hatches.empty()) {
-    out.made = create_batched(connection, "CreateHatches", "hatchesData", fills.hatches);
+    // Pen colours on Tapir's road, still solid: the favourite's fill type where one is asked for.
+    Json hatches = fills.hatches;
+    if (!options.favourite) {
+      const std::optional<FillAttribute> solid = solid_fill(connection);
+      for (std::size_t i = 0; i < hatches.size(); ++i)
+        if (fills.colours[i]) name_fill(hatches[i], solid);
+    }
+    out.made = create_batched(connection, "CreateHatches", "hatchesData", hatches);
     out.ids = fills.ids;
   }
   return out;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,18 @@ inline void expect_in_order(const std::string& text, const std::vector<std::stri
     ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << piece << "\n---\n" << text;
     at = found + piece.size();
   }
+}
+
+// The default project's band pens, 91 to 97, as the render paints them.
+inline const std::vector<std::string> BAND_COLOURS = {"#08306b", "#2b7abf", "#4db6ac", "#e6ee9c",
+                                                      "#ffd54f", "#ffb74d", "#f4511e"};
+
+// The colours the stand-in's render paints its fills in.
+inline std::set<std::string> hatch_colours(const std::string& svg) {
+  static const std::regex painted("class=\"hatch\" d=\"[^\"]*\" fill=\"(#[0-9a-f]{6})\"");
+  std::set<std::string> out;
+  for (std::sregex_iterator it(svg.begin(), svg.end(), painted), end; it != end; ++it) out.insert((*it)[1]);
+  return out;
 }
 
 class SimCommand : public ::testing::Test {

@@ -314,6 +314,40 @@ TEST_F(ArchicadRun, TheBandSheetShowsItsOwnStudyAndLegendNotTheGroundDrawnAfter)
   EXPECT_FALSE(holds(svg, "open ground")) << svg;
 }
 
+// The office last set the Fill tool to an empty fill: the band sheet, its legend
+// and the floor study's table still show every band in its colour.
+TEST_F(ArchicadRun, TheSheetsKeepTheirBandColoursWhenTheFillToolStandsOnAnEmptyFill) {
+  start([](Json& f) { f["fillToolDefault"] = 1; });  // "Empty Fill"
+  const Finished done = run({"--draw", "--sheet", "--plan-bands", "--on-plan", "--no-stats"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_FALSE(holds(done.out, "no fill attribute named 'Solid Fill'")) << done.out;
+  const Json now = project();
+  EXPECT_TRUE(drawn_well(now, {.legend_pens = true}));
+  // Each sheet's legend holds every band, so each colour shows.
+  for (const char* name : {"14 | Solar Analysis", "14 | Orvant Bands"}) {
+    const Json* sheet = layout_named(now["navigator"]["LayoutBook"], name);
+    ASSERT_NE(sheet, nullptr) << name;
+    const auto [status, svg] = sim_->get("/__sim/render?database=" + (*sheet)["database"].get<std::string>());
+    ASSERT_EQ(status, 200) << svg;
+    const std::set<std::string> shown = hatch_colours(svg);
+    for (const std::string& band : BAND_COLOURS) EXPECT_TRUE(shown.contains(band)) << name << " " << band;
+  }
+}
+
+// Without a solid fill the fills take the Fill tool's pattern: said once in a
+// run that draws the bands, the floor study and its tables.
+TEST_F(ArchicadRun, AProjectWithoutASolidFillIsToldSoOnce) {
+  start([](Json& f) {
+    f["fills"] = Json::array({f["fills"][0], f["fills"][2]});  // "Empty Fill" and "50 %"
+  });
+  const Finished done = run({"--draw", "--sheet", "--plan-bands", "--on-plan", "--no-stats"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  const std::string note = "  no fill attribute named 'Solid Fill'; fills take the Fill tool's current pattern.\n";
+  const auto first = done.out.find(note);
+  ASSERT_NE(first, std::string::npos) << done.out;
+  EXPECT_EQ(done.out.find(note, first + 1), std::string::npos) << done.out;
+}
+
 TEST_F(ArchicadRun, ASummerRunNamesItsOwnWorkAndLeavesTheWinterSheets) {
   start();
   ASSERT_EQ(run({"--draw", "--sheet"}).code, 0);

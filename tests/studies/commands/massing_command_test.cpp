@@ -793,6 +793,25 @@ TEST_F(MassingShortPage, TheAreasSheetContinuesInASecondColumnRatherThanPassTheB
   EXPECT_GT(last->x0, 0.03);
 }
 
+// The office's Fill tool last set to an empty fill, in a project with a solid one.
+class MassingEmptyFillTool : public MassingZones {
+  void change(Json& f) override {
+    communal_terraces(f);
+    f["fills"].push_back({{"index", 1}, {"guid", fixture_guid(2, 1)}, {"name", "Empty Fill"}});
+    f["fills"].push_back({{"index", 2}, {"guid", fixture_guid(2, 2)}, {"name", "Solid Fill"}});
+    f["fillToolDefault"] = 1;
+  }
+};
+
+// Each communal legend's swatch in its patches' own "20%" fill, so it keys
+// them whatever the Fill tool stands on.
+TEST_F(MassingEmptyFillTool, TheCommunalLegendsShowTheirPatchesColours) {
+  const Finished run_ = run({"--zone-hours", "2", "--zone-hourly", "--zone-sheet", "--sheets", "two"});
+  ASSERT_EQ(run_.code, 0) << run_.out << run_.err;
+  EXPECT_NE(run_.out.find("  patches drawn with the '20 %' fill, no contour"), std::string::npos) << run_.out;
+  EXPECT_TRUE(drawn_well(project(), {.legend_pens = true}));
+}
+
 // The plans are placed by the median shift of every pair, so it takes Zones
 // drawn 0, 3 and 6 m out in turn to put the typical pair 3 m off.
 class MassingMovedZone : public MassingZones {

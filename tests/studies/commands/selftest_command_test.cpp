@@ -112,6 +112,24 @@ TEST_F(SelfTest, WritesAndDrawsEveryBandOnTheDefaultProjectAndARerunReplacesIt) 
   EXPECT_EQ(on_results_layer("Text").size(), 8u);
 }
 
+// The bands name the project's solid fill: an office whose Fill tool was last
+// set to an empty fill still sees every band in its colour.
+TEST_F(SelfTest, EveryBandIsDrawnInItsColourWhenTheFillToolStandsOnAnEmptyFill) {
+  start([](Json& f) { f["fillToolDefault"] = 1; });  // "Empty Fill"
+  const Finished done = run({"--no-properties"});
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  EXPECT_EQ(done.out.find("no fill attribute named 'Solid Fill'"), std::string::npos) << done.out;
+  std::set<std::string> shown;
+  const Json now = project();
+  for (const auto& storey : now["stories"]) {
+    const auto [status, svg] = sim_->get("/__sim/render?storey=" + std::to_string(storey["index"].get<long long>()));
+    ASSERT_EQ(status, 200) << svg;
+    shown.merge(hatch_colours(svg));
+  }
+  // The legend holds every band, so each colour shows.
+  for (const std::string& band : BAND_COLOURS) EXPECT_TRUE(shown.contains(band)) << band;
+}
+
 TEST_F(SelfTest, APenOverrideDrawsItsBandInThatPen) {
   start();
   const Finished done = run({"--pen", "0 hrs=5", "--no-properties"});
