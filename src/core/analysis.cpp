@@ -217,7 +217,7 @@ double SunlightResult::window_minutes() const {
   return sum;
 }
 
-std::map<std::string, double> SunlightResult::as_dict() const {
+std::map<std::string, double> SunlightResult::to_json() const {
   std::map<std::string, double> out;
   for (std::size_t p = 0; p < parent_ids.size(); ++p) out.emplace(parent_ids[p], cumulative_minutes[p]);
   return out;

@@ -93,7 +93,7 @@ struct SunlightResult {
 
   // The most the weighting can award over the instants.
   double window_minutes() const;
-  std::map<std::string, double> as_dict() const;
+  std::map<std::string, double> to_json() const;
 };
 
 // Per-sample minutes reduced per parent by "mean" (plain, over samples) or "min"

@@ -219,7 +219,7 @@ TEST(SummariseByParent, MeanMinAndSettings) {
   EXPECT_THAT(mean.continuous_minutes, ElementsAre(10.0, 0.0));   // (20 + 0) / 2, 0
   EXPECT_EQ(mean.instant_count, 3);
   EXPECT_DOUBLE_EQ(mean.window_minutes(), 20.0);
-  EXPECT_THAT(mean.as_dict(), ElementsAre(Pair("w1", 12.5), Pair("w2", 10.0)));
+  EXPECT_THAT(mean.to_json(), ElementsAre(Pair("w1", 12.5), Pair("w2", 10.0)));
   const SunlightResult worst = summarise_by_parent(s, m, 10.0, Weighting::UNIFORM, "min");
   EXPECT_THAT(worst.cumulative_minutes, ElementsAre(10.0, 10.0));
   EXPECT_DOUBLE_EQ(worst.window_minutes(), 30.0);

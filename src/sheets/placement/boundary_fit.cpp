@@ -130,7 +130,7 @@ std::string Fit::describe() const {
       turn_deg_, shift_[0], shift_[1], drawn_points_, residual_m_);
 }
 
-nlohmann::ordered_json Fit::as_dict() const {
+nlohmann::ordered_json Fit::to_json() const {
   nlohmann::ordered_json out;
   out["zone"] = frame_.zone();
   out["origin"] = {frame_.origin()[0], frame_.origin()[1]};
@@ -193,7 +193,7 @@ Fit fit_frame(const Frame& frame, std::span<const std::vector<Point2>> site_ring
 }
 
 void save_fit(const std::filesystem::path& path, const Fit& fit) {
-  io::write_result_file(path, fit.as_dict().dump(2) + "\n");
+  io::write_result_file(path, fit.to_json().dump(2) + "\n");
 }
 
 Fit load_fit(const std::filesystem::path& path) {

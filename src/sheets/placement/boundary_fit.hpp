@@ -32,7 +32,7 @@ class Fit {
   int drawn_points() const { return drawn_points_; }
 
   std::string describe() const;
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   // std::invalid_argument naming the member and the fix.
   static Fit from_dict(const nlohmann::json& object);
 

@@ -69,7 +69,7 @@ std::optional<Aerial> aerial_from(const ojson& object) {
   return Aerial::from_dict(*value);
 }
 
-ojson aerial_json(const std::optional<Aerial>& aerial) { return aerial ? aerial->as_dict() : ojson(nullptr); }
+ojson aerial_json(const std::optional<Aerial>& aerial) { return aerial ? aerial->to_json() : ojson(nullptr); }
 
 std::string generated_from(const ojson& object) {
   const ojson* value = present(object, "generated_at");
@@ -89,7 +89,7 @@ ojson head_json(std::string_view kind, const BundleHead& head) {
   ojson out = opening(kind, head.address);
   out["matched"] = texts_json(head.matched);
   out["centre"] = ojson::array({head.centre[0], head.centre[1]});
-  out["extent"] = head.extent.as_dict();
+  out["extent"] = head.extent.to_json();
   out["scale"] = head.scale;
   out["site_lots"] = head.site_lots;
   return out;
@@ -309,7 +309,7 @@ std::filesystem::path write(const ojson& object, const std::filesystem::path& pa
 Institution::Institution(std::string category, std::string name, std::vector<Ring> rings)
     : category_(std::move(category)), name_(std::move(name)), rings_(std::move(rings)) {}
 
-ojson Institution::as_dict() const { return {{"category", category_}, {"name", name_}, {"rings", lines_json(rings_)}}; }
+ojson Institution::to_json() const { return {{"category", category_}, {"name", name_}, {"rings", lines_json(rings_)}}; }
 
 Institution Institution::from_dict(const ojson& object) {
   return Institution(text_of(required_member(object, "category", "institution")),
@@ -346,7 +346,7 @@ std::vector<std::string> ContextBundle::sources_used() const {
   return credits.take();
 }
 
-ojson ContextBundle::as_dict() const {
+ojson ContextBundle::to_json() const {
   ojson out = head_json("context", *this);
   out["all_lots"] = all_lots;
   out["rail_corridors"] = rail_corridors;
@@ -354,13 +354,13 @@ ojson ContextBundle::as_dict() const {
   out["height_of_building"] = height_of_building;
   out["heritage"] = heritage;
   out["roads"] = dicts(roads);
-  out["rail_lines"] = rail_lines.as_dict();
+  out["rail_lines"] = rail_lines.to_json();
   out["stations"] = dicts(stations);
   out["park_points"] = dicts(park_points);
   out["park_areas"] = dicts(park_areas);
   out["complexes"] = dicts(complexes);
   out["institutions"] = dicts(institutions);
-  out["bus"] = bus.as_dict();
+  out["bus"] = bus.to_json();
   out["isochrones"] = dicts(isochrones);
   out["aerial"] = aerial_json(aerial);
   out["stops_from_tfnsw"] = stops_from_tfnsw;
@@ -406,18 +406,18 @@ std::vector<std::string> SiteBundle::sources_used() const {
   return credits.take();
 }
 
-ojson SiteBundle::as_dict() const {
+ojson SiteBundle::to_json() const {
   ojson out = head_json("site", *this);
   out["site_rings"] = lines_json(site_rings);
   out["all_lots"] = all_lots;
   out["roads"] = dicts(roads);
-  out["rail_lines"] = rail_lines.as_dict();
+  out["rail_lines"] = rail_lines.to_json();
   out["zoning"] = zoning;
   out["height_of_building"] = height_of_building;
   out["floor_space_ratio"] = floor_space_ratio;
   out["contours"] = dicts(contours);
   out["neighbours"] = dicts(neighbours);
-  out["furniture"] = furniture.as_dict();
+  out["furniture"] = furniture.to_json();
   out["bus_stops"] = dicts(bus_stops);
   out["aerial"] = aerial_json(aerial);
   close_head(out, *this);
@@ -451,12 +451,12 @@ std::vector<std::string> SummaryBundle::sources_used() const {
   return {SPATIAL};
 }
 
-ojson SummaryBundle::as_dict() const {
+ojson SummaryBundle::to_json() const {
   ojson out = opening("summary", address);
   out["site_address"] = site_address;
   out["lot_description"] = lot_description;
   out["site_area_m2"] = optional_json(site_area_m2);
-  out["controls"] = controls.as_dict();
+  out["controls"] = controls.to_json();
   out["generated_at"] = generated_at;
   return out;
 }
@@ -476,13 +476,13 @@ SummaryBundle SummaryBundle::from_dict(const ojson& o) {
 }
 
 std::filesystem::path save(const ContextBundle& bundle, const std::filesystem::path& path) {
-  return write(bundle.as_dict(), path);
+  return write(bundle.to_json(), path);
 }
 std::filesystem::path save(const SiteBundle& bundle, const std::filesystem::path& path) {
-  return write(bundle.as_dict(), path);
+  return write(bundle.to_json(), path);
 }
 std::filesystem::path save(const SummaryBundle& bundle, const std::filesystem::path& path) {
-  return write(bundle.as_dict(), path);
+  return write(bundle.to_json(), path);
 }
 
 std::filesystem::path own_file(const std::filesystem::path& folder, const std::filesystem::path& name) {

@@ -29,7 +29,7 @@ class Institution {
   const std::string& category() const { return category_; }
   const std::string& name() const { return name_; }
   const std::vector<Ring>& rings() const { return rings_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Institution from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Institution&, const Institution&) = default;
 
@@ -82,7 +82,7 @@ struct ContextBundle : BundleHead {
 
   // The publishers whose data reached the sheet, each once.
   std::vector<std::string> sources_used() const;
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static ContextBundle from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const ContextBundle&, const ContextBundle&) = default;
 };
@@ -101,7 +101,7 @@ struct SiteBundle : BundleHead {
   std::vector<Stop> bus_stops{};
 
   std::vector<std::string> sources_used() const;
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static SiteBundle from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const SiteBundle&, const SiteBundle&) = default;
 };
@@ -115,7 +115,7 @@ struct SummaryBundle {
   std::string generated_at = generated_now();
 
   std::vector<std::string> sources_used() const;
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static SummaryBundle from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const SummaryBundle&, const SummaryBundle&) = default;
 };

@@ -46,7 +46,7 @@ std::vector<Line> lines_from(const nlohmann::ordered_json& value, std::string_vi
 template <typename Record>
 nlohmann::ordered_json dicts(const std::vector<Record>& records) {
   auto out = nlohmann::ordered_json::array();
-  for (const Record& record : records) out.push_back(record.as_dict());
+  for (const Record& record : records) out.push_back(record.to_json());
   return out;
 }
 

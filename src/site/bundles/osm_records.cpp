@@ -32,7 +32,7 @@ Point2 mean_of(const Ring& ring) {
 
 Stop::Stop(double lon, double lat, std::optional<std::string> name) : lon_(lon), lat_(lat), name_(std::move(name)) {}
 
-ojson Stop::as_dict() const { return {{"lon", lon_}, {"lat", lat_}, {"name", optional_json(name_)}}; }
+ojson Stop::to_json() const { return {{"lon", lon_}, {"lat", lat_}, {"name", optional_json(name_)}}; }
 
 Stop Stop::from_dict(const ojson& object) {
   return Stop(required_number(object, "lon", "stop"), required_number(object, "lat", "stop"),
@@ -46,7 +46,7 @@ BusData::BusData(std::vector<Stop> stops, std::vector<Line> routes, std::vector<
       tram_stops_(std::move(tram_stops)),
       tram_routes_(std::move(tram_routes)) {}
 
-ojson BusData::as_dict() const {
+ojson BusData::to_json() const {
   return {{"stops", dicts(stops_)},
           {"routes", lines_json(routes_)},
           {"tram_stops", dicts(tram_stops_)},
@@ -70,7 +70,7 @@ Building::Building(double lon, double lat, Ring ring, std::optional<int> levels,
                    std::vector<Ring> holes)
     : lon_(lon), lat_(lat), ring_(std::move(ring)), levels_(levels), height_m_(height_m), holes_(std::move(holes)) {}
 
-ojson Building::as_dict() const {
+ojson Building::to_json() const {
   ojson out = {{"lon", lon_},
                {"lat", lat_},
                {"ring", line_json(ring_)},
@@ -90,7 +90,7 @@ Building Building::from_dict(const ojson& object) {
 
 Utility::Utility(std::string kind, Line coords) : kind_(std::move(kind)), coords_(std::move(coords)) {}
 
-ojson Utility::as_dict() const { return {{"kind", kind_}, {"coords", line_json(coords_)}}; }
+ojson Utility::to_json() const { return {{"kind", kind_}, {"coords", line_json(coords_)}}; }
 
 Utility Utility::from_dict(const ojson& object) {
   return Utility(text_of(required_member(object, "kind", "utility")),
@@ -111,7 +111,7 @@ Furniture::Furniture(std::vector<Tree> trees, std::vector<Point2> hydrants, std:
       driveways_(std::move(driveways)),
       parking_lanes_(std::move(parking_lanes)) {}
 
-ojson Furniture::as_dict() const {
+ojson Furniture::to_json() const {
   auto oneway = ojson::array();
   for (const auto& [name, coords] : oneway_roads_)
     oneway.push_back({{"name", optional_json(name)}, {"coords", line_json(coords)}});

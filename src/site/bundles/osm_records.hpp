@@ -21,7 +21,7 @@ class Stop {
   double lon() const { return lon_; }
   double lat() const { return lat_; }
   const std::optional<std::string>& name() const { return name_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Stop from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Stop&, const Stop&) = default;
 
@@ -40,7 +40,7 @@ class BusData {
   const std::vector<Line>& routes() const { return routes_; }
   const std::vector<Stop>& tram_stops() const { return tram_stops_; }
   const std::vector<Line>& tram_routes() const { return tram_routes_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static BusData from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const BusData&, const BusData&) = default;
 
@@ -66,7 +66,7 @@ class Building {
   const std::optional<int>& levels() const { return levels_; }
   const std::optional<double>& height_m() const { return height_m_; }
   const std::vector<Ring>& holes() const { return holes_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Building from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Building&, const Building&) = default;
 
@@ -85,7 +85,7 @@ class Utility {
   // "power", "water", "sewer" or "gas".
   const std::string& kind() const { return kind_; }
   const Line& coords() const { return coords_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Utility from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Utility&, const Utility&) = default;
 
@@ -114,7 +114,7 @@ class Furniture {
   const std::vector<Utility>& utilities() const { return utilities_; }
   const std::vector<Line>& driveways() const { return driveways_; }
   const std::vector<SidedLine>& parking_lanes() const { return parking_lanes_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Furniture from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Furniture&, const Furniture&) = default;
 

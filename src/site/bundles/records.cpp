@@ -14,7 +14,7 @@ using ojson = nlohmann::ordered_json;
 Road::Road(std::string name, int hierarchy, std::optional<int> lanes, Line coords)
     : name_(std::move(name)), hierarchy_(hierarchy), lanes_(lanes), coords_(std::move(coords)) {}
 
-ojson Road::as_dict() const {
+ojson Road::to_json() const {
   return {{"name", name_},
           {"hierarchy", hierarchy_},
           {"lanes", lanes_ ? ojson(*lanes_) : ojson(nullptr)},
@@ -32,7 +32,7 @@ Road Road::from_dict(const ojson& object) {
 NamedPoint::NamedPoint(std::string name, double lon, double lat, std::optional<std::string> category)
     : name_(std::move(name)), lon_(lon), lat_(lat), category_(std::move(category)) {}
 
-ojson NamedPoint::as_dict() const {
+ojson NamedPoint::to_json() const {
   return {{"name", name_}, {"lon", lon_}, {"lat", lat_}, {"category", optional_json(category_)}};
 }
 
@@ -45,7 +45,7 @@ NamedPoint NamedPoint::from_dict(const ojson& object) {
 NamedArea::NamedArea(std::string name, double lon, double lat, double area_m2)
     : name_(std::move(name)), lon_(lon), lat_(lat), area_m2_(area_m2) {}
 
-ojson NamedArea::as_dict() const { return {{"name", name_}, {"lon", lon_}, {"lat", lat_}, {"area_m2", area_m2_}}; }
+ojson NamedArea::to_json() const { return {{"name", name_}, {"lon", lon_}, {"lat", lat_}, {"area_m2", area_m2_}}; }
 
 NamedArea NamedArea::from_dict(const ojson& object) {
   return NamedArea(text_of(required_member(object, "name", "named area")), required_number(object, "lon", "named area"),
@@ -55,7 +55,7 @@ NamedArea NamedArea::from_dict(const ojson& object) {
 RailLines::RailLines(std::vector<Line> train, std::vector<Line> tram)
     : train_(std::move(train)), tram_(std::move(tram)) {}
 
-ojson RailLines::as_dict() const { return {{"train", lines_json(train_)}, {"tram", lines_json(tram_)}}; }
+ojson RailLines::to_json() const { return {{"train", lines_json(train_)}, {"tram", lines_json(tram_)}}; }
 
 RailLines RailLines::from_dict(const ojson& object) {
   return RailLines(lines_from(member_or_null(object, "train"), "train", "rail lines"),
@@ -65,7 +65,7 @@ RailLines RailLines::from_dict(const ojson& object) {
 Contour::Contour(double elevation, Line coords, std::string source)
     : elevation_(elevation), coords_(std::move(coords)), source_(std::move(source)) {}
 
-ojson Contour::as_dict() const {
+ojson Contour::to_json() const {
   return {{"elevation", elevation_}, {"coords", line_json(coords_)}, {"source", source_}};
 }
 
@@ -80,14 +80,14 @@ Contour Contour::from_dict(const ojson& object) {
 Neighbour::Neighbour(std::string house_number, double lon, double lat)
     : house_number_(std::move(house_number)), lon_(lon), lat_(lat) {}
 
-ojson Neighbour::as_dict() const { return {{"house_number", house_number_}, {"lon", lon_}, {"lat", lat_}}; }
+ojson Neighbour::to_json() const { return {{"house_number", house_number_}, {"lon", lon_}, {"lat", lat_}}; }
 
 Neighbour Neighbour::from_dict(const ojson& object) {
   return Neighbour(text_of(required_member(object, "house_number", "neighbour")),
                    required_number(object, "lon", "neighbour"), required_number(object, "lat", "neighbour"));
 }
 
-ojson SiteControls::as_dict() const {
+ojson SiteControls::to_json() const {
   auto heritage = ojson::array();
   for (const auto& [name, significance] : values_.heritage) heritage.push_back({name, optional_json(significance)});
   return {{"epi_name", optional_json(values_.epi_name)},

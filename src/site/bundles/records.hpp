@@ -25,7 +25,7 @@ class Road {
   int hierarchy() const { return hierarchy_; }
   const std::optional<int>& lanes() const { return lanes_; }
   const Line& coords() const { return coords_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   // "hierarchy" missing, null or 0 reads as 6.
   static Road from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Road&, const Road&) = default;
@@ -44,7 +44,7 @@ class NamedPoint {
   double lon() const { return lon_; }
   double lat() const { return lat_; }
   const std::optional<std::string>& category() const { return category_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static NamedPoint from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const NamedPoint&, const NamedPoint&) = default;
 
@@ -62,7 +62,7 @@ class NamedArea {
   double lon() const { return lon_; }
   double lat() const { return lat_; }
   double area_m2() const { return area_m2_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static NamedArea from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const NamedArea&, const NamedArea&) = default;
 
@@ -79,7 +79,7 @@ class RailLines {
   RailLines(std::vector<Line> train, std::vector<Line> tram);
   const std::vector<Line>& train() const { return train_; }
   const std::vector<Line>& tram() const { return tram_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static RailLines from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const RailLines&, const RailLines&) = default;
 
@@ -94,7 +94,7 @@ class Contour {
   double elevation() const { return elevation_; }
   const Line& coords() const { return coords_; }
   const std::string& source() const { return source_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   // A missing or empty "source" reads as "nsw-spatial".
   static Contour from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Contour&, const Contour&) = default;
@@ -111,7 +111,7 @@ class Neighbour {
   const std::string& house_number() const { return house_number_; }
   double lon() const { return lon_; }
   double lat() const { return lat_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Neighbour from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Neighbour&, const Neighbour&) = default;
 
@@ -149,7 +149,7 @@ class SiteControls {
   const std::optional<double>& fsr() const { return values_.fsr; }
   const std::optional<double>& min_lot_size_m2() const { return values_.min_lot_size_m2; }
   const std::vector<HeritageItem>& heritage() const { return values_.heritage; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   // Every missing member is nothing; each heritage name is read as text.
   static SiteControls from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const SiteControls&, const SiteControls&) = default;

@@ -36,12 +36,12 @@ std::array<double, 4> Extent::lonlat_bbox() const {
 }
 
 nlohmann::ordered_json Extent::esri() const {
-  nlohmann::ordered_json out = as_dict();
+  nlohmann::ordered_json out = to_json();
   out["spatialReference"] = {{"wkid", 3857}};
   return out;
 }
 
-nlohmann::ordered_json Extent::as_dict() const {
+nlohmann::ordered_json Extent::to_json() const {
   return {{"xmin", xmin_}, {"ymin", ymin_}, {"xmax", xmax_}, {"ymax", ymax_}};
 }
 

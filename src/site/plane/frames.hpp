@@ -51,7 +51,7 @@ class Extent {
   std::array<double, 4> lonlat_bbox() const;
   // The ArcGIS envelope: xmin, ymin, xmax, ymax and spatialReference {"wkid": 3857}.
   nlohmann::ordered_json esri() const;
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   // Every member is required; a missing or non-numeric one is refused by name.
   static Extent from_dict(const nlohmann::ordered_json& object);
 

@@ -50,7 +50,7 @@ std::string fetch_tile(const Http& http, const Extent& box, int width, int heigh
 Tile::Tile(std::string file, double left, double top, double width, double height)
     : file_(std::move(file)), left_(left), top_(top), width_(width), height_(height) {}
 
-ojson Tile::as_dict() const {
+ojson Tile::to_json() const {
   return {{"file", file_}, {"left", left_}, {"top", top_}, {"width", width_}, {"height", height_}};
 }
 
@@ -63,9 +63,9 @@ Tile Tile::from_dict(const ojson& object) {
 Aerial::Aerial(std::vector<Tile> tiles, int px_width, int px_height, std::string folder)
     : tiles_(std::move(tiles)), px_width_(px_width), px_height_(px_height), folder_(std::move(folder)) {}
 
-ojson Aerial::as_dict() const {
+ojson Aerial::to_json() const {
   auto tiles = ojson::array();
-  for (const Tile& tile : tiles_) tiles.push_back(tile.as_dict());
+  for (const Tile& tile : tiles_) tiles.push_back(tile.to_json());
   return {{"tiles", tiles}, {"px_width", px_width_}, {"px_height", px_height_}, {"folder", folder_}};
 }
 

@@ -33,7 +33,7 @@ class Tile {
   double top() const { return top_; }
   double width() const { return width_; }
   double height() const { return height_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Tile from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Tile&, const Tile&) = default;
 
@@ -54,7 +54,7 @@ class Aerial {
   int px_width() const { return px_width_; }
   int px_height() const { return px_height_; }
   const std::string& folder() const { return folder_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Aerial from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Aerial&, const Aerial&) = default;
 

@@ -103,7 +103,7 @@ std::vector<Stop> bus_stops_tfnsw(const Http& http, const Extent& extent, const 
 
 Isochrone::Isochrone(int minutes, std::vector<Ring> rings) : minutes_(minutes), rings_(std::move(rings)) {}
 
-ojson Isochrone::as_dict() const { return {{"minutes", minutes_}, {"rings", lines_json(rings_)}}; }
+ojson Isochrone::to_json() const { return {{"minutes", minutes_}, {"rings", lines_json(rings_)}}; }
 
 Isochrone Isochrone::from_dict(const ojson& object) {
   const double minutes = required_number(object, "minutes", "isochrone");

@@ -37,7 +37,7 @@ class Isochrone {
   int minutes() const { return minutes_; }
   // (longitude, latitude) rings.
   const std::vector<Ring>& rings() const { return rings_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   static Isochrone from_dict(const nlohmann::ordered_json& object);
   friend bool operator==(const Isochrone&, const Isochrone&) = default;
 

@@ -82,7 +82,7 @@ Tree::Tree(double lon, double lat, double canopy_m, std::string canopy_from, std
       common_(std::move(common)),
       source_(std::move(source)) {}
 
-ojson Tree::as_dict() const {
+ojson Tree::to_json() const {
   return {{"lon", lon_},
           {"lat", lat_},
           {"canopy_m", canopy_m_},

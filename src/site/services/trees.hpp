@@ -49,7 +49,7 @@ class Tree {
   const std::optional<std::string>& common() const { return common_; }
   // The publisher's slug.
   const std::string& source() const { return source_; }
-  nlohmann::ordered_json as_dict() const;
+  nlohmann::ordered_json to_json() const;
   // Also reads a bare [lon, lat], as older bundles saved a nominal OpenStreetMap tree.
   static Tree from_dict(const nlohmann::ordered_json& value);
   friend bool operator==(const Tree&, const Tree&) = default;

@@ -26,24 +26,24 @@ TEST(JsonText, BlanksShortestRealsAndEscapes) {
 
 TEST(Records, RoundTripThroughTheirJson) {
   const Road road("SMITH STREET", 3, 2, {{151.2, -33.9}, {151.21, -33.91}});
-  EXPECT_EQ(Road::from_dict(road.as_dict()), road);
-  EXPECT_EQ(json_text(Road("LANE", 6, std::nullopt, {{1.0, 2.0}}).as_dict()),
+  EXPECT_EQ(Road::from_dict(road.to_json()), road);
+  EXPECT_EQ(json_text(Road("LANE", 6, std::nullopt, {{1.0, 2.0}}).to_json()),
             R"({"name": "LANE", "hierarchy": 6, "lanes": null, "coords": [[1.0, 2.0]]})");
   const NamedPoint station("CENTRAL", 151.2, -33.88, "institution");
-  EXPECT_EQ(NamedPoint::from_dict(station.as_dict()), station);
+  EXPECT_EQ(NamedPoint::from_dict(station.to_json()), station);
   const NamedArea park("PARK", 151.2, -33.9, 1234.5);
-  EXPECT_EQ(NamedArea::from_dict(park.as_dict()), park);
+  EXPECT_EQ(NamedArea::from_dict(park.to_json()), park);
   const RailLines rail({{{1.0, 2.0}, {3.0, 4.0}}}, {});
-  EXPECT_EQ(RailLines::from_dict(rail.as_dict()), rail);
+  EXPECT_EQ(RailLines::from_dict(rail.to_json()), rail);
   const Contour contour(22.0, {{1.0, 2.0}}, "city-of-sydney");
-  EXPECT_EQ(Contour::from_dict(contour.as_dict()), contour);
+  EXPECT_EQ(Contour::from_dict(contour.to_json()), contour);
   const Neighbour neighbour("12A", 151.2, -33.9);
-  EXPECT_EQ(Neighbour::from_dict(neighbour.as_dict()), neighbour);
+  EXPECT_EQ(Neighbour::from_dict(neighbour.to_json()), neighbour);
   SiteControls::Values v;
   v.zone_code = "R3";
   v.fsr = 0.9;
   v.heritage = {{"TERRACE", "Local"}, {"HALL", std::nullopt}};
-  EXPECT_EQ(SiteControls::from_dict(SiteControls(v).as_dict()), SiteControls(v));
+  EXPECT_EQ(SiteControls::from_dict(SiteControls(v).to_json()), SiteControls(v));
 }
 
 TEST(Records, ReadingBackFillsDefaultsAndRefusesMissingMembers) {

@@ -47,8 +47,8 @@ TEST(Extent, BboxIsSouthWestNorthEast) {
 TEST(Extent, EsriFormAndDictRoundTrip) {
   const Extent e(1.0, 2.5, 3.0, 4.0);
   EXPECT_EQ(e.esri().dump(), R"({"xmin":1.0,"ymin":2.5,"xmax":3.0,"ymax":4.0,"spatialReference":{"wkid":3857}})");
-  EXPECT_EQ(Extent::from_dict(e.as_dict()), e);
-  nlohmann::ordered_json lacking = e.as_dict();
+  EXPECT_EQ(Extent::from_dict(e.to_json()), e);
+  nlohmann::ordered_json lacking = e.to_json();
   lacking.erase("ymax");
   try {
     Extent::from_dict(lacking);

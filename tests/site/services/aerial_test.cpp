@@ -71,7 +71,7 @@ TEST_F(AerialFetch, OneTileWithItsPictureAsSentAndItsWorldFile) {
   const Extent extent = sized(1000.0, 860.0);
   const Aerial got = aerial(http, extent, 3200, folder);
   EXPECT_EQ(got, Aerial({Tile("aerial_0_0.jpg", 0.0, 0.0, 1.0, 1.0)}, 3200, 2752, folder.string()));
-  EXPECT_EQ(Aerial::from_dict(got.as_dict()), got);
+  EXPECT_EQ(Aerial::from_dict(got.to_json()), got);
   EXPECT_EQ(read_file(folder / "aerial_0_0.jpg"), read_file(site_fixture::data_set("sampleville") / "aerial.jpg"));
 
   const auto log = fixture.requests();

@@ -135,7 +135,7 @@ TEST_F(Osm, FurnitureTakesTheFirstRuleThatApplies) {
   // A building that is also a footway is only a building.
   ASSERT_EQ(f.buildings().size(), 2u);
   EXPECT_EQ(f.buildings()[0].levels(), 2);
-  EXPECT_EQ(Furniture::from_dict(f.as_dict()), f);
+  EXPECT_EQ(Furniture::from_dict(f.to_json()), f);
 }
 
 TEST_F(Osm, BuildingsStitchCourtyardsAndStandOnce) {
@@ -158,13 +158,13 @@ TEST_F(Osm, BuildingsStitchCourtyardsAndStandOnce) {
   EXPECT_EQ(block.ring()[0], (Point2{151.2030, -33.8910}));
   EXPECT_EQ(block.holes().size(), 1u);
   EXPECT_EQ(block.levels(), 5);
-  EXPECT_TRUE(block.as_dict().contains("holes"));
+  EXPECT_TRUE(block.to_json().contains("holes"));
 
   // Roof levels without building levels give no storeys; "12m" is no height.
   EXPECT_EQ(found[2].levels(), std::nullopt);
   EXPECT_EQ(found[2].height_m(), std::nullopt);
-  EXPECT_FALSE(found[2].as_dict().contains("holes"));
-  EXPECT_EQ(Building::from_dict(block.as_dict()), block);
+  EXPECT_FALSE(found[2].to_json().contains("holes"));
+  EXPECT_EQ(Building::from_dict(block.to_json()), block);
 }
 
 TEST_F(Osm, NothingAtAllFromOverpassIsAFetchError) {

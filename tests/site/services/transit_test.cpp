@@ -124,7 +124,7 @@ TEST(Isochrones, TheRequestIsOneEncodedJsonText) {
   EXPECT_EQ(catchments[1].minutes(), 10);
   ASSERT_EQ(catchments[0].rings().size(), 1u);
   EXPECT_EQ(catchments[0].rings()[0].size(), 5u);
-  EXPECT_EQ(Isochrone::from_dict(catchments[1].as_dict()), catchments[1]);
+  EXPECT_EQ(Isochrone::from_dict(catchments[1].to_json()), catchments[1]);
 }
 
 TEST(Isochrones, OnlyPolygonFeaturesWithAContourCount) {

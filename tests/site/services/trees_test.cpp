@@ -125,10 +125,10 @@ TEST(Trees, SavedTrees) {
   const Tree old = Tree::from_dict(nlohmann::ordered_json::array({151.2, -33.9}));
   EXPECT_EQ(old, Tree(151.2, -33.9, 6.0, NOMINAL, {}, {}, {}, {}, OSM));
   const Tree full(151.2, -33.9, 7.5, MEASURED, 10.0, 30.0, "Lophostemon confertus", "Brush Box", CITY_OF_SYDNEY);
-  EXPECT_EQ(full.as_dict().dump(),
+  EXPECT_EQ(full.to_json().dump(),
             R"({"lon":151.2,"lat":-33.9,"canopy_m":7.5,"canopy_from":"measured","height_m":10.0,"dbh_cm":30.0,)"
             R"("species":"Lophostemon confertus","common":"Brush Box","source":"cityofsydney"})");
-  EXPECT_EQ(Tree::from_dict(full.as_dict()), full);
+  EXPECT_EQ(Tree::from_dict(full.to_json()), full);
   const auto sparse = Tree::from_dict({{"lon", 151.2}, {"lat", -33.9}, {"canopy_m", 0}, {"source", ""}});
   EXPECT_EQ(sparse, old);
   EXPECT_THROW(Tree::from_dict({{"lat", -33.9}}), std::invalid_argument);
