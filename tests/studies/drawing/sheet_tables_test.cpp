@@ -99,7 +99,8 @@ TEST_F(Tables, ATableAskedBesideDrawingsThatFillTheRoomStaysShortOfTheTitleBlock
     for (const std::string& fault : drawn_faults(project()))
       if (fault.starts_with("14 | Table")) faults.push_back(fault);
     EXPECT_EQ(faults, std::vector<std::string>{}) << c.what;
-    for (const auto& e : project()["elements"])
+    const Json now = project();
+    for (const auto& e : now["elements"])
       if (e.value("database", "") == layout && e["type"] == "Text") {
         const double x = e["request"]["coordinate"]["x"].get<double>(),
                      y = e["request"]["coordinate"]["y"].get<double>();
@@ -108,7 +109,8 @@ TEST_F(Tables, ATableAskedBesideDrawingsThatFillTheRoomStaysShortOfTheTitleBlock
       }
     connection().run_tapir("DeleteElements", {{"elements", [&] {
                                                  Json out = Json::array();
-                                                 for (const auto& e : project()["elements"])
+                                                 const Json all = project();
+                                                 for (const auto& e : all["elements"])
                                                    if (e.value("database", "") == layout)
                                                      out.push_back({{"elementId", {{"guid", e["guid"]}}}});
                                                  return out;
