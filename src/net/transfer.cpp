@@ -107,42 +107,28 @@ Failure failure_of(CURLcode code) {
   }
 }
 
-std::once_flag global_init;
-
-}  // namespace
-
-void init() {
-  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-Answer transfer(const Request& request) {
-  init();
-  const auto aborted = [&] { return request.abort && request.abort(); };
-  if (aborted()) return failed(Failure::aborted, "abandoned");
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return failed(Failure::not_started, "could not start an HTTP transfer");
-  CURL* e = easy.get();
-
-  Exchange exchange;
-  exchange.max_body_bytes = request.max_body_bytes;
-  char error_text[CURL_ERROR_SIZE] = {};
-
-  std::unique_ptr<curl_slist, ListDeleter> header_list;
-  for (const auto& [name, value] : request.headers) {
+// Every request header as libcurl takes it; a header libcurl cannot hold is left out.
+std::unique_ptr<curl_slist, ListDeleter> header_list_of(const Headers& headers) {
+  std::unique_ptr<curl_slist, ListDeleter> list;
+  for (const auto& [name, value] : headers) {
     // "Name:" alone keeps libcurl from sending a header of its own by that name.
     const std::string line = value.empty() ? name + ":" : name + ": " + value;
-    curl_slist* grown = curl_slist_append(header_list.get(), line.c_str());
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
     if (grown != nullptr) {
-      (void)header_list.release();
-      header_list.reset(grown);
+      (void)list.release();
+      list.reset(grown);
     }
   }
+  return list;
+}
 
+// The request's options on the handle. The exchange, the header list and the
+// error text must outlive the transfer.
+void set_up(CURL* e, const Request& request, Exchange& exchange, curl_slist* header_list, char* error_text) {
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   if (request.max_redirects > 0) {
@@ -167,45 +153,57 @@ Answer transfer(const Request& request) {
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body->data());
   }
+}
 
-  curl_multi_add_handle(multi.get(), e);
-  struct Detach {
-    CURLM* multi;
-    CURL* easy;
-    ~Detach() { curl_multi_remove_handle(multi, easy); }
-  } detach{multi.get(), e};
+bool abandoned(const Request& request) { return request.abort && request.abort(); }
 
-  CURLcode outcome = CURLE_OK;
+// How a driven exchange ended: libcurl's code, or an answer of ours when it was
+// abandoned or went idle before libcurl finished.
+struct Driven {
+  CURLcode code = CURLE_OK;
+  std::optional<Answer> stopped;
+};
+
+// Connecting has its own limit; once a request is out, each wait for data does.
+bool gone_idle(CURL* e, const Request& request, const Exchange& exchange) {
+  if (!request.idle_timeout_s) return false;
+  curl_off_t pretransfer = 0;
+  curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+  return pretransfer > 0 &&
+         Clock::now() - exchange.last_progress > std::chrono::duration<double>(*request.idle_timeout_s);
+}
+
+Answer idle_answer(const Request& request) {
+  Answer answer = failed(Failure::timed_out,
+                         fmt::format("timed out: no data for {} s", core::general(*request.idle_timeout_s)),
+                         curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+  answer.connected = true;
+  answer.idle = true;
+  return answer;
+}
+
+// Runs the attached handle until libcurl is done with it, asking the abort
+// callback and the idle watchdog every ABORT_POLL.
+Driven drive(CURLM* multi, CURL* e, const Request& request, const Exchange& exchange) {
   int running = 1;
   while (true) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-      outcome = CURLE_FAILED_INIT;
-      break;
-    }
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return {CURLE_FAILED_INIT, std::nullopt};
     if (running == 0) {
+      CURLcode outcome = CURLE_OK;
       int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+      while (CURLMsg* message = curl_multi_info_read(multi, &left))
         if (message->msg == CURLMSG_DONE) outcome = message->data.result;
-      break;
+      return {outcome, std::nullopt};
     }
-    if (aborted()) return failed(Failure::aborted, "abandoned");
-    // Connecting has its own limit; once a request is out, each wait for data does.
-    if (request.idle_timeout_s) {
-      curl_off_t pretransfer = 0;
-      curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
-      if (pretransfer > 0 &&
-          Clock::now() - exchange.last_progress > std::chrono::duration<double>(*request.idle_timeout_s)) {
-        Answer answer = failed(Failure::timed_out,
-                               fmt::format("timed out: no data for {} s", core::general(*request.idle_timeout_s)),
-                               curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
-        answer.connected = true;
-        answer.idle = true;
-        return answer;
-      }
-    }
-    curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(ABORT_POLL.count()), nullptr);
+    if (abandoned(request)) return {CURLE_OK, failed(Failure::aborted, "abandoned")};
+    if (gone_idle(e, request, exchange)) return {CURLE_OK, idle_answer(request)};
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(ABORT_POLL.count()), nullptr);
   }
+}
 
+// The answer of an exchange libcurl finished with `outcome`; std::bad_alloc when
+// its body did not fit in memory.
+Answer answer_of(CURL* e, const Request& request, Exchange& exchange, CURLcode outcome, const char* error_text) {
   if (exchange.out_of_memory) {
     exchange.body = std::string();
     throw std::bad_alloc();
@@ -230,6 +228,40 @@ Answer transfer(const Request& request) {
   answer.headers = std::move(exchange.headers);
   answer.body = std::move(exchange.body);
   return answer;
+}
+
+std::once_flag global_init;
+
+}  // namespace
+
+void init() {
+  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Answer transfer(const Request& request) {
+  init();
+  if (abandoned(request)) return failed(Failure::aborted, "abandoned");
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) return failed(Failure::not_started, "could not start an HTTP transfer");
+  CURL* e = easy.get();
+
+  Exchange exchange;
+  exchange.max_body_bytes = request.max_body_bytes;
+  char error_text[CURL_ERROR_SIZE] = {};
+  const auto header_list = header_list_of(request.headers);
+  set_up(e, request, exchange, header_list.get(), error_text);
+
+  curl_multi_add_handle(multi.get(), e);
+  struct Detach {
+    CURLM* multi;
+    CURL* easy;
+    ~Detach() { curl_multi_remove_handle(multi, easy); }
+  } detach{multi.get(), e};
+
+  Driven driven = drive(multi.get(), e, request, exchange);
+  if (driven.stopped) return *std::move(driven.stopped);
+  return answer_of(e, request, exchange, driven.code, error_text);
 }
 
 }  // namespace quembra::net
