@@ -156,6 +156,220 @@ void finish(SoftPool& pool, Bundle& bundle) {
 
 bool fillable(const NamedPoint& complex) { return complex.category() && *complex.category() != "community"; }
 
+// The context run's fetches, submitted in this order. Each holds on to the
+// arguments it was submitted with: they must outlive the pool.
+struct ContextFetches {
+  SoftFetch<FeatureCollection> corridors, lots, zones, heights, heritage_items;
+  SoftFetch<std::vector<Road>> roads;
+  SoftFetch<RailLines> rail;
+  SoftFetch<std::vector<NamedPoint>> stations, parks;
+  SoftFetch<std::vector<NamedArea>> areas;
+  SoftFetch<std::vector<NamedPoint>> complexes;
+  SoftFetch<BusData> bus;
+  SoftFetch<std::vector<Isochrone>> walks;
+  SoftFetch<std::optional<Aerial>> picture;
+};
+
+ContextFetches submit_context(SoftPool& pool, const Http& http, const Extent& extent, const Point2& lonlat,
+                              const std::optional<std::filesystem::path>& aerial_dir, const ContextSettings& s) {
+  return {
+      .corridors = pool.submit(
+          "rail corridors", [&] { return rail_corridors(http, extent); }, empty()),
+      .lots = pool.submit(
+          "cadastral lots", [&] { return all_lots(http, extent); }, empty()),
+      .zones = pool.submit(
+          "zoning", [&] { return zoning(http, extent); }, empty()),
+      .heights = pool.submit(
+          "height of building", [&] { return height_of_building(http, extent); }, empty()),
+      .heritage_items = pool.submit(
+          "heritage", [&] { return heritage(http, extent); }, empty()),
+      .roads = pool.submit(
+          "roads", [&] { return roads(http, extent); }, std::vector<Road>{}),
+      .rail = pool.submit(
+          "rail lines", [&] { return rail_lines(http, extent); }, RailLines{}),
+      .stations = pool.submit(
+          "train stations", [&] { return train_stations(http, extent); }, std::vector<NamedPoint>{}),
+      .parks = pool.submit(
+          "park points", [&] { return park_points(http, extent); }, std::vector<NamedPoint>{}),
+      .areas = pool.submit(
+          "named areas", [&] { return named_areas(http, extent); }, std::vector<NamedArea>{}),
+      .complexes = pool.submit(
+          "complex points", [&] { return complex_points(http, extent); }, std::vector<NamedPoint>{}),
+      .bus = pool.submit(
+          "bus/tram data (OSM)", [&] { return bus_data(http, extent, s.log, s.cache); }, BusData{}),
+      .walks = pool.submit(
+          "isochrones", [&] { return isochrones(http, lonlat[0], lonlat[1]); }, std::vector<Isochrone>{}),
+      .picture = pool.submit(
+          "aerial imagery",
+          [&]() -> std::optional<Aerial> {
+            if (!aerial_dir) return std::nullopt;
+            return aerial(http, extent, s.aerial_px_width, *aerial_dir);
+          },
+          std::optional<Aerial>{}),
+  };
+}
+
+// The OSM bus and tram data, its stops replaced by TfNSW's when there is a key
+// and the stop finder answers.
+void take_transit(SoftPool& pool, const Http& http, const Extent& extent, const ContextSettings& s,
+                  SoftFetch<BusData>& bus, ContextBundle& bundle) {
+  bundle.bus = pool.take(bus);
+  if (!s.key) return;
+  auto tfnsw = pool.submit(
+      "bus stops (TfNSW)", [&]() -> std::optional<std::vector<Stop>> { return bus_stops_tfnsw(http, extent, *s.key); },
+      std::optional<std::vector<Stop>>{});
+  if (auto stops = pool.take(tfnsw)) {
+    s.log("  bus stops from TfNSW: " + std::to_string(stops->size()));
+    bundle.bus = BusData(std::move(*stops), bundle.bus.routes(), bundle.bus.tram_stops(), bundle.bus.tram_routes());
+    bundle.stops_from_tfnsw = true;
+  }
+}
+
+// The complexes in their keyword categories, and the parcels of the fillable ones.
+void take_institutions(SoftPool& pool, const Http& http, SoftFetch<std::vector<NamedPoint>>& complexes,
+                       ContextBundle& bundle) {
+  for (const NamedPoint& p : pool.take(complexes))
+    bundle.complexes.emplace_back(p.name(), p.lon(), p.lat(), keyword_category(p.name()));
+  std::vector<Point2> fillable_points;
+  for (const NamedPoint& complex : bundle.complexes)
+    if (fillable(complex)) fillable_points.push_back({complex.lon(), complex.lat()});
+  if (fillable_points.empty()) return;
+  auto properties = pool.submit(
+      "institution properties", [&] { return properties_at(http, fillable_points); }, empty());
+  bundle.institutions = institutions_of(bundle.complexes, pool.take(properties));
+}
+
+// The soft layers, taken in the order their warnings are listed.
+void take_layers(SoftPool& pool, ContextFetches& fetches, const StagedTiles& tiles, ContextBundle& bundle) {
+  bundle.roads = pool.take(fetches.roads);
+  bundle.stations = pool.take(fetches.stations);
+  bundle.park_points = pool.take(fetches.parks);
+  bundle.park_areas = pool.take(fetches.areas);
+  bundle.isochrones = pool.take(fetches.walks);
+  bundle.all_lots = pool.take(fetches.lots);
+  bundle.rail_corridors = pool.take(fetches.corridors);
+  bundle.height_of_building = pool.take(fetches.heights);
+  bundle.heritage = pool.take(fetches.heritage_items);
+  bundle.rail_lines = pool.take(fetches.rail);
+  bundle.aerial = tiles.placed(pool.take(fetches.picture));
+}
+
+// The context bundle's head: the address, where it geocoded and the field.
+void head(ContextBundle& bundle, const std::string& address, const RunStart& start, const Extent& extent,
+          double scale) {
+  bundle.address = address;
+  bundle.matched = start.geocoded.matched();
+  bundle.centre = start.geocoded.centre();
+  bundle.extent = extent;
+  bundle.scale = scale;
+  bundle.site_lots = start.site_lots;
+}
+
+std::string context_counts(const ContextBundle& bundle) {
+  return fmt::format(
+      "  lots:{} zoning:{} roads:{} stations:{} parks:{} complexes:{} institutions:{} bus stops:{} "
+      "isochrones:{}",
+      feature_count(bundle.site_lots), feature_count(bundle.zoning), bundle.roads.size(), bundle.stations.size(),
+      bundle.park_points.size(), bundle.complexes.size(), bundle.institutions.size(), bundle.bus.stops().size(),
+      bundle.isochrones.size());
+}
+
+// The scale asked for, else the first that fits the site's outline on the sheet.
+double site_scale(const SitePlace& place, const SiteSettings& s) {
+  return s.scale && *s.scale != 0.0 ? *s.scale : fitting_scale(place.box, s.map_width_mm, s.map_height_mm);
+}
+
+// The site run's fetches, submitted in this order; as the context run's, they
+// hold on to their arguments.
+struct SiteFetches {
+  SoftFetch<std::vector<Contour>> contours;
+  SoftFetch<std::vector<Tree>> council;
+  SoftFetch<FeatureCollection> lots;
+  SoftFetch<std::vector<Road>> roads;
+  SoftFetch<RailLines> rail;
+  SoftFetch<FeatureCollection> zones, heights, ratios;
+  SoftFetch<std::vector<Neighbour>> neighbours;
+  SoftFetch<Furniture> street;
+  SoftFetch<std::optional<Aerial>> picture;
+  SoftFetch<std::vector<Stop>> stops;
+};
+
+SiteFetches submit_site(SoftPool& pool, const Http& http, const Extent& extent,
+                        const std::optional<std::filesystem::path>& aerial_dir, const SiteSettings& s) {
+  return {
+      .contours = pool.submit(
+          "contours", [&] { return sheet_contours(http, extent, s.log); }, std::vector<Contour>{}),
+      .council = pool.submit(
+          "council trees", [&] { return council_trees(http, extent, s.log); }, std::vector<Tree>{}),
+      .lots = pool.submit(
+          "lots", [&] { return all_lots(http, extent); }, empty()),
+      .roads = pool.submit(
+          "roads", [&] { return roads(http, extent); }, std::vector<Road>{}),
+      .rail = pool.submit(
+          "rail lines", [&] { return rail_lines(http, extent); }, RailLines{}),
+      .zones = pool.submit(
+          "zoning", [&] { return zoning(http, extent); }, empty()),
+      .heights = pool.submit(
+          "height of building", [&] { return height_of_building(http, extent); }, empty()),
+      .ratios = pool.submit(
+          "floor space ratio", [&] { return floor_space_ratio(http, extent); }, empty()),
+      .neighbours = pool.submit(
+          "neighbour addresses", [&] { return neighbour_addresses(http, extent); }, std::vector<Neighbour>{}),
+      .street = pool.submit(
+          "street furniture (OSM)", [&] { return furniture(http, extent, s.log, s.cache); }, Furniture{}),
+      .picture = pool.submit(
+          "aerial imagery",
+          [&]() -> std::optional<Aerial> {
+            if (!aerial_dir) return std::nullopt;
+            return aerial(http, extent, SITE_AERIAL_PX, *aerial_dir);
+          },
+          std::optional<Aerial>{}),
+      .stops = pool.submit(
+          "bus stops (TfNSW)",
+          [&]() -> std::vector<Stop> {
+            if (!s.key) return {};
+            return bus_stops_tfnsw(http, extent, *s.key);
+          },
+          std::vector<Stop>{}),
+  };
+}
+
+// How many trees each source gave before the two were merged.
+struct TreeCounts {
+  std::size_t council = 0;
+  std::size_t osm = 0;
+};
+
+// Every fetch of the site run taken, in the order their warnings are listed;
+// the council's trees merged into OSM's.
+TreeCounts take_site(SoftPool& pool, SiteFetches& fetches, const StagedTiles& tiles, SiteBundle& bundle) {
+  bundle.roads = pool.take(fetches.roads);
+  bundle.contours = pool.take(fetches.contours);
+  bundle.neighbours = pool.take(fetches.neighbours);
+  bundle.bus_stops = pool.take(fetches.stops);
+  const Furniture osm = pool.take(fetches.street);
+  const std::vector<Tree> council = pool.take(fetches.council);
+  bundle.furniture = Furniture(merge_trees(council, osm.trees()), osm.hydrants(), osm.power_poles(), osm.street_lamps(),
+                               osm.oneway_roads(), osm.buildings(), osm.utilities(), osm.driveways(),
+                               osm.parking_lanes());
+  bundle.all_lots = pool.take(fetches.lots);
+  bundle.rail_lines = pool.take(fetches.rail);
+  bundle.zoning = pool.take(fetches.zones);
+  bundle.height_of_building = pool.take(fetches.heights);
+  bundle.floor_space_ratio = pool.take(fetches.ratios);
+  bundle.aerial = tiles.placed(pool.take(fetches.picture));
+  return {council.size(), osm.trees().size()};
+}
+
+std::string site_counts(const SiteBundle& bundle, const TreeCounts& trees) {
+  return fmt::format(
+      "  contours:{} lots:{} roads:{} neighbours:{} trees:{} (council {}, OSM {}) buildings:{} "
+      "bus stops:{}",
+      bundle.contours.size(), feature_count(bundle.all_lots), bundle.roads.size(), bundle.neighbours.size(),
+      bundle.furniture.trees().size(), trees.council, trees.osm, bundle.furniture.buildings().size(),
+      bundle.bus_stops.size());
+}
+
 }  // namespace
 
 RunStart start_run(const Http& http, const std::string& address, const Log& log) {
@@ -174,100 +388,21 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
   const Point2 lonlat = mercator_to_lonlat(centre[0], centre[1]);
   const Extent extent = extent_for(centre, s.map_width_mm, s.map_height_mm, s.scale);
   StagedTiles tiles(aerial_folder(s.out_dir, s.with_aerial, "aerial-context"));
-  const auto& aerial_dir = tiles.target();
   log("fetching planning layers, cadastre, transport, points of interest, isochrones...");
 
   ContextBundle bundle;
   {
     SoftPool pool(log);
-    auto corridors = pool.submit(
-        "rail corridors", [&] { return rail_corridors(http, extent); }, empty());
-    auto lots = pool.submit(
-        "cadastral lots", [&] { return all_lots(http, extent); }, empty());
-    auto zones = pool.submit(
-        "zoning", [&] { return zoning(http, extent); }, empty());
-    auto heights = pool.submit(
-        "height of building", [&] { return height_of_building(http, extent); }, empty());
-    auto heritage_items = pool.submit(
-        "heritage", [&] { return heritage(http, extent); }, empty());
-    auto road_list = pool.submit(
-        "roads", [&] { return roads(http, extent); }, std::vector<Road>{});
-    auto rail = pool.submit(
-        "rail lines", [&] { return rail_lines(http, extent); }, RailLines{});
-    auto stations = pool.submit(
-        "train stations", [&] { return train_stations(http, extent); }, std::vector<NamedPoint>{});
-    auto parks = pool.submit(
-        "park points", [&] { return park_points(http, extent); }, std::vector<NamedPoint>{});
-    auto areas = pool.submit(
-        "named areas", [&] { return named_areas(http, extent); }, std::vector<NamedArea>{});
-    auto complexes = pool.submit(
-        "complex points", [&] { return complex_points(http, extent); }, std::vector<NamedPoint>{});
-    auto bus = pool.submit(
-        "bus/tram data (OSM)", [&] { return bus_data(http, extent, log, s.cache); }, BusData{});
-    auto walks = pool.submit(
-        "isochrones", [&] { return isochrones(http, lonlat[0], lonlat[1]); }, std::vector<Isochrone>{});
-    auto picture = pool.submit(
-        "aerial imagery",
-        [&]() -> std::optional<Aerial> {
-          if (!aerial_dir) return std::nullopt;
-          return aerial(http, extent, s.aerial_px_width, *aerial_dir);
-        },
-        std::optional<Aerial>{});
-
+    ContextFetches fetches = submit_context(pool, http, extent, lonlat, tiles.target(), s);
     // Hard: its failure leaves this scope, and the pool's close waits for the rest.
-    bundle.zoning = zones.result.get();
-
-    bundle.bus = pool.take(bus);
-    if (s.key) {
-      auto tfnsw = pool.submit(
-          "bus stops (TfNSW)",
-          [&]() -> std::optional<std::vector<Stop>> { return bus_stops_tfnsw(http, extent, *s.key); },
-          std::optional<std::vector<Stop>>{});
-      if (auto stops = pool.take(tfnsw)) {
-        log("  bus stops from TfNSW: " + std::to_string(stops->size()));
-        bundle.bus = BusData(std::move(*stops), bundle.bus.routes(), bundle.bus.tram_stops(), bundle.bus.tram_routes());
-        bundle.stops_from_tfnsw = true;
-      }
-    }
-
-    for (const NamedPoint& p : pool.take(complexes))
-      bundle.complexes.emplace_back(p.name(), p.lon(), p.lat(), keyword_category(p.name()));
-    std::vector<Point2> fillable_points;
-    for (const NamedPoint& complex : bundle.complexes)
-      if (fillable(complex)) fillable_points.push_back({complex.lon(), complex.lat()});
-    if (!fillable_points.empty()) {
-      auto properties = pool.submit(
-          "institution properties", [&] { return properties_at(http, fillable_points); }, empty());
-      bundle.institutions = institutions_of(bundle.complexes, pool.take(properties));
-    }
-
-    bundle.roads = pool.take(road_list);
-    bundle.stations = pool.take(stations);
-    bundle.park_points = pool.take(parks);
-    bundle.park_areas = pool.take(areas);
-    bundle.isochrones = pool.take(walks);
-
-    bundle.address = address;
-    bundle.matched = start.geocoded.matched();
-    bundle.centre = centre;
-    bundle.extent = extent;
-    bundle.scale = s.scale;
-    bundle.site_lots = start.site_lots;
-    bundle.all_lots = pool.take(lots);
-    bundle.rail_corridors = pool.take(corridors);
-    bundle.height_of_building = pool.take(heights);
-    bundle.heritage = pool.take(heritage_items);
-    bundle.rail_lines = pool.take(rail);
-    bundle.aerial = tiles.placed(pool.take(picture));
-
+    bundle.zoning = fetches.zones.result.get();
+    take_transit(pool, http, extent, s, fetches.bus, bundle);
+    take_institutions(pool, http, fetches.complexes, bundle);
+    take_layers(pool, fetches, tiles, bundle);
+    head(bundle, address, start, extent, s.scale);
     finish(pool, bundle);
   }
-  log(
-      fmt::format("  lots:{} zoning:{} roads:{} stations:{} parks:{} complexes:{} institutions:{} bus stops:{} "
-                  "isochrones:{}",
-                  feature_count(bundle.site_lots), feature_count(bundle.zoning), bundle.roads.size(),
-                  bundle.stations.size(), bundle.park_points.size(), bundle.complexes.size(),
-                  bundle.institutions.size(), bundle.bus.stops().size(), bundle.isochrones.size()));
+  log(context_counts(bundle));
   save_as(bundle, s.out_dir, "context.json", log, s.before_save);
   tiles.move_in();
   return bundle;
@@ -276,81 +411,22 @@ ContextBundle run_context(const Http& http, const std::string& address, const Co
 SiteBundle run_site(const Http& http, const std::string& address, const SiteSettings& s) {
   const Log& log = s.log;
   const SitePlace place = place_site(http, address, log);
-  const double scale = s.scale && *s.scale != 0.0 ? *s.scale
-                                                  : fitting_scale(place.box, s.map_width_mm, s.map_height_mm);
+  const double scale = site_scale(place, s);
   log("  site sheet scale 1:" + core::shortest(scale));
   const Extent extent = extent_for(place.centre, s.map_width_mm, s.map_height_mm, scale);
   StagedTiles tiles(aerial_folder(s.out_dir, s.with_aerial, "aerial-site"));
-  const auto& aerial_dir = tiles.target();
   log("fetching contours, lots, roads, neighbours, street furniture, trees...");
 
   SiteBundle bundle;
-  std::size_t council_count = 0, osm_count = 0;
+  TreeCounts trees;
   {
     SoftPool pool(log);
-    auto lines = pool.submit(
-        "contours", [&] { return sheet_contours(http, extent, log); }, std::vector<Contour>{});
-    auto council = pool.submit(
-        "council trees", [&] { return council_trees(http, extent, log); }, std::vector<Tree>{});
-    auto lots = pool.submit(
-        "lots", [&] { return all_lots(http, extent); }, empty());
-    auto road_list = pool.submit(
-        "roads", [&] { return roads(http, extent); }, std::vector<Road>{});
-    auto rail = pool.submit(
-        "rail lines", [&] { return rail_lines(http, extent); }, RailLines{});
-    auto zones = pool.submit(
-        "zoning", [&] { return zoning(http, extent); }, empty());
-    auto heights = pool.submit(
-        "height of building", [&] { return height_of_building(http, extent); }, empty());
-    auto ratios = pool.submit(
-        "floor space ratio", [&] { return floor_space_ratio(http, extent); }, empty());
-    auto neighbours = pool.submit(
-        "neighbour addresses", [&] { return neighbour_addresses(http, extent); }, std::vector<Neighbour>{});
-    auto street = pool.submit(
-        "street furniture (OSM)", [&] { return furniture(http, extent, log, s.cache); }, Furniture{});
-    auto picture = pool.submit(
-        "aerial imagery",
-        [&]() -> std::optional<Aerial> {
-          if (!aerial_dir) return std::nullopt;
-          return aerial(http, extent, SITE_AERIAL_PX, *aerial_dir);
-        },
-        std::optional<Aerial>{});
-    auto stops = pool.submit(
-        "bus stops (TfNSW)",
-        [&]() -> std::vector<Stop> {
-          if (!s.key) return {};
-          return bus_stops_tfnsw(http, extent, *s.key);
-        },
-        std::vector<Stop>{});
-
-    bundle.roads = pool.take(road_list);
-    bundle.contours = pool.take(lines);
-    bundle.neighbours = pool.take(neighbours);
-    bundle.bus_stops = pool.take(stops);
-    const Furniture osm = pool.take(street);
-    const std::vector<Tree> council_list = pool.take(council);
-    council_count = council_list.size();
-    osm_count = osm.trees().size();
-    bundle.furniture = Furniture(merge_trees(council_list, osm.trees()), osm.hydrants(), osm.power_poles(),
-                                 osm.street_lamps(), osm.oneway_roads(), osm.buildings(), osm.utilities(),
-                                 osm.driveways(), osm.parking_lanes());
-
+    SiteFetches fetches = submit_site(pool, http, extent, tiles.target(), s);
+    trees = take_site(pool, fetches, tiles, bundle);
     head(bundle, address, place, extent, scale);
-    bundle.all_lots = pool.take(lots);
-    bundle.rail_lines = pool.take(rail);
-    bundle.zoning = pool.take(zones);
-    bundle.height_of_building = pool.take(heights);
-    bundle.floor_space_ratio = pool.take(ratios);
-    bundle.aerial = tiles.placed(pool.take(picture));
-
     finish(pool, bundle);
   }
-  log(
-      fmt::format("  contours:{} lots:{} roads:{} neighbours:{} trees:{} (council {}, OSM {}) buildings:{} "
-                  "bus stops:{}",
-                  bundle.contours.size(), feature_count(bundle.all_lots), bundle.roads.size(), bundle.neighbours.size(),
-                  bundle.furniture.trees().size(), council_count, osm_count, bundle.furniture.buildings().size(),
-                  bundle.bus_stops.size()));
+  log(site_counts(bundle, trees));
   save_as(bundle, s.out_dir, "site.json", log, s.before_save);
   tiles.move_in();
   return bundle;
