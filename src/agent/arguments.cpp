@@ -75,6 +75,113 @@ std::optional<std::int64_t> as_integer(const Json& value) {
   return std::nullopt;
 }
 
+// A value being read, with where its problems go.
+struct Reading {
+  const Json& value;
+  const std::string& path;
+  std::vector<std::string>& problems;
+
+  std::optional<Json> refuse(const std::string& problem) const {
+    problems.push_back(path + ": " + problem);
+    return std::nullopt;
+  }
+};
+
+std::optional<Json> wrong_type(const Field& field, const Reading& r) {
+  const std::string or_null = field.is_nullable() ? " or null" : "";
+  return r.refuse("must be " + wanted(field.kind()) + or_null + ", not " + shown(r.value));
+}
+
+bool within_bounds(const Field& field, double number, const Reading& r) {
+  if (field.minimum() && number < *field.minimum())
+    return r.refuse("must be at least " + number_text(*field.minimum()) + ", not " + r.value.dump()).has_value();
+  if (field.exclusive_minimum() && number <= *field.exclusive_minimum())
+    return r.refuse("must be greater than " + number_text(*field.exclusive_minimum()) + ", not " + r.value.dump())
+        .has_value();
+  if (field.maximum() && number > *field.maximum())
+    return r.refuse("must be at most " + number_text(*field.maximum()) + ", not " + r.value.dump()).has_value();
+  return true;
+}
+
+std::optional<Json> read_integer(const Field& field, const Reading& r) {
+  const auto whole = as_integer(r.value);
+  if (!whole)
+    return r.value.is_number() && !r.value.is_number_float() ? r.refuse("is too large: " + r.value.dump())
+                                                             : wrong_type(field, r);
+  if (!within_bounds(field, static_cast<double>(*whole), r)) return std::nullopt;
+  return Json(*whole);
+}
+
+std::optional<Json> read_number(const Field& field, const Reading& r) {
+  if (!r.value.is_number()) return wrong_type(field, r);
+  const double number = r.value.get<double>();
+  if (!within_bounds(field, number, r)) return std::nullopt;
+  return Json(number);
+}
+
+std::optional<Json> read_text(const Field& field, const Reading& r) {
+  if (!r.value.is_string()) return wrong_type(field, r);
+  const auto& text = r.value.get_ref<const std::string&>();
+  const auto& words = field.words();
+  if (!words.empty() && std::find(words.begin(), words.end(), text) == words.end()) {
+    std::vector<std::string> quoted;
+    for (const std::string& word : words) quoted.push_back(core::quoted(word));
+    const std::string last = field.is_nullable() ? " or null" : "";
+    return r.refuse("must be one of " + core::join(quoted, ", ") + last + ", not " + shown(r.value));
+  }
+  if (characters(text) < field.min_characters())
+    return r.refuse("must be at least " + std::to_string(field.min_characters()) + " characters long, not " +
+                    shown(r.value));
+  return r.value;
+}
+
+// A list's items each of the list's kind; their bounds and repeats are not yet looked at.
+std::optional<Json> read_items(const Field& field, const Reading& r) {
+  if (!r.value.is_array()) return wrong_type(field, r);
+  if (r.value.size() < field.min_items())
+    return r.refuse("must hold at least " + std::to_string(field.min_items()) +
+                    (field.min_items() == 1 ? " item" : " items"));
+  Json out = Json::array();
+  bool fits = true;
+  for (std::size_t k = 0; k < r.value.size(); ++k) {
+    const Json& item = r.value[k];
+    const std::string at = r.path + "." + std::to_string(k);
+    if (field.kind() == FieldKind::text_list) {
+      if (item.is_string()) out.push_back(item);
+      else fits = false, r.problems.push_back(at + ": must be text, not " + shown(item));
+    } else if (const auto whole = as_integer(item)) {
+      out.push_back(*whole);
+    } else {
+      fits = false;
+      r.problems.push_back(at + ": must be an integer, not " + shown(item));
+    }
+  }
+  if (!fits) return std::nullopt;
+  return out;
+}
+
+std::optional<Json> read_legend_rows(const Field& field, const Reading& r) {
+  if (!r.value.is_object()) return wrong_type(field, r);
+  Json out = Json::object();
+  bool fits = true;
+  for (const auto& [row, layers] : r.value.items()) {
+    const std::string at = r.path + "." + row;
+    if (!layers.is_array()) {
+      fits = false;
+      r.problems.push_back(at + ": must be a list of layers, not " + shown(layers));
+      continue;
+    }
+    Json kept = Json::array();
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+      if (layers[k].is_string()) kept.push_back(layers[k]);
+      else fits = false, r.problems.push_back(at + "." + std::to_string(k) + ": must be text, not " + shown(layers[k]));
+    }
+    out[row] = std::move(kept);
+  }
+  if (!fits) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 Field::Field(std::string name, FieldKind kind, std::string description)
@@ -225,103 +332,23 @@ bool Field::items_fit(const Json& items, const std::string& path, std::vector<st
 
 std::optional<Json> Field::read(const Json& value, const std::string& path, std::vector<std::string>& problems) const {
   if (value.is_null() && nullable_) return Json{};
-  const auto refuse = [&](const std::string& problem) -> std::optional<Json> {
-    problems.push_back(path + ": " + problem);
-    return std::nullopt;
-  };
-  const std::string or_null = nullable_ ? " or null" : "";
-  const auto wrong_type = [&] { return refuse("must be " + wanted(kind_) + or_null + ", not " + shown(value)); };
-  const auto within_bounds = [&](double number) {
-    if (minimum_ && number < *minimum_)
-      return refuse("must be at least " + number_text(*minimum_) + ", not " + value.dump()).has_value();
-    if (exclusive_minimum_ && number <= *exclusive_minimum_)
-      return refuse("must be greater than " + number_text(*exclusive_minimum_) + ", not " + value.dump()).has_value();
-    if (maximum_ && number > *maximum_)
-      return refuse("must be at most " + number_text(*maximum_) + ", not " + value.dump()).has_value();
-    return true;
-  };
-  const auto list_long_enough = [&] {
-    if (value.size() >= min_items_) return true;
-    refuse("must hold at least " + std::to_string(min_items_) + (min_items_ == 1 ? " item" : " items"));
-    return false;
-  };
-
+  const Reading reading{value, path, problems};
   switch (kind_) {
-    case FieldKind::integer: {
-      const auto whole = as_integer(value);
-      if (!whole)
-        return value.is_number() && !value.is_number_float() ? refuse("is too large: " + value.dump()) : wrong_type();
-      if (!within_bounds(static_cast<double>(*whole))) return std::nullopt;
-      return Json(*whole);
-    }
-    case FieldKind::number: {
-      if (!value.is_number()) return wrong_type();
-      const double number = value.get<double>();
-      if (!within_bounds(number)) return std::nullopt;
-      return Json(number);
-    }
-    case FieldKind::text: {
-      if (!value.is_string()) return wrong_type();
-      const auto& text = value.get_ref<const std::string&>();
-      if (!words_.empty() && std::find(words_.begin(), words_.end(), text) == words_.end()) {
-        std::vector<std::string> quoted;
-        for (const std::string& word : words_) quoted.push_back(core::quoted(word));
-        const std::string last = nullable_ ? " or null" : "";
-        return refuse("must be one of " + core::join(quoted, ", ") + last + ", not " + shown(value));
-      }
-      if (characters(text) < min_characters_)
-        return refuse("must be at least " + std::to_string(min_characters_) + " characters long, not " + shown(value));
-      return value;
-    }
+    case FieldKind::integer: return read_integer(*this, reading);
+    case FieldKind::number: return read_number(*this, reading);
+    case FieldKind::text: return read_text(*this, reading);
     case FieldKind::boolean:
-      if (!value.is_boolean()) return wrong_type();
+      if (!value.is_boolean()) return wrong_type(*this, reading);
       return value;
     case FieldKind::text_list:
     case FieldKind::integer_list: {
-      if (!value.is_array()) return wrong_type();
-      if (!list_long_enough()) return std::nullopt;
-      Json out = Json::array();
-      bool fits = true;
-      for (std::size_t k = 0; k < value.size(); ++k) {
-        const Json& item = value[k];
-        const std::string at = path + "." + std::to_string(k);
-        if (kind_ == FieldKind::text_list) {
-          if (item.is_string()) out.push_back(item);
-          else fits = false, problems.push_back(at + ": must be text, not " + shown(item));
-        } else if (const auto whole = as_integer(item)) {
-          out.push_back(*whole);
-        } else {
-          fits = false;
-          problems.push_back(at + ": must be an integer, not " + shown(item));
-        }
-      }
-      if (!fits || !items_fit(out, path, problems)) return std::nullopt;
-      return out;
+      std::optional<Json> items = read_items(*this, reading);
+      if (!items || !items_fit(*items, path, problems)) return std::nullopt;
+      return items;
     }
-    case FieldKind::legend_rows: {
-      if (!value.is_object()) return wrong_type();
-      Json out = Json::object();
-      bool fits = true;
-      for (const auto& [row, layers] : value.items()) {
-        const std::string at = path + "." + row;
-        if (!layers.is_array()) {
-          fits = false;
-          problems.push_back(at + ": must be a list of layers, not " + shown(layers));
-          continue;
-        }
-        Json kept = Json::array();
-        for (std::size_t k = 0; k < layers.size(); ++k) {
-          if (layers[k].is_string()) kept.push_back(layers[k]);
-          else
-            fits = false, problems.push_back(at + "." + std::to_string(k) + ": must be text, not " + shown(layers[k]));
-        }
-        out[row] = std::move(kept);
-      }
-      if (!fits) return std::nullopt;
-      return out;
-    }
+    case FieldKind::legend_rows: return read_legend_rows(*this, reading);
   }
-  return wrong_type();
+  return wrong_type(*this, reading);
 }
 
 ArgumentModel::ArgumentModel(std::string name, std::vector<Field> fields)
