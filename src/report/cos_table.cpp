@@ -142,6 +142,106 @@ std::chrono::seconds time_of_day(const date::zoned_seconds& instant) {
   return local - std::chrono::floor<date::days>(local);
 }
 
+void check_shapes(std::size_t samples, std::span<const double> areas, std::span<const double> heights,
+                  const core::SunlitMatrix& sunlit, std::size_t instants,
+                  std::optional<std::span<const double>> minutes) {
+  if (areas.size() != samples || heights.size() != samples || (minutes && minutes->size() != samples)) {
+    throw std::invalid_argument(
+        "zone tables need one area, height and minute count per sample: " + std::to_string(samples) + " parent ids, " +
+        std::to_string(areas.size()) + " areas, " + std::to_string(heights.size()) + " heights" +
+        (minutes ? ", " + std::to_string(minutes->size()) + " minute counts" : ""));
+  }
+  if (sunlit.rows() != samples || sunlit.cols() != instants) {
+    throw std::invalid_argument("the sunlit matrix has to be samples by instants, (" + std::to_string(samples) + ", " +
+                                std::to_string(instants) + "), got " +
+                                core::shape_text({sunlit.rows(), sunlit.cols()}));
+  }
+}
+
+// The instants on the hour, each with its time of day: the rows of every table.
+struct Hours {
+  std::vector<std::size_t> instants;
+  std::vector<std::chrono::minutes> clocks;
+};
+
+Hours on_the_hour(std::span<const date::zoned_seconds> instants) {
+  Hours out;
+  for (std::size_t i = 0; i < instants.size(); ++i) {
+    const auto clock = time_of_day(instants[i]);
+    if (clock % std::chrono::hours(1) == std::chrono::seconds(0)) {
+      out.instants.push_back(i);
+      out.clocks.push_back(std::chrono::duration_cast<std::chrono::minutes>(clock));
+    }
+  }
+  return out;
+}
+
+struct Zone {
+  std::string id;
+  std::vector<std::size_t> samples;
+  double lowest = std::numeric_limits<double>::infinity();
+};
+
+// Zones with their samples and lowest height, lowest first, ties in
+// first-appearance order: by height, not storey name, which would put LEVEL 11
+// before LEVEL 2.
+std::vector<Zone> zones_by_height(std::span<const std::string> parent_ids, std::span<const double> heights) {
+  std::vector<Zone> zones;
+  std::map<std::string, std::size_t> index;
+  for (std::size_t s = 0; s < parent_ids.size(); ++s) {
+    const auto [at, fresh] = index.try_emplace(parent_ids[s], zones.size());
+    if (fresh) zones.push_back({parent_ids[s], {}});
+    auto& zone = zones[at->second];
+    zone.samples.push_back(s);
+    zone.lowest = std::min(zone.lowest, heights[s]);
+  }
+  std::stable_sort(zones.begin(), zones.end(), [](const Zone& a, const Zone& b) { return a.lowest < b.lowest; });
+  return zones;
+}
+
+std::optional<std::string> storey_of(const std::map<std::string, std::optional<std::string>>& storeys,
+                                     const std::string& id) {
+  const auto found = storeys.find(id);
+  return found == storeys.end() ? std::nullopt : found->second;
+}
+
+// A zone's table before its figures: the storey's label, with the zone's name
+// where the storey holds more than one reported zone.
+ZoneTable titled(const Zone& zone, const std::map<std::string, std::optional<std::string>>& storeys,
+                 const std::map<std::string, std::string>& names,
+                 const std::map<std::optional<std::string>, int>& reported) {
+  const auto storey = storey_of(storeys, zone.id);
+  std::string label = storey_label(storey);
+  if (reported.at(storey) >= 2) {
+    const auto name = names.find(zone.id);
+    label = core::trimmed(label + " " + (name == names.end() ? std::string() : name->second));
+  }
+  return ZoneTable{.title = label + " COS SOLAR ANALYSIS", .storey = storey};
+}
+
+// The zone's area, its area in sun at each hour and, with minutes and a
+// threshold, the area that reaches the threshold.
+void add_figures(ZoneTable& table, const Zone& zone, std::span<const double> areas, const core::SunlitMatrix& sunlit,
+                 const Hours& hours, std::optional<std::span<const double>> minutes,
+                 std::optional<double> threshold_hours) {
+  for (const auto s : zone.samples) table.area_m2 += areas[s];
+  for (std::size_t k = 0; k < hours.instants.size(); ++k) {
+    double lit = 0.0;
+    for (const auto s : zone.samples) {
+      if (sunlit(s, hours.instants[k]) != 0) lit += areas[s];
+    }
+    table.hours.push_back({hours.clocks[k], lit});
+  }
+  if (minutes && threshold_hours) {
+    double achieved = 0.0;
+    for (const auto s : zone.samples) {
+      if ((*minutes)[s] >= *threshold_hours * 60.0) achieved += areas[s];
+    }
+    table.threshold_hours = threshold_hours;
+    table.achieved_m2 = achieved;
+  }
+}
+
 }  // namespace
 
 std::string storey_label(const std::optional<std::string>& storey) {
@@ -174,78 +274,16 @@ std::vector<ZoneTable> zone_tables(std::span<const std::string> parent_ids, std:
                                    const std::map<std::string, std::string>& names,
                                    std::optional<std::span<const double>> minutes,
                                    std::optional<double> threshold_hours) {
-  const auto samples = parent_ids.size();
-  if (areas.size() != samples || heights.size() != samples || (minutes && minutes->size() != samples)) {
-    throw std::invalid_argument(
-        "zone tables need one area, height and minute count per sample: " + std::to_string(samples) + " parent ids, " +
-        std::to_string(areas.size()) + " areas, " + std::to_string(heights.size()) + " heights" +
-        (minutes ? ", " + std::to_string(minutes->size()) + " minute counts" : ""));
-  }
-  if (sunlit.rows() != samples || sunlit.cols() != instants.size()) {
-    throw std::invalid_argument("the sunlit matrix has to be samples by instants, (" + std::to_string(samples) + ", " +
-                                std::to_string(instants.size()) + "), got " +
-                                core::shape_text({sunlit.rows(), sunlit.cols()}));
-  }
-  std::vector<std::size_t> tabled;
-  std::vector<std::chrono::minutes> clocks;
-  for (std::size_t i = 0; i < instants.size(); ++i) {
-    const auto clock = time_of_day(instants[i]);
-    if (clock % std::chrono::hours(1) == std::chrono::seconds(0)) {
-      tabled.push_back(i);
-      clocks.push_back(std::chrono::duration_cast<std::chrono::minutes>(clock));
-    }
-  }
-
-  // Zones in first-appearance order with their samples and lowest height.
-  struct Zone {
-    std::string id;
-    std::vector<std::size_t> samples;
-    double lowest = std::numeric_limits<double>::infinity();
-  };
-  std::vector<Zone> zones;
-  std::map<std::string, std::size_t> index;
-  for (std::size_t s = 0; s < samples; ++s) {
-    const auto [at, fresh] = index.try_emplace(parent_ids[s], zones.size());
-    if (fresh) zones.push_back({parent_ids[s], {}});
-    auto& zone = zones[at->second];
-    zone.samples.push_back(s);
-    zone.lowest = std::min(zone.lowest, heights[s]);
-  }
-  // By height, not storey name, which would put LEVEL 11 before LEVEL 2.
-  std::stable_sort(zones.begin(), zones.end(), [](const Zone& a, const Zone& b) { return a.lowest < b.lowest; });
-
-  const auto storey_of = [&](const std::string& id) -> std::optional<std::string> {
-    const auto found = storeys.find(id);
-    return found == storeys.end() ? std::nullopt : found->second;
-  };
+  check_shapes(parent_ids.size(), areas, heights, sunlit, instants.size(), minutes);
+  const Hours hours = on_the_hour(instants);
+  const std::vector<Zone> zones = zones_by_height(parent_ids, heights);
   std::map<std::optional<std::string>, int> reported;
-  for (const auto& zone : zones) ++reported[storey_of(zone.id)];
+  for (const auto& zone : zones) ++reported[storey_of(storeys, zone.id)];
 
   std::vector<ZoneTable> tables;
   for (const auto& zone : zones) {
-    const auto storey = storey_of(zone.id);
-    std::string label = storey_label(storey);
-    if (reported[storey] >= 2) {
-      const auto name = names.find(zone.id);
-      label = core::trimmed(label + " " + (name == names.end() ? std::string() : name->second));
-    }
-    ZoneTable table{.title = label + " COS SOLAR ANALYSIS", .storey = storey};
-    for (const auto s : zone.samples) table.area_m2 += areas[s];
-    for (std::size_t k = 0; k < tabled.size(); ++k) {
-      double lit = 0.0;
-      for (const auto s : zone.samples) {
-        if (sunlit(s, tabled[k]) != 0) lit += areas[s];
-      }
-      table.hours.push_back({clocks[k], lit});
-    }
-    if (minutes && threshold_hours) {
-      double achieved = 0.0;
-      for (const auto s : zone.samples) {
-        if ((*minutes)[s] >= *threshold_hours * 60.0) achieved += areas[s];
-      }
-      table.threshold_hours = threshold_hours;
-      table.achieved_m2 = achieved;
-    }
+    ZoneTable table = titled(zone, storeys, names, reported);
+    add_figures(table, zone, areas, sunlit, hours, minutes, threshold_hours);
     tables.push_back(std::move(table));
   }
   return tables;
