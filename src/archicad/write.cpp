@@ -79,6 +79,136 @@ std::vector<std::string> first(const std::vector<std::string>& items, std::size_
   return {items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(n, items.size()))};
 }
 
+// Every apartment property the write needs, else an ArchicadError naming the
+// missing ones and how to make them.
+void require_properties(const std::map<std::string, std::string>& properties) {
+  std::vector<std::string> missing;
+  for (const auto& spec : APARTMENT_PROPERTIES) {
+    if (!properties.count(spec.name())) missing.push_back(spec.name());
+  }
+  if (missing.empty()) return;
+  // Off the ruleset's day the group carries the day tag, which only init-properties with the same day makes.
+  const std::string how = day().empty() ? "Run 'orvant init-properties' first."
+                                        : "Run 'orvant init-properties' with this run's --ruleset and --date first.";
+  throw ArchicadError("These properties do not exist in the project yet: " + core::join(missing, ", ") + ". " + how);
+}
+
+// Each matched Zone's name as the failures show it, by Zone GUID.
+std::map<std::string, std::string> zone_labels(const rules::BuildingAssessment& assessment,
+                                               const ApartmentMatch& match) {
+  std::map<std::string, std::string> names;
+  for (const auto& a : assessment.apartments()) {
+    if (auto it = match.by_apartment().find(a.apartment_id()); it != match.by_apartment().end()) {
+      names[it->second] = a.apartment_name().empty() ? it->second : a.apartment_name();
+    }
+  }
+  return disambiguated(names);
+}
+
+// One value sent, and where a failure of it is reported.
+struct Entry {
+  std::string zone;
+  std::string label;
+};
+
+// The request's values and, parallel to them, their entries; values left
+// undefined are counted, not sent.
+struct Payload {
+  Json values = Json::array();
+  std::vector<Entry> entries;
+  long long skipped = 0;
+};
+
+Payload payload_of(const rules::BuildingAssessment& assessment, const ApartmentMatch& match,
+                   const std::map<std::string, std::string>& properties, const std::string& ruleset,
+                   const std::string& stamp) {
+  const auto shown = zone_labels(assessment, match);
+  Payload out;
+  for (const auto& a : assessment.apartments()) {
+    const auto it = match.by_apartment().find(a.apartment_id());
+    if (it == match.by_apartment().end()) continue;
+    const std::string& zone = it->second;
+    const auto texts = values_of(a, ruleset, stamp);
+    for (std::size_t i = 0; i < APARTMENT_PROPERTIES.size(); ++i) {
+      if (!texts[i]) {
+        ++out.skipped;
+        continue;
+      }
+      const std::string& name = APARTMENT_PROPERTIES[i].name();
+      out.values.push_back({{"elementId", guid_ref(zone)},
+                            {"propertyId", guid_ref(properties.at(name))},
+                            {"propertyValue", {{"value", *texts[i]}}}});
+      out.entries.push_back({zone, shown.at(zone) + " / " + name});
+    }
+  }
+  return out;
+}
+
+// The execution results, one per value sent; an ArchicadError when they are not
+// parallel to the values, since then nothing says which landed.
+Json send_values(ArchicadConnection& connection, const Payload& payload) {
+  const Json answer = connection.run_tapir("SetPropertyValuesOfElements", {{"elementPropertyValues", payload.values}});
+  const Json* results = list_in(answer, "executionResults");
+  if (!results || results->size() != payload.entries.size()) {
+    throw ArchicadError("SetPropertyValuesOfElements returned " +
+                        (results ? std::to_string(results->size()) : std::string("no")) + " results for " +
+                        std::to_string(payload.entries.size()) +
+                        " values; the lists must be parallel, so it is not possible to say which values landed.");
+  }
+  return *results;
+}
+
+// Why one value did not land.
+std::string failure_of(const Json& result, const Entry& entry) {
+  if (result.is_object() && result.contains("success") && result["success"] == false) {
+    const Json code = result.contains("error") && result["error"].is_object() ? result["error"].value("code", Json())
+                                                                              : Json();
+    return entry.label + ": " + error_message(result, "no message") + " [" + explain_code(code) + "]";
+  }
+  if (result.is_object() && result.empty()) {
+    return entry.label +
+           ": Archicad did not report a result, which means the property is not available for this element. "
+           "Re-run init-properties after classifying the zone.";
+  }
+  return entry.label + ": unrecognised execution result " + answer_text(result);
+}
+
+bool landed(const Json& result) {
+  return result.is_object() && result.contains("success") && result["success"] == true;
+}
+
+// The results read against their entries: which Zones took a value, which took
+// none, and why each failure failed.
+WriteReport tally_results(const Json& results, const Payload& payload, const ApartmentMatch& match) {
+  const std::vector<Entry>& entries = payload.entries;
+  std::vector<std::string> written_zones, failed_zones, failures, causes;
+  std::set<std::string> written, failed, unavailable;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Json& result = results[i];
+    const Entry& entry = entries[i];
+    if (landed(result)) {
+      if (written.insert(entry.zone).second) written_zones.push_back(entry.zone);
+      continue;
+    }
+    const std::string failure = failure_of(result, entry);
+    failures.push_back(failure);
+    if (!failed.count(entry.zone) && result.is_object() && result.empty()) unavailable.insert(entry.zone);
+    if (failed.insert(entry.zone).second) {
+      failed_zones.push_back(entry.zone);
+      causes.push_back(failure);
+    }
+  }
+  std::vector<std::string> refused, not_available;
+  for (const auto& zone : failed_zones) {
+    if (written.count(zone)) continue;
+    refused.push_back(zone);
+    if (unavailable.count(zone)) not_available.push_back(zone);
+  }
+  const auto values_written = static_cast<long long>(entries.size() - failures.size());
+  return WriteReport(values_written, payload.skipped, std::move(written_zones), std::move(refused), match.unmatched(),
+                     match.ambiguous(), std::move(failures), std::move(causes), std::move(not_available));
+}
+
 }  // namespace
 
 std::string explain_code(const Json& code) {
@@ -149,99 +279,13 @@ WriteReport write_assessment(ArchicadConnection& connection, const rules::Buildi
                              const std::optional<ApartmentMatch>& given_match,
                              const std::optional<std::string>& run_stamp) {
   const auto properties = existing_properties(connection);
-  std::vector<std::string> missing;
-  for (const auto& spec : APARTMENT_PROPERTIES) {
-    if (!properties.count(spec.name())) missing.push_back(spec.name());
-  }
-  if (!missing.empty()) {
-    // Off the ruleset's day the group carries the day tag, which only init-properties with the same day makes.
-    const std::string how = day().empty() ? "Run 'orvant init-properties' first."
-                                          : "Run 'orvant init-properties' with this run's --ruleset and --date first.";
-    throw ArchicadError("These properties do not exist in the project yet: " + core::join(missing, ", ") + ". " + how);
-  }
+  require_properties(properties);
   const ApartmentMatch match = given_match ? *given_match : match_apartments(connection, assessment);
   const std::string stamp = run_stamp ? *run_stamp : run_stamp_now();
-  const std::string ruleset = ruleset_value(assessment);
-
-  std::map<std::string, std::string> names;  // by Zone GUID
-  for (const auto& a : assessment.apartments()) {
-    if (auto it = match.by_apartment().find(a.apartment_id()); it != match.by_apartment().end()) {
-      names[it->second] = a.apartment_name().empty() ? it->second : a.apartment_name();
-    }
-  }
-  const auto shown = disambiguated(names);
-
-  struct Entry {
-    std::string zone;
-    std::string label;
-  };
-  std::vector<Entry> entries;
-  Json values = Json::array();
-  long long skipped = 0;
-  for (const auto& a : assessment.apartments()) {
-    const auto it = match.by_apartment().find(a.apartment_id());
-    if (it == match.by_apartment().end()) continue;
-    const std::string& zone = it->second;
-    const auto texts = values_of(a, ruleset, stamp);
-    for (std::size_t i = 0; i < APARTMENT_PROPERTIES.size(); ++i) {
-      if (!texts[i]) {
-        ++skipped;
-        continue;
-      }
-      const std::string& name = APARTMENT_PROPERTIES[i].name();
-      values.push_back({{"elementId", guid_ref(zone)},
-                        {"propertyId", guid_ref(properties.at(name))},
-                        {"propertyValue", {{"value", *texts[i]}}}});
-      entries.push_back({zone, shown.at(zone) + " / " + name});
-    }
-  }
-  if (entries.empty()) return WriteReport(0, skipped, {}, {}, match.unmatched(), match.ambiguous());
-
-  const Json answer = connection.run_tapir("SetPropertyValuesOfElements", {{"elementPropertyValues", values}});
-  const Json* results = list_in(answer, "executionResults");
-  if (!results || results->size() != entries.size()) {
-    throw ArchicadError("SetPropertyValuesOfElements returned " +
-                        (results ? std::to_string(results->size()) : std::string("no")) + " results for " +
-                        std::to_string(entries.size()) +
-                        " values; the lists must be parallel, so it is not possible to say which values landed.");
-  }
-  std::vector<std::string> written_zones, failed_zones, failures, causes;
-  std::set<std::string> landed, failed, unavailable;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Json& result = (*results)[i];
-    const Entry& entry = entries[i];
-    std::optional<std::string> failure;
-    if (result.is_object() && result.contains("success") && result["success"] == true) {
-      if (landed.insert(entry.zone).second) written_zones.push_back(entry.zone);
-      continue;
-    }
-    if (result.is_object() && result.contains("success") && result["success"] == false) {
-      const Json code = result.contains("error") && result["error"].is_object() ? result["error"].value("code", Json())
-                                                                                : Json();
-      failure = entry.label + ": " + error_message(result, "no message") + " [" + explain_code(code) + "]";
-    } else if (result.is_object() && result.empty()) {
-      failure = entry.label +
-                ": Archicad did not report a result, which means the property is not available for this element. "
-                "Re-run init-properties after classifying the zone.";
-    } else {
-      failure = entry.label + ": unrecognised execution result " + answer_text(result);
-    }
-    failures.push_back(*failure);
-    if (!failed.count(entry.zone) && result.is_object() && result.empty()) unavailable.insert(entry.zone);
-    if (failed.insert(entry.zone).second) {
-      failed_zones.push_back(entry.zone);
-      causes.push_back(*failure);
-    }
-  }
-  std::vector<std::string> refused, not_available;
-  for (const auto& zone : failed_zones) {
-    if (landed.count(zone)) continue;
-    refused.push_back(zone);
-    if (unavailable.count(zone)) not_available.push_back(zone);
-  }
-  const auto written = static_cast<long long>(entries.size() - failures.size());
-  return WriteReport(written, skipped, std::move(written_zones), std::move(refused), match.unmatched(),
-                     match.ambiguous(), std::move(failures), std::move(causes), std::move(not_available));
+  const Payload payload = payload_of(assessment, match, properties, ruleset_value(assessment), stamp);
+  if (payload.entries.empty()) return WriteReport(0, payload.skipped, {}, {}, match.unmatched(), match.ambiguous());
+  const Json results = send_values(connection, payload);
+  return tally_results(results, payload, match);
 }
 
 }  // namespace quembra::archicad
