@@ -77,20 +77,40 @@ Palette::Palette(QWidget* parent, Project project)
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(10, 8, 10, 8);
   rows->setSpacing(8);
+  rows->addLayout(picture_row());
+  rows->addLayout(opacity_row());
+  rows->addLayout(mode_row());
+  rows->addLayout(ticks_row());
+  hint_ = new QLabel(this);
+  hint_->setWordWrap(true);
+  hint_->setFixedWidth(HINT_WRAP);
+  hint_->setContentsMargins(0, 10, 0, 0);
+  rows->addWidget(hint_);
+  say(std::string{STANDING_HINT});
 
-  auto* first = new QHBoxLayout;
+  choose_mode(FIT);
+  slider_->setValue(static_cast<int>(std::lround(DEFAULT_OPACITY * 100)));
+  level(slider_->value());
+  place_fitted();
+}
+
+QHBoxLayout* Palette::picture_row() {
+  auto* row = new QHBoxLayout;
   auto* open = new QPushButton(QStringLiteral("Open picture\u2026"), this);
   if (const auto picture = icons().named("reference", 16)) open->setIcon(QIcon(*picture));
   open->setMinimumWidth(chars(*open, 15));
   QObject::connect(open, &QPushButton::clicked, this, [this] { open_dialog(); });
   picture_line_ = new QLabel(QStringLiteral("No picture yet."), this);
   restyle(*picture_line_, "Hint.TLabel");
-  first->addWidget(open);
-  first->addWidget(picture_line_, 1);
-  rows->addLayout(first);
+  row->addWidget(open);
+  row->addWidget(picture_line_, 1);
+  explain(*open, "A photograph or a rendering to set the view up from: PNG, JPEG, TIFF, BMP, GIF or WebP.");
+  return row;
+}
 
-  auto* second = new QHBoxLayout;
-  second->addWidget(new QLabel(QStringLiteral("Opacity"), this));
+QHBoxLayout* Palette::opacity_row() {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("Opacity"), this));
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setRange(5, 100);
   slider_->setFixedWidth(SLIDER_LENGTH);
@@ -98,30 +118,40 @@ Palette::Palette(QWidget* parent, Project project)
   percent_->setMinimumWidth(chars(*percent_, 5));
   percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QObject::connect(slider_, &QSlider::valueChanged, this, [this](int value) { level(value); });
-  second->addWidget(slider_);
-  second->addWidget(percent_);
-  second->addStretch(1);
-  rows->addLayout(second);
+  row->addWidget(slider_);
+  row->addWidget(percent_);
+  row->addStretch(1);
+  explain(*slider_, "How much of the picture shows over the model. Halfway is where both can be read at once.");
+  return row;
+}
 
-  auto* third = new QHBoxLayout;
-  third->setSpacing(4);
+QHBoxLayout* Palette::mode_row() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(4);
   fit_ = new QPushButton(QStringLiteral("Fit"), this);
   stretch_ = new QPushButton(QStringLiteral("Stretch"), this);
   for (auto* button : {fit_, stretch_}) {
     button->setFocusPolicy(Qt::NoFocus);
-    third->addWidget(button);
+    row->addWidget(button);
   }
   QObject::connect(fit_, &QPushButton::clicked, this, [this] { choose_mode(FIT); });
   QObject::connect(stretch_, &QPushButton::clicked, this, [this] { choose_mode(STRETCH); });
-  third->addStretch(1);
+  row->addStretch(1);
   auto* over = new QPushButton(QStringLiteral("Over Archicad"), this);
   over->setMinimumWidth(chars(*over, 14));
   QObject::connect(over, &QPushButton::clicked, this, [this] { over_archicad(); });
-  third->addWidget(over);
-  rows->addLayout(third);
+  row->addWidget(over);
+  explain(*fit_, "The whole picture inside the frame with its shape kept; the frame's spare margins are see-through.");
+  explain(*stretch_, "The picture pulled to the frame's shape, for a picture already cropped to the 3D window's own.");
+  explain(*over,
+          "Lays the frame over the Archicad window showing the chosen project -- the whole of it, inside its frame -- "
+          "to start from. Then drag the blue corner in to the 3D window's edges.");
+  return row;
+}
 
-  auto* fourth = new QHBoxLayout;
-  fourth->setSpacing(12);
+QHBoxLayout* Palette::ticks_row() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
   lock_ = new QCheckBox(QStringLiteral("Lock"), this);
   hide_ = new QCheckBox(QStringLiteral("Hide"), this);
   QObject::connect(lock_, &QCheckBox::toggled, this, [this](bool on) {
@@ -134,38 +164,22 @@ Palette::Palette(QWidget* parent, Project project)
     if (on) overlay_->hide_picture();
     else if (!overlay_->picture().isNull()) overlay_->show_picture();
   });
-  fourth->addWidget(lock_);
-  fourth->addWidget(hide_);
-  fourth->addStretch(1);
+  row->addWidget(lock_);
+  row->addWidget(hide_);
+  row->addStretch(1);
   auto* close_button = new QPushButton(QStringLiteral("Close"), this);
   close_button->setMinimumWidth(chars(*close_button, 14));
   QObject::connect(close_button, &QPushButton::clicked, this, [this] { close(); });
-  fourth->addWidget(close_button);
-  rows->addLayout(fourth);
-
-  hint_ = new QLabel(this);
-  hint_->setWordWrap(true);
-  hint_->setFixedWidth(HINT_WRAP);
-  hint_->setContentsMargins(0, 10, 0, 0);
-  rows->addWidget(hint_);
-  say(std::string{STANDING_HINT});
-
-  explain(*open, "A photograph or a rendering to set the view up from: PNG, JPEG, TIFF, BMP, GIF or WebP.");
-  explain(*slider_, "How much of the picture shows over the model. Halfway is where both can be read at once.");
-  explain(*fit_, "The whole picture inside the frame with its shape kept; the frame's spare margins are see-through.");
-  explain(*stretch_, "The picture pulled to the frame's shape, for a picture already cropped to the 3D window's own.");
-  explain(*over,
-          "Lays the frame over the Archicad window showing the chosen project -- the whole of it, inside its frame -- "
-          "to start from. Then drag the blue corner in to the 3D window's edges.");
+  row->addWidget(close_button);
   explain(*lock_,
           "The mouse goes through the picture to the model under it, and the corner goes. Unlock to move the picture "
           "or size it again.");
   explain(*hide_, "Takes the picture off the screen without closing it.");
   explain(*close_button, "Closes the picture and this palette.");
+  return row;
+}
 
-  choose_mode(FIT);
-  slider_->setValue(static_cast<int>(std::lround(DEFAULT_OPACITY * 100)));
-  level(slider_->value());
+void Palette::place_fitted() {
   layout()->activate();
   setFixedSize(sizeHint());
   const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();

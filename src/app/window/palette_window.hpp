@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -57,6 +58,14 @@ class Palette : public QWidget {
   void choose_mode(std::string_view mode);
   void level(int value);
   void explain(QWidget& widget, std::string text);
+  // The rows of controls top to bottom, each made in the order its controls
+  // take focus: the picture, the opacity, the fit and the ticks.
+  QHBoxLayout* picture_row();
+  QHBoxLayout* opacity_row();
+  QHBoxLayout* mode_row();
+  QHBoxLayout* ticks_row();
+  // Fixed at the size its rows ask for, near the primary screen's top right.
+  void place_fitted();
 
   Project project_;
   Overlay* overlay_;
