@@ -289,12 +289,18 @@ DisplayList draw_sheet(const Sheet& sheet, double width, double height, double b
   return items;
 }
 
-DisplayList draw_model(const Sheet& sheet, double w, double h) {
-  DisplayList items;
-  const double k = w / 34;
-  const auto project = [=](double x, double y, double z) {
+namespace {
+
+// The model thumbnail's isometric view of ground metres, w / 34 pixels to the metre.
+struct Isometric {
+  double w, h, k;
+  QPointF operator()(double x, double y, double z) const {
     return QPointF(w / 2 + (x - y) * 0.866 * k, 0.4 * h + (x + y) * 0.5 * k - z * k);
-  };
+  }
+};
+
+// The ground square, its contour lines and the dashed ring around the site.
+void model_ground(DisplayList& items, const Isometric& project) {
   Drawer ground(items, [&](double x, double y) { return project(x, y, 0); });
   const double g = 11.5;
   ground.polygon({{-g, -g}, {g, -g}, {g, g}, {-g, g}}, hex("#EEF0E8"), SHADOW_GREY).tag = "ground";
@@ -316,68 +322,85 @@ DisplayList draw_model(const Sheet& sheet, double w, double h) {
   circle.smooth = true;
   circle.closed = true;
   circle.tag = "ring";
+}
 
-  struct Block {
-    double x0, y0, x1, y1, z;
-    bool site;
-  };
+struct Block {
+  double x0, y0, x1, y1, z;
+  bool site;
+};
+
+// The neighbours and the site, back to front; the site is listed last, so a tie
+// leaves it in front.
+std::vector<Block> model_blocks() {
   std::vector<Block> blocks{
       {-9, -9, -5.5, -5, 1.2, false},    {-3.5, -9.5, 1.5, -6.5, 0.9, false}, {3.5, -9, 8.5, -5.5, 1.6, false},
       {-9.5, -2.5, -6, 2.5, 0.8, false}, {5.5, -2, 9.5, 3, 2.2, false},       {-9, 4.5, -4.5, 9, 1.0, false},
       {-2, 5.5, 2.5, 9.5, 1.4, false},   {4.5, 5, 9, 9, 0.7, false},          {-2.5, -2.5, 2.5, 2.5, 2.4, true}};
-  // Back to front; the site is listed last, so a tie leaves it in front.
   std::stable_sort(blocks.begin(), blocks.end(),
                    [](const Block& a, const Block& b) { return a.x0 + a.y0 < b.x0 + b.y0; });
-  const auto faces = [&](const Block& b, QColor top, QColor front, QColor side, QColor edge, std::vector<double> dash,
-                         const char* tag) {
-    const auto poly = [&](std::vector<QPointF> points, QColor fill) {
-      Item item{Item::Kind::polygon};
-      item.points = std::move(points);
-      item.fill = fill;
-      item.outline = edge;
-      item.dash = dash;
-      item.tag = tag;
-      items.push_back(std::move(item));
-    };
-    poly({project(b.x0, b.y1, 0), project(b.x1, b.y1, 0), project(b.x1, b.y1, b.z), project(b.x0, b.y1, b.z)}, front);
-    poly({project(b.x1, b.y0, 0), project(b.x1, b.y1, 0), project(b.x1, b.y1, b.z), project(b.x1, b.y0, b.z)}, side);
-    poly({project(b.x0, b.y0, b.z), project(b.x1, b.y0, b.z), project(b.x1, b.y1, b.z), project(b.x0, b.y1, b.z)}, top);
+  return blocks;
+}
+
+struct FaceLook {
+  QColor top, front, side, edge;
+  std::vector<double> dash;
+  const char* tag;
+};
+
+// A block's three seen faces: front, side, then top.
+void faces(DisplayList& items, const Isometric& project, const Block& b, const FaceLook& look) {
+  const auto poly = [&](std::vector<QPointF> points, QColor fill) {
+    Item item{Item::Kind::polygon};
+    item.points = std::move(points);
+    item.fill = fill;
+    item.outline = look.edge;
+    item.dash = look.dash;
+    item.tag = look.tag;
+    items.push_back(std::move(item));
   };
+  poly({project(b.x0, b.y1, 0), project(b.x1, b.y1, 0), project(b.x1, b.y1, b.z), project(b.x0, b.y1, b.z)},
+       look.front);
+  poly({project(b.x1, b.y0, 0), project(b.x1, b.y1, 0), project(b.x1, b.y1, b.z), project(b.x1, b.y0, b.z)}, look.side);
+  poly({project(b.x0, b.y0, b.z), project(b.x1, b.y0, b.z), project(b.x1, b.y1, b.z), project(b.x0, b.y1, b.z)},
+       look.top);
+}
+
+// A neighbour, and on the future model the envelope the controls allow near the site.
+void neighbour(DisplayList& items, const Isometric& project, const Block& b, bool future) {
+  faces(items, project, b, {hex("#F4F3EE"), hex("#C6C5BE"), hex("#DEDDD6"), qt(INK), {}, "block"});
+  if (future && std::max(std::abs(b.x0 + b.x1), std::abs(b.y0 + b.y1)) / 2 < 8)
+    faces(items, project, {b.x0 + 0.3, b.y0 + 0.3, b.x1 - 0.3, b.y1 - 0.3, b.z + 1.6, false},
+          {QColor(), QColor(), QColor(), qt(BLUE), {3, 2}, "envelope"});
+}
+
+// The site's two seen walls in bands of sun, its outline over them and the sun.
+void banded_site(DisplayList& items, const Isometric& project, const Block& b) {
+  const char* bands[] = {"#EBC27C", "#F6E2BE", "#FBF0DA", "#E7E6E2"};
+  for (int i = 0; i < 4; ++i) {
+    const double xa = b.x0 + (b.x1 - b.x0) * i / 4, xb = b.x0 + (b.x1 - b.x0) * (i + 1) / 4;
+    Item strip{Item::Kind::polygon};
+    strip.points = {project(xa, b.y1, 0), project(xb, b.y1, 0), project(xb, b.y1, b.z), project(xa, b.y1, b.z)};
+    strip.fill = hex(bands[i]);
+    strip.tag = "band";
+    items.push_back(strip);
+    const double ya = b.y0 + (b.y1 - b.y0) * i / 4, yb = b.y0 + (b.y1 - b.y0) * (i + 1) / 4;
+    strip.points = {project(b.x1, ya, 0), project(b.x1, yb, 0), project(b.x1, yb, b.z), project(b.x1, ya, b.z)};
+    strip.fill = hex(bands[3 - i]);
+    items.push_back(strip);
+  }
+  faces(items, project, b, {hex("#F6E2BE"), QColor(), QColor(), qt(SUN), {}, "site"});
+  const QPointF sun = project(b.x1 + 2.5, b.y0 - 4, b.z + 2.5);
+  Item disc{Item::Kind::oval};
+  disc.points = {sun - QPointF(7, 7), sun + QPointF(7, 7)};
+  disc.fill = qt(SUN);
+  disc.tag = "sun";
+  items.push_back(disc);
+}
+
+// The sheet's kind, what it shows, and the edge.
+void model_captions(DisplayList& items, const Sheet& sheet, double w, double h) {
   const bool facade = sheet.kind() == FACADE_MODEL;
   const bool future = sheet.kind() == FUTURE_MODEL;
-  for (const Block& b : blocks) {
-    if (!b.site) {
-      faces(b, hex("#F4F3EE"), hex("#C6C5BE"), hex("#DEDDD6"), qt(INK), {}, "block");
-      if (future && std::max(std::abs(b.x0 + b.x1), std::abs(b.y0 + b.y1)) / 2 < 8)
-        faces({b.x0 + 0.3, b.y0 + 0.3, b.x1 - 0.3, b.y1 - 0.3, b.z + 1.6, false}, QColor(), QColor(), QColor(),
-              qt(BLUE), {3, 2}, "envelope");
-      continue;
-    }
-    if (!facade) {
-      faces(b, qt(BLUE_TINT), hex("#9DBDEB"), hex("#C3D7F5"), qt(BLUE), {}, "site");
-      continue;
-    }
-    const char* bands[] = {"#EBC27C", "#F6E2BE", "#FBF0DA", "#E7E6E2"};
-    for (int i = 0; i < 4; ++i) {
-      const double xa = b.x0 + (b.x1 - b.x0) * i / 4, xb = b.x0 + (b.x1 - b.x0) * (i + 1) / 4;
-      Item strip{Item::Kind::polygon};
-      strip.points = {project(xa, b.y1, 0), project(xb, b.y1, 0), project(xb, b.y1, b.z), project(xa, b.y1, b.z)};
-      strip.fill = hex(bands[i]);
-      strip.tag = "band";
-      items.push_back(strip);
-      const double ya = b.y0 + (b.y1 - b.y0) * i / 4, yb = b.y0 + (b.y1 - b.y0) * (i + 1) / 4;
-      strip.points = {project(b.x1, ya, 0), project(b.x1, yb, 0), project(b.x1, yb, b.z), project(b.x1, ya, b.z)};
-      strip.fill = hex(bands[3 - i]);
-      items.push_back(strip);
-    }
-    faces(b, hex("#F6E2BE"), QColor(), QColor(), qt(SUN), {}, "site");
-    const QPointF sun = project(b.x1 + 2.5, b.y0 - 4, b.z + 2.5);
-    Item disc{Item::Kind::oval};
-    disc.points = {sun - QPointF(7, 7), sun + QPointF(7, 7)};
-    disc.fill = qt(SUN);
-    disc.tag = "sun";
-    items.push_back(disc);
-  }
   Drawer px(items, [](double x, double y) { return QPointF(x, y); });
   px.text(10, 0.875 * h, qt_text(core::ascii_upper(sheet.kind())), 10, true, qt(INK)).tag = "kind";
   const std::string shows = facade   ? "the building's skin, banded by hours of sun"
@@ -386,6 +409,22 @@ DisplayList draw_model(const Sheet& sheet, double w, double h) {
   px.text(10, 0.935 * h, qt_text(sheet.day().empty() ? shows : sheet.day() + " \u00b7 " + shows), 7, false, qt(BODY))
       .tag = "shows";
   px.rect(Rect{0, 0, w, h}, QColor(), QColor()).tag = EDGE_TAG;
+}
+
+}  // namespace
+
+DisplayList draw_model(const Sheet& sheet, double w, double h) {
+  DisplayList items;
+  const Isometric project{w, h, w / 34};
+  model_ground(items, project);
+  const bool facade = sheet.kind() == FACADE_MODEL;
+  const bool future = sheet.kind() == FUTURE_MODEL;
+  for (const Block& b : model_blocks()) {
+    if (!b.site) neighbour(items, project, b, future);
+    else if (facade) banded_site(items, project, b);
+    else faces(items, project, b, {qt(BLUE_TINT), hex("#9DBDEB"), hex("#C3D7F5"), qt(BLUE), {}, "site"});
+  }
+  model_captions(items, sheet, w, h);
   return items;
 }
 
