@@ -217,12 +217,11 @@ void check(std::span<const ShadowSource> sources, std::size_t vectors, std::size
   }
 }
 
-// Each source's attributed shade and the occluders its outlines are traced
+// Each source's attributed shade with the occluders its outlines are traced
 // against, and the shade of all that stands.
 struct Attribution {
   std::vector<Cast> casts;
   ShadeMatrix baselines;
-  std::shared_ptr<const Occluder> baseline_occluder;
 };
 
 Attribution attributed(const SamplePoints& grid, std::span<const ShadowSource> sources, std::span<const Point3> suns,
@@ -262,7 +261,7 @@ Attribution attributed(const SamplePoints& grid, std::span<const ShadowSource> s
     const ShadeMatrix shaded = shaded_matrix(grid, *occluder, suns, name_of(sources[k]), say);
     casts[k] = {and_not(shaded, before), occluder, before_occluder};
   }
-  return {std::move(casts), std::move(before), std::move(before_occluder)};
+  return {std::move(casts), std::move(before)};
 }
 
 // The outlined source cast once more on its own, for the every-hour drawing.
