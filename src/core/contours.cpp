@@ -127,6 +127,102 @@ struct Edge {
   double x_at(double height) const { return a[0] + (height - a[1]) * (b[0] - a[0]) / (b[1] - a[1]); }
 };
 
+// The edges of the outline and holes that are not horizontal, and every vertex
+// height once, highest first: the sweep's bands lie between neighbours.
+struct SweepInput {
+  std::vector<Edge> edges;
+  std::vector<double> heights;
+};
+
+SweepInput sweep_input(const Ring& outline, const std::vector<Ring>& holes) {
+  SweepInput out;
+  auto take = [&](const Ring& ring) {
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      const PlanPoint& a = ring[k];
+      const PlanPoint& b = ring[(k + 1) % ring.size()];
+      out.heights.push_back(a[1]);
+      if (a[1] != b[1]) out.edges.push_back({a, b});
+    }
+  };
+  take(outline);
+  for (const Ring& h : holes) take(h);
+  std::sort(out.heights.begin(), out.heights.end(), std::greater<>());
+  out.heights.erase(std::unique(out.heights.begin(), out.heights.end()), out.heights.end());
+  return out;
+}
+
+// One band's span of the interior, at the band's top and bottom.
+struct BandSpan {
+  double left_upper, right_upper, left_lower, right_lower;
+};
+
+// The interior between `lower` and `upper`, left to right: the edges crossing
+// the band's middle, taken in pairs.
+std::vector<BandSpan> band_spans(const std::vector<Edge>& edges, double upper, double lower) {
+  const double middle = (upper + lower) / 2.0;
+  std::vector<std::pair<double, std::size_t>> crossings;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const double lo = std::min(edges[e].a[1], edges[e].b[1]);
+    const double hi = std::max(edges[e].a[1], edges[e].b[1]);
+    if (lo <= middle && middle <= hi) crossings.emplace_back(edges[e].x_at(middle), e);
+  }
+  std::sort(crossings.begin(), crossings.end());
+  std::vector<BandSpan> spans;
+  for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+    const Edge& l = edges[crossings[k].second];
+    const Edge& r = edges[crossings[k + 1].second];
+    spans.push_back({l.x_at(upper), r.x_at(upper), l.x_at(lower), r.x_at(lower)});
+  }
+  return spans;
+}
+
+bool overlap(const BandSpan& s, const Span& r) {
+  return std::min(s.right_upper, r.right_x) - std::max(s.left_upper, r.left_x) > 1e-9;
+}
+
+// Carries the running spans down through one band: a span meeting exactly one
+// running span, which meets no other, continues it; every other running span
+// closes at `upper` into `pieces`. Returns the spans running below the band.
+std::vector<Span> descend(std::vector<Span>& running, const std::vector<BandSpan>& spans, double upper,
+                          std::vector<Ring>& pieces) {
+  std::vector<std::size_t> running_hits(running.size(), 0);
+  for (const BandSpan& s : spans) {
+    for (std::size_t r = 0; r < running.size(); ++r) running_hits[r] += overlap(s, running[r]) ? 1 : 0;
+  }
+  std::vector<bool> continued(running.size(), false);
+  std::vector<Span> next;
+  for (const BandSpan& s : spans) {
+    std::size_t hits = 0;
+    std::size_t only = 0;
+    for (std::size_t r = 0; r < running.size(); ++r) {
+      if (overlap(s, running[r])) {
+        ++hits;
+        only = r;
+      }
+    }
+    Span span;
+    if (hits == 1 && running_hits[only] == 1 && running[only].right_x - running[only].left_x > 1e-9 &&
+        s.right_upper - s.left_upper > 1e-9) {
+      span = std::move(running[only]);
+      continued[only] = true;
+      extend(span.left, span.left_x, upper);
+      extend(span.right, span.right_x, upper);
+    }
+    extend(span.left, s.left_upper, upper);
+    extend(span.right, s.right_upper, upper);
+    span.left_x = s.left_lower;
+    span.right_x = s.right_lower;
+    next.push_back(std::move(span));
+  }
+  for (std::size_t r = 0; r < running.size(); ++r) {
+    if (continued[r]) continue;
+    extend(running[r].left, running[r].left_x, upper);
+    extend(running[r].right, running[r].right_x, upper);
+    pieces.push_back(close_span(running[r]));
+  }
+  return next;
+}
+
 }  // namespace
 
 bool self_intersects(const Ring& ring, std::size_t limit) {
@@ -235,83 +331,14 @@ std::optional<Ring> bridged(const Ring& outline, const std::vector<Ring>& holes)
 }
 
 std::vector<Ring> decomposed(const Ring& outline, const std::vector<Ring>& holes) {
-  std::vector<Edge> edges;
-  std::vector<double> heights;
-  auto take = [&](const Ring& ring) {
-    for (std::size_t k = 0; k < ring.size(); ++k) {
-      const PlanPoint& a = ring[k];
-      const PlanPoint& b = ring[(k + 1) % ring.size()];
-      heights.push_back(a[1]);
-      if (a[1] != b[1]) edges.push_back({a, b});
-    }
-  };
-  take(outline);
-  for (const Ring& h : holes) take(h);
-  if (edges.empty()) return {};
-  std::sort(heights.begin(), heights.end(), std::greater<>());
-  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
-
-  struct NewSpan {
-    double left_upper, right_upper, left_lower, right_lower;
-  };
+  const SweepInput sweep = sweep_input(outline, holes);
+  if (sweep.edges.empty()) return {};
+  const std::vector<double>& heights = sweep.heights;
   std::vector<Ring> pieces;
   std::vector<Span> running;
   for (std::size_t band = 0; band + 1 < heights.size(); ++band) {
     const double upper = heights[band];
-    const double lower = heights[band + 1];
-    const double middle = (upper + lower) / 2.0;
-    std::vector<std::pair<double, std::size_t>> crossings;
-    for (std::size_t e = 0; e < edges.size(); ++e) {
-      const double lo = std::min(edges[e].a[1], edges[e].b[1]);
-      const double hi = std::max(edges[e].a[1], edges[e].b[1]);
-      if (lo <= middle && middle <= hi) crossings.emplace_back(edges[e].x_at(middle), e);
-    }
-    std::sort(crossings.begin(), crossings.end());
-    std::vector<NewSpan> spans;
-    for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
-      const Edge& l = edges[crossings[k].second];
-      const Edge& r = edges[crossings[k + 1].second];
-      spans.push_back({l.x_at(upper), r.x_at(upper), l.x_at(lower), r.x_at(lower)});
-    }
-    auto overlap = [&](const NewSpan& s, const Span& r) {
-      return std::min(s.right_upper, r.right_x) - std::max(s.left_upper, r.left_x) > 1e-9;
-    };
-    std::vector<std::size_t> running_hits(running.size(), 0);
-    for (const NewSpan& s : spans) {
-      for (std::size_t r = 0; r < running.size(); ++r) running_hits[r] += overlap(s, running[r]) ? 1 : 0;
-    }
-    std::vector<bool> continued(running.size(), false);
-    std::vector<Span> next;
-    for (const NewSpan& s : spans) {
-      std::size_t hits = 0;
-      std::size_t only = 0;
-      for (std::size_t r = 0; r < running.size(); ++r) {
-        if (overlap(s, running[r])) {
-          ++hits;
-          only = r;
-        }
-      }
-      Span span;
-      if (hits == 1 && running_hits[only] == 1 && running[only].right_x - running[only].left_x > 1e-9 &&
-          s.right_upper - s.left_upper > 1e-9) {
-        span = std::move(running[only]);
-        continued[only] = true;
-        extend(span.left, span.left_x, upper);
-        extend(span.right, span.right_x, upper);
-      }
-      extend(span.left, s.left_upper, upper);
-      extend(span.right, s.right_upper, upper);
-      span.left_x = s.left_lower;
-      span.right_x = s.right_lower;
-      next.push_back(std::move(span));
-    }
-    for (std::size_t r = 0; r < running.size(); ++r) {
-      if (continued[r]) continue;
-      extend(running[r].left, running[r].left_x, upper);
-      extend(running[r].right, running[r].right_x, upper);
-      pieces.push_back(close_span(running[r]));
-    }
-    running = std::move(next);
+    running = descend(running, band_spans(sweep.edges, upper, heights[band + 1]), upper, pieces);
   }
   for (Span& span : running) {
     extend(span.left, span.left_x, heights.back());

@@ -368,8 +368,17 @@ Ring straighten(const Ring& ring, double tolerance_m) {
   return out;
 }
 
-std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::vector<bool>& mask, double spacing) {
-  if (positions.size() < 4 || !(spacing > 0.0) || mask.size() != positions.size()) return std::nullopt;
+namespace {
+
+// Where a lattice's node (0, 0) stands and how far apart its nodes are.
+struct LatticeFrame {
+  double origin_x = 0.0;
+  double origin_y = 0.0;
+  double step_x = 0.0;
+  double step_y = 0.0;
+};
+
+LatticeFrame lattice_frame(std::span<const Point3> positions, double spacing) {
   double origin_x = std::numeric_limits<double>::infinity();
   double origin_y = std::numeric_limits<double>::infinity();
   for (const Point3& q : positions) {
@@ -389,43 +398,41 @@ std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::
     const double cells = std::nearbyint(extent / spacing);
     return cells >= 1.0 && cells <= limit ? extent / cells : spacing;
   };
-  const double step_x = step_over(top_x - origin_x);
-  const double step_y = step_over(top_y - origin_y);
+  return {origin_x, origin_y, step_over(top_x - origin_x), step_over(top_y - origin_y)};
+}
+
+// Each position's (column, row), and the lattice's size.
+struct LatticeNodes {
+  std::vector<std::pair<std::size_t, std::size_t>> node;
+  std::size_t columns = 0;
+  std::size_t rows = 0;
+};
+
+// None when a position stands off its node or the lattice is too small or too large.
+std::optional<LatticeNodes> lattice_nodes(std::span<const Point3> positions, const LatticeFrame& f, double spacing) {
+  const double limit = static_cast<double>(LATTICE_NODE_LIMIT);
   // Off-node tolerance is a millionth of the spacing alone: a term relative to
   // the coordinate would be tens of metres at a map grid's northings.
   const double tolerance = spacing * 1e-6;
-  std::vector<std::pair<std::size_t, std::size_t>> node(positions.size());
-  std::size_t columns = 0;
-  std::size_t rows = 0;
+  LatticeNodes out{std::vector<std::pair<std::size_t, std::size_t>>(positions.size())};
   for (std::size_t k = 0; k < positions.size(); ++k) {
-    const double col = std::nearbyint((positions[k][0] - origin_x) / step_x);
-    const double row = std::nearbyint((positions[k][1] - origin_y) / step_y);
+    const double col = std::nearbyint((positions[k][0] - f.origin_x) / f.step_x);
+    const double row = std::nearbyint((positions[k][1] - f.origin_y) / f.step_y);
     if (!(col <= limit) || !(row <= limit)) return std::nullopt;
-    if (std::abs(positions[k][0] - (origin_x + col * step_x)) > tolerance ||
-        std::abs(positions[k][1] - (origin_y + row * step_y)) > tolerance) {
+    if (std::abs(positions[k][0] - (f.origin_x + col * f.step_x)) > tolerance ||
+        std::abs(positions[k][1] - (f.origin_y + row * f.step_y)) > tolerance) {
       return std::nullopt;
     }
-    node[k] = {static_cast<std::size_t>(col), static_cast<std::size_t>(row)};
-    columns = std::max(columns, node[k].first + 1);
-    rows = std::max(rows, node[k].second + 1);
+    out.node[k] = {static_cast<std::size_t>(col), static_cast<std::size_t>(row)};
+    out.columns = std::max(out.columns, out.node[k].first + 1);
+    out.rows = std::max(out.rows, out.node[k].second + 1);
   }
-  if (columns < 2 || rows < 2 || columns * rows > LATTICE_NODE_LIMIT) return std::nullopt;
+  if (out.columns < 2 || out.rows < 2 || out.columns * out.rows > LATTICE_NODE_LIMIT) return std::nullopt;
+  return out;
+}
 
-  Lattice out{std::vector<Point3>(columns * rows), std::vector<bool>(columns * rows, false), {columns, rows}};
-  std::vector<bool> sampled(columns * rows, false);
-  for (std::size_t i = 0; i < columns; ++i) {
-    for (std::size_t j = 0; j < rows; ++j) {
-      out.positions[i * rows + j] = {origin_x + static_cast<double>(i) * step_x,
-                                     origin_y + static_cast<double>(j) * step_y, 0.0};
-    }
-  }
-  for (std::size_t k = 0; k < positions.size(); ++k) {
-    const std::size_t at = node[k].first * rows + node[k].second;
-    out.positions[at][2] = positions[k][2];
-    out.mask[at] = mask[k];
-    sampled[at] = true;
-  }
-  // Filled-in heights follow their column, held flat beyond its sampled rows.
+// Filled-in heights follow their column, held flat beyond its sampled rows.
+void fill_heights(Lattice& out, const std::vector<bool>& sampled, std::size_t columns, std::size_t rows) {
   for (std::size_t i = 0; i < columns; ++i) {
     const std::size_t base = i * rows;
     std::optional<std::size_t> previous;
@@ -449,6 +456,33 @@ std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::
         out.positions[base + m][2] = out.positions[base + *previous][2];
     }
   }
+}
+
+}  // namespace
+
+std::optional<Lattice> on_lattice(std::span<const Point3> positions, const std::vector<bool>& mask, double spacing) {
+  if (positions.size() < 4 || !(spacing > 0.0) || mask.size() != positions.size()) return std::nullopt;
+  const LatticeFrame f = lattice_frame(positions, spacing);
+  const std::optional<LatticeNodes> nodes = lattice_nodes(positions, f, spacing);
+  if (!nodes) return std::nullopt;
+  const std::size_t columns = nodes->columns;
+  const std::size_t rows = nodes->rows;
+
+  Lattice out{std::vector<Point3>(columns * rows), std::vector<bool>(columns * rows, false), {columns, rows}};
+  std::vector<bool> sampled(columns * rows, false);
+  for (std::size_t i = 0; i < columns; ++i) {
+    for (std::size_t j = 0; j < rows; ++j) {
+      out.positions[i * rows + j] = {f.origin_x + static_cast<double>(i) * f.step_x,
+                                     f.origin_y + static_cast<double>(j) * f.step_y, 0.0};
+    }
+  }
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const std::size_t at = nodes->node[k].first * rows + nodes->node[k].second;
+    out.positions[at][2] = positions[k][2];
+    out.mask[at] = mask[k];
+    sampled[at] = true;
+  }
+  fill_heights(out, sampled, columns, rows);
   return out;
 }
 

@@ -26,31 +26,40 @@ struct Facet {
   double area;
 };
 
-std::optional<FacePanel> grid_face(const std::vector<const Facet*>& group, const std::string& parent_id,
-                                   const FacePanelOptions& o) {
+// A panel's outward normal and its in-plane axes, u along and v up the face.
+struct PanelAxes {
+  Point3 normal;
+  Point3 u;
+  Point3 v;
+};
+
+// Snapped so the elements made from the panel stand exactly upright or lie flat.
+std::optional<PanelAxes> panel_axes(const std::vector<const Facet*>& group) {
   Point3 mean = {0.0, 0.0, 0.0};
   for (const Facet* f : group) mean = add(mean, f->normal);
   const double mean_length = length(mean);
   if (mean_length < 1e-9) return std::nullopt;
-  Point3 normal = scaled(mean, 1.0 / mean_length);
-
-  // Snapped so the elements made from the panel stand exactly upright or lie flat.
-  Point3 axis_u;
-  Point3 axis_v;
+  const Point3 normal = scaled(mean, 1.0 / mean_length);
   if (std::abs(normal[2]) < 0.5) {
     const double horizontal = std::hypot(normal[0], normal[1]);
     if (horizontal < 1e-9) return std::nullopt;
-    normal = {normal[0] / horizontal, normal[1] / horizontal, 0.0};
-    axis_v = {0.0, 0.0, 1.0};
-    const Point3 u = cross(axis_v, normal);
-    axis_u = scaled(u, 1.0 / length(u));
-  } else {
-    const double sign = normal[2] > 0.0 ? 1.0 : -1.0;
-    normal = {0.0, 0.0, sign};
-    axis_u = {1.0, 0.0, 0.0};
-    axis_v = {0.0, sign, 0.0};
+    PanelAxes axes{{normal[0] / horizontal, normal[1] / horizontal, 0.0}, {}, {0.0, 0.0, 1.0}};
+    const Point3 u = cross(axes.v, axes.normal);
+    axes.u = scaled(u, 1.0 / length(u));
+    return axes;
   }
+  const double sign = normal[2] > 0.0 ? 1.0 : -1.0;
+  return PanelAxes{{0.0, 0.0, sign}, {1.0, 0.0, 0.0}, {0.0, sign, 0.0}};
+}
 
+// The corner of the group's box in the panel's axes, and the box's sides.
+struct PanelBox {
+  Point3 origin;
+  double width = 0.0;
+  double height = 0.0;
+};
+
+std::optional<PanelBox> panel_box(const std::vector<const Facet*>& group, const PanelAxes& axes) {
   const Point3 first = group.front()->corners[0];
   double u_min = std::numeric_limits<double>::infinity();
   double v_min = u_min;
@@ -59,63 +68,79 @@ std::optional<FacePanel> grid_face(const std::vector<const Facet*>& group, const
   for (const Facet* f : group) {
     for (const Point3& c : f->corners) {
       const Point3 d = subtract(c, first);
-      u_min = std::min(u_min, dot(d, axis_u));
-      u_max = std::max(u_max, dot(d, axis_u));
-      v_min = std::min(v_min, dot(d, axis_v));
-      v_max = std::max(v_max, dot(d, axis_v));
+      u_min = std::min(u_min, dot(d, axes.u));
+      u_max = std::max(u_max, dot(d, axes.u));
+      v_min = std::min(v_min, dot(d, axes.v));
+      v_max = std::max(v_max, dot(d, axes.v));
     }
   }
   if (u_max - u_min < 1e-6 || v_max - v_min < 1e-6) return std::nullopt;
-  const Point3 origin = add(first, add(scaled(axis_u, u_min), scaled(axis_v, v_min)));
+  return PanelBox{add(first, add(scaled(axes.u, u_min), scaled(axes.v, v_min))), u_max - u_min, v_max - v_min};
+}
 
-  struct Flat {
-    double au, av, eu0, ev0, eu1, ev1, det;
-  };
+// A facet in the panel's (u, v), as its first corner, two edges and their determinant.
+struct Flat {
+  double au, av, eu0, ev0, eu1, ev1, det;
+};
+
+std::vector<Flat> flats_of(const std::vector<const Facet*>& group, const Point3& origin, const PanelAxes& axes) {
   std::vector<Flat> flats;
   for (const Facet* f : group) {
     const Point3 a = subtract(f->corners[0], origin);
     const Point3 b = subtract(f->corners[1], origin);
     const Point3 c = subtract(f->corners[2], origin);
-    Flat t{dot(a, axis_u), dot(a, axis_v), 0, 0, 0, 0, 0};
-    t.eu0 = dot(b, axis_u) - t.au;
-    t.ev0 = dot(b, axis_v) - t.av;
-    t.eu1 = dot(c, axis_u) - t.au;
-    t.ev1 = dot(c, axis_v) - t.av;
+    Flat t{dot(a, axes.u), dot(a, axes.v), 0, 0, 0, 0, 0};
+    t.eu0 = dot(b, axes.u) - t.au;
+    t.ev0 = dot(b, axes.v) - t.av;
+    t.eu1 = dot(c, axes.u) - t.au;
+    t.ev1 = dot(c, axes.v) - t.av;
     t.det = t.eu0 * t.ev1 - t.eu1 * t.ev0;
     if (std::abs(t.det) > 1e-12) flats.push_back(t);
   }
-  auto on_face = [&](double u, double v) {
-    if (flats.empty()) return true;
-    for (const Flat& t : flats) {
-      const double pu = u - t.au;
-      const double pv = v - t.av;
-      const double s = (pu * t.ev1 - t.eu1 * pv) / t.det;
-      const double r = (t.eu0 * pv - pu * t.ev0) / t.det;
-      if (s >= -1e-9 && r >= -1e-9 && s + r <= 1.000000001) return true;
-    }
-    return false;
-  };
+  return flats;
+}
+
+// Without a facet of any area, the whole box is the face.
+bool on_face(const std::vector<Flat>& flats, double u, double v) {
+  if (flats.empty()) return true;
+  for (const Flat& t : flats) {
+    const double pu = u - t.au;
+    const double pv = v - t.av;
+    const double s = (pu * t.ev1 - t.eu1 * pv) / t.det;
+    const double r = (t.eu0 * pv - pu * t.ev0) / t.det;
+    if (s >= -1e-9 && r >= -1e-9 && s + r <= 1.000000001) return true;
+  }
+  return false;
+}
+
+std::optional<FacePanel> grid_face(const std::vector<const Facet*>& group, const std::string& parent_id,
+                                   const FacePanelOptions& o) {
+  const std::optional<PanelAxes> axes = panel_axes(group);
+  if (!axes) return std::nullopt;
+  const std::optional<PanelBox> box = panel_box(group, *axes);
+  if (!box) return std::nullopt;
+  const std::vector<Flat> flats = flats_of(group, box->origin, *axes);
 
   const double s = o.spacing_m;
-  const auto columns = static_cast<std::size_t>(std::max(1.0, std::ceil((u_max - u_min) / s)));
-  const auto rows = static_cast<std::size_t>(std::max(1.0, std::ceil((v_max - v_min) / s)));
+  const auto columns = static_cast<std::size_t>(std::max(1.0, std::ceil(box->width / s)));
+  const auto rows = static_cast<std::size_t>(std::max(1.0, std::ceil(box->height / s)));
   std::vector<PlanPoint> cells;
   std::vector<Point3> positions;
   for (std::size_t i = 0; i < columns; ++i) {
     for (std::size_t j = 0; j < rows; ++j) {
       const double u = (static_cast<double>(i) + 0.5) * s;
       const double v = (static_cast<double>(j) + 0.5) * s;
-      if (!on_face(u, v)) continue;
+      if (!on_face(flats, u, v)) continue;
       cells.push_back({u, v});
-      const Point3 world = add(origin, add(scaled(axis_u, u), scaled(axis_v, v)));
-      positions.push_back(add(world, scaled(normal, o.surface_offset_m)));
+      const Point3 world = add(box->origin, add(scaled(axes->u, u), scaled(axes->v, v)));
+      positions.push_back(add(world, scaled(axes->normal, o.surface_offset_m)));
     }
   }
   if (cells.empty()) return std::nullopt;
   const std::size_t n = cells.size();
-  SamplePoints samples(std::move(positions), std::vector<Point3>(n, normal), std::vector<std::string>(n, parent_id),
-                       std::vector<double>(n, s * s), o.surface_offset_m);
-  return FacePanel{parent_id, origin, axis_u, axis_v, normal, s, std::move(samples), std::move(cells)};
+  SamplePoints samples(std::move(positions), std::vector<Point3>(n, axes->normal),
+                       std::vector<std::string>(n, parent_id), std::vector<double>(n, s * s), o.surface_offset_m);
+  return FacePanel{parent_id, box->origin, axes->u, axes->v, axes->normal, s, std::move(samples), std::move(cells)};
 }
 
 }  // namespace

@@ -217,6 +217,186 @@ void check(std::span<const ShadowSource> sources, std::size_t vectors, std::size
   }
 }
 
+// Each source's attributed shade with the occluders its outlines are traced
+// against, and the shade of all that stands.
+struct Attribution {
+  std::vector<Cast> casts;
+  ShadeMatrix baselines;
+};
+
+Attribution attributed(const SamplePoints& grid, std::span<const ShadowSource> sources, std::span<const Point3> suns,
+                       const Say& say) {
+  const std::size_t n = grid.size();
+  const std::size_t m = suns.size();
+  std::vector<Cast> casts(sources.size());
+  // Baselines tile: each is charged for what the ones before it left lit.
+  std::vector<const TriangleMesh*> standing;
+  ShadeMatrix before = all_false(n, m);
+  std::shared_ptr<const Occluder> before_occluder;
+  std::size_t standing_triangles = 0;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    if (sources[k].role != BASELINE) continue;
+    standing.push_back(&sources[k].mesh);
+    standing_triangles += sources[k].mesh.triangle_count();
+    ShadeMatrix shaded = all_false(n, m);
+    std::shared_ptr<const Occluder> occluder;
+    if (standing_triangles > 0) {
+      occluder = std::make_shared<const Occluder>(TriangleMesh::concatenate(standing));
+      shaded = shaded_matrix(grid, *occluder, suns, name_of(sources[k]), say);
+    }
+    casts[k] = {and_not(shaded, before), occluder, before_occluder};
+    before = std::move(shaded);
+    before_occluder = occluder;
+  }
+  const TriangleMesh baseline_mesh = TriangleMesh::concatenate(standing);
+  // Scenarios are measured against all that stands and against nothing else.
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    if (sources[k].role != SCENARIO) continue;
+    if (sources[k].mesh.triangle_count() == 0) {
+      casts[k] = {all_false(n, m), nullptr, before_occluder};
+      continue;
+    }
+    const std::vector<const TriangleMesh*> joined = {&baseline_mesh, &sources[k].mesh};
+    auto occluder = std::make_shared<const Occluder>(TriangleMesh::concatenate(joined));
+    const ShadeMatrix shaded = shaded_matrix(grid, *occluder, suns, name_of(sources[k]), say);
+    casts[k] = {and_not(shaded, before), occluder, before_occluder};
+  }
+  return {std::move(casts), std::move(before)};
+}
+
+// The outlined source cast once more on its own, for the every-hour drawing.
+struct Alone {
+  std::optional<ShadeMatrix> mask;
+  std::shared_ptr<const Occluder> occluder;  // none when the source has no triangles
+};
+
+Alone cast_alone(const SamplePoints& grid, std::span<const ShadowSource> sources, std::span<const Point3> suns,
+                 const CastOptions& options) {
+  Alone out;
+  if (!options.outline) return out;
+  const auto found = std::find_if(sources.begin(), sources.end(),
+                                  [&](const ShadowSource& s) { return s.key == *options.outline; });
+  if (found == sources.end()) {
+    std::vector<std::string> keys;
+    for (const ShadowSource& s : sources) keys.push_back(s.key);
+    throw std::invalid_argument("No shadow source " + quoted(*options.outline) + " to outline; the sources are " +
+                                quoted_list(keys));
+  }
+  out.mask = all_false(grid.size(), suns.size());
+  if (found->mesh.triangle_count() > 0) {
+    out.occluder = std::make_shared<const Occluder>(found->mesh);
+    out.mask = shaded_matrix(grid, *out.occluder, suns, name_of(*found) + " alone, for the every-hour drawing",
+                             options.say);
+  }
+  return out;
+}
+
+// Draws the masks of one instant over the receiving ground: fills traced to
+// their true edge where a tolerance is asked and the grid is a full lattice,
+// along cell edges otherwise.
+class InstantDrawing {
+ public:
+  InstantDrawing(std::span<const Point3> positions, const std::vector<bool>& receiving, double spacing_m,
+                 const CastOptions& options)
+      : positions_(positions),
+        receiving_(receiving),
+        options_(options),
+        frame_(full_lattice(positions)),
+        cell_edges_(positions, frame_, spacing_m),
+        extent_(bounds_of(positions)),
+        receiving_bits_(packed(receiving)) {}
+
+  const std::vector<Word>& receiving_bits() const { return receiving_bits_; }
+
+  // The receiving samples a mask holds at one instant, and how many they are.
+  std::pair<std::vector<bool>, std::size_t> column(const ShadeMatrix& mask, std::size_t t, bool up) const {
+    std::pair<std::vector<bool>, std::size_t> out{std::vector<bool>(positions_.size(), false), 0};
+    if (!up) return out;
+    const std::span<const Word> bits = mask.column(t);
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+      for (Word word = bits[w] & receiving_bits_[w]; word != 0; word &= word - 1) {
+        out.first[w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(word))] = true;
+        ++out.second;
+      }
+    }
+    return out;
+  }
+
+  // A source's fill: traced against its occluders, or along cell edges.
+  std::vector<Ring> fill(const std::vector<bool>& mask, std::size_t lit, const Point3& sun, const Cast& cast) const {
+    std::optional<std::vector<Ring>> rings;
+    if (options_.edge_tolerance_m && frame_ && lit > 0) {
+      const InsideTest in_shadow = shadow_test(cast.darkening.get(), cast.already_dark.get(), sun);
+      rings = traced_regions(positions_, mask, frame_->shape, in_shadow, *options_.edge_tolerance_m, extent_);
+    }
+    if (!rings || rings->empty()) rings = cell_edges_.contours(mask);
+    return std::move(*rings);
+  }
+
+  // The every-hour outline of the source cast alone: traced to its true edge as
+  // its fills are, each outline followed by its holes; along cell edges when
+  // no tolerance is asked, the grid is no full lattice, or the tracing fails.
+  std::vector<Ring> every_hour(const std::vector<bool>& mask, std::size_t lit, const Point3& sun,
+                               const Occluder* alone) const {
+    if (options_.edge_tolerance_m && frame_ && lit > 0 && alone) {
+      const InsideTest in_shadow = shadow_test(alone, nullptr, sun);
+      std::vector<Ring> out;
+      for (const RegionRings& region : group_regions(
+               refined_rings(positions_, mask, frame_->shape, in_shadow, *options_.edge_tolerance_m, extent_))) {
+        out.push_back(region.outline);
+        out.insert(out.end(), region.holes.begin(), region.holes.end());
+      }
+      if (!out.empty()) return out;
+    }
+    return cell_edges_.outlines(mask);
+  }
+
+ private:
+  // Shaded by `darkening`, not by `already_dark`, over receiving ground: the
+  // ground beyond the survey is answered from the nearest node.
+  InsideTest shadow_test(const Occluder* darkening, const Occluder* already_dark, const Point3& sun) const {
+    return [this, darkening, already_dark, sun](std::span<const Point3> points) {
+      std::vector<bool> answer(points.size(), false);
+      if (!darkening) return answer;
+      const LatticeFrame& f = *frame_;
+      std::vector<std::uint8_t> darkened(points.size()), dark(points.size(), 0);
+      darkening->any_hit_towards(points, sun, std::numeric_limits<double>::infinity(), darkened);
+      if (already_dark) already_dark->any_hit_towards(points, sun, std::numeric_limits<double>::infinity(), dark);
+      for (std::size_t q = 0; q < points.size(); ++q) answer[q] = darkened[q] != 0 && dark[q] == 0;
+      for (std::size_t q = 0; q < points.size(); ++q) {
+        if (!answer[q]) continue;
+        const double col = std::clamp(std::nearbyint((points[q][0] - f.x0) / f.step_x), 0.0,
+                                      static_cast<double>(f.shape.columns - 1));
+        const double row = std::clamp(std::nearbyint((points[q][1] - f.y0) / f.step_y), 0.0,
+                                      static_cast<double>(f.shape.rows - 1));
+        answer[q] = receiving_[static_cast<std::size_t>(col) * f.shape.rows + static_cast<std::size_t>(row)];
+      }
+      return answer;
+    };
+  }
+
+  std::span<const Point3> positions_;
+  const std::vector<bool>& receiving_;
+  const CastOptions& options_;
+  std::optional<LatticeFrame> frame_;
+  CellEdges cell_edges_;
+  std::optional<Bounds3> extent_;
+  std::vector<Word> receiving_bits_;
+};
+
+// The share of receiving ground the baselines darken at every instant.
+double never_lit_share(const std::vector<Word>& receiving_bits, const ShadeMatrix& baselines) {
+  std::size_t receivers = 0;
+  std::size_t never_lit = 0;
+  for (std::size_t w = 0; w < receiving_bits.size(); ++w) {
+    Word dark = receiving_bits[w];
+    for (std::size_t t = 0; t < baselines.instants; ++t) dark &= baselines.column(t)[w];
+    receivers += static_cast<std::size_t>(std::popcount(receiving_bits[w]));
+    never_lit += static_cast<std::size_t>(std::popcount(dark));
+  }
+  return receivers == 0 ? 0.0 : static_cast<double>(never_lit) / static_cast<double>(receivers);
+}
+
 }  // namespace
 
 std::string ShadowInstant::caption() const {
@@ -284,149 +464,27 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
   check(sources, sun_vectors.size(), m, labels.size(), n, options);
   const std::vector<bool> receiving = options.receiving.value_or(std::vector<bool>(n, true));
   const std::span<const Point3> positions = grid.positions();
-
-  std::vector<Cast> casts(sources.size());
-  // Baselines tile: each is charged for what the ones before it left lit.
-  std::vector<const TriangleMesh*> standing;
-  ShadeMatrix before = all_false(n, m);
-  std::shared_ptr<const Occluder> before_occluder;
-  std::size_t standing_triangles = 0;
-  for (std::size_t k = 0; k < sources.size(); ++k) {
-    if (sources[k].role != BASELINE) continue;
-    standing.push_back(&sources[k].mesh);
-    standing_triangles += sources[k].mesh.triangle_count();
-    ShadeMatrix shaded = all_false(n, m);
-    std::shared_ptr<const Occluder> occluder;
-    if (standing_triangles > 0) {
-      occluder = std::make_shared<const Occluder>(TriangleMesh::concatenate(standing));
-      shaded = shaded_matrix(grid, *occluder, sun_vectors, name_of(sources[k]), options.say);
-    }
-    casts[k] = {and_not(shaded, before), occluder, before_occluder};
-    before = std::move(shaded);
-    before_occluder = occluder;
-  }
-  const ShadeMatrix& baselines = before;
-  const TriangleMesh baseline_mesh = TriangleMesh::concatenate(standing);
-  // Scenarios are measured against all that stands and against nothing else.
-  for (std::size_t k = 0; k < sources.size(); ++k) {
-    if (sources[k].role != SCENARIO) continue;
-    if (sources[k].mesh.triangle_count() == 0) {
-      casts[k] = {all_false(n, m), nullptr, before_occluder};
-      continue;
-    }
-    const std::vector<const TriangleMesh*> joined = {&baseline_mesh, &sources[k].mesh};
-    auto occluder = std::make_shared<const Occluder>(TriangleMesh::concatenate(joined));
-    const ShadeMatrix shaded = shaded_matrix(grid, *occluder, sun_vectors, name_of(sources[k]), options.say);
-    casts[k] = {and_not(shaded, baselines), occluder, before_occluder};
-  }
-
-  std::optional<ShadeMatrix> alone;
-  std::shared_ptr<const Occluder> alone_occluder;
-  if (options.outline) {
-    const auto found = std::find_if(sources.begin(), sources.end(),
-                                    [&](const ShadowSource& s) { return s.key == *options.outline; });
-    if (found == sources.end()) {
-      std::vector<std::string> keys;
-      for (const ShadowSource& s : sources) keys.push_back(s.key);
-      throw std::invalid_argument("No shadow source " + quoted(*options.outline) + " to outline; the sources are " +
-                                  quoted_list(keys));
-    }
-    alone = all_false(n, m);
-    if (found->mesh.triangle_count() > 0) {
-      alone_occluder = std::make_shared<const Occluder>(found->mesh);
-      alone = shaded_matrix(grid, *alone_occluder, sun_vectors, name_of(*found) + " alone, for the every-hour drawing",
-                            options.say);
-    }
-  }
-
-  const std::optional<LatticeFrame> frame = full_lattice(positions);
-  const CellEdges cell_edges(positions, frame, spacing_m);
-  const std::optional<Bounds3> extent = bounds_of(positions);
-  const std::vector<Word> receiving_bits = packed(receiving);
-  // The receiving samples a mask holds at one instant, and how many they are.
-  auto column = [&](const ShadeMatrix& mask, std::size_t t, bool up) {
-    std::pair<std::vector<bool>, std::size_t> out{std::vector<bool>(n, false), 0};
-    if (!up) return out;
-    const std::span<const Word> bits = mask.column(t);
-    for (std::size_t w = 0; w < bits.size(); ++w) {
-      for (Word word = bits[w] & receiving_bits[w]; word != 0; word &= word - 1) {
-        out.first[w * WORD_BITS + static_cast<std::size_t>(std::countr_zero(word))] = true;
-        ++out.second;
-      }
-    }
-    return out;
-  };
-
-  // Shaded by `darkening`, not by `already_dark`, over receiving ground: the
-  // ground beyond the survey is answered from the nearest node.
-  const auto shadow_test = [&](const Occluder* darkening, const Occluder* already_dark, const Point3& sun) {
-    return [&, darkening, already_dark, sun](std::span<const Point3> points) {
-      std::vector<bool> answer(points.size(), false);
-      if (!darkening) return answer;
-      const LatticeFrame& f = *frame;
-      std::vector<std::uint8_t> darkened(points.size()), dark(points.size(), 0);
-      darkening->any_hit_towards(points, sun, std::numeric_limits<double>::infinity(), darkened);
-      if (already_dark) already_dark->any_hit_towards(points, sun, std::numeric_limits<double>::infinity(), dark);
-      for (std::size_t q = 0; q < points.size(); ++q) answer[q] = darkened[q] != 0 && dark[q] == 0;
-      for (std::size_t q = 0; q < points.size(); ++q) {
-        if (!answer[q]) continue;
-        const double col = std::clamp(std::nearbyint((points[q][0] - f.x0) / f.step_x), 0.0,
-                                      static_cast<double>(f.shape.columns - 1));
-        const double row = std::clamp(std::nearbyint((points[q][1] - f.y0) / f.step_y), 0.0,
-                                      static_cast<double>(f.shape.rows - 1));
-        answer[q] = receiving[static_cast<std::size_t>(col) * f.shape.rows + static_cast<std::size_t>(row)];
-      }
-      return answer;
-    };
-  };
-  // The every-hour outline of the source cast alone: traced to its true edge as
-  // its fills are, each outline followed by its holes; along cell edges when
-  // no tolerance is asked, the grid is no full lattice, or the tracing fails.
-  const auto every_hour = [&](const std::vector<bool>& mask, std::size_t lit, const Point3& sun) {
-    if (options.edge_tolerance_m && frame && lit > 0 && alone_occluder) {
-      const InsideTest in_shadow = shadow_test(alone_occluder.get(), nullptr, sun);
-      std::vector<Ring> out;
-      for (const RegionRings& region :
-           group_regions(refined_rings(positions, mask, frame->shape, in_shadow, *options.edge_tolerance_m, extent))) {
-        out.push_back(region.outline);
-        out.insert(out.end(), region.holes.begin(), region.holes.end());
-      }
-      if (!out.empty()) return out;
-    }
-    return cell_edges.outlines(mask);
-  };
+  const Attribution attribution = attributed(grid, sources, sun_vectors, options.say);
+  const Alone alone = cast_alone(grid, sources, sun_vectors, options);
+  const InstantDrawing drawing(positions, receiving, spacing_m, options);
 
   ShadowSeries series;
   for (std::size_t t = 0; t < m; ++t) {
     const Point3& sun = sun_vectors[t];
     const bool up = sun[2] > 0.0;
     ShadowInstant instant{moments[t], labels[t], {}, {}, !up, {}};
-    if (alone) {
-      const auto [mask, lit] = column(*alone, t, up);
-      instant.outlines.emplace_back(*options.outline, every_hour(mask, lit, sun));
+    if (alone.mask) {
+      const auto [mask, lit] = drawing.column(*alone.mask, t, up);
+      instant.outlines.emplace_back(*options.outline, drawing.every_hour(mask, lit, sun, alone.occluder.get()));
     }
     for (std::size_t k = 0; k < sources.size(); ++k) {
-      const auto [mask, lit] = column(casts[k].mask, t, up);
-      std::optional<std::vector<Ring>> rings;
-      if (options.edge_tolerance_m && frame && lit > 0) {
-        const InsideTest in_shadow = shadow_test(casts[k].darkening.get(), casts[k].already_dark.get(), sun);
-        rings = traced_regions(positions, mask, frame->shape, in_shadow, *options.edge_tolerance_m, extent);
-      }
-      if (!rings || rings->empty()) rings = cell_edges.contours(mask);
-      instant.regions.emplace_back(sources[k].key, std::move(*rings));
+      const auto [mask, lit] = drawing.column(attribution.casts[k].mask, t, up);
+      instant.regions.emplace_back(sources[k].key, drawing.fill(mask, lit, sun, attribution.casts[k]));
       instant.areas_m2.emplace_back(sources[k].key, static_cast<double>(lit) * spacing_m * spacing_m);
     }
     series.instants.push_back(std::move(instant));
   }
 
-  std::size_t receivers = 0;
-  std::size_t never_lit = 0;
-  for (std::size_t w = 0; w < receiving_bits.size(); ++w) {
-    Word dark = receiving_bits[w];
-    for (std::size_t t = 0; t < m; ++t) dark &= baselines.column(t)[w];
-    receivers += static_cast<std::size_t>(std::popcount(receiving_bits[w]));
-    never_lit += static_cast<std::size_t>(std::popcount(dark));
-  }
   for (const ShadowSource& s : sources) series.sources.push_back(s.spec());
   series.spacing_m = spacing_m;
   series.sample_count = n;
@@ -434,8 +492,7 @@ ShadowSeries cast_shadows(const SamplePoints& grid, std::span<const ShadowSource
     series.datum_m = positions[0][2];
     for (const Point3& p : positions) series.datum_m = std::min(series.datum_m, p[2]);
   }
-  series.permanently_dark_share = receivers == 0 ? 0.0
-                                                 : static_cast<double>(never_lit) / static_cast<double>(receivers);
+  series.permanently_dark_share = never_lit_share(drawing.receiving_bits(), attribution.baselines);
   return series;
 }
 

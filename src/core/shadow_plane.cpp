@@ -1,8 +1,13 @@
 #include "core/shadow_plane.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace quembra::core {
 
@@ -20,20 +25,23 @@ SamplePoints ground_plane_grid(const Bounds3& bounds, double datum_m, double spa
                          "shadow-plane", offset_m, spacing_m);
 }
 
-Draped drape_onto_terrain(const SamplePoints& grid, const TriangleMesh& terrain, double offset_m,
-                          std::optional<double> floor_m) {
-  std::vector<Point3> positions = grid.positions();
-  const std::size_t n = positions.size();
-  auto unchanged = [&] { return Draped{grid, std::vector<bool>(n, false)}; };
+namespace {
 
-  std::vector<std::array<Point3, 3>> triangles = terrain.triangles();
-  if (floor_m) {
-    std::erase_if(triangles, [&](const std::array<Point3, 3>& t) {
-      return std::max({t[0][2], t[1][2], t[2][2]}) < *floor_m;
-    });
-  }
-  if (triangles.empty() || n == 0) return unchanged();
+using Triangle = std::array<Point3, 3>;
 
+// The grid's nodes as whole (column, row) steps from its lowest corner.
+struct GridNodes {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double step_x = 0.0;
+  double step_y = 0.0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> node;
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+};
+
+// None when the grid has fewer than two distinct x or y.
+std::optional<GridNodes> grid_nodes(const std::vector<Point3>& positions) {
   std::vector<double> xs;
   std::vector<double> ys;
   for (const Point3& p : positions) {
@@ -44,36 +52,39 @@ Draped drape_onto_terrain(const SamplePoints& grid, const TriangleMesh& terrain,
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  if (xs.size() < 2 || ys.size() < 2) return unchanged();
-  const double x0 = xs[0];
-  const double y0 = ys[0];
-  const double step_x = xs[1] - xs[0];
-  const double step_y = ys[1] - ys[0];
-
-  std::vector<std::pair<std::int64_t, std::int64_t>> node(n);
-  std::int64_t columns = 0;
-  std::int64_t rows = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    node[k] = {static_cast<std::int64_t>(std::nearbyint((positions[k][0] - x0) / step_x)),
-               static_cast<std::int64_t>(std::nearbyint((positions[k][1] - y0) / step_y))};
-    columns = std::max(columns, node[k].first + 1);
-    rows = std::max(rows, node[k].second + 1);
+  if (xs.size() < 2 || ys.size() < 2) return std::nullopt;
+  GridNodes g{xs[0], ys[0], xs[1] - xs[0], ys[1] - ys[0],
+              std::vector<std::pair<std::int64_t, std::int64_t>>(positions.size())};
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    g.node[k] = {static_cast<std::int64_t>(std::nearbyint((positions[k][0] - g.x0) / g.step_x)),
+                 static_cast<std::int64_t>(std::nearbyint((positions[k][1] - g.y0) / g.step_y))};
+    g.columns = std::max(g.columns, g.node[k].first + 1);
+    g.rows = std::max(g.rows, g.node[k].second + 1);
   }
+  return g;
+}
 
-  // Exported winding is unreliable, so a triangle is ground when it lies within
-  // the tolerance of flat either way up; walls and steep faces are ignored.
-  std::erase_if(triangles, [](const std::array<Point3, 3>& t) {
+// Exported winding is unreliable, so a triangle is ground when it lies within
+// the tolerance of flat either way up; walls and steep faces are ignored.
+void keep_ground(std::vector<Triangle>& triangles) {
+  std::erase_if(triangles, [](const Triangle& t) {
     const double ax = t[1][0] - t[0][0], ay = t[1][1] - t[0][1], az = t[1][2] - t[0][2];
     const double bx = t[2][0] - t[0][0], by = t[2][1] - t[0][1], bz = t[2][2] - t[0][2];
     const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
     const double len = std::sqrt(cx * cx + cy * cy + cz * cz);
     return len == 0.0 || std::abs(cz) / len <= 0.1;
   });
-  if (triangles.empty()) return unchanged();
+}
 
-  // Plan interpolation, not ray casting: on a single-valued surface it is exact.
-  const double none = -std::numeric_limits<double>::infinity();
-  std::vector<double> height(static_cast<std::size_t>(columns * rows), none);
+constexpr double NO_HEIGHT = -std::numeric_limits<double>::infinity();
+
+// The highest ground over each node (a roof over ground, or a fold), NO_HEIGHT
+// where there is none. Plan interpolation, not ray casting: on a single-valued
+// surface it is exact.
+std::vector<double> node_heights(const std::vector<Triangle>& triangles, const GridNodes& g) {
+  const std::int64_t columns = g.columns;
+  const std::int64_t rows = g.rows;
+  std::vector<double> height(static_cast<std::size_t>(columns * rows), NO_HEIGHT);
   auto clamp_index = [](double v, std::int64_t count) {
     return static_cast<std::int64_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
   };
@@ -82,10 +93,10 @@ Draped drape_onto_terrain(const SamplePoints& grid, const TriangleMesh& terrain,
     const double hi_x = std::max({t[0][0], t[1][0], t[2][0]});
     const double lo_y = std::min({t[0][1], t[1][1], t[2][1]});
     const double hi_y = std::max({t[0][1], t[1][1], t[2][1]});
-    const double first_i = std::floor((lo_x - x0) / step_x);
-    const double last_i = std::ceil((hi_x - x0) / step_x);
-    const double first_j = std::floor((lo_y - y0) / step_y);
-    const double last_j = std::ceil((hi_y - y0) / step_y);
+    const double first_i = std::floor((lo_x - g.x0) / g.step_x);
+    const double last_i = std::ceil((hi_x - g.x0) / g.step_x);
+    const double first_j = std::floor((lo_y - g.y0) / g.step_y);
+    const double last_j = std::ceil((hi_y - g.y0) / g.step_y);
     if (last_i < 0.0 || last_j < 0.0 || first_i > static_cast<double>(columns - 1) ||
         first_j > static_cast<double>(rows - 1)) {
       continue;
@@ -96,22 +107,43 @@ Draped drape_onto_terrain(const SamplePoints& grid, const TriangleMesh& terrain,
     if (std::abs(det) < 1e-12) continue;
     for (std::int64_t i = clamp_index(first_i, columns); i <= clamp_index(last_i, columns); ++i) {
       for (std::int64_t j = clamp_index(first_j, rows); j <= clamp_index(last_j, rows); ++j) {
-        const double px = x0 + static_cast<double>(i) * step_x - t[0][0];
-        const double py = y0 + static_cast<double>(j) * step_y - t[0][1];
+        const double px = g.x0 + static_cast<double>(i) * g.step_x - t[0][0];
+        const double py = g.y0 + static_cast<double>(j) * g.step_y - t[0][1];
         const double s = (px * e1y - e1x * py) / det;
         const double r = (e0x * py - px * e0y) / det;
         if (s < -1e-9 || r < -1e-9 || s + r > 1.000000001) continue;
         const double z = t[0][2] + s * (t[1][2] - t[0][2]) + r * (t[2][2] - t[0][2]);
         double& h = height[static_cast<std::size_t>(i * rows + j)];
-        h = std::max(h, z);  // a roof over ground, or a fold: the highest wins
+        h = std::max(h, z);
       }
     }
   }
+  return height;
+}
 
+}  // namespace
+
+Draped drape_onto_terrain(const SamplePoints& grid, const TriangleMesh& terrain, double offset_m,
+                          std::optional<double> floor_m) {
+  std::vector<Point3> positions = grid.positions();
+  const std::size_t n = positions.size();
+  auto unchanged = [&] { return Draped{grid, std::vector<bool>(n, false)}; };
+
+  std::vector<Triangle> triangles = terrain.triangles();
+  if (floor_m) {
+    std::erase_if(triangles, [&](const Triangle& t) { return std::max({t[0][2], t[1][2], t[2][2]}) < *floor_m; });
+  }
+  if (triangles.empty() || n == 0) return unchanged();
+  const std::optional<GridNodes> nodes = grid_nodes(positions);
+  if (!nodes) return unchanged();
+  keep_ground(triangles);
+  if (triangles.empty()) return unchanged();
+
+  const std::vector<double> height = node_heights(triangles, *nodes);
   std::vector<bool> on(n, false);
   for (std::size_t k = 0; k < n; ++k) {
-    const double h = height[static_cast<std::size_t>(node[k].first * rows + node[k].second)];
-    if (h == none) continue;
+    const double h = height[static_cast<std::size_t>(nodes->node[k].first * nodes->rows + nodes->node[k].second)];
+    if (h == NO_HEIGHT) continue;
     positions[k][2] = h + offset_m;
     on[k] = true;
   }

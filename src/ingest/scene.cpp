@@ -178,33 +178,21 @@ void check_lengths_against(const IfcModel& model, const SceneConfig& config) {
   check("--offset", config.surface_offset_m, "an offset of samples from their glazing", core::DEFAULT_SURFACE_OFFSET_M);
 }
 
-}  // namespace
-
-Scene build_scene(const IfcModel& source, const SceneConfig& config, const core::StopProbe& stop) {
-  check_lengths_against(source, config);
-  core::SiteOrientation orientation = source.orientation(config.timezone);
-  // Without a band the source serves as it is, rather than as a copy.
-  std::optional<HeightCut> cut;
-  if (config.exclude_above_m || config.exclude_below_m)
-    cut = cut_above(source, config.exclude_above_m, config.exclude_below_m);
-  const IfcModel& model = cut ? cut->model : source;
-  const std::size_t elements_above_cut = cut ? cut->elements_above_cut : 0;
-
+// The model's Zones sorted: private open space first, then the assessed
+// apartments, the rest unassessed.
+struct ZoneSorting {
   Elements zones;
-  for (const IfcElement& element : model.elements())
-    if (is_class(element.ifc_class(), "IfcSpace")) zones.push_back(&element);
+  Elements open_zones;
+  Elements apartments;
+  Elements unassessed;
+};
 
-  const NameFilter open_layers(config.open_space_zone_layers);
-  const NameFilter open_names(config.open_space_zone_names);
+// The apartments the layer, name and storey filters keep, refused where a filter matches nothing.
+Elements apartment_zones(const Elements& zones, const ElementSet& open_set, const IfcModel& model,
+                         const SceneConfig& config) {
   const NameFilter apartment_layers(config.apartment_zone_layers);
   const NameFilter apartment_names(config.apartment_zone_names);
   const NameFilter apartment_storeys(config.apartment_storeys);
-
-  Elements open_zones;
-  for (const IfcElement* zone : zones)
-    if (on_layer(*zone, open_layers) && named_one_of(*zone, open_names)) open_zones.push_back(zone);
-
-  const ElementSet open_set = set_of(open_zones);
   Elements apartments;
   bool apartment_layer_met = false;
   for (const IfcElement* zone : zones) {
@@ -225,41 +213,68 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
   if (!apartment_names.empty() && apartments.empty())
     throw SceneConfigError("No zones are named any of " + core::quoted_list(config.apartment_zone_names) +
                            ". Run 'orvant archicad-info' to see the zone names on each layer.");
+  return apartments;
+}
+
+void check_open_space_zones(const ZoneSorting& sorting, const IfcModel& model, const SceneConfig& config) {
+  const NameFilter open_layers(config.open_space_zone_layers);
+  const NameFilter open_names(config.open_space_zone_names);
+  const Elements& zones = sorting.zones;
   if (!open_layers.empty() &&
       std::none_of(zones.begin(), zones.end(), [&](const IfcElement* zone) { return on_layer(*zone, open_layers); }))
     throw SceneConfigError(layers_matched_nothing("open space zone layers", config.open_space_zone_layers, model));
-  if (!open_names.empty() && open_zones.empty())
+  if (!open_names.empty() && sorting.open_zones.empty())
     throw SceneConfigError("No zones on " + core::quoted_list(config.open_space_zone_layers) + " are named any of " +
                            core::quoted_list(config.open_space_zone_names) +
                            ". Run 'orvant archicad-info' to see the zone names on each layer.");
+}
 
-  if (apartments.empty()) {
-    const std::string band = elements_above_cut > 0
-                                 ? " once the height band dropped " + std::to_string(elements_above_cut) + " elements"
-                                 : "";
-    if (zones.empty()) {
-      throw SceneConfigError("The model holds no zones (IfcSpace)" + band +
-                             ", so there is no apartment to assess. Export the model with its Zones and run again.");
-    }
-    throw SceneConfigError("All " + std::to_string(zones.size()) + " zones of the model" + band +
-                           " are private open space, so there is no apartment to assess. Check "
-                           "--open-space-zone-layer and --open-space-zone-name.");
+void check_some_apartment(const ZoneSorting& sorting, std::size_t elements_above_cut) {
+  if (!sorting.apartments.empty()) return;
+  const std::string band = elements_above_cut > 0
+                               ? " once the height band dropped " + std::to_string(elements_above_cut) + " elements"
+                               : "";
+  if (sorting.zones.empty()) {
+    throw SceneConfigError("The model holds no zones (IfcSpace)" + band +
+                           ", so there is no apartment to assess. Export the model with its Zones and run again.");
   }
+  throw SceneConfigError("All " + std::to_string(sorting.zones.size()) + " zones of the model" + band +
+                         " are private open space, so there is no apartment to assess. Check "
+                         "--open-space-zone-layer and --open-space-zone-name.");
+}
 
-  const ElementSet assessed = set_of(apartments);
-  Elements unassessed;
-  for (const IfcElement* zone : zones)
-    if (!assessed.count(zone) && !open_set.count(zone)) unassessed.push_back(zone);
+ZoneSorting sorted_zones(const IfcModel& model, const SceneConfig& config, std::size_t elements_above_cut) {
+  ZoneSorting out;
+  for (const IfcElement& element : model.elements())
+    if (is_class(element.ifc_class(), "IfcSpace")) out.zones.push_back(&element);
+  const NameFilter open_layers(config.open_space_zone_layers);
+  const NameFilter open_names(config.open_space_zone_names);
+  for (const IfcElement* zone : out.zones)
+    if (on_layer(*zone, open_layers) && named_one_of(*zone, open_names)) out.open_zones.push_back(zone);
+  const ElementSet open_set = set_of(out.open_zones);
+  out.apartments = apartment_zones(out.zones, open_set, model, config);
+  check_open_space_zones(out, model, config);
+  check_some_apartment(out, elements_above_cut);
+  const ElementSet assessed = set_of(out.apartments);
+  for (const IfcElement* zone : out.zones)
+    if (!assessed.count(zone) && !open_set.count(zone)) out.unassessed.push_back(zone);
+  return out;
+}
 
+Elements window_candidates(const IfcModel& model, const SceneConfig& config) {
   Elements candidates;
   for (const IfcElement& element : model.elements()) {
     const bool candidate = config.livable_opening_suffix ? is_livable_opening(element, config)
                                                          : is_class(element.ifc_class(), "IfcWindow");
     if (candidate) candidates.push_back(&element);
   }
-  const auto assignments = drop_other_rooms_windows(assign_windows(candidates, apartments, model.space_boundaries()),
-                                                    model, apartments, unassessed);
+  return candidates;
+}
 
+// With a livable-opening suffix, an apartment with such an opening; without,
+// one named as a living room.
+std::set<std::string> living_room_ids(const Elements& apartments, const std::vector<WindowAssignment>& assignments,
+                                      const SceneConfig& config) {
   std::set<std::string> living_ids;
   for (const IfcElement* apartment : apartments) {
     const bool living = config.livable_opening_suffix ? std::any_of(assignments.begin(), assignments.end(),
@@ -269,138 +284,179 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
                                                       : is_living_room(*apartment, config);
     if (living) living_ids.insert(apartment->global_id());
   }
+  return living_ids;
+}
 
-  Elements occluder_elements = model.occluders();
-  if (config.context_radius_m) occluder_elements = clip_to_radius(occluder_elements, zones, *config.context_radius_m);
-  core::TriangleMesh occluders = merged_mesh(occluder_elements);
+struct WindowGrids {
+  std::vector<core::SamplePoints> grids;
+  std::size_t assessed = 0;
+  std::size_t skipped = 0;
+};
 
+// A grid on each opening of a living room, facing away from the room.
+WindowGrids grid_windows(const IfcModel& model, const Elements& apartments,
+                         const std::vector<WindowAssignment>& assignments, const std::set<std::string>& living_ids,
+                         const SceneConfig& config, const core::StopProbe& stop) {
   const ElementIndex element_index(model);
   const ElementIndex apartment_index(apartments);
-
-  std::vector<core::SamplePoints> window_grids;
-  std::size_t windows_assessed = 0;
-  std::size_t windows_skipped = 0;
+  WindowGrids out;
   for (const WindowAssignment& assignment : assignments) {
     core::poll(stop);
     const IfcElement* opening = element_index.find(assignment.window_id);
     const IfcElement* apartment = assignment.space_id ? apartment_index.find(*assignment.space_id) : nullptr;
     if (!opening || !apartment || !living_ids.count(apartment->global_id())) {
-      ++windows_skipped;
+      ++out.skipped;
       continue;
     }
-    // Face away from the room; without a centroid on either side the hint is zero.
+    // Without a centroid on either side the hint is zero.
     const auto from = opening->centroid();
     const auto to = apartment->centroid();
     const core::Point3 hint = from && to ? core::subtract(*from, *to) : core::Point3{0.0, 0.0, 0.0};
     auto grid = planar_face_grid(opening->mesh(), apartment->global_id(), hint,
                                  {.spacing_m = config.grid_spacing_m, .surface_offset_m = config.surface_offset_m});
     if (!grid) {
-      ++windows_skipped;
+      ++out.skipped;
       continue;
     }
-    window_grids.push_back(std::move(*grid));
-    ++windows_assessed;
+    out.grids.push_back(std::move(*grid));
+    ++out.assessed;
   }
+  return out;
+}
 
-  if (std::none_of(window_grids.begin(), window_grids.end(), [](const core::SamplePoints& g) { return g.size() > 0; }))
-    throw SceneConfigError(
-        no_window_samples(config, apartments.size(), living_ids.size(), candidates.size(), elements_above_cut));
+// The open-space Zones when their layers are given, else the balcony slabs.
+Elements open_space_elements(const IfcModel& model, const ZoneSorting& sorting, const SceneConfig& config) {
+  if (!NameFilter(config.open_space_zone_layers).empty()) return sorting.open_zones;
+  Elements out;
+  for (const IfcElement& element : model.elements())
+    if (is_class(element.ifc_class(), "IfcSlab") && starts_with_any(element.name(), config.balcony_name_prefixes))
+      out.push_back(&element);
+  return out;
+}
 
-  Elements open_elements;
-  if (!open_layers.empty()) {
-    open_elements = open_zones;
-  } else {
-    for (const IfcElement& element : model.elements())
-      if (is_class(element.ifc_class(), "IfcSlab") && starts_with_any(element.name(), config.balcony_name_prefixes))
-        open_elements.push_back(&element);
-  }
-  Elements rooms = apartments;
-  rooms.insert(rooms.end(), unassessed.begin(), unassessed.end());
-  const RoomIndex room_index(rooms);
-  std::vector<core::SamplePoints> open_grids;
-  std::vector<std::pair<const IfcElement*, const IfcElement*>> owned;
+struct OpenSpaces {
+  std::vector<core::SamplePoints> grids;
+  std::vector<std::pair<const IfcElement*, const IfcElement*>> owned;  // element, its apartment
   Tally routes;
   std::size_t unattached = 0;
+};
+
+// Each open space given to the room that owns it; one owned by an unassessed
+// room is counted and left out.
+OpenSpaces grid_open_spaces(const Elements& open_elements, const ZoneSorting& sorting, const SceneConfig& config,
+                            const core::StopProbe& stop) {
+  Elements rooms = sorting.apartments;
+  rooms.insert(rooms.end(), sorting.unassessed.begin(), sorting.unassessed.end());
+  const RoomIndex room_index(rooms);
+  const ElementSet assessed = set_of(sorting.apartments);
+  OpenSpaces out;
   for (const IfcElement* element : open_elements) {
     core::poll(stop);
     const OpenSpaceOwner found = open_space_owner(*element, room_index, config.open_space_max_distance_m,
                                                   config.open_space_level_tolerance_m);
     if (found.owner && !assessed.count(found.owner)) {
-      routes.add("another-room");
+      out.routes.add("another-room");
       continue;
     }
-    routes.add(found.route);
+    out.routes.add(found.route);
     if (!found.owner) {
-      ++unattached;
+      ++out.unattached;
       continue;
     }
-    if (auto grid = open_space_grid(*element, found.owner->global_id(), config)) open_grids.push_back(std::move(*grid));
-    owned.emplace_back(element, found.owner);
+    if (auto grid = open_space_grid(*element, found.owner->global_id(), config)) out.grids.push_back(std::move(*grid));
+    out.owned.emplace_back(element, found.owner);
   }
+  return out;
+}
 
-  std::optional<core::SamplePoints> floor_samples;
-  std::optional<std::vector<bool>> floor_is_open_space;
+struct FloorPatches {
+  std::optional<core::SamplePoints> samples;
+  std::optional<std::vector<bool>> is_open_space;
   std::optional<core::TriangleMesh> glazed_occluders;
-  if (config.floor_patches_on()) {
-    std::vector<core::SamplePoints> floors;
-    std::vector<bool> on_open_space;
-    const auto add = [&](std::optional<core::SamplePoints> grid, bool open_space) {
-      core::poll(stop);
-      if (!grid) return;
-      on_open_space.insert(on_open_space.end(), grid->size(), open_space);
-      floors.push_back(std::move(*grid));
-    };
-    for (const IfcElement* apartment : apartments) add(floor_grid(*apartment, apartment->global_id(), config), false);
-    for (const auto& [element, owner] : owned) add(floor_grid(*element, owner->global_id(), config), true);
-    if (!floors.empty()) {
-      floor_samples = core::SamplePoints::concatenate(floors);
-      floor_is_open_space = std::move(on_open_space);
-    }
-    glazed_occluders = model.occluder_mesh({.transparent = config.livable_opening_classes});
-  }
+};
 
-  std::vector<std::pair<std::string, std::string>> open_space_owners;
-  for (const auto& [element, owner] : owned) open_space_owners.emplace_back(element->global_id(), owner->global_id());
-
-  Provenance openings_per_apartment;
-  {
-    std::map<std::string, std::size_t> per_apartment;
-    for (const WindowAssignment& assignment : assignments)
-      if (assignment.space_id && living_ids.count(*assignment.space_id)) ++per_apartment[*assignment.space_id];
-    std::map<std::size_t, std::size_t> histogram;
-    for (const auto& entry : per_apartment) ++histogram[entry.second];
-    for (const auto& [openings, count] : histogram)
-      openings_per_apartment.emplace_back(std::to_string(openings), count);
+// Floor samples of the apartments, then of their open spaces; none unless asked.
+FloorPatches grid_floors(const IfcModel& model, const Elements& apartments, const OpenSpaces& open_spaces,
+                         const SceneConfig& config, const core::StopProbe& stop) {
+  FloorPatches out;
+  if (!config.floor_patches_on()) return out;
+  std::vector<core::SamplePoints> floors;
+  std::vector<bool> on_open_space;
+  const auto add = [&](std::optional<core::SamplePoints> grid, bool open_space) {
+    core::poll(stop);
+    if (!grid) return;
+    on_open_space.insert(on_open_space.end(), grid->size(), open_space);
+    floors.push_back(std::move(*grid));
+  };
+  for (const IfcElement* apartment : apartments) add(floor_grid(*apartment, apartment->global_id(), config), false);
+  for (const auto& [element, owner] : open_spaces.owned) add(floor_grid(*element, owner->global_id(), config), true);
+  if (!floors.empty()) {
+    out.samples = core::SamplePoints::concatenate(floors);
+    out.is_open_space = std::move(on_open_space);
   }
+  out.glazed_occluders = model.occluder_mesh({.transparent = config.livable_opening_classes});
+  return out;
+}
+
+// How many living rooms have one opening, two, and so on.
+Provenance openings_per_apartment(const std::vector<WindowAssignment>& assignments,
+                                  const std::set<std::string>& living_ids) {
+  std::map<std::string, std::size_t> per_apartment;
+  for (const WindowAssignment& assignment : assignments)
+    if (assignment.space_id && living_ids.count(*assignment.space_id)) ++per_apartment[*assignment.space_id];
+  std::map<std::size_t, std::size_t> histogram;
+  for (const auto& entry : per_apartment) ++histogram[entry.second];
+  Provenance out;
+  for (const auto& [openings, count] : histogram) out.emplace_back(std::to_string(openings), count);
+  return out;
+}
+
+// What a scene was built from, and what each step found.
+struct SceneParts {
+  const IfcModel& model;
+  const core::SiteOrientation& orientation;
+  const SceneConfig& config;
+  std::size_t elements_above_cut;
+  const ZoneSorting& sorting;
+  std::size_t candidates;
+  const std::vector<WindowAssignment>& assignments;
+  const std::set<std::string>& living_ids;
+  const Elements& occluder_elements;
+  const core::TriangleMesh& occluders;
+  const WindowGrids& windows;
+  const OpenSpaces& open_spaces;
+  const FloorPatches& floors;
+};
+
+Provenance scene_provenance(const SceneParts& p) {
   const auto method_count = [&](const char* method) {
-    return std::count_if(assignments.begin(), assignments.end(),
+    return std::count_if(p.assignments.begin(), p.assignments.end(),
                          [&](const WindowAssignment& a) { return a.method == method; });
   };
-
   Provenance provenance{
-      {"source", model.path().filename().string()},
-      {"schema", model.schema()},
-      {"length_unit_scale", model.length_unit_scale()},
-      {"site_elevation_m", model.site_elevation_m()},
-      {"true_north_bearing_deg", orientation.normalised_bearing_deg()},
-      {"windows_total", candidates.size()},
-      {"windows_assessed", windows_assessed},
-      {"windows_skipped", windows_skipped},
-      {"spaces_total", apartments.size()},
-      {"elements_above_cut", elements_above_cut},
-      {"floor_samples", floor_samples ? floor_samples->size() : 0},
-      {"living_rooms_matched", living_ids.size()},
-      {"openings_per_apartment", openings_per_apartment},
-      {"balconies_matched", open_grids.size()},
-      {"open_space_unattached", unattached},
-      {"open_space_resolution", routes.counts},
+      {"source", p.model.path().filename().string()},
+      {"schema", p.model.schema()},
+      {"length_unit_scale", p.model.length_unit_scale()},
+      {"site_elevation_m", p.model.site_elevation_m()},
+      {"true_north_bearing_deg", p.orientation.normalised_bearing_deg()},
+      {"windows_total", p.candidates},
+      {"windows_assessed", p.windows.assessed},
+      {"windows_skipped", p.windows.skipped},
+      {"spaces_total", p.sorting.apartments.size()},
+      {"elements_above_cut", p.elements_above_cut},
+      {"floor_samples", p.floors.samples ? p.floors.samples->size() : 0},
+      {"living_rooms_matched", p.living_ids.size()},
+      {"openings_per_apartment", openings_per_apartment(p.assignments, p.living_ids)},
+      {"balconies_matched", p.open_spaces.grids.size()},
+      {"open_space_unattached", p.open_spaces.unattached},
+      {"open_space_resolution", p.open_spaces.routes.counts},
       {"resolved_by_space_boundary", method_count("space-boundary")},
       {"resolved_geometrically", method_count("geometric")},
       {"unresolved", method_count("unresolved")},
-      {"occluder_triangles", occluders.triangle_count()},
-      {"vegetation_included", config.include_vegetation},
+      {"occluder_triangles", p.occluders.triangle_count()},
+      {"vegetation_included", p.config.include_vegetation},
   };
-  if (const auto overhead = geometry_overhead(apartments, occluder_elements)) {
+  if (const auto overhead = geometry_overhead(p.sorting.apartments, p.occluder_elements)) {
     provenance.emplace_back("geometry_above_building", overhead->count);
     if (overhead->count > 0) {
       provenance.emplace_back("geometry_above_building_triangles", overhead->triangles);
@@ -408,19 +464,59 @@ Scene build_scene(const IfcModel& source, const SceneConfig& config, const core:
       provenance.emplace_back("top_of_apartments_m", core::round_to(overhead->apartments_top_m, 1));
     }
   }
+  return provenance;
+}
 
+}  // namespace
+
+Scene build_scene(const IfcModel& source, const SceneConfig& config, const core::StopProbe& stop) {
+  check_lengths_against(source, config);
+  core::SiteOrientation orientation = source.orientation(config.timezone);
+  // Without a band the source serves as it is, rather than as a copy.
+  std::optional<HeightCut> cut;
+  if (config.exclude_above_m || config.exclude_below_m)
+    cut = cut_above(source, config.exclude_above_m, config.exclude_below_m);
+  const IfcModel& model = cut ? cut->model : source;
+  const std::size_t elements_above_cut = cut ? cut->elements_above_cut : 0;
+
+  const ZoneSorting sorting = sorted_zones(model, config, elements_above_cut);
+  const Elements& apartments = sorting.apartments;
+  const Elements candidates = window_candidates(model, config);
+  const auto assignments = drop_other_rooms_windows(assign_windows(candidates, apartments, model.space_boundaries()),
+                                                    model, apartments, sorting.unassessed);
+  const std::set<std::string> living_ids = living_room_ids(apartments, assignments, config);
+
+  Elements occluder_elements = model.occluders();
+  if (config.context_radius_m)
+    occluder_elements = clip_to_radius(occluder_elements, sorting.zones, *config.context_radius_m);
+  core::TriangleMesh occluders = merged_mesh(occluder_elements);
+
+  WindowGrids windows = grid_windows(model, apartments, assignments, living_ids, config, stop);
+  if (std::none_of(windows.grids.begin(), windows.grids.end(),
+                   [](const core::SamplePoints& g) { return g.size() > 0; }))
+    throw SceneConfigError(
+        no_window_samples(config, apartments.size(), living_ids.size(), candidates.size(), elements_above_cut));
+  const OpenSpaces open_spaces = grid_open_spaces(open_space_elements(model, sorting, config), sorting, config, stop);
+  FloorPatches floors = grid_floors(model, apartments, open_spaces, config, stop);
+
+  std::vector<std::pair<std::string, std::string>> open_space_owners;
+  for (const auto& [element, owner] : open_spaces.owned)
+    open_space_owners.emplace_back(element->global_id(), owner->global_id());
+  Provenance provenance = scene_provenance({model, orientation, config, elements_above_cut, sorting, candidates.size(),
+                                            assignments, living_ids, occluder_elements, occluders, windows, open_spaces,
+                                            floors});
   return Scene{
       .orientation = std::move(orientation),
       .occluders = std::move(occluders),
-      .window_samples = core::SamplePoints::concatenate(window_grids),
-      .open_space_samples = core::SamplePoints::concatenate(open_grids),
+      .window_samples = core::SamplePoints::concatenate(windows.grids),
+      .open_space_samples = core::SamplePoints::concatenate(open_spaces.grids),
       .assignments = assignments,
       .config = config,
       .provenance = std::move(provenance),
-      .floor_samples = std::move(floor_samples),
-      .floor_is_open_space = std::move(floor_is_open_space),
+      .floor_samples = std::move(floors.samples),
+      .floor_is_open_space = std::move(floors.is_open_space),
       .open_space_owners = std::move(open_space_owners),
-      .glazed_occluders = std::move(glazed_occluders),
+      .glazed_occluders = std::move(floors.glazed_occluders),
   };
 }
 
