@@ -555,46 +555,41 @@ const std::unordered_set<std::string_view>& unread_kinds() {
   return kinds;
 }
 
-// By position in the scan, the instances held back from the library: those of an
-// unread kind that no instance it reads names, so nothing read loses a reference.
-std::vector<bool> held_back(const StepScan& scan) {
-  const std::size_t n = scan.instances.size();
-  std::vector<bool> held(n, false);
-  bool any = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (unread_kinds().count(scan.instances[i].type) != 0) held[i] = any = true;
-  }
-  if (!any) return {};
-  std::vector<std::size_t> work;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!held[i]) work.push_back(i);
-  }
-  while (!work.empty()) {
-    const std::size_t i = work.back();
-    work.pop_back();
-    for (const std::size_t j : scan.instances[i].targets) {
-      if (held[j]) {
-        held[j] = false;
-        work.push_back(j);
+// Walks an instance's arguments, past its '=': `plain` is handed each stretch
+// outside references (a string whole, comments left out), `reference` the index of
+// each reference in turn. The scan has checked the text.
+template <typename Plain, typename Reference>
+void walk_arguments(const std::string& text, const StepInstance& instance, Plain&& plain, Reference&& reference) {
+  std::size_t at = text.find('=', instance.begin) + 1;
+  std::size_t from = at;
+  std::size_t ref = 0;
+  while (at < instance.end) {
+    const char c = text[at];
+    if (c == '\'') {
+      for (++at; at < instance.end; ++at) {
+        if (text[at] != '\'') continue;
+        if (at + 1 < instance.end && text[at + 1] == '\'') {
+          ++at;
+          continue;
+        }
+        break;
       }
+      ++at;
+    } else if (c == '/' && at + 1 < instance.end && text[at + 1] == '*') {
+      plain(from, at);
+      const std::size_t close = text.find("*/", at + 2);
+      at = from = close == std::string::npos ? instance.end : close + 2;
+    } else if (c == '#' && ref < instance.references.size()) {
+      plain(from, at);
+      for (++at; at < instance.end && text[at] >= '0' && text[at] <= '9'; ++at) {
+      }
+      from = at;
+      reference(ref++);
+    } else {
+      ++at;
     }
   }
-  return held;
-}
-
-// The text without the instances held back; the header and the end kept as written.
-std::string without_held(const std::string& text, const StepScan& scan, const std::vector<bool>& held) {
-  std::string out;
-  out.reserve(text.size());
-  out.append(text, 0, scan.instances.front().begin);
-  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
-    if (held[i]) continue;
-    const StepInstance& instance = scan.instances[i];
-    out.append(text, instance.begin, instance.end - instance.begin);
-    out += '\n';
-  }
-  out.append(text, scan.instances.back().end);
-  return out;
+  plain(from, std::min(at, instance.end));
 }
 
 // Each shape representation numbered by its shape: the text of the instance and of
@@ -609,34 +604,12 @@ std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, cons
   const auto number_of = [&](std::size_t i) {
     const StepInstance& instance = scan.instances[i];
     written.clear();
-    std::size_t at = text.find('=', instance.begin) + 1;
-    std::size_t ref = 0;
-    while (at < instance.end) {
-      const char c = text[at];
-      if (c == '\'') {
-        const std::size_t from = at;
-        for (++at; at < instance.end; ++at) {
-          if (text[at] != '\'') continue;
-          if (at + 1 < instance.end && text[at + 1] == '\'') {
-            ++at;
-            continue;
-          }
-          break;
-        }
-        written.append(text, from, ++at - from);
-      } else if (c == '/' && at + 1 < instance.end && text[at + 1] == '*') {
-        const std::size_t close = text.find("*/", at + 2);
-        at = close == std::string::npos ? instance.end : close + 2;
-      } else if (c == '#' && ref < instance.references.size()) {
-        for (++at; at < instance.end && text[at] >= '0' && text[at] <= '9'; ++at) {
-        }
-        written += '#';
-        written += std::to_string(number[instance.targets[ref++]]);
-      } else {
-        written += c;
-        ++at;
-      }
-    }
+    walk_arguments(
+        text, instance, [&](std::size_t from, std::size_t to) { written.append(text, from, to - from); },
+        [&](std::size_t ref) {
+          written += '#';
+          written += std::to_string(number[instance.targets[ref]]);
+        });
     return numbers.try_emplace(written, numbers.size()).first->second;
   };
   std::unordered_map<int, std::size_t> out;
@@ -662,40 +635,148 @@ std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, cons
   return out;
 }
 
-// The library's instances in file order, once the load is known to be whole: every
-// instance created (bar the tolerated IFC2X3 kinds and those held back), no error
-// reported, and every reference kept. Throws IfcFileError otherwise.
-std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, const StepScan& scan,
-                                                      const std::vector<bool>& held, const std::string& shown,
-                                                      std::vector<std::string>& messages,
-                                                      std::vector<std::string>& notes) {
-  std::vector<shared_ptr<BuildingEntity>> ordered;
+// What the library is given: the text less the instances held back, and each
+// representation written like an earlier one pointed at that one's parts.
+struct Handover {
+  std::vector<bool> held;  // by position in the scan; empty when none is held
+  // Representation position -> position of the earlier one written alike.
+  std::unordered_map<std::size_t, std::size_t> twin_of;
+};
+
+// Of each shape written more than once, every representation after the first,
+// with the first: its parts are parsed once, as the first's, since the shape is
+// converted once for all of them.
+std::unordered_map<std::size_t, std::size_t> later_twins(const StepScan& scan,
+                                                         const std::unordered_map<int, std::size_t>& shape_of) {
+  std::unordered_map<std::size_t, std::size_t> first_of;  // shape number -> position
+  std::unordered_map<std::size_t, std::size_t> out;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (scan.instances[i].type != "IFCSHAPEREPRESENTATION") continue;
+    const auto [first, fresh] = first_of.try_emplace(shape_of.at(scan.instances[i].id), i);
+    if (!fresh) out.emplace(i, first->second);
+  }
+  return out;
+}
+
+// Kinds never held back as a twin's part: representations, and the contexts the
+// reader lists on their own.
+bool listed_kind(std::string_view type) {
+  return type.empty() || type == "IFCSHAPEREPRESENTATION" || type == "IFCGEOMETRICREPRESENTATIONCONTEXT" ||
+         type == "IFCGEOMETRICREPRESENTATIONSUBCONTEXT" || ifc2x3_only_kinds().count(std::string(type)) != 0;
+}
+
+// Held back: the instances of an unread kind and the parts of later twins, unless
+// an instance the library reads names them, so nothing read loses a reference. A
+// later twin's own references do not keep its parts: they are pointed at the first's.
+Handover handover(const StepScan& scan, std::unordered_map<std::size_t, std::size_t> twin_of) {
+  Handover out{{}, std::move(twin_of)};
+  const std::size_t n = scan.instances.size();
+  std::vector<bool> held(n, false);
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (unread_kinds().count(scan.instances[i].type) != 0) held[i] = any = true;
+  }
+  std::vector<std::size_t> work;
+  for (const auto& [twin, first] : out.twin_of) work.push_back(twin);
+  while (!work.empty()) {
+    const std::size_t i = work.back();
+    work.pop_back();
+    for (const std::size_t j : scan.instances[i].targets) {
+      if (!held[j] && !listed_kind(scan.instances[j].type)) {
+        held[j] = any = true;
+        work.push_back(j);
+      }
+    }
+  }
+  if (!any) {
+    out.twin_of.clear();
+    return out;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!held[i] && out.twin_of.count(i) == 0) work.push_back(i);
+  }
+  while (!work.empty()) {
+    const std::size_t i = work.back();
+    work.pop_back();
+    for (const std::size_t j : scan.instances[i].targets) {
+      if (held[j]) {
+        held[j] = false;
+        work.push_back(j);
+      }
+    }
+  }
+  out.held = std::move(held);
+  return out;
+}
+
+// The text without the instances held back, each later twin naming the first's
+// parts where its own are held; the header and the end kept as written.
+std::string handed_text(const std::string& text, const StepScan& scan, const Handover& handover) {
+  std::string out;
+  out.reserve(text.size());
+  out.append(text, 0, scan.instances.front().begin);
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (handover.held[i]) continue;
+    const StepInstance& instance = scan.instances[i];
+    const auto twin = handover.twin_of.find(i);
+    if (twin == handover.twin_of.end()) {
+      out.append(text, instance.begin, instance.end - instance.begin);
+    } else {
+      const StepInstance& first = scan.instances[twin->second];
+      const std::size_t equals = text.find('=', instance.begin) + 1;
+      out.append(text, instance.begin, equals - instance.begin);
+      walk_arguments(
+          text, instance, [&](std::size_t from, std::size_t to) { out.append(text, from, to - from); },
+          [&](std::size_t ref) {
+            out += '#';
+            out += std::to_string(handover.held[instance.targets[ref]] ? first.references[ref]
+                                                                       : instance.references[ref]);
+          });
+    }
+    out += '\n';
+  }
+  out.append(text, scan.instances.back().end);
+  return out;
+}
+
+using EntityOf = std::vector<const shared_ptr<BuildingEntity>*>;
+
+// Each instance handed over, its library entity by position; null where none was
+// made. Files number their instances in order mostly, so the map's next entry is
+// tried before a search.
+EntityOf entities_by_position(const BuildingModel& model, const StepScan& scan, const std::vector<bool>& held) {
+  EntityOf entity_of(scan.instances.size(), nullptr);
   const auto& map = model.getMapIfcEntities();
-  const auto is_held = [&](std::size_t i) { return !held.empty() && held[i]; };
-  // Instances the library did not create: tolerated only for the IFC2X3 kinds its
-  // IFC4 schema lacks and no geometry needs; anything else means a partial read.
-  const bool ifc2x3 = scan.schema == "IFC2X3";
-  std::unordered_set<int> left_out;
-  std::map<std::string, std::size_t> left_out_kinds;
-  std::vector<std::string> missing;
-  std::size_t read = 0;
-  // Each instance's entity, found once. Files number their instances in order
-  // mostly, so the map's next entry is tried before a search.
-  std::vector<const shared_ptr<BuildingEntity>*> entity_of(scan.instances.size(), nullptr);
   auto next = map.begin();
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (!held.empty() && held[i]) continue;
+    const int id = scan.instances[i].id;
+    const auto found = next != map.end() && next->first == id ? next : map.find(id);
+    if (found == map.end()) continue;
+    entity_of[i] = &found->second;
+    next = std::next(found);
+  }
+  return entity_of;
+}
+
+struct LeftOut {
+  std::unordered_set<int> ids;
+  std::map<std::string, std::size_t> kinds;  // kind -> instances
+};
+
+// Instances the library did not make: tolerated only for the IFC2X3 kinds its
+// IFC4 schema lacks and no geometry needs; anything else means a partial read.
+LeftOut check_made(const StepScan& scan, const std::vector<bool>& held, const EntityOf& entity_of,
+                   const std::string& shown) {
+  const bool ifc2x3 = scan.schema == "IFC2X3";
+  LeftOut left_out;
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (entity_of[i] != nullptr || (!held.empty() && held[i])) continue;
     const StepInstance& instance = scan.instances[i];
-    if (is_held(i)) continue;
-    ++read;
-    const auto found = next != map.end() && next->first == instance.id ? next : map.find(instance.id);
-    if (found != map.end()) {
-      entity_of[i] = &found->second;
-      next = std::next(found);
-      continue;
-    }
     if (ifc2x3 && ifc2x3_only_kinds().count(std::string(instance.type)) != 0) {
-      left_out.insert(instance.id);
-      ++left_out_kinds[std::string(instance.type)];
+      left_out.ids.insert(instance.id);
+      ++left_out.kinds[std::string(instance.type)];
     } else {
       missing.push_back("#" + std::to_string(instance.id) + " (" + std::string(instance.type) + ")");
     }
@@ -708,40 +789,46 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
                        std::to_string(scan.instances.size()) + " instances; not read: " + core::join(missing, ", ") +
                        (total > 5 ? " and " + std::to_string(total - 5) + " more" : "") + ".");
   }
-  // The library's complaints about the kinds tolerated above are answered by the note below.
+  return left_out;
+}
+
+// The library's complaints, less those about the kinds tolerated, which the note answers.
+void check_messages(std::vector<std::string>& messages, const LeftOut& left_out, const std::string& shown) {
   std::erase_if(messages, [&](const std::string& m) {
-    return std::any_of(left_out_kinds.begin(), left_out_kinds.end(), [&](const auto& kind) {
+    return std::any_of(left_out.kinds.begin(), left_out.kinds.end(), [&](const auto& kind) {
       return m.find("unknown IFC entity: " + kind.first) != std::string::npos;
     });
   });
-  if (!messages.empty()) {
-    throw IfcFileError(shown + " cannot be read whole: the IFC library reports " + messages.front() +
-                       (messages.size() > 1 ? " (and " + std::to_string(messages.size() - 1) + " more)" : "") +
-                       ". The file is damaged; export the model again.");
-  }
-  if (!left_out.empty()) {
-    std::vector<std::string> kinds;
-    for (const auto& [kind, n] : left_out_kinds) kinds.push_back(kind + " " + std::to_string(n));
-    notes.push_back(std::to_string(left_out.size()) +
-                    " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
-                    core::join(kinds, ", "));
-  }
-  ordered.reserve(read - left_out.size());
+  if (messages.empty()) return;
+  throw IfcFileError(shown + " cannot be read whole: the IFC library reports " + messages.front() +
+                     (messages.size() > 1 ? " (and " + std::to_string(messages.size() - 1) + " more)" : "") +
+                     ". The file is damaged; export the model again.");
+}
+
+std::optional<std::string> left_out_note(const LeftOut& left_out) {
+  if (left_out.ids.empty()) return std::nullopt;
+  std::vector<std::string> kinds;
+  for (const auto& [kind, n] : left_out.kinds) kinds.push_back(kind + " " + std::to_string(n));
+  return std::to_string(left_out.ids.size()) +
+         " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
+         core::join(kinds, ", ");
+}
+
+// The library sets a reference of the wrong type for its attribute to null without a word.
+void check_references_kept(const StepScan& scan, const EntityOf& entity_of, const LeftOut& left_out,
+                           const std::string& shown) {
   std::vector<std::string> dropped;
   std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
   ValueKinds value_kinds;
-  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+  for (std::size_t i = 0; i < scan.instances.size() && dropped.size() < 5; ++i) {
     if (entity_of[i] == nullptr) continue;
     const StepInstance& instance = scan.instances[i];
-    const auto& e = *entity_of[i];
-    ordered.push_back(e);
-    // A reference of the wrong type for its attribute is set to null without a word.
-    const auto written = left_out.empty() ? instance.references.size()
-                                          : static_cast<std::size_t>(
-                                                std::count_if(instance.references.begin(), instance.references.end(),
-                                                              [&](int ref) { return left_out.count(ref) == 0; }));
-    if (written == 0 || dropped.size() >= 5) continue;
-    const std::size_t kept = references_held(e, attributes, value_kinds);
+    const auto written = left_out.ids.empty() ? instance.references.size()
+                                              : static_cast<std::size_t>(std::count_if(
+                                                    instance.references.begin(), instance.references.end(),
+                                                    [&](int ref) { return left_out.ids.count(ref) == 0; }));
+    if (written == 0) continue;
+    const std::size_t kept = references_held(*entity_of[i], attributes, value_kinds);
     if (kept < written) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
                         std::to_string(kept) + " of its " + std::to_string(written));
@@ -750,6 +837,25 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
   if (!dropped.empty()) {
     throw IfcFileError(shown + " cannot be read whole: references of the wrong kind were left out: " +
                        core::join(dropped, ", ") + ". The file is damaged; export the model again.");
+  }
+}
+
+// The library's instances in file order, once the load is known to be whole: every
+// instance made (bar the tolerated IFC2X3 kinds and those held back), no error
+// reported, and every reference kept. Throws IfcFileError otherwise.
+std::vector<shared_ptr<BuildingEntity>> complete_read(const BuildingModel& model, const StepScan& scan,
+                                                      const std::vector<bool>& held, const std::string& shown,
+                                                      std::vector<std::string>& messages,
+                                                      std::vector<std::string>& notes) {
+  const EntityOf entity_of = entities_by_position(model, scan, held);
+  const LeftOut left_out = check_made(scan, held, entity_of, shown);
+  check_messages(messages, left_out, shown);
+  if (auto note = left_out_note(left_out)) notes.push_back(std::move(*note));
+  check_references_kept(scan, entity_of, left_out, shown);
+  std::vector<shared_ptr<BuildingEntity>> ordered;
+  ordered.reserve(entity_of.size() - static_cast<std::size_t>(std::count(entity_of.begin(), entity_of.end(), nullptr)));
+  for (const auto* e : entity_of) {
+    if (e != nullptr) ordered.push_back(*e);
   }
   return ordered;
 }
@@ -869,6 +975,22 @@ struct IfcEngine::Impl {
   std::vector<std::string> messages;
   std::vector<std::string> notes;
 
+  // The library's model of `text`, checked whole; throws IfcFileError.
+  void load(std::string text, const StepScan& scan, const std::vector<bool>& held, const std::string& shown) {
+    messages.clear();
+    notes.clear();
+    model = std::make_shared<BuildingModel>();
+    model->setMessageCallBack(&messages, collect_message);
+    ReaderSTEP reader;
+    reader.setMessageCallBack(&messages, collect_message);
+    try {
+      reader.loadModelFromString(text, model);
+    } catch (const std::exception& e) {
+      throw IfcFileError(shown + " cannot be read: " + e.what());
+    }
+    ordered = complete_read(*model, scan, held, shown, messages, notes);
+  }
+
   shared_ptr<BuildingEntity> entity(int id) const {
     const auto& map = model->getMapIfcEntities();
     const auto it = map.find(id);
@@ -879,19 +1001,19 @@ struct IfcEngine::Impl {
 IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& shown)
     : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
-  d.model = std::make_shared<BuildingModel>();
-  d.model->setMessageCallBack(&d.messages, collect_message);
-  ReaderSTEP reader;
-  reader.setMessageCallBack(&d.messages, collect_message);
-  const std::vector<bool> held = held_back(scan);
   d.shape_of = shape_numbers(text, scan);
-  if (!held.empty()) text = without_held(text, scan, held);
-  try {
-    reader.loadModelFromString(text, d.model);
-  } catch (const std::exception& e) {
-    throw IfcFileError(shown + " cannot be read: " + e.what());
+  const Handover given = handover(scan, later_twins(scan, d.shape_of));
+  if (given.twin_of.empty()) {
+    d.load(given.held.empty() ? std::move(text) : handed_text(text, scan, given), scan, given.held, shown);
+  } else {
+    try {
+      d.load(handed_text(text, scan, given), scan, given.held, shown);
+    } catch (const IfcFileError&) {
+      // A damaged file is refused as its whole text reads, twins' parts and all.
+      const Handover whole = handover(scan, {});
+      d.load(whole.held.empty() ? std::move(text) : handed_text(text, scan, whole), scan, whole.held, shown);
+    }
   }
-  d.ordered = complete_read(*d.model, scan, held, shown, d.messages, d.notes);
   ClassKinds kinds;
   for (const auto& e : d.ordered) {
     const unsigned k = kinds.of(*e);

@@ -2,7 +2,8 @@
 // sets, quantities, materials and styles change nothing read, even where a kept
 // instance names one; an opening converted once for its wall's cut and its own
 // mesh keeps its own place; shapes written alike share one conversion, and a
-// difference anywhere in what a shape is built from keeps it apart.
+// difference anywhere in what a shape is built from keeps it apart; a fault in
+// shapes written alike is named in each of them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "ifc_fixtures.hpp"
+#include "ingest/errors.hpp"
 #include "ingest/ifc_reader.hpp"
 #include "test_support.hpp"
 
@@ -22,6 +24,7 @@ using quembra::testing::replaced;
 using quembra::testing::ScratchDir;
 using quembra::testing::slurp;
 using quembra::testing::write_copy;
+using ::testing::HasSubstr;
 
 // What an export adds beside the geometry, hung on the example's products: #48 a
 // wall, #37 the floor slab, #34 the floor's solid, #7 the body context. The wall
@@ -138,6 +141,45 @@ TEST(IfcReaderUnread, ShapesWrittenAlikeShareAConversionAndOnlyThey) {
       } else {
         EXPECT_EQ(moved, 0.0) << c.name << ": level " << level << " took the edited wall's shape";
       }
+    }
+  }
+}
+
+// The three party walls 1-4 damaged alike stay written alike: the later two are
+// parsed only as the first, yet the refusal names all three as the whole text does.
+TEST(IfcReaderUnread, AFaultInShapesWrittenAlikeIsNamedInEachOfThem) {
+  const std::string text = slurp(EXAMPLE_IFC);
+  const auto each_solid = [&](const std::string& from, const std::string& to) {
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (const char* solid : {"#111=IFCEXTRUDEDAREASOLID(#109,#110,", "#357=IFCEXTRUDEDAREASOLID(#355,#356,",
+                              "#603=IFCEXTRUDEDAREASOLID(#601,#602,"}) {
+      edits.emplace_back(solid + from, solid + to);
+    }
+    return replaced(text, edits);
+  };
+  const struct {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"a point for a direction",
+       each_solid("#2,2.7);", "#1,2.7);"),
+       {" cannot be read whole: references of the wrong kind were left out: #111 (line 118) keeps 2 of its 3, "
+        "#357 (line 364) keeps 2 of its 3, #603 (line 610) keeps 2 of its 3."}},
+      {"an argument short",
+       each_solid("#2,2.7);", "#2);"),
+       {" cannot be read whole: the IFC library reports #111=IfcExtrudedAreaSolid: Wrong parameter count",
+        "Entity ID: 357", "Entity ID: 603. The file is damaged"}},
+  };
+  const ScratchDir dir;
+  for (const auto& c : cases) {
+    const auto path = write_copy(dir, "apartments.ifc", c.contents);
+    try {
+      read_ifc(path);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const IfcFileError& e) {
+      EXPECT_THAT(e.what(), ::testing::StartsWith(path.string() + c.said.front())) << c.name;
+      for (const std::string& part : c.said) EXPECT_THAT(e.what(), HasSubstr(part)) << c.name;
     }
   }
 }
