@@ -56,6 +56,16 @@ namespace {
 // keeps a written '' as two apostrophes, leaves \X4\ (UCS-4) groups undecoded and
 // hands \X2\ surrogate pairs over as two halves.
 std::string utf8(const std::wstring& text) {
+  // Most labels are plain ASCII with nothing to finish: copied as they are.
+  if (std::all_of(text.begin(), text.end(), [](wchar_t c) {
+        const auto u = static_cast<char32_t>(c);
+        return u < 0x80 && u != U'\'' && u != U'\\';
+      })) {
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) out += static_cast<char>(c);
+    return out;
+  }
   std::u32string points;
   points.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -118,9 +128,11 @@ std::optional<std::vector<double>> ratios(const shared_ptr<IfcDirection>& direct
   return out;
 }
 
-std::string enumeration_text(const shared_ptr<BuildingObject>& value) {
+// `step` is the caller's, reused: a stream costs more to make than to write.
+std::string enumeration_text(const shared_ptr<BuildingObject>& value, std::stringstream& step) {
   if (!value) return {};
-  std::stringstream step;
+  step.str({});
+  step.clear();
   value->getStepParameter(step);
   std::string text = step.str();
   if (text.size() >= 2 && text.front() == '.' && text.back() == '.') return text.substr(1, text.size() - 2);
@@ -211,35 +223,35 @@ std::size_t references_held(const shared_ptr<BuildingEntity>& entity,
 // Entities of IFC2X3 that IFC4 dropped and that carry no geometry (material and
 // profile property sets, services data, drafting annotation, old date records).
 // The library reads IFC2X3 through its IFC4 classes and cannot create these.
-const std::unordered_set<std::string>& ifc2x3_only_kinds() {
-  static const std::unordered_set<std::string> kinds = {"IFCTHERMALMATERIALPROPERTIES",
-                                                        "IFCGENERALMATERIALPROPERTIES",
-                                                        "IFCHYGROSCOPICMATERIALPROPERTIES",
-                                                        "IFCMECHANICALMATERIALPROPERTIES",
-                                                        "IFCMECHANICALCONCRETEMATERIALPROPERTIES",
-                                                        "IFCMECHANICALSTEELMATERIALPROPERTIES",
-                                                        "IFCOPTICALMATERIALPROPERTIES",
-                                                        "IFCWATERPROPERTIES",
-                                                        "IFCPRODUCTSOFCOMBUSTIONPROPERTIES",
-                                                        "IFCFUELPROPERTIES",
-                                                        "IFCEXTENDEDMATERIALPROPERTIES",
-                                                        "IFCGENERALPROFILEPROPERTIES",
-                                                        "IFCSTRUCTURALPROFILEPROPERTIES",
-                                                        "IFCSTRUCTURALSTEELPROFILEPROPERTIES",
-                                                        "IFCRIBPLATEPROFILEPROPERTIES",
-                                                        "IFCRELASSOCIATESPROFILEPROPERTIES",
-                                                        "IFCELECTRICALBASEPROPERTIES",
-                                                        "IFCENERGYPROPERTIES",
-                                                        "IFCFLUIDFLOWPROPERTIES",
-                                                        "IFCSOUNDPROPERTIES",
-                                                        "IFCSOUNDVALUE",
-                                                        "IFCSPACETHERMALLOADPROPERTIES",
-                                                        "IFCSERVICELIFE",
-                                                        "IFCSERVICELIFEFACTOR",
-                                                        "IFCCALENDARDATE",
-                                                        "IFCLOCALTIME",
-                                                        "IFCDATEANDTIME",
-                                                        "IFCCOORDINATEDUNIVERSALTIMEOFFSET"};
+const std::unordered_set<std::string_view>& ifc2x3_only_kinds() {
+  static const std::unordered_set<std::string_view> kinds = {"IFCTHERMALMATERIALPROPERTIES",
+                                                             "IFCGENERALMATERIALPROPERTIES",
+                                                             "IFCHYGROSCOPICMATERIALPROPERTIES",
+                                                             "IFCMECHANICALMATERIALPROPERTIES",
+                                                             "IFCMECHANICALCONCRETEMATERIALPROPERTIES",
+                                                             "IFCMECHANICALSTEELMATERIALPROPERTIES",
+                                                             "IFCOPTICALMATERIALPROPERTIES",
+                                                             "IFCWATERPROPERTIES",
+                                                             "IFCPRODUCTSOFCOMBUSTIONPROPERTIES",
+                                                             "IFCFUELPROPERTIES",
+                                                             "IFCEXTENDEDMATERIALPROPERTIES",
+                                                             "IFCGENERALPROFILEPROPERTIES",
+                                                             "IFCSTRUCTURALPROFILEPROPERTIES",
+                                                             "IFCSTRUCTURALSTEELPROFILEPROPERTIES",
+                                                             "IFCRIBPLATEPROFILEPROPERTIES",
+                                                             "IFCRELASSOCIATESPROFILEPROPERTIES",
+                                                             "IFCELECTRICALBASEPROPERTIES",
+                                                             "IFCENERGYPROPERTIES",
+                                                             "IFCFLUIDFLOWPROPERTIES",
+                                                             "IFCSOUNDPROPERTIES",
+                                                             "IFCSOUNDVALUE",
+                                                             "IFCSPACETHERMALLOADPROPERTIES",
+                                                             "IFCSERVICELIFE",
+                                                             "IFCSERVICELIFEFACTOR",
+                                                             "IFCCALENDARDATE",
+                                                             "IFCLOCALTIME",
+                                                             "IFCDATEANDTIME",
+                                                             "IFCCOORDINATEDUNIVERSALTIMEOFFSET"};
   return kinds;
 }
 
@@ -429,7 +441,9 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
   if (element->m_HasOpenings_inverse.empty()) return 0;
   carve::math::Matrix to_element;
   GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
-  std::vector<MeshSetPtr> cutters;
+  // Each opening's meshes in its own frame with the move into the element's: the
+  // key of the cut, so a cut already made is found before any mesh is moved.
+  std::vector<std::pair<MeshSetPtr, carve::math::Matrix>> placed;
   for (const auto& weak : element->m_HasOpenings_inverse) {
     const auto voids = weak.lock();
     if (!voids || !voids->m_RelatedOpeningElement || !voids->m_RelatedOpeningElement->m_Representation) continue;
@@ -443,12 +457,7 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
     const carve::math::Matrix relative = to_element * opening_shape->getTransform();
     for (const auto& data : openings.of(*opening, representations, shapes)) {
       for (const auto& opening_item : data->m_vec_item_data) {
-        for (const auto& meshset : opening_item->m_meshsets) {
-          // Moved into the element's frame on a copy: the opening keeps its own.
-          MeshSetPtr cutter(meshset ? meshset->clone() : nullptr);
-          if (cutter) GeomUtils::applyTransform(cutter, relative);
-          cutters.push_back(std::move(cutter));
-        }
+        for (const auto& meshset : opening_item->m_meshsets) placed.emplace_back(meshset, relative);
       }
     }
     openings.done_with(*opening);
@@ -459,13 +468,22 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
     key += *target ? 'T' : '-';
     if (*target) append_bytes(key, **target);
   }
-  for (const MeshSetPtr& cutter : cutters) {
-    key += cutter ? 'C' : '-';
-    if (cutter) append_bytes(key, *cutter);
+  for (const auto& [meshset, relative] : placed) {
+    key += meshset ? 'C' : '-';
+    if (!meshset) continue;
+    append_bytes(key, *meshset);
+    key.append(reinterpret_cast<const char*>(&relative), sizeof relative);
   }
   if (const auto known = cache.cuts.find(key); known != cache.cuts.end()) {
     for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = known->second.targets[i];
     return known->second.uncut;
+  }
+  std::vector<MeshSetPtr> cutters;
+  for (const auto& [meshset, relative] : placed) {
+    // Moved into the element's frame on a copy: the opening keeps its own.
+    MeshSetPtr cutter(meshset ? meshset->clone() : nullptr);
+    if (cutter) GeomUtils::applyTransform(cutter, relative);
+    cutters.push_back(std::move(cutter));
   }
   int uncut = 0;
   for (auto& cutter : cutters) {
@@ -662,7 +680,7 @@ std::unordered_map<std::size_t, std::size_t> later_twins(const StepScan& scan,
 // reader lists on their own.
 bool listed_kind(std::string_view type) {
   return type.empty() || type == "IFCSHAPEREPRESENTATION" || type == "IFCGEOMETRICREPRESENTATIONCONTEXT" ||
-         type == "IFCGEOMETRICREPRESENTATIONSUBCONTEXT" || ifc2x3_only_kinds().count(std::string(type)) != 0;
+         type == "IFCGEOMETRICREPRESENTATIONSUBCONTEXT" || ifc2x3_only_kinds().count(type) != 0;
 }
 
 // Held back: the instances of an unread kind and the parts of later twins, unless
@@ -774,7 +792,7 @@ LeftOut check_made(const StepScan& scan, const std::vector<bool>& held, const En
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
     if (entity_of[i] != nullptr || (!held.empty() && held[i])) continue;
     const StepInstance& instance = scan.instances[i];
-    if (ifc2x3 && ifc2x3_only_kinds().count(std::string(instance.type)) != 0) {
+    if (ifc2x3 && ifc2x3_only_kinds().count(instance.type) != 0) {
       left_out.ids.insert(instance.id);
       ++left_out.kinds[std::string(instance.type)];
     } else {
@@ -1124,6 +1142,7 @@ std::vector<ProductRecord> IfcEngine::products() const {
   out.reserve(impl_->products.size());
   // LongName and PredefinedType live on many classes with no common base: read by name.
   std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+  std::stringstream step;
   for (const auto& product : impl_->products) {
     const shared_ptr<BuildingEntity> e = product;
     ProductRecord record;
@@ -1135,7 +1154,7 @@ std::vector<ProductRecord> IfcEngine::products() const {
     e->getAttributes(attributes);
     for (const auto& [key, value] : attributes) {
       if (key == "LongName") record.long_name = label(dynamic_pointer_cast<IfcLabel>(value));
-      if (key == "PredefinedType") record.predefined_type = enumeration_text(value);
+      if (key == "PredefinedType") record.predefined_type = enumeration_text(value, step);
     }
     if (product->m_Representation) {
       for (const auto& r : product->m_Representation->m_Representations) {
