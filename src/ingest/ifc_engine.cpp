@@ -610,13 +610,23 @@ void walk_arguments(const std::string& text, const StepInstance& instance, Plain
   plain(from, std::min(at, instance.end));
 }
 
-// Each shape representation numbered by its shape: the text of the instance and of
-// all it is built from, every reference read as the number of what it names (not
-// the instance's own number), so two representations share a number exactly when
-// they are written alike. The scan has checked the text and that no chain loops.
-std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, const StepScan& scan) {
-  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> number(scan.instances.size(), NONE);
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+// Points and directions: values whose every instance written alike is the same.
+bool value_kind(std::string_view type) { return type == "IFCCARTESIANPOINT" || type == "IFCDIRECTION"; }
+
+struct ShapeNumbers {
+  std::unordered_map<int, std::size_t> of_representation;  // representation id -> number
+  std::vector<std::size_t> of_position;                    // NONE where not numbered
+};
+
+// Each shape representation, point and direction numbered by its shape: the text of
+// the instance and of all it is built from, every reference read as the number of
+// what it names (not the instance's own number), so two share a number exactly
+// when they are written alike. The scan has checked the text and that no chain loops.
+ShapeNumbers shape_numbers(const std::string& text, const StepScan& scan) {
+  ShapeNumbers out{{}, std::vector<std::size_t>(scan.instances.size(), NONE)};
+  std::vector<std::size_t>& number = out.of_position;
   std::unordered_map<std::string, std::size_t> numbers;
   std::string written;
   const auto number_of = [&](std::size_t i) {
@@ -630,10 +640,11 @@ std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, cons
         });
     return numbers.try_emplace(written, numbers.size()).first->second;
   };
-  std::unordered_map<int, std::size_t> out;
   std::vector<std::pair<std::size_t, std::size_t>> stack;  // (instance, next reference)
   for (std::size_t root = 0; root < scan.instances.size(); ++root) {
-    if (scan.instances[root].type != "IFCSHAPEREPRESENTATION") continue;
+    const std::string_view type = scan.instances[root].type;
+    const bool representation = type == "IFCSHAPEREPRESENTATION";
+    if (!representation && !value_kind(type)) continue;
     stack.emplace_back(root, 0);
     while (!stack.empty()) {
       auto& [i, next] = stack.back();
@@ -648,33 +659,53 @@ std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, cons
         stack.pop_back();
       }
     }
-    out.emplace(scan.instances[root].id, number[root]);
+    if (representation) out.of_representation.emplace(scan.instances[root].id, number[root]);
   }
   return out;
 }
 
-// What the library is given: the text less the instances held back, and each
-// representation written like an earlier one pointed at that one's parts.
+// What the library is given: the text less the instances held back; each
+// representation written like an earlier one pointed at that one's parts, and each
+// axis placement at the first point and direction written like its own.
 struct Handover {
   std::vector<bool> held;  // by position in the scan; empty when none is held
   // Representation position -> position of the earlier one written alike.
   std::unordered_map<std::size_t, std::size_t> twin_of;
+  // Point or direction position -> the first written alike; NONE for the first.
+  std::vector<std::size_t> same_as;
 };
 
 // Of each shape written more than once, every representation after the first,
 // with the first: its parts are parsed once, as the first's, since the shape is
 // converted once for all of them.
-std::unordered_map<std::size_t, std::size_t> later_twins(const StepScan& scan,
-                                                         const std::unordered_map<int, std::size_t>& shape_of) {
+std::unordered_map<std::size_t, std::size_t> later_twins(const StepScan& scan, const ShapeNumbers& numbers) {
   std::unordered_map<std::size_t, std::size_t> first_of;  // shape number -> position
   std::unordered_map<std::size_t, std::size_t> out;
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
     if (scan.instances[i].type != "IFCSHAPEREPRESENTATION") continue;
-    const auto [first, fresh] = first_of.try_emplace(shape_of.at(scan.instances[i].id), i);
+    const auto [first, fresh] = first_of.try_emplace(numbers.of_position[i], i);
     if (!fresh) out.emplace(i, first->second);
   }
   return out;
 }
+
+// Each point and direction after the first written alike -> that first: a plate
+// repeated storey after storey places each of its elements by the same point.
+std::vector<std::size_t> same_values(const StepScan& scan, const ShapeNumbers& numbers) {
+  std::unordered_map<std::size_t, std::size_t> first_of;  // number -> position
+  std::vector<std::size_t> out(scan.instances.size(), NONE);
+  bool any = false;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (!value_kind(scan.instances[i].type)) continue;
+    const auto [first, fresh] = first_of.try_emplace(numbers.of_position[i], i);
+    if (!fresh) out[i] = first->second, any = true;
+  }
+  return any ? out : std::vector<std::size_t>{};
+}
+
+// The placements that name the first point or direction written alike: the library
+// reads their values only, never who they are.
+bool names_first_value(std::string_view type) { return type == "IFCAXIS2PLACEMENT3D" || type == "IFCAXIS2PLACEMENT2D"; }
 
 // Kinds never held back as a twin's part: representations, and the contexts the
 // reader lists on their own.
@@ -683,16 +714,33 @@ bool listed_kind(std::string_view type) {
          type == "IFCGEOMETRICREPRESENTATIONSUBCONTEXT" || ifc2x3_only_kinds().count(type) != 0;
 }
 
-// Held back: the instances of an unread kind and the parts of later twins, unless
-// an instance the library reads names them, so nothing read loses a reference. A
-// later twin's own references do not keep its parts: they are pointed at the first's.
-Handover handover(const StepScan& scan, std::unordered_map<std::size_t, std::size_t> twin_of) {
-  Handover out{{}, std::move(twin_of)};
+// Where reference `ref` of instance `i` points as handed over.
+std::size_t handed_target(const StepScan& scan, const Handover& handover, std::size_t i, std::size_t ref) {
+  const StepInstance& instance = scan.instances[i];
+  std::size_t target = instance.targets[ref];
+  if (const auto twin = handover.twin_of.find(i); twin != handover.twin_of.end() && handover.held[target]) {
+    return scan.instances[twin->second].targets[ref];
+  }
+  if (!handover.same_as.empty() && handover.same_as[target] != NONE && names_first_value(instance.type)) {
+    target = handover.same_as[target];
+  }
+  return target;
+}
+
+// Held back: the instances of an unread kind, the parts of later twins and the
+// points and directions written like an earlier one, unless an instance the library
+// reads names them, so nothing read loses a reference. A later twin's own
+// references do not keep its parts: they are pointed at the first's.
+Handover handover(const StepScan& scan, std::unordered_map<std::size_t, std::size_t> twin_of,
+                  std::vector<std::size_t> same_as) {
+  Handover out{{}, std::move(twin_of), std::move(same_as)};
   const std::size_t n = scan.instances.size();
   std::vector<bool> held(n, false);
   bool any = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (unread_kinds().count(scan.instances[i].type) != 0) held[i] = any = true;
+    if (unread_kinds().count(scan.instances[i].type) != 0 || (!out.same_as.empty() && out.same_as[i] != NONE)) {
+      held[i] = any = true;
+    }
   }
   std::vector<std::size_t> work;
   for (const auto& [twin, first] : out.twin_of) work.push_back(twin);
@@ -706,29 +754,27 @@ Handover handover(const StepScan& scan, std::unordered_map<std::size_t, std::siz
       }
     }
   }
-  if (!any) {
-    out.twin_of.clear();
-    return out;
-  }
+  if (!any) return {};
   for (std::size_t i = 0; i < n; ++i) {
     if (!held[i] && out.twin_of.count(i) == 0) work.push_back(i);
   }
+  out.held = std::move(held);
   while (!work.empty()) {
     const std::size_t i = work.back();
     work.pop_back();
-    for (const std::size_t j : scan.instances[i].targets) {
-      if (held[j]) {
-        held[j] = false;
+    for (std::size_t ref = 0; ref < scan.instances[i].targets.size(); ++ref) {
+      const std::size_t j = handed_target(scan, out, i, ref);
+      if (out.held[j]) {
+        out.held[j] = false;
         work.push_back(j);
       }
     }
   }
-  out.held = std::move(held);
   return out;
 }
 
-// The text without the instances held back, each later twin naming the first's
-// parts where its own are held; the header and the end kept as written.
+// The text without the instances held back, each reference pointed where it is
+// handed over; the header and the end kept as written.
 std::string handed_text(const std::string& text, const StepScan& scan, const Handover& handover) {
   std::string out;
   out.reserve(text.size());
@@ -736,19 +782,20 @@ std::string handed_text(const std::string& text, const StepScan& scan, const Han
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
     if (handover.held[i]) continue;
     const StepInstance& instance = scan.instances[i];
-    const auto twin = handover.twin_of.find(i);
-    if (twin == handover.twin_of.end()) {
+    bool moved = false;
+    for (std::size_t ref = 0; ref < instance.targets.size() && !moved; ++ref) {
+      moved = handed_target(scan, handover, i, ref) != instance.targets[ref];
+    }
+    if (!moved) {
       out.append(text, instance.begin, instance.end - instance.begin);
     } else {
-      const StepInstance& first = scan.instances[twin->second];
       const std::size_t equals = text.find('=', instance.begin) + 1;
       out.append(text, instance.begin, equals - instance.begin);
       walk_arguments(
           text, instance, [&](std::size_t from, std::size_t to) { out.append(text, from, to - from); },
           [&](std::size_t ref) {
             out += '#';
-            out += std::to_string(handover.held[instance.targets[ref]] ? first.references[ref]
-                                                                       : instance.references[ref]);
+            out += std::to_string(scan.instances[handed_target(scan, handover, i, ref)].id);
           });
     }
     out += '\n';
@@ -1019,16 +1066,17 @@ struct IfcEngine::Impl {
 IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& shown)
     : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
-  d.shape_of = shape_numbers(text, scan);
-  const Handover given = handover(scan, later_twins(scan, d.shape_of));
-  if (given.twin_of.empty()) {
+  ShapeNumbers numbers = shape_numbers(text, scan);
+  const Handover given = handover(scan, later_twins(scan, numbers), same_values(scan, numbers));
+  d.shape_of = std::move(numbers.of_representation);
+  if (given.twin_of.empty() && given.same_as.empty()) {
     d.load(given.held.empty() ? std::move(text) : handed_text(text, scan, given), scan, given.held, shown);
   } else {
     try {
       d.load(handed_text(text, scan, given), scan, given.held, shown);
     } catch (const IfcFileError&) {
-      // A damaged file is refused as its whole text reads, twins' parts and all.
-      const Handover whole = handover(scan, {});
+      // A damaged file is refused as its whole text reads, each instance as written.
+      const Handover whole = handover(scan, {}, {});
       d.load(whole.held.empty() ? std::move(text) : handed_text(text, scan, whole), scan, whole.held, shown);
     }
   }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
+#include <sstream>
 
 #include "ifc_fixtures.hpp"
 #include "ingest/errors.hpp"
@@ -51,14 +53,8 @@ const char* const EXTRAS = R"(#900001=IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCB
 #900019=IFCRELDEFINESBYTYPE('2QuembraExtra0000000007',$,$,$,(#48),#900018);
 )";
 
-TEST(IfcReaderUnread, PropertiesQuantitiesMaterialsAndStylesChangeNothingRead) {
-  const std::string text = slurp(EXAMPLE_IFC);
-  std::string edited = text;
-  edited.insert(edited.rfind("ENDSEC;"), EXTRAS);
-  const ScratchDir dir;
-  const IfcModel plain = read_ifc(EXAMPLE_IFC);
-  const IfcModel model = read_ifc(write_copy(dir, "apartments.ifc", edited));
-
+// The same products, in the same places with the same shapes.
+void expect_same_read(const IfcModel& model, const IfcModel& plain) {
   EXPECT_EQ(model.warnings(), plain.warnings());
   EXPECT_EQ(model.space_boundaries(), plain.space_boundaries());
   EXPECT_EQ(model.describe(), plain.describe());
@@ -77,6 +73,17 @@ TEST(IfcReaderUnread, PropertiesQuantitiesMaterialsAndStylesChangeNothingRead) {
     EXPECT_EQ(b.bounds()->lo, a.bounds()->lo) << a.name();
     EXPECT_EQ(b.bounds()->hi, a.bounds()->hi) << a.name();
   }
+}
+
+TEST(IfcReaderUnread, PropertiesQuantitiesMaterialsAndStylesChangeNothingRead) {
+  const std::string text = slurp(EXAMPLE_IFC);
+  std::string edited = text;
+  edited.insert(edited.rfind("ENDSEC;"), EXTRAS);
+  const ScratchDir dir;
+  const IfcModel plain = read_ifc(EXAMPLE_IFC);
+  const IfcModel model = read_ifc(write_copy(dir, "apartments.ifc", edited));
+
+  expect_same_read(model, plain);
 }
 
 // The walls come before their openings in the file, so each opening is first
@@ -104,7 +111,38 @@ TEST(IfcReaderUnread, AnOpeningCutFromItsWallKeepsItsOwnPlace) {
   EXPECT_GT(checked, 0);
 }
 
-// The three storeys' party walls 1-4 are written alike; one edit changes one of them.
+// The example with no two points, directions, profiles or solids written alike:
+// each real of the line numbered k is written anew, k % 20 zeros more and an
+// exponent of k / 20 % 40 + 1 zeros, a text of its own for the same value.
+std::string nothing_alike(const std::string& text) {
+  static const std::regex real(R"(\d+\.\d*)");
+  std::istringstream lines(text);
+  std::string out;
+  std::size_t k = 0;
+  for (std::string line; std::getline(lines, line); ++k) {
+    const bool geometry = line.find("IFCCARTESIANPOINT(") != std::string::npos ||
+                          line.find("IFCDIRECTION(") != std::string::npos ||
+                          line.find("IFCRECTANGLEPROFILEDEF(") != std::string::npos ||
+                          line.find("IFCEXTRUDEDAREASOLID(") != std::string::npos;
+    out += geometry ? std::regex_replace(line, real,
+                                         "$&" + std::string(k % 20, '0') + "E" + std::string(k / 20 % 40, '0') + "0")
+                    : line;
+    out += '\n';
+  }
+  return out;
+}
+
+// What is read once for many (shapes, places) puts each element where its own text does.
+TEST(IfcReaderUnread, WhatIsWrittenAlikeReadsAsWhenNothingIs) {
+  const std::string text = slurp(EXAMPLE_IFC);
+  const std::string apart = nothing_alike(text);
+  ASSERT_NE(apart, text);
+  const ScratchDir dir;
+  expect_same_read(read_ifc(EXAMPLE_IFC), read_ifc(write_copy(dir, "apartments.ifc", apart)));
+}
+
+// The three storeys' party walls 1-4 are written alike, shapes and places; one edit
+// changes one of them.
 TEST(IfcReaderUnread, ShapesWrittenAlikeShareAConversionAndOnlyThey) {
   const std::string text = slurp(EXAMPLE_IFC);
   const IfcModel plain = read_ifc(EXAMPLE_IFC);
@@ -123,6 +161,9 @@ TEST(IfcReaderUnread, ShapesWrittenAlikeShareAConversionAndOnlyThey) {
       {"depth", "#111=IFCEXTRUDEDAREASOLID(#109,#110,#2,2.7);", "#111=IFCEXTRUDEDAREASOLID(#109,#110,#2,2.9);", 1},
       // A later one, three references down: solid, profile, its placement, the point.
       {"profile centre", "#353=IFCCARTESIANPOINT((7.875,0.05));", "#353=IFCCARTESIANPOINT((7.875,0.25));", 2},
+      // The walls' own places, each written alike on its storey: the first, then a later one.
+      {"first place", "#104=IFCCARTESIANPOINT((0.2,5.95,0.));", "#104=IFCCARTESIANPOINT((0.2,5.75,0.));", 1},
+      {"later place", "#596=IFCCARTESIANPOINT((0.2,5.95,0.));", "#596=IFCCARTESIANPOINT((0.4,5.95,0.));", 3},
   };
   const ScratchDir dir;
   for (const auto& c : cases) {
