@@ -418,6 +418,32 @@ class OpeningBodies {
   std::unordered_map<const IfcProduct*, Kept> kept_;
 };
 
+// Each placement's chain of transforms converted once, for shapes that have none
+// yet: the elements of a storey share its placement, and an opening's is taken for
+// its wall's cut and for its own mesh. A conversion the library complains about is
+// not kept, so it complains each time as before.
+class Placements {
+ public:
+  explicit Placements(const std::vector<std::string>& messages) : messages_(messages) {}
+
+  void place(const shared_ptr<IfcObjectPlacement>& placement, shared_ptr<ProductShapeData>& shape,
+             RepresentationConverter& representations) {
+    if (!placement) return;
+    if (const auto known = known_.find(placement.get()); known != known_.end()) {
+      shape->m_vec_transforms = known->second;
+      return;
+    }
+    const std::size_t said = messages_.size();
+    std::unordered_set<IfcObjectPlacement*> applied;
+    representations.getPlacementConverter()->convertIfcObjectPlacement(placement, shape, applied, false);
+    if (messages_.size() == said) known_.emplace(placement.get(), shape->m_vec_transforms);
+  }
+
+ private:
+  const std::vector<std::string>& messages_;
+  std::unordered_map<const IfcObjectPlacement*, std::vector<shared_ptr<TransformData>>> known_;
+};
+
 // The meshsets of the element's body that openings cut, in order.
 std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
   std::vector<MeshSetPtr*> out;
@@ -437,7 +463,7 @@ std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
 // centre, which removes the coincidence. Answers how many items stayed uncut.
 int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
                  RepresentationConverter& representations, OpeningBodies& openings, ShapeCache& shapes,
-                 CutCache& cache) {
+                 Placements& placements, CutCache& cache) {
   if (element->m_HasOpenings_inverse.empty()) return 0;
   carve::math::Matrix to_element;
   GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
@@ -449,11 +475,7 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
     if (!voids || !voids->m_RelatedOpeningElement || !voids->m_RelatedOpeningElement->m_Representation) continue;
     const auto& opening = voids->m_RelatedOpeningElement;
     auto opening_shape = std::make_shared<ProductShapeData>(opening->m_entity_id);
-    if (opening->m_ObjectPlacement) {
-      std::unordered_set<IfcObjectPlacement*> applied;
-      representations.getPlacementConverter()->convertIfcObjectPlacement(opening->m_ObjectPlacement, opening_shape,
-                                                                         applied, false);
-    }
+    placements.place(opening->m_ObjectPlacement, opening_shape, representations);
     const carve::math::Matrix relative = to_element * opening_shape->getTransform();
     for (const auto& data : openings.of(*opening, representations, shapes)) {
       for (const auto& opening_item : data->m_vec_item_data) {
@@ -930,6 +952,7 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(const BuildingModel& model
 // 20,000 times over for the same triangles.
 template <typename T>
 void drop_repeats(std::vector<shared_ptr<T>>& list) {
+  if (list.size() < 2) return;
   std::unordered_set<const T*> seen;
   seen.reserve(list.size());
   std::vector<shared_ptr<T>> kept;
@@ -1246,6 +1269,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
   CutCache cuts;
   OpeningBodies openings;
   ShapeCache shapes(d.shape_of);
+  Placements placements(d.messages);
   for (const auto& product : d.products) {
     const shared_ptr<BuildingEntity> e = product;
     if (!product->m_Representation) continue;
@@ -1282,13 +1306,9 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
         }
         openings.done_with(*product);
       }
-      if (product->m_ObjectPlacement) {
-        std::unordered_set<IfcObjectPlacement*> applied;
-        representations.getPlacementConverter()->convertIfcObjectPlacement(product->m_ObjectPlacement, shape, applied,
-                                                                           false);
-      }
+      placements.place(product->m_ObjectPlacement, shape, representations);
       if (const auto element = dynamic_pointer_cast<IfcElement>(product)) {
-        if (cut_openings(element, shape, representations, openings, shapes, cuts) > 0) {
+        if (cut_openings(element, shape, representations, openings, shapes, placements, cuts) > 0) {
           out.uncut.push_back(e->m_entity_id);
         }
       }
