@@ -20,6 +20,7 @@
 #include <ifcpp/IFC4/include/IfcLocalPlacement.h>
 #include <ifcpp/IFC4/include/IfcMappedItem.h>
 #include <ifcpp/IFC4/include/IfcOpeningElement.h>
+#include <ifcpp/IFC4/include/IfcPlacement.h>
 #include <ifcpp/IFC4/include/IfcPresentationLayerAssignment.h>
 #include <ifcpp/IFC4/include/IfcProduct.h>
 #include <ifcpp/IFC4/include/IfcProductRepresentation.h>
@@ -418,30 +419,46 @@ class OpeningBodies {
   std::unordered_map<const IfcProduct*, Kept> kept_;
 };
 
-// Each placement's chain of transforms converted once, for shapes that have none
-// yet: the elements of a storey share its placement, and an opening's is taken for
-// its wall's cut and for its own mesh. A conversion the library complains about is
-// not kept, so it complains each time as before.
+// Each placement's chain of transforms converted once, link by link, for shapes
+// that have none yet: the elements of a storey share its placement, and an
+// opening's is taken for its wall's cut and for its own mesh. The chain is built as
+// the library builds it (the parent's, then its own transform unless that very
+// placement is there already); a link the library complains about is not kept, so
+// it complains each time as before.
 class Placements {
  public:
   explicit Placements(const std::vector<std::string>& messages) : messages_(messages) {}
 
   void place(const shared_ptr<IfcObjectPlacement>& placement, shared_ptr<ProductShapeData>& shape,
              RepresentationConverter& representations) {
-    if (!placement) return;
-    if (const auto known = known_.find(placement.get()); known != known_.end()) {
-      shape->m_vec_transforms = known->second;
-      return;
-    }
-    const std::size_t said = messages_.size();
-    std::unordered_set<IfcObjectPlacement*> applied;
-    representations.getPlacementConverter()->convertIfcObjectPlacement(placement, shape, applied, false);
-    if (messages_.size() == said) known_.emplace(placement.get(), shape->m_vec_transforms);
+    if (placement) shape->m_vec_transforms = chain(placement, *representations.getPlacementConverter());
   }
 
  private:
+  using Chain = std::vector<shared_ptr<TransformData>>;
+
+  // The scan has refused loops and chains deeper than MAX_REFERENCE_DEPTH.
+  Chain chain(const shared_ptr<IfcObjectPlacement>& placement, PlacementConverter& converter) {
+    if (const auto known = known_.find(placement.get()); known != known_.end()) return known->second;
+    const std::size_t said = messages_.size();
+    auto shape = std::make_shared<ProductShapeData>();
+    const auto local = dynamic_pointer_cast<IfcLocalPlacement>(placement);
+    const auto relative = local ? dynamic_pointer_cast<IfcPlacement>(local->m_RelativePlacement) : nullptr;
+    if (relative) {
+      if (local->m_PlacementRelTo) shape->m_vec_transforms = chain(local->m_PlacementRelTo, converter);
+      shared_ptr<TransformData> own;
+      converter.convertIfcPlacement(relative, own, false);
+      shape->addTransform(own);
+    } else {
+      std::unordered_set<IfcObjectPlacement*> applied;
+      converter.convertIfcObjectPlacement(placement, shape, applied, false);
+    }
+    if (messages_.size() == said) known_.emplace(placement.get(), shape->m_vec_transforms);
+    return shape->m_vec_transforms;
+  }
+
   const std::vector<std::string>& messages_;
-  std::unordered_map<const IfcObjectPlacement*, std::vector<shared_ptr<TransformData>>> known_;
+  std::unordered_map<const IfcObjectPlacement*, Chain> known_;
 };
 
 // The meshsets of the element's body that openings cut, in order.
