@@ -422,41 +422,49 @@ class OpeningBodies {
 // Each placement's chain of transforms converted once, link by link, for shapes
 // that have none yet: the elements of a storey share its placement, and an
 // opening's is taken for its wall's cut and for its own mesh. The chain is built as
-// the library builds it (the parent's, then its own transform unless that very
-// placement is there already); a link the library complains about is not kept, so
-// it complains each time as before.
+// the library builds it: the parent's links, then the placement's own axes unless
+// those very axes are linked already, which is told by the axes as written, since
+// a local placement may name the first axes written like its own.
 class Placements {
  public:
-  explicit Placements(const std::vector<std::string>& messages) : messages_(messages) {}
+  Placements(const std::unordered_map<int, int>& written_axes, const std::vector<std::string>& messages)
+      : written_axes_(written_axes), messages_(messages) {}
 
   void place(const shared_ptr<IfcObjectPlacement>& placement, shared_ptr<ProductShapeData>& shape,
              RepresentationConverter& representations) {
-    if (placement) shape->m_vec_transforms = chain(placement, *representations.getPlacementConverter());
+    if (placement) shape->m_vec_transforms = chain(placement, *representations.getPlacementConverter()).links;
   }
 
  private:
-  using Chain = std::vector<shared_ptr<TransformData>>;
+  struct Chain {
+    std::vector<shared_ptr<TransformData>> links;  // the placement's own first, as the library orders them
+    std::vector<int> axes;                         // of each link, as written
+  };
 
-  // The scan has refused loops and chains deeper than MAX_REFERENCE_DEPTH.
+  // The scan has refused loops and chains deeper than MAX_REFERENCE_DEPTH. Any
+  // other placement (a grid's) adds nothing, as in the library.
   Chain chain(const shared_ptr<IfcObjectPlacement>& placement, PlacementConverter& converter) {
     if (const auto known = known_.find(placement.get()); known != known_.end()) return known->second;
     const std::size_t said = messages_.size();
-    auto shape = std::make_shared<ProductShapeData>();
-    const auto local = dynamic_pointer_cast<IfcLocalPlacement>(placement);
-    const auto relative = local ? dynamic_pointer_cast<IfcPlacement>(local->m_RelativePlacement) : nullptr;
-    if (relative) {
-      if (local->m_PlacementRelTo) shape->m_vec_transforms = chain(local->m_PlacementRelTo, converter);
-      shared_ptr<TransformData> own;
-      converter.convertIfcPlacement(relative, own, false);
-      shape->addTransform(own);
-    } else {
-      std::unordered_set<IfcObjectPlacement*> applied;
-      converter.convertIfcObjectPlacement(placement, shape, applied, false);
+    Chain out;
+    if (const auto local = dynamic_pointer_cast<IfcLocalPlacement>(placement)) {
+      if (local->m_PlacementRelTo) out = chain(local->m_PlacementRelTo, converter);
+      if (const auto relative = dynamic_pointer_cast<IfcPlacement>(local->m_RelativePlacement)) {
+        shared_ptr<TransformData> own;
+        converter.convertIfcPlacement(relative, own, false);
+        const auto written = written_axes_.find(local->m_entity_id);
+        const int axes = written != written_axes_.end() ? written->second : relative->m_entity_id;
+        if (own && std::find(out.axes.begin(), out.axes.end(), axes) == out.axes.end()) {
+          out.links.insert(out.links.begin(), own);
+          out.axes.insert(out.axes.begin(), axes);
+        }
+      }
     }
-    if (messages_.size() == said) known_.emplace(placement.get(), shape->m_vec_transforms);
-    return shape->m_vec_transforms;
+    if (messages_.size() == said) known_.emplace(placement.get(), out);
+    return out;
   }
 
+  const std::unordered_map<int, int>& written_axes_;
   const std::vector<std::string>& messages_;
   std::unordered_map<const IfcObjectPlacement*, Chain> known_;
 };
@@ -659,7 +667,7 @@ struct ShapeNumbers {
   std::vector<std::size_t> of_position;                    // NONE where not numbered
 };
 
-// Each shape representation, point and direction numbered by its shape: the text of
+// Each shape representation, axis placement, point and direction numbered by its shape: the text of
 // the instance and of all it is built from, every reference read as the number of
 // what it names (not the instance's own number), so two share a number exactly
 // when they are written alike. The scan has checked the text and that no chain loops.
@@ -683,7 +691,7 @@ ShapeNumbers shape_numbers(const std::string& text, const StepScan& scan) {
   for (std::size_t root = 0; root < scan.instances.size(); ++root) {
     const std::string_view type = scan.instances[root].type;
     const bool representation = type == "IFCSHAPEREPRESENTATION";
-    if (!representation && !value_kind(type)) continue;
+    if (!representation && !value_kind(type) && type != "IFCAXIS2PLACEMENT3D") continue;
     stack.emplace_back(root, 0);
     while (!stack.empty()) {
       auto& [i, next] = stack.back();
@@ -734,17 +742,29 @@ std::vector<std::size_t> same_values(const StepScan& scan, const ShapeNumbers& n
   std::unordered_map<std::size_t, std::size_t> first_of;  // number -> position
   std::vector<std::size_t> out(scan.instances.size(), NONE);
   bool any = false;
-  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
-    if (!value_kind(scan.instances[i].type)) continue;
+  const auto same = [&](std::size_t i) {
     const auto [first, fresh] = first_of.try_emplace(numbers.of_position[i], i);
-    if (!fresh) out[i] = first->second, any = true;
+    if (!fresh && first->second != i) out[i] = first->second, any = true;
+  };
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    const StepInstance& instance = scan.instances[i];
+    if (value_kind(instance.type)) same(i);
+    if (instance.type == "IFCLOCALPLACEMENT" && !instance.targets.empty() &&
+        scan.instances[instance.targets.back()].type == "IFCAXIS2PLACEMENT3D") {
+      same(instance.targets.back());
+    }
   }
   return any ? out : std::vector<std::size_t>{};
 }
 
-// The placements that name the first point or direction written alike: the library
-// reads their values only, never who they are.
-bool names_first_value(std::string_view type) { return type == "IFCAXIS2PLACEMENT3D" || type == "IFCAXIS2PLACEMENT2D"; }
+// Whether reference `ref` of an instance of `type` names the first of what is
+// written alike: an axis placement's point and directions, whose values alone the
+// library reads, and a local placement's own axes, which the engine's placements
+// tell apart as written (see `Placements`).
+bool names_first_value(std::string_view type, std::size_t ref, std::size_t refs) {
+  return type == "IFCAXIS2PLACEMENT3D" || type == "IFCAXIS2PLACEMENT2D" ||
+         (type == "IFCLOCALPLACEMENT" && ref + 1 == refs);
+}
 
 // Kinds never held back as a twin's part: representations, and the contexts the
 // reader lists on their own.
@@ -760,7 +780,8 @@ std::size_t handed_target(const StepScan& scan, const Handover& handover, std::s
   if (const auto twin = handover.twin_of.find(i); twin != handover.twin_of.end() && handover.held[target]) {
     return scan.instances[twin->second].targets[ref];
   }
-  if (!handover.same_as.empty() && handover.same_as[target] != NONE && names_first_value(instance.type)) {
+  if (!handover.same_as.empty() && handover.same_as[target] != NONE &&
+      names_first_value(instance.type, ref, instance.targets.size())) {
     target = handover.same_as[target];
   }
   return target;
@@ -807,6 +828,21 @@ Handover handover(const StepScan& scan, std::unordered_map<std::size_t, std::siz
         out.held[j] = false;
         work.push_back(j);
       }
+    }
+  }
+  return out;
+}
+
+// Each local placement handed over naming the first axes written like its own,
+// with its own axes' number.
+std::unordered_map<int, int> written_axes(const StepScan& scan, const Handover& handover) {
+  std::unordered_map<int, int> out;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    const StepInstance& instance = scan.instances[i];
+    if (handover.held[i] || instance.type != "IFCLOCALPLACEMENT" || instance.targets.empty()) continue;
+    const std::size_t axes = instance.targets.back();
+    if (handed_target(scan, handover, i, instance.targets.size() - 1) != axes) {
+      out.emplace(instance.id, scan.instances[axes].id);
     }
   }
   return out;
@@ -1075,6 +1111,7 @@ struct IfcEngine::Impl {
   std::vector<shared_ptr<IfcPresentationLayerAssignment>> layer_assignments;
   std::vector<shared_ptr<IfcRelSpaceBoundary>> space_boundaries;
   std::unordered_map<int, std::size_t> shape_of;  // representation -> shape number
+  std::unordered_map<int, int> written_axes;      // local placement -> its axes as written, where it names others
   std::unordered_map<int, int> container;
   std::unordered_map<int, std::vector<int>> wholes;
   std::vector<std::string> messages;
@@ -1114,6 +1151,7 @@ IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& 
   } else {
     try {
       d.load(handed_text(text, scan, given), scan, given.held, shown);
+      d.written_axes = written_axes(scan, given);
     } catch (const IfcFileError&) {
       // A damaged file is refused as its whole text reads, each instance as written.
       const Handover whole = handover(scan, {}, {});
@@ -1286,7 +1324,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
   CutCache cuts;
   OpeningBodies openings;
   ShapeCache shapes(d.shape_of);
-  Placements placements(d.messages);
+  Placements placements(d.written_axes, d.messages);
   for (const auto& product : d.products) {
     const shared_ptr<BuildingEntity> e = product;
     if (!product->m_Representation) continue;

@@ -132,13 +132,20 @@ std::string nothing_alike(const std::string& text) {
   return out;
 }
 
-// What is read once for many (shapes, places) puts each element where its own text does.
+// What is read once for many (shapes, places) puts each element where its own text
+// does; also where a wall's own axes are written like its storey's, both of which
+// its place goes through.
 TEST(IfcReaderUnread, WhatIsWrittenAlikeReadsAsWhenNothingIs) {
-  const std::string text = slurp(EXAMPLE_IFC);
-  const std::string apart = nothing_alike(text);
-  ASSERT_NE(apart, text);
+  const std::string example = slurp(EXAMPLE_IFC);
   const ScratchDir dir;
-  expect_same_read(read_ifc(EXAMPLE_IFC), read_ifc(write_copy(dir, "apartments.ifc", apart)));
+  for (const std::string& text :
+       {example,
+        replaced(example, {{"#350=IFCCARTESIANPOINT((0.2,5.95,0.));", "#350=IFCCARTESIANPOINT((0.,0.,3.));"}})}) {
+    const std::string apart = nothing_alike(text);
+    ASSERT_NE(apart, text);
+    const IfcModel alike = read_ifc(write_copy(dir, "apartments.ifc", text));
+    expect_same_read(alike, read_ifc(write_copy(dir, "apartments.ifc", apart)));
+  }
 }
 
 // The three storeys' party walls 1-4 are written alike, shapes and places; one edit
