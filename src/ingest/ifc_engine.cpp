@@ -667,10 +667,10 @@ struct ShapeNumbers {
   std::vector<std::size_t> of_position;                    // NONE where not numbered
 };
 
-// Each shape representation, axis placement, point and direction numbered by its shape: the text of
-// the instance and of all it is built from, every reference read as the number of
-// what it names (not the instance's own number), so two share a number exactly
-// when they are written alike. The scan has checked the text and that no chain loops.
+// Each shape representation, 3D axis placement, point and direction numbered by its
+// shape: the text of the instance and of all it is built from, every reference read
+// as the number of what it names (not the instance's own number), so two share a
+// number exactly when they are written alike. The scan has checked the text and that no chain loops.
 ShapeNumbers shape_numbers(const std::string& text, const StepScan& scan) {
   ShapeNumbers out{{}, std::vector<std::size_t>(scan.instances.size(), NONE)};
   std::vector<std::size_t>& number = out.of_position;
@@ -712,13 +712,15 @@ ShapeNumbers shape_numbers(const std::string& text, const StepScan& scan) {
 }
 
 // What the library is given: the text less the instances held back; each
-// representation written like an earlier one pointed at that one's parts, and each
-// axis placement at the first point and direction written like its own.
+// representation written like an earlier one pointed at that one's parts, each
+// axis placement at the first point and directions written like its own, and each
+// local placement at the first axes written like its own.
 struct Handover {
   std::vector<bool> held;  // by position in the scan; empty when none is held
   // Representation position -> position of the earlier one written alike.
   std::unordered_map<std::size_t, std::size_t> twin_of;
-  // Point or direction position -> the first written alike; NONE for the first.
+  // Point, direction or local placement's axes, by position -> the first written
+  // alike; NONE for the first and for the rest.
   std::vector<std::size_t> same_as;
 };
 
@@ -736,8 +738,9 @@ std::unordered_map<std::size_t, std::size_t> later_twins(const StepScan& scan, c
   return out;
 }
 
-// Each point and direction after the first written alike -> that first: a plate
-// repeated storey after storey places each of its elements by the same point.
+// Each point, direction and local placement's axes after the first written alike ->
+// that first: a plate repeated storey after storey places each of its elements by
+// the same axes at the same point.
 std::vector<std::size_t> same_values(const StepScan& scan, const ShapeNumbers& numbers) {
   std::unordered_map<std::size_t, std::size_t> first_of;  // number -> position
   std::vector<std::size_t> out(scan.instances.size(), NONE);
@@ -788,7 +791,7 @@ std::size_t handed_target(const StepScan& scan, const Handover& handover, std::s
 }
 
 // Held back: the instances of an unread kind, the parts of later twins and the
-// points and directions written like an earlier one, unless an instance the library
+// points, directions and axes written like an earlier one, unless an instance the library
 // reads names them, so nothing read loses a reference. A later twin's own
 // references do not keep its parts: they are pointed at the first's.
 Handover handover(const StepScan& scan, std::unordered_map<std::size_t, std::size_t> twin_of,
@@ -834,7 +837,7 @@ Handover handover(const StepScan& scan, std::unordered_map<std::size_t, std::siz
 }
 
 // Each local placement handed over naming the first axes written like its own,
-// with its own axes' number.
+// with the instance number of its own axes.
 std::unordered_map<int, int> written_axes(const StepScan& scan, const Handover& handover) {
   std::unordered_map<int, int> out;
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
