@@ -20,6 +20,7 @@
 #include <ifcpp/IFC4/include/IfcLocalPlacement.h>
 #include <ifcpp/IFC4/include/IfcMappedItem.h>
 #include <ifcpp/IFC4/include/IfcOpeningElement.h>
+#include <ifcpp/IFC4/include/IfcPlacement.h>
 #include <ifcpp/IFC4/include/IfcPresentationLayerAssignment.h>
 #include <ifcpp/IFC4/include/IfcProduct.h>
 #include <ifcpp/IFC4/include/IfcProductRepresentation.h>
@@ -56,6 +57,16 @@ namespace {
 // keeps a written '' as two apostrophes, leaves \X4\ (UCS-4) groups undecoded and
 // hands \X2\ surrogate pairs over as two halves.
 std::string utf8(const std::wstring& text) {
+  // Most labels are plain ASCII with nothing to finish: copied as they are.
+  if (std::all_of(text.begin(), text.end(), [](wchar_t c) {
+        const auto u = static_cast<char32_t>(c);
+        return u < 0x80 && u != U'\'' && u != U'\\';
+      })) {
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) out += static_cast<char>(c);
+    return out;
+  }
   std::u32string points;
   points.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -118,9 +129,11 @@ std::optional<std::vector<double>> ratios(const shared_ptr<IfcDirection>& direct
   return out;
 }
 
-std::string enumeration_text(const shared_ptr<BuildingObject>& value) {
+// `step` is the caller's, reused: a stream costs more to make than to write.
+std::string enumeration_text(const shared_ptr<BuildingObject>& value, std::stringstream& step) {
   if (!value) return {};
-  std::stringstream step;
+  step.str({});
+  step.clear();
   value->getStepParameter(step);
   std::string text = step.str();
   if (text.size() >= 2 && text.front() == '.' && text.back() == '.') return text.substr(1, text.size() - 2);
@@ -211,35 +224,35 @@ std::size_t references_held(const shared_ptr<BuildingEntity>& entity,
 // Entities of IFC2X3 that IFC4 dropped and that carry no geometry (material and
 // profile property sets, services data, drafting annotation, old date records).
 // The library reads IFC2X3 through its IFC4 classes and cannot create these.
-const std::unordered_set<std::string>& ifc2x3_only_kinds() {
-  static const std::unordered_set<std::string> kinds = {"IFCTHERMALMATERIALPROPERTIES",
-                                                        "IFCGENERALMATERIALPROPERTIES",
-                                                        "IFCHYGROSCOPICMATERIALPROPERTIES",
-                                                        "IFCMECHANICALMATERIALPROPERTIES",
-                                                        "IFCMECHANICALCONCRETEMATERIALPROPERTIES",
-                                                        "IFCMECHANICALSTEELMATERIALPROPERTIES",
-                                                        "IFCOPTICALMATERIALPROPERTIES",
-                                                        "IFCWATERPROPERTIES",
-                                                        "IFCPRODUCTSOFCOMBUSTIONPROPERTIES",
-                                                        "IFCFUELPROPERTIES",
-                                                        "IFCEXTENDEDMATERIALPROPERTIES",
-                                                        "IFCGENERALPROFILEPROPERTIES",
-                                                        "IFCSTRUCTURALPROFILEPROPERTIES",
-                                                        "IFCSTRUCTURALSTEELPROFILEPROPERTIES",
-                                                        "IFCRIBPLATEPROFILEPROPERTIES",
-                                                        "IFCRELASSOCIATESPROFILEPROPERTIES",
-                                                        "IFCELECTRICALBASEPROPERTIES",
-                                                        "IFCENERGYPROPERTIES",
-                                                        "IFCFLUIDFLOWPROPERTIES",
-                                                        "IFCSOUNDPROPERTIES",
-                                                        "IFCSOUNDVALUE",
-                                                        "IFCSPACETHERMALLOADPROPERTIES",
-                                                        "IFCSERVICELIFE",
-                                                        "IFCSERVICELIFEFACTOR",
-                                                        "IFCCALENDARDATE",
-                                                        "IFCLOCALTIME",
-                                                        "IFCDATEANDTIME",
-                                                        "IFCCOORDINATEDUNIVERSALTIMEOFFSET"};
+const std::unordered_set<std::string_view>& ifc2x3_only_kinds() {
+  static const std::unordered_set<std::string_view> kinds = {"IFCTHERMALMATERIALPROPERTIES",
+                                                             "IFCGENERALMATERIALPROPERTIES",
+                                                             "IFCHYGROSCOPICMATERIALPROPERTIES",
+                                                             "IFCMECHANICALMATERIALPROPERTIES",
+                                                             "IFCMECHANICALCONCRETEMATERIALPROPERTIES",
+                                                             "IFCMECHANICALSTEELMATERIALPROPERTIES",
+                                                             "IFCOPTICALMATERIALPROPERTIES",
+                                                             "IFCWATERPROPERTIES",
+                                                             "IFCPRODUCTSOFCOMBUSTIONPROPERTIES",
+                                                             "IFCFUELPROPERTIES",
+                                                             "IFCEXTENDEDMATERIALPROPERTIES",
+                                                             "IFCGENERALPROFILEPROPERTIES",
+                                                             "IFCSTRUCTURALPROFILEPROPERTIES",
+                                                             "IFCSTRUCTURALSTEELPROFILEPROPERTIES",
+                                                             "IFCRIBPLATEPROFILEPROPERTIES",
+                                                             "IFCRELASSOCIATESPROFILEPROPERTIES",
+                                                             "IFCELECTRICALBASEPROPERTIES",
+                                                             "IFCENERGYPROPERTIES",
+                                                             "IFCFLUIDFLOWPROPERTIES",
+                                                             "IFCSOUNDPROPERTIES",
+                                                             "IFCSOUNDVALUE",
+                                                             "IFCSPACETHERMALLOADPROPERTIES",
+                                                             "IFCSERVICELIFE",
+                                                             "IFCSERVICELIFEFACTOR",
+                                                             "IFCCALENDARDATE",
+                                                             "IFCLOCALTIME",
+                                                             "IFCDATEANDTIME",
+                                                             "IFCCOORDINATEDUNIVERSALTIMEOFFSET"};
   return kinds;
 }
 
@@ -406,6 +419,56 @@ class OpeningBodies {
   std::unordered_map<const IfcProduct*, Kept> kept_;
 };
 
+// Each placement's chain of transforms converted once, link by link, for shapes
+// that have none yet: the elements of a storey share its placement, and an
+// opening's is taken for its wall's cut and for its own mesh. The chain is built as
+// the library builds it: the parent's links, then the placement's own axes unless
+// those very axes are linked already, which is told by the axes as written, since
+// a local placement may name the first axes written like its own.
+class Placements {
+ public:
+  Placements(const std::unordered_map<int, int>& written_axes, const std::vector<std::string>& messages)
+      : written_axes_(written_axes), messages_(messages) {}
+
+  void place(const shared_ptr<IfcObjectPlacement>& placement, shared_ptr<ProductShapeData>& shape,
+             RepresentationConverter& representations) {
+    if (placement) shape->m_vec_transforms = chain(placement, *representations.getPlacementConverter()).links;
+  }
+
+ private:
+  struct Chain {
+    std::vector<shared_ptr<TransformData>> links;  // the placement's own first, as the library orders them
+    std::vector<int> axes;                         // of each link, as written
+  };
+
+  // The scan has refused loops and chains deeper than MAX_REFERENCE_DEPTH. Any
+  // other placement (a grid's) adds nothing, as in the library.
+  Chain chain(const shared_ptr<IfcObjectPlacement>& placement, PlacementConverter& converter) {
+    if (const auto known = known_.find(placement.get()); known != known_.end()) return known->second;
+    const std::size_t said = messages_.size();
+    Chain out;
+    if (const auto local = dynamic_pointer_cast<IfcLocalPlacement>(placement)) {
+      if (local->m_PlacementRelTo) out = chain(local->m_PlacementRelTo, converter);
+      if (const auto relative = dynamic_pointer_cast<IfcPlacement>(local->m_RelativePlacement)) {
+        shared_ptr<TransformData> own;
+        converter.convertIfcPlacement(relative, own, false);
+        const auto written = written_axes_.find(local->m_entity_id);
+        const int axes = written != written_axes_.end() ? written->second : relative->m_entity_id;
+        if (own && std::find(out.axes.begin(), out.axes.end(), axes) == out.axes.end()) {
+          out.links.insert(out.links.begin(), own);
+          out.axes.insert(out.axes.begin(), axes);
+        }
+      }
+    }
+    if (messages_.size() == said) known_.emplace(placement.get(), out);
+    return out;
+  }
+
+  const std::unordered_map<int, int>& written_axes_;
+  const std::vector<std::string>& messages_;
+  std::unordered_map<const IfcObjectPlacement*, Chain> known_;
+};
+
 // The meshsets of the element's body that openings cut, in order.
 std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
   std::vector<MeshSetPtr*> out;
@@ -425,30 +488,23 @@ std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
 // centre, which removes the coincidence. Answers how many items stayed uncut.
 int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
                  RepresentationConverter& representations, OpeningBodies& openings, ShapeCache& shapes,
-                 CutCache& cache) {
+                 Placements& placements, CutCache& cache) {
   if (element->m_HasOpenings_inverse.empty()) return 0;
   carve::math::Matrix to_element;
   GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
-  std::vector<MeshSetPtr> cutters;
+  // Each opening's meshes in its own frame with the move into the element's: the
+  // key of the cut, so a cut already made is found before any mesh is moved.
+  std::vector<std::pair<MeshSetPtr, carve::math::Matrix>> placed;
   for (const auto& weak : element->m_HasOpenings_inverse) {
     const auto voids = weak.lock();
     if (!voids || !voids->m_RelatedOpeningElement || !voids->m_RelatedOpeningElement->m_Representation) continue;
     const auto& opening = voids->m_RelatedOpeningElement;
     auto opening_shape = std::make_shared<ProductShapeData>(opening->m_entity_id);
-    if (opening->m_ObjectPlacement) {
-      std::unordered_set<IfcObjectPlacement*> applied;
-      representations.getPlacementConverter()->convertIfcObjectPlacement(opening->m_ObjectPlacement, opening_shape,
-                                                                         applied, false);
-    }
+    placements.place(opening->m_ObjectPlacement, opening_shape, representations);
     const carve::math::Matrix relative = to_element * opening_shape->getTransform();
     for (const auto& data : openings.of(*opening, representations, shapes)) {
       for (const auto& opening_item : data->m_vec_item_data) {
-        for (const auto& meshset : opening_item->m_meshsets) {
-          // Moved into the element's frame on a copy: the opening keeps its own.
-          MeshSetPtr cutter(meshset ? meshset->clone() : nullptr);
-          if (cutter) GeomUtils::applyTransform(cutter, relative);
-          cutters.push_back(std::move(cutter));
-        }
+        for (const auto& meshset : opening_item->m_meshsets) placed.emplace_back(meshset, relative);
       }
     }
     openings.done_with(*opening);
@@ -459,13 +515,22 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
     key += *target ? 'T' : '-';
     if (*target) append_bytes(key, **target);
   }
-  for (const MeshSetPtr& cutter : cutters) {
-    key += cutter ? 'C' : '-';
-    if (cutter) append_bytes(key, *cutter);
+  for (const auto& [meshset, relative] : placed) {
+    key += meshset ? 'C' : '-';
+    if (!meshset) continue;
+    append_bytes(key, *meshset);
+    key.append(reinterpret_cast<const char*>(&relative), sizeof relative);
   }
   if (const auto known = cache.cuts.find(key); known != cache.cuts.end()) {
     for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = known->second.targets[i];
     return known->second.uncut;
+  }
+  std::vector<MeshSetPtr> cutters;
+  for (const auto& [meshset, relative] : placed) {
+    // Moved into the element's frame on a copy: the opening keeps its own.
+    MeshSetPtr cutter(meshset ? meshset->clone() : nullptr);
+    if (cutter) GeomUtils::applyTransform(cutter, relative);
+    cutters.push_back(std::move(cutter));
   }
   int uncut = 0;
   for (auto& cutter : cutters) {
@@ -555,94 +620,78 @@ const std::unordered_set<std::string_view>& unread_kinds() {
   return kinds;
 }
 
-// By position in the scan, the instances held back from the library: those of an
-// unread kind that no instance it reads names, so nothing read loses a reference.
-std::vector<bool> held_back(const StepScan& scan) {
-  const std::size_t n = scan.instances.size();
-  std::vector<bool> held(n, false);
-  bool any = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (unread_kinds().count(scan.instances[i].type) != 0) held[i] = any = true;
-  }
-  if (!any) return {};
-  std::vector<std::size_t> work;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!held[i]) work.push_back(i);
-  }
-  while (!work.empty()) {
-    const std::size_t i = work.back();
-    work.pop_back();
-    for (const std::size_t j : scan.instances[i].targets) {
-      if (held[j]) {
-        held[j] = false;
-        work.push_back(j);
+// Walks an instance's arguments, past its '=': `plain` is handed each stretch
+// outside references (a string whole, comments left out), `reference` the index of
+// each reference in turn. The scan has checked the text.
+template <typename Plain, typename Reference>
+void walk_arguments(const std::string& text, const StepInstance& instance, Plain&& plain, Reference&& reference) {
+  std::size_t at = text.find('=', instance.begin) + 1;
+  std::size_t from = at;
+  std::size_t ref = 0;
+  while (at < instance.end) {
+    const char c = text[at];
+    if (c == '\'') {
+      for (++at; at < instance.end; ++at) {
+        if (text[at] != '\'') continue;
+        if (at + 1 < instance.end && text[at + 1] == '\'') {
+          ++at;
+          continue;
+        }
+        break;
       }
+      ++at;
+    } else if (c == '/' && at + 1 < instance.end && text[at + 1] == '*') {
+      plain(from, at);
+      const std::size_t close = text.find("*/", at + 2);
+      at = from = close == std::string::npos ? instance.end : close + 2;
+    } else if (c == '#' && ref < instance.references.size()) {
+      plain(from, at);
+      for (++at; at < instance.end && text[at] >= '0' && text[at] <= '9'; ++at) {
+      }
+      from = at;
+      reference(ref++);
+    } else {
+      ++at;
     }
   }
-  return held;
+  plain(from, std::min(at, instance.end));
 }
 
-// The text without the instances held back; the header and the end kept as written.
-std::string without_held(const std::string& text, const StepScan& scan, const std::vector<bool>& held) {
-  std::string out;
-  out.reserve(text.size());
-  out.append(text, 0, scan.instances.front().begin);
-  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
-    if (held[i]) continue;
-    const StepInstance& instance = scan.instances[i];
-    out.append(text, instance.begin, instance.end - instance.begin);
-    out += '\n';
-  }
-  out.append(text, scan.instances.back().end);
-  return out;
-}
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 
-// Each shape representation numbered by its shape: the text of the instance and of
-// all it is built from, every reference read as the number of what it names (not
-// the instance's own number), so two representations share a number exactly when
-// they are written alike. The scan has checked the text and that no chain loops.
-std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, const StepScan& scan) {
-  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> number(scan.instances.size(), NONE);
+// Points and directions: values whose every instance written alike is the same.
+bool value_kind(std::string_view type) { return type == "IFCCARTESIANPOINT" || type == "IFCDIRECTION"; }
+
+struct ShapeNumbers {
+  std::unordered_map<int, std::size_t> of_representation;  // representation id -> number
+  std::vector<std::size_t> of_position;                    // NONE where not numbered
+};
+
+// Each shape representation, 3D axis placement, point and direction numbered by its
+// shape: the text of the instance and of all it is built from, every reference read
+// as the number of what it names (not the instance's own number), so two share a
+// number exactly when they are written alike. The scan has checked the text and that no chain loops.
+ShapeNumbers shape_numbers(const std::string& text, const StepScan& scan) {
+  ShapeNumbers out{{}, std::vector<std::size_t>(scan.instances.size(), NONE)};
+  std::vector<std::size_t>& number = out.of_position;
   std::unordered_map<std::string, std::size_t> numbers;
   std::string written;
   const auto number_of = [&](std::size_t i) {
     const StepInstance& instance = scan.instances[i];
     written.clear();
-    std::size_t at = text.find('=', instance.begin) + 1;
-    std::size_t ref = 0;
-    while (at < instance.end) {
-      const char c = text[at];
-      if (c == '\'') {
-        const std::size_t from = at;
-        for (++at; at < instance.end; ++at) {
-          if (text[at] != '\'') continue;
-          if (at + 1 < instance.end && text[at + 1] == '\'') {
-            ++at;
-            continue;
-          }
-          break;
-        }
-        written.append(text, from, ++at - from);
-      } else if (c == '/' && at + 1 < instance.end && text[at + 1] == '*') {
-        const std::size_t close = text.find("*/", at + 2);
-        at = close == std::string::npos ? instance.end : close + 2;
-      } else if (c == '#' && ref < instance.references.size()) {
-        for (++at; at < instance.end && text[at] >= '0' && text[at] <= '9'; ++at) {
-        }
-        written += '#';
-        written += std::to_string(number[instance.targets[ref++]]);
-      } else {
-        written += c;
-        ++at;
-      }
-    }
+    walk_arguments(
+        text, instance, [&](std::size_t from, std::size_t to) { written.append(text, from, to - from); },
+        [&](std::size_t ref) {
+          written += '#';
+          written += std::to_string(number[instance.targets[ref]]);
+        });
     return numbers.try_emplace(written, numbers.size()).first->second;
   };
-  std::unordered_map<int, std::size_t> out;
   std::vector<std::pair<std::size_t, std::size_t>> stack;  // (instance, next reference)
   for (std::size_t root = 0; root < scan.instances.size(); ++root) {
-    if (scan.instances[root].type != "IFCSHAPEREPRESENTATION") continue;
+    const std::string_view type = scan.instances[root].type;
+    const bool representation = type == "IFCSHAPEREPRESENTATION";
+    if (!representation && !value_kind(type) && type != "IFCAXIS2PLACEMENT3D") continue;
     stack.emplace_back(root, 0);
     while (!stack.empty()) {
       auto& [i, next] = stack.back();
@@ -657,45 +706,220 @@ std::unordered_map<int, std::size_t> shape_numbers(const std::string& text, cons
         stack.pop_back();
       }
     }
-    out.emplace(scan.instances[root].id, number[root]);
+    if (representation) out.of_representation.emplace(scan.instances[root].id, number[root]);
   }
   return out;
 }
 
-// The library's instances in file order, once the load is known to be whole: every
-// instance created (bar the tolerated IFC2X3 kinds and those held back), no error
-// reported, and every reference kept. Throws IfcFileError otherwise.
-std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, const StepScan& scan,
-                                                      const std::vector<bool>& held, const std::string& shown,
-                                                      std::vector<std::string>& messages,
-                                                      std::vector<std::string>& notes) {
-  std::vector<shared_ptr<BuildingEntity>> ordered;
-  const auto& map = model.getMapIfcEntities();
-  const auto is_held = [&](std::size_t i) { return !held.empty() && held[i]; };
-  // Instances the library did not create: tolerated only for the IFC2X3 kinds its
-  // IFC4 schema lacks and no geometry needs; anything else means a partial read.
-  const bool ifc2x3 = scan.schema == "IFC2X3";
-  std::unordered_set<int> left_out;
-  std::map<std::string, std::size_t> left_out_kinds;
-  std::vector<std::string> missing;
-  std::size_t read = 0;
-  // Each instance's entity, found once. Files number their instances in order
-  // mostly, so the map's next entry is tried before a search.
-  std::vector<const shared_ptr<BuildingEntity>*> entity_of(scan.instances.size(), nullptr);
-  auto next = map.begin();
+// What the library is given: the text less the instances held back; each
+// representation written like an earlier one pointed at that one's parts, each
+// axis placement at the first point and directions written like its own, and each
+// local placement at the first axes written like its own.
+struct Handover {
+  std::vector<bool> held;  // by position in the scan; empty when none is held
+  // Representation position -> position of the earlier one written alike.
+  std::unordered_map<std::size_t, std::size_t> twin_of;
+  // Point, direction or local placement's axes, by position -> the first written
+  // alike; NONE for the first and for the rest.
+  std::vector<std::size_t> same_as;
+};
+
+// Of each shape written more than once, every representation after the first,
+// with the first: its parts are parsed once, as the first's, since the shape is
+// converted once for all of them.
+std::unordered_map<std::size_t, std::size_t> later_twins(const StepScan& scan, const ShapeNumbers& numbers) {
+  std::unordered_map<std::size_t, std::size_t> first_of;  // shape number -> position
+  std::unordered_map<std::size_t, std::size_t> out;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (scan.instances[i].type != "IFCSHAPEREPRESENTATION") continue;
+    const auto [first, fresh] = first_of.try_emplace(numbers.of_position[i], i);
+    if (!fresh) out.emplace(i, first->second);
+  }
+  return out;
+}
+
+// Each point, direction and local placement's axes after the first written alike ->
+// that first: a plate repeated storey after storey places each of its elements by
+// the same axes at the same point.
+std::vector<std::size_t> same_values(const StepScan& scan, const ShapeNumbers& numbers) {
+  std::unordered_map<std::size_t, std::size_t> first_of;  // number -> position
+  std::vector<std::size_t> out(scan.instances.size(), NONE);
+  bool any = false;
+  const auto same = [&](std::size_t i) {
+    const auto [first, fresh] = first_of.try_emplace(numbers.of_position[i], i);
+    if (!fresh && first->second != i) out[i] = first->second, any = true;
+  };
   for (std::size_t i = 0; i < scan.instances.size(); ++i) {
     const StepInstance& instance = scan.instances[i];
-    if (is_held(i)) continue;
-    ++read;
-    const auto found = next != map.end() && next->first == instance.id ? next : map.find(instance.id);
-    if (found != map.end()) {
-      entity_of[i] = &found->second;
-      next = std::next(found);
-      continue;
+    if (value_kind(instance.type)) same(i);
+    if (instance.type == "IFCLOCALPLACEMENT" && !instance.targets.empty() &&
+        scan.instances[instance.targets.back()].type == "IFCAXIS2PLACEMENT3D") {
+      same(instance.targets.back());
     }
-    if (ifc2x3 && ifc2x3_only_kinds().count(std::string(instance.type)) != 0) {
-      left_out.insert(instance.id);
-      ++left_out_kinds[std::string(instance.type)];
+  }
+  return any ? out : std::vector<std::size_t>{};
+}
+
+// Whether reference `ref` of an instance of `type` names the first of what is
+// written alike: an axis placement's point and directions, whose values alone the
+// library reads, and a local placement's own axes, which the engine's placements
+// tell apart as written (see `Placements`).
+bool names_first_value(std::string_view type, std::size_t ref, std::size_t refs) {
+  return type == "IFCAXIS2PLACEMENT3D" || type == "IFCAXIS2PLACEMENT2D" ||
+         (type == "IFCLOCALPLACEMENT" && ref + 1 == refs);
+}
+
+// Kinds never held back as a twin's part: representations, and the contexts the
+// reader lists on their own.
+bool listed_kind(std::string_view type) {
+  return type.empty() || type == "IFCSHAPEREPRESENTATION" || type == "IFCGEOMETRICREPRESENTATIONCONTEXT" ||
+         type == "IFCGEOMETRICREPRESENTATIONSUBCONTEXT" || ifc2x3_only_kinds().count(type) != 0;
+}
+
+// Where reference `ref` of instance `i` points as handed over.
+std::size_t handed_target(const StepScan& scan, const Handover& handover, std::size_t i, std::size_t ref) {
+  const StepInstance& instance = scan.instances[i];
+  std::size_t target = instance.targets[ref];
+  if (const auto twin = handover.twin_of.find(i); twin != handover.twin_of.end() && handover.held[target]) {
+    return scan.instances[twin->second].targets[ref];
+  }
+  if (!handover.same_as.empty() && handover.same_as[target] != NONE &&
+      names_first_value(instance.type, ref, instance.targets.size())) {
+    target = handover.same_as[target];
+  }
+  return target;
+}
+
+// Held back: the instances of an unread kind, the parts of later twins and the
+// points, directions and axes written like an earlier one, unless an instance the library
+// reads names them, so nothing read loses a reference. A later twin's own
+// references do not keep its parts: they are pointed at the first's.
+Handover handover(const StepScan& scan, std::unordered_map<std::size_t, std::size_t> twin_of,
+                  std::vector<std::size_t> same_as) {
+  Handover out{{}, std::move(twin_of), std::move(same_as)};
+  const std::size_t n = scan.instances.size();
+  std::vector<bool> held(n, false);
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (unread_kinds().count(scan.instances[i].type) != 0 || (!out.same_as.empty() && out.same_as[i] != NONE)) {
+      held[i] = any = true;
+    }
+  }
+  std::vector<std::size_t> work;
+  for (const auto& [twin, first] : out.twin_of) work.push_back(twin);
+  while (!work.empty()) {
+    const std::size_t i = work.back();
+    work.pop_back();
+    for (const std::size_t j : scan.instances[i].targets) {
+      if (!held[j] && !listed_kind(scan.instances[j].type)) {
+        held[j] = any = true;
+        work.push_back(j);
+      }
+    }
+  }
+  if (!any) return {};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!held[i] && out.twin_of.count(i) == 0) work.push_back(i);
+  }
+  out.held = std::move(held);
+  while (!work.empty()) {
+    const std::size_t i = work.back();
+    work.pop_back();
+    for (std::size_t ref = 0; ref < scan.instances[i].targets.size(); ++ref) {
+      const std::size_t j = handed_target(scan, out, i, ref);
+      if (out.held[j]) {
+        out.held[j] = false;
+        work.push_back(j);
+      }
+    }
+  }
+  return out;
+}
+
+// Each local placement handed over naming the first axes written like its own,
+// with the instance number of its own axes.
+std::unordered_map<int, int> written_axes(const StepScan& scan, const Handover& handover) {
+  std::unordered_map<int, int> out;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    const StepInstance& instance = scan.instances[i];
+    if (handover.held[i] || instance.type != "IFCLOCALPLACEMENT" || instance.targets.empty()) continue;
+    const std::size_t axes = instance.targets.back();
+    if (handed_target(scan, handover, i, instance.targets.size() - 1) != axes) {
+      out.emplace(instance.id, scan.instances[axes].id);
+    }
+  }
+  return out;
+}
+
+// The text without the instances held back, each reference pointed where it is
+// handed over; the header and the end kept as written.
+std::string handed_text(const std::string& text, const StepScan& scan, const Handover& handover) {
+  std::string out;
+  out.reserve(text.size());
+  out.append(text, 0, scan.instances.front().begin);
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (handover.held[i]) continue;
+    const StepInstance& instance = scan.instances[i];
+    bool moved = false;
+    for (std::size_t ref = 0; ref < instance.targets.size() && !moved; ++ref) {
+      moved = handed_target(scan, handover, i, ref) != instance.targets[ref];
+    }
+    if (!moved) {
+      out.append(text, instance.begin, instance.end - instance.begin);
+    } else {
+      const std::size_t equals = text.find('=', instance.begin) + 1;
+      out.append(text, instance.begin, equals - instance.begin);
+      walk_arguments(
+          text, instance, [&](std::size_t from, std::size_t to) { out.append(text, from, to - from); },
+          [&](std::size_t ref) {
+            out += '#';
+            out += std::to_string(scan.instances[handed_target(scan, handover, i, ref)].id);
+          });
+    }
+    out += '\n';
+  }
+  out.append(text, scan.instances.back().end);
+  return out;
+}
+
+using EntityOf = std::vector<const shared_ptr<BuildingEntity>*>;
+
+// Each instance handed over, its library entity by position; null where none was
+// made. Files number their instances in order mostly, so the map's next entry is
+// tried before a search.
+EntityOf entities_by_position(const BuildingModel& model, const StepScan& scan, const std::vector<bool>& held) {
+  EntityOf entity_of(scan.instances.size(), nullptr);
+  const auto& map = model.getMapIfcEntities();
+  auto next = map.begin();
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (!held.empty() && held[i]) continue;
+    const int id = scan.instances[i].id;
+    const auto found = next != map.end() && next->first == id ? next : map.find(id);
+    if (found == map.end()) continue;
+    entity_of[i] = &found->second;
+    next = std::next(found);
+  }
+  return entity_of;
+}
+
+struct LeftOut {
+  std::unordered_set<int> ids;
+  std::map<std::string, std::size_t> kinds;  // kind -> instances
+};
+
+// Instances the library did not make: tolerated only for the IFC2X3 kinds its
+// IFC4 schema lacks and no geometry needs; anything else means a partial read.
+LeftOut check_made(const StepScan& scan, const std::vector<bool>& held, const EntityOf& entity_of,
+                   const std::string& shown) {
+  const bool ifc2x3 = scan.schema == "IFC2X3";
+  LeftOut left_out;
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+    if (entity_of[i] != nullptr || (!held.empty() && held[i])) continue;
+    const StepInstance& instance = scan.instances[i];
+    if (ifc2x3 && ifc2x3_only_kinds().count(instance.type) != 0) {
+      left_out.ids.insert(instance.id);
+      ++left_out.kinds[std::string(instance.type)];
     } else {
       missing.push_back("#" + std::to_string(instance.id) + " (" + std::string(instance.type) + ")");
     }
@@ -708,40 +932,46 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
                        std::to_string(scan.instances.size()) + " instances; not read: " + core::join(missing, ", ") +
                        (total > 5 ? " and " + std::to_string(total - 5) + " more" : "") + ".");
   }
-  // The library's complaints about the kinds tolerated above are answered by the note below.
+  return left_out;
+}
+
+// The library's complaints, less those about the kinds tolerated, which the note answers.
+void check_messages(std::vector<std::string>& messages, const LeftOut& left_out, const std::string& shown) {
   std::erase_if(messages, [&](const std::string& m) {
-    return std::any_of(left_out_kinds.begin(), left_out_kinds.end(), [&](const auto& kind) {
+    return std::any_of(left_out.kinds.begin(), left_out.kinds.end(), [&](const auto& kind) {
       return m.find("unknown IFC entity: " + kind.first) != std::string::npos;
     });
   });
-  if (!messages.empty()) {
-    throw IfcFileError(shown + " cannot be read whole: the IFC library reports " + messages.front() +
-                       (messages.size() > 1 ? " (and " + std::to_string(messages.size() - 1) + " more)" : "") +
-                       ". The file is damaged; export the model again.");
-  }
-  if (!left_out.empty()) {
-    std::vector<std::string> kinds;
-    for (const auto& [kind, n] : left_out_kinds) kinds.push_back(kind + " " + std::to_string(n));
-    notes.push_back(std::to_string(left_out.size()) +
-                    " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
-                    core::join(kinds, ", "));
-  }
-  ordered.reserve(read - left_out.size());
+  if (messages.empty()) return;
+  throw IfcFileError(shown + " cannot be read whole: the IFC library reports " + messages.front() +
+                     (messages.size() > 1 ? " (and " + std::to_string(messages.size() - 1) + " more)" : "") +
+                     ". The file is damaged; export the model again.");
+}
+
+std::optional<std::string> left_out_note(const LeftOut& left_out) {
+  if (left_out.ids.empty()) return std::nullopt;
+  std::vector<std::string> kinds;
+  for (const auto& [kind, n] : left_out.kinds) kinds.push_back(kind + " " + std::to_string(n));
+  return std::to_string(left_out.ids.size()) +
+         " IFC2X3 instances of kinds without geometry that this reader does not hold were left out: " +
+         core::join(kinds, ", ");
+}
+
+// The library sets a reference of the wrong type for its attribute to null without a word.
+void check_references_kept(const StepScan& scan, const EntityOf& entity_of, const LeftOut& left_out,
+                           const std::string& shown) {
   std::vector<std::string> dropped;
   std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
   ValueKinds value_kinds;
-  for (std::size_t i = 0; i < scan.instances.size(); ++i) {
+  for (std::size_t i = 0; i < scan.instances.size() && dropped.size() < 5; ++i) {
     if (entity_of[i] == nullptr) continue;
     const StepInstance& instance = scan.instances[i];
-    const auto& e = *entity_of[i];
-    ordered.push_back(e);
-    // A reference of the wrong type for its attribute is set to null without a word.
-    const auto written = left_out.empty() ? instance.references.size()
-                                          : static_cast<std::size_t>(
-                                                std::count_if(instance.references.begin(), instance.references.end(),
-                                                              [&](int ref) { return left_out.count(ref) == 0; }));
-    if (written == 0 || dropped.size() >= 5) continue;
-    const std::size_t kept = references_held(e, attributes, value_kinds);
+    const auto written = left_out.ids.empty() ? instance.references.size()
+                                              : static_cast<std::size_t>(std::count_if(
+                                                    instance.references.begin(), instance.references.end(),
+                                                    [&](int ref) { return left_out.ids.count(ref) == 0; }));
+    if (written == 0) continue;
+    const std::size_t kept = references_held(*entity_of[i], attributes, value_kinds);
     if (kept < written) {
       dropped.push_back("#" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) + ") keeps " +
                         std::to_string(kept) + " of its " + std::to_string(written));
@@ -751,6 +981,25 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
     throw IfcFileError(shown + " cannot be read whole: references of the wrong kind were left out: " +
                        core::join(dropped, ", ") + ". The file is damaged; export the model again.");
   }
+}
+
+// The library's instances in file order, once the load is known to be whole: every
+// instance made (bar the tolerated IFC2X3 kinds and those held back), no error
+// reported, and every reference kept. Throws IfcFileError otherwise.
+std::vector<shared_ptr<BuildingEntity>> complete_read(const BuildingModel& model, const StepScan& scan,
+                                                      const std::vector<bool>& held, const std::string& shown,
+                                                      std::vector<std::string>& messages,
+                                                      std::vector<std::string>& notes) {
+  const EntityOf entity_of = entities_by_position(model, scan, held);
+  const LeftOut left_out = check_made(scan, held, entity_of, shown);
+  check_messages(messages, left_out, shown);
+  if (auto note = left_out_note(left_out)) notes.push_back(std::move(*note));
+  check_references_kept(scan, entity_of, left_out, shown);
+  std::vector<shared_ptr<BuildingEntity>> ordered;
+  ordered.reserve(entity_of.size() - static_cast<std::size_t>(std::count(entity_of.begin(), entity_of.end(), nullptr)));
+  for (const auto* e : entity_of) {
+    if (e != nullptr) ordered.push_back(*e);
+  }
   return ordered;
 }
 
@@ -759,6 +1008,7 @@ std::vector<shared_ptr<BuildingEntity>> complete_read(BuildingModel& model, cons
 // 20,000 times over for the same triangles.
 template <typename T>
 void drop_repeats(std::vector<shared_ptr<T>>& list) {
+  if (list.size() < 2) return;
   std::unordered_set<const T*> seen;
   seen.reserve(list.size());
   std::vector<shared_ptr<T>> kept;
@@ -864,10 +1114,27 @@ struct IfcEngine::Impl {
   std::vector<shared_ptr<IfcPresentationLayerAssignment>> layer_assignments;
   std::vector<shared_ptr<IfcRelSpaceBoundary>> space_boundaries;
   std::unordered_map<int, std::size_t> shape_of;  // representation -> shape number
+  std::unordered_map<int, int> written_axes;      // local placement -> its axes as written, where it names others
   std::unordered_map<int, int> container;
   std::unordered_map<int, std::vector<int>> wholes;
   std::vector<std::string> messages;
   std::vector<std::string> notes;
+
+  // The library's model of `text`, checked whole; throws IfcFileError.
+  void load(std::string text, const StepScan& scan, const std::vector<bool>& held, const std::string& shown) {
+    messages.clear();
+    notes.clear();
+    model = std::make_shared<BuildingModel>();
+    model->setMessageCallBack(&messages, collect_message);
+    ReaderSTEP reader;
+    reader.setMessageCallBack(&messages, collect_message);
+    try {
+      reader.loadModelFromString(text, model);
+    } catch (const std::exception& e) {
+      throw IfcFileError(shown + " cannot be read: " + e.what());
+    }
+    ordered = complete_read(*model, scan, held, shown, messages, notes);
+  }
 
   shared_ptr<BuildingEntity> entity(int id) const {
     const auto& map = model->getMapIfcEntities();
@@ -879,19 +1146,21 @@ struct IfcEngine::Impl {
 IfcEngine::IfcEngine(std::string text, const StepScan& scan, const std::string& shown)
     : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
-  d.model = std::make_shared<BuildingModel>();
-  d.model->setMessageCallBack(&d.messages, collect_message);
-  ReaderSTEP reader;
-  reader.setMessageCallBack(&d.messages, collect_message);
-  const std::vector<bool> held = held_back(scan);
-  d.shape_of = shape_numbers(text, scan);
-  if (!held.empty()) text = without_held(text, scan, held);
-  try {
-    reader.loadModelFromString(text, d.model);
-  } catch (const std::exception& e) {
-    throw IfcFileError(shown + " cannot be read: " + e.what());
+  ShapeNumbers numbers = shape_numbers(text, scan);
+  const Handover given = handover(scan, later_twins(scan, numbers), same_values(scan, numbers));
+  d.shape_of = std::move(numbers.of_representation);
+  if (given.twin_of.empty() && given.same_as.empty()) {
+    d.load(given.held.empty() ? std::move(text) : handed_text(text, scan, given), scan, given.held, shown);
+  } else {
+    try {
+      d.load(handed_text(text, scan, given), scan, given.held, shown);
+      d.written_axes = written_axes(scan, given);
+    } catch (const IfcFileError&) {
+      // A damaged file is refused as its whole text reads, each instance as written.
+      const Handover whole = handover(scan, {}, {});
+      d.load(whole.held.empty() ? std::move(text) : handed_text(text, scan, whole), scan, whole.held, shown);
+    }
   }
-  d.ordered = complete_read(*d.model, scan, held, shown, d.messages, d.notes);
   ClassKinds kinds;
   for (const auto& e : d.ordered) {
     const unsigned k = kinds.of(*e);
@@ -1002,6 +1271,7 @@ std::vector<ProductRecord> IfcEngine::products() const {
   out.reserve(impl_->products.size());
   // LongName and PredefinedType live on many classes with no common base: read by name.
   std::vector<std::pair<std::string, shared_ptr<BuildingObject>>> attributes;
+  std::stringstream step;
   for (const auto& product : impl_->products) {
     const shared_ptr<BuildingEntity> e = product;
     ProductRecord record;
@@ -1013,7 +1283,7 @@ std::vector<ProductRecord> IfcEngine::products() const {
     e->getAttributes(attributes);
     for (const auto& [key, value] : attributes) {
       if (key == "LongName") record.long_name = label(dynamic_pointer_cast<IfcLabel>(value));
-      if (key == "PredefinedType") record.predefined_type = enumeration_text(value);
+      if (key == "PredefinedType") record.predefined_type = enumeration_text(value, step);
     }
     if (product->m_Representation) {
       for (const auto& r : product->m_Representation->m_Representations) {
@@ -1057,6 +1327,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
   CutCache cuts;
   OpeningBodies openings;
   ShapeCache shapes(d.shape_of);
+  Placements placements(d.written_axes, d.messages);
   for (const auto& product : d.products) {
     const shared_ptr<BuildingEntity> e = product;
     if (!product->m_Representation) continue;
@@ -1093,13 +1364,9 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
         }
         openings.done_with(*product);
       }
-      if (product->m_ObjectPlacement) {
-        std::unordered_set<IfcObjectPlacement*> applied;
-        representations.getPlacementConverter()->convertIfcObjectPlacement(product->m_ObjectPlacement, shape, applied,
-                                                                           false);
-      }
+      placements.place(product->m_ObjectPlacement, shape, representations);
       if (const auto element = dynamic_pointer_cast<IfcElement>(product)) {
-        if (cut_openings(element, shape, representations, openings, shapes, cuts) > 0) {
+        if (cut_openings(element, shape, representations, openings, shapes, placements, cuts) > 0) {
           out.uncut.push_back(e->m_entity_id);
         }
       }

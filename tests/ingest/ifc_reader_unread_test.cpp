@@ -2,14 +2,18 @@
 // sets, quantities, materials and styles change nothing read, even where a kept
 // instance names one; an opening converted once for its wall's cut and its own
 // mesh keeps its own place; shapes written alike share one conversion, and a
-// difference anywhere in what a shape is built from keeps it apart.
+// difference anywhere in what a shape is built from keeps it apart; a fault in
+// shapes written alike is named in each of them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
+#include <sstream>
 
 #include "ifc_fixtures.hpp"
+#include "ingest/errors.hpp"
 #include "ingest/ifc_reader.hpp"
 #include "test_support.hpp"
 
@@ -22,6 +26,7 @@ using quembra::testing::replaced;
 using quembra::testing::ScratchDir;
 using quembra::testing::slurp;
 using quembra::testing::write_copy;
+using ::testing::HasSubstr;
 
 // What an export adds beside the geometry, hung on the example's products: #48 a
 // wall, #37 the floor slab, #34 the floor's solid, #7 the body context. The wall
@@ -48,14 +53,8 @@ const char* const EXTRAS = R"(#900001=IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCB
 #900019=IFCRELDEFINESBYTYPE('2QuembraExtra0000000007',$,$,$,(#48),#900018);
 )";
 
-TEST(IfcReaderUnread, PropertiesQuantitiesMaterialsAndStylesChangeNothingRead) {
-  const std::string text = slurp(EXAMPLE_IFC);
-  std::string edited = text;
-  edited.insert(edited.rfind("ENDSEC;"), EXTRAS);
-  const ScratchDir dir;
-  const IfcModel plain = read_ifc(EXAMPLE_IFC);
-  const IfcModel model = read_ifc(write_copy(dir, "apartments.ifc", edited));
-
+// The same products, in the same places with the same shapes.
+void expect_same_read(const IfcModel& model, const IfcModel& plain) {
   EXPECT_EQ(model.warnings(), plain.warnings());
   EXPECT_EQ(model.space_boundaries(), plain.space_boundaries());
   EXPECT_EQ(model.describe(), plain.describe());
@@ -74,6 +73,17 @@ TEST(IfcReaderUnread, PropertiesQuantitiesMaterialsAndStylesChangeNothingRead) {
     EXPECT_EQ(b.bounds()->lo, a.bounds()->lo) << a.name();
     EXPECT_EQ(b.bounds()->hi, a.bounds()->hi) << a.name();
   }
+}
+
+TEST(IfcReaderUnread, PropertiesQuantitiesMaterialsAndStylesChangeNothingRead) {
+  const std::string text = slurp(EXAMPLE_IFC);
+  std::string edited = text;
+  edited.insert(edited.rfind("ENDSEC;"), EXTRAS);
+  const ScratchDir dir;
+  const IfcModel plain = read_ifc(EXAMPLE_IFC);
+  const IfcModel model = read_ifc(write_copy(dir, "apartments.ifc", edited));
+
+  expect_same_read(model, plain);
 }
 
 // The walls come before their openings in the file, so each opening is first
@@ -101,7 +111,45 @@ TEST(IfcReaderUnread, AnOpeningCutFromItsWallKeepsItsOwnPlace) {
   EXPECT_GT(checked, 0);
 }
 
-// The three storeys' party walls 1-4 are written alike; one edit changes one of them.
+// The example with no two points, directions, profiles or solids written alike:
+// each real of the line numbered k is written anew, k % 20 zeros more and an
+// exponent of k / 20 % 40 + 1 zeros, a text of its own for the same value.
+std::string nothing_alike(const std::string& text) {
+  static const std::regex real(R"(\d+\.\d*)");
+  std::istringstream lines(text);
+  std::string out;
+  std::size_t k = 0;
+  for (std::string line; std::getline(lines, line); ++k) {
+    const bool geometry = line.find("IFCCARTESIANPOINT(") != std::string::npos ||
+                          line.find("IFCDIRECTION(") != std::string::npos ||
+                          line.find("IFCRECTANGLEPROFILEDEF(") != std::string::npos ||
+                          line.find("IFCEXTRUDEDAREASOLID(") != std::string::npos;
+    out += geometry ? std::regex_replace(line, real,
+                                         "$&" + std::string(k % 20, '0') + "E" + std::string(k / 20 % 40, '0') + "0")
+                    : line;
+    out += '\n';
+  }
+  return out;
+}
+
+// What is read once for many (shapes, places) puts each element where its own text
+// does; also where a wall's own axes are written like its storey's, both of which
+// its place goes through.
+TEST(IfcReaderUnread, WhatIsWrittenAlikeReadsAsWhenNothingIs) {
+  const std::string example = slurp(EXAMPLE_IFC);
+  const ScratchDir dir;
+  for (const std::string& text :
+       {example,
+        replaced(example, {{"#350=IFCCARTESIANPOINT((0.2,5.95,0.));", "#350=IFCCARTESIANPOINT((0.,0.,3.));"}})}) {
+    const std::string apart = nothing_alike(text);
+    ASSERT_NE(apart, text);
+    const IfcModel alike = read_ifc(write_copy(dir, "apartments.ifc", text));
+    expect_same_read(alike, read_ifc(write_copy(dir, "apartments.ifc", apart)));
+  }
+}
+
+// The three storeys' party walls 1-4 are written alike, shapes and places; one edit
+// changes one of them.
 TEST(IfcReaderUnread, ShapesWrittenAlikeShareAConversionAndOnlyThey) {
   const std::string text = slurp(EXAMPLE_IFC);
   const IfcModel plain = read_ifc(EXAMPLE_IFC);
@@ -120,6 +168,9 @@ TEST(IfcReaderUnread, ShapesWrittenAlikeShareAConversionAndOnlyThey) {
       {"depth", "#111=IFCEXTRUDEDAREASOLID(#109,#110,#2,2.7);", "#111=IFCEXTRUDEDAREASOLID(#109,#110,#2,2.9);", 1},
       // A later one, three references down: solid, profile, its placement, the point.
       {"profile centre", "#353=IFCCARTESIANPOINT((7.875,0.05));", "#353=IFCCARTESIANPOINT((7.875,0.25));", 2},
+      // The walls' own places, each written alike on its storey: the first, then a later one.
+      {"first place", "#104=IFCCARTESIANPOINT((0.2,5.95,0.));", "#104=IFCCARTESIANPOINT((0.2,5.75,0.));", 1},
+      {"later place", "#596=IFCCARTESIANPOINT((0.2,5.95,0.));", "#596=IFCCARTESIANPOINT((0.4,5.95,0.));", 3},
   };
   const ScratchDir dir;
   for (const auto& c : cases) {
@@ -138,6 +189,45 @@ TEST(IfcReaderUnread, ShapesWrittenAlikeShareAConversionAndOnlyThey) {
       } else {
         EXPECT_EQ(moved, 0.0) << c.name << ": level " << level << " took the edited wall's shape";
       }
+    }
+  }
+}
+
+// The three party walls 1-4 damaged alike stay written alike: the later two are
+// parsed only as the first, yet the refusal names all three as the whole text does.
+TEST(IfcReaderUnread, AFaultInShapesWrittenAlikeIsNamedInEachOfThem) {
+  const std::string text = slurp(EXAMPLE_IFC);
+  const auto each_solid = [&](const std::string& from, const std::string& to) {
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (const char* solid : {"#111=IFCEXTRUDEDAREASOLID(#109,#110,", "#357=IFCEXTRUDEDAREASOLID(#355,#356,",
+                              "#603=IFCEXTRUDEDAREASOLID(#601,#602,"}) {
+      edits.emplace_back(solid + from, solid + to);
+    }
+    return replaced(text, edits);
+  };
+  const struct {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"a point for a direction",
+       each_solid("#2,2.7);", "#1,2.7);"),
+       {" cannot be read whole: references of the wrong kind were left out: #111 (line 118) keeps 2 of its 3, "
+        "#357 (line 364) keeps 2 of its 3, #603 (line 610) keeps 2 of its 3."}},
+      {"an argument short",
+       each_solid("#2,2.7);", "#2);"),
+       {" cannot be read whole: the IFC library reports #111=IfcExtrudedAreaSolid: Wrong parameter count",
+        "Entity ID: 357", "Entity ID: 603. The file is damaged"}},
+  };
+  const ScratchDir dir;
+  for (const auto& c : cases) {
+    const auto path = write_copy(dir, "apartments.ifc", c.contents);
+    try {
+      read_ifc(path);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const IfcFileError& e) {
+      EXPECT_THAT(e.what(), ::testing::StartsWith(path.string() + c.said.front())) << c.name;
+      for (const std::string& part : c.said) EXPECT_THAT(e.what(), HasSubstr(part)) << c.name;
     }
   }
 }
