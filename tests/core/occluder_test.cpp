@@ -433,20 +433,23 @@ std::pair<long double, long double> crossing(const Point3& o, const Point3& d, c
   return {(s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det, (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det};
 }
 
+// A triangle of about `size` metres with its first corner at `at`.
+struct TriangleCase {
+  const char* what;
+  double size;
+  Point3 at;
+};
+
 // Rays that lie in a tilted triangle's plane but for the rounding of their ends
 // never hit it outside its outline, however large it is and wherever it stands
 // (where the rounding tilts a ray across the plane, it may meet it inside); rays
 // that cross the plane at a slant of 1e-6 through its inside hit. Every answer,
 // one by one, side by side and towards one direction, is the brute force's.
 TEST_P(OccluderWalk, RaysInATiltedTrianglesPlaneNeverHitOutsideIt) {
-  const struct {
-    const char* what;
-    double size;
-    Point3 at;
-  } cases[] = {{"10 m", 10.0, {3, 7, 2}},
-               {"40 m", 40.0, {20, 31, 8}},
-               {"120 m", 120.0, {-60, 15, 4}},
-               {"40 m at map coordinates", 40.0, {334512.0, 6251234.0, 30.0}}};
+  const TriangleCase cases[] = {{"10 m", 10.0, {3, 7, 2}},
+                                {"40 m", 40.0, {20, 31, 8}},
+                                {"120 m", 120.0, {-60, 15, 4}},
+                                {"40 m at map coordinates", 40.0, {334512.0, 6251234.0, 30.0}}};
   std::mt19937_64 rng(16122026);
   std::uniform_real_distribution<double> plane(-2.0, 3.0);
   const Point3 n = normalised({0.3, -0.4, 0.87});
@@ -544,15 +547,11 @@ TEST_P(OccluderWalk, TinyDirectionsHitAsUnitOnesDo) {
 // slants and distances, at the zero and at map coordinates, with short and long
 // directions.
 TEST_P(OccluderWalk, RaysGrazingCornersAndEdgesHitAsEveryTriangleSays) {
-  const struct {
-    const char* what;
-    double size;
-    Point3 at;
-  } cases[] = {{"5 cm", 0.05, {1, 2, 3}},
-               {"3 m", 3.0, {-4, 9, 1}},
-               {"200 m", 200.0, {50, -80, 0}},
-               {"3 m at map coordinates", 3.0, {334512.0, 6251234.0, 30.0}},
-               {"200 m at map coordinates", 200.0, {334512.0, 6251234.0, 30.0}}};
+  const TriangleCase cases[] = {{"5 cm", 0.05, {1, 2, 3}},
+                                {"3 m", 3.0, {-4, 9, 1}},
+                                {"200 m", 200.0, {50, -80, 0}},
+                                {"3 m at map coordinates", 3.0, {334512.0, 6251234.0, 30.0}},
+                                {"200 m at map coordinates", 200.0, {334512.0, 6251234.0, 30.0}}};
   std::mt19937_64 rng(21062026);
   std::normal_distribution<double> g;
   for (const auto& c : cases) {
