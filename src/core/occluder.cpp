@@ -213,10 +213,6 @@ class WalkBuilder {
     int widest;  // the axis of widest centre spread, the first of equals; -1 for none
     Lanes lowest;
     Lanes scales;
-    int bin_of(const Item& it, int k) const {
-      // At or above the span's lowest centre, so never below 0.
-      return std::min(static_cast<int>((it.centre(k) - lowest[k]) * scale[k]), bins - 1);
-    }
   };
 
   // The split a step below chose: the axis (-1 for none), the first bin on the
@@ -257,11 +253,14 @@ class WalkBuilder {
   }
 
   void fill_bins(const Span& s, const Binning& binning, Bins& bins) const {
+    // Copies, so the bins' growth cannot be taken to change them.
+    const Lanes lowest = binning.lowest, scales = binning.scales;
+    const int last_bin = binning.bins - 1;
     for (std::int64_t i = s.lo; i < s.hi; ++i) {
       const Item& it = items_[static_cast<std::size_t>(i)];
-      const Lanes at = (it.centre() - binning.lowest) * binning.scales;
+      const Lanes at = (it.centre() - lowest) * scales;
       for (int k = 0; k < 3; ++k) {
-        const int b = std::min(static_cast<int>(at[k]), binning.bins - 1);
+        const int b = std::min(static_cast<int>(at[k]), last_bin);
         ++bins.count[k][b];
         bins.box[k][b].grow(it.lo, it.hi);
       }
@@ -307,7 +306,13 @@ class WalkBuilder {
   // Reorders s's triangles so those left of the cut come first, gathering each
   // side's centres as it goes; returns how many went left.
   std::int64_t partition(const Span& s, const Binning& binning, const Cut& cut, Box& left_centres, Box& right_centres) {
-    const auto goes_left = [&](const Item& it) { return binning.bin_of(it, cut.axis) < cut.bin; };
+    // Copies, so the swaps below cannot be taken to change them.
+    const int axis = cut.axis, first_right = cut.bin, last_bin = binning.bins - 1;
+    const float lowest = binning.lowest[axis], scale = binning.scale[axis];
+    const auto goes_left = [=](const Item& it) {
+      // At or above the span's lowest centre, so never below 0.
+      return std::min(static_cast<int>((it.centre(axis) - lowest) * scale), last_bin) < first_right;
+    };
     Item* i = items_.data() + s.lo;
     Item* j = items_.data() + s.hi;
     for (;;) {
