@@ -204,113 +204,171 @@ class WalkBuilder {
     return b;
   }
 
+  // How a span's centres are binned: per axis, the scale from a centre's offset
+  // to its bin, 0 on an axis the centres do not spread along.
+  struct Binning {
+    int bins;
+    float scale[3];
+    bool binned[3];
+    int widest;  // the axis of widest centre spread, the first of equals; -1 for none
+    Lanes lowest;
+    Lanes scales;
+  };
+
+  // The split a step below chose: the axis (-1 for none), the first bin on the
+  // right, and the boxes of each side's triangles.
+  struct Cut {
+    int axis = -1;
+    int bin = 0;
+    Box left_box, right_box;
+  };
+
+  // Triangles and boxes per bin, on every axis.
+  struct Bins {
+    Box box[3][BINS];
+    std::int64_t count[3][BINS] = {};
+  };
+
+  static Binning binning_of(const Span& s) {
+    const Box& centres = s.centres;
+    Binning b;
+    // No more bins than triangles: a small span's split costs little more than its triangles.
+    b.bins = static_cast<int>(std::min<std::int64_t>(BINS, s.size()));
+    for (int k = 0; k < 3; ++k) {
+      const float extent = centres.hi[k] - centres.lo[k];
+      b.scale[k] = static_cast<float>(b.bins) * 0.99999f / extent;
+      b.binned[k] = extent > 0.0f && std::isfinite(extent) && std::isfinite(b.scale[k]);
+      if (!b.binned[k]) b.scale[k] = 0.0f;
+    }
+    b.widest = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (b.binned[k] &&
+          (b.widest < 0 || centres.hi[k] - centres.lo[k] > centres.hi[b.widest] - centres.lo[b.widest])) {
+        b.widest = k;
+      }
+    }
+    b.lowest = centres.lo;
+    b.scales = Lanes{b.scale[0], b.scale[1], b.scale[2], 0.0f};
+    return b;
+  }
+
+  void fill_bins(const Span& s, const Binning& binning, Bins& bins) const {
+    // Copies, so the bins' growth cannot be taken to change them.
+    const Lanes lowest = binning.lowest, scales = binning.scales;
+    const int last_bin = binning.bins - 1;
+    for (std::int64_t i = s.lo; i < s.hi; ++i) {
+      const Item& it = items_[static_cast<std::size_t>(i)];
+      const Lanes at = (it.centre() - lowest) * scales;
+      for (int k = 0; k < 3; ++k) {
+        const int b = std::min(static_cast<int>(at[k]), last_bin);
+        ++bins.count[k][b];
+        bins.box[k][b].grow(it.lo, it.hi);
+      }
+    }
+  }
+
+  // The cheapest binned split by surface area on any axis; none where every
+  // split leaves a side empty.
+  static Cut cheapest_cut(std::int64_t n, const Binning& binning, const Bins& bins) {
+    Cut cut;
+    float best = inf_f;
+    for (int k = 0; k < 3; ++k) {
+      if (!binning.binned[k]) continue;
+      // The right sides' costs, from the last bin back.
+      float right_cost[BINS];
+      Box r;
+      std::int64_t rc = 0;
+      for (int b = binning.bins - 1; b > 0; --b) {
+        r.grow(bins.box[k][b]);
+        rc += bins.count[k][b];
+        right_cost[b] = r.area() * packets_of(rc);
+      }
+      Box l;
+      std::int64_t lc = 0;
+      for (int b = 1; b < binning.bins; ++b) {
+        l.grow(bins.box[k][b - 1]);
+        lc += bins.count[k][b - 1];
+        if (lc == 0 || lc == n) continue;
+        const float cost = l.area() * packets_of(lc) + right_cost[b];
+        if (cost < best) {
+          best = cost;
+          cut.axis = k;
+          cut.bin = b;
+        }
+      }
+    }
+    if (cut.axis >= 0) {
+      for (int b = 0; b < binning.bins; ++b) (b < cut.bin ? cut.left_box : cut.right_box).grow(bins.box[cut.axis][b]);
+    }
+    return cut;
+  }
+
+  // Reorders s's triangles so those left of the cut come first, gathering each
+  // side's centres as it goes; returns how many went left.
+  std::int64_t partition(const Span& s, const Binning& binning, const Cut& cut, Box& left_centres, Box& right_centres) {
+    // Copies, so the swaps below cannot be taken to change them.
+    const int axis = cut.axis, first_right = cut.bin, last_bin = binning.bins - 1;
+    const float lowest = binning.lowest[axis], scale = binning.scale[axis];
+    const auto goes_left = [=](const Item& it) {
+      // At or above the span's lowest centre, so never below 0.
+      return std::min(static_cast<int>((it.centre(axis) - lowest) * scale), last_bin) < first_right;
+    };
+    Item* i = items_.data() + s.lo;
+    Item* j = items_.data() + s.hi;
+    for (;;) {
+      while (i < j && goes_left(*i)) {
+        grow_centre(left_centres, *i);
+        ++i;
+      }
+      while (i < j && !goes_left(j[-1])) {
+        --j;
+        grow_centre(right_centres, *j);
+      }
+      if (i == j) break;
+      std::swap(*i, j[-1]);
+    }
+    return i - (items_.data() + s.lo);
+  }
+
+  // The median in whole packets along `axis` (in order where -1): each side at
+  // most half the packets, rounded up. Returns how many went left.
+  std::int64_t median_split(const Span& s, int axis, Box& left_box, Box& right_box, Box& left_centres,
+                            Box& right_centres) {
+    const std::int64_t n = s.size();
+    const std::int64_t packets = (n + WIDTH - 1) / WIDTH;
+    const std::int64_t left_count = std::min(n - 1, (packets + 1) / 2 * WIDTH);
+    if (axis >= 0) {
+      std::nth_element(items_.begin() + s.lo, items_.begin() + s.lo + left_count, items_.begin() + s.hi,
+                       [axis](const Item& a, const Item& b) { return a.centre(axis) < b.centre(axis); });
+    }
+    left_box = box_of(s.lo, s.lo + left_count);
+    right_box = box_of(s.lo + left_count, s.hi);
+    left_centres = centres_of(s.lo, s.lo + left_count);
+    right_centres = centres_of(s.lo + left_count, s.hi);
+    return left_count;
+  }
+
   // Splits s in two, reordering its span: the cheapest of the binned splits on
   // any axis by surface area, or at the median in whole packets where the tree would
   // otherwise grow deeper than the walk allows or no bin separates.
   void split(const Span& s, Span& left, Span& right) {
-    const std::int64_t n = s.size();
-    const Box& centres = s.centres;
-    // No more bins than triangles: a small span's split costs little more than its triangles.
-    const int bins = static_cast<int>(std::min<std::int64_t>(BINS, n));
-    float scale[3];
-    bool binned[3];
-    for (int k = 0; k < 3; ++k) {
-      const float extent = centres.hi[k] - centres.lo[k];
-      scale[k] = static_cast<float>(bins) * 0.99999f / extent;
-      binned[k] = extent > 0.0f && std::isfinite(extent) && std::isfinite(scale[k]);
-      if (!binned[k]) scale[k] = 0.0f;
-    }
-    const auto bin_of = [&](const Item& it, int k) {
-      // At or above the span's lowest centre, so never below 0.
-      return std::min(static_cast<int>((it.centre(k) - centres.lo[k]) * scale[k]), bins - 1);
-    };
-    // The axis of widest centre spread, the first of equals.
-    int widest = -1;
-    for (int k = 0; k < 3; ++k) {
-      if (binned[k] && (widest < 0 || centres.hi[k] - centres.lo[k] > centres.hi[widest] - centres.lo[widest])) {
-        widest = k;
-      }
-    }
-    int axis = -1, cut = 0;
+    const Binning binning = binning_of(s);
+    Cut cut;
     std::int64_t left_count = 0;
-    Box left_box, right_box, left_centres, right_centres;
+    Box left_centres, right_centres;
     // Leaving room below for median splits to finish the tree within its depth.
-    if (s.depth + 1 + halvings(n) <= detail::MAX_BINARY_DEPTH && widest >= 0) {
-      Box box[3][BINS];
-      std::int64_t count[3][BINS] = {};
-      const Lanes lowest = centres.lo, scales = {scale[0], scale[1], scale[2], 0.0f};
-      for (std::int64_t i = s.lo; i < s.hi; ++i) {
-        const Item& it = items_[static_cast<std::size_t>(i)];
-        const Lanes at = (it.centre() - lowest) * scales;
-        for (int k = 0; k < 3; ++k) {
-          const int b = std::min(static_cast<int>(at[k]), bins - 1);
-          ++count[k][b];
-          box[k][b].grow(it.lo, it.hi);
-        }
-      }
-      float best = inf_f;
-      for (int k = 0; k < 3; ++k) {
-        if (!binned[k]) continue;
-        // The right sides' costs, from the last bin back.
-        float right_cost[BINS];
-        Box r;
-        std::int64_t rc = 0;
-        for (int b = bins - 1; b > 0; --b) {
-          r.grow(box[k][b]);
-          rc += count[k][b];
-          right_cost[b] = r.area() * packets_of(rc);
-        }
-        Box l;
-        std::int64_t lc = 0;
-        for (int b = 1; b < bins; ++b) {
-          l.grow(box[k][b - 1]);
-          lc += count[k][b - 1];
-          if (lc == 0 || lc == n) continue;
-          const float cost = l.area() * packets_of(lc) + right_cost[b];
-          if (cost < best) {
-            best = cost;
-            axis = k;
-            cut = b;
-          }
-        }
-      }
-      if (axis >= 0) {
-        for (int b = 0; b < bins; ++b) (b < cut ? left_box : right_box).grow(box[axis][b]);
-        // A partition that gathers each side's centres as it goes.
-        const auto goes_left = [&](const Item& it) { return bin_of(it, axis) < cut; };
-        Item* i = items_.data() + s.lo;
-        Item* j = items_.data() + s.hi;
-        for (;;) {
-          while (i < j && goes_left(*i)) {
-            grow_centre(left_centres, *i);
-            ++i;
-          }
-          while (i < j && !goes_left(j[-1])) {
-            --j;
-            grow_centre(right_centres, *j);
-          }
-          if (i == j) break;
-          std::swap(*i, j[-1]);
-        }
-        left_count = i - (items_.data() + s.lo);
-      }
+    if (s.depth + 1 + halvings(s.size()) <= detail::MAX_BINARY_DEPTH && binning.widest >= 0) {
+      Bins bins;
+      fill_bins(s, binning, bins);
+      cut = cheapest_cut(s.size(), binning, bins);
+      if (cut.axis >= 0) left_count = partition(s, binning, cut, left_centres, right_centres);
     }
-    if (axis < 0) {
-      // The median in whole packets: each side at most half the packets, rounded up.
-      const std::int64_t packets = (n + WIDTH - 1) / WIDTH;
-      left_count = std::min(n - 1, (packets + 1) / 2 * WIDTH);
-      if (const int k = widest; k >= 0) {
-        std::nth_element(items_.begin() + s.lo, items_.begin() + s.lo + left_count, items_.begin() + s.hi,
-                         [k](const Item& a, const Item& b) { return a.centre(k) < b.centre(k); });
-      }
-      left_box = box_of(s.lo, s.lo + left_count);
-      right_box = box_of(s.lo + left_count, s.hi);
-      left_centres = centres_of(s.lo, s.lo + left_count);
-      right_centres = centres_of(s.lo + left_count, s.hi);
+    if (cut.axis < 0) {
+      left_count = median_split(s, binning.widest, cut.left_box, cut.right_box, left_centres, right_centres);
     }
     const std::int64_t middle = s.lo + left_count;
-    left = {s.lo, middle, s.depth + 1, left_box, left_centres};
-    right = {middle, s.hi, s.depth + 1, right_box, right_centres};
+    left = {s.lo, middle, s.depth + 1, cut.left_box, left_centres};
+    right = {middle, s.hi, s.depth + 1, cut.right_box, right_centres};
   }
 
   // Builds the wide node over s, which holds more than one packet, and its

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if !defined(__GNUC__)
 #error "the occluder's walk needs the GCC or Clang vector extensions"
 #endif
@@ -51,8 +55,20 @@ struct Mask {
     v &= b.v;
     return *this;
   }
-  // Bit i set when lane i holds.
+  // Bit i set when lane i holds. On x86 the lanes' sign bits are read two
+  // 128-bit halves at a time rather than lane by lane.
   QUEMBRA_INLINE unsigned bits() const {
+#if defined(__SSE2__)
+    if constexpr (sizeof(v) == 32 && sizeof(Lane) == 8) {
+      __m128d half[2];
+      std::memcpy(half, &v, sizeof half);
+      return static_cast<unsigned>(_mm_movemask_pd(half[0])) | (static_cast<unsigned>(_mm_movemask_pd(half[1])) << 2);
+    } else if constexpr (sizeof(v) == 32 && sizeof(Lane) == 4) {
+      __m128 half[2];
+      std::memcpy(half, &v, sizeof half);
+      return static_cast<unsigned>(_mm_movemask_ps(half[0])) | (static_cast<unsigned>(_mm_movemask_ps(half[1])) << 4);
+    }
+#endif
     unsigned out = 0;
     for (int i = 0; i < N; ++i) out |= static_cast<unsigned>(v[i] & (Lane{1} << i));
     return out;

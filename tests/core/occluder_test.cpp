@@ -433,20 +433,23 @@ std::pair<long double, long double> crossing(const Point3& o, const Point3& d, c
   return {(s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det, (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det};
 }
 
+// A triangle of about `size` metres with its first corner at `at`.
+struct TriangleCase {
+  const char* what;
+  double size;
+  Point3 at;
+};
+
 // Rays that lie in a tilted triangle's plane but for the rounding of their ends
 // never hit it outside its outline, however large it is and wherever it stands
 // (where the rounding tilts a ray across the plane, it may meet it inside); rays
 // that cross the plane at a slant of 1e-6 through its inside hit. Every answer,
 // one by one, side by side and towards one direction, is the brute force's.
 TEST_P(OccluderWalk, RaysInATiltedTrianglesPlaneNeverHitOutsideIt) {
-  const struct {
-    const char* what;
-    double size;
-    Point3 at;
-  } cases[] = {{"10 m", 10.0, {3, 7, 2}},
-               {"40 m", 40.0, {20, 31, 8}},
-               {"120 m", 120.0, {-60, 15, 4}},
-               {"40 m at map coordinates", 40.0, {334512.0, 6251234.0, 30.0}}};
+  const TriangleCase cases[] = {{"10 m", 10.0, {3, 7, 2}},
+                                {"40 m", 40.0, {20, 31, 8}},
+                                {"120 m", 120.0, {-60, 15, 4}},
+                                {"40 m at map coordinates", 40.0, {334512.0, 6251234.0, 30.0}}};
   std::mt19937_64 rng(16122026);
   std::uniform_real_distribution<double> plane(-2.0, 3.0);
   const Point3 n = normalised({0.3, -0.4, 0.87});
@@ -535,6 +538,75 @@ TEST_P(OccluderWalk, TinyDirectionsHitAsUnitOnesDo) {
         EXPECT_EQ(std::count(many.begin(), many.end(), hit), std::ssize(grid)) << where << ", max_t " << max_t;
       }
     }
+  }
+}
+
+// Rays aimed exactly at a triangle's corners and along its edges, or a hair
+// inside or outside them, pass or fail only by the exact test's slack: whatever
+// rounds the walk's own arithmetic must never cost such a hit. At several sizes,
+// slants and distances, at the zero and at map coordinates, with short and long
+// directions.
+TEST_P(OccluderWalk, RaysGrazingCornersAndEdgesHitAsEveryTriangleSays) {
+  const TriangleCase cases[] = {{"5 cm", 0.05, {1, 2, 3}},
+                                {"3 m", 3.0, {-4, 9, 1}},
+                                {"200 m", 200.0, {50, -80, 0}},
+                                {"3 m at map coordinates", 3.0, {334512.0, 6251234.0, 30.0}},
+                                {"200 m at map coordinates", 200.0, {334512.0, 6251234.0, 30.0}}};
+  std::mt19937_64 rng(21062026);
+  std::normal_distribution<double> g;
+  for (const auto& c : cases) {
+    // A tilted triangle and copies of it along x, so the tree has more than one packet.
+    const Point3 a = c.at;
+    const Point3 b = add(a, {c.size, 0.1 * c.size, 0.3 * c.size});
+    const Point3 e = add(a, {0.2 * c.size, 0.9 * c.size, -0.4 * c.size});
+    std::vector<Point3> vertices = {a, b, e};
+    std::vector<Face> faces = {{0, 1, 2}};
+    for (int k = 1; k <= 6; ++k) {
+      const Point3 off = {3.0 * c.size * k, 0.0, 0.0};
+      const auto base = static_cast<std::int64_t>(vertices.size());
+      for (const Point3& p : {a, b, e}) vertices.push_back(add(p, off));
+      faces.push_back({base, base + 1, base + 2});
+    }
+    const TriangleMesh mesh(std::move(vertices), std::move(faces));
+    const Occluder occluder(mesh);
+    const Caster occ(occluder, GetParam());
+    const Point3 e1 = subtract(b, a), e2 = subtract(e, a);
+    std::vector<Point3> targets = {a, b, e};
+    for (const double f : {0.5, 1e-7, 1.0 - 1e-7}) {
+      targets.push_back(add(a, scaled(e1, f)));
+      targets.push_back(add(a, scaled(e2, f)));
+      targets.push_back(add(b, scaled(subtract(e, b), f)));
+    }
+    int hits = 0, rays = 0;
+    for (const Point3& target : targets) {
+      for (const double nudge : {0.0, 2e-9, -2e-9, 1e-8, -1e-8}) {
+        // Into the triangle or out of it, by a share of its size.
+        const Point3 aim = add(target, scaled(add(e1, e2), nudge));
+        for (const double distance : {0.01, 1.0, 300.0}) {
+          const Point3 towards = normalised({g(rng), g(rng), g(rng)});
+          for (const double length : {1.0, 1e-3, 1e3}) {
+            const Point3 d = scaled(towards, length);
+            const Point3 o = subtract(aim, scaled(towards, distance * c.size));
+            const bool expected = brute_force(mesh, o, d, inf);
+            hits += expected;
+            ++rays;
+            ASSERT_EQ(occ.any_hit(o, d, inf), expected) << c.what << ", ray " << rays;
+            const std::vector<Point3> one = {o}, dir = {d};
+            const std::vector<double> limit = {inf};
+            ASSERT_EQ(occ.any_hit(one, dir, limit)[0], expected) << c.what << ", ray " << rays;
+            ASSERT_EQ(occ.any_hit_towards(one, d, inf)[0], expected) << c.what << ", ray " << rays;
+            // A limit just past the hit and just short of it.
+            const double t = distance * c.size / length;
+            EXPECT_EQ(occ.any_hit(o, d, t * (1.0 + 1e-6)), brute_force(mesh, o, d, t * (1.0 + 1e-6)))
+                << c.what << ", ray " << rays;
+            EXPECT_EQ(occ.any_hit(o, d, t * (1.0 - 1e-6)), brute_force(mesh, o, d, t * (1.0 - 1e-6)))
+                << c.what << ", ray " << rays;
+          }
+        }
+      }
+    }
+    // Most of them graze a true hit, so a walk that loses one is caught.
+    EXPECT_GT(hits, rays / 2) << c.what;
   }
 }
 
