@@ -155,8 +155,9 @@ WriteReport write_assessment(ArchicadConnection& connection, const rules::Buildi
   }
   if (!missing.empty()) {
     // Off the ruleset's day the group carries the day tag, which only init-properties with the same day makes.
-    const std::string how = day().empty() ? "Run 'orvant init-properties' first."
-                                          : "Run 'orvant init-properties' with this run's --ruleset and --date first.";
+    const std::string how = cli::day().empty()
+                                ? "Run 'orvant init-properties' first."
+                                : "Run 'orvant init-properties' with this run's --ruleset and --date first.";
     throw ArchicadError("These properties do not exist in the project yet: " + core::join(missing, ", ") + ". " + how);
   }
   const ApartmentMatch match = given_match ? *given_match : match_apartments(connection, assessment);
