@@ -111,9 +111,9 @@ void draw_requests(benchmark::State& state, bool traced) {
                                         s.samples.positions().begin() + static_cast<long>(from + per_flat));
         std::vector<bool> lit(per_flat);
         for (std::size_t i = 0; i < per_flat; ++i) lit[i] = sunlit(from + i, column) != 0;
-        for (const auto& ring : quembra::archicad::patch_shapes(cells, lit, SPACING, exact))
+        for (const auto& ring : quembra::studies::patch_shapes(cells, lit, SPACING, exact))
           requests.push_back(
-              quembra::archicad::patch_fill(ring, turn, 7, quembra::archicad::PATCH_STYLE, std::nullopt, false, 2));
+              quembra::studies::patch_fill(ring, turn, 7, quembra::studies::PATCH_STYLE, std::nullopt, false, 2));
       }
       fills += requests.size();
       benchmark::DoNotOptimize(requests);

@@ -111,7 +111,7 @@ class Counting : public archicad::Transport {
 
 void BM_SkinOf20000Walls(benchmark::State& state) {
   constexpr int WALLS = 20000;
-  const auto& bands = archicad::default_bands();
+  const auto& bands = studies::default_bands();
   std::vector<std::vector<core::PanelRectangle>> rectangles(bands.size());
   for (int i = 0; i < WALLS; ++i) {
     const double x = (i % 200) * 1.0, z = (i / 200) * 1.0;
@@ -127,7 +127,7 @@ void BM_SkinOf20000Walls(benchmark::State& state) {
     auto transport = std::make_shared<Counting>(sim);
     archicad::ArchicadConnection connection(transport);
     state.ResumeTiming();
-    const archicad::ModelBandReport report = archicad::draw_model_bands(
+    const studies::ModelBandReport report = studies::draw_model_bands(
         connection,
         {.bands = bands, .rectangles = rectangles, .layer_name = "14 | Solar Analysis.Facade", .transform = identity});
     drawn = report.walls_drawn;

@@ -27,9 +27,9 @@ constexpr int TILES = 4;
 constexpr std::size_t TILE_BYTES = 2u << 20;
 const std::string WORKSHEET = "5A1E0007-0000-4000-8000-000000000020";
 
-archicad::Drawing dense_sheet(const std::filesystem::path& folder) {
-  const archicad::Frame frame = archicad::dense::frame();
-  archicad::Drawing d = archicad::context_drawing(archicad::dense::context(frame), frame);
+sheets::Drawing dense_sheet(const std::filesystem::path& folder) {
+  const sheets::Frame frame = sheets::dense::frame();
+  sheets::Drawing d = sheets::context_drawing(sheets::dense::context(frame), frame);
   const std::string tile(TILE_BYTES, '\x5a');
   for (int i = 0; i < TILES; ++i) {
     const auto path = folder / ("aerial_0_" + std::to_string(i) + ".jpg");
@@ -40,23 +40,23 @@ archicad::Drawing dense_sheet(const std::filesystem::path& folder) {
 }
 
 void BM_FlushDenseContextSheet(benchmark::State& state) {
-  archicad::set_prefix(std::string{archicad::SITE_PREFIX});
+  cli::set_prefix(std::string{cli::SITE_PREFIX});
   const auto folder = std::filesystem::temp_directory_path() / "quembra-bench-site-flush";
   std::filesystem::create_directories(folder);
-  const archicad::Drawing d = dense_sheet(folder);
+  const sheets::Drawing d = dense_sheet(folder);
   long long requests = 0, sent = 0, received = 0;
-  archicad::FlushCounts counts;
+  sheets::FlushCounts counts;
   for (auto _ : state) {
     state.PauseTiming();
     auto sim = std::make_unique<archicad_sim::Simulator>();
     auto transport = std::make_shared<bench::InProcess>(*sim);
     archicad::ArchicadConnection connection(transport);
     archicad::activate(connection, WORKSHEET, "Worksheet");
-    const archicad::Attributes attributes = archicad::attributes(connection);
+    const studies::Attributes attributes = studies::attributes(connection);
     const long long before = transport->requests, sent_before = transport->bytes_sent,
                     received_before = transport->bytes_received;
     state.ResumeTiming();
-    counts = archicad::flush(connection, d, attributes);
+    counts = sheets::flush(connection, d, attributes);
     state.PauseTiming();
     requests = transport->requests - before;
     sent = transport->bytes_sent - sent_before;
@@ -65,7 +65,7 @@ void BM_FlushDenseContextSheet(benchmark::State& state) {
     state.ResumeTiming();
   }
   std::filesystem::remove_all(folder);
-  archicad::set_prefix(std::string{archicad::DEFAULT_PREFIX});
+  cli::set_prefix(std::string{cli::DEFAULT_PREFIX});
   state.counters["requests"] = static_cast<double>(requests);
   state.counters["MB_sent"] = static_cast<double>(sent) / 1e6;
   state.counters["MB_received"] = static_cast<double>(received) / 1e6;

@@ -24,15 +24,15 @@ namespace {
 
 using namespace quembra;
 using archicad::Json;
-using archicad::Point2;
-using archicad::Ring;
+using core::Point2;
+using core::Ring;
 
 constexpr double LON = 151.2053, LAT = -33.892;
 
-archicad::Frame frame() { return archicad::frame_for(nullptr, {LON, LAT}, "site"); }
+sheets::Frame frame() { return sheets::frame_for(nullptr, {LON, LAT}, "site"); }
 
 // 60 blocks of 50 lots, 10 m by 30 m, two rows back to back, streets 20 m wide.
-site::FeatureCollection three_thousand_lots(const archicad::Frame& f) {
+site::FeatureCollection three_thousand_lots(const sheets::Frame& f) {
   std::vector<site::Feature> lots;
   for (int block = 0; block < 60; ++block) {
     const double bx = (block % 6) * 270.0 - 800.0, by = (block / 6) * 80.0 - 400.0;
@@ -52,13 +52,13 @@ site::FeatureCollection three_thousand_lots(const archicad::Frame& f) {
 }
 
 void BM_StreetBlocksOf3000Lots(benchmark::State& state) {
-  const archicad::Frame f = frame();
+  const sheets::Frame f = frame();
   const site::FeatureCollection lots = three_thousand_lots(f);
   const Point2 c = site::lonlat_to_mercator(LON, LAT);
   const site::Extent extent(c[0] - 1200, c[1] - 1200, c[0] + 1200, c[1] + 1200);
   std::size_t blocks = 0;
   for (auto _ : state) {
-    const archicad::StreetBlocks found = archicad::street_blocks(extent, site::empty(), lots, f);
+    const sheets::StreetBlocks found = sheets::street_blocks(extent, site::empty(), lots, f);
     blocks = found.rings.size();
     benchmark::DoNotOptimize(blocks);
   }
@@ -79,14 +79,14 @@ std::vector<site::LevelLine> square_kilometre_of_1m_contours() {
 }
 
 void BM_KerbCornerGroundReads20000(benchmark::State& state) {
-  const archicad::ContextGround ground(square_kilometre_of_1m_contours(), 1.0);
+  const sheets::ContextGround ground(square_kilometre_of_1m_contours(), 1.0);
   std::mt19937 random(11);
   std::uniform_real_distribution<double> across(-495.0, 495.0);
   std::vector<Point2> corners(20000);
   for (Point2& p : corners) p = {across(random), across(random)};
   for (auto _ : state) {
     double sum = 0.0;
-    for (const Point2& p : corners) sum += ground.at(p) + archicad::KERB_M;
+    for (const Point2& p : corners) sum += ground.at(p) + sheets::KERB_M;
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(corners.size()));
@@ -96,7 +96,7 @@ BENCHMARK(BM_KerbCornerGroundReads20000)->Unit(benchmark::kMillisecond);
 using bench::InProcess;
 
 void BM_CreateSlabs2000OnePercentBad(benchmark::State& state) {
-  std::vector<archicad::Slab> slabs;
+  std::vector<sheets::Slab> slabs;
   for (int i = 0; i < 2000; ++i) {
     const double x = (i % 50) * 15.0, y = (i / 50) * 15.0;
     Ring outline = {{x, y}, {x + 10, y}, {x + 10, y + 8}, {x + 4, y + 8}, {x + 4, y + 12}, {x, y + 12}};
@@ -109,10 +109,10 @@ void BM_CreateSlabs2000OnePercentBad(benchmark::State& state) {
     archicad_sim::Simulator sim;
     auto transport = std::make_shared<InProcess>(sim);
     archicad::ArchicadConnection connection(transport);
-    archicad::on_the_floor_plan(connection);
+    sheets::on_the_floor_plan(connection);
     const long long before = transport->requests;
     state.ResumeTiming();
-    const auto created = archicad::create_slabs(archicad::send_through_the_addon(connection, 1, 0), slabs);
+    const auto created = sheets::create_slabs(sheets::send_through_the_addon(connection, 1, 0), slabs);
     requests = transport->requests - before;
     made = static_cast<long long>(created->made.size());
     simplified = created->simplified;

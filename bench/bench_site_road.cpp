@@ -92,7 +92,7 @@ fs::path located_project(const site::SiteBundle& bundle) {
                          {"longitude", near.longitude_deg()},
                          {"altitude", near.altitude_m()},
                          {"north", near.north_radians()}};
-  const archicad::Frame drawn = archicad::frame_for(&near, bundle.centre_lonlat()).turned_and_moved(7.0, {20.0, -35.0});
+  const sheets::Frame drawn = sheets::frame_for(&near, bundle.centre_lonlat()).turned_and_moved(7.0, {20.0, -35.0});
   Json corners = Json::array();
   for (const auto& p : drawn.ring(bundle.site_rings.front())) corners.push_back({{"x", p[0]}, {"y", p[1]}});
   project["layers"].push_back({{"index", 40},
@@ -159,12 +159,12 @@ void BM_NeighbourhoodAndFuture(benchmark::State& state) {
     state.PauseTiming();
     Stand stand(project);
     const archicad::GeoLocation at = archicad::read_geo_location(stand.connection);
-    const archicad::Frame frame = archicad::frame_for(&at, b.model.centre_lonlat());
+    const sheets::Frame frame = sheets::frame_for(&at, b.model.centre_lonlat());
     const long long before = stand.transport->requests;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(archicad::model_context(stand.connection, b.model, frame));
-    const site::FutureReport future = archicad::future_envelopes(b.model, frame);
-    benchmark::DoNotOptimize(archicad::model_future(stand.connection, b.model, frame, {}, future));
+    benchmark::DoNotOptimize(sheets::model_context(stand.connection, b.model, frame));
+    const site::FutureReport future = sheets::future_envelopes(b.model, frame);
+    benchmark::DoNotOptimize(sheets::model_future(stand.connection, b.model, frame, {}, future));
     requests = stand.transport->requests - before;
   }
   state.counters["archicad_requests"] = static_cast<double>(requests);
@@ -183,13 +183,13 @@ void BM_DrawTheSheets(benchmark::State& state) {
     const archicad::GeoLocation at = archicad::read_geo_location(stand.connection);
     const long long before = stand.transport->requests, sent = stand.transport->bytes_sent;
     state.ResumeTiming();
-    archicad::WorksheetOptions options;
+    sheets::WorksheetOptions options;
     options.layout = true;
-    benchmark::DoNotOptimize(archicad::draw_context(stand.connection, b.context,
-                                                    archicad::frame_for(&at, b.context.centre_lonlat()), options));
     benchmark::DoNotOptimize(
-        archicad::draw_site(stand.connection, b.site, archicad::frame_for(&at, b.site.centre_lonlat()), options));
-    benchmark::DoNotOptimize(archicad::draw_summary(stand.connection, b.summary));
+        sheets::draw_context(stand.connection, b.context, sheets::frame_for(&at, b.context.centre_lonlat()), options));
+    benchmark::DoNotOptimize(
+        sheets::draw_site(stand.connection, b.site, sheets::frame_for(&at, b.site.centre_lonlat()), options));
+    benchmark::DoNotOptimize(sheets::draw_summary(stand.connection, b.summary));
     requests = stand.transport->requests - before;
     bytes = stand.transport->bytes_sent - sent;
   }

@@ -9,15 +9,15 @@
 
 namespace {
 
-using namespace quembra::archicad;
+using namespace quembra::sheets;
 
 template <class Compose>
 void run(benchmark::State& state, Compose compose) {
   double placer_s = 0.0;
   std::size_t elements = 0;
   for (auto _ : state) {
-    Placer placer;
-    const Drawing d = compose(placer);
+    quembra::studies::Placer placer;
+    const quembra::sheets::Drawing d = compose(placer);
     placer_s += std::chrono::duration<double>(placer.busy()).count();
     elements = d.fills().size() + d.lines().size() + d.texts().size();
     benchmark::DoNotOptimize(elements);
@@ -29,14 +29,14 @@ void run(benchmark::State& state, Compose compose) {
 void BM_ContextDrawing(benchmark::State& state) {
   const Frame frame = dense::frame();
   const quembra::site::ContextBundle bundle = dense::context(frame);
-  run(state, [&](Placer& placer) { return context_drawing(bundle, frame, &placer); });
+  run(state, [&](quembra::studies::Placer& placer) { return context_drawing(bundle, frame, &placer); });
 }
 BENCHMARK(BM_ContextDrawing)->Unit(benchmark::kMillisecond);
 
 void BM_SiteDrawing(benchmark::State& state) {
   const Frame frame = dense::frame();
   const quembra::site::SiteBundle bundle = dense::site_bundle(frame);
-  run(state, [&](Placer& placer) { return site_drawing(bundle, frame, std::nullopt, &placer); });
+  run(state, [&](quembra::studies::Placer& placer) { return site_drawing(bundle, frame, std::nullopt, &placer); });
 }
 BENCHMARK(BM_SiteDrawing)->Unit(benchmark::kMillisecond);
 

@@ -221,7 +221,7 @@ Refreshed refreshed(std::span<const archicad::Instance> running, std::optional<i
 
 std::string solar_prefix(const Settings& settings) {
   const std::string prefix = core::trimmed(settings.text("layer_prefix"));
-  return prefix.empty() ? std::string(archicad::DEFAULT_PREFIX) : prefix;
+  return prefix.empty() ? std::string(cli::DEFAULT_PREFIX) : prefix;
 }
 
 std::pair<Names, Names> as_the_project_spells_them(std::span<const std::string> wanted,

@@ -118,7 +118,7 @@ Names override_names(ArchicadConnection& connection) {
     return sorted_without_blanks(names_in(connection.run_quembra("GetGraphicOverrideCombinations"), "combinations",
                                           "GetGraphicOverrideCombinations"));
   } catch (const archicad::ArchicadError&) {
-    return archicad::overrides_in_views(connection);
+    return studies::overrides_in_views(connection);
   }
 }
 

@@ -33,10 +33,10 @@ struct ShadowLegendRow {
   bool baseline;  // a source the scenarios are measured against
 };
 // The shadow diagram's legend rows, in its order.
-inline constexpr std::array<ShadowLegendRow, archicad::LEGEND.size()> SHADOW_LEGEND_ROWS = [] {
-  std::array<ShadowLegendRow, archicad::LEGEND.size()> rows{};
+inline constexpr std::array<ShadowLegendRow, studies::LEGEND.size()> SHADOW_LEGEND_ROWS = [] {
+  std::array<ShadowLegendRow, studies::LEGEND.size()> rows{};
   for (std::size_t i = 0; i < rows.size(); ++i)
-    rows[i] = {archicad::LEGEND[i].short_name, archicad::LEGEND[i].role == "baseline"};
+    rows[i] = {studies::LEGEND[i].short_name, studies::LEGEND[i].role == "baseline"};
   return rows;
 }();
 

@@ -32,7 +32,7 @@ std::string element_guid(const Json& element) { return guid_in(element, "element
 }  // namespace
 
 std::string fill_id(std::string_view study_word, std::span<const std::string> parts) {
-  std::vector<std::string> out = {upper(GROUP_WORD), std::string(study_word)};
+  std::vector<std::string> out = {upper(cli::GROUP_WORD), std::string(study_word)};
   for (const auto& part : parts) {
     if (std::string t = core::trimmed(part); !t.empty()) out.push_back(std::move(t));
   }

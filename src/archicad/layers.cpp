@@ -207,7 +207,7 @@ std::string LayerPlan::describe() const {
   return text;
 }
 
-std::string export_combination() { return named(std::string(GROUP_WORD) + " Export"); }
+std::string export_combination() { return cli::named(std::string(cli::GROUP_WORD) + " Export"); }
 
 std::vector<LayerState> read_layers(ArchicadConnection& connection) {
   floor_plan_guard(connection, "read the project's layers");

@@ -302,7 +302,7 @@ LayoutReport layout_results(ArchicadConnection& connection, const std::vector<in
     try {
       connection.run_tapir("RenameNavigatorItem",
                            {{"navigatorItemId", guid_ref(views[i])},
-                            {"newName", named(std::string(GROUP_WORD) + " " + found[i].name())}});
+                            {"newName", cli::named(std::string(cli::GROUP_WORD) + " " + found[i].name())}});
     } catch (const ArchicadError&) {
       // A sheet whose views keep their storeys' names still beats no sheet.
     }
@@ -326,7 +326,7 @@ LayoutReport layout_results(ArchicadConnection& connection, const std::vector<in
   std::vector<int> placed;
   for (std::size_t i = 0; i < found.size(); ++i) {
     placed.push_back(*found[i].storey_index());
-    drawings.emplace_back(views[i], std::string(GROUP_WORD) + " -- storey " + std::to_string(placed.back()));
+    drawings.emplace_back(views[i], std::string(cli::GROUP_WORD) + " -- storey " + std::to_string(placed.back()));
   }
   const LayoutReport report = layout_from_views(connection, drawings, layout_name, scale, master_layout);
   return LayoutReport(report.layout_name(), report.drawings_placed(), placed, scale, missing, report.database_id(),
@@ -393,7 +393,7 @@ std::map<std::string, Json> drawings_by_name(ArchicadConnection& connection, con
 std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, const std::string& stem,
                                               const std::vector<std::string>& keep) {
   // A blank stem would take every layout in the book, the office's too.
-  if (core::collapse_whitespace(stem).empty() || !stem.starts_with(prefix())) return {};
+  if (core::collapse_whitespace(stem).empty() || !stem.starts_with(cli::prefix())) return {};
   return remove_stale_layouts(connection, keep, [&](const std::string& name) { return name.starts_with(stem); });
 }
 
@@ -402,7 +402,7 @@ std::vector<std::string> remove_stale_layouts(ArchicadConnection& connection, co
   const std::optional<Json> book = layout_book(connection);
   if (!book) return {};
   const std::set<std::string> kept(keep.begin(), keep.end());
-  const std::string own = prefix() + " ";
+  const std::string own = cli::prefix() + " ";
   std::vector<std::string> names;
   std::vector<NavigatorItem> items;
   for (const auto& item : walk(*book)) {

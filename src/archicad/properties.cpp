@@ -45,7 +45,7 @@ const std::array<PropertySpec, 9> APARTMENT_PROPERTIES = {
 };
 
 std::string property_group_name() {
-  const std::string tag = day();
+  const std::string tag = cli::day();
   return std::string(PROPERTY_GROUP_NAME) + (tag.empty() ? "" : " " + tag);
 }
 

@@ -84,7 +84,7 @@ std::vector<std::string> made_or_reused(ArchicadConnection& connection, const st
 }  // namespace
 
 std::string default_view_folder(const std::optional<std::string>& run_prefix) {
-  return run_prefix.value_or(prefix()) + " " + std::string(GROUP_WORD);
+  return run_prefix.value_or(cli::prefix()) + " " + std::string(cli::GROUP_WORD);
 }
 
 std::vector<std::string> tool_layers(ArchicadConnection& connection, const std::string& layer_prefix) {
@@ -121,7 +121,7 @@ void keep_from_earlier_studies(ArchicadConnection& connection, const std::string
   written_this_run().insert(ingest::case_fold(combination));
   std::set<std::string> fresh;
   for (const std::string& layer : shown)
-    if (study_layer(layer) && layer_made_this_run(layer) && !kept_apart().count(ingest::case_fold(layer)))
+    if (cli::study_layer(layer) && cli::layer_made_this_run(layer) && !kept_apart().count(ingest::case_fold(layer)))
       fresh.insert(ingest::case_fold(layer));
   if (fresh.empty()) return;
   std::set<std::string> ids;
@@ -133,7 +133,7 @@ void keep_from_earlier_studies(ArchicadConnection& connection, const std::string
     if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) continue;
     const std::string name = entry["name"].get<std::string>();
     // Only the tool's own combinations, and none this run made.
-    if (!study_layer(name) || written_this_run().count(ingest::case_fold(name))) continue;
+    if (!cli::study_layer(name) || written_this_run().count(ingest::case_fold(name))) continue;
     std::optional<VisibilityMap> states = combination_states(connection, name);
     if (!states) continue;
     bool changed = false;
@@ -178,7 +178,7 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
     if (to_show.count(folded)) {
       hidden = false;
       locked = false;
-    } else if (to_hide.count(folded) || study_layer(layer.name())) {
+    } else if (to_hide.count(folded) || cli::study_layer(layer.name())) {
       hidden = true;
     }
     rows.push_back({{"attributeId", guid_ref(layer.identifier())},
@@ -197,7 +197,7 @@ std::string ensure_layer_combination(ArchicadConnection& connection, const std::
 
 std::pair<int, int> remove_previous(ArchicadConnection& connection, const std::optional<std::string>& run_prefix,
                                     const LayoutFilter& layouts) {
-  const std::string stem = run_prefix.value_or(prefix()) + " ";
+  const std::string stem = run_prefix.value_or(cli::prefix()) + " ";
   return remove_previous_where(connection, [&](const std::string& map, const NavigatorItem& item) {
     return item.name().starts_with(stem) && (!layouts || map != "LayoutBook" || layouts(item.name()));
   });
@@ -279,10 +279,10 @@ std::vector<StoreyView> views_for_storeys(ArchicadConnection& connection, const 
                                           const std::optional<std::string>& folder,
                                           const std::optional<std::string>& run_prefix) {
   if (storeys.empty()) return {};
-  const std::string lead = run_prefix.value_or(prefix());
+  const std::string lead = run_prefix.value_or(cli::prefix());
   std::vector<SourceView> wanted;
   for (const auto& storey : storeys)
-    wanted.emplace_back(storey.identifier(), day_stamped(lead + " " + storey.name() + " " + suffix));
+    wanted.emplace_back(storey.identifier(), cli::day_stamped(lead + " " + storey.name() + " " + suffix));
   const auto ids = made_or_reused(connection, wanted, folder.value_or(default_view_folder(lead)), "storeys");
   Json settings = Json::array();
   for (const auto& id : ids) {

@@ -88,8 +88,9 @@ void require_properties(const std::map<std::string, std::string>& properties) {
   }
   if (missing.empty()) return;
   // Off the ruleset's day the group carries the day tag, which only init-properties with the same day makes.
-  const std::string how = day().empty() ? "Run 'orvant init-properties' first."
-                                        : "Run 'orvant init-properties' with this run's --ruleset and --date first.";
+  const std::string how = cli::day().empty()
+                              ? "Run 'orvant init-properties' first."
+                              : "Run 'orvant init-properties' with this run's --ruleset and --date first.";
   throw ArchicadError("These properties do not exist in the project yet: " + core::join(missing, ", ") + ". " + how);
 }
 

@@ -6,7 +6,7 @@
 
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::cli {
 
 namespace {
 
@@ -119,4 +119,4 @@ bool study_layer(std::string_view layer_name) {
   return false;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quembra::archicad {
+namespace quembra::cli {
 
 inline constexpr std::string_view DEFAULT_PREFIX = "14 |";
 inline constexpr std::string_view SOLAR_PREFIX = DEFAULT_PREFIX;
@@ -68,4 +68,4 @@ std::string day_stamped(std::string name);
 // Leading and trailing whitespace removed, inner runs made one blank.
 std::string collapse_whitespace(std::string_view text);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::cli

@@ -105,14 +105,14 @@ std::vector<LegendRow> read_legend_rows(const std::vector<std::string>& sources,
 }
 
 bool is_own_name(std::string_view name) {
-  const std::string lead = ingest::case_fold(archicad::collapse_whitespace(archicad::prefix())) + " ";
-  return ingest::case_fold(archicad::collapse_whitespace(std::string{name})).starts_with(lead);
+  const std::string lead = ingest::case_fold(cli::collapse_whitespace(cli::prefix())) + " ";
+  return ingest::case_fold(cli::collapse_whitespace(std::string{name})).starts_with(lead);
 }
 
 std::string drawing_layer(const ParsedCommand& parsed, const std::string& default_layer) {
   const auto named = parsed.text("--layer");
   if (!named) return default_layer;
-  const std::string prefix = archicad::prefix();
+  const std::string prefix = cli::prefix();
   if (!is_own_name(*named))
     throw UsageError{"--layer", "--layer " + core::quoted(*named) +
                                     " is not one of this tool's layers. The drawing first deletes every fill, text and "
@@ -125,7 +125,7 @@ std::string drawing_layer(const ParsedCommand& parsed, const std::string& defaul
 
 std::string apply_layer_prefix(const ParsedCommand& parsed, std::string_view default_prefix) {
   try {
-    return archicad::set_prefix(parsed.text("--layer-prefix"), std::string{default_prefix});
+    return cli::set_prefix(parsed.text("--layer-prefix"), std::string{default_prefix});
   } catch (const std::invalid_argument& refusal) {
     throw UsageError{"--layer-prefix", refusal.what()};
   }

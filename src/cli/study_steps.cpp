@@ -261,7 +261,7 @@ ChosenRules ruleset_for(std::string_view name_or_path, std::string_view date_tex
 }
 
 void set_day_and_print_notices(const ChosenRules& chosen) {
-  archicad::set_day(chosen.day_tag);
+  cli::set_day(chosen.day_tag);
   for (const std::string& notice : chosen.notices) printer().notice(notice);
 }
 
@@ -276,7 +276,7 @@ void print_lines(std::string_view text, const Style& style) {
 }
 
 std::filesystem::path day_tagged(const std::filesystem::path& path) {
-  const std::string tag = archicad::day();
+  const std::string tag = cli::day();
   const std::string stem = path.stem().string();
   if (tag.empty() || stem.find(tag) != std::string::npos) return path;
   return path.parent_path() / fmt::format("{} {}{}", stem, tag, path.extension().string());

@@ -17,12 +17,12 @@ using archicad::IdAssignment;
 using archicad::StampReport;
 
 TEST(FillId, PartsTrimmedAndBlankOnesLeaveNoSegment) {
-  archicad::set_day(std::string("21 Dec"));  // the group word never carries the day
+  cli::set_day(std::string("21 Dec"));  // the group word never carries the day
   EXPECT_EQ(archicad::fill_id(archicad::SOLAR, {"2-3 hrs"}), "SOLAR ANALYSIS / SOLAR / 2-3 hrs");
   EXPECT_EQ(archicad::fill_id(archicad::SHADOW, {"", "  ", " 9AM "}), "SOLAR ANALYSIS / SHADOW / 9AM");
   EXPECT_EQ(archicad::fill_id(archicad::SOLAR, {"OPEN SPACE", "0 hrs"}), "SOLAR ANALYSIS / SOLAR / OPEN SPACE / 0 hrs");
   EXPECT_EQ(archicad::fill_id(archicad::SOLAR), "SOLAR ANALYSIS / SOLAR");
-  archicad::set_day(std::string());
+  cli::set_day(std::string());
 }
 
 class Stamps : public SimProject {

@@ -24,8 +24,8 @@ const std::string NULL_ITEM = archicad::NULL_GUID;
 
 // The day tag is process-wide: every test leaves it as it found it.
 struct DayTag {
-  explicit DayTag(const std::string& tag) { archicad::set_day(tag); }
-  ~DayTag() { archicad::set_day(std::string()); }
+  explicit DayTag(const std::string& tag) { cli::set_day(tag); }
+  ~DayTag() { cli::set_day(std::string()); }
 };
 
 class Properties : public SimProject {

@@ -11,9 +11,9 @@ namespace {
 
 class FreshRunState : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
-    set_prefix(std::string{DEFAULT_PREFIX});
-    set_context_prefix(std::string{CONTEXT_PREFIX});
-    set_day(std::string{});
+    cli::set_prefix(std::string{cli::DEFAULT_PREFIX});
+    cli::set_context_prefix(std::string{cli::CONTEXT_PREFIX});
+    cli::set_day(std::string{});
   }
 };
 

@@ -112,9 +112,9 @@ TEST_F(Write, MissingPropertiesRaiseBeforeAnythingIsSent) {
   EXPECT_EQ(failure_of(run),
             "These properties do not exist in the project yet: Meets Minimum, Solar Analysis Run. Run 'orvant "
             "init-properties' first.");
-  archicad::set_day(std::string("21 Dec"));
+  cli::set_day(std::string("21 Dec"));
   const std::string tagged = failure_of(run);
-  archicad::set_day(std::string());
+  cli::set_day(std::string());
   EXPECT_EQ(tagged.substr(tagged.find(". Run")),
             ". Run 'orvant init-properties' with this run's --ruleset and --date first.");
   EXPECT_EQ(sent("SetPropertyValuesOfElements"), 0);

@@ -5,7 +5,7 @@
 
 #include "cli/naming.hpp"
 
-namespace quembra::archicad {
+namespace quembra::cli {
 namespace {
 
 // The state is process-wide: every test starts from the run's initial values and
@@ -111,4 +111,4 @@ TEST_F(Naming, SetDayKeepsClearsAndCollapses) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::cli

@@ -11,9 +11,9 @@ namespace quembra::cli {
 namespace {
 
 TEST(DayTagged, TheStemCarriesTheDayOnce) {
-  archicad::set_day(std::string{});
+  cli::set_day(std::string{});
   EXPECT_EQ(day_tagged("out/results.csv"), "out/results.csv");
-  archicad::set_day(std::string{"21 Dec"});
+  cli::set_day(std::string{"21 Dec"});
   const std::pair<const char*, const char*> cases[] = {
       {"out/results.csv", "out/results 21 Dec.csv"},
       {"out/results 21 Dec.csv", "out/results 21 Dec.csv"},
@@ -21,11 +21,11 @@ TEST(DayTagged, TheStemCarriesTheDayOnce) {
       {"plain", "plain 21 Dec"},
   };
   for (const auto& [given, wanted] : cases) EXPECT_EQ(day_tagged(given), wanted) << given;
-  archicad::set_day(std::string{});
+  cli::set_day(std::string{});
 }
 
 TEST(RulesetFor, OwnDayChangesNothingAndAnotherDayTagsTheRun) {
-  archicad::set_day(std::string{"earlier run"});
+  cli::set_day(std::string{"earlier run"});
   const ChosenRules own = ruleset_for("nsw_adg", "winter");
   EXPECT_EQ(own.ruleset.assessment().date(), "06-21");
   EXPECT_EQ(own.day_tag, "");
@@ -37,12 +37,12 @@ TEST(RulesetFor, OwnDayChangesNothingAndAnotherDayTagsTheRun) {
   EXPECT_EQ(summer.notices[0],
             "  assessed on Summer solstice, 21 December; nsw_adg itself says Winter solstice, 21 June. These figures "
             "are not that ruleset's criterion, and every name this run makes says '21 Dec'.");
-  EXPECT_EQ(archicad::day(), "earlier run") << "deciding sets nothing";
+  EXPECT_EQ(cli::day(), "earlier run") << "deciding sets nothing";
   set_day_and_print_notices(summer);
-  EXPECT_EQ(archicad::day(), "21 Dec");
+  EXPECT_EQ(cli::day(), "21 Dec");
   // The next run starts from no tag.
   set_day_and_print_notices(ruleset_for("nsw_adg"));
-  EXPECT_EQ(archicad::day(), "");
+  EXPECT_EQ(cli::day(), "");
 }
 
 TEST(RulesetFor, AWindowOfNoLengthOrNoClockTimeIsAUsageErrorOnWindowStart) {

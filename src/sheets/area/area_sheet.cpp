@@ -15,7 +15,7 @@
 #include "core/text.hpp"
 #include "report/area_table.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -98,13 +98,14 @@ Drawing area_drawing(const rules::AreaSchedule& schedule, std::span<const std::s
   return d;
 }
 
-std::optional<std::array<double, 4>> view_frame(const LayoutSheet& sheet, double title_block_mm) {
+std::optional<std::array<double, 4>> view_frame(const archicad::LayoutSheet& sheet, double title_block_mm) {
   const double left = sheet.left_mm() + AREA_MARGIN_MM + TABLE_WIDTH_MM + VIEW_GAP_MM;
   const double right = sheet.width_mm() - sheet.right_mm() - title_block_mm - AREA_MARGIN_MM;
   const double bottom = sheet.bottom_mm() + AREA_MARGIN_MM;
   const double top = sheet.height_mm() - sheet.top_mm() - AREA_MARGIN_MM;
   if (!(right - left >= LEAST_VIEW_MM) || !(top - bottom >= LEAST_VIEW_MM)) return std::nullopt;
-  return std::array<double, 4>{left / MM_PER_M, bottom / MM_PER_M, right / MM_PER_M, top / MM_PER_M};
+  return std::array<double, 4>{left / archicad::MM_PER_M, bottom / archicad::MM_PER_M, right / archicad::MM_PER_M,
+                               top / archicad::MM_PER_M};
 }
 
 std::string AreaSheetReport::describe() const {
@@ -118,23 +119,24 @@ std::string AreaSheetReport::describe() const {
 namespace {
 
 // The View Map item whose tidied name is the wanted one's: (id, its own name).
-std::optional<std::pair<std::string, std::string>> view_named(ArchicadConnection& connection,
+std::optional<std::pair<std::string, std::string>> view_named(archicad::ArchicadConnection& connection,
                                                               const std::string& wanted) {
-  const std::string folded = tidied_name(wanted);
+  const std::string folded = studies::tidied_name(wanted);
   for (const auto& [name, item] : by_name(connection, "PublicViewMap"))
-    if (item.kind() != "FolderItem" && tidied_name(name) == folded) return std::pair{item.identifier(), name};
+    if (item.kind() != "FolderItem" && studies::tidied_name(name) == folded) return std::pair{item.identifier(), name};
   return std::nullopt;
 }
 
 }  // namespace
 
-AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::AreaSchedule& schedule,
+AreaSheetReport draw_area_sheet(archicad::ArchicadConnection& connection, const rules::AreaSchedule& schedule,
                                 std::span<const std::string> source_lines,
                                 const std::optional<std::string>& master_layout, const std::optional<std::string>& view,
-                                double title_block_mm, const Say& say) {
-  const std::string name = named(AREA_WORD);
+                                double title_block_mm, const archicad::Say& say) {
+  const std::string name = cli::named(AREA_WORD);
   remove_layout(connection, name);
-  const NavigatorItem master = master_named(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)));
+  const archicad::NavigatorItem master = master_named(master_layouts(connection),
+                                                      master_layout.value_or(std::string(archicad::A1_MASTER)));
   std::vector<std::string> notes;
   std::string layout, placed;
   if (view) {
@@ -143,11 +145,11 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
       notes.push_back("no view called " + core::quoted(*view) + " in the View Map; the sheet has the table alone.");
     } else {
       try {
-        layout = layout_from_views(connection, {{found->first, found->second}}, name, DEFAULT_LAYOUT_SCALE,
+        layout = layout_from_views(connection, {{found->first, found->second}}, name, archicad::DEFAULT_LAYOUT_SCALE,
                                    master.name())
                      .database_id();
         if (!layout.empty()) placed = found->second;
-      } catch (const ArchicadError& error) {
+      } catch (const archicad::ArchicadError& error) {
         notes.push_back("the view " + core::quoted(*view) + " could not be placed: " + error.what());
       }
     }
@@ -157,13 +159,14 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
   if (layout.empty()) layout = create_layout(connection, name, master.identifier());
   const auto [sheet, assumed] = layout_sheet(connection, layout, master.identifier());
   if (assumed) notes.emplace_back(PAGE_ASSUMED);
-  if (!enter_layout_checked(connection, layout))
-    throw ArchicadError("the layout " + core::quoted(name) +
-                        " was made but could not be entered to draw on; open it in the Layout Book and run again.");
+  if (!studies::enter_layout_checked(connection, layout))
+    throw archicad::ArchicadError(
+        "the layout " + core::quoted(name) +
+        " was made but could not be entered to draw on; open it in the Layout Book and run again.");
   const Drawing drawing = area_drawing(schedule, source_lines)
-                              .moved((sheet.left_mm() + AREA_MARGIN_MM) / MM_PER_M,
-                                     (sheet.height_mm() - sheet.top_mm() - AREA_MARGIN_MM) / MM_PER_M);
-  const Attributes attrs = attributes(connection);
+                              .moved((sheet.left_mm() + AREA_MARGIN_MM) / archicad::MM_PER_M,
+                                     (sheet.height_mm() - sheet.top_mm() - AREA_MARGIN_MM) / archicad::MM_PER_M);
+  const studies::Attributes attrs = studies::attributes(connection);
   if (attrs.pens().empty()) notes.emplace_back("the pen table could not be read; lines take the tool's current pen.");
   const auto [lines, texts] = flush_on_paper(connection, drawing, attrs);
   if (say) say("  " + std::to_string(texts) + " texts and " + std::to_string(lines) + " lines on the layout");
@@ -179,8 +182,8 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
     } else {
       try {
         const auto& [x0, y0, x1, y1] = *frame;
-        arrange_drawings(connection, layout, {{at->second, Cell{x0, y0, x1, y1}}});
-      } catch (const ArchicadError& error) {
+        studies::arrange_drawings(connection, layout, {{at->second, studies::Cell{x0, y0, x1, y1}}});
+      } catch (const archicad::ArchicadError& error) {
         notes.push_back(std::string("the view is on the sheet but could not be framed: ") + error.what());
       }
     }
@@ -188,4 +191,4 @@ AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::Are
   return AreaSheetReport(name, layout, master.name(), lines, texts, placed, std::move(notes));
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

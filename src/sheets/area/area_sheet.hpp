@@ -18,7 +18,7 @@
 #include "rules/area_yield.hpp"
 #include "sheets/drawing/drawing.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr std::string_view AREA_WORD = "Area Calculation";
 inline constexpr std::string_view RESIDENTIAL_COLOUR = "#FFF4A8";
@@ -39,7 +39,8 @@ Drawing area_drawing(const rules::AreaSchedule& schedule, std::span<const std::s
 
 // The view's frame right of the table, (x min, y min, x max, y max) in metres
 // on the sheet; none when it comes to less than LEAST_VIEW_MM either way.
-std::optional<std::array<double, 4>> view_frame(const LayoutSheet& sheet, double title_block_mm = TITLE_BLOCK_MM);
+std::optional<std::array<double, 4>> view_frame(const archicad::LayoutSheet& sheet,
+                                                double title_block_mm = archicad::TITLE_BLOCK_MM);
 
 class AreaSheetReport {
  public:
@@ -75,10 +76,10 @@ class AreaSheetReport {
 // The sheet on a layout of its own, made anew: the table drawn on it, and the
 // view beside it when one is named. A view that is missing or will not place or
 // frame is a note; a master, layout or drawing failure is an ArchicadError.
-AreaSheetReport draw_area_sheet(ArchicadConnection& connection, const rules::AreaSchedule& schedule,
+AreaSheetReport draw_area_sheet(archicad::ArchicadConnection& connection, const rules::AreaSchedule& schedule,
                                 std::span<const std::string> source_lines = {},
                                 const std::optional<std::string>& master_layout = std::nullopt,
                                 const std::optional<std::string>& view = std::nullopt,
-                                double title_block_mm = TITLE_BLOCK_MM, const Say& say = {});
+                                double title_block_mm = archicad::TITLE_BLOCK_MM, const archicad::Say& say = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -84,7 +84,7 @@ void body(const ParsedCommand& parsed) {
 
   archicad::GeoLocation written = [&] {
     try {
-      return archicad::set_project_location(connection, now ? &*now : nullptr, found.lonlat_points().front(), altitude);
+      return sheets::set_project_location(connection, now ? &*now : nullptr, found.lonlat_points().front(), altitude);
     } catch (const archicad::ArchicadError& error) {
       printer().error(std::string{"  the project location was not set: "} + error.what());
       throw ExitRequest{EXIT_STEP_FAILED};

@@ -96,7 +96,7 @@ CommandSpec signature() {
           real("--future-reach", site::DEFAULT_REACH_M,
                "Metres from the site's boundary within which a building is still its future "
                "context."),
-          text("--datum", "project", std::string{archicad::DATUM_HELP}),
+          text("--datum", "project", std::string{sheets::DATUM_HELP}),
           text("--aerial-as", "figure",
                "How the orthophoto is placed: figure (a picture on the sheet) or drawing (a "
                "drawing with a frame)."),
@@ -295,8 +295,8 @@ std::optional<Reference> reference_of(const std::optional<site::ContextBundle>& 
 }
 
 // --future-reach, the zones split at commas, trimmed and in capitals, the datum.
-archicad::FutureOptions future_options_of(const ParsedCommand& parsed, std::optional<double> datum) {
-  archicad::FutureOptions options;
+sheets::FutureOptions future_options_of(const ParsedCommand& parsed, std::optional<double> datum) {
+  sheets::FutureOptions options;
   options.reach_m = *parsed.real("--future-reach");
   options.zones.clear();
   const std::string given = *parsed.text("--future-zones");
@@ -318,8 +318,8 @@ LocationChoice location_choice(const ParsedCommand& parsed) {
 }
 
 // The sheets' options, as every worksheet takes them.
-archicad::WorksheetOptions worksheet_options(const ParsedCommand& parsed) {
-  archicad::WorksheetOptions options;
+sheets::WorksheetOptions worksheet_options(const ParsedCommand& parsed) {
+  sheets::WorksheetOptions options;
   options.view = parsed.flag("--view");
   options.wait_s = *parsed.real("--wait-minutes") * 60.0;
   options.say = [](const std::string& line) { printer().line(line); };
@@ -332,7 +332,7 @@ archicad::WorksheetOptions worksheet_options(const ParsedCommand& parsed) {
 }
 
 // Whether a worksheet's notes say the add-on lacks the picture command in use.
-bool pictures_unplaced(const archicad::WorksheetReport& report, const std::string& pictures_as) {
+bool pictures_unplaced(const sheets::WorksheetReport& report, const std::string& pictures_as) {
   const std::string command = pictures_as == "drawing" ? "PlaceDrawings" : "PlaceFigures";
   return std::any_of(report.notes().begin(), report.notes().end(),
                      [&](const std::string& note) { return note.find(command) != std::string::npos; });
@@ -354,8 +354,8 @@ void body(const ParsedCommand& parsed) {
   if (!fetch_only) {
     connection.emplace(connect(parsed, false));
     std::vector<std::string> worksheets;
-    if (parsed.flag("--context")) worksheets.push_back(archicad::named("Context Analysis"));
-    if (parsed.flag("--site")) worksheets.push_back(archicad::named("Site Analysis"));
+    if (parsed.flag("--context")) worksheets.push_back(cli::named("Context Analysis"));
+    if (parsed.flag("--site")) worksheets.push_back(cli::named("Site Analysis"));
     say_which_worksheets_are_missing(*connection, worksheets);
     location = read_location(*connection, anchor);
   }
@@ -439,14 +439,14 @@ void body(const ParsedCommand& parsed) {
   if (reference) road.fit_to_boundary(*reference, *parsed.text("--fit-layer"));
 
   check_site_drawing_options(parsed);
-  const std::optional<double> datum = archicad::parse_datum(parsed.text("--datum"));
-  const archicad::FutureOptions future_options = future_options_of(parsed, datum);
+  const std::optional<double> datum = sheets::parse_datum(parsed.text("--datum"));
+  const sheets::FutureOptions future_options = future_options_of(parsed, datum);
 
   // The location is settled before anything is worked out in a frame, so the
   // future context, the sheets and the model all stand in the same one.
   if (reference) {
     std::optional<double> ground;
-    if (site_bundle) ground = archicad::ground_at_site(*site_bundle, road.frame_of(site_bundle->centre_lonlat()));
+    if (site_bundle) ground = sheets::ground_at_site(*site_bundle, road.frame_of(site_bundle->centre_lonlat()));
     road.settle_location(*reference, location_choice(parsed), ground);
   }
 
@@ -458,7 +458,7 @@ void body(const ParsedCommand& parsed) {
       printer().warning("  nothing to work the future context from; no bundle.");
     } else {
       printer().line("working out the future context from the controls...");
-      future = archicad::future_envelopes(*controls, road.frame_and_offset(controls->centre_lonlat()), future_options);
+      future = sheets::future_envelopes(*controls, road.frame_and_offset(controls->centre_lonlat()), future_options);
       printer().line(future->describe());
       if (controls->furniture.buildings().empty())
         printer().warning(
@@ -468,12 +468,12 @@ void body(const ParsedCommand& parsed) {
   }
 
   check_stop();
-  const archicad::WorksheetOptions sheet_options = worksheet_options(parsed);
+  const sheets::WorksheetOptions sheet_options = worksheet_options(parsed);
   bool unplaced = false;
   try {
     if (context) {
       printer().line("drawing the context analysis...");
-      const archicad::WorksheetReport report = archicad::draw_context(
+      const sheets::WorksheetReport report = sheets::draw_context(
           *connection, *context, road.frame_and_offset(context->centre_lonlat()), sheet_options);
       printer().line(report.describe());
       unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
@@ -482,15 +482,15 @@ void body(const ParsedCommand& parsed) {
       printer().line("drawing the site analysis...");
       std::optional<std::span<const site::Envelope>> envelopes;
       if (future) envelopes = std::span<const site::Envelope>(future->envelopes());
-      const archicad::WorksheetReport report = archicad::draw_site(
+      const sheets::WorksheetReport report = sheets::draw_site(
           *connection, *site_bundle, road.frame_and_offset(site_bundle->centre_lonlat()), sheet_options, envelopes);
       printer().line(report.describe());
       unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
     }
     if (summary) {
       printer().line("drawing the summary of controls on its layout...");
-      const archicad::SheetLayoutReport report = archicad::draw_summary(
-          *connection, *summary, sheet_options.master_layout, archicad::SUMMARY_MARGIN_MM, sheet_options.say);
+      const sheets::SheetLayoutReport report = sheets::draw_summary(*connection, *summary, sheet_options.master_layout,
+                                                                    sheets::SUMMARY_MARGIN_MM, sheet_options.say);
       printer().line(report.describe());
     }
   } catch (const archicad::ArchicadError& error) {
@@ -505,7 +505,7 @@ void body(const ParsedCommand& parsed) {
     } else {
       printer().line("modelling the terrain and the neighbours...");
       try {
-        const archicad::ContextModelReport report = archicad::model_context(
+        const sheets::ContextModelReport report = sheets::model_context(
             *connection, *model, road.frame_and_offset(model->centre_lonlat()), {}, site::STOREY_M, datum, say);
         printer().line(report.describe());
       } catch (const archicad::ArchicadError& error) {
@@ -516,7 +516,7 @@ void body(const ParsedCommand& parsed) {
   if (future && model) {
     printer().line("standing the future context in the model...");
     try {
-      const archicad::FutureModelReport report = archicad::model_future(
+      const sheets::FutureModelReport report = sheets::model_future(
           *connection, *model, road.frame_and_offset(model->centre_lonlat()), future_options, future, say);
       printer().line(report.describe());
     } catch (const archicad::ArchicadError& error) {

@@ -12,9 +12,9 @@
 namespace quembra::cli {
 
 void check_site_options(const ParsedCommand& parsed, Printer& out) {
-  apply_layer_prefix(parsed, archicad::SITE_PREFIX);
+  apply_layer_prefix(parsed, cli::SITE_PREFIX);
   try {
-    archicad::set_context_prefix(parsed.text("--context-prefix"));
+    cli::set_context_prefix(parsed.text("--context-prefix"));
   } catch (const std::invalid_argument& refusal) {
     throw UsageError{"--context-prefix", refusal.what()};
   }
@@ -38,7 +38,7 @@ void check_site_drawing_options(const ParsedCommand& parsed) {
   if (placement != "figure" && placement != "drawing")
     throw UsageError{"--aerial-as", "--aerial-as takes 'figure' or 'drawing'."};
   try {
-    archicad::parse_datum(parsed.text("--datum"));
+    sheets::parse_datum(parsed.text("--datum"));
   } catch (const std::invalid_argument& refusal) {
     throw UsageError{"--datum", refusal.what()};
   }

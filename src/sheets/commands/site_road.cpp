@@ -19,8 +19,8 @@ namespace quembra::cli {
 
 namespace {
 
-using archicad::Frame;
-using archicad::Point2;
+using core::Point2;
+using sheets::Frame;
 
 bool reads_the_boundary_as_it_stands(const std::string& kind) {
   return kind == "FloorPlan" || kind == "Worksheet" || kind == "Layout" || kind == "Detail" || kind.empty();
@@ -34,12 +34,12 @@ SiteRoad::SiteRoad(archicad::ArchicadConnection& connection, std::optional<archi
       location_(std::move(location)),
       anchor_(std::move(anchor)),
       north_(std::move(north)),
-      fit_path_(std::move(data_folder) / archicad::FIT_FILE),
+      fit_path_(std::move(data_folder) / sheets::FIT_FILE),
       out_(out) {}
 
 Frame SiteRoad::frame_of(const Point2& centre) const {
   if (fit_) return fit_->frame();
-  return archicad::frame_for(location(), centre, anchor_, north_);
+  return sheets::frame_for(location(), centre, anchor_, north_);
 }
 
 Frame SiteRoad::frame_and_offset(const Point2& centre) const {
@@ -63,19 +63,19 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
   if (core::ascii_iequal(fit_layer, "none")) return;
   // Any spelling of auto is auto; only the exact one reaches the layer search
   // as the word, so "AUTO" never seeks a layer of that name.
-  const std::string wanted = core::ascii_iequal(fit_layer, archicad::AUTO_BOUNDARY_LAYER)
-                                 ? std::string{archicad::AUTO_BOUNDARY_LAYER}
+  const std::string wanted = core::ascii_iequal(fit_layer, sheets::AUTO_BOUNDARY_LAYER)
+                                 ? std::string{sheets::AUTO_BOUNDARY_LAYER}
                                  : fit_layer;
-  const Frame base = archicad::frame_for(location(), reference.centre, anchor_, north_);
+  const Frame base = sheets::frame_for(location(), reference.centre, anchor_, north_);
   try {
     archicad::Standing standing = archicad::standing_in(connection_);
     if (!reads_the_boundary_as_it_stands(standing.kind)) {
-      archicad::on_the_floor_plan(connection_);
+      sheets::on_the_floor_plan(connection_);
       standing = archicad::standing_in(connection_);
     }
-    const auto layer = archicad::boundary_layer(connection_, wanted);
+    const auto layer = sheets::boundary_layer(connection_, wanted);
     if (!layer) {
-      if (wanted != archicad::AUTO_BOUNDARY_LAYER)
+      if (wanted != sheets::AUTO_BOUNDARY_LAYER)
         out_.warning("  no layer named " + core::quoted(fit_layer) + "; no fit.");
       return;
     }
@@ -86,7 +86,7 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
     std::error_code missing;
     if (std::filesystem::exists(fit_path_, missing)) {
       try {
-        fit_ = archicad::load_fit(site::own_file(fit_path_.parent_path(), fit_path_.filename()));
+        fit_ = sheets::load_fit(site::own_file(fit_path_.parent_path(), fit_path_.filename()));
       } catch (const std::invalid_argument& error) {
         out_.warning("  the saved fit at " + fit_path_.string() + " could not be read (" + error.what() +
                      "); the frame is unfitted.");
@@ -105,14 +105,14 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
 }
 
 void SiteRoad::fit_on_floor_plan(const Frame& base, const Reference& reference, const std::string& layer) {
-  const std::vector<Point2> drawn = archicad::boundary_points(connection_, layer);
+  const std::vector<Point2> drawn = sheets::boundary_points(connection_, layer);
   if (drawn.size() < 3) {
     out_.warning("  layer " + core::quoted(layer) + " holds no points to fit to.");
     return;
   }
-  archicad::Fit fit = [&]() -> archicad::Fit {
+  sheets::Fit fit = [&]() -> sheets::Fit {
     try {
-      return archicad::fit_frame(base, reference.rings, drawn);
+      return sheets::fit_frame(base, reference.rings, drawn);
     } catch (const std::invalid_argument& reason) {
       throw archicad::ArchicadError(reason.what());
     }
@@ -121,7 +121,7 @@ void SiteRoad::fit_on_floor_plan(const Frame& base, const Reference& reference, 
     out_.warning("  the fit to " + core::quoted(layer) + " is poor (" + fit.describe() + "); not used.");
     return;
   }
-  archicad::save_fit(fit_path_, fit);
+  sheets::save_fit(fit_path_, fit);
   fit_ = fit;
   out_.line("  fitted to " + core::quoted(layer) + ": " + fit.describe());
   if (north_ == "true" && std::fabs(fit.turn_deg() + base.convergence_deg()) < GRID_NORTH_HINT_DEG)
@@ -138,7 +138,7 @@ void SiteRoad::settle_location(const Reference& reference, LocationChoice choice
   if (!due) return;
   const Point2 point = fit_ ? fit_->frame().unproject(0.0, 0.0) : reference.centre;
   try {
-    location_ = archicad::set_project_location(connection_, location(), point, ground_m);
+    location_ = sheets::set_project_location(connection_, location(), point, ground_m);
     out_.line("  project location set to the site: " + location_->describe());
   } catch (const archicad::ArchicadError& error) {
     out_.warning(std::string{"  the project location was not set: "} + error.what());
@@ -151,7 +151,7 @@ void say_which_worksheets_are_missing(archicad::ArchicadConnection& connection, 
   std::vector<std::string> missing;
   try {
     for (const std::string& name : names)
-      if (archicad::worksheet_by_name(connection, name).empty()) missing.push_back(core::quoted(name));
+      if (studies::worksheet_by_name(connection, name).empty()) missing.push_back(core::quoted(name));
   } catch (const archicad::ArchicadError&) {
     return;
   }

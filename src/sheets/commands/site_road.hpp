@@ -27,8 +27,8 @@ inline constexpr double GRID_NORTH_HINT_DEG = 0.25;
 
 // The reference bundle's centre (lon, lat) and its site rings (lon, lat).
 struct Reference {
-  archicad::Point2 centre;
-  std::vector<std::vector<archicad::Point2>> rings;
+  core::Point2 centre;
+  std::vector<std::vector<core::Point2>> rings;
 };
 
 // "unset" leaves it to the run; "set" and "keep" force it.
@@ -40,13 +40,13 @@ class SiteRoad {
            std::string north, std::filesystem::path data_folder, Printer& out = printer());
 
   const archicad::GeoLocation* location() const { return location_ ? &*location_ : nullptr; }
-  const std::optional<archicad::Fit>& fit() const { return fit_; }
+  const std::optional<sheets::Fit>& fit() const { return fit_; }
 
   // The fit's frame, silently; else the unfitted frame of the bundle's centre,
   // and the line saying where that centre lands.
-  archicad::Frame frame_and_offset(const archicad::Point2& centre) const;
+  sheets::Frame frame_and_offset(const core::Point2& centre) const;
   // The same frame without the landing line.
-  archicad::Frame frame_of(const archicad::Point2& centre) const;
+  sheets::Frame frame_of(const core::Point2& centre) const;
 
   // The fit to the boundary drawn on `fit_layer` ("auto", a name, or "none" in
   // any case). Archicad failures and an unreadable saved fit cost only the fit.
@@ -58,7 +58,7 @@ class SiteRoad {
   void settle_location(const Reference& reference, LocationChoice choice, const std::optional<double>& ground_m);
 
  private:
-  void fit_on_floor_plan(const archicad::Frame& base, const Reference& reference, const std::string& layer);
+  void fit_on_floor_plan(const sheets::Frame& base, const Reference& reference, const std::string& layer);
 
   archicad::ArchicadConnection& connection_;
   std::optional<archicad::GeoLocation> location_;
@@ -66,7 +66,7 @@ class SiteRoad {
   std::string north_;
   std::filesystem::path fit_path_;
   Printer& out_;
-  std::optional<archicad::Fit> fit_;
+  std::optional<sheets::Fit> fit_;
 };
 
 // Worksheets this run will make that the Project Map lacks, in yellow with what

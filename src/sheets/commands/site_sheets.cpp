@@ -20,34 +20,34 @@
 #include "studies/drawing/worksheet_series.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
 const std::regex TILE_NAME{R"(aerial_\d+_\d+\.jpg)"};
 
 // Pictures placed as Drawings outlive a clearing: the tool's tiles among them go.
-int delete_tile_drawings(ArchicadConnection& connection) {
-  const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", "Drawing"}});
-  const Json* elements = list_in(listed, "elements");
+int delete_tile_drawings(archicad::ArchicadConnection& connection) {
+  const archicad::Json listed = connection.run_tapir("GetElementsByType", {{"elementType", "Drawing"}});
+  const archicad::Json* elements = archicad::list_in(listed, "elements");
   if (!elements || elements->empty()) return 0;
-  const Json details = connection.run_tapir("GetDetailsOfElements", {{"elements", *elements}});
-  const Json* rows = list_in(details, "detailsOfElements");
+  const archicad::Json details = connection.run_tapir("GetDetailsOfElements", {{"elements", *elements}});
+  const archicad::Json* rows = archicad::list_in(details, "detailsOfElements");
   if (!rows || rows->size() != elements->size()) return 0;
-  Json tiles = Json::array();
+  archicad::Json tiles = archicad::Json::array();
   for (std::size_t i = 0; i < rows->size(); ++i) {
-    const Json& row = (*rows)[i];
-    const Json& d = row.is_object() && row.contains("details") ? row["details"] : row;
-    if (std::regex_match(text_in(d, "customName"), TILE_NAME)) tiles.push_back((*elements)[i]);
+    const archicad::Json& row = (*rows)[i];
+    const archicad::Json& d = row.is_object() && row.contains("details") ? row["details"] : row;
+    if (std::regex_match(archicad::text_in(d, "customName"), TILE_NAME)) tiles.push_back((*elements)[i]);
   }
   if (tiles.empty()) return 0;
   connection.run_tapir("DeleteElements", {{"elements", tiles}});
   return static_cast<int>(tiles.size());
 }
 
-std::vector<std::string> attribute_notes(const Attributes& attributes, bool dashed_too) {
+std::vector<std::string> attribute_notes(const studies::Attributes& attributes, bool dashed_too) {
   std::vector<std::string> notes;
-  if (dashed_too && !attributes.solid_fill()) notes.emplace_back(NO_SOLID_FILL_NOTE);
+  if (dashed_too && !attributes.solid_fill()) notes.emplace_back(studies::NO_SOLID_FILL_NOTE);
   if (dashed_too && !attributes.dashed())
     notes.emplace_back("no line type named 'Dashed'; dashed lines are drawn solid.");
   if (attributes.pens().empty())
@@ -84,26 +84,28 @@ std::string SheetLayoutReport::describe() const {
   return out;
 }
 
-WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sheet, const std::string& name,
+WorksheetReport draw_worksheet(archicad::ArchicadConnection& connection, const Drawing& sheet, const std::string& name,
                                const WorksheetOptions& options, const Composer& compose) {
   Drawing drawing = sheet;
   drawing.set_pictures_as(options.pictures_as);
-  const Attributes attrs = attributes(connection);
+  const studies::Attributes attrs = studies::attributes(connection);
   std::vector<std::string> notes = attribute_notes(attrs, true);
 
-  const WorksheetEntry entry = ensure_worksheet(connection, name, options.wait_s, options.say, options.stop);
+  const studies::WorksheetEntry entry = studies::ensure_worksheet(connection, name, options.wait_s, options.say,
+                                                                  options.stop);
   int cleared = 0;
   if (entry.reused) {
-    const auto [deleted, left] = clear_database(connection);
+    const auto [deleted, left] = studies::clear_database(connection);
     cleared = deleted + delete_tile_drawings(connection);
     if (left > 0)
       notes.push_back(std::to_string(left) + " elements from the last run could not be deleted and are still there.");
-    const Standing here = standing_in(connection);
+    const archicad::Standing here = standing_in(connection);
     if (!here.database_id.empty() && here.database_id != entry.database_id &&
-        !enter_worksheet(connection, entry.database_id))
-      throw ArchicadError("The worksheet " + core::quoted(name) +
-                          " stopped being current after it was cleared and could not be entered again. Open it and run "
-                          "again.");
+        !studies::enter_worksheet(connection, entry.database_id))
+      throw archicad::ArchicadError(
+          "The worksheet " + core::quoted(name) +
+          " stopped being current after it was cleared and could not be entered again. Open it and run "
+          "again.");
   }
   if (!drawing.figures().empty() && !attrs.wash_fill())
     notes.emplace_back("no percentage fill named '50%'; the zoning is drawn solid over the aerial.");
@@ -129,7 +131,7 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
       if (planned.note) notes.push_back(*planned.note);
       if (planned.assumed) notes.emplace_back(PAGE_ASSUMED);
       plan = planned;
-    } catch (const ArchicadError&) {
+    } catch (const archicad::ArchicadError&) {
       // Placing the sheet meets the same fault and notes it.
     }
   }
@@ -138,7 +140,7 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
   FlushCounts counts{};
   try {
     counts = flush(connection, drawing, attrs);
-  } catch (const ArchicadError& error) {
+  } catch (const archicad::ArchicadError& error) {
     const std::string message = error.what();
     if (wanted == 0 || message.find(picture_command(drawing.pictures_as())) == std::string::npos) throw;
     notes.push_back(message);
@@ -157,10 +159,10 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
   std::string view_name, layout_name, placement;
   double placed_at = drawing.scale();
   if (options.view) {
-    std::optional<StoreyView> view;
+    std::optional<archicad::StoreyView> view;
     try {
       view = view_of(connection, entry.navigator_id, name, drawing);
-    } catch (const ArchicadError& error) {
+    } catch (const archicad::ArchicadError& error) {
       notes.push_back(std::string("the worksheet is drawn; its view is not: ") + error.what());
     }
     if (view) {
@@ -174,7 +176,7 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
           placement = placed.placement;
           placed_at = placed.scale;
           if (placed.note) notes.push_back(*placed.note);
-        } catch (const ArchicadError& error) {
+        } catch (const archicad::ArchicadError& error) {
           notes.push_back(std::string("the view is made; its sheet is not: ") + error.what());
         }
       }
@@ -188,46 +190,49 @@ WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& sh
                          layout_name, placement);
 }
 
-WorksheetReport draw_context(ArchicadConnection& connection, const site::ContextBundle& bundle, const Frame& frame,
-                             const WorksheetOptions& options) {
+WorksheetReport draw_context(archicad::ArchicadConnection& connection, const site::ContextBundle& bundle,
+                             const Frame& frame, const WorksheetOptions& options) {
   const auto at = [&](double scale) {
     site::ContextBundle scaled = bundle;
     scaled.scale = scale;
     return clipped_to_field(context_drawing(scaled, frame), map_rectangle(bundle.extent, frame));
   };
-  return draw_worksheet(connection, at(bundle.scale), named(CONTEXT_SHEET_WORD), options, at);
+  return draw_worksheet(connection, at(bundle.scale), cli::named(CONTEXT_SHEET_WORD), options, at);
 }
 
-WorksheetReport draw_site(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
+WorksheetReport draw_site(archicad::ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
                           const WorksheetOptions& options, std::optional<std::span<const site::Envelope>> future) {
   const auto at = [&](double scale) {
     site::SiteBundle scaled = bundle;
     scaled.scale = scale;
     return clipped_to_field(site_drawing(scaled, frame, future), map_rectangle(bundle.extent, frame));
   };
-  return draw_worksheet(connection, at(bundle.scale), named(SITE_SHEET_WORD), options, at);
+  return draw_worksheet(connection, at(bundle.scale), cli::named(SITE_SHEET_WORD), options, at);
 }
 
-SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::SummaryBundle& bundle,
-                               const std::optional<std::string>& master_layout, double margin_mm, const Say& say) {
-  const std::string name = named(SUMMARY_SHEET_WORD);
+SheetLayoutReport draw_summary(archicad::ArchicadConnection& connection, const site::SummaryBundle& bundle,
+                               const std::optional<std::string>& master_layout, double margin_mm,
+                               const archicad::Say& say) {
+  const std::string name = cli::named(SUMMARY_SHEET_WORD);
   remove_layout(connection, name);
-  const NavigatorItem master = master_named(master_layouts(connection), master_layout.value_or(std::string(A1_MASTER)));
+  const archicad::NavigatorItem master = master_named(master_layouts(connection),
+                                                      master_layout.value_or(std::string(archicad::A1_MASTER)));
   const std::string layout = create_layout(connection, name, master.identifier());
   std::vector<std::string> notes;
   const auto [sheet, assumed] = layout_sheet(connection, layout, master.identifier());
   if (assumed) notes.emplace_back(std::string(PAGE_ASSUMED));
-  if (!enter_layout_checked(connection, layout))
-    throw ArchicadError("the layout " + core::quoted(name) +
-                        " was made but could not be entered to draw on; open it in the Layout Book and run again.");
+  if (!studies::enter_layout_checked(connection, layout))
+    throw archicad::ArchicadError(
+        "the layout " + core::quoted(name) +
+        " was made but could not be entered to draw on; open it in the Layout Book and run again.");
   const Drawing table = summary_drawing(bundle, 1.0)
-                            .moved((sheet.left_mm() + margin_mm) / MM_PER_M,
-                                   (sheet.height_mm() - sheet.top_mm() - margin_mm) / MM_PER_M);
-  const Attributes attrs = attributes(connection);
+                            .moved((sheet.left_mm() + margin_mm) / archicad::MM_PER_M,
+                                   (sheet.height_mm() - sheet.top_mm() - margin_mm) / archicad::MM_PER_M);
+  const studies::Attributes attrs = studies::attributes(connection);
   for (std::string& note : attribute_notes(attrs, false)) notes.push_back(std::move(note));
   const auto [lines, texts] = flush_on_paper(connection, table, attrs);
   if (say) say("  " + std::to_string(lines) + " rules and " + std::to_string(texts) + " texts on the layout");
   return SheetLayoutReport(name, layout, master.name(), lines, texts, std::move(notes));
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

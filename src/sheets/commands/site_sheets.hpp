@@ -21,7 +21,7 @@
 #include "site/bundles/bundles.hpp"
 #include "site/plane/future.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr std::string_view CONTEXT_SHEET_WORD = "Context Analysis";
 inline constexpr std::string_view SITE_SHEET_WORD = "Site Analysis";
@@ -102,27 +102,28 @@ class SheetLayoutReport {
 struct WorksheetOptions {
   bool view = true;
   double wait_s = 0.0;  // for a person to open a new worksheet
-  Say say = {};
+  archicad::Say say = {};
   bool layout = false;
   std::optional<std::string> master_layout = std::nullopt;
-  double title_block_mm = TITLE_BLOCK_MM;
+  double title_block_mm = archicad::TITLE_BLOCK_MM;
   std::string pictures_as = "figure";  // or "drawing"
   core::StopProbe stop = {};           // polled while the run waits
 };
 
 // The drawing into the worksheet `name`, with its view and layout as asked;
 // with a composer, composed again at the scale of the series its page needs.
-WorksheetReport draw_worksheet(ArchicadConnection& connection, const Drawing& drawing, const std::string& name,
-                               const WorksheetOptions& options = {}, const Composer& compose = nullptr);
+WorksheetReport draw_worksheet(archicad::ArchicadConnection& connection, const Drawing& drawing,
+                               const std::string& name, const WorksheetOptions& options = {},
+                               const Composer& compose = nullptr);
 
-WorksheetReport draw_context(ArchicadConnection& connection, const site::ContextBundle& bundle, const Frame& frame,
-                             const WorksheetOptions& options = {});
-WorksheetReport draw_site(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
+WorksheetReport draw_context(archicad::ArchicadConnection& connection, const site::ContextBundle& bundle,
+                             const Frame& frame, const WorksheetOptions& options = {});
+WorksheetReport draw_site(archicad::ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
                           const WorksheetOptions& options = {},
                           std::optional<std::span<const site::Envelope>> future = std::nullopt);
 
-SheetLayoutReport draw_summary(ArchicadConnection& connection, const site::SummaryBundle& bundle,
+SheetLayoutReport draw_summary(archicad::ArchicadConnection& connection, const site::SummaryBundle& bundle,
                                const std::optional<std::string>& master_layout = std::nullopt,
-                               double margin_mm = SUMMARY_MARGIN_MM, const Say& say = {});
+                               double margin_mm = SUMMARY_MARGIN_MM, const archicad::Say& say = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

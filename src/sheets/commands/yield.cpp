@@ -142,7 +142,7 @@ std::size_t report_reading(const archicad::SlabReading& reading, const archicad:
 }
 
 void body(const ParsedCommand& parsed) {
-  opening(parsed, archicad::YIELD_PREFIX);
+  opening(parsed, cli::YIELD_PREFIX);
   Printer& out = printer();
   const std::vector<std::string> residential = named(parsed.list("--residential-layer"));
   const std::vector<std::string> non_residential = named(parsed.list("--non-residential-layer"));
@@ -198,11 +198,11 @@ void body(const ParsedCommand& parsed) {
   if (parsed.flag("--sheet")) {
     out.line("");
     out.line("drawing the area calculation sheet...");
-    std::optional<archicad::AreaSheetReport> sheet;
+    std::optional<sheets::AreaSheetReport> sheet;
     archicad_guarded([&] {
-      sheet = archicad::draw_area_sheet(connection, *schedule, sources, parsed.text("--master-layout"),
-                                        parsed.text("--view"), archicad::TITLE_BLOCK_MM,
-                                        [&](const std::string& line) { out.line(line); });
+      sheet = sheets::draw_area_sheet(connection, *schedule, sources, parsed.text("--master-layout"),
+                                      parsed.text("--view"), archicad::TITLE_BLOCK_MM,
+                                      [&](const std::string& line) { out.line(line); });
     });
     out.line(sheet->describe());
   }

@@ -15,7 +15,7 @@
 #include "core/text.hpp"
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr std::size_t SAME_POINTS = 8;  // an institution's parcel drawn twice s
 // What the sheet draws, bottom first, and what its legend then lists.
 class ContextSheet {
  public:
-  ContextSheet(const site::ContextBundle& bundle, const Frame& frame, Placer& placer)
+  ContextSheet(const site::ContextBundle& bundle, const Frame& frame, studies::Placer& placer)
       : b_(bundle), frame_(frame), placer_(placer), d_(bundle.scale, std::string(CONTEXT_WORD)) {}
 
   Drawing compose() {
@@ -252,7 +252,7 @@ class ContextSheet {
 
   const site::ContextBundle& b_;
   const Frame& frame_;
-  Placer& placer_;
+  studies::Placer& placer_;
   Drawing d_;
   bool photo_ = false;
   std::set<std::string> drawn_;  // category ids
@@ -266,9 +266,9 @@ Catchment catchment(int minutes) {
   return {std::to_string(minutes) + "-MIN WALK", std::string(WALK_5)};
 }
 
-Drawing context_drawing(const site::ContextBundle& bundle, const Frame& frame, Placer* placer) {
-  Placer own;
+Drawing context_drawing(const site::ContextBundle& bundle, const Frame& frame, studies::Placer* placer) {
+  studies::Placer own;
   return ContextSheet(bundle, frame, placer ? *placer : own).compose();
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -11,7 +11,7 @@
 #include "sheets/placement/site_frame.hpp"
 #include "site/bundles/bundles.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // A walking catchment's legend label and colour: "400m (5-MIN WALK)" for 5
 // minutes, "800m (10-MIN WALK)" for 10, "{m}-MIN WALK" in the 5-minute colour otherwise.
@@ -23,6 +23,6 @@ Catchment catchment(int minutes);
 
 // Elements in the order they lie, bottom first; labels win room in that order.
 // placer: the sheet's own, for a caller that looks at what it granted.
-Drawing context_drawing(const site::ContextBundle& bundle, const Frame& frame, Placer* placer = nullptr);
+Drawing context_drawing(const site::ContextBundle& bundle, const Frame& frame, studies::Placer* placer = nullptr);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

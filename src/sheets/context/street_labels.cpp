@@ -12,7 +12,7 @@
 #include "site/plane/plane.hpp"
 #include "site/categories.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -54,7 +54,7 @@ std::vector<Street> streets_of(const Frame& frame, std::span<const site::Road> r
 
 }  // namespace
 
-void street_labels(Drawing& drawing, const Frame& frame, std::span<const site::Road> roads, Placer& placer,
+void street_labels(Drawing& drawing, const Frame& frame, std::span<const site::Road> roads, studies::Placer& placer,
                    std::string_view part, double height_mm, bool arrows) {
   for (const Street& street : streets_of(frame, roads)) {
     const std::string label = site::short_street_name(street.name);
@@ -73,4 +73,4 @@ void street_labels(Drawing& drawing, const Frame& frame, std::span<const site::R
   }
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -9,7 +9,7 @@
 #include "cli/naming.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -36,7 +36,7 @@ Point2 shifted(const Point2& p, double dx, double dy) { return {p[0] + dx, p[1] 
 
 }  // namespace
 
-std::string Drawing::layer(std::string_view part) const { return archicad::layer(layer_group(word_, part), word_); }
+std::string Drawing::layer(std::string_view part) const { return cli::layer(layer_group(word_, part), word_); }
 
 void Drawing::fill(std::string_view part, std::span<const PlaneRing> rings, std::string_view colour,
                    const FillStyle& style) {
@@ -141,4 +141,4 @@ Drawing Drawing::without_figures() const {
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

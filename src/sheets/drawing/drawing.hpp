@@ -12,7 +12,7 @@
 #include "sheets/drawing/sheet_rings.hpp"
 #include "sheets/drawing/sheet_words.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 struct Fill {
   std::string layer;
@@ -136,4 +136,4 @@ class Drawing {
   std::string pictures_as_ = "figure";
 };
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -17,7 +17,7 @@
 #include "archicad/connection.hpp"
 #include "sheets/drawing/drawing.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // Add-on fills per request; a refused request is sent again one fill at a time.
 inline constexpr std::size_t SHEET_FILL_BATCH = 300;
@@ -41,23 +41,24 @@ using LayerIndices = std::map<std::string, int, std::less<>>;
 
 // The whole drawing: layers found or made shown and unlocked, pictures by the
 // drawing's pictures_as, fills, polylines, texts.
-FlushCounts flush(ArchicadConnection& connection, const Drawing& drawing, const Attributes& attributes);
+FlushCounts flush(archicad::ArchicadConnection& connection, const Drawing& drawing,
+                  const studies::Attributes& attributes);
 
 // A paper drawing's rules and texts onto the current layout, on no layer of the
 // tool's: no line type (dashed lines drawn solid), no angle, no fills, no pictures.
 // Answers the polylines and the texts sent.
-std::pair<int, int> flush_on_paper(ArchicadConnection& connection, const Drawing& drawing,
-                                   const Attributes& attributes);
+std::pair<int, int> flush_on_paper(archicad::ArchicadConnection& connection, const Drawing& drawing,
+                                   const studies::Attributes& attributes);
 
 // One picture a request, through "PlaceDrawings" for "drawing" and "PlaceFigures"
 // otherwise; a file that cannot be read is skipped. Answers the pictures placed.
-int place_pictures(ArchicadConnection& connection, std::span<const Figure> figures, const LayerIndices& indices,
-                   std::string_view pictures_as = "figure");
+int place_pictures(archicad::ArchicadConnection& connection, std::span<const Figure> figures,
+                   const LayerIndices& indices, std::string_view pictures_as = "figure");
 
 // The texts grouped by layer, in the order the layers first appear; answers how
 // many ended on their layer.
-int place_drawing_texts(ArchicadConnection& connection, std::span<const Text> texts, const LayerIndices& indices,
-                        const Attributes& attributes);
+int place_drawing_texts(archicad::ArchicadConnection& connection, std::span<const Text> texts,
+                        const LayerIndices& indices, const studies::Attributes& attributes);
 
 // Add-on fill items, SHEET_FILL_BATCH to a request. A refused request is sent
 // again a fill at a time, counting those refused alone; an answer with per-item
@@ -68,16 +69,16 @@ struct SheetFills {
   int refused = 0;
   bool sent = true;
 };
-SheetFills create_sheet_fills(ArchicadConnection& connection, const Json& items);
+SheetFills create_sheet_fills(archicad::ArchicadConnection& connection, const archicad::Json& items);
 
 // The items in consecutive runs of at most `size`, in order.
-std::vector<Json> batched(const Json& items, std::size_t size);
+std::vector<archicad::Json> batched(const archicad::Json& items, std::size_t size);
 
 // The row create_texts and place_texts take; `paper` leaves out the angle.
-Json text_row(const Text& text, const Attributes& attributes, bool paper = false);
+archicad::Json text_row(const Text& text, const studies::Attributes& attributes, bool paper = false);
 // One add-on CreateFills item.
-Json fill_item(const Fill& fill, int layer_index, const Attributes& attributes);
+archicad::Json fill_item(const Fill& fill, int layer_index, const studies::Attributes& attributes);
 // One Tapir CreatePolylines item; no layer and no line type on paper.
-Json polyline_item(const Line& line, std::optional<int> layer_index, const Attributes& attributes);
+archicad::Json polyline_item(const Line& line, std::optional<int> layer_index, const studies::Attributes& attributes);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -8,7 +8,7 @@
 #include "site/services/aerial.hpp"
 #include "site/plane/frames.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 struct SheetBundle {
   std::string address;               // as asked for
@@ -25,4 +25,4 @@ SheetBundle sheet_bundle_of(const Bundle& bundle) {
   return {bundle.address, bundle.matched, bundle.extent, bundle.scale, bundle.aerial, bundle.sources_used()};
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

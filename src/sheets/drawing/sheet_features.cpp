@@ -6,7 +6,7 @@
 #include "site/bundles/json_fields.hpp"
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 std::vector<Point2> projected(const Frame& frame, std::span<const Point2> lonlat) {
   std::vector<Point2> out;
@@ -50,4 +50,4 @@ const site::Category* find_category(const std::optional<std::string>& id) {
   return found == site::CATEGORIES.end() ? nullptr : &*found;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -13,7 +13,7 @@
 #include "site/categories.hpp"
 #include "site/bundles/features.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // The points projected; any that do not land on finite coordinates dropped.
 std::vector<Point2> projected(const Frame& frame, std::span<const Point2> lonlat);
@@ -28,4 +28,4 @@ bool feature_contains(const site::Feature& feature, const Point2& lonlat);
 // The legend category of an id; none for no id or one the table does not hold.
 const site::Category* find_category(const std::optional<std::string>& id);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -10,7 +10,7 @@
 #include "site/bundles/bundles.hpp"
 #include "site/sources.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool aerial(Drawing& drawing, const SheetBundle& bundle, const Frame& frame) {
   return placed;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -12,7 +12,7 @@
 #include "sheets/drawing/sheet_bundle.hpp"
 #include "sheets/placement/site_frame.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // kind: "fill", "dashed fill", "wash", "dashed wash", "line", "dashed", or
 // "text" (the colour column is then lettering, such as "SB 30.48").
@@ -40,4 +40,4 @@ void credit(Drawing& drawing, const SheetBundle& bundle, std::span<const Point2>
 // A tile's file must be a plain file name in the aerial's folder.
 bool aerial(Drawing& drawing, const SheetBundle& bundle, const Frame& frame);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -6,7 +6,7 @@
 
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::vector<Segment> hatch_segments(std::span<const PlaneRing> rings, double spa
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

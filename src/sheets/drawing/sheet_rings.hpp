@@ -8,7 +8,7 @@
 
 #include "core/mesh.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 using core::Point2;
 using PlaneRing = std::vector<Point2>;
@@ -34,4 +34,4 @@ std::vector<Polygon> polygons(std::span<const PlaneRing> rings);
 // Lines at angle_deg, spacing_m apart, clipped even-odd to the rings.
 std::vector<Segment> hatch_segments(std::span<const PlaneRing> rings, double spacing_m, double angle_deg = 45.0);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

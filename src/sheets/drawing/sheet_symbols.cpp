@@ -4,7 +4,7 @@
 #include <numbers>
 #include <string>
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -67,4 +67,4 @@ Point2 midpoint(std::span<const Point2> points) {
   return {(points[i - 1][0] + points[i][0]) / 2.0, (points[i - 1][1] + points[i][1]) / 2.0};
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

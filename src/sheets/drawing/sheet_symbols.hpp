@@ -7,7 +7,7 @@
 
 #include "sheets/drawing/drawing.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // A white circle of ROUNDEL_MM contoured in the colour, ID "SA " and the
 // meaning as given ("BUS STOP" gives SA BUS STOP), with the letter at its centre.
@@ -24,4 +24,4 @@ double along(std::span<const Point2> points);
 // The midpoint of that middle segment.
 Point2 midpoint(std::span<const Point2> points);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -46,14 +46,14 @@ std::size_t prefix_bytes(std::string_view text, std::size_t count) {
 
 }  // namespace
 
-double text_width_mm(std::string_view text, double height_mm) { return lettering(text, height_mm).width_mm; }
+double text_width_mm(std::string_view text, double height_mm) { return studies::lettering(text, height_mm).width_mm; }
 
 double text_width_m(const Drawing& drawing, std::string_view text, double height_mm) {
   return drawing.mm(text_width_mm(text, height_mm));
 }
 
 double text_height_m(const Drawing& drawing, std::string_view text, double height_mm) {
-  return drawing.mm(lettering(text, height_mm).height_mm);
+  return drawing.mm(studies::lettering(text, height_mm).height_mm);
 }
 
 std::array<Point2, 4> text_corners(const Drawing& drawing, const Text& t) {
@@ -111,4 +111,4 @@ std::vector<std::string> credit_lines(std::string_view credit, double width_mm) 
   return lines;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -9,7 +9,7 @@
 
 #include "sheets/drawing/drawing.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // Characters (code points, not bytes) of the longest line x height x 0.6, in millimetres of paper.
 double text_width_mm(std::string_view text, double height_mm);
@@ -29,4 +29,4 @@ std::string wrapped(std::string_view label, std::size_t width = 14);
 // characters; a word longer than a line is broken.
 std::vector<std::string> credit_lines(std::string_view credit, double width_mm);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::string_view layer_group(std::string_view word, std::string_view part) {
   return part;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

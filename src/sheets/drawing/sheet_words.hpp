@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr std::string_view CONTEXT_WORD = "Context Analysis";
 inline constexpr std::string_view SITE_WORD = "Site Analysis";
@@ -59,4 +59,4 @@ std::optional<std::string_view> utility_colour(std::string_view kind);
 // does not list for the word is its own group.
 std::string_view layer_group(std::string_view word, std::string_view part);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

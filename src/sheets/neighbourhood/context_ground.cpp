@@ -12,7 +12,7 @@
 #include "site/plane/contour_cut.hpp"
 #include "site/bundles/json_fields.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -56,7 +56,7 @@ ContextGround context_ground(const site::SiteBundle& bundle, const Frame& frame)
   return ContextGround(std::move(contours), interval);
 }
 
-std::optional<double> decimal_of(const Json& value) {
+std::optional<double> decimal_of(const archicad::Json& value) {
   if (value.is_number()) {
     const double v = value.get<double>();
     return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
@@ -73,8 +73,8 @@ std::optional<double> decimal_of(const Json& value) {
 }
 
 PolygonControl::PolygonControl(const site::FeatureCollection& features, const std::string& property, bool numeric) {
-  for (const Json& feature : site::member_or_null(features, "features")) {
-    const Json& value = site::member_or_null(site::member_or_null(feature, "properties"), property);
+  for (const archicad::Json& feature : site::member_or_null(features, "features")) {
+    const archicad::Json& value = site::member_or_null(site::member_or_null(feature, "properties"), property);
     if (value.is_null()) continue;
     const std::string text = site::text_of(value);
     if (core::trimmed_view(text).empty()) continue;
@@ -106,7 +106,7 @@ std::optional<std::string> PolygonControl::text_at(double lon, double lat) const
 std::optional<double> PolygonControl::positive_at(double lon, double lat) const {
   const std::optional<std::string> text = text_at(lon, lat);
   if (!text) return std::nullopt;
-  const std::optional<double> v = decimal_of(Json(*text));
+  const std::optional<double> v = decimal_of(archicad::Json(*text));
   return v && *v > 0.0 ? v : std::nullopt;
 }
 
@@ -150,4 +150,4 @@ std::optional<double> ground_at_site(const site::SiteBundle& bundle, const Frame
   return ground.at(frame.project(lonlat[0], lonlat[1]));
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

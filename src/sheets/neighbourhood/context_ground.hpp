@@ -16,7 +16,7 @@
 #include "site/plane/ground.hpp"
 #include "site/plane/mesh_lines.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 using core::Ring;
 using site::STOREY_M;
@@ -67,7 +67,7 @@ class PolygonControl {
 };
 
 // A JSON number, or a text that reads whole as a decimal number; none otherwise.
-std::optional<double> decimal_of(const Json& value);
+std::optional<double> decimal_of(const archicad::Json& value);
 
 // Storey quotients are rounded to 9 decimals before they are cut or rounded:
 // 31 / 3.1 is exactly 10, and 40.3 / 3.1 must not lose its 13th storey.
@@ -91,4 +91,4 @@ bool inside_any(const Point2& point, const std::vector<Ring>& rings);
 // The site's rings through the frame, cleaned, those of 3 points or more.
 std::vector<Ring> projected_site(const site::SiteBundle& bundle, const Frame& frame);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -21,11 +21,11 @@
 #include "studies/drawing/element_creation.hpp"
 #include "studies/drawing/unmarked_elements.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
-Json point3(const Point2& p, double z) { return {{"x", p[0]}, {"y", p[1]}, {"z", z}}; }
+archicad::Json point3(const Point2& p, double z) { return {{"x", p[0]}, {"y", p[1]}, {"z", z}}; }
 
 // Heights go in relative to the datum storey, and project zero is the datum.
 struct Placement {
@@ -34,24 +34,24 @@ struct Placement {
   double relative(double absolute_m) const { return absolute_m - storey.level_m() - datum_m; }
 };
 
-Json element_ref(const std::string& guid) { return {{"elementId", guid_ref(guid)}}; }
+archicad::Json element_ref(const std::string& guid) { return {{"elementId", archicad::guid_ref(guid)}}; }
 
-void made_terrain(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
-                  const ContextGround& ground, const Placement& at, const LayerState& layer,
+void made_terrain(archicad::ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
+                  const ContextGround& ground, const Placement& at, const archicad::LayerState& layer,
                   const site::MeshLines& lines) {
   const std::array<Point2, 4> corners = map_rectangle(bundle.extent, frame);
-  Json outline = Json::array();
+  archicad::Json outline = archicad::Json::array();
   double lowest = std::numeric_limits<double>::infinity();
   for (const Point2& c : corners) {
     const double z = at.relative(ground.at(c));
     outline.push_back(point3(c, z));
     lowest = std::min(lowest, z);
   }
-  Json level_lines = Json::array();
+  archicad::Json level_lines = archicad::Json::array();
   for (const auto& [level, points] : lines.lines()) {
     if (points.size() < 2) continue;
     const double z = at.relative(level);
-    Json line = Json::array();
+    archicad::Json line = archicad::Json::array();
     for (const Point2& p : points) line.push_back(point3(p, z));
     level_lines.push_back(line);
     lowest = std::min(lowest, z);
@@ -59,53 +59,54 @@ void made_terrain(ArchicadConnection& connection, const site::SiteBundle& bundle
   // The depth of the body's bottom below the mesh's own level, counted downward.
   const double skirt = SKIRT_M - lowest;
   try {
-    const Json answer = connection.run_quembra("CreateMesh", {{"outline", outline},
-                                                              {"levelLines", level_lines},
-                                                              {"skirt", "solid"},
-                                                              {"skirtLevel", skirt},
-                                                              {"layerIndex", layer.index()},
-                                                              {"floorIndex", at.storey.index()},
-                                                              {"elementId", "SA TERRAIN"}});
-    if (text_in(answer, "guid").empty()) throw ArchicadError("CreateMesh answered " + answer_text(answer));
+    const archicad::Json answer = connection.run_quembra("CreateMesh", {{"outline", outline},
+                                                                        {"levelLines", level_lines},
+                                                                        {"skirt", "solid"},
+                                                                        {"skirtLevel", skirt},
+                                                                        {"layerIndex", layer.index()},
+                                                                        {"floorIndex", at.storey.index()},
+                                                                        {"elementId", "SA TERRAIN"}});
+    if (archicad::text_in(answer, "guid").empty())
+      throw archicad::ArchicadError("CreateMesh answered " + archicad::answer_text(answer));
     return;
-  } catch (const ArchicadError& error) {
+  } catch (const archicad::ArchicadError& error) {
     if (!lacks_command(error)) throw;
   }
-  Json mesh = {{"level", 0.0},
-               {"floorIndex", at.storey.index()},
-               {"polygonCoordinates", outline},
-               {"skirtType", "SolidBodyWithSkirt"},
-               {"skirtLevel", skirt},
-               {"ridges", "UserDefined"},
-               {"showLines", false}};
+  archicad::Json mesh = {{"level", 0.0},
+                         {"floorIndex", at.storey.index()},
+                         {"polygonCoordinates", outline},
+                         {"skirtType", "SolidBodyWithSkirt"},
+                         {"skirtLevel", skirt},
+                         {"ridges", "UserDefined"},
+                         {"showLines", false}};
   // Tapir's schema wants at least one subline when the member is there.
   if (!level_lines.empty()) {
-    Json sublines = Json::array();
-    for (const Json& line : level_lines) sublines.push_back({{"coordinates", line}});
+    archicad::Json sublines = archicad::Json::array();
+    for (const archicad::Json& line : level_lines) sublines.push_back({{"coordinates", line}});
     mesh["sublines"] = sublines;
   }
   // Until it is moved and stamped nothing tells it from the office's meshes.
-  UnmarkedElements fresh(connection, "Mesh", "terrain mesh", "terrain meshes");
+  studies::UnmarkedElements fresh(connection, "Mesh", "terrain mesh", "terrain meshes");
   fresh.run([&] {
-    const Json made = created_elements(connection.run_tapir("CreateMeshes", {{"meshesData", Json::array({mesh})}}),
-                                       "CreateMeshes");
-    move_to_layer(connection, made, layer.index());
+    const archicad::Json made = studies::created_elements(
+        connection.run_tapir("CreateMeshes", {{"meshesData", archicad::Json::array({mesh})}}), "CreateMeshes");
+    studies::move_to_layer(connection, made, layer.index());
     const std::vector<std::optional<std::string>> ids(made.size(), std::string("SA TERRAIN"));
     stamp_in_order(connection, made, ids);
   });
 }
 
 struct BlockMeshes {
-  Json made = Json::array();
+  archicad::Json made = archicad::Json::array();
   int refused = 0;
   std::string first_problem;
 };
 
-BlockMeshes made_blocks(ArchicadConnection& connection, const std::vector<Ring>& blocks, const ContextGround& ground,
-                        const Placement& at, const LayerState& layer) {
+BlockMeshes made_blocks(archicad::ArchicadConnection& connection, const std::vector<Ring>& blocks,
+                        const ContextGround& ground, const Placement& at, const archicad::LayerState& layer) {
   BlockMeshes out;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    Json outline = Json::array();
+    archicad::Json outline = archicad::Json::array();
     double lowest = std::numeric_limits<double>::infinity();
     for (const Point2& p : blocks[i]) {
       const double z = at.relative(ground.at(p) + KERB_M);
@@ -114,22 +115,23 @@ BlockMeshes made_blocks(ArchicadConnection& connection, const std::vector<Ring>&
     }
     std::string problem;
     try {
-      const Json answer = connection.run_quembra("CreateMesh", {{"outline", outline},
-                                                                {"levelLines", Json::array()},
-                                                                {"skirt", "solid"},
-                                                                {"skirtLevel", SKIRT_M - lowest},
-                                                                {"layerIndex", layer.index()},
-                                                                {"floorIndex", at.storey.index()},
-                                                                {"elementId", "SA BLOCK " + std::to_string(i + 1)}});
-      const std::string guid = text_in(answer, "guid");
-      if (answer.is_object() && flag_in(answer, "success", true) && !guid.empty()) {
+      const archicad::Json answer = connection.run_quembra("CreateMesh",
+                                                           {{"outline", outline},
+                                                            {"levelLines", archicad::Json::array()},
+                                                            {"skirt", "solid"},
+                                                            {"skirtLevel", SKIRT_M - lowest},
+                                                            {"layerIndex", layer.index()},
+                                                            {"floorIndex", at.storey.index()},
+                                                            {"elementId", "SA BLOCK " + std::to_string(i + 1)}});
+      const std::string guid = archicad::text_in(answer, "guid");
+      if (answer.is_object() && archicad::flag_in(answer, "success", true) && !guid.empty()) {
         out.made.push_back(element_ref(guid));
         continue;
       }
-      problem = answer_text(answer);
-    } catch (const NoAnswerError&) {
+      problem = archicad::answer_text(answer);
+    } catch (const archicad::NoAnswerError&) {
       throw;  // not a refusal: Archicad may have made it
-    } catch (const ArchicadError& error) {
+    } catch (const archicad::ArchicadError& error) {
       problem = error.what();
     }
     if (out.refused++ == 0) out.first_problem = problem;
@@ -167,13 +169,14 @@ std::string ContextModelReport::describe() const {
   return out;
 }
 
-ContextModelReport model_context(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
-                                 ContextParts parts, double storey_m, std::optional<double> datum_m, const Say& say) {
+ContextModelReport model_context(archicad::ArchicadConnection& connection, const site::SiteBundle& bundle,
+                                 const Frame& frame, ContextParts parts, double storey_m, std::optional<double> datum_m,
+                                 const archicad::Say& say) {
   on_the_floor_plan(connection);
-  std::optional<LayerState> terrain_layer, roads_layer;
-  if (parts.terrain) terrain_layer = ensure_layer(connection, archicad::terrain_layer());
-  if (parts.blocks) roads_layer = ensure_layer(connection, archicad::roads_layer());
-  const LayerState buildings_layer = ensure_layer(connection, archicad::buildings_layer());
+  std::optional<archicad::LayerState> terrain_layer, roads_layer;
+  if (parts.terrain) terrain_layer = studies::ensure_layer(connection, cli::terrain_layer());
+  if (parts.blocks) roads_layer = studies::ensure_layer(connection, cli::roads_layer());
+  const archicad::LayerState buildings_layer = studies::ensure_layer(connection, cli::buildings_layer());
 
   std::vector<site::LevelLine> contours = projected_contours(bundle, frame);
   const ContextGround ground(contours, contour_interval(bundle, contours));
@@ -203,9 +206,9 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
         made_terrain(connection, bundle, frame, ground, place, *terrain_layer, lines);
         terrain = true;
         mesh = std::move(lines);
-      } catch (const NoAnswerError&) {
+      } catch (const archicad::NoAnswerError&) {
         throw;  // not a refusal: Archicad may have made it
-      } catch (const ArchicadError& error) {
+      } catch (const archicad::ArchicadError& error) {
         notes.push_back(std::string("the terrain mesh was refused: ") + error.what());
       }
     }
@@ -225,7 +228,7 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
   const double lift = blocks.made.empty() ? 0.0 : KERB_M;
 
   int assumed = 0, on_site = 0, unusable = 0;
-  Json neighbours = Json::array();
+  archicad::Json neighbours = archicad::Json::array();
   if (parts.buildings) {
     const std::vector<Ring> site_rings = projected_site(bundle, frame);
     std::vector<Slab> slabs;
@@ -259,11 +262,11 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
                                                     slabs);
       if (!created) {
         // Until they are moved and stamped nothing tells them from the office's slabs.
-        UnmarkedElements fresh(connection, "Slab", "neighbour slab", "neighbour slabs");
+        studies::UnmarkedElements fresh(connection, "Slab", "neighbour slab", "neighbour slabs");
         created = fresh.run([&] {
           std::optional<Created> tapir = create_slabs(send_through_tapir(connection, floor), slabs);
-          const Json made = tapir->elements();
-          const int moved = move_to_layer(connection, made, buildings_layer.index());
+          const archicad::Json made = tapir->elements();
+          const int moved = studies::move_to_layer(connection, made, buildings_layer.index());
           if (moved < static_cast<int>(made.size()))
             notes.push_back(count_of(static_cast<long long>(made.size()) - moved) +
                             " slabs stayed on the Slab tool's default layer.");
@@ -277,8 +280,8 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
       neighbours = created->elements();
     }
   }
-  const std::vector<std::pair<Json, std::string>> sets = {{blocks.made, "street blocks"},
-                                                          {neighbours, "neighbouring buildings"}};
+  const std::vector<std::pair<archicad::Json, std::string>> sets = {{blocks.made, "street blocks"},
+                                                                    {neighbours, "neighbouring buildings"}};
   for (std::string& note : grouped(connection, sets)) notes.push_back(std::move(note));
   if (say)
     say("  " + count_of(static_cast<long long>(neighbours.size())) + " neighbours as slabs, " + count_of(assumed) +
@@ -291,4 +294,4 @@ ContextModelReport model_context(ArchicadConnection& connection, const site::Sit
       terrain_layer ? terrain_layer->name() : std::string{}, roads_layer ? roads_layer->name() : std::string{});
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

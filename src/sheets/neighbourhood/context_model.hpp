@@ -17,7 +17,7 @@
 #include "site/bundles/bundles.hpp"
 #include "site/plane/mesh_lines.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr double LEAST_NEIGHBOUR_M2 = 4.0;
 inline constexpr double LEAST_HOLE_M2 = 1.0;
@@ -76,11 +76,11 @@ struct ContextParts {
 
 // `datum_m` none: the project's own datum. Archicad failures outside the
 // terrain, the blocks, the slabs and the grouping leave as ArchicadError.
-ContextModelReport model_context(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
-                                 ContextParts parts = {}, double storey_m = STOREY_M,
-                                 std::optional<double> datum_m = std::nullopt, const Say& say = {});
+ContextModelReport model_context(archicad::ArchicadConnection& connection, const site::SiteBundle& bundle,
+                                 const Frame& frame, ContextParts parts = {}, double storey_m = STOREY_M,
+                                 std::optional<double> datum_m = std::nullopt, const archicad::Say& say = {});
 
 // "placed against a datum of {datum} m.", for a datum other than 0.
 std::optional<std::string> datum_note(double datum_m);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

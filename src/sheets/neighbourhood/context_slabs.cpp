@@ -12,7 +12,7 @@
 #include "core/utf8.hpp"
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -22,8 +22,8 @@ double triangle_area(const Point2& a, const Point2& b, const Point2& c) {
 
 double gap(const Point2& a, const Point2& b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
 
-Json points_of(const Ring& ring) {
-  Json out = Json::array();
+archicad::Json points_of(const Ring& ring) {
+  archicad::Json out = archicad::Json::array();
   for (const Point2& p : ring) out.push_back({{"x", p[0]}, {"y", p[1]}});
   return out;
 }
@@ -68,8 +68,8 @@ std::vector<Slab> Slab::simpler() const {
   return out;
 }
 
-Json Created::elements() const {
-  Json out = Json::array();
+archicad::Json Created::elements() const {
+  archicad::Json out = archicad::Json::array();
   for (const auto& [element, id] : made) out.push_back(element);
   return out;
 }
@@ -88,7 +88,7 @@ std::vector<std::string> Created::describe() const {
 
 namespace {
 
-void pair_up(Created& created, const Json& elements, std::span<const Slab> slabs) {
+void pair_up(Created& created, const archicad::Json& elements, std::span<const Slab> slabs) {
   for (std::size_t i = 0; i < slabs.size() && i < elements.size(); ++i)
     created.made.emplace_back(elements[i], slabs[i].identifier());
 }
@@ -98,11 +98,11 @@ void send_part(const SlabSender& send, std::span<const Slab> slabs, Created& cre
   try {
     pair_up(created, send(slabs), slabs);
     return;
-  } catch (const NoAnswerError&) {
+  } catch (const archicad::NoAnswerError&) {
     throw;  // Archicad may have made them: sent again they would stand twice
-  } catch (const ArchicadNotRunningError&) {
+  } catch (const archicad::ArchicadNotRunningError&) {
     throw;
-  } catch (const ArchicadError& refused) {
+  } catch (const archicad::ArchicadError& refused) {
     if (slabs.size() > 1) {
       // The first half is the shorter when the count is odd.
       const std::size_t half = slabs.size() / 2;
@@ -112,15 +112,15 @@ void send_part(const SlabSender& send, std::span<const Slab> slabs, Created& cre
     }
     for (const Slab& form : slabs.front().simpler()) {
       try {
-        const Json made = send(std::span<const Slab>(&form, 1));
+        const archicad::Json made = send(std::span<const Slab>(&form, 1));
         pair_up(created, made, std::span<const Slab>(&form, 1));
         ++created.simplified;
         return;
-      } catch (const NoAnswerError&) {
+      } catch (const archicad::NoAnswerError&) {
         throw;
-      } catch (const ArchicadNotRunningError&) {
+      } catch (const archicad::ArchicadNotRunningError&) {
         throw;
-      } catch (const ArchicadError&) {
+      } catch (const archicad::ArchicadError&) {
       }
     }
     created.lost.push_back(refused.what());
@@ -140,11 +140,11 @@ std::optional<Created> create_slabs(const SlabSender& send, std::span<const Slab
   return created;
 }
 
-SlabSender send_through_the_addon(ArchicadConnection& connection, int layer_index, int floor_index) {
+SlabSender send_through_the_addon(archicad::ArchicadConnection& connection, int layer_index, int floor_index) {
   return [&connection, layer_index, floor_index](std::span<const Slab> slabs) {
-    Json request = Json::array();
+    archicad::Json request = archicad::Json::array();
     for (const Slab& slab : slabs) {
-      Json contours = Json::array({{{"points", points_of(slab.outline())}}});
+      archicad::Json contours = archicad::Json::array({{{"points", points_of(slab.outline())}}});
       for (const Ring& hole : slab.holes()) contours.push_back({{"points", points_of(hole)}});
       request.push_back({{"contours", contours},
                          {"level", slab.level()},
@@ -152,39 +152,42 @@ SlabSender send_through_the_addon(ArchicadConnection& connection, int layer_inde
                          {"referencePlane", "bottom"},
                          {"layerIndex", layer_index},
                          {"floorIndex", floor_index},
-                         {"elementId", cut(slab.identifier(), ELEMENT_ID_CHARS)}});
+                         {"elementId", cut(slab.identifier(), studies::ELEMENT_ID_CHARS)}});
     }
-    Json answer;
+    archicad::Json answer;
     try {
       answer = connection.run_quembra("CreateSlabs", {{"slabs", request}});
-    } catch (const ArchicadError& error) {
+    } catch (const archicad::ArchicadError& error) {
       if (lacks_command(error)) throw NoSlabCommand{};
       throw;
     }
-    const Json* elements = list_in(answer, "elements");
+    const archicad::Json* elements = archicad::list_in(answer, "elements");
     if (!elements || elements->size() != slabs.size())
-      throw ArchicadError("CreateSlabs answered without one element per slab: " + answer_text(answer));
-    Json made = Json::array();
-    for (const Json& e : *elements) made.push_back({{"elementId", guid_ref(text_in(e, "guid"))}});
+      throw archicad::ArchicadError("CreateSlabs answered without one element per slab: " +
+                                    archicad::answer_text(answer));
+    archicad::Json made = archicad::Json::array();
+    for (const archicad::Json& e : *elements)
+      made.push_back({{"elementId", archicad::guid_ref(archicad::text_in(e, "guid"))}});
     return made;
   };
 }
 
-SlabSender send_through_tapir(ArchicadConnection& connection, std::optional<int> floor_index) {
+SlabSender send_through_tapir(archicad::ArchicadConnection& connection, std::optional<int> floor_index) {
   return [&connection, floor_index](std::span<const Slab> slabs) {
-    Json request = Json::array();
+    archicad::Json request = archicad::Json::array();
     for (const Slab& slab : slabs) {
-      Json item = {{"polygonCoordinates", points_of(slab.outline())},
-                   {"level", slab.level()},
-                   {"thickness", slab.thickness()},
-                   {"referencePlaneLocation", "Bottom"}};
+      archicad::Json item = {{"polygonCoordinates", points_of(slab.outline())},
+                             {"level", slab.level()},
+                             {"thickness", slab.thickness()},
+                             {"referencePlaneLocation", "Bottom"}};
       if (floor_index) item["floorIndex"] = *floor_index;
       request.push_back(item);
     }
-    const Json made = created_elements(connection.run_tapir("CreateSlabs", {{"slabsData", request}}), "CreateSlabs");
+    const archicad::Json made = studies::created_elements(connection.run_tapir("CreateSlabs", {{"slabsData", request}}),
+                                                          "CreateSlabs");
     if (made.size() != slabs.size())
-      throw ArchicadError("CreateSlabs made " + std::to_string(made.size()) + " of " + std::to_string(slabs.size()) +
-                          " slabs.");
+      throw archicad::ArchicadError("CreateSlabs made " + std::to_string(made.size()) + " of " +
+                                    std::to_string(slabs.size()) + " slabs.");
     return made;
   };
 }
@@ -200,29 +203,30 @@ bool owned(const std::string& id, std::span<const std::string_view> prefixes) {
 
 }  // namespace
 
-int clear_previous(ArchicadConnection& connection, std::span<const std::string_view> prefixes) {
-  Json doomed = Json::array();
+int clear_previous(archicad::ArchicadConnection& connection, std::span<const std::string_view> prefixes) {
+  archicad::Json doomed = archicad::Json::array();
   for (const char* type : {"Slab", "Mesh"}) {
-    const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
-    const Json* elements = list_in(listed, "elements");
+    const archicad::Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
+    const archicad::Json* elements = archicad::list_in(listed, "elements");
     if (!elements || elements->empty()) continue;
-    const Json details = connection.run_tapir("GetDetailsOfElements", {{"elements", *elements}});
-    const Json* rows = list_in(details, "detailsOfElements");
+    const archicad::Json details = connection.run_tapir("GetDetailsOfElements", {{"elements", *elements}});
+    const archicad::Json* rows = archicad::list_in(details, "detailsOfElements");
     if (!rows || rows->size() != elements->size()) continue;
     for (std::size_t i = 0; i < rows->size(); ++i)
-      if (owned(text_in((*rows)[i], "id"), prefixes)) doomed.push_back((*elements)[i]);
+      if (owned(archicad::text_in((*rows)[i], "id"), prefixes)) doomed.push_back((*elements)[i]);
   }
   if (!doomed.empty()) connection.run_tapir("DeleteElements", {{"elements", doomed}});
   return static_cast<int>(doomed.size());
 }
 
-std::vector<std::string> grouped(ArchicadConnection& connection, std::span<const std::pair<Json, std::string>> sets) {
+std::vector<std::string> grouped(archicad::ArchicadConnection& connection,
+                                 std::span<const std::pair<archicad::Json, std::string>> sets) {
   std::vector<std::string> notes;
   for (const auto& [elements, noun] : sets) {
     if (!elements.is_array() || elements.size() < 2) continue;
-    std::vector<IdAssignment> assignments;
-    for (const Json& e : elements) assignments.emplace_back(e, noun);
-    const GroupReport report = group_by_value(connection, assignments);
+    std::vector<archicad::IdAssignment> assignments;
+    for (const archicad::Json& e : elements) assignments.emplace_back(e, noun);
+    const archicad::GroupReport report = group_by_value(connection, assignments);
     if (report.complete() && report.groups() > 0)
       notes.push_back("the " + std::to_string(elements.size()) + " " + noun + " are one group.");
     else
@@ -232,4 +236,4 @@ std::vector<std::string> grouped(ArchicadConnection& connection, std::span<const
   return notes;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -20,7 +20,7 @@
 #include "core/edges.hpp"
 #include "core/mesh.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 using core::Point2;
 using core::Ring;
@@ -67,11 +67,11 @@ class Slab {
 // What a creation achieved. `made` pairs each created element ({"elementId":
 // {"guid"}}) with its slab's identifier, in request order.
 struct Created {
-  std::vector<std::pair<Json, std::string>> made;
+  std::vector<std::pair<archicad::Json, std::string>> made;
   int simplified = 0;
   std::vector<std::string> lost;
 
-  Json elements() const;
+  archicad::Json elements() const;
   // Up to two notes: the simplified and the lost.
   std::vector<std::string> describe() const;
 };
@@ -81,20 +81,21 @@ struct Created {
 class NoSlabCommand {};
 
 // Slabs in, created elements out (one per slab, in order); ArchicadError on refusal.
-using SlabSender = std::function<Json(std::span<const Slab>)>;
+using SlabSender = std::function<archicad::Json(std::span<const Slab>)>;
 
 // None when the add-on lacks the command before anything was made.
 std::optional<Created> create_slabs(const SlabSender& send, std::span<const Slab> slabs);
 
-SlabSender send_through_the_addon(ArchicadConnection& connection, int layer_index, int floor_index);
+SlabSender send_through_the_addon(archicad::ArchicadConnection& connection, int layer_index, int floor_index);
 // Tapir takes no holes, layer or ID; the caller moves and stamps what was made.
-SlabSender send_through_tapir(ArchicadConnection& connection, std::optional<int> floor_index = std::nullopt);
+SlabSender send_through_tapir(archicad::ArchicadConnection& connection, std::optional<int> floor_index = std::nullopt);
 
 // Deletes every slab and mesh whose ID is one of the prefixes or starts with
 // one and a blank; answers how many it sent for deletion.
-int clear_previous(ArchicadConnection& connection, std::span<const std::string_view> prefixes = OWN_IDS);
+int clear_previous(archicad::ArchicadConnection& connection, std::span<const std::string_view> prefixes = OWN_IDS);
 
 // One group per (elements, plural noun) pair of 2 elements or more; notes.
-std::vector<std::string> grouped(ArchicadConnection& connection, std::span<const std::pair<Json, std::string>> sets);
+std::vector<std::string> grouped(archicad::ArchicadConnection& connection,
+                                 std::span<const std::pair<archicad::Json, std::string>> sets);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -16,7 +16,7 @@
 #include "site/plane/plane.hpp"
 #include "studies/drawing/drawing_layers.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -31,7 +31,7 @@ std::vector<site::Lot> lots_of(const site::SiteBundle& bundle, const Frame& fram
   std::vector<site::Lot> lots;
   std::set<Key> seen;
   for (const site::Feature& feature : site::member_or_null(bundle.all_lots, "features")) {
-    const Json& id = site::member_or_null(site::member_or_null(feature, "properties"), "lotidstring");
+    const archicad::Json& id = site::member_or_null(site::member_or_null(feature, "properties"), "lotidstring");
     const std::string name = id.is_null() ? std::string{} : std::string(core::trimmed_view(site::text_of(id)));
     for (const Ring& ring : site::rings_of(site::member_or_null(feature, "geometry"))) {
       Ring projected = clean_ring(frame.ring(ring));
@@ -121,11 +121,11 @@ std::string FutureModelReport::describe() const {
   return out;
 }
 
-FutureModelReport model_future(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
-                               const FutureOptions& options, const std::optional<site::FutureReport>& found,
-                               const Say& say) {
+FutureModelReport model_future(archicad::ArchicadConnection& connection, const site::SiteBundle& bundle,
+                               const Frame& frame, const FutureOptions& options,
+                               const std::optional<site::FutureReport>& found, const archicad::Say& say) {
   on_the_floor_plan(connection);
-  const LayerState layer = ensure_layer(connection, future_layer());
+  const archicad::LayerState layer = studies::ensure_layer(connection, cli::future_layer());
   std::vector<std::string> notes;
   const std::array<std::string_view, 1> prefixes = {FUTURE_ID_PREFIX};
   const int removed = clear_previous(connection, prefixes);
@@ -162,7 +162,7 @@ FutureModelReport model_future(ArchicadConnection& connection, const site::SiteB
     } else {
       made = static_cast<int>(created->made.size());
       for (std::string& note : created->describe()) notes.push_back(std::move(note));
-      const std::vector<std::pair<Json, std::string>> sets = {{created->elements(), "future buildings"}};
+      const std::vector<std::pair<archicad::Json, std::string>> sets = {{created->elements(), "future buildings"}};
       for (std::string& note : grouped(connection, sets)) notes.push_back(std::move(note));
     }
   }
@@ -171,4 +171,4 @@ FutureModelReport model_future(ArchicadConnection& connection, const site::SiteB
   return FutureModelReport(future, made, layer.name(), std::move(notes));
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -16,7 +16,7 @@
 #include "site/bundles/bundles.hpp"
 #include "site/plane/future.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr std::string_view FUTURE_ID_PREFIX = "SA FUTURE";
 inline constexpr double LEAST_FOOTPRINT_M2 = 20.0;
@@ -58,8 +58,9 @@ site::FutureReport future_envelopes(const site::SiteBundle& bundle, const Frame&
 std::string future_identifier(const site::Envelope& envelope, const site::Tier& tier);
 
 // `found` given: the envelopes the site sheet drew, so both stand the same.
-FutureModelReport model_future(ArchicadConnection& connection, const site::SiteBundle& bundle, const Frame& frame,
-                               const FutureOptions& options = {},
-                               const std::optional<site::FutureReport>& found = std::nullopt, const Say& say = {});
+FutureModelReport model_future(archicad::ArchicadConnection& connection, const site::SiteBundle& bundle,
+                               const Frame& frame, const FutureOptions& options = {},
+                               const std::optional<site::FutureReport>& found = std::nullopt,
+                               const archicad::Say& say = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

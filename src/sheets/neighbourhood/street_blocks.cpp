@@ -11,7 +11,7 @@
 #include "site/bundles/json_fields.hpp"
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -121,4 +121,4 @@ StreetBlocks street_blocks(const site::Extent& extent, const site::FeatureCollec
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

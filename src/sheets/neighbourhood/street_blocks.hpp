@@ -12,7 +12,7 @@
 #include "site/bundles/features.hpp"
 #include "site/plane/frames.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 using core::Ring;
 
@@ -34,4 +34,4 @@ struct StreetBlocks {
 StreetBlocks street_blocks(const site::Extent& extent, const site::FeatureCollection& site_lots,
                            const site::FeatureCollection& all_lots, const Frame& frame);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

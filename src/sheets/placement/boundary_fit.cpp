@@ -16,7 +16,7 @@
 #include "io/result_file.hpp"
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -223,4 +223,4 @@ Fit load_fit(const std::filesystem::path& path) {
   }
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

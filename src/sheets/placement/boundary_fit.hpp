@@ -11,7 +11,7 @@
 
 #include "sheets/placement/site_frame.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr const char* FIT_FILE = "fit.json";
 
@@ -56,4 +56,4 @@ void save_fit(const std::filesystem::path& path, const Fit& fit);
 // std::invalid_argument naming the file when it cannot be read or is not a fit.
 Fit load_fit(const std::filesystem::path& path);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -8,7 +8,7 @@
 
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 std::optional<double> parse_datum(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
@@ -31,4 +31,4 @@ std::optional<double> parse_datum(std::optional<std::string_view> text) {
                               " is none of those.");
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr std::string_view DATUM_HELP =
     "What project zero stands for, which is what the model is placed against: 'project' reads Project "
@@ -14,4 +14,4 @@ inline constexpr std::string_view DATUM_HELP =
 // the metres given; std::invalid_argument for anything else.
 std::optional<double> parse_datum(std::optional<std::string_view> text);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

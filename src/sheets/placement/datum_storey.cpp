@@ -7,9 +7,9 @@
 #include "archicad/databases.hpp"
 #include "archicad/georeferencing.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
-double project_datum(ArchicadConnection& connection) {
+double project_datum(archicad::ArchicadConnection& connection) {
   try {
     const double altitude = read_geo_location(connection).altitude_m();
     return std::isfinite(altitude) ? altitude : 0.0;
@@ -18,17 +18,17 @@ double project_datum(ArchicadConnection& connection) {
   }
 }
 
-DatumStorey datum_storey(ArchicadConnection& connection) {
-  Json answer;
+DatumStorey datum_storey(archicad::ArchicadConnection& connection) {
+  archicad::Json answer;
   try {
     answer = connection.run_tapir("GetStories");
-  } catch (const ArchicadError&) {
+  } catch (const archicad::ArchicadError&) {
     return {0, 0.0};
   }
-  const Json* stories = list_in(answer, "stories");
+  const archicad::Json* stories = archicad::list_in(answer, "stories");
   if (!stories) return {0, 0.0};
   std::optional<DatumStorey> best;
-  for (const Json& s : *stories) {
+  for (const archicad::Json& s : *stories) {
     if (!s.is_object() || !s.contains("index") || !s["index"].is_number()) continue;
     const double index = s["index"].get<double>();
     if (index != std::floor(index)) continue;
@@ -46,22 +46,25 @@ DatumStorey datum_storey(ArchicadConnection& connection) {
 
 namespace {
 
-Json current_database(ArchicadConnection& connection) { return connection.run_quembra("GetCurrentDatabase"); }
+archicad::Json current_database(archicad::ArchicadConnection& connection) {
+  return connection.run_quembra("GetCurrentDatabase");
+}
 
 }  // namespace
 
-void on_the_floor_plan(ArchicadConnection& connection) {
-  const Json answer = current_database(connection);
-  Standing here{text_in(answer, "windowType"), text_in(answer, "name"), guid_in(answer, "databaseId")};
+void on_the_floor_plan(archicad::ArchicadConnection& connection) {
+  const archicad::Json answer = current_database(connection);
+  archicad::Standing here{archicad::text_in(answer, "windowType"), archicad::text_in(answer, "name"),
+                          archicad::guid_in(answer, "databaseId")};
   // Only the add-on's answer after the move says where the project stands.
   if (here.kind != "FloorPlan") here = change_window(connection, {{"windowType", "FloorPlan"}}).here;
   if (here.kind == "FloorPlan") {
     connection.note_model_database(here.database_id);
     return;
   }
-  throw ArchicadError(
+  throw archicad::ArchicadError(
       "The floor plan could not be made the current database, and a slab or a mesh cannot be created anywhere else. "
       "Click a storey in the Project Map and run again.");
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

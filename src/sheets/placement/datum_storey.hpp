@@ -5,7 +5,7 @@
 
 #include "archicad/connection.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 class DatumStorey {
  public:
@@ -20,15 +20,15 @@ class DatumStorey {
 };
 
 // Project Location's altitude; 0 when it cannot be read. Never raises.
-double project_datum(ArchicadConnection& connection);
+double project_datum(archicad::ArchicadConnection& connection);
 
 // The storey whose level is nearest 0, the first on a tie; (0, 0.0) when the
 // storeys cannot be read. Never raises.
-DatumStorey datum_storey(ArchicadConnection& connection);
+DatumStorey datum_storey(archicad::ArchicadConnection& connection);
 
 // Makes the floor plan the current database, believing the add-on's
 // GetCurrentDatabase rather than ChangeWindow's answer; ArchicadError when it
 // stays elsewhere.
-void on_the_floor_plan(ArchicadConnection& connection);
+void on_the_floor_plan(archicad::ArchicadConnection& connection);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

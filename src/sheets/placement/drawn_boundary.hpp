@@ -11,18 +11,18 @@
 #include "archicad/connection.hpp"
 #include "sheets/placement/site_frame.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr const char* AUTO_BOUNDARY_LAYER = "auto";
 
 // With "auto" (exactly) the first layer whose name holds "boundar" in any case;
 // else the first named `wanted`, case folded. None without a layer list.
-std::optional<std::string> boundary_layer(ArchicadConnection& connection,
+std::optional<std::string> boundary_layer(archicad::ArchicadConnection& connection,
                                           const std::string& wanted = AUTO_BOUNDARY_LAYER);
 
 // Every point drawn on the layer, in project metres: per element type (Object,
 // Line, PolyLine, Hatch, Arc) origin, begin and end, then the coordinates and
 // polygon coordinates. A type Archicad refuses is skipped.
-std::vector<Point2> boundary_points(ArchicadConnection& connection, const std::string& layer);
+std::vector<Point2> boundary_points(archicad::ArchicadConnection& connection, const std::string& layer);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -6,7 +6,7 @@
 #include "sheets/drawing/sheet_text.hpp"
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -75,4 +75,4 @@ Drawing clipped_to_field(const Drawing& drawing, const std::array<Point2, 4>& fi
   return drawing.holding(std::move(fills), std::move(lines), std::move(texts), std::move(figures));
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -8,7 +8,7 @@
 #include "sheets/placement/site_frame.hpp"
 #include "site/plane/frames.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // South-west, south-east, north-east, north-west: anticlockwise.
 std::array<Point2, 4> map_rectangle(const site::Extent& extent, const Frame& frame);
@@ -23,4 +23,4 @@ Point2 map_point(const site::Extent& extent, const Frame& frame, double x_mm, do
 // when one of its corners is.
 Drawing clipped_to_field(const Drawing& drawing, const std::array<Point2, 4>& field);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -5,9 +5,9 @@
 #include "archicad/answer_text.hpp"
 #include "site/plane/frames.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
-Json geo_location_request(const Point2& lonlat, double altitude_m, double north_radians) {
+archicad::Json geo_location_request(const Point2& lonlat, double altitude_m, double north_radians) {
   const int zone = site::mga_zone(lonlat[0]);
   const Point2 grid = site::lonlat_to_mga(lonlat[0], lonlat[1], zone);
   const std::string zone_text = std::to_string(zone);
@@ -24,21 +24,22 @@ Json geo_location_request(const Point2& lonlat, double altitude_m, double north_
               {"mapZone", zone_text}}}}}};
 }
 
-GeoLocation set_project_location(ArchicadConnection& connection, const GeoLocation* current, const Point2& lonlat,
-                                 std::optional<double> ground_m) {
+archicad::GeoLocation set_project_location(archicad::ArchicadConnection& connection,
+                                           const archicad::GeoLocation* current, const Point2& lonlat,
+                                           std::optional<double> ground_m) {
   const double altitude = ground_m ? *ground_m : current ? current->altitude_m() : 0.0;
   const double north = current ? current->north_radians() : NORTH_UP_RADIANS;
-  Json answer;
+  archicad::Json answer;
   try {
     answer = connection.run_tapir("SetGeoLocation", geo_location_request(lonlat, altitude, north));
-  } catch (const CommandFailedError& refused) {
+  } catch (const archicad::CommandFailedError& refused) {
     // A failed execution result arrives as a refusal carrying the answer.
     if (!refused.answer()) throw;
     answer = *refused.answer();
   }
   if (answer.is_object() && answer.contains("success") && answer["success"] == false)
-    throw ArchicadError("SetGeoLocation answered " + answer_text(answer));
-  return GeoLocation(lonlat[1], lonlat[0], altitude, north);
+    throw archicad::ArchicadError("SetGeoLocation answered " + archicad::answer_text(answer));
+  return archicad::GeoLocation(lonlat[1], lonlat[0], altitude, north);
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

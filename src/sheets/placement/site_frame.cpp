@@ -8,7 +8,7 @@
 #include "core/text.hpp"
 #include "site/plane/frames.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -57,7 +57,8 @@ Point2 Frame::direction(double bearing_deg) const {
   return {std::sin(turn), std::cos(turn)};
 }
 
-Frame frame_for(const GeoLocation* geo, const Point2& site_centre, std::string_view anchor, std::string_view north) {
+Frame frame_for(const archicad::GeoLocation* geo, const Point2& site_centre, std::string_view anchor,
+                std::string_view north) {
   if (north != "true" && north != "grid")
     throw std::invalid_argument("north must be 'true' or 'grid', not " + core::quoted(north));
   const int zone = site::mga_zone(site_centre[0]);
@@ -77,4 +78,4 @@ Frame frame_for(const GeoLocation* geo, const Point2& site_centre, std::string_v
   return Frame(zone, origin, bearing, north == "true" ? convergence : 0.0);
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -11,8 +11,10 @@
 #include "core/mesh.hpp"
 
 namespace quembra::archicad {
-
 class GeoLocation;
+}  // namespace quembra::archicad
+
+namespace quembra::sheets {
 
 using core::Point2;
 
@@ -54,7 +56,7 @@ class Frame {
 // The project's georeferencing when there is one (else the site centre sits at
 // the origin, north up). anchor is "location" or "site"; north is "true" or
 // "grid". Refusals are std::invalid_argument.
-Frame frame_for(const GeoLocation* geo, const Point2& site_centre, std::string_view anchor = "location",
+Frame frame_for(const archicad::GeoLocation* geo, const Point2& site_centre, std::string_view anchor = "location",
                 std::string_view north = "true");
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -24,7 +24,7 @@
 #include "site/plane/ground.hpp"
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -90,7 +90,7 @@ std::size_t line_count(std::string_view text) { return 1 + std::count(text.begin
 class SiteSheet {
  public:
   SiteSheet(const site::SiteBundle& bundle, const Frame& frame, std::optional<std::span<const site::Envelope>> future,
-            Placer& placer)
+            studies::Placer& placer)
       : b_(bundle), frame_(frame), future_(future), placer_(placer), d_(bundle.scale, std::string(SITE_WORD)) {
     for (const site::Ring& ring : b_.site_rings) {
       PlaneRing p = clean_ring(projected(frame_, ring));
@@ -502,7 +502,7 @@ class SiteSheet {
   const site::SiteBundle& b_;
   const Frame& frame_;
   std::optional<std::span<const site::Envelope>> future_;
-  Placer& placer_;
+  studies::Placer& placer_;
   Drawing d_;
   std::vector<PlaneRing> rings_;  // the projected site rings
   PlaneRing site_;                // the largest of them
@@ -513,9 +513,9 @@ class SiteSheet {
 }  // namespace
 
 Drawing site_drawing(const site::SiteBundle& bundle, const Frame& frame,
-                     std::optional<std::span<const site::Envelope>> future, Placer* placer) {
-  Placer own;
+                     std::optional<std::span<const site::Envelope>> future, studies::Placer* placer) {
+  studies::Placer own;
   return SiteSheet(bundle, frame, future, placer ? *placer : own).compose();
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

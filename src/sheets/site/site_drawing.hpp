@@ -13,7 +13,7 @@
 #include "site/bundles/bundles.hpp"
 #include "site/plane/future.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // The nearest a neighbour may be labelled from, metres from the site's boundary.
 inline constexpr double NEIGHBOUR_REACH_M = 70.0;
@@ -22,6 +22,7 @@ inline constexpr double NEIGHBOUR_REACH_M = 70.0;
 // none when no future context was asked for. placer: the sheet's own, for a
 // caller that looks at what it granted.
 Drawing site_drawing(const site::SiteBundle& bundle, const Frame& frame,
-                     std::optional<std::span<const site::Envelope>> future = std::nullopt, Placer* placer = nullptr);
+                     std::optional<std::span<const site::Envelope>> future = std::nullopt,
+                     studies::Placer* placer = nullptr);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

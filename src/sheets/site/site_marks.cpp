@@ -6,7 +6,7 @@
 
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -153,4 +153,4 @@ std::string tree_description(const site::Tree& tree) {
   return core::join(pieces, ", ");
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -12,7 +12,7 @@
 #include "sheets/drawing/drawing.hpp"
 #include "site/services/trees.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr double SOLSTICE_DECLINATION_DEG = 23.44;
 
@@ -56,4 +56,4 @@ Banner wind_banner(const Point2& place, const Point2& target, double length_m, d
 // "SA TREE Plane (Platanus), canopy 6 m, 12.5 m high, trunk 40 cm".
 std::string tree_description(const site::Tree& tree);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -13,7 +13,7 @@
 #include "core/text.hpp"
 #include "site/plane/plane.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -76,7 +76,7 @@ double boundary_length(std::span<const Point2> ring, std::size_t i, std::size_t 
   return length;
 }
 
-void label(Drawing& d, Placer& placer, std::string_view part, const std::string& text, const Point2& wanted,
+void label(Drawing& d, studies::Placer& placer, std::string_view part, const std::string& text, const Point2& wanted,
            double angle, double reach_mm) {
   const auto spot = placer.place(wanted[0], wanted[1], text_width_m(d, text, STREET_MM), d.mm(LABEL_BOX_MM),
                                  d.mm(STEP_MM), d.mm(reach_mm), angle);
@@ -85,7 +85,7 @@ void label(Drawing& d, Placer& placer, std::string_view part, const std::string&
 
 }  // namespace
 
-void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Point2& centroid,
+void survey(Drawing& d, studies::Placer& placer, std::span<const Point2> site, const Point2& centroid,
             const site::Ground* ground, std::optional<double> lots_area_m2) {
   const std::vector<std::size_t> corners = site.size() >= 3 ? significant_corners(site) : std::vector<std::size_t>{};
   for (const std::size_t i : corners) d.circle("Site", site[i], d.mm(CORNER_MM), {.colour = std::string(SITE_RED)});
@@ -162,13 +162,13 @@ void survey(Drawing& d, Placer& placer, std::span<const Point2> site, const Poin
     const Point2 way = unit((*arrow_at)[0], (*arrow_at)[1]);
     const Point2 side{-way[1], way[0]};
     const double off = (centroid[0] - (*arrow_at)[0][0]) * side[0] + (centroid[1] - (*arrow_at)[0][1]) * side[1];
-    const double half = d.mm(lettering(text, STREET_MM).height_mm / 2.0 + AREA_CLEAR_MM);
+    const double half = d.mm(studies::lettering(text, STREET_MM).height_mm / 2.0 + AREA_CLEAR_MM);
     if (std::fabs(off) < half) at = plus(centroid, side, (off < 0.0 ? -half : half) - off);
   }
   d.text("Dimensions", text, at, STREET_MM, {.angle_rad = angle});
 }
 
-void sun_path(Drawing& d, Placer& placer, const Frame& frame, const Point2& centroid, double latitude_deg,
+void sun_path(Drawing& d, studies::Placer& placer, const Frame& frame, const Point2& centroid, double latitude_deg,
               double field_m) {
   const double winter = rise_bearing(latitude_deg, SOLSTICE_DECLINATION_DEG);
   const double summer = rise_bearing(latitude_deg, -SOLSTICE_DECLINATION_DEG);
@@ -209,7 +209,8 @@ void sun_path(Drawing& d, Placer& placer, const Frame& frame, const Point2& cent
   d.text("Sun path", "N", {north[0], north[1] - d.mm(NORTH_TEXT_DROP * SUN_MM)}, SUN_MM);
 }
 
-void winds(Drawing& d, Placer& placer, const site::Extent& extent, const Frame& frame, const Point2& centroid) {
+void winds(Drawing& d, studies::Placer& placer, const site::Extent& extent, const Frame& frame,
+           const Point2& centroid) {
   for (const Wind& wind : WINDS) {
     const Point2 place = map_point(extent, frame, wind.x_mm, wind.y_mm);
     const double length = text_width_m(d, wind.label, STREET_MM) + d.mm(BANNER_EXTRA_MM);
@@ -222,4 +223,4 @@ void winds(Drawing& d, Placer& placer, const site::Extent& extent, const Frame& 
   }
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

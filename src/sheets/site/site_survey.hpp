@@ -13,7 +13,7 @@
 #include "site/plane/frames.hpp"
 #include "site/plane/ground.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 // Corners whose levels differ by less show no fall.
 inline constexpr double LEAST_FALL_M = 0.3;
@@ -24,15 +24,16 @@ inline constexpr std::string_view SUN_LINE = "#e0c860";
 // arrow and, at the centroid, the fall and area: the lots' area when known, as
 // the summary states it, else the ring's. site: the boundary ring, or empty
 // when there is no site; the area line then says 0.
-void survey(Drawing& drawing, Placer& placer, std::span<const Point2> site, const Point2& centroid,
+void survey(Drawing& drawing, studies::Placer& placer, std::span<const Point2> site, const Point2& centroid,
             const site::Ground* ground, std::optional<double> lots_area_m2 = std::nullopt);
 
 // The winter and summer arcs about the centroid with their four markers and
 // north; latitude in degrees; field_m the map field's smaller side.
-void sun_path(Drawing& drawing, Placer& placer, const Frame& frame, const Point2& centroid, double latitude_deg,
-              double field_m);
+void sun_path(Drawing& drawing, studies::Placer& placer, const Frame& frame, const Point2& centroid,
+              double latitude_deg, double field_m);
 
 // The three banners at their places of the map field, each pointing at the centroid.
-void winds(Drawing& drawing, Placer& placer, const site::Extent& extent, const Frame& frame, const Point2& centroid);
+void winds(Drawing& drawing, studies::Placer& placer, const site::Extent& extent, const Frame& frame,
+           const Point2& centroid);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -12,7 +12,7 @@
 #include "site/plane/future.hpp"
 #include "site/sources.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 namespace {
 
@@ -54,7 +54,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // Body characters that fit in the width by the lettering measure, at least one.
 std::size_t characters_within(double width_mm) {
-  const double fit = std::floor(width_mm / lettering("M", BODY_MM).width_mm);
+  const double fit = std::floor(width_mm / studies::lettering("M", BODY_MM).width_mm);
   return fit >= 1.0 ? static_cast<std::size_t>(fit) : 1;
 }
 
@@ -213,4 +213,4 @@ Drawing summary_drawing(const site::SummaryBundle& bundle, double scale) {
   return drawing;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -9,7 +9,7 @@
 #include "sheets/drawing/drawing.hpp"
 #include "site/bundles/bundles.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 
 inline constexpr double SUMMARY_SCALE = 100.0;
 
@@ -40,4 +40,4 @@ std::vector<SummaryRow> summary_rows(const site::SummaryBundle& bundle);
 // and credit; sizes in paper millimetres, text heights never scaled.
 Drawing summary_drawing(const site::SummaryBundle& bundle, double scale = SUMMARY_SCALE);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -13,7 +13,7 @@
 #include "cli/naming.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -23,24 +23,27 @@ std::string first_five(const std::vector<std::string>& items) {
   return core::join(shown, ", ");
 }
 
-Json hatch(const std::vector<PlanPoint>& ring, const BandStyle& band, int layer, std::optional<long long> storey) {
-  Json coordinates = Json::array();
+archicad::Json hatch(const std::vector<archicad::PlanPoint>& ring, const BandStyle& band, int layer,
+                     std::optional<long long> storey) {
+  archicad::Json coordinates = archicad::Json::array();
   for (const auto& [x, y] : ring) coordinates.push_back({{"x", x}, {"y", y}});
-  Json out = {{"coordinates", coordinates},
-              {"layerIndex", layer},
-              {"fillPenIndex", band.fill_pen()},
-              {"fillBackgroundPenIndex", band.background_pen()},
-              {"contourPenIndex", band.outline_pen()},
-              {"showArea", false}};
+  archicad::Json out = {{"coordinates", coordinates},
+                        {"layerIndex", layer},
+                        {"fillPenIndex", band.fill_pen()},
+                        {"fillBackgroundPenIndex", band.background_pen()},
+                        {"contourPenIndex", band.outline_pen()},
+                        {"showArea", false}};
   if (storey) out["floorInd"] = *storey;
   return out;
 }
 
-Json text(double x, double y, const std::string& words) { return text_request(x, y, words, TEXT_HEIGHT, "Left"); }
+archicad::Json text(double x, double y, const std::string& words) {
+  return text_request(x, y, words, TEXT_HEIGHT, "Left");
+}
 
-std::array<double, 2> clear_of(const std::vector<ArchicadZone>& zones) {
+std::array<double, 2> clear_of(const std::vector<archicad::ArchicadZone>& zones) {
   double x = -std::numeric_limits<double>::infinity(), y = x;
-  for (const ArchicadZone& zone : zones)
+  for (const archicad::ArchicadZone& zone : zones)
     for (const auto& [px, py] : zone.outline()) x = std::max(x, px), y = std::max(y, py);
   if (std::isinf(x)) return {0.0, 0.0};
   return {x + LEGEND_GAP_M, y};
@@ -48,8 +51,9 @@ std::array<double, 2> clear_of(const std::vector<ArchicadZone>& zones) {
 
 // Beside the Zones, then clear of every fill and text on the storeys (the legend
 // carries no storey of its own), this drawing's fills and what the run will draw next.
-std::array<double, 2> legend_clear_of_storeys(ArchicadConnection& connection, const std::vector<ArchicadZone>& zones,
-                                              const Json& fills, const DiagramRequest& request, double step) {
+std::array<double, 2> legend_clear_of_storeys(archicad::ArchicadConnection& connection,
+                                              const std::vector<archicad::ArchicadZone>& zones,
+                                              const archicad::Json& fills, const DiagramRequest& request, double step) {
   double widest = 0.0;
   for (const BandStyle& band : request.bands) widest = std::max(widest, legend_text_width_m(band.label(), TEXT_HEIGHT));
   double above = LEGEND_SWATCH_M;
@@ -71,7 +75,7 @@ std::array<double, 2> legend_clear_of_storeys(ArchicadConnection& connection, co
 
 }  // namespace
 
-std::string default_layer_name() { return layer("Results"); }
+std::string default_layer_name() { return cli::layer("Results"); }
 
 std::string DrawReport::describe() const {
   std::vector<std::string> lines;
@@ -108,29 +112,29 @@ std::string DrawReport::describe() const {
   return core::join(lines, "\n");
 }
 
-DrawReport draw_assessment(ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
-                           const std::vector<ArchicadZone>& zones, const std::map<std::string, std::string>& match,
-                           const DiagramRequest& request) {
+DrawReport draw_assessment(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
+                           const std::vector<archicad::ArchicadZone>& zones,
+                           const std::map<std::string, std::string>& match, const DiagramRequest& request) {
   connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the result fills,");
   const std::string layer_name = request.layer.value_or(default_layer_name());
-  const LayerState layer = ensure_layer(connection, layer_name);
+  const archicad::LayerState layer = ensure_layer(connection, layer_name);
   const int removed = clear_layer(connection, layer.index());
   // A band's colour is its meaning: no fill is left to the Fill tool's pattern.
   const std::optional<FillAttribute> solid = solid_fill(connection);
 
   std::map<std::string, std::string> labels_by_guid;
-  std::map<std::string, const ArchicadZone*> by_guid;
-  for (const ArchicadZone& zone : zones) {
+  std::map<std::string, const archicad::ArchicadZone*> by_guid;
+  for (const archicad::ArchicadZone& zone : zones) {
     labels_by_guid[zone.guid()] = zone.label();
     by_guid[zone.guid()] = &zone;
   }
-  const auto labels = disambiguated(labels_by_guid);
+  const auto labels = archicad::disambiguated(labels_by_guid);
 
-  Json fills = Json::array();
+  archicad::Json fills = archicad::Json::array();
   std::vector<std::optional<std::string>> ids;
   std::set<long long> storeys;
   std::vector<std::string> unmatched, without_outline, with_holes, with_arcs;
-  auto add_fill = [&](const ArchicadZone& zone, const BandStyle& band, std::string id) {
+  auto add_fill = [&](const archicad::ArchicadZone& zone, const BandStyle& band, std::string id) {
     fills.push_back(hatch(zone.outline(), band, layer.index(), zone.storey_index()));
     ids.emplace_back(std::move(id));
     if (zone.storey_index()) storeys.insert(*zone.storey_index());
@@ -143,7 +147,7 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
       unmatched.push_back(apartment.apartment_name().empty() ? apartment.apartment_id() : apartment.apartment_name());
       continue;
     }
-    const ArchicadZone& zone = *zone_at->second;
+    const archicad::ArchicadZone& zone = *zone_at->second;
     const std::string& label = labels.at(zone.guid());
     if (zone.outline().empty()) {
       without_outline.push_back(label);
@@ -152,7 +156,7 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
     if (zone.hole_count() > 0) with_holes.push_back(label);
     if (zone.arc_count() > 0) with_arcs.push_back(label);
     const BandStyle& band = band_for(apartment.governing_minutes(), request.bands);
-    add_fill(zone, band, fill_id(SOLAR, {band.label()}));
+    add_fill(zone, band, archicad::fill_id(archicad::SOLAR, {band.label()}));
   }
   const int apartment_fills = static_cast<int>(fills.size());
 
@@ -163,19 +167,19 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
         assessment.apartments(), [&](const rules::ApartmentResult& a) { return a.apartment_id() == apartment_id; });
     if (apartment == assessment.apartments().end() || !apartment->open_space_minutes()) continue;
     const BandStyle& band = band_for(*apartment->open_space_minutes(), request.bands);
-    add_fill(*zone_at->second, band, fill_id(SOLAR, {"OPEN SPACE", band.label()}));
+    add_fill(*zone_at->second, band, archicad::fill_id(archicad::SOLAR, {"OPEN SPACE", band.label()}));
   }
   const int balcony_fills = static_cast<int>(fills.size()) - apartment_fills;
 
   const double step = std::max(LEGEND_SWATCH_M, TEXT_MODEL_HEIGHT_M) * 1.5;
   const auto [ox,
               oy] = request.legend_origin.value_or(legend_clear_of_storeys(connection, zones, fills, request, step));
-  Json texts = Json::array();
+  archicad::Json texts = archicad::Json::array();
   if (request.title) texts.push_back(text(ox, oy + TITLE_RISE_M, *request.title));
   int row = 0;
   for (auto band = request.bands.rbegin(); band != request.bands.rend(); ++band, ++row) {
     const double y = oy - row * step;
-    const std::vector<PlanPoint> square{
+    const std::vector<archicad::PlanPoint> square{
         {ox, y}, {ox + LEGEND_SWATCH_M, y}, {ox + LEGEND_SWATCH_M, y + LEGEND_SWATCH_M}, {ox, y + LEGEND_SWATCH_M}};
     fills.push_back(hatch(square, *band, layer.index(), std::nullopt));
     ids.emplace_back(std::nullopt);
@@ -185,20 +189,20 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
 
   if (request.legend) {
     request.legend->add_texts(texts);
-    Json swatches = Json::array();
+    archicad::Json swatches = archicad::Json::array();
     for (std::size_t i = fills.size() - request.bands.size(); i < fills.size(); ++i) swatches.push_back(fills[i]);
     request.legend->add_fills(swatches);
   }
   name_fills(fills, solid);
-  StampReport stamped = NOT_STAMPED;
+  archicad::StampReport stamped = archicad::NOT_STAMPED;
   if (!fills.empty()) {
-    const Json made = create_elements(connection, "CreateHatches", "hatchesData", fills);
+    const archicad::Json made = create_elements(connection, "CreateHatches", "hatchesData", fills);
     stamped = stamp_in_order(connection, made, ids);
   }
   if (!texts.empty()) {
     const int placed = place_texts(connection, texts, layer.index());
     if (placed < static_cast<int>(texts.size()))
-      throw ArchicadError(
+      throw archicad::ArchicadError(
           fmt::format("{} of {} legend labels would not move onto layer {}. They are still on the Text "
                       "tool's default layer, which is where a Text is created; that layer or this one "
                       "is locked.",
@@ -214,8 +218,8 @@ DrawReport draw_assessment(ArchicadConnection& connection, const rules::Building
           with_arcs,
           unmatched,
           stamped,
-          NOT_GROUPED,
+          archicad::NOT_GROUPED,
           balcony_fills};
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -18,11 +18,11 @@
 #include "studies/drawing/storey_room.hpp"
 #include "rules/assessment.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double TEXT_HEIGHT = 1.8;  // millimetres on paper, the least a print is read at
 // How tall such a label stands in the model on the plan's sheet.
-inline constexpr double TEXT_MODEL_HEIGHT_M = TEXT_HEIGHT * DEFAULT_LAYOUT_SCALE / 1000.0;
+inline constexpr double TEXT_MODEL_HEIGHT_M = TEXT_HEIGHT * archicad::DEFAULT_LAYOUT_SCALE / 1000.0;
 inline constexpr double LEGEND_SWATCH_M = 1.0;
 inline constexpr double LEGEND_GAP_M = 5.0;  // between the Zones and the legend
 inline constexpr double TITLE_RISE_M = 2.5;
@@ -32,10 +32,11 @@ std::string default_layer_name();
 
 class DrawReport {
  public:
-  DrawReport(int fills_drawn, int fills_removed, int legend_items, LayerState layer, std::vector<long long> storeys,
-             std::vector<std::string> zones_without_outline, std::vector<std::string> zones_with_holes,
-             std::vector<std::string> zones_with_arcs, std::vector<std::string> unmatched,
-             StampReport stamped = NOT_STAMPED, GroupReport grouped = NOT_GROUPED, int open_space_drawn = 0)
+  DrawReport(int fills_drawn, int fills_removed, int legend_items, archicad::LayerState layer,
+             std::vector<long long> storeys, std::vector<std::string> zones_without_outline,
+             std::vector<std::string> zones_with_holes, std::vector<std::string> zones_with_arcs,
+             std::vector<std::string> unmatched, archicad::StampReport stamped = archicad::NOT_STAMPED,
+             archicad::GroupReport grouped = archicad::NOT_GROUPED, int open_space_drawn = 0)
       : fills_drawn_(fills_drawn),
         fills_removed_(fills_removed),
         legend_items_(legend_items),
@@ -52,14 +53,14 @@ class DrawReport {
   int fills_drawn() const { return fills_drawn_; }
   int fills_removed() const { return fills_removed_; }
   int legend_items() const { return legend_items_; }
-  const LayerState& layer() const { return layer_; }
+  const archicad::LayerState& layer() const { return layer_; }
   const std::vector<long long>& storeys() const { return storeys_; }
   const std::vector<std::string>& zones_without_outline() const { return zones_without_outline_; }
   const std::vector<std::string>& zones_with_holes() const { return zones_with_holes_; }
   const std::vector<std::string>& zones_with_arcs() const { return zones_with_arcs_; }
   const std::vector<std::string>& unmatched() const { return unmatched_; }
-  const StampReport& stamped() const { return stamped_; }
-  const GroupReport& grouped() const { return grouped_; }
+  const archicad::StampReport& stamped() const { return stamped_; }
+  const archicad::GroupReport& grouped() const { return grouped_; }
   int open_space_drawn() const { return open_space_drawn_; }
 
   // A fill without its Element ID is missing from every Schedule of the study.
@@ -70,14 +71,14 @@ class DrawReport {
   int fills_drawn_;
   int fills_removed_;
   int legend_items_;
-  LayerState layer_;
+  archicad::LayerState layer_;
   std::vector<long long> storeys_;
   std::vector<std::string> zones_without_outline_;
   std::vector<std::string> zones_with_holes_;
   std::vector<std::string> zones_with_arcs_;
   std::vector<std::string> unmatched_;
-  StampReport stamped_;
-  GroupReport grouped_;
+  archicad::StampReport stamped_;
+  archicad::GroupReport grouped_;
   int open_space_drawn_;
 };
 
@@ -93,8 +94,8 @@ struct DiagramRequest {
 
 // Raises an ArchicadError when Tapir is too old, a layer step fails, an element
 // is refused or the legend labels will not reach the layer.
-DrawReport draw_assessment(ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
-                           const std::vector<ArchicadZone>& zones, const std::map<std::string, std::string>& match,
-                           const DiagramRequest& request = {});
+DrawReport draw_assessment(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
+                           const std::vector<archicad::ArchicadZone>& zones,
+                           const std::map<std::string, std::string>& match, const DiagramRequest& request = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

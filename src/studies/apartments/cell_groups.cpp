@@ -15,7 +15,7 @@
 #include "archicad/errors.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -25,7 +25,8 @@ constexpr const char* GROUP_REFUSAL =
     "before fitting -- and it is relative: a whole export shifted or rotated fits perfectly, so what this measures is "
     "the Zones disagreeing with each other.";
 
-Json legend_text(double x, double y, const std::string& words, double height, std::optional<long long> storey) {
+archicad::Json legend_text(double x, double y, const std::string& words, double height,
+                           std::optional<long long> storey) {
   return text_request(x, y, words, height, "Left", storey);
 }
 
@@ -54,11 +55,11 @@ Reach legend_reach(const std::vector<CellGroup>& groups, const GroupSettings& se
 
 }  // namespace
 
-core::Point2 legend_origin(const ZoneMatch& match, const Json& fills) {
+core::Point2 legend_origin(const ZoneMatch& match, const archicad::Json& fills) {
   double right = -std::numeric_limits<double>::infinity(), top = right;
   if (fills.is_array())
-    for (const Json& fill : fills)
-      for (const Json& p : fill.value("coordinates", Json::array()))
+    for (const archicad::Json& fill : fills)
+      for (const archicad::Json& p : fill.value("coordinates", archicad::Json::array()))
         right = std::max(right, p.value("x", right)), top = std::max(top, p.value("y", top));
   if (std::isfinite(right) && std::isfinite(top)) return {right + LEGEND_BESIDE_FILLS_M, top};
   right = top = -std::numeric_limits<double>::infinity();
@@ -68,10 +69,11 @@ core::Point2 legend_origin(const ZoneMatch& match, const Json& fills) {
   return {right + LEGEND_CLEARANCE_M, top};
 }
 
-std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core::Point2 origin, int layer_index,
-                                      const GroupSettings& settings, std::optional<long long> storey) {
+std::pair<archicad::Json, archicad::Json> legend_elements(const std::vector<CellGroup>& groups, core::Point2 origin,
+                                                          int layer_index, const GroupSettings& settings,
+                                                          std::optional<long long> storey) {
   const auto [x, y] = origin;
-  Json swatches = Json::array(), texts = Json::array();
+  archicad::Json swatches = archicad::Json::array(), texts = archicad::Json::array();
   if (!settings.title.empty())
     texts.push_back(
         legend_text(x, y + LEGEND_ROW_STEP_M, settings.title, LEGEND_TITLE_SCALE * settings.caption_height_mm, storey));
@@ -79,15 +81,15 @@ std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core
     const CellGroup& group = groups[r];
     const double bottom = y - LEGEND_ROW_STEP_M * static_cast<double>(r);
     const double side = LEGEND_SWATCH_SIDE_M;
-    Json square = Json::array({{{"x", x}, {"y", bottom}},
-                               {{"x", x + side}, {"y", bottom}},
-                               {{"x", x + side}, {"y", bottom + side}},
-                               {{"x", x}, {"y", bottom + side}}});
-    Json swatch = {{"coordinates", square},
-                   {"layerIndex", layer_index},
-                   {"fillPenIndex", group.style().fill_pen()},
-                   {"fillBackgroundPenIndex", group.style().background_pen()},
-                   {"showArea", false}};
+    archicad::Json square = archicad::Json::array({{{"x", x}, {"y", bottom}},
+                                                   {{"x", x + side}, {"y", bottom}},
+                                                   {{"x", x + side}, {"y", bottom + side}},
+                                                   {{"x", x}, {"y", bottom + side}}});
+    archicad::Json swatch = {{"coordinates", square},
+                             {"layerIndex", layer_index},
+                             {"fillPenIndex", group.style().fill_pen()},
+                             {"fillBackgroundPenIndex", group.style().background_pen()},
+                             {"showArea", false}};
     if (settings.outline) swatch["contourPenIndex"] = group.style().fill_pen();
     if (storey) swatch["floorInd"] = *storey;
     swatches.push_back(swatch);
@@ -97,18 +99,18 @@ std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core
   return {swatches, texts};
 }
 
-PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::vector<CellGroup>& groups,
+PenetrationReport draw_cell_groups(archicad::ArchicadConnection& connection, const std::vector<CellGroup>& groups,
                                    const FloorCells& cells, const std::string& layer_name,
                                    const GroupSettings& settings) {
   connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the bands,");
-  if (groups.empty()) throw ArchicadError("No bands to draw.");
+  if (groups.empty()) throw archicad::ArchicadError("No bands to draw.");
   const ZoneMatch match = match_zones(cells);
   const core::PlanTransform fit = checked_fit(cells, match, settings.max_residual_m, GROUP_REFUSAL);
 
   int layer_index = 0, removed = 0;
   std::vector<std::string> hidden;
   if (!settings.paper) {
-    const LayerState layer = ensure_layer(connection, layer_name);
+    const archicad::LayerState layer = ensure_layer(connection, layer_name);
     if (layer.hidden()) hidden.push_back(layer_name);
     layer_index = layer.index();
     removed = clear_layer(connection, layer_index);
@@ -119,7 +121,7 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
   const std::optional<FillAttribute> fill = settings.fill || settings.tool_fill ? settings.fill
                                                                                 : solid_fill(connection);
 
-  Json fills = Json::array();
+  archicad::Json fills = archicad::Json::array();
   std::vector<std::optional<std::string>> ids;
   std::set<long long> storeys;
   auto add_shapes = [&](const CellGroup& group, const std::vector<std::size_t>& chosen,
@@ -129,7 +131,7 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
     for (const std::size_t i : chosen) positions.push_back(cells.positions[i]);
     for (const core::Ring& ring : patch_shapes(positions, std::vector<bool>(positions.size(), true), cells.spacing_m)) {
       fills.push_back(patch_fill(ring, fit, layer_index, group.style(), fill, settings.outline, storey));
-      ids.emplace_back(fill_id(SOLAR, {group.label()}));
+      ids.emplace_back(archicad::fill_id(archicad::SOLAR, {group.label()}));
     }
     if (storey) storeys.insert(*storey);
   };
@@ -156,14 +158,14 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
   const std::string instant = settings.title.empty() ? layer_name : settings.title;
   const int patches = static_cast<int>(fills.size());
   if (settings.paper) {
-    settings.paper->add(layer_name, fills, Json::array(), Json::array(), settings.outline);
+    settings.paper->add(layer_name, fills, archicad::Json::array(), archicad::Json::array(), settings.outline);
     return PenetrationReport({instant}, {layer_name}, patches, 0, 0, 0, fit.rmse_m(),
-                             static_cast<int>(match.matched.size()), match.unmatched, drawn_on, {}, NOT_STAMPED,
-                             NOT_GROUPED, true);
+                             static_cast<int>(match.matched.size()), match.unmatched, drawn_on, {},
+                             archicad::NOT_STAMPED, archicad::NOT_GROUPED, true);
   }
 
   const std::size_t measured = fills.size();
-  Json texts = Json::array();
+  archicad::Json texts = archicad::Json::array();
   std::vector<std::optional<long long>> legend_storeys(storeys.begin(), storeys.end());
   if (legend_storeys.empty()) legend_storeys.emplace_back(std::nullopt);
   // Beside this drawing's own fills, then clear of whatever else stands on any of
@@ -176,8 +178,8 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
   const core::Point2 origin = clear_origin(taken, legend_origin(match, fills), legend_reach(groups, settings));
   for (const std::optional<long long>& storey : legend_storeys) {
     const auto [swatches, words] = legend_elements(groups, origin, layer_index, settings, storey);
-    for (const Json& s : swatches) fills.push_back(s), ids.emplace_back(std::nullopt);
-    for (const Json& t : words) texts.push_back(t);
+    for (const archicad::Json& s : swatches) fills.push_back(s), ids.emplace_back(std::nullopt);
+    for (const archicad::Json& t : words) texts.push_back(t);
   }
   if (settings.drawn) settings.drawn->add_fills(fills), settings.drawn->add_texts(texts);
   // The swatches take the patches' fill type, so each looks like what it keys.
@@ -188,18 +190,18 @@ PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::ve
                            static_cast<int>(match.matched.size()), match.unmatched, drawn_on, hidden, stamped, grouped);
 }
 
-std::optional<long long> storey_at(ArchicadConnection& connection, double level_m) {
-  Json answer;
+std::optional<long long> storey_at(archicad::ArchicadConnection& connection, double level_m) {
+  archicad::Json answer;
   try {
-    answer = connection.run_tapir("GetStories", Json::object());
-  } catch (const ArchicadError&) {
+    answer = connection.run_tapir("GetStories", archicad::Json::object());
+  } catch (const archicad::ArchicadError&) {
     return std::nullopt;
   }
-  const Json* stories = list_in(answer, "stories");
+  const archicad::Json* stories = archicad::list_in(answer, "stories");
   if (stories == nullptr || stories->empty()) return std::nullopt;
-  const Json* best = nullptr;
+  const archicad::Json* best = nullptr;
   double best_gap = std::numeric_limits<double>::infinity();
-  for (const Json& row : *stories) {
+  for (const archicad::Json& row : *stories) {
     if (!row.is_object() || !row.contains("level") || !row["level"].is_number()) continue;
     const double gap = std::abs(row["level"].get<double>() - level_m);
     if (gap < best_gap) best = &row, best_gap = gap;
@@ -208,4 +210,4 @@ std::optional<long long> storey_at(ArchicadConnection& connection, double level_
   return std::llround((*best)["index"].get<double>());
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -14,7 +14,7 @@
 #include "studies/apartments/floor_patches.hpp"
 #include "studies/drawing/plan_extent.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double LEGEND_SWATCH_SIDE_M = 1.2;
 inline constexpr double LEGEND_ROW_STEP_M = 1.8;
@@ -57,18 +57,19 @@ struct GroupSettings {
 // point of the matched Zones at the topmost one's height; (0, 0) when they have
 // no outline points.
 inline constexpr double LEGEND_BESIDE_FILLS_M = 5.0;
-core::Point2 legend_origin(const ZoneMatch& match, const Json& fills = Json::array());
+core::Point2 legend_origin(const ZoneMatch& match, const archicad::Json& fills = archicad::Json::array());
 
 // The legend's swatches and texts for one storey (or none), in the project frame.
-std::pair<Json, Json> legend_elements(const std::vector<CellGroup>& groups, core::Point2 origin, int layer_index,
-                                      const GroupSettings& settings, std::optional<long long> storey);
+std::pair<archicad::Json, archicad::Json> legend_elements(const std::vector<CellGroup>& groups, core::Point2 origin,
+                                                          int layer_index, const GroupSettings& settings,
+                                                          std::optional<long long> storey);
 
-PenetrationReport draw_cell_groups(ArchicadConnection& connection, const std::vector<CellGroup>& groups,
+PenetrationReport draw_cell_groups(archicad::ArchicadConnection& connection, const std::vector<CellGroup>& groups,
                                    const FloorCells& cells, const std::string& layer_name,
                                    const GroupSettings& settings = {});
 
 // The storey whose level is nearest the height, the first on a tie; none when
 // GetStories is refused or lists no level.
-std::optional<long long> storey_at(ArchicadConnection& connection, double level_m);
+std::optional<long long> storey_at(archicad::ArchicadConnection& connection, double level_m);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

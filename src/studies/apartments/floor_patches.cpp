@@ -17,7 +17,7 @@
 #include "core/patches.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -34,11 +34,11 @@ std::unordered_map<std::string, std::vector<std::size_t>> cells_by_owner(std::sp
 }
 
 // The plan box of each fill, by the storey it is drawn on.
-std::vector<std::pair<std::optional<long long>, Box>> fill_boxes(const Json& fills) {
+std::vector<std::pair<std::optional<long long>, Box>> fill_boxes(const archicad::Json& fills) {
   std::vector<std::pair<std::optional<long long>, Box>> out;
-  for (const Json& fill : fills) {
-    std::optional<Zoom> box;
-    for (const Json& p : fill["coordinates"]) grow(box, p["x"].get<double>(), p["y"].get<double>());
+  for (const archicad::Json& fill : fills) {
+    std::optional<archicad::Zoom> box;
+    for (const archicad::Json& p : fill["coordinates"]) grow(box, p["x"].get<double>(), p["y"].get<double>());
     if (!box) continue;
     std::optional<long long> storey;
     if (fill.contains("floorInd")) storey = fill["floorInd"].get<long long>();
@@ -115,34 +115,36 @@ std::vector<core::Ring> patch_shapes(std::span<const core::Point3> positions, co
   return out;
 }
 
-Json patch_fill(const core::Ring& ring, const core::PlanTransform& transform, int layer_index, const BandStyle& style,
-                const std::optional<FillAttribute>& fill, bool outline, std::optional<long long> storey) {
-  Json coordinates = Json::array();
+archicad::Json patch_fill(const core::Ring& ring, const core::PlanTransform& transform, int layer_index,
+                          const BandStyle& style, const std::optional<FillAttribute>& fill, bool outline,
+                          std::optional<long long> storey) {
+  archicad::Json coordinates = archicad::Json::array();
   for (const core::PlanPoint& p : ring) {
     const core::Point2 q = transform.apply(core::Point2{p[0], p[1]});
     coordinates.push_back({{"x", q[0]}, {"y", q[1]}});
   }
-  Json hatch = {{"coordinates", coordinates},
-                {"layerIndex", layer_index},
-                {"fillPenIndex", style.fill_pen()},
-                {"fillBackgroundPenIndex", style.background_pen()},
-                {"showArea", false}};
+  archicad::Json hatch = {{"coordinates", coordinates},
+                          {"layerIndex", layer_index},
+                          {"fillPenIndex", style.fill_pen()},
+                          {"fillBackgroundPenIndex", style.background_pen()},
+                          {"showArea", false}};
   if (outline) hatch["contourPenIndex"] = style.fill_pen();
   name_fill(hatch, fill);
   if (storey) hatch["floorInd"] = *storey;
   return hatch;
 }
 
-Json outline_polyline(const ArchicadZone& zone, int layer_index, const BandStyle& style) {
-  Json coordinates = Json::array();
+archicad::Json outline_polyline(const archicad::ArchicadZone& zone, int layer_index, const BandStyle& style) {
+  archicad::Json coordinates = archicad::Json::array();
   for (const auto& [x, y] : zone.outline()) coordinates.push_back({{"x", x}, {"y", y}});
   if (!zone.outline().empty()) coordinates.push_back(coordinates.front());
-  Json line = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"linePenIndex", style.fill_pen()}};
+  archicad::Json line = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"linePenIndex", style.fill_pen()}};
   if (zone.storey_index()) line["floorInd"] = *zone.storey_index();
   return line;
 }
 
-Json zone_caption(const ArchicadZone& zone, const std::vector<std::string>& lines, double height_mm) {
+archicad::Json zone_caption(const archicad::ArchicadZone& zone, const std::vector<std::string>& lines,
+                            double height_mm) {
   double x = 0.0, y = 0.0;
   for (const auto& [px, py] : zone.outline()) x += px, y += py;
   const double n = static_cast<double>(std::max<std::size_t>(1, zone.outline().size()));
@@ -150,8 +152,8 @@ Json zone_caption(const ArchicadZone& zone, const std::vector<std::string>& line
 }
 
 ZoneMatch match_zones(const FloorCells& cells) {
-  std::map<std::string, const ArchicadZone*> by_guid;
-  for (const ArchicadZone& zone : cells.zones) by_guid.emplace(zone.guid(), &zone);
+  std::map<std::string, const archicad::ArchicadZone*> by_guid;
+  for (const archicad::ArchicadZone& zone : cells.zones) by_guid.emplace(zone.guid(), &zone);
   ZoneMatch out;
   for (const auto& [apartment, guid] : cells.zone_by_apartment) {
     const auto found = by_guid.find(guid);
@@ -166,52 +168,52 @@ core::PlanTransform checked_fit(const FloorCells& cells, const ZoneMatch& match,
                                 const std::string& refusal) {
   const core::PlanTransform fit = fit_to_plan(cells.export_extents, match.matched, cells.turn_deg);
   if (fit.rmse_m() > limit_m) {
-    throw ArchicadError(fmt::format(fmt::runtime(refusal), fmt::arg("pairs", fit.per_pair_m().size()),
-                                    fmt::arg("residual", fit.rmse_m()), fmt::arg("limit", limit_m)) +
-                        "\n" + fit.describe_disagreement(limit_m));
+    throw archicad::ArchicadError(fmt::format(fmt::runtime(refusal), fmt::arg("pairs", fit.per_pair_m().size()),
+                                              fmt::arg("residual", fit.rmse_m()), fmt::arg("limit", limit_m)) +
+                                  "\n" + fit.describe_disagreement(limit_m));
   }
   return fit;
 }
 
-std::pair<StampReport, GroupReport> create_and_stamp(ArchicadConnection& connection, const Json& fills,
-                                                     const std::vector<std::optional<std::string>>& ids,
-                                                     const std::vector<std::optional<std::string>>& group_keys,
-                                                     std::size_t measured, bool outline,
-                                                     const std::optional<FillAttribute>& fill) {
-  if (fills.empty()) return {NOT_STAMPED, NOT_GROUPED};
-  Json sent = fills;
+std::pair<archicad::StampReport, archicad::GroupReport> create_and_stamp(
+    archicad::ArchicadConnection& connection, const archicad::Json& fills,
+    const std::vector<std::optional<std::string>>& ids, const std::vector<std::optional<std::string>>& group_keys,
+    std::size_t measured, bool outline, const std::optional<FillAttribute>& fill) {
+  if (fills.empty()) return {archicad::NOT_STAMPED, archicad::NOT_GROUPED};
+  archicad::Json sent = fills;
   name_fills(sent, fill);
-  const Json made = create_fills(connection, sent, outline);
-  Json measured_made = Json::array();
+  const archicad::Json made = create_fills(connection, sent, outline);
+  archicad::Json measured_made = archicad::Json::array();
   for (std::size_t i = 0; i < std::min<std::size_t>(made.size(), measured); ++i) measured_made.push_back(made[i]);
   const std::vector<std::optional<std::string>> measured_ids(ids.begin(), ids.begin() + static_cast<long>(measured));
-  StampReport stamped = stamp_in_order(connection, made.size() == fills.size() ? measured_made : made, measured_ids);
-  GroupReport grouped = NOT_GROUPED;
+  archicad::StampReport stamped = stamp_in_order(connection, made.size() == fills.size() ? measured_made : made,
+                                                 measured_ids);
+  archicad::GroupReport grouped = archicad::NOT_GROUPED;
   if (made.size() >= measured && measured > 0) {
-    std::vector<IdAssignment> assignments;
+    std::vector<archicad::IdAssignment> assignments;
     for (std::size_t i = 0; i < measured; ++i) assignments.emplace_back(made[i], group_keys[i]);
     grouped = group_by_value(connection, assignments);
   }
   return {stamped, grouped};
 }
 
-GroupReport summed(std::span<const GroupReport> reports) {
+archicad::GroupReport summed(std::span<const archicad::GroupReport> reports) {
   long long groups = 0, elements = 0;
   std::set<std::string> problems;
-  for (const GroupReport& r : reports) {
+  for (const archicad::GroupReport& r : reports) {
     groups += r.groups(), elements += r.elements();
     if (!r.problem().empty()) problems.insert(r.problem());
   }
   std::vector<std::string> first(problems.begin(), problems.end());
   if (first.size() > 3) first.resize(3);
-  return GroupReport(groups, elements, core::join(first, "; "));
+  return archicad::GroupReport(groups, elements, core::join(first, "; "));
 }
 
-PenetrationReport draw_penetration(ArchicadConnection& connection, const std::vector<PlanInstant>& instants,
+PenetrationReport draw_penetration(archicad::ArchicadConnection& connection, const std::vector<PlanInstant>& instants,
                                    const FloorCells& cells, const Annotations& annotations,
                                    const std::string& layer_prefix, const PatchSettings& settings) {
   connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the patch,");
-  if (instants.empty()) throw ArchicadError("No instants to draw.");
+  if (instants.empty()) throw archicad::ArchicadError("No instants to draw.");
   const ZoneMatch match = match_zones(cells);
   const core::PlanTransform fit = checked_fit(cells, match, MAX_FIT_RESIDUAL_M, PATCH_REFUSAL);
   const auto owned = cells_by_owner(cells.parent_ids);
@@ -220,21 +222,22 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
   std::vector<std::string> labels, layers, hidden;
   int patches = 0, outlines = 0, texts_made = 0, removed = 0;
   std::set<int> storeys;
-  std::vector<StampReport> stamps;
-  std::vector<GroupReport> groups;
+  std::vector<archicad::StampReport> stamps;
+  std::vector<archicad::GroupReport> groups;
   for (const PlanInstant& instant : instants) {
     const std::string layer_name = layer_prefix + " " + instant.label;
     labels.push_back(instant.label);
     layers.push_back(layer_name);
     int layer_index = 0;
     if (!settings.paper) {
-      const LayerState layer = ensure_layer(connection, layer_name);
+      const archicad::LayerState layer = ensure_layer(connection, layer_name);
       if (layer.hidden()) hidden.push_back(layer_name);
       layer_index = layer.index();
       removed += clear_layer(connection, layer_index);
     }
-    Json fills = Json::array(), polylines = Json::array(), texts = Json::array();
-    std::vector<const ArchicadZone*> captioned;
+    archicad::Json fills = archicad::Json::array(), polylines = archicad::Json::array(),
+                   texts = archicad::Json::array();
+    std::vector<const archicad::ArchicadZone*> captioned;
     std::vector<std::optional<std::string>> ids;
     const auto noted = annotations.find(instant.label);
     for (const auto& [apartment, zone] : match.matched) {
@@ -250,7 +253,7 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
         for (const core::Ring& ring : patch_shapes(positions, lit, cells.spacing_m, instant.lit_at)) {
           fills.push_back(
               patch_fill(ring, fit, layer_index, settings.patch_style, fill, settings.patch_outline, storey));
-          ids.emplace_back(fill_id(SOLAR, {instant.label, apartment}));
+          ids.emplace_back(archicad::fill_id(archicad::SOLAR, {instant.label, apartment}));
         }
       }
       if (!zone->outline().empty()) {
@@ -267,9 +270,9 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
     // a caption over a patch has its figures hidden by it.
     const double metres_per_mm = settings.drawing_scale / 1000.0;
     const auto patches_drawn = fill_boxes(fills);
-    const Json wanted = std::move(texts);
+    const archicad::Json wanted = std::move(texts);
     const auto in_flat = [&](std::size_t i, const Point2& c) {
-      return point_in_polygon({c[0], c[1]}, captioned[i]->outline());
+      return archicad::point_in_polygon({c[0], c[1]}, captioned[i]->outline());
     };
     texts = placed_apart(wanted, metres_per_mm, in_flat, [&](std::size_t i, const Point2& c) {
       const Lettering size = lettering(wanted[i]["text"].get<std::string>(), wanted[i]["height"].get<double>());
@@ -285,7 +288,7 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
     }
     // Grouped by the instant alone; the IDs name the apartment too.
     std::vector<std::optional<std::string>> keys;
-    for (std::size_t i = 0; i < ids.size(); ++i) keys.emplace_back(fill_id(SOLAR, {instant.label}));
+    for (std::size_t i = 0; i < ids.size(); ++i) keys.emplace_back(archicad::fill_id(archicad::SOLAR, {instant.label}));
     const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, keys, fills.size(), settings.patch_outline,
                                                      fill);
     stamps.push_back(stamped);
@@ -298,4 +301,4 @@ PenetrationReport draw_penetration(ArchicadConnection& connection, const std::ve
                            hidden, combined(stamps), summed(groups), settings.paper != nullptr);
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

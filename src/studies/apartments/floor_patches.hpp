@@ -22,7 +22,7 @@
 #include "archicad/zones.hpp"
 #include "core/edges.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline const BandStyle PATCH_STYLE{"in sun",      std::numeric_limits<double>::infinity(), 124, 19, std::nullopt,
                                    {255, 213, 79}};
@@ -43,8 +43,9 @@ class PenetrationReport {
  public:
   PenetrationReport(std::vector<std::string> instants, std::vector<std::string> layers, int patches, int outlines,
                     int labels, int removed, double fit_residual_m, int fit_pairs, std::vector<std::string> unmatched,
-                    std::vector<int> storeys, std::vector<std::string> hidden_layers, StampReport stamped = NOT_STAMPED,
-                    GroupReport grouped = NOT_GROUPED, bool on_paper = false)
+                    std::vector<int> storeys, std::vector<std::string> hidden_layers,
+                    archicad::StampReport stamped = archicad::NOT_STAMPED,
+                    archicad::GroupReport grouped = archicad::NOT_GROUPED, bool on_paper = false)
       : instants_(std::move(instants)),
         layers_(std::move(layers)),
         patches_(patches),
@@ -70,8 +71,8 @@ class PenetrationReport {
   const std::vector<std::string>& unmatched() const { return unmatched_; }
   const std::vector<int>& storeys() const { return storeys_; }
   const std::vector<std::string>& hidden_layers() const { return hidden_layers_; }
-  const StampReport& stamped() const { return stamped_; }
-  const GroupReport& grouped() const { return grouped_; }
+  const archicad::StampReport& stamped() const { return stamped_; }
+  const archicad::GroupReport& grouped() const { return grouped_; }
   bool on_paper() const { return on_paper_; }
   bool complete() const { return unmatched_.empty() && hidden_layers_.empty(); }
   std::string describe() const;
@@ -84,8 +85,8 @@ class PenetrationReport {
   std::vector<std::string> unmatched_;
   std::vector<int> storeys_;
   std::vector<std::string> hidden_layers_;
-  StampReport stamped_;
-  GroupReport grouped_;
+  archicad::StampReport stamped_;
+  archicad::GroupReport grouped_;
   bool on_paper_;
 };
 
@@ -95,7 +96,7 @@ struct FloorCells {
   std::span<const std::string> parent_ids;  // owner per cell
   double spacing_m = 0.0;
   std::map<std::string, std::string> zone_by_apartment;
-  std::vector<ArchicadZone> zones;
+  std::vector<archicad::ArchicadZone> zones;
   ExportExtents export_extents;
   double turn_deg = 0.0;
 };
@@ -121,18 +122,20 @@ std::vector<core::Ring> patch_shapes(std::span<const core::Point3> positions, co
                                      double tolerance_m = core::DEFAULT_TOLERANCE_M);
 
 // One patch fill in Tapir's hatch shape, the ring mapped through the transform.
-Json patch_fill(const core::Ring& ring, const core::PlanTransform& transform, int layer_index, const BandStyle& style,
-                const std::optional<FillAttribute>& fill, bool outline, std::optional<long long> storey);
+archicad::Json patch_fill(const core::Ring& ring, const core::PlanTransform& transform, int layer_index,
+                          const BandStyle& style, const std::optional<FillAttribute>& fill, bool outline,
+                          std::optional<long long> storey);
 
 // The Zone's outline closed, in the project frame already; pen the style's fill pen.
-Json outline_polyline(const ArchicadZone& zone, int layer_index, const BandStyle& style);
+archicad::Json outline_polyline(const archicad::ArchicadZone& zone, int layer_index, const BandStyle& style);
 
 // The lines at the mean of the outline's vertices, centred.
-Json zone_caption(const ArchicadZone& zone, const std::vector<std::string>& lines, double height_mm);
+archicad::Json zone_caption(const archicad::ArchicadZone& zone, const std::vector<std::string>& lines,
+                            double height_mm);
 
 // The Zones matched by apartment in map order, and the apartments whose Zone is absent, sorted.
 struct ZoneMatch {
-  std::map<std::string, const ArchicadZone*> matched;
+  std::map<std::string, const archicad::ArchicadZone*> matched;
   std::vector<std::string> unmatched;
 };
 ZoneMatch match_zones(const FloorCells& cells);
@@ -144,17 +147,16 @@ core::PlanTransform checked_fit(const FloorCells& cells, const ZoneMatch& match,
 
 // Creates the fills (add-on without outline), writes their IDs in creation
 // order and groups the first `measured` by their keys when at least that many came back.
-std::pair<StampReport, GroupReport> create_and_stamp(ArchicadConnection& connection, const Json& fills,
-                                                     const std::vector<std::optional<std::string>>& ids,
-                                                     const std::vector<std::optional<std::string>>& group_keys,
-                                                     std::size_t measured, bool outline,
-                                                     const std::optional<FillAttribute>& fill);
+std::pair<archicad::StampReport, archicad::GroupReport> create_and_stamp(
+    archicad::ArchicadConnection& connection, const archicad::Json& fills,
+    const std::vector<std::optional<std::string>>& ids, const std::vector<std::optional<std::string>>& group_keys,
+    std::size_t measured, bool outline, const std::optional<FillAttribute>& fill);
 
 // Summed group reports: counts added, distinct problems sorted, the first three.
-GroupReport summed(std::span<const GroupReport> reports);
+archicad::GroupReport summed(std::span<const archicad::GroupReport> reports);
 
-PenetrationReport draw_penetration(ArchicadConnection& connection, const std::vector<PlanInstant>& instants,
+PenetrationReport draw_penetration(archicad::ArchicadConnection& connection, const std::vector<PlanInstant>& instants,
                                    const FloorCells& cells, const Annotations& annotations,
                                    const std::string& layer_prefix, const PatchSettings& settings = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

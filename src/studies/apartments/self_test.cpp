@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 std::vector<double> band_middles(std::span<const BandStyle> bands) {
   std::vector<double> out;
@@ -15,7 +15,7 @@ std::vector<double> band_middles(std::span<const BandStyle> bands) {
   return out;
 }
 
-rules::BuildingAssessment synthetic_assessment(const std::vector<ArchicadZone>& zones,
+rules::BuildingAssessment synthetic_assessment(const std::vector<archicad::ArchicadZone>& zones,
                                                std::span<const BandStyle> bands) {
   constexpr double minimum = 120.0;
   const std::vector<double> values = band_middles(bands);
@@ -46,10 +46,10 @@ rules::BuildingAssessment synthetic_assessment(const std::vector<ArchicadZone>& 
           0.15};
 }
 
-ApartmentMatch self_match(const std::vector<ArchicadZone>& zones) {
+archicad::ApartmentMatch self_match(const std::vector<archicad::ArchicadZone>& zones) {
   std::map<std::string, std::string> by_apartment;
-  for (const ArchicadZone& zone : zones) by_apartment[zone.guid()] = zone.guid();
-  return ApartmentMatch(by_apartment);
+  for (const archicad::ArchicadZone& zone : zones) by_apartment[zone.guid()] = zone.guid();
+  return archicad::ApartmentMatch(by_apartment);
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -10,17 +10,17 @@
 #include "archicad/zones.hpp"
 #include "rules/assessment.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr const char* SELF_TEST_STAMP = "SELFTEST -- not a measurement";
 
 // The middle of each band, walking up from 0; an open top band spans 60 minutes.
 std::vector<double> band_middles(std::span<const BandStyle> bands);
 
-rules::BuildingAssessment synthetic_assessment(const std::vector<ArchicadZone>& zones,
+rules::BuildingAssessment synthetic_assessment(const std::vector<archicad::ArchicadZone>& zones,
                                                std::span<const BandStyle> bands);
 
 // Each Zone matched to itself.
-ApartmentMatch self_match(const std::vector<ArchicadZone>& zones);
+archicad::ApartmentMatch self_match(const std::vector<archicad::ArchicadZone>& zones);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -12,7 +12,7 @@
 #include "package/package.hpp"
 #include "rules/days.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string long_date(const std::chrono::year_month_day& day) {
          std::to_string(static_cast<int>(day.year()));
 }
 
-Json text_at(double x, double y, const std::string& text, double height_mm) {
+archicad::Json text_at(double x, double y, const std::string& text, double height_mm) {
   return text_request(x, y, text, height_mm * MM, "Left");
 }
 
@@ -78,9 +78,9 @@ std::vector<StatisticsLine> statistics_rows(const rules::BuildingAssessment& ass
   };
 }
 
-Json statistics_texts(const std::string& title, const std::vector<StatisticsLine>& lines,
-                      const StatisticsLayout& layout) {
-  Json texts = Json::array();
+archicad::Json statistics_texts(const std::string& title, const std::vector<StatisticsLine>& lines,
+                                const StatisticsLayout& layout) {
+  archicad::Json texts = archicad::Json::array();
   const double step = layout.step_m;
   texts.push_back(text_at(layout.left_m, layout.top_m + 2.0 * step, title, 1.5 * layout.text_height_mm));
   // At least one line a column, however low the top.
@@ -103,31 +103,32 @@ Json statistics_texts(const std::string& title, const std::vector<StatisticsLine
 namespace {
 
 // The elements of those types in the current database, as Archicad lists them.
-Json elements_of_types(ArchicadConnection& connection, const std::vector<std::string>& types) {
-  Json all = Json::array();
+archicad::Json elements_of_types(archicad::ArchicadConnection& connection, const std::vector<std::string>& types) {
+  archicad::Json all = archicad::Json::array();
   for (const std::string& type : types) {
-    const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
+    const archicad::Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
     if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array()) continue;
-    for (const Json& element : listed["elements"]) all.push_back(element);
+    for (const archicad::Json& element : listed["elements"]) all.push_back(element);
   }
   return all;
 }
 
 }  // namespace
 
-void clear_types(ArchicadConnection& connection, const std::vector<std::string>& types) {
-  const Json listed = elements_of_types(connection, types);
+void clear_types(archicad::ArchicadConnection& connection, const std::vector<std::string>& types) {
+  const archicad::Json listed = elements_of_types(connection, types);
   if (!listed.empty()) connection.run_tapir("DeleteElements", {{"elements", listed}});
 }
 
-int draw_statistics(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
-                    const std::vector<StatisticsLine>& lines, const StatisticsLayout& layout) {
+int draw_statistics(archicad::ArchicadConnection& connection, const std::string& layout_database_id,
+                    const std::string& title, const std::vector<StatisticsLine>& lines,
+                    const StatisticsLayout& layout) {
   activate(connection, layout_database_id, "Layout");
   // The old lines go only once the new ones stand: a refused create leaves the
   // sheet as the last run drew it, never empty.
-  const Json old = elements_of_types(connection, {"Text", "Hatch"});
+  const archicad::Json old = elements_of_types(connection, {"Text", "Hatch"});
   StatisticsLayout placed = layout;
-  const LayoutSheet sheet = layout_sheet(connection, layout_database_id).first;
+  const archicad::LayoutSheet sheet = layout_sheet(connection, layout_database_id).first;
   placed.lowest_m = std::max(layout.lowest_m, (sheet.bottom_mm() + layout.text_height_mm) * MM);
   if (layout.from_page_top) {
     // The title stands on its baseline, its capitals reaching this much of its height above it.
@@ -135,10 +136,10 @@ int draw_statistics(ArchicadConnection& connection, const std::string& layout_da
     const double title_rise = ABOVE_BASELINE * 1.5 * layout.text_height_mm * MM;
     placed.top_m = (sheet.height_mm() - sheet.top_mm()) * MM - title_rise - 2.0 * layout.step_m;
   }
-  const Json texts = statistics_texts(title, lines, placed);
+  const archicad::Json texts = statistics_texts(title, lines, placed);
   create_texts(connection, texts, std::nullopt, PaperUnit::metres);
   if (!old.empty()) connection.run_tapir("DeleteElements", {{"elements", old}});
   return static_cast<int>(texts.size()) - 1;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -12,7 +12,7 @@
 #include "archicad/connection.hpp"
 #include "rules/assessment.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr const char* STATISTICS_TITLE = "Solar access -- summary";
 inline constexpr std::size_t STATISTICS_LABEL_WIDTH = 34;
@@ -44,16 +44,17 @@ inline constexpr double STATISTICS_COLUMN_GAP_M = 0.01;
 // the title two steps above the first line, then one text a line that is not a
 // gap. Lines that would stand below `lowest_m` continue from the top in the next
 // column, as far right as the widest line drawn (by the labels' lettering measure).
-Json statistics_texts(const std::string& title, const std::vector<StatisticsLine>& lines,
-                      const StatisticsLayout& layout = {});
+archicad::Json statistics_texts(const std::string& title, const std::vector<StatisticsLine>& lines,
+                                const StatisticsLayout& layout = {});
 
 // Makes the layout current, deletes every Text and Hatch on it (all of it is
 // the tool's own, and new numbers over old would be read as one), and writes the
 // lines; answers how many were written.
-int draw_statistics(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
-                    const std::vector<StatisticsLine>& lines, const StatisticsLayout& layout = {});
+int draw_statistics(archicad::ArchicadConnection& connection, const std::string& layout_database_id,
+                    const std::string& title, const std::vector<StatisticsLine>& lines,
+                    const StatisticsLayout& layout = {});
 
 // Deletes every element of these types in the current database.
-void clear_types(ArchicadConnection& connection, const std::vector<std::string>& types);
+void clear_types(archicad::ArchicadConnection& connection, const std::vector<std::string>& types);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

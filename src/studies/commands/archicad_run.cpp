@@ -225,7 +225,7 @@ std::vector<std::pair<std::string, std::string>> open_space_elements(archicad::A
   return out;
 }
 
-std::string band_to_pen(const std::vector<archicad::BandStyle>& bands) {
+std::string band_to_pen(const std::vector<studies::BandStyle>& bands) {
   std::vector<std::string> pairs;
   for (const auto& band : bands) pairs.push_back(band.label() + "=" + std::to_string(band.fill_pen()));
   return "  band to pen: " + core::join(pairs, ", ");
@@ -274,7 +274,7 @@ RunSettings settle_run(const ParsedCommand& parsed) {
     throw ExitRequest{EXIT_BAD_INPUT};
   }
 
-  apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
+  apply_layer_prefix(parsed, cli::SOLAR_PREFIX);
   check_series_worksheet(parsed);
   banner();
   ChosenRules rules = ruleset_for(ruleset_name, date);
@@ -297,7 +297,7 @@ RunSettings settle_run(const ParsedCommand& parsed) {
                   .year = year,
                   .timezone = *parsed.text("--timezone"),
                   .area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY)),
-                  .results_layer = drawing_layer(parsed, archicad::default_layer_name()),
+                  .results_layer = drawing_layer(parsed, studies::default_layer_name()),
                   .layout_name = band_layout_name(parsed),
                   .base_combination = base};
   // What the run draws and writes.
@@ -383,7 +383,7 @@ std::string clear_previous_sheets(archicad::ArchicadConnection& connection, cons
                                            });
   });
   // Filed by day, as the layouts are: "14 | Solar Analysis 21 Dec fix 01".
-  const std::string folder = or_exit([&] { return archicad::next_view_folder(connection, archicad::group()); });
+  const std::string folder = or_exit([&] { return archicad::next_view_folder(connection, cli::group()); });
   out.line("");
   out.line("  views go in " + core::quoted(folder));
   if (gone > 0) out.line("  removed " + std::to_string(gone) + " views and layouts from the previous run");
@@ -403,9 +403,9 @@ StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const Par
   out.line("");
   const rules::BuildingAssessment& assessment = result.assessment;
   std::vector<archicad::ArchicadZone> zones;
-  archicad::DiagramRequest request;
-  archicad::PlanExtent legend;
-  const archicad::DrawReport drawn = or_exit([&] {
+  studies::DiagramRequest request;
+  studies::PlanExtent legend;
+  const studies::DrawReport drawn = or_exit([&] {
     request.bands = resolve_bands(connection, parsed.list("--pen"), out);
     request.layer = run.results_layer;
     request.title = "Solar access " + assessment.ruleset_identifier();
@@ -414,9 +414,9 @@ StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const Par
     zones = archicad::zones(connection);
     // The open ground is drawn after the diagram, around the assessed Zones.
     if (run.plan_ground)
-      if (const auto field = archicad::assessed_extent(zones, match, GROUND_MARGIN_M))
+      if (const auto field = studies::assessed_extent(zones, match, GROUND_MARGIN_M))
         request.keep_clear.push_back({field->x_min, field->y_min, field->x_max, field->y_max});
-    return archicad::draw_assessment(connection, assessment, zones, match.by_apartment(), request);
+    return studies::draw_assessment(connection, assessment, zones, match.by_apartment(), request);
   });
   out.line(drawn.describe(), {.colour = drawn.complete() ? Colour::green : Colour::red, .bold = true});
   out.line(band_to_pen(request.bands));
@@ -426,8 +426,8 @@ StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const Par
   if (run.sheet) {
     report_layout(
         connection, drawn.storeys(), run.layout_name, run.master,
-        archicad::taking_in(archicad::assessed_extent(zones, match, STUDY_EXTENT_MARGIN_M), legend,
-                            archicad::DEFAULT_LAYOUT_SCALE),
+        studies::taking_in(studies::assessed_extent(zones, match, STUDY_EXTENT_MARGIN_M), legend,
+                           archicad::DEFAULT_LAYOUT_SCALE),
         view_folder,
         pin_results_combination(connection, run.results_layer, parsed.list("--hide-layer"), run.base_combination, out),
         out);
@@ -447,7 +447,7 @@ std::pair<std::vector<int>, std::optional<archicad::Zoom>> matched_storeys(archi
       if (const auto z = by_guid.find(guid); z != by_guid.end() && z->second->storey_index())
         indices.insert(static_cast<int>(*z->second->storey_index()));
     return std::pair{std::vector<int>(indices.begin(), indices.end()),
-                     archicad::assessed_extent(zones, match, STUDY_EXTENT_MARGIN_M)};
+                     studies::assessed_extent(zones, match, STUDY_EXTENT_MARGIN_M)};
   });
 }
 
@@ -511,8 +511,8 @@ StepReport draw_statistics(archicad::ArchicadConnection& connection, const Parse
   Printer& out = printer();
   out.line("");
   try {
-    report_statistics(connection, result.assessment, result.assessment_date, run.master,
-                      archicad::named("Orvant Summary"), parsed.text("--adg-subset"), out);
+    report_statistics(connection, result.assessment, result.assessment_date, run.master, cli::named("Orvant Summary"),
+                      parsed.text("--adg-subset"), out);
   } catch (const archicad::ArchicadError& error) {
     out.line("  statistics sheet: " + std::string(error.what()), WARNING_ON_STDERR);
     return StepReport(false);
@@ -544,7 +544,7 @@ void body(const ParsedCommand& parsed) {
   if (run.draw) reports.push_back(draw_band_diagram(connection, parsed, run, result, *match, view_folder));
 
   // The paper sink, when the floor diagrams go over the plans on the layouts.
-  std::optional<archicad::PaperSink> paper;
+  std::optional<studies::PaperSink> paper;
   if (run.sheet && parsed.flag("--on-sheet")) paper.emplace();
   const FloorRun floor_run{.match = *(match ? &*match : &NO_MATCH),
                            .layer_prefix = run.results_layer,

@@ -53,7 +53,7 @@ void warn_if_zone_layers_hidden(archicad::ArchicadConnection& connection, const 
   if (unique.empty()) return;
   std::vector<std::string> hidden;
   try {
-    hidden = archicad::hidden_layers(connection, unique);
+    hidden = studies::hidden_layers(connection, unique);
   } catch (const archicad::ArchicadError&) {
     return;
   }
@@ -82,11 +82,11 @@ bool ends_in_day_tag(std::string_view name) {
 }
 
 std::string band_layout_name(const ParsedCommand& parsed) {
-  const std::string default_layout = archicad::named(archicad::GROUP_WORD);
+  const std::string default_layout = cli::named(cli::GROUP_WORD);
   const auto named = parsed.text("--sheet-name");
   if (!named) return default_layout;
   if (is_own_name(*named)) return *named;
-  const std::string prefix = archicad::prefix();
+  const std::string prefix = cli::prefix();
   throw UsageError{"--sheet-name", "--sheet-name " + core::quoted(*named) +
                                        " is not one of this tool's layouts. The band diagram's sheet straightens and "
                                        "re-tiles every Drawing on its layout, so it only lays out on a layout whose "
@@ -99,20 +99,20 @@ std::string band_layout_name(const ParsedCommand& parsed) {
 bool is_run_view(std::string_view name, std::string_view folder) {
   // Its views go in its own "{group} fix NN" folders; an office view, or another
   // study's, under the same prefix sits elsewhere.
-  const std::string own_folder = archicad::group() + " fix ";
+  const std::string own_folder = cli::group() + " fix ";
   if (!folder.starts_with(own_folder)) return false;
-  if (!name.starts_with(archicad::prefix() + " ")) return false;
-  const std::string tag = archicad::day();
+  if (!name.starts_with(cli::prefix() + " ")) return false;
+  const std::string tag = cli::day();
   return tag.empty() ? !ends_in_day_tag(name) : name.ends_with(" " + tag);
 }
 
 bool is_run_layout(std::string_view name, std::string_view sheet_name) {
   if (!sheet_name.empty() && name == sheet_name) return true;
-  const std::string tag = archicad::day();
+  const std::string tag = cli::day();
   if (tag.empty() ? ends_in_day_tag(name) : !name.ends_with(" " + tag)) return false;
   const std::string_view stem = untagged(name);
-  const std::string lead = archicad::prefix() + " ";
-  if (stem == lead + std::string(archicad::GROUP_WORD)) return true;
+  const std::string lead = cli::prefix() + " ";
+  if (stem == lead + std::string(cli::GROUP_WORD)) return true;
   // "Orvant …" is shared with massing's communal sheets, which are massing's.
   const std::string own = lead + "Orvant ";
   return stem.starts_with(own) && !stem.substr(own.size()).starts_with(COMMUNAL_LABEL);

@@ -86,7 +86,7 @@ void body(const ParsedCommand& parsed) {
   Printer& out = printer();
   const std::vector<std::string> pens = parsed.list("--pen");
   const auto bands = band_styles(pens);
-  const std::string layer = drawing_layer(parsed, archicad::default_layer_name());
+  const std::string layer = drawing_layer(parsed, studies::default_layer_name());
   banner();
   out.line(
       "SELF TEST: this writes invented numbers onto real Zones and draws them. Nothing it produces is a measurement.",
@@ -95,23 +95,23 @@ void body(const ParsedCommand& parsed) {
   archicad::ArchicadConnection connection = connect(parsed);
   archicad_guarded([&] {
     const auto chosen = chosen_zones(connection, parsed, out);
-    const auto assessment = archicad::synthetic_assessment(chosen, bands);
-    const auto match = archicad::self_match(chosen);
+    const auto assessment = studies::synthetic_assessment(chosen, bands);
+    const auto match = studies::self_match(chosen);
     if (parsed.flag("--properties")) {
       std::vector<std::string> guids;
       for (const auto& zone : chosen) guids.push_back(zone.guid());
       archicad::init_properties(connection, archicad::classification_items_of(connection, guids));
       out.line("  properties ready in group " + core::quoted(archicad::property_group_name()));
-      report_write(connection, archicad::write_assessment(connection, assessment, match, archicad::SELF_TEST_STAMP),
+      report_write(connection, archicad::write_assessment(connection, assessment, match, studies::SELF_TEST_STAMP),
                    out);
     }
     if (parsed.flag("--draw")) {
-      archicad::DiagramRequest request;
+      studies::DiagramRequest request;
       request.bands = resolve_bands(connection, pens, out);
       warn_if_no_solid_fill(connection, out);
       request.layer = layer;
       request.title = "SELF TEST -- invented values";
-      const auto drawn = archicad::draw_assessment(connection, assessment, chosen, match.by_apartment(), request);
+      const auto drawn = studies::draw_assessment(connection, assessment, chosen, match.by_apartment(), request);
       out.line(drawn.describe(), {drawn.complete() ? Colour::green : Colour::red, true});
     }
   });

@@ -14,16 +14,16 @@ namespace quembra::cli {
 
 namespace {
 
-using archicad::BandStyle;
+using studies::BandStyle;
 
 std::map<std::string, int> overrides_of(const std::vector<std::string>& entries) {
   std::vector<std::string> labels;
-  for (const BandStyle& band : archicad::default_bands()) labels.push_back(core::quoted(band.label()));
+  for (const BandStyle& band : studies::default_bands()) labels.push_back(core::quoted(band.label()));
   std::map<std::string, int> pens;
   for (const std::string& entry : entries) {
     const auto equals = entry.find('=');
     const std::string label = equals == std::string::npos ? std::string{} : core::trimmed(entry.substr(0, equals));
-    const bool known = std::ranges::any_of(archicad::default_bands(),
+    const bool known = std::ranges::any_of(studies::default_bands(),
                                            [&](const BandStyle& b) { return b.label() == label; });
     if (equals == std::string::npos || !known)
       throw UsageError{"--pen",
@@ -57,21 +57,21 @@ std::string quality(double likeness) {
 }  // namespace
 
 std::vector<BandStyle> band_styles(const std::vector<std::string>& entries) {
-  return overridden(archicad::default_bands(), overrides_of(entries));
+  return overridden(studies::default_bands(), overrides_of(entries));
 }
 
 std::vector<BandStyle> resolve_bands(archicad::ArchicadConnection& connection, const std::vector<std::string>& entries,
                                      Printer& out) {
   const std::map<std::string, int> pens_asked = overrides_of(entries);
-  std::vector<archicad::Pen> pens;
+  std::vector<studies::Pen> pens;
   try {
-    pens = archicad::pen_table(connection);
+    pens = studies::pen_table(connection);
   } catch (const archicad::ArchicadError& error) {
     out.warning(
         fmt::format("  could not read the pen table ({}); using default pen indices, which are a guess", error.what()));
-    return overridden(archicad::default_bands(), pens_asked);
+    return overridden(studies::default_bands(), pens_asked);
   }
-  const archicad::PenMatch match = archicad::match_pens(archicad::default_bands(), pens);
+  const studies::PenMatch match = studies::match_pens(studies::default_bands(), pens);
   out.line(fmt::format("  matched band colours against {} pens in the project's pen table:", pens.size()));
   bool poor = false;
   for (const BandStyle& band : match.bands) {
@@ -90,8 +90,8 @@ std::vector<BandStyle> resolve_bands(archicad::ArchicadConnection& connection, c
   return bands;
 }
 
-void warn_if_alike(const std::vector<BandStyle>& bands, const std::vector<archicad::Pen>& pens, Printer& out) {
-  for (const auto& [left, right] : archicad::indistinguishable_bands(bands, pens))
+void warn_if_alike(const std::vector<BandStyle>& bands, const std::vector<studies::Pen>& pens, Printer& out) {
+  for (const auto& [left, right] : studies::indistinguishable_bands(bands, pens))
     out.warning(
         fmt::format("  {} and {} are on pens of near-identical colour and will not be tellable apart on the "
                     "plan. Override one with --pen 'label=index'.",
@@ -99,15 +99,15 @@ void warn_if_alike(const std::vector<BandStyle>& bands, const std::vector<archic
 }
 
 std::pair<BandStyle, BandStyle> series_styles(archicad::ArchicadConnection& connection, Printer& out) {
-  const std::vector<BandStyle> styles = {archicad::FLOOR_STYLE, archicad::SUNLIT_STYLE};
-  std::vector<archicad::Pen> pens;
+  const std::vector<BandStyle> styles = {studies::FLOOR_STYLE, studies::SUNLIT_STYLE};
+  std::vector<studies::Pen> pens;
   try {
-    pens = archicad::pen_table(connection);
+    pens = studies::pen_table(connection);
   } catch (const archicad::ArchicadError& error) {
     out.warning(fmt::format("  could not read the pen table ({}); using default pen indices", error.what()));
     return {styles[0], styles[1]};
   }
-  const archicad::PenMatch match = archicad::match_pens(styles, pens);
+  const studies::PenMatch match = studies::match_pens(styles, pens);
   for (const BandStyle& style : match.bands) {
     const auto found = match.likeness.find(style.label());
     const auto& [r, g, b] = style.rgb();
@@ -118,7 +118,7 @@ std::pair<BandStyle, BandStyle> series_styles(archicad::ArchicadConnection& conn
 }
 
 void warn_if_no_solid_fill(archicad::ArchicadConnection& connection, Printer& out) {
-  if (!archicad::solid_fill(connection)) out.warning_once("  " + std::string(archicad::NO_SOLID_FILL_NOTE));
+  if (!studies::solid_fill(connection)) out.warning_once("  " + std::string(studies::NO_SOLID_FILL_NOTE));
 }
 
 }  // namespace quembra::cli

@@ -15,20 +15,20 @@ namespace quembra::cli {
 
 // The default bands with each --pen entry ('label=index') applied, a later entry
 // for a label winning; a bad entry is a UsageError on --pen.
-std::vector<archicad::BandStyle> band_styles(const std::vector<std::string>& entries);
+std::vector<studies::BandStyle> band_styles(const std::vector<std::string>& entries);
 
 // The default bands matched against the pen table, each line printed, then the
 // overrides; an unreadable pen table keeps the default pens with a warning.
-std::vector<archicad::BandStyle> resolve_bands(archicad::ArchicadConnection& connection,
-                                               const std::vector<std::string>& entries, Printer& out = printer());
+std::vector<studies::BandStyle> resolve_bands(archicad::ArchicadConnection& connection,
+                                              const std::vector<std::string>& entries, Printer& out = printer());
 
 // The worksheet series' floor and sun styles matched against the pen table,
 // one line each; an unreadable pen table keeps the built-in pens with a warning.
-std::pair<archicad::BandStyle, archicad::BandStyle> series_styles(archicad::ArchicadConnection& connection,
-                                                                  Printer& out = printer());
+std::pair<studies::BandStyle, studies::BandStyle> series_styles(archicad::ArchicadConnection& connection,
+                                                                Printer& out = printer());
 
 // A yellow warning for every pair of bands on pens too alike to tell apart.
-void warn_if_alike(const std::vector<archicad::BandStyle>& bands, const std::vector<archicad::Pen>& pens,
+void warn_if_alike(const std::vector<studies::BandStyle>& bands, const std::vector<studies::Pen>& pens,
                    Printer& out = printer());
 
 // In yellow, once a run, when the project has no solid fill: the bands, patches

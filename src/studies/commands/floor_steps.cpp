@@ -36,10 +36,10 @@ std::string day_and_month(const PipelineResult& result, bool abbreviated) {
 }
 
 // The drawing of an apartment study: its cells, the project's Zones read now and the stated turn.
-archicad::FloorCells floor_cells(archicad::ArchicadConnection& connection, const PipelineResult& result,
-                                 const archicad::ApartmentMatch& match, std::span<const core::Point3> positions,
-                                 std::span<const std::string> parents, double spacing_m) {
-  archicad::FloorCells cells;
+studies::FloorCells floor_cells(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                                const archicad::ApartmentMatch& match, std::span<const core::Point3> positions,
+                                std::span<const std::string> parents, double spacing_m) {
+  studies::FloorCells cells;
   cells.positions = positions;
   cells.parent_ids = parents;
   cells.spacing_m = spacing_m;
@@ -48,7 +48,7 @@ archicad::FloorCells floor_cells(archicad::ArchicadConnection& connection, const
   for (const auto& [apartment, zone] : match.by_apartment())
     if (const ingest::IfcElement* element = result.model.by_id(apartment))
       cells.export_extents[apartment] = element->mesh().vertices();
-  cells.turn_deg = archicad::frame_turn(connection, result.scene.orientation);
+  cells.turn_deg = studies::frame_turn(connection, result.scene.orientation);
   return cells;
 }
 
@@ -67,25 +67,25 @@ void print_bands(const core::BandedResult& banded, Printer& out) {
   out.line("    " + banded.summary());
 }
 
-std::vector<archicad::CellGroup> band_groups(const core::BandedResult& banded, std::span<const double> minutes,
-                                             const std::vector<archicad::BandStyle>& styles) {
-  std::vector<archicad::CellGroup> groups;
+std::vector<studies::CellGroup> band_groups(const core::BandedResult& banded, std::span<const double> minutes,
+                                            const std::vector<studies::BandStyle>& styles) {
+  std::vector<studies::CellGroup> groups;
   for (std::size_t i = 0; i < std::min(banded.bands.size(), styles.size()); ++i) {
     const core::Band& band = banded.bands[i];
-    groups.emplace_back(band.label, archicad::band_mask(minutes, band.lower_minutes, band.upper_minutes), styles[i],
+    groups.emplace_back(band.label, studies::band_mask(minutes, band.lower_minutes, band.upper_minutes), styles[i],
                         band.area_m2, band.share);
   }
   return groups;
 }
 
 // The drawing's report, printed; none when Archicad refused it.
-std::optional<archicad::PenetrationReport> draw_groups(archicad::ArchicadConnection& connection,
-                                                       const std::vector<archicad::CellGroup>& groups,
-                                                       const archicad::FloorCells& cells,
-                                                       const archicad::GroupSettings& settings,
-                                                       const std::string& layer, Printer& out) {
+std::optional<studies::PenetrationReport> draw_groups(archicad::ArchicadConnection& connection,
+                                                      const std::vector<studies::CellGroup>& groups,
+                                                      const studies::FloorCells& cells,
+                                                      const studies::GroupSettings& settings, const std::string& layer,
+                                                      Printer& out) {
   try {
-    const archicad::PenetrationReport report = archicad::draw_cell_groups(connection, groups, cells, layer, settings);
+    const studies::PenetrationReport report = studies::draw_cell_groups(connection, groups, cells, layer, settings);
     print_to(out, report.describe());
     return report;
   } catch (const archicad::ArchicadError& error) {
@@ -119,7 +119,7 @@ std::string clock_label(const core::Instant& instant) {
   return fmt::format("{:02}:{:02}", clock.hours().count(), clock.minutes().count());
 }
 
-std::vector<archicad::TableRow> instant_key(const PipelineResult& result, std::size_t instant) {
+std::vector<studies::TableRow> instant_key(const PipelineResult& result, std::size_t instant) {
   if (!result.instants || !result.instants->floor || !result.scene.floor_samples) return {};
   const FloorPatch& floor = *result.instants->floor;
   if (floor.sunlit.rows() == 0 || instant >= floor.sunlit.cols()) return {};
@@ -131,10 +131,10 @@ std::vector<archicad::TableRow> instant_key(const PipelineResult& result, std::s
     (outdoor ? open_all : room_all) += areas[i];
     if (lit) (outdoor ? open_lit : room_lit) += areas[i];
   }
-  const int pen = archicad::PATCH_STYLE.fill_pen();
-  return {archicad::TableRow("rooms", room_lit, share_of(room_lit, room_all), pen),
-          archicad::TableRow("open space", open_lit, share_of(open_lit, open_all), pen),
-          archicad::TableRow("all floor", room_lit + open_lit, share_of(room_lit + open_lit, room_all + open_all))};
+  const int pen = studies::PATCH_STYLE.fill_pen();
+  return {studies::TableRow("rooms", room_lit, share_of(room_lit, room_all), pen),
+          studies::TableRow("open space", open_lit, share_of(open_lit, open_all), pen),
+          studies::TableRow("all floor", room_lit + open_lit, share_of(room_lit + open_lit, room_all + open_all))};
 }
 
 std::map<std::string, std::vector<std::string>> annotation_for(const PipelineResult& result, std::size_t instant) {
@@ -176,9 +176,9 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
     return {StepReport::failure_of(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.",
                                                core::join(missing, ", "), clocks.front(), clocks.back(),
                                                result.ruleset.assessment().timestep_minutes()))};
-  const archicad::LitTest exact = floor_lit_at(floor, chosen);
-  std::vector<archicad::PlanInstant> instants;
-  archicad::Annotations annotations;
+  const studies::LitTest exact = floor_lit_at(floor, chosen);
+  std::vector<studies::PlanInstant> instants;
+  studies::Annotations annotations;
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     std::vector<bool> lit(floor.sunlit.rows());
     for (std::size_t i = 0; i < lit.size(); ++i) lit[i] = floor.sunlit(i, chosen[k]) != 0;
@@ -187,20 +187,20 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
     instants.push_back({labels[k], std::move(lit), at});
     annotations[labels[k]] = annotation_for(result, chosen[k]);
   }
-  std::optional<archicad::PenetrationReport> report;
+  std::optional<studies::PenetrationReport> report;
   std::vector<archicad::ArchicadZone> zones;
   try {
-    const archicad::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
-                                                   floor.spacing_m);
+    const studies::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
+                                                  floor.spacing_m);
     zones = cells.zones;
-    report = archicad::draw_penetration(connection, instants, cells, annotations, run.layer_prefix,
-                                        {.paper = run.paper, .drawing_scale = INSTANT_SHEET_SCALE});
+    report = studies::draw_penetration(connection, instants, cells, annotations, run.layer_prefix,
+                                       {.paper = run.paper, .drawing_scale = INSTANT_SHEET_SCALE});
   } catch (const archicad::ArchicadError& error) {
     return {StepReport::failure_of(error.what())};
   }
   FloorDrawing drawn{StepReport(report->complete(), report->describe())};
   if (run.sheets) {
-    InstantSheets sheets = sheets_for(run, archicad::assessed_extent(zones, run.match, STUDY_MARGIN_M),
+    InstantSheets sheets = sheets_for(run, studies::assessed_extent(zones, run.match, STUDY_MARGIN_M),
                                       INSTANT_SHEET_SCALE);
     sheets.labels = labels;
     sheets.sheets = run.sheets_mode;
@@ -230,14 +230,14 @@ StepReport report_ground(archicad::ArchicadConnection& connection, const Pipelin
                        ground.samples.size()),
            BOLD);
   print_bands(banded, out);
-  std::optional<archicad::PenetrationReport> report;
+  std::optional<studies::PenetrationReport> report;
   try {
     const auto styles = resolve_bands(connection, {}, out);
     const auto groups = band_groups(banded, ground.minutes, styles);
-    const std::optional<long long> storey = archicad::storey_at(connection, level_m);
-    const archicad::FloorCells cells = floor_cells(connection, result, run.match, ground.samples.positions(),
-                                                   ground.samples.parent_ids(), spacing_m);
-    report = archicad::draw_cell_groups(
+    const std::optional<long long> storey = studies::storey_at(connection, level_m);
+    const studies::FloorCells cells = floor_cells(connection, result, run.match, ground.samples.positions(),
+                                                  ground.samples.parent_ids(), spacing_m);
+    report = studies::draw_cell_groups(
         connection, groups, cells, run.layer_prefix + " Ground",
         {.title = "Solar access to open ground at " + core::general(level_m) + " m", .on_storey = storey});
   } catch (const archicad::ArchicadError& error) {
@@ -246,10 +246,10 @@ StepReport report_ground(archicad::ArchicadConnection& connection, const Pipelin
   return StepReport(report->complete(), report->describe());
 }
 
-std::vector<archicad::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
-                                           const std::vector<archicad::BandStyle>& styles) {
-  std::vector<archicad::TableRow> rows = {
-      archicad::TableRow(core::ascii_upper(surface), banded.total_area_m2, 1.0, std::nullopt, 19, true)};
+std::vector<studies::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
+                                          const std::vector<studies::BandStyle>& styles) {
+  std::vector<studies::TableRow> rows = {
+      studies::TableRow(core::ascii_upper(surface), banded.total_area_m2, 1.0, std::nullopt, 19, true)};
   for (std::size_t i = 0; i < std::min(banded.bands.size(), styles.size()); ++i)
     rows.emplace_back(banded.bands[i].label, banded.bands[i].area_m2, banded.bands[i].share, styles[i].fill_pen());
   rows.emplace_back(">" + core::general(banded.threshold_minutes / 60.0) + "hrs", banded.at_or_above_threshold_m2,
@@ -308,12 +308,12 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
   std::vector<std::string> labels;
   InstantSheets sheets = sheets_for(run, zoom, BAND_SHEET_SCALE);
   sheets.storeys = storeys;
-  archicad::PlanExtent legends;
+  studies::PlanExtent legends;
   try {
     const auto styles = resolve_bands(connection, {}, out);
-    const archicad::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
-                                                   floor.spacing_m);
-    auto drawn = [&](const std::string& label, const std::string& layer, const std::vector<archicad::CellGroup>& groups,
+    const studies::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
+                                                  floor.spacing_m);
+    auto drawn = [&](const std::string& label, const std::string& layer, const std::vector<studies::CellGroup>& groups,
                      const std::string& title) {
       const auto report = draw_groups(connection, groups, cells,
                                       {.title = title, .paper = run.paper, .drawn = &legends}, layer, out);
@@ -351,17 +351,17 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
       out.line(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total, h,
                            core::percent(share_of(area, total), 1)),
                BOLD);
-      const archicad::BandStyle& last = styles.back();
-      const archicad::BandStyle& first = styles.front();
+      const studies::BandStyle& last = styles.back();
+      const studies::BandStyle& first = styles.front();
       const std::string label = h + "h";
       sheets.tables[label] = {
-          archicad::TableRow(h + " hrs or more", area, share_of(area, total), last.fill_pen()),
-          archicad::TableRow("under " + h + " hrs", total - area, share_of(total - area, total), first.fill_pen()),
-          archicad::TableRow("all floor", total, 1.0)};
+          studies::TableRow(h + " hrs or more", area, share_of(area, total), last.fill_pen()),
+          studies::TableRow("under " + h + " hrs", total - area, share_of(total - area, total), first.fill_pen()),
+          studies::TableRow("all floor", total, 1.0)};
       sheets.titles[label] = "Floor receiving " + h + " hours or more, " + day_and_month(result, false);
       drawn(label, run.layer_prefix + " " + label,
-            {archicad::CellGroup(h + " hrs or more", achieved, last, area, share_of(area, total)),
-             archicad::CellGroup("under " + h + " hrs", under, first, total - area, share_of(total - area, total))},
+            {studies::CellGroup(h + " hrs or more", achieved, last, area, share_of(area, total)),
+             studies::CellGroup("under " + h + " hrs", under, first, total - area, share_of(total - area, total))},
             "Floor receiving " + h + " hours or more, " + day_and_month(result, true));
     }
   } catch (const archicad::ArchicadError& error) {
@@ -370,7 +370,7 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
   FloorDrawing drawn{StepReport(!problem)};
   if (run.sheets && !labels.empty()) {
     sheets.labels = labels;
-    sheets.zoom = archicad::taking_in(sheets.zoom, legends, BAND_SHEET_SCALE);
+    sheets.zoom = studies::taking_in(sheets.zoom, legends, BAND_SHEET_SCALE);
     drawn.sheets = std::move(sheets);
   }
   return drawn;

@@ -33,7 +33,7 @@ struct FloorRun {
   std::string instant_subset = {};
   std::string analysis_subset = {};
   std::string sheets_mode = "each";
-  archicad::PaperSink* paper = nullptr;
+  studies::PaperSink* paper = nullptr;
   std::string base_combination = {};
 };
 
@@ -42,7 +42,7 @@ std::string clock_label(const core::Instant& instant);
 
 // Rows "rooms" and "open space" (pen 124) with their lit area and share at the
 // instant, then "all floor"; empty without a floor series.
-std::vector<archicad::TableRow> instant_key(const PipelineResult& result, std::size_t instant);
+std::vector<studies::TableRow> instant_key(const PipelineResult& result, std::size_t instant);
 
 // Apartment id to its label lines at the instant, in the assessment's order.
 std::map<std::string, std::vector<std::string>> annotation_for(const PipelineResult& result, std::size_t instant);
@@ -66,8 +66,8 @@ StepReport report_ground(archicad::ArchicadConnection& connection, const Pipelin
                          Printer& out = printer());
 
 // A surface's heading row, one row per band paired with the styles, and ">{hours}hrs".
-std::vector<archicad::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
-                                           const std::vector<archicad::BandStyle>& styles);
+std::vector<studies::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
+                                          const std::vector<studies::BandStyle>& styles);
 
 // The areas CSV: header, then each surface's bands and its total, CR LF.
 std::string area_csv(const core::BandedResult& inside, const core::BandedResult& outside);

@@ -64,10 +64,10 @@ std::string pin_combination(archicad::ArchicadConnection& connection, const Inst
   std::vector<std::string> show, hide;
   std::string combination;
   if (request.paper) {
-    combination = archicad::named("Orvant Plan");
+    combination = cli::named("Orvant Plan");
     hide.assign(tool.begin(), tool.end());
   } else {
-    combination = archicad::named("Orvant " + label);
+    combination = cli::named("Orvant " + label);
     show = {layer};
     for (const std::string& name : tool)
       if (name != layer) hide.push_back(name);
@@ -143,7 +143,7 @@ std::vector<PlannedSheet> plan_sheets(const std::vector<std::string>& labels,
   return out;
 }
 
-std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_table(
+std::pair<std::optional<std::vector<studies::TableRow>>, std::string> sheet_table(
     const std::vector<std::string>& labels, const InstantSheets& request, const std::string& sheet_name) {
   const std::string every_title = request.every_sheet_title;
   if (!request.every_sheet_table.empty())
@@ -151,18 +151,18 @@ std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_tab
   if (labels.size() == 1) {
     const std::string& label = labels.front();
     const auto table = request.tables.find(label);
-    std::optional<std::vector<archicad::TableRow>> rows;
+    std::optional<std::vector<studies::TableRow>> rows;
     if (table != request.tables.end()) rows = table->second;
     return {rows, every_title.empty() ? text_or(request.titles, label, label) : every_title};
   }
-  std::vector<archicad::TableRow> stacked;
+  std::vector<studies::TableRow> stacked;
   for (const std::string& label : labels) {
     const auto table = request.tables.find(label);
     if (table == request.tables.end() || table->second.empty()) continue;
     stacked.emplace_back(text_or(request.titles, label, label), 0.0, 0.0, std::nullopt, 19, true);
     stacked.insert(stacked.end(), table->second.begin(), table->second.end());
   }
-  std::optional<std::vector<archicad::TableRow>> rows;
+  std::optional<std::vector<studies::TableRow>> rows;
   if (!stacked.empty()) rows = stacked;
   return {rows, every_title.empty() ? sheet_name : every_title};
 }
@@ -215,7 +215,7 @@ std::vector<MadeSheet> make_layouts(archicad::ArchicadConnection& connection, co
   const std::string mode = archicad::parse_sheet_mode(request.sheets);
   std::vector<MadeSheet> made;
   for (const PlannedSheet& planned : plan_sheets(request.labels, views, storey_names, request.per_storey, mode)) {
-    const std::string layout_name = archicad::named("Orvant " + planned.name);
+    const std::string layout_name = cli::named("Orvant " + planned.name);
     std::vector<archicad::ViewDrawing> drawings;
     for (const LabelView& v : planned.views) drawings.emplace_back(v.view.navigator_id(), v.view.name());
     try {
@@ -241,18 +241,18 @@ void lay_on_paper(archicad::ArchicadConnection& connection, const InstantSheets&
             "the study cannot be laid over the plan without the extent the plans show: "
             "there is nothing to size the drawings to");
       const archicad::LayoutSheet& page = sheet.page;
-      std::vector<archicad::SheetDrawing> drawings;
+      std::vector<studies::SheetDrawing> drawings;
       for (const LabelView& v : sheet.planned.views)
         drawings.emplace_back(v.view.name(), request.paper->take(layer_of(request, v.label), v.view.storey_index()));
-      const auto [laid, placements] = archicad::lay_study_on_sheet(
+      const auto [laid, placements] = studies::lay_study_on_sheet(
           connection, sheet.database_id, page, drawings, *request.zoom, request.scale, {.cells = sheet.planned.cells});
       const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
       int drawn = 0;
       if (rows && !rows->empty()) {
-        drawn = archicad::draw_table(
+        drawn = studies::draw_table(
             connection, sheet.database_id, title, *rows,
             {.text_height_mm = std::max(request.table_height_mm, 2.5), .beside = request.table_beside}, placements,
-            archicad::legend_place(page));
+            studies::legend_place(page));
       }
       report.add("    " + sheet.planned.name + ": " + laid.describe() + table_note(drawn));
       if (!laid.complete()) report.fall_short();
@@ -285,15 +285,15 @@ bool tile_on_plans(archicad::ArchicadConnection& connection, const InstantSheets
     try {
       const auto [page, assumed] = archicad::layout_sheet(connection, sheet.database_id);
       (void)assumed;
-      const archicad::SheetReport tiled = archicad::straighten_and_tile(
-          connection, sheet.database_id, page, archicad::DEFAULT_TILE_GAP_M, archicad::STRAIGHT_TOLERANCE_RAD,
+      const studies::SheetReport tiled = studies::straighten_and_tile(
+          connection, sheet.database_id, page, archicad::DEFAULT_TILE_GAP_M, studies::STRAIGHT_TOLERANCE_RAD,
           sheet.planned.cells);
       const auto [rows, title] = sheet_table(sheet.planned.labels, request, sheet.planned.name);
       int drawn = 0;
       if (rows && !rows->empty())
-        drawn = archicad::draw_table(connection, sheet.database_id, title, *rows,
-                                     {.text_height_mm = request.table_height_mm, .beside = request.table_beside},
-                                     std::nullopt, std::nullopt, page);
+        drawn = studies::draw_table(connection, sheet.database_id, title, *rows,
+                                    {.text_height_mm = request.table_height_mm, .beside = request.table_beside},
+                                    std::nullopt, std::nullopt, page);
       report.add("    " + tiled.describe() + table_note(drawn));
     } catch (const archicad::ArchicadError& error) {
       report.add("  " + sheet.planned.name + ": " + error.what(), YELLOW_ON_STDERR);

@@ -30,7 +30,7 @@ struct InstantSheets {
   std::map<std::string, archicad::Zoom> label_zooms = {};
   double scale = archicad::DEFAULT_LAYOUT_SCALE;
   std::map<std::string, std::string> layers = {};  // label to layer; absent: "{layer_prefix} {label}"
-  std::map<std::string, std::vector<archicad::TableRow>> tables = {};
+  std::map<std::string, std::vector<studies::TableRow>> tables = {};
   std::map<std::string, std::string> titles = {};
   bool table_beside = false;
   double table_height_mm = 2.2;
@@ -43,10 +43,10 @@ struct InstantSheets {
   std::string instant_subset_option = "--layout-subset";
   std::string analysis_subset_option = "--adg-subset";
   bool per_storey = false;
-  std::vector<archicad::TableRow> every_sheet_table = {};
+  std::vector<studies::TableRow> every_sheet_table = {};
   std::string every_sheet_title = {};
   std::string sheets = "each";
-  const archicad::PaperSink* paper = nullptr;
+  const studies::PaperSink* paper = nullptr;
 };
 
 // One or two digits, a colon, two digits.
@@ -78,7 +78,7 @@ std::vector<PlannedSheet> plan_sheets(const std::vector<std::string>& labels,
                                       const std::string& mode);
 
 // The rows (none when there are none) and the title of one sheet.
-std::pair<std::optional<std::vector<archicad::TableRow>>, std::string> sheet_table(
+std::pair<std::optional<std::vector<studies::TableRow>>, std::string> sheet_table(
     const std::vector<std::string>& labels, const InstantSheets& request, const std::string& sheet_name);
 
 // What making the sheets had to say, line by line in the style each is shown

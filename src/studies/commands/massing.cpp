@@ -212,7 +212,7 @@ MassingRun settle_run(const ParsedCommand& parsed) {
   const std::string date = study_date(parsed.text("--date"));
 
   banner();
-  apply_layer_prefix(parsed, archicad::SOLAR_PREFIX);
+  apply_layer_prefix(parsed, cli::SOLAR_PREFIX);
   ChosenRules rules = ruleset_for(ruleset_name, date, parsed.text("--window-start").value_or(""),
                                   parsed.text("--window-end").value_or(""));
   check_day_in_year(rules.ruleset, year);
@@ -341,7 +341,7 @@ StepReport draw_model_bands(const ParsedCommand& parsed, const MassingRun& run, 
 
 ZoneBandOptions zone_band_options(const ParsedCommand& parsed, const MassingRun& run) {
   const std::optional<double> zone_grid = parsed.real("--zone-grid");
-  return {.layer_prefix = archicad::group(),
+  return {.layer_prefix = cli::group(),
           .spacing_m = zone_grid && *zone_grid != 0 ? *zone_grid : *parsed.real("--ground-grid"),
           .hours = parsed.real("--zone-hours"),
           .hourly = parsed.flag("--zone-hourly"),
@@ -376,7 +376,7 @@ StepReport draw_communal(const ParsedCommand& parsed, const MassingRun& run, con
 // Views of the coloured model on a layout.
 StepReport draw_model_views(const ParsedCommand& parsed, const MassingRun& run) {
   archicad::ArchicadConnection connection = connect(run.port, run.timeout);
-  return report_model_views(connection, {.layer_prefix = archicad::group(),
+  return report_model_views(connection, {.layer_prefix = cli::group(),
                                          .skin_layer = run.layer,
                                          .document_name = parsed.text("--model-document"),
                                          .scale = *parsed.real("--model-scale"),

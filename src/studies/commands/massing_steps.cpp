@@ -44,12 +44,12 @@ void check_massing_numbers(const ParsedCommand& parsed) {
 }
 
 std::string skin_layer(const ParsedCommand& parsed) {
-  const std::string default_layer = archicad::layer("Facade");
+  const std::string default_layer = cli::layer("Facade");
   const auto named = parsed.text("--model-layer");
   if (!named) return default_layer;
-  const std::string prefix = archicad::prefix();
-  const std::string folded = ingest::case_fold(archicad::collapse_whitespace(*named));
-  if (!folded.starts_with(ingest::case_fold(archicad::collapse_whitespace(prefix)) + " "))
+  const std::string prefix = cli::prefix();
+  const std::string folded = ingest::case_fold(cli::collapse_whitespace(*named));
+  if (!folded.starts_with(ingest::case_fold(cli::collapse_whitespace(prefix)) + " "))
     throw UsageError{"--model-layer",
                      "--model-layer " + core::quoted(*named) +
                          " is not one of this tool's layers. The skin first deletes the walls on its layer, so it "

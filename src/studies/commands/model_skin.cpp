@@ -45,7 +45,7 @@ std::vector<core::FacePanel> skin_panels(const MassingResult& result, const Skin
 // Per band, panel by panel, the merged rectangles of the cells the band selects.
 std::vector<std::vector<core::PanelRectangle>> band_rectangles(const std::vector<core::FacePanel>& panels,
                                                                const std::vector<double>& minutes,
-                                                               const std::vector<archicad::BandStyle>& bands) {
+                                                               const std::vector<studies::BandStyle>& bands) {
   std::vector<std::vector<core::PanelRectangle>> out(bands.size());
   double lower = 0;
   for (std::size_t b = 0; b < bands.size(); ++b) {
@@ -55,7 +55,7 @@ std::vector<std::vector<core::PanelRectangle>> band_rectangles(const std::vector
     for (const core::FacePanel& panel : panels) {
       const std::span<const double> own(minutes.data() + at, panel.size());
       at += panel.size();
-      const std::vector<bool> chosen = archicad::band_mask(own, lower, bound);
+      const std::vector<bool> chosen = studies::band_mask(own, lower, bound);
       if (std::find(chosen.begin(), chosen.end(), true) == chosen.end()) continue;
       auto rectangles = panel.rectangles(chosen);
       out[b].insert(out[b].end(), rectangles.begin(), rectangles.end());
@@ -85,16 +85,15 @@ StepReport report_model_bands(archicad::ArchicadConnection& connection, const Ma
                           cells.total_area_m2()));
   const std::vector<double> minutes = massing_minutes(result, cells, check_stop);
   try {
-    const std::vector<archicad::BandStyle> bands = resolve_bands(connection, options.pens, out);
+    const std::vector<studies::BandStyle> bands = resolve_bands(connection, options.pens, out);
     auto rectangles = band_rectangles(panels, minutes, bands);
-    const core::PlanTransform transform = archicad::fit_to_project(connection, result.model);
+    const core::PlanTransform transform = studies::fit_to_project(connection, result.model);
     out.line(fmt::format("  fitted the export onto the project: {:.3f} m residual", transform.rmse_m()));
-    const archicad::ModelBandReport report = archicad::draw_model_bands(connection,
-                                                                        {.bands = bands,
-                                                                         .rectangles = std::move(rectangles),
-                                                                         .layer_name = options.layer_name,
-                                                                         .transform = transform,
-                                                                         .favorite = options.favorite});
+    const studies::ModelBandReport report = studies::draw_model_bands(connection, {.bands = bands,
+                                                                                   .rectangles = std::move(rectangles),
+                                                                                   .layer_name = options.layer_name,
+                                                                                   .transform = transform,
+                                                                                   .favorite = options.favorite});
     std::vector<std::string> warnings;
     if (report.layer.invisible())
       warnings.push_back("  Layer " + core::quoted(report.layer.name()) +
@@ -135,11 +134,11 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
     std::vector<archicad::SourceView> wanted;
     std::vector<std::string> kinds, source_names;
     if (live != nullptr) {
-      wanted.emplace_back(live->identifier(), archicad::named("Solar Model 3D"));
+      wanted.emplace_back(live->identifier(), cli::named("Solar Model 3D"));
       kinds.push_back(live->kind()), source_names.push_back(live->name());
     }
     if (document != nullptr) {
-      wanted.emplace_back(document->identifier(), archicad::named("Solar Model Document"));
+      wanted.emplace_back(document->identifier(), cli::named("Solar Model Document"));
       kinds.push_back(document->kind()), source_names.push_back(document->name());
     }
     if (wanted.empty())
@@ -150,9 +149,9 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
     for (const std::string& name : archicad::tool_layers(connection, options.layer_prefix))
       if (ingest::case_fold(name) != skin) hide.push_back(name);
     hide.insert(hide.end(), options.also_hide.begin(), options.also_hide.end());
-    const std::string combination = archicad::ensure_layer_combination(connection, archicad::named("Solar Model"),
+    const std::string combination = archicad::ensure_layer_combination(connection, cli::named("Solar Model"),
                                                                        {options.skin_layer}, hide);
-    const std::string folder_name = archicad::named("Solar Model");
+    const std::string folder_name = cli::named("Solar Model");
     const std::string folder = archicad::ensure_view_folder(connection, folder_name);
     out.line("  views go in the " + folder_name + " folder (" + folder.substr(0, 8) + ")");
 
@@ -169,7 +168,7 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
     for (const auto& view : views) drawings.emplace_back(view.navigator_id(), view.name());
     std::optional<archicad::LayoutReport> layout;
     try {
-      layout = archicad::layout_from_views(connection, drawings, archicad::named("Solar Model"), options.scale,
+      layout = archicad::layout_from_views(connection, drawings, cli::named("Solar Model"), options.scale,
                                            options.master_layout);
       print_lines(layout->describe(), {});
     } catch (const archicad::ArchicadError& error) {
@@ -179,7 +178,7 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
       try {
         connection.run_tapir("SaveProject");
         const auto [sheet, assumed] = archicad::layout_sheet(connection, layout->database_id());
-        out.line("    " + archicad::straighten_and_tile(connection, layout->database_id(), sheet).describe());
+        out.line("    " + studies::straighten_and_tile(connection, layout->database_id(), sheet).describe());
       } catch (const archicad::ArchicadError& error) {
         out.warning(std::string("  the sheet is made; its drawings are still crooked: ") + error.what());
       }

@@ -45,15 +45,14 @@ bool put_back(archicad::ArchicadConnection& connection, const std::optional<std:
 void check_series_worksheet(const ParsedCommand& parsed) {
   const auto name = parsed.text("--series-worksheet");
   if (!name) return;
-  const std::string lead = ingest::case_fold(archicad::collapse_whitespace(archicad::prefix())) + " ";
-  if (ingest::case_fold(archicad::collapse_whitespace(*name)).starts_with(lead)) return;
+  const std::string lead = ingest::case_fold(cli::collapse_whitespace(cli::prefix())) + " ";
+  if (ingest::case_fold(cli::collapse_whitespace(*name)).starts_with(lead)) return;
   throw UsageError{"--series-worksheet",
                    "--series-worksheet " + core::quoted(*name) +
                        " is not one of this tool's worksheets. The series empties its worksheet before drawing, so it "
                        "only draws into one whose name begins with " +
-                       core::quoted(archicad::prefix()) + ". Make one such as " +
-                       core::quoted(archicad::prefix() + " Sun series") +
-                       " in Archicad, open it once, and pass that name."};
+                       core::quoted(cli::prefix()) + ". Make one such as " +
+                       core::quoted(cli::prefix() + " Sun series") + " in Archicad, open it once, and pass that name."};
 }
 
 std::vector<std::size_t> every_nth(std::size_t count, long long step) {
@@ -73,7 +72,7 @@ std::string series_caption(const core::Instant& instant) {
                      clock.hours().count(), clock.minutes().count());
 }
 
-archicad::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::size_t>& chosen) {
+studies::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::size_t>& chosen) {
   if (floor.sun_vectors.empty() || floor.occluder.triangle_count() == 0) return nullptr;
   return [&floor, chosen](std::span<const core::Point3> points, std::size_t column) {
     const core::Point3& sun = floor.sun_vectors[chosen[column]];
@@ -92,10 +91,10 @@ StepReport report_series(archicad::ArchicadConnection& connection, const Pipelin
     return StepReport::failure_of("  no floor patch was computed, so there is no series to draw. Pass --patch-grid.");
   const FloorPatch& floor = *result.instants->floor;
   const std::optional<std::string> plan = floor_plan_to_return_to(connection);
-  std::optional<archicad::SeriesReport> report;
+  std::optional<studies::SeriesReport> report;
   std::string refused;
   try {
-    const archicad::WorksheetTarget target = archicad::find_worksheet(connection, worksheet);
+    const studies::WorksheetTarget target = studies::find_worksheet(connection, worksheet);
     const auto chosen = every_nth(result.instants->times.size(), every);
     std::vector<std::string> captions;
     std::vector<std::vector<bool>> lit;
@@ -106,12 +105,12 @@ StepReport report_series(archicad::ArchicadConnection& connection, const Pipelin
       lit.push_back(std::move(column));
     }
     const auto [floor_style, sun_style] = series_styles(connection, out);
-    const auto rows = archicad::storey_rows(floor.positions, floor.parent_ids, [&](const std::string& id) {
+    const auto rows = studies::storey_rows(floor.positions, floor.parent_ids, [&](const std::string& id) {
       const auto* element = result.model.by_id(id);
       return element ? element->storey() : std::nullopt;
     });
     archicad::activate(connection, target.database_id, "Worksheet");
-    report = archicad::draw_patch_series(
+    report = studies::draw_patch_series(
         connection, target, floor.positions, lit, captions, floor.spacing_m, layer_name,
         {.rows = rows, .floor = floor_style, .sun = sun_style, .lit_test = floor_lit_at(floor, chosen)});
   } catch (const archicad::ArchicadError& error) {

@@ -26,7 +26,7 @@ std::string series_caption(const core::Instant& instant);
 
 // The exact in-sun test of the floor cells at the chosen instants, by column:
 // a ray along the sun vector that hits nothing; none without an occluder or sun vectors.
-archicad::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::size_t>& chosen);
+studies::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::size_t>& chosen);
 
 // Incomplete when anything went wrong, which makes the run partial.
 StepReport report_series(archicad::ArchicadConnection& connection, const PipelineResult& result,

@@ -54,7 +54,7 @@ CommandSpec signature() {
           whole_none("--shadow-pen", "The pen of the shadow fill."),
           whole_none("--shadow-background-pen", "The shadow fill's background pen; 0 is none."),
           pair("--shadow-contours", "--no-shadow-contours", false, "Outline each shadow."),
-          real("--scale", archicad::PLAN_SCALE, "Scale denominator of the plans' views, and so of the drawings."),
+          real("--scale", studies::PLAN_SCALE, "Scale denominator of the plans' views, and so of the drawings."),
           pair("--layout", "--no-layout", true, "Place the plans on layouts."),
           sheets("two"),
           master_layout(),
@@ -75,7 +75,7 @@ std::map<std::string, int> shadow_fill(archicad::ArchicadConnection& connection,
   std::map<std::string, int> fill;
   if (const auto name = given(parsed, "--shadow-fill")) {
     const std::vector<std::string> wanted{*name};
-    if (const auto index = archicad::attribute_index(connection, archicad::FILL_KIND, wanted, true))
+    if (const auto index = studies::attribute_index(connection, studies::FILL_KIND, wanted, true))
       fill["fillIndex"] = *index;
     else
       printer().warning("  the project has no fill called " + core::quoted(*name) +
@@ -86,7 +86,7 @@ std::map<std::string, int> shadow_fill(archicad::ArchicadConnection& connection,
   return fill;
 }
 
-void print_table(const std::vector<archicad::MadePlan>& made) {
+void print_table(const std::vector<studies::MadePlan>& made) {
   printer().line("    document                               sun altitude");
   for (const auto& m : made)
     printer().line(fmt::format("    {:<38} {:>6}{}", m.view.name(), core::fixed(m.plan.altitude_deg(), 1),
@@ -95,7 +95,7 @@ void print_table(const std::vector<archicad::MadePlan>& made) {
 
 void body(const ParsedCommand& parsed) {
   banner();
-  apply_layer_prefix(parsed, archicad::SHADOW_PREFIX);
+  apply_layer_prefix(parsed, cli::SHADOW_PREFIX);
   core::Stopwatch stopwatch;
   for (const char* option : {"--shadow-pen", "--shadow-background-pen"})
     if (const auto pen = parsed.whole(option); pen && (*pen < 0 || *pen > 255))
@@ -115,10 +115,10 @@ void body(const ParsedCommand& parsed) {
   require_floor_plan(connection,
                      "a 3D Document is made from the 3D window's state, and this command must not move the database "
                      "from under it.");
-  std::vector<archicad::ShadowPlan> up, down;
+  std::vector<studies::ShadowPlan> up, down;
   try {
     const archicad::GeoLocation where = archicad::read_geo_location(connection);
-    std::tie(up, down) = archicad::shadow_plans(where.latitude_deg(), where.longitude_deg(), moments, labels);
+    std::tie(up, down) = studies::shadow_plans(where.latitude_deg(), where.longitude_deg(), moments, labels);
   } catch (const archicad::ArchicadError& error) {
     stop_on(error);
   }
@@ -129,20 +129,20 @@ void body(const ParsedCommand& parsed) {
     throw ExitRequest{EXIT_BAD_INPUT};
   }
   try {
-    say_note(archicad::show_every_storey(connection));
+    say_note(studies::show_every_storey(connection));
   } catch (const archicad::ArchicadError& error) {
     say_note(std::string("the 3D storey filter would not come off: ") + error.what());
   }
 
-  archicad::ShadowPlanSettings settings;
+  studies::ShadowPlanSettings settings;
   try {
     settings.shadow_fill = shadow_fill(connection, parsed);
     // The office's combination with the tool's other studies hidden, so none shows through the plans.
-    settings.layer_combination = archicad::ensure_layer_combination(
-        connection, archicad::named(archicad::PLAN_SET_WORD), {}, {}, *parsed.text("--layer-combination"));
+    settings.layer_combination = archicad::ensure_layer_combination(connection, cli::named(studies::PLAN_SET_WORD), {},
+                                                                    {}, *parsed.text("--layer-combination"));
     settings.renovation_filter_guid = given(parsed, "--renovation-filter");
     if (!settings.renovation_filter_guid)
-      settings.renovation_filter_guid = archicad::planned_renovation_filter(connection);
+      settings.renovation_filter_guid = studies::planned_renovation_filter(connection);
   } catch (const archicad::ArchicadError& error) {
     stop_on(error);
   }
@@ -158,15 +158,15 @@ void body(const ParsedCommand& parsed) {
                   core::quoted(*parsed.text("--layer-combination")), core::general(settings.scale),
                   settings.renovation_filter_guid ? "" : ", no renovation filter pinned (no view carries one)"));
 
-  archicad::MadePlans made;
+  studies::MadePlans made;
   try {
-    made = archicad::make_shadow_plans(connection, up, settings, label);
+    made = studies::make_shadow_plans(connection, up, settings, label);
   } catch (const archicad::ArchicadError& error) {
     stop_on(error);
   }
   for (const auto& note : made.notes) say_note(note);
   try {
-    const archicad::MendedFilters mended = archicad::mend_document_filters(connection);
+    const studies::MendedFilters mended = studies::mend_document_filters(connection);
     if (mended.mended > 0)
       printer().line(fmt::format("  took the storey filter off {} of {} documents", mended.mended, mended.looked));
     say_note(mended.note);
@@ -178,7 +178,7 @@ void body(const ParsedCommand& parsed) {
 
   if (layout) {
     try {
-      const archicad::PlacedSheets placed = archicad::make_shadow_plan_sheets(
+      const studies::PlacedSheets placed = studies::make_shadow_plan_sheets(
           connection, made.plans, mode, label, settings.scale, parsed.text("--master-layout"),
           *parsed.real("--title-block-mm"));
       say_sheets(placed);

@@ -117,8 +117,8 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
     archicad::ensure_model_database(connection);
     const double north = archicad::read_geo_location(connection).north_radians();
     const bool own_file = schema == "QUEMBRA";
-    const archicad::DrawingFrame frame = archicad::project_frame(connection, scene.frame_samples, north,
-                                                                 scene.orientation.true_north_bearing_deg(), own_file);
+    const studies::DrawingFrame frame = studies::project_frame(connection, scene.frame_samples, north,
+                                                               scene.orientation.true_north_bearing_deg(), own_file);
     if (frame.checked == 0) {
       out.warning(frame.note);
       out.warning(
@@ -131,14 +131,14 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
     // The add-on writes its file in the project's own frame: elements that land
     // elsewhere mean a file of another project, or of this one as it was.
     const double off = std::hypot(frame.transform.offset()[0], frame.transform.offset()[1]);
-    if (own_file && frame.checked > 0 && off > archicad::FRAME_CHECK_TOLERANCE_M)
+    if (own_file && frame.checked > 0 && off > studies::FRAME_CHECK_TOLERANCE_M)
       throw archicad::ArchicadError(fmt::format(
           "The add-on's model file lands its elements {:.2f} m from their Archicad counterparts (checked against {} "
           "elements), though it is written in the project's own frame, more than the {:.1f} m a drawing may be out, "
           "so no shadow was drawn: the file is not of this project as it stands. Export it again from this project "
           "(leave out --ifc-in if a kept file was read) and run this again.",
-          off, frame.checked, archicad::FRAME_CHECK_TOLERANCE_M));
-    archicad::ShadowSheetOptions sheets;
+          off, frame.checked, studies::FRAME_CHECK_TOLERANCE_M));
+    studies::ShadowSheetOptions sheets;
     sheets.storey_index = options.storey;
     sheets.drawing_scale = options.drawing_scale;
     sheets.master_layout = options.master_layout;
@@ -148,22 +148,22 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
     sheets.transform = frame.transform;
     // The labels are set apart at the scale the sheets print, so it is settled first.
     if (options.sheet) {
-      const archicad::ShadowScale scale = archicad::shadow_sheet_scale(connection, series, sheets);
+      const studies::ShadowScale scale = studies::shadow_sheet_scale(connection, series, sheets);
       sheets.drawing_scale = scale.scale;
       if (!scale.note.empty()) out.line("  " + scale.note, {.colour = Colour::yellow});
     }
-    archicad::ShadowDrawOptions drawing;
+    studies::ShadowDrawOptions drawing;
     drawing.storey_index = options.storey;
     drawing.transform = frame.transform;
     drawing.all_hours = outlined;
     drawing.favourite = options.favourite;
     drawing.drawing_scale = sheets.drawing_scale;
-    const archicad::ShadowDrawReport drawn = archicad::draw_shadow_series(connection, series, drawing);
+    const studies::ShadowDrawReport drawn = studies::draw_shadow_series(connection, series, drawing);
     out.line("");
     print_lines(drawn.describe());
     out.line(stopwatch.said("drew the fills"));
     if (options.sheet) {
-      const archicad::ShadowSheetReport made = archicad::build_shadow_sheets(connection, series, sheets);
+      const studies::ShadowSheetReport made = studies::build_shadow_sheets(connection, series, sheets);
       out.line("");
       print_lines(made.describe());
       if (!made.note().empty()) out.line("  " + made.note(), {.colour = Colour::yellow, .to_stderr = true});
@@ -338,7 +338,7 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
 
   std::vector<core::SourceSpec> specs;
   for (const auto& source : scene.sources) specs.push_back(source.spec());
-  const std::optional<std::string> designed = archicad::designed_source(specs);
+  const std::optional<std::string> designed = studies::designed_source(specs);
   if (options.all_hours && !designed)
     out.warning(
         "  --shadow-all-hours needs a design to outline: name a PROPOSED row or a --shadow-scenario. Drawing "

@@ -177,7 +177,7 @@ ShadowReportOptions report_options(const ParsedCommand& parsed) {
 }
 
 void body(const ParsedCommand& parsed) {
-  apply_layer_prefix(parsed, archicad::SHADOW_PREFIX);
+  apply_layer_prefix(parsed, cli::SHADOW_PREFIX);
   const std::string route = parsed.text("--export").value_or("");
   if (route != "auto" && route != "ifc" && route != "native") throw UsageError{"--export", "takes auto, ifc or native"};
   check_values(parsed);

@@ -51,7 +51,7 @@ void say_note(const std::string& note) {
   if (!note.empty()) printer().warning("  " + note);
 }
 
-void say_sheets(const archicad::PlacedSheets& placed) {
+void say_sheets(const studies::PlacedSheets& placed) {
   for (const std::string& name : placed.removed) printer().line("  removed the earlier sheet " + core::quoted(name));
   for (const auto& report : placed.reports) {
     std::istringstream lines(report.describe());

@@ -28,6 +28,6 @@ void require_floor_plan(archicad::ArchicadConnection& connection, const std::str
 void say_note(const std::string& note);
 
 // The removed sheets and each sheet's description.
-void say_sheets(const archicad::PlacedSheets& placed);
+void say_sheets(const studies::PlacedSheets& placed);
 
 }  // namespace quembra::cli::commands

@@ -64,7 +64,7 @@ void lay_out(archicad::ArchicadConnection& connection, const std::vector<long lo
       save_project(connection);
       const auto [sheet, assumed] = archicad::layout_sheet(connection, report->database_id());
       (void)assumed;
-      out.line("  " + archicad::straighten_and_tile(connection, report->database_id(), sheet).describe());
+      out.line("  " + studies::straighten_and_tile(connection, report->database_id(), sheet).describe());
     } catch (const archicad::ArchicadError& error) {
       out.warning("  the sheet is made; its drawings are still crooked: " + std::string(error.what()));
     }
@@ -87,8 +87,8 @@ void fill_statistics(archicad::ArchicadConnection& connection, const rules::Buil
   }
   int written = 0;
   try {
-    written = archicad::draw_statistics(connection, *database, archicad::STATISTICS_TITLE,
-                                        archicad::statistics_rows(assessment, assessed_on));
+    written = studies::draw_statistics(connection, *database, studies::STATISTICS_TITLE,
+                                       studies::statistics_rows(assessment, assessed_on));
   } catch (const archicad::ArchicadError&) {
     // The sheet keeps its old lines; the floor plan is put back before the run says so.
     back_to_the_model(connection);
@@ -161,8 +161,7 @@ std::optional<std::string> pin_results_combination(archicad::ArchicadConnection&
     for (const std::string& name : archicad::tool_layers(connection, results_layer))
       if (name != results_layer) hide.push_back(name);
     hide.insert(hide.end(), also_hide.begin(), also_hide.end());
-    return archicad::ensure_layer_combination(connection, archicad::named("Orvant Results"), {results_layer}, hide,
-                                              base);
+    return archicad::ensure_layer_combination(connection, cli::named("Orvant Results"), {results_layer}, hide, base);
   } catch (const archicad::ArchicadError& error) {
     out.warning("  the band diagram's views may show the studies drawn after it: " + std::string(error.what()));
     return std::nullopt;

@@ -52,7 +52,7 @@ CommandSpec signature() {
           text("--3d-style", "OpenGL Shading with Contours with Shadows",
                "The 3D style of the views of the 3D window."),
           pair("--documents", "--no-documents", true, "Also make one 3D Document per hour, with its own projection."),
-          real("--scale", archicad::DOCUMENT_SCALE,
+          real("--scale", studies::DOCUMENT_SCALE,
                "Scale denominator of the documents' views, and so of the drawings."),
           pair("--layout", "--no-layout", true, "Place the documents on layouts."),
           sheets("two"),
@@ -129,7 +129,7 @@ Study study_of(const ParsedCommand& parsed, const rules::Ruleset& ruleset) {
   return {date, instants};
 }
 
-void print_eyes(const Study& study, const std::vector<archicad::SunEye>& eyes, double plus_y) {
+void print_eyes(const Study& study, const std::vector<studies::SunEye>& eyes, double plus_y) {
   const double turn = eyes.empty()
                           ? 0.0
                           : std::fmod(eyes.front().project_bearing_deg() - eyes.front().true_bearing_deg() + 720.0,
@@ -147,13 +147,13 @@ void print_eyes(const Study& study, const std::vector<archicad::SunEye>& eyes, d
   }
 }
 
-void print_made(const std::vector<archicad::MadeEye>& made, const char* reused) {
+void print_made(const std::vector<studies::MadeEye>& made, const char* reused) {
   for (const auto& m : made) printer().line("    " + m.view.name() + (m.reused ? reused : ""));
 }
 
 void body(const ParsedCommand& parsed) {
   banner();
-  apply_layer_prefix(parsed, archicad::SUN_VIEW_PREFIX);
+  apply_layer_prefix(parsed, cli::SUN_VIEW_PREFIX);
   refuse_non_positive(parsed, {"--scale", "--title-block-mm"});
   const bool documents = parsed.flag("--documents"), layout = documents && parsed.flag("--layout");
   const std::optional<std::string> mode = layout ? sheet_mode_for(parsed) : std::nullopt;
@@ -166,8 +166,8 @@ void body(const ParsedCommand& parsed) {
                      "the 3D projection can only be read and written with the window and the current database "
                      "agreeing, and this command must not move one without the other.");
   try {
-    say_note(archicad::show_every_storey(connection));
-    const archicad::MendedFilters mended = archicad::mend_document_filters(connection);
+    say_note(studies::show_every_storey(connection));
+    const studies::MendedFilters mended = studies::mend_document_filters(connection);
     if (mended.mended > 0)
       printer().line(
           fmt::format("  took the storey filter off {} of {} documents already there", mended.mended, mended.looked));
@@ -176,21 +176,21 @@ void body(const ParsedCommand& parsed) {
     say_note(std::string("the storey filters would not come off: ") + error.what());
   }
 
-  std::vector<archicad::SunEye> eyes;
+  std::vector<studies::SunEye> eyes;
   double plus_y = 0.0;
   try {
-    const std::string day_label = archicad::day_stamp(
+    const std::string day_label = studies::day_stamp(
         study.instants.empty() ? core::Instant::from_local(study.day, core::ClockTime(12, 0),
                                                            core::resolve_timezone(*parsed.text("--timezone")))
                                : study.instants.front());
-    const auto [gone, left] = archicad::remove_sun_view_set(connection, day_label.substr(0, day_label.size() - 6));
+    const auto [gone, left] = studies::remove_sun_view_set(connection, day_label.substr(0, day_label.size() - 6));
     if (gone > 0)
       printer().line(fmt::format("  removed {} views and layouts, so the new ones take the window as it is", gone));
     if (left > 0)
       printer().warning(fmt::format("  {} could not be removed and will keep the filter they were saved with", left));
     const archicad::GeoLocation where = archicad::read_geo_location(connection);
     plus_y = where.project_north_bearing_deg();
-    eyes = archicad::sun_eyes(study.instants, where.latitude_deg(), where.longitude_deg(), plus_y);
+    eyes = studies::sun_eyes(study.instants, where.latitude_deg(), where.longitude_deg(), plus_y);
   } catch (const archicad::ArchicadError& error) {
     stop_on(error);
   }
@@ -200,17 +200,17 @@ void body(const ParsedCommand& parsed) {
     throw ExitRequest{EXIT_BAD_INPUT};
   }
 
-  archicad::SunEyeSettings settings;
-  std::vector<archicad::MadeEye> views;
+  studies::SunEyeSettings settings;
+  std::vector<studies::MadeEye> views;
   try {
     const std::string base = *parsed.text("--base-combination");
-    const auto [combination, hidden] = archicad::sun_eye_layer_combination(connection, base);
+    const auto [combination, hidden] = studies::sun_eye_layer_combination(connection, base);
     printer().line(fmt::format("  layer combination {}: {} with {} zone layers hidden", core::quoted(combination),
                                core::quoted(base), hidden.size()));
     settings.layer_combination = combination;
     settings.renovation_filter_guid = given(parsed, "--renovation-filter");
     if (!settings.renovation_filter_guid)
-      settings.renovation_filter_guid = archicad::planned_renovation_filter(connection);
+      settings.renovation_filter_guid = studies::planned_renovation_filter(connection);
     if (!settings.renovation_filter_guid)
       printer().warning("  no view in the project carries a renovation filter; none pinned.");
     settings.graphic_override = given(parsed, "--override");
@@ -218,36 +218,36 @@ void body(const ParsedCommand& parsed) {
     settings.pen_set = given(parsed, "--pen-set");
     settings.d3_style = given(parsed, "--3d-style");
     settings.document_scale = *parsed.real("--scale");
-    views = archicad::make_sun_eye_views(connection, eyes, settings);
+    views = studies::make_sun_eye_views(connection, eyes, settings);
   } catch (const archicad::ArchicadError& error) {
     stop_on(error);
   }
-  printer().line("  views of the 3D window, in " + core::quoted(archicad::sun_view_folder()) + ":");
+  printer().line("  views of the 3D window, in " + core::quoted(studies::sun_view_folder()) + ":");
   print_made(views, "  (already there, left as aimed)");
   if (!documents) return;
 
-  std::vector<archicad::MadeEye> made;
+  std::vector<studies::MadeEye> made;
   try {
-    made = archicad::make_sun_eye_documents(connection, eyes, settings);
+    made = studies::make_sun_eye_documents(connection, eyes, settings);
   } catch (const archicad::ArchicadError& error) {
     stop_on(error);
   }
   try {
-    const archicad::MendedFilters mended = archicad::mend_document_filters(connection);
+    const studies::MendedFilters mended = studies::mend_document_filters(connection);
     printer().line(
         fmt::format("  took the storey filter off {} of {} documents just made", mended.mended, mended.looked));
     say_note(mended.note);
   } catch (const archicad::ArchicadError& error) {
     say_note(std::string("the documents' storey filters would not come off: ") + error.what());
   }
-  printer().line("  3D Documents, with views in " + core::quoted(archicad::sun_view_document_folder()) + ":");
+  printer().line("  3D Documents, with views in " + core::quoted(studies::sun_view_document_folder()) + ":");
   print_made(made, "  (document already there, kept)");
   if (!layout) return;
 
   try {
-    const archicad::PlacedSheets placed = archicad::make_sun_eye_sheets(connection, made, settings.document_scale, mode,
-                                                                        parsed.text("--master-layout"),
-                                                                        *parsed.real("--title-block-mm"));
+    const studies::PlacedSheets placed = studies::make_sun_eye_sheets(connection, made, settings.document_scale, mode,
+                                                                      parsed.text("--master-layout"),
+                                                                      *parsed.real("--title-block-mm"));
     say_sheets(placed);
     printer().line(
         "  each drawing's origin is at the centre of its cell and its frame clips to the cell; the content "

@@ -147,7 +147,7 @@ struct Plan {
   std::string layer;
 };
 
-std::vector<archicad::StatisticsLine> areas_rows(const MassingResult& result, const ZoneBandOptions& options) {
+std::vector<studies::StatisticsLine> areas_rows(const MassingResult& result, const ZoneBandOptions& options) {
   const Day day = day_of(result);
   const rules::Assessment& a = result.ruleset.assessment();
   const core::BandedResult& zone = *result.zone;
@@ -158,7 +158,7 @@ std::vector<archicad::StatisticsLine> areas_rows(const MassingResult& result, co
   const auto figure = [](double area, double share) {
     return fmt::format("{:.1f} m2    {}", area, core::percent(share, 1));
   };
-  std::vector<archicad::StatisticsLine> rows = {
+  std::vector<studies::StatisticsLine> rows = {
       {"Assessed on", fmt::format("{} {} {}", day.day, day.month, day.year)},
       {"Window", window_of(result)},
       {"Timestep", fmt::format("{} min", a.timestep_minutes())},
@@ -198,7 +198,7 @@ bool back_to_a_plan(archicad::ArchicadConnection& connection, Printer& out) {
 
 bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& result, const ZoneBandOptions& options,
                  Printer& out) {
-  const std::string name = archicad::named("Communal Areas");
+  const std::string name = cli::named("Communal Areas");
   std::string master_name;
   int lines = 0;
   try {
@@ -213,8 +213,7 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
       database = archicad::create_layout(connection, name, master.identifier());
       connection.run_tapir("SaveProject");
     }
-    lines = archicad::draw_statistics(connection, database, "Communal open space -- areas",
-                                      areas_rows(result, options));
+    lines = studies::draw_statistics(connection, database, "Communal open space -- areas", areas_rows(result, options));
   } catch (const archicad::ArchicadError& error) {
     out.line(std::string("  areas sheet: ") + error.what(), {.colour = Colour::yellow, .to_stderr = true});
     back_to_a_plan(connection, out);
@@ -234,8 +233,8 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
 
 }  // namespace
 
-const archicad::BandStyle& sun_style(const std::vector<archicad::BandStyle>& bands) {
-  const archicad::BandStyle* best = &bands.front();
+const studies::BandStyle& sun_style(const std::vector<studies::BandStyle>& bands) {
+  const studies::BandStyle* best = &bands.front();
   long best_gap = -1;
   for (const auto& band : bands) {
     long gap = 0;
@@ -299,10 +298,10 @@ namespace {
 // What the project gives the drawing: the pairs of exported Zones with its own
 // (GlobalId to Zone GUID), its Zones, the bands, the fill and the frame's turn.
 struct ZoneFrame {
-  std::vector<archicad::BandStyle> bands;
+  std::vector<studies::BandStyle> bands;
   std::vector<archicad::ArchicadZone> project_zones;
   std::map<std::string, std::string> pairs;
-  std::optional<archicad::FillAttribute> fill;
+  std::optional<studies::FillAttribute> fill;
   double turn = 0;
 };
 
@@ -328,12 +327,12 @@ std::variant<ZoneFrame, StepReport> frame_in_project(archicad::ArchicadConnectio
     frame.bands = resolve_bands(connection, {}, out);
     warn_if_no_solid_fill(connection, out);  // the tables' swatches
     frame.project_zones = archicad::zones(connection);
-    frame.turn = archicad::frame_turn(connection, result.scene.orientation);
+    frame.turn = studies::frame_turn(connection, result.scene.orientation);
     if (!options.fill_name.empty()) {
       std::string squeezed = options.fill_name;
       squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), ' '), squeezed.end());
       const std::vector<std::string> wanted{options.fill_name, squeezed};
-      frame.fill = archicad::attribute_entry(connection, "Fill", wanted);
+      frame.fill = studies::attribute_entry(connection, "Fill", wanted);
     }
   } catch (const archicad::ArchicadError& error) {
     return StepReport::failure_of(error.what());
@@ -380,10 +379,10 @@ void say_fill(const ZoneFrame& frame, const ZoneBandOptions& options, Printer& o
              (options.outline ? "" : ", no contour"));
 }
 
-archicad::FloorCells floor_cells(const ZoneFrame& frame, const MassingResult& result, const ZoneBandOptions& options,
-                                 Printer& out) {
+studies::FloorCells floor_cells(const ZoneFrame& frame, const MassingResult& result, const ZoneBandOptions& options,
+                                Printer& out) {
   const core::SamplePoints& samples = result.scene.zone_samples;
-  archicad::ExportExtents extents;
+  studies::ExportExtents extents;
   for (const auto& [id, guid] : frame.pairs)
     if (const ingest::IfcElement* element = result.model.by_id(id)) extents[id] = element->mesh().vertices();
   if (std::abs(frame.turn) > 0.01)
@@ -404,17 +403,17 @@ archicad::FloorCells floor_cells(const ZoneFrame& frame, const MassingResult& re
 // their sheets carry; `complete` false once one was refused or drawn short.
 struct ZonePlans {
   std::vector<Plan> drawn;
-  std::map<std::string, std::vector<archicad::TableRow>> tables;
+  std::map<std::string, std::vector<studies::TableRow>> tables;
   std::map<std::string, std::string> titles;
-  std::vector<archicad::TableRow> by_hour;
-  std::map<std::string, archicad::PlanExtent> legends;
+  std::vector<studies::TableRow> by_hour;
+  std::map<std::string, studies::PlanExtent> legends;
   bool complete = true;
 };
 
 class ZoneDrawer {
  public:
   ZoneDrawer(archicad::ArchicadConnection& connection, const MassingResult& result, const ZoneBandOptions& options,
-             const ZoneFrame& frame, const MeasuredZones& measured, const archicad::FloorCells& cells, Printer& out)
+             const ZoneFrame& frame, const MeasuredZones& measured, const studies::FloorCells& cells, Printer& out)
       : connection_(connection),
         result_(result),
         options_(options),
@@ -436,20 +435,20 @@ class ZoneDrawer {
   }
 
  private:
-  const std::vector<archicad::BandStyle>& bands() const { return frame_.bands; }
+  const std::vector<studies::BandStyle>& bands() const { return frame_.bands; }
 
-  bool draw_groups(const std::vector<archicad::CellGroup>& groups, const std::string& label, const std::string& title) {
+  bool draw_groups(const std::vector<studies::CellGroup>& groups, const std::string& label, const std::string& title) {
     const std::string layer = options_.layer_prefix + " " + label;
     try {
-      const archicad::PenetrationReport report = archicad::draw_cell_groups(connection_, groups, cells_, layer,
-                                                                            {.title = title,
-                                                                             .on_storey = measured_.shared,
-                                                                             .max_residual_m = options_.max_residual_m,
-                                                                             .fill = frame_.fill,
-                                                                             .outline = options_.outline,
-                                                                             .drawn = &plans_.legends[label],
-                                                                             // the named fill, or the tool's own
-                                                                             .tool_fill = true});
+      const studies::PenetrationReport report = studies::draw_cell_groups(connection_, groups, cells_, layer,
+                                                                          {.title = title,
+                                                                           .on_storey = measured_.shared,
+                                                                           .max_residual_m = options_.max_residual_m,
+                                                                           .fill = frame_.fill,
+                                                                           .outline = options_.outline,
+                                                                           .drawn = &plans_.legends[label],
+                                                                           // the named fill, or the tool's own
+                                                                           .tool_fill = true});
       print_lines(report.describe());
       if (!report.complete()) plans_.complete = false;
       plans_.drawn.push_back({label, layer});
@@ -464,10 +463,10 @@ class ZoneDrawer {
   void draw_bands() {
     const core::BandedResult& zone = *result_.zone;
     const std::vector<double>& minutes = *result_.zone_minutes;
-    std::vector<archicad::CellGroup> groups;
+    std::vector<studies::CellGroup> groups;
     for (std::size_t i = 0; i < std::min(zone.bands.size(), bands().size()); ++i) {
       const core::Band& band = zone.bands[i];
-      groups.emplace_back(band.label, archicad::band_mask(minutes, band.lower_minutes, band.upper_minutes), bands()[i],
+      groups.emplace_back(band.label, studies::band_mask(minutes, band.lower_minutes, band.upper_minutes), bands()[i],
                           band.area_m2, band.share);
     }
     const std::string whole{COMMUNAL_LABEL};
@@ -487,18 +486,18 @@ class ZoneDrawer {
     const std::string title = fmt::format("Communal open space receiving {} hours or more, {}", core::general(hours),
                                           when_);
     const std::string above = core::general(hours) + " hrs or more", below = "under " + core::general(hours) + " hrs";
-    if (draw_groups({archicad::CellGroup(above, achieved, bands().back(), area, share),
-                     archicad::CellGroup(below, flipped(achieved), bands().front(), total_ - area, 1 - share)},
+    if (draw_groups({studies::CellGroup(above, achieved, bands().back(), area, share),
+                     studies::CellGroup(below, flipped(achieved), bands().front(), total_ - area, 1 - share)},
                     label, title)) {
-      plans_.tables[label] = {archicad::TableRow(above, area, share, bands().back().fill_pen()),
-                              archicad::TableRow(below, total_ - area, 1 - share, bands().front().fill_pen()),
-                              archicad::TableRow("all communal open space", total_, 1.0)};
+      plans_.tables[label] = {studies::TableRow(above, area, share, bands().back().fill_pen()),
+                              studies::TableRow(below, total_ - area, 1 - share, bands().front().fill_pen()),
+                              studies::TableRow("all communal open space", total_, 1.0)};
       plans_.titles[label] = title;
     }
   }
 
   void draw_hourly() {
-    const archicad::BandStyle& sun = sun_style(bands());
+    const studies::BandStyle& sun = sun_style(bands());
     for (const Hour& hour : hourly_of(result_)) {
       const double area = area_where(result_.scene.zone_samples, hour.lit);
       const double share = share_of(area, total_);
@@ -506,14 +505,14 @@ class ZoneDrawer {
       const std::string label = std::string(COMMUNAL_LABEL) + " " + hour.clock;
       const std::string title = fmt::format("Communal open space at {}, {} {}", hour.clock, day_.day,
                                             day_.short_month());
-      if (draw_groups({archicad::CellGroup("in sun at " + hour.clock, hour.lit, sun, area, share),
-                       archicad::CellGroup("in shade at " + hour.clock, flipped(hour.lit), bands().front(),
-                                           total_ - area, 1 - share)},
+      if (draw_groups({studies::CellGroup("in sun at " + hour.clock, hour.lit, sun, area, share),
+                       studies::CellGroup("in shade at " + hour.clock, flipped(hour.lit), bands().front(),
+                                          total_ - area, 1 - share)},
                       label, title)) {
         plans_.tables[label] = {
-            archicad::TableRow("in sun at " + hour.clock, area, share, sun.fill_pen()),
-            archicad::TableRow("in shade at " + hour.clock, total_ - area, 1 - share, bands().front().fill_pen()),
-            archicad::TableRow("all communal open space", total_, 1.0)};
+            studies::TableRow("in sun at " + hour.clock, area, share, sun.fill_pen()),
+            studies::TableRow("in shade at " + hour.clock, total_ - area, 1 - share, bands().front().fill_pen()),
+            studies::TableRow("all communal open space", total_, 1.0)};
         plans_.titles[label] = fmt::format("Communal open space in sun at {}, {} {}", hour.clock, day_.day, day_.month);
         plans_.by_hour.emplace_back(hour.clock, area, share, sun.fill_pen());
       }
@@ -525,7 +524,7 @@ class ZoneDrawer {
   const ZoneBandOptions& options_;
   const ZoneFrame& frame_;
   const MeasuredZones& measured_;
-  const archicad::FloorCells& cells_;
+  const studies::FloorCells& cells_;
   Printer& out_;
   const Day day_;
   const std::string when_;
@@ -567,7 +566,7 @@ bool sheet_zone_plans(archicad::ArchicadConnection& connection, const MassingRes
     target.labels.push_back(plan.label);
     target.layers[plan.label] = plan.layer;
     // Each plan's view takes in its own legend; the legends of the others stand elsewhere on the storey.
-    if (const auto own = archicad::taking_in(common.zoom, plans.legends[plan.label], ZONE_SHEET_SCALE))
+    if (const auto own = studies::taking_in(common.zoom, plans.legends[plan.label], ZONE_SHEET_SCALE))
       target.label_zooms[plan.label] = *own;
   }
   bool complete = true;
@@ -617,7 +616,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
   const ZoneFrame& frame = std::get<ZoneFrame>(framed);
   const MeasuredZones measured = measured_zones(frame, result.scene.zone_samples, out);
   say_fill(frame, options, out);
-  const archicad::FloorCells cells = floor_cells(frame, result, options, out);
+  const studies::FloorCells cells = floor_cells(frame, result, options, out);
   if (options.csv_out) {
     const std::filesystem::path tagged = day_tagged(*options.csv_out);
     write_zone_csv(tagged, result, options.hours);

@@ -23,7 +23,7 @@ namespace quembra::cli {
 // "{prefix} Orvant Communal …", which archicad-run's own never are.
 inline constexpr std::string_view COMMUNAL_LABEL = "Communal";
 
-inline constexpr archicad::Rgb SUN_YELLOW{255, 213, 79};
+inline constexpr studies::Rgb SUN_YELLOW{255, 213, 79};
 
 struct ZoneBandOptions {
   std::string layer_prefix;  // the group name
@@ -52,7 +52,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
 void write_zone_csv(const std::filesystem::path& destination, const MassingResult& result, std::optional<double> hours);
 
 // The band style nearest the sun's yellow, the first on a tie.
-const archicad::BandStyle& sun_style(const std::vector<archicad::BandStyle>& bands);
+const studies::BandStyle& sun_style(const std::vector<studies::BandStyle>& bands);
 
 // The one storey every fill may go on (none when the Zones differ or one is
 // unknown) and the distinct known storeys, sorted.

@@ -7,29 +7,29 @@
 #include "ingest/names.hpp"
 #include "site/categories.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
-std::optional<FillAttribute> attribute_entry(ArchicadConnection& connection, std::string_view kind,
+std::optional<FillAttribute> attribute_entry(archicad::ArchicadConnection& connection, std::string_view kind,
                                              std::span<const std::string> wanted, bool exact) {
   if (wanted.empty()) return std::nullopt;
-  Json answer;
+  archicad::Json answer;
   try {
     answer = connection.run_tapir("GetAttributesByType", {{"attributeType", std::string{kind}}});
-  } catch (const ArchicadError&) {
+  } catch (const archicad::ArchicadError&) {
     return std::nullopt;
   }
-  const Json* listed = list_in(answer, "attributes");
+  const archicad::Json* listed = archicad::list_in(answer, "attributes");
   if (listed == nullptr) return std::nullopt;
   // Listing order kept; the first of two attributes sharing a name keeps it.
   std::vector<std::pair<std::string, FillAttribute>> named;
-  for (const Json& entry : *listed) {
+  for (const archicad::Json& entry : *listed) {
     if (!entry.is_object() || !entry.contains("index") || !entry["index"].is_number()) continue;
-    const std::string name = ingest::case_fold(text_in(entry, "name"));
+    const std::string name = ingest::case_fold(archicad::text_in(entry, "name"));
     bool taken = false;
     for (const auto& [seen, found] : named) taken = taken || seen == name;
     if (!taken)
       named.emplace_back(name, FillAttribute{static_cast<int>(std::lround(entry["index"].get<double>())),
-                                             guid_in(entry, "attributeId")});
+                                             archicad::guid_in(entry, "attributeId")});
   }
   std::vector<std::string> folded;
   for (const std::string& name : wanted) folded.push_back(ingest::case_fold(name));
@@ -43,25 +43,25 @@ std::optional<FillAttribute> attribute_entry(ArchicadConnection& connection, std
   return std::nullopt;
 }
 
-std::optional<int> attribute_index(ArchicadConnection& connection, std::string_view kind,
+std::optional<int> attribute_index(archicad::ArchicadConnection& connection, std::string_view kind,
                                    std::span<const std::string> wanted, bool exact) {
   const auto found = attribute_entry(connection, kind, wanted, exact);
   if (!found) return std::nullopt;
   return found->index;
 }
 
-std::optional<FillAttribute> solid_fill(ArchicadConnection& connection) {
+std::optional<FillAttribute> solid_fill(archicad::ArchicadConnection& connection) {
   return attribute_entry(connection, FILL_KIND, SOLID_FILL_NAMES);
 }
 
-void name_fill(Json& hatch, const std::optional<FillAttribute>& fill) {
+void name_fill(archicad::Json& hatch, const std::optional<FillAttribute>& fill) {
   if (!fill || !hatch.is_object() || hatch.contains("fillIndex") || hatch.contains("fillId")) return;
   hatch["fillIndex"] = fill->index;
   if (!fill->guid.empty()) hatch["fillId"] = {{"guid", fill->guid}};
 }
 
-void name_fills(Json& hatches, const std::optional<FillAttribute>& fill) {
-  for (Json& hatch : hatches) name_fill(hatch, fill);
+void name_fills(archicad::Json& hatches, const std::optional<FillAttribute>& fill) {
+  for (archicad::Json& hatch : hatches) name_fill(hatch, fill);
 }
 
 std::optional<int> Attributes::pen(std::string_view colour) const {
@@ -78,11 +78,11 @@ std::optional<int> Attributes::pen(std::string_view colour) const {
   return best->index();
 }
 
-Attributes attributes(ArchicadConnection& connection) {
+Attributes attributes(archicad::ArchicadConnection& connection) {
   std::vector<Pen> pens;
   try {
     pens = pen_table(connection);
-  } catch (const ArchicadError&) {
+  } catch (const archicad::ArchicadError&) {
     pens.clear();
   }
   std::optional<int> solid;
@@ -93,4 +93,4 @@ Attributes attributes(ArchicadConnection& connection) {
   return Attributes(solid, dashed, std::move(pens), wash, empty);
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

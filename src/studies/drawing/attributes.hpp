@@ -13,7 +13,7 @@
 #include "archicad/connection.hpp"
 #include "studies/drawing/pens.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr std::string_view FILL_KIND = "Fill";
 inline constexpr std::string_view LINE_KIND = "Line";
@@ -27,7 +27,7 @@ inline const std::vector<std::string> EMPTY_FILL_NAMES = {"Empty Fill", "Empty"}
 // one. An exact match of a later name so beats a partial match of an earlier one.
 // None on any Archicad error or an answer without its list. `exact` skips the
 // partial matches, for a name a person typed.
-std::optional<int> attribute_index(ArchicadConnection& connection, std::string_view kind,
+std::optional<int> attribute_index(archicad::ArchicadConnection& connection, std::string_view kind,
                                    std::span<const std::string> wanted, bool exact = false);
 
 // A project attribute: the add-on names it by index, Tapir's CreateHatches by guid.
@@ -37,7 +37,7 @@ struct FillAttribute {
 };
 
 // The same lookup answering both, from one GetAttributesByType answer.
-std::optional<FillAttribute> attribute_entry(ArchicadConnection& connection, std::string_view kind,
+std::optional<FillAttribute> attribute_entry(archicad::ArchicadConnection& connection, std::string_view kind,
                                              std::span<const std::string> wanted, bool exact = false);
 
 // Said once when a project has no solid fill: every fill below then shows
@@ -47,13 +47,13 @@ inline constexpr std::string_view NO_SOLID_FILL_NOTE =
 
 // The project's solid fill, which every fill whose colour is its meaning names:
 // a fill naming none takes the Fill tool's current pattern, empty or hatched.
-std::optional<FillAttribute> solid_fill(ArchicadConnection& connection);
+std::optional<FillAttribute> solid_fill(archicad::ArchicadConnection& connection);
 
 // Names the fill on a request in Tapir's hatch shape that names none, by both
 // roads' keys: `fillIndex` for the add-on, `fillId` for Tapir. Unchanged
 // without one.
-void name_fill(Json& hatch, const std::optional<FillAttribute>& fill);
-void name_fills(Json& hatches, const std::optional<FillAttribute>& fill);
+void name_fill(archicad::Json& hatch, const std::optional<FillAttribute>& fill);
+void name_fills(archicad::Json& hatches, const std::optional<FillAttribute>& fill);
 
 class Attributes {
  public:
@@ -82,6 +82,6 @@ class Attributes {
 };
 
 // The pen table and the four lookups, read once for a sheet to pass on.
-Attributes attributes(ArchicadConnection& connection);
+Attributes attributes(archicad::ArchicadConnection& connection);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

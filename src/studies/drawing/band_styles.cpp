@@ -4,7 +4,7 @@
 
 #include "core/bands.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 const std::vector<BandStyle>& default_bands() {
   constexpr double top = std::numeric_limits<double>::infinity();
@@ -38,4 +38,4 @@ std::vector<bool> band_mask(std::span<const double> minutes, double lower, std::
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

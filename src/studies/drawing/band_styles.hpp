@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 using Rgb = std::array<int, 3>;
 
@@ -64,4 +64,4 @@ const BandStyle& band_for(double minutes, std::span<const BandStyle> bands);
 // below `upper` (none or infinity: no upper bound).
 std::vector<bool> band_mask(std::span<const double> minutes, double lower, std::optional<double> upper);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -78,4 +78,4 @@ double delta_e_2000(const Lab& x, const Lab& y) {
   return std::sqrt(tl * tl + tc * tc + th * th + rt * tc * th);
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -6,7 +6,7 @@
 
 #include "studies/drawing/band_styles.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 using Lab = std::array<double, 3>;  // L*, a*, b*
 
@@ -15,4 +15,4 @@ Lab lab_of(const Rgb& rgb);
 // ΔE00 with the unit weights kL = kC = kH = 1; symmetric, 0 for equal colours.
 double delta_e_2000(const Lab& x, const Lab& y);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

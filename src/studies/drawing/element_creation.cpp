@@ -15,35 +15,35 @@
 #include "core/contours.hpp"
 #include "core/edges.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-double number_in(const Json& holder, const char* key) {
+double number_in(const archicad::Json& holder, const char* key) {
   return holder.is_object() && holder.contains(key) && holder[key].is_number() ? holder[key].get<double>() : 0.0;
 }
 
-const Json& elements_of(const Json& answer, const std::string& command) {
-  const Json* elements = list_in(answer, "elements");
-  if (!elements) throw ArchicadError(command + " returned no element list: " + answer_text(answer));
+const archicad::Json& elements_of(const archicad::Json& answer, const std::string& command) {
+  const archicad::Json* elements = archicad::list_in(answer, "elements");
+  if (!elements) throw archicad::ArchicadError(command + " returned no element list: " + archicad::answer_text(answer));
   return *elements;
 }
 
-Json batch_of(const Json& requests, std::size_t from) {
-  Json batch = Json::array();
+archicad::Json batch_of(const archicad::Json& requests, std::size_t from) {
+  archicad::Json batch = archicad::Json::array();
   for (std::size_t i = from; i < std::min(requests.size(), from + CREATE_BATCH); ++i) batch.push_back(requests[i]);
   return batch;
 }
 
-bool on_layout(const ArchicadConnection& connection) {
+bool on_layout(const archicad::ArchicadConnection& connection) {
   const auto& db = connection.database();
   return db && (db->window_type() == "Layout" || db->window_type() == "MasterLayout");
 }
 
-Json addon_text(const Json& text, std::optional<int> layer_index, PaperUnit unit) {
-  const Json coordinate = text.value("coordinate", Json::object());
-  Json out = {{"coordinate", {{"x", number_in(coordinate, "x")}, {"y", number_in(coordinate, "y")}}},
-              {"text", text.value("text", "")}};
+archicad::Json addon_text(const archicad::Json& text, std::optional<int> layer_index, PaperUnit unit) {
+  const archicad::Json coordinate = text.value("coordinate", archicad::Json::object());
+  archicad::Json out = {{"coordinate", {{"x", number_in(coordinate, "x")}, {"y", number_in(coordinate, "y")}}},
+                        {"text", text.value("text", "")}};
   for (const char* key : {"height", "justification", "angle", "anchor", "elementId"})
     if (text.contains(key)) out[key] = text[key];
   if (unit == PaperUnit::metres && out.contains("height") && out["height"].is_number())
@@ -56,8 +56,8 @@ Json addon_text(const Json& text, std::optional<int> layer_index, PaperUnit unit
 
 // Tapir's schema takes neither anchor nor elementId; on a layout it reads
 // heights in metres of paper.
-Json tapir_text(const Json& text, bool layout, PaperUnit unit) {
-  Json out = text;
+archicad::Json tapir_text(const archicad::Json& text, bool layout, PaperUnit unit) {
+  archicad::Json out = text;
   out.erase("anchor");
   out.erase("elementId");
   if (layout && unit == PaperUnit::millimetres && out.contains("height") && out["height"].is_number())
@@ -65,12 +65,14 @@ Json tapir_text(const Json& text, bool layout, PaperUnit unit) {
   return out;
 }
 
-bool not_registered(const ArchicadError& error) {
+bool not_registered(const archicad::ArchicadError& error) {
   return std::string_view(error.what()).find("not have the registered") != std::string_view::npos;
 }
 
-Json addon_fill(const Json& hatch) {
-  Json fill = {{"contours", Json::array({{{"points", hatch.value("coordinates", Json::array())}}})}, {"contourPen", 0}};
+archicad::Json addon_fill(const archicad::Json& hatch) {
+  archicad::Json fill = {
+      {"contours", archicad::Json::array({{{"points", hatch.value("coordinates", archicad::Json::array())}}})},
+      {"contourPen", 0}};
   const std::pair<const char*, const char*> renamed[] = {
       {"layerIndex", "layerIndex"}, {"floorInd", "floorIndex"},
       {"fillPenIndex", "fillPen"},  {"fillBackgroundPenIndex", "backgroundPen"},
@@ -80,8 +82,8 @@ Json addon_fill(const Json& hatch) {
   return fill;
 }
 
-std::optional<int> layer_of_row(const Json& row) {
-  if (!row.is_object() || holds_error(row) || !row.contains("layerIndex") || !row["layerIndex"].is_number())
+std::optional<int> layer_of_row(const archicad::Json& row) {
+  if (!row.is_object() || archicad::holds_error(row) || !row.contains("layerIndex") || !row["layerIndex"].is_number())
     return std::nullopt;
   const double value = row["layerIndex"].get<double>();
   if (value != std::floor(value)) return std::nullopt;
@@ -90,28 +92,28 @@ std::optional<int> layer_of_row(const Json& row) {
 
 }  // namespace
 
-Json tapir_hatches(const Json& hatches) {
-  Json out = hatches;
-  for (Json& hatch : out)
+archicad::Json tapir_hatches(const archicad::Json& hatches) {
+  archicad::Json out = hatches;
+  for (archicad::Json& hatch : out)
     if (hatch.is_object()) hatch.erase("fillIndex");
   return out;
 }
 
-Json text_request(double x, double y, const std::string& words, double height, const std::string& justification,
-                  std::optional<long long> floor_index) {
-  Json text = {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}},
-               {"text", words},
-               {"height", height},
-               {"justification", justification}};
+archicad::Json text_request(double x, double y, const std::string& words, double height,
+                            const std::string& justification, std::optional<long long> floor_index) {
+  archicad::Json text = {{"coordinate", {{"x", x}, {"y", y}, {"z", 0.0}}},
+                         {"text", words},
+                         {"height", height},
+                         {"justification", justification}};
   if (floor_index) text["floorIndex"] = *floor_index;
   return text;
 }
 
-std::optional<std::string> refused_shape(const Json& request) {
-  const Json* coordinates = list_in(request, "coordinates");
+std::optional<std::string> refused_shape(const archicad::Json& request) {
+  const archicad::Json* coordinates = archicad::list_in(request, "coordinates");
   if (!coordinates) return std::nullopt;
   core::Ring ring;
-  for (const Json& p : *coordinates) ring.push_back({number_in(p, "x"), number_in(p, "y")});
+  for (const archicad::Json& p : *coordinates) ring.push_back({number_in(p, "x"), number_in(p, "y")});
   if (ring.size() < 3) return fmt::format("{} vertices", ring.size());
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
   double edge = std::numeric_limits<double>::infinity();
@@ -128,12 +130,12 @@ std::optional<std::string> refused_shape(const Json& request) {
       ring[0][1]);
 }
 
-Json created_elements(const Json& answer, const std::string& command) {
-  const Json* elements = list_in(answer, "elements");
-  if (!elements) throw ArchicadError(command + " returned no element list: " + answer_text(answer));
+archicad::Json created_elements(const archicad::Json& answer, const std::string& command) {
+  const archicad::Json* elements = archicad::list_in(answer, "elements");
+  if (!elements) throw archicad::ArchicadError(command + " returned no element list: " + archicad::answer_text(answer));
   std::set<std::string> messages;
-  for (const Json& e : *elements)
-    if (holds_error(e)) messages.insert(error_message(e, "unknown error"));
+  for (const archicad::Json& e : *elements)
+    if (archicad::holds_error(e)) messages.insert(archicad::error_message(e, "unknown error"));
   if (!messages.empty()) {
     std::string text = command + " failed for some elements:";
     std::size_t listed = 0;
@@ -141,25 +143,25 @@ Json created_elements(const Json& answer, const std::string& command) {
       if (listed++ == 5) break;
       text += "\n  " + m;
     }
-    throw ArchicadError(text);
+    throw archicad::ArchicadError(text);
   }
-  Json out = Json::array();
-  for (const Json& e : *elements)
+  archicad::Json out = archicad::Json::array();
+  for (const archicad::Json& e : *elements)
     if (e.is_object() && (e.contains("elementId") || e.contains("guid"))) out.push_back(e);
   return out;
 }
 
-Json create_elements(ArchicadConnection& connection, const std::string& command, const std::string& key,
-                     const Json& requests) {
-  const Json answer = connection.run_tapir(command,
-                                           {{key, command == "CreateHatches" ? tapir_hatches(requests) : requests}});
-  const Json& elements = elements_of(answer, command);
+archicad::Json create_elements(archicad::ArchicadConnection& connection, const std::string& command,
+                               const std::string& key, const archicad::Json& requests) {
+  const archicad::Json answer = connection.run_tapir(
+      command, {{key, command == "CreateHatches" ? tapir_hatches(requests) : requests}});
+  const archicad::Json& elements = elements_of(answer, command);
   std::vector<std::string> lines;
   std::size_t refused = 0;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    if (!holds_error(elements[i])) continue;
+    if (!archicad::holds_error(elements[i])) continue;
     if (++refused > 5) continue;
-    std::string line = fmt::format("  [{}] {}", i, error_message(elements[i], "unknown error"));
+    std::string line = fmt::format("  [{}] {}", i, archicad::error_message(elements[i], "unknown error"));
     if (i < requests.size())
       if (const auto shape = refused_shape(requests[i])) line += " -- " + *shape;
     lines.push_back(line);
@@ -167,54 +169,55 @@ Json create_elements(ArchicadConnection& connection, const std::string& command,
   if (refused) {
     std::string message = fmt::format("{} failed for {} of {} elements:", command, refused, requests.size());
     for (const std::string& line : lines) message += "\n" + line;
-    throw ArchicadError(message);
+    throw archicad::ArchicadError(message);
   }
-  Json made = Json::array();
-  for (const Json& e : elements)
+  archicad::Json made = archicad::Json::array();
+  for (const archicad::Json& e : elements)
     if (e.is_object() && e.contains("elementId")) made.push_back(e);
   return made;
 }
 
-Json create_batched(ArchicadConnection& connection, const std::string& command, const std::string& key,
-                    const Json& requests) {
-  Json made = Json::array();
+archicad::Json create_batched(archicad::ArchicadConnection& connection, const std::string& command,
+                              const std::string& key, const archicad::Json& requests) {
+  archicad::Json made = archicad::Json::array();
   for (std::size_t from = 0; from < requests.size(); from += CREATE_BATCH) {
-    const Json batch = batch_of(requests, from);
-    const Json answer = connection.run_tapir(command,
-                                             {{key, command == "CreateHatches" ? tapir_hatches(batch) : batch}});
-    for (const Json& e : elements_of(answer, command)) {
-      if (holds_error(e))
-        throw ArchicadError(fmt::format("{} failed for one item: {} (code {})", command, error_message(e, "no message"),
-                                        error_code(e)));
+    const archicad::Json batch = batch_of(requests, from);
+    const archicad::Json answer = connection.run_tapir(
+        command, {{key, command == "CreateHatches" ? tapir_hatches(batch) : batch}});
+    for (const archicad::Json& e : elements_of(answer, command)) {
+      if (archicad::holds_error(e))
+        throw archicad::ArchicadError(fmt::format("{} failed for one item: {} (code {})", command,
+                                                  archicad::error_message(e, "no message"), archicad::error_code(e)));
       if (e.is_object() && e.contains("elementId")) made.push_back(e);
     }
   }
   return made;
 }
 
-Json create_fills(ArchicadConnection& connection, const Json& hatches, bool outline, bool zone_plans) {
-  if (hatches.empty()) return Json::array();
+archicad::Json create_fills(archicad::ArchicadConnection& connection, const archicad::Json& hatches, bool outline,
+                            bool zone_plans) {
+  if (hatches.empty()) return archicad::Json::array();
   if (outline) return create_batched(connection, "CreateHatches", "hatchesData", hatches);
-  Json made = Json::array();
+  archicad::Json made = archicad::Json::array();
   for (std::size_t from = 0; from < hatches.size(); from += CREATE_BATCH) {
-    Json fills = Json::array();
-    for (const Json& hatch : batch_of(hatches, from)) fills.push_back(addon_fill(hatch));
-    Json answer;
+    archicad::Json fills = archicad::Json::array();
+    for (const archicad::Json& hatch : batch_of(hatches, from)) fills.push_back(addon_fill(hatch));
+    archicad::Json answer;
     try {
       answer = connection.run_quembra("CreateFills", {{"fills", fills}});
-    } catch (const ArchicadError& error) {
+    } catch (const archicad::ArchicadError& error) {
       if (!not_registered(error)) throw;
-      throw ArchicadError(
+      throw archicad::ArchicadError(
           std::string("The installed Quembra add-on has no CreateFills, and Tapir's CreateHatches cannot "
                       "draw a fill without a contour -- it has a contour pen and no switch. Install the "
                       "current add-on build") +
           (zone_plans ? ", or run with --zone-outline." : "."));
     }
-    for (const Json& e : elements_of(answer, "CreateFills")) {
+    for (const archicad::Json& e : elements_of(answer, "CreateFills")) {
       if (!e.is_object()) continue;
       if (e.contains("elementId")) made.push_back({{"elementId", e["elementId"]}});
       else if (e.contains("guid") && e["guid"].is_string())
-        made.push_back({{"elementId", guid_ref(e["guid"].get<std::string>())}});
+        made.push_back({{"elementId", archicad::guid_ref(e["guid"].get<std::string>())}});
     }
   }
   return made;
@@ -224,47 +227,48 @@ namespace {
 
 // Through the add-on, onto the layer when one is given; none when the add-on
 // has no CreateTexts.
-std::optional<Json> addon_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index,
-                                PaperUnit unit) {
+std::optional<archicad::Json> addon_texts(archicad::ArchicadConnection& connection, const archicad::Json& texts,
+                                          std::optional<int> layer_index, PaperUnit unit) {
   try {
-    Json made = Json::array();
+    archicad::Json made = archicad::Json::array();
     for (std::size_t from = 0; from < texts.size(); from += CREATE_BATCH) {
-      Json batch = Json::array();
-      for (const Json& text : batch_of(texts, from)) batch.push_back(addon_text(text, layer_index, unit));
-      const Json answer = connection.run_quembra("CreateTexts", {{"texts", batch}});
-      for (const Json& e : elements_of(answer, "CreateTexts")) {
-        std::string guid = text_in(e, "guid");
-        if (guid.empty()) guid = guid_in(e, "elementId");
-        if (!guid.empty()) made.push_back({{"elementId", guid_ref(guid)}});
+      archicad::Json batch = archicad::Json::array();
+      for (const archicad::Json& text : batch_of(texts, from)) batch.push_back(addon_text(text, layer_index, unit));
+      const archicad::Json answer = connection.run_quembra("CreateTexts", {{"texts", batch}});
+      for (const archicad::Json& e : elements_of(answer, "CreateTexts")) {
+        std::string guid = archicad::text_in(e, "guid");
+        if (guid.empty()) guid = archicad::guid_in(e, "elementId");
+        if (!guid.empty()) made.push_back({{"elementId", archicad::guid_ref(guid)}});
       }
     }
     return made;
-  } catch (const TapirUnavailableError&) {
-  } catch (const ArchicadError& error) {
+  } catch (const archicad::TapirUnavailableError&) {
+  } catch (const archicad::ArchicadError& error) {
     if (!not_registered(error)) throw;
   }
   return std::nullopt;
 }
 
 // Through Tapir, which takes no layer: they land on the Text tool's.
-Json tapir_texts(ArchicadConnection& connection, const Json& texts, PaperUnit unit) {
-  Json tapir = Json::array();
+archicad::Json tapir_texts(archicad::ArchicadConnection& connection, const archicad::Json& texts, PaperUnit unit) {
+  archicad::Json tapir = archicad::Json::array();
   const bool layout = on_layout(connection);
-  for (const Json& text : texts) tapir.push_back(tapir_text(text, layout, unit));
+  for (const archicad::Json& text : texts) tapir.push_back(tapir_text(text, layout, unit));
   return create_elements(connection, "CreateTexts", "textsData", tapir);
 }
 
 }  // namespace
 
-MadeTexts create_texts(ArchicadConnection& connection, const Json& texts, std::optional<int> layer_index,
-                       PaperUnit unit) {
-  if (texts.empty()) return {Json::array(), true};
+MadeTexts create_texts(archicad::ArchicadConnection& connection, const archicad::Json& texts,
+                       std::optional<int> layer_index, PaperUnit unit) {
+  if (texts.empty()) return {archicad::Json::array(), true};
   if (auto made = addon_texts(connection, texts, layer_index, unit)) return {std::move(*made), layer_index.has_value()};
   UnmarkedElements fresh(connection, "Text", "text", "texts");
   return {fresh.run([&] { return tapir_texts(connection, texts, unit); }), false};
 }
 
-int place_texts(ArchicadConnection& connection, const Json& texts, int layer_index, PaperUnit unit) {
+int place_texts(archicad::ArchicadConnection& connection, const archicad::Json& texts, int layer_index,
+                PaperUnit unit) {
   if (texts.empty()) return 0;
   if (const auto made = addon_texts(connection, texts, layer_index, unit))
     return static_cast<int>(std::min(made->size(), texts.size()));
@@ -273,12 +277,12 @@ int place_texts(ArchicadConnection& connection, const Json& texts, int layer_ind
   return fresh.run([&] { return move_to_layer(connection, tapir_texts(connection, texts, unit), layer_index); });
 }
 
-int move_to_layer(ArchicadConnection& connection, const Json& elements, int layer_index) {
+int move_to_layer(archicad::ArchicadConnection& connection, const archicad::Json& elements, int layer_index) {
   if (elements.empty()) return 0;
-  const Json first = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
+  const archicad::Json first = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
   std::set<int> sources;
-  if (const Json* rows = list_in(first, "detailsOfElements"))
-    for (const Json& row : *rows)
+  if (const archicad::Json* rows = archicad::list_in(first, "detailsOfElements"))
+    for (const archicad::Json& row : *rows)
       if (const auto layer = layer_of_row(row)) sources.insert(*layer);
   if (sources.empty() || (sources.size() == 1 && *sources.begin() == layer_index))
     return static_cast<int>(elements.size());
@@ -289,16 +293,16 @@ int move_to_layer(ArchicadConnection& connection, const Json& elements, int laye
     if (const auto layer = layer_at(connection, source); layer && layer->invisible()) closed.push_back(source);
   int on_layer = 0;
   borrowed(connection, closed, {}, [&](const std::vector<std::string>&) {
-    Json moves = Json::array();
-    for (const Json& e : elements)
+    archicad::Json moves = archicad::Json::array();
+    for (const archicad::Json& e : elements)
       moves.push_back(
-          {{"elementId", e.value("elementId", Json::object())}, {"details", {{"layerIndex", layer_index}}}});
+          {{"elementId", e.value("elementId", archicad::Json::object())}, {"details", {{"layerIndex", layer_index}}}});
     connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", moves}});
-    const Json second = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
-    if (const Json* rows = list_in(second, "detailsOfElements"))
-      for (const Json& row : *rows) on_layer += layer_of_row(row) == layer_index;
+    const archicad::Json second = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
+    if (const archicad::Json* rows = archicad::list_in(second, "detailsOfElements"))
+      for (const archicad::Json& row : *rows) on_layer += layer_of_row(row) == layer_index;
   });
   return on_layer;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -5,23 +5,24 @@
 #include <optional>
 #include <string>
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-double number_at(const Json& object, const char* key) {
+double number_at(const archicad::Json& object, const char* key) {
   return object.is_object() && object.contains(key) && object[key].is_number() ? object[key].get<double>() : 0.0;
 }
 
 }  // namespace
 
-Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& allowed, const RowAllowed& preferred) {
-  Json kept = Json::array();
+archicad::Json placed_apart(const archicad::Json& texts, double metres_per_mm, const RowAllowed& allowed,
+                            const RowAllowed& preferred) {
+  archicad::Json kept = archicad::Json::array();
   if (!texts.is_array()) return kept;
   std::map<std::optional<long long>, Placer> by_storey;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const Json& row = texts[i];
-    const Json at = row.value("coordinate", Json::object());
+    const archicad::Json& row = texts[i];
+    const archicad::Json at = row.value("coordinate", archicad::Json::object());
     const std::string text = row.value("text", "");
     const Lettering size = lettering(text, number_at(row, "height"));
     const double w = size.width_mm * metres_per_mm, h = size.height_mm * metres_per_mm;
@@ -41,7 +42,7 @@ Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& all
       spot = placer.place(x, y, w, h, step, reach, 0.0, [&](const Point2& c) { return allowed(i, c); });
     if (!spot) spot = placer.place(x, y, w, h, step, reach);
     if (!spot) continue;
-    Json moved = row;
+    archicad::Json moved = row;
     moved["coordinate"]["x"] = (*spot)[0];
     moved["coordinate"]["y"] = (*spot)[1];
     kept.push_back(std::move(moved));
@@ -49,4 +50,4 @@ Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& all
   return kept;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -8,7 +8,7 @@
 #include "archicad/transport.hpp"
 #include "studies/drawing/placer.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 // How far a label may move from where it wanted to stand, in its own diagonals.
 inline constexpr double LABEL_REACH = 3.0;
@@ -21,7 +21,7 @@ inline constexpr double LABEL_REACH = 3.0;
 // (`floorIndex`) never meet. A row with no room within reach is left out.
 // Answers the rows kept, moved.
 using RowAllowed = std::function<bool(std::size_t, const Point2&)>;
-Json placed_apart(const Json& texts, double metres_per_mm, const RowAllowed& allowed = {},
-                  const RowAllowed& preferred = {});
+archicad::Json placed_apart(const archicad::Json& texts, double metres_per_mm, const RowAllowed& allowed = {},
+                            const RowAllowed& preferred = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

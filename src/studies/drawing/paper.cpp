@@ -7,24 +7,24 @@
 
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
 const char* const MODEL_ONLY[] = {"floorInd", "floorIndex", "layerIndex", "elementId"};
 
-double number_in(const Json& object, const char* key) {
+double number_in(const archicad::Json& object, const char* key) {
   return object.is_object() && object.contains(key) && object[key].is_number() ? object[key].get<double>() : 0.0;
 }
 
 // The points placed, each keeping its other members; near repeats dropped.
-Json placed_points(const Json& points, const PaperFrame& frame) {
-  Json out = Json::array();
+archicad::Json placed_points(const archicad::Json& points, const PaperFrame& frame) {
+  archicad::Json out = archicad::Json::array();
   std::optional<std::pair<double, double>> kept;
-  for (const Json& p : points) {
+  for (const archicad::Json& p : points) {
     const auto [x, y] = frame.point(number_in(p, "x"), number_in(p, "y"));
     if (kept && std::hypot(x - kept->first, y - kept->second) < PAPER_POINT_TOLERANCE_M) continue;
-    Json moved = p;
+    archicad::Json moved = p;
     moved["x"] = x;
     moved["y"] = y;
     out.push_back(moved);
@@ -48,7 +48,7 @@ std::pair<double, double> PaperFrame::point(double x, double y) const {
   return {origin_.first + k * (x * c - y * s), origin_.second + k * (x * s + y * c)};
 }
 
-Json PaperFrame::box(double x_min, double y_min, double x_max, double y_max) const {
+archicad::Json PaperFrame::box(double x_min, double y_min, double x_max, double y_max) const {
   double lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
   for (const auto& [x, y] : {std::pair{x_min, y_min}, {x_max, y_min}, {x_max, y_max}, {x_min, y_max}}) {
     const auto [px, py] = point(x, y);
@@ -57,18 +57,18 @@ Json PaperFrame::box(double x_min, double y_min, double x_max, double y_max) con
   return {{"xMin", lo_x}, {"yMin", lo_y}, {"xMax", hi_x}, {"yMax", hi_y}};
 }
 
-Json onto_paper(const Json& element, const PaperFrame& frame) {
-  Json out = element;
+archicad::Json onto_paper(const archicad::Json& element, const PaperFrame& frame) {
+  archicad::Json out = element;
   for (const char* key : MODEL_ONLY) out.erase(key);
   if (out.contains("coordinates") && out["coordinates"].is_array())
     out["coordinates"] = placed_points(out["coordinates"], frame);
   if (out.contains("contours") && out["contours"].is_array()) {
-    for (Json& contour : out["contours"])
+    for (archicad::Json& contour : out["contours"])
       if (contour.is_object() && contour.contains("points"))
         contour["points"] = placed_points(contour["points"], frame);
   }
   if (out.contains("coordinate") && out["coordinate"].is_object()) {
-    Json& at = out["coordinate"];
+    archicad::Json& at = out["coordinate"];
     const auto [x, y] = frame.point(number_in(at, "x"), number_in(at, "y"));
     at["x"] = x;
     at["y"] = y;
@@ -78,4 +78,4 @@ Json onto_paper(const Json& element, const PaperFrame& frame) {
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

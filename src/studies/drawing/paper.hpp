@@ -8,7 +8,7 @@
 
 #include "archicad/connection.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 // A point a layout no longer tells apart from the one before: 0.02 mm of paper.
 inline constexpr double PAPER_POINT_TOLERANCE_M = 2e-05;
@@ -27,7 +27,7 @@ class PaperFrame {
   double metres_of_paper_per_metre() const { return ratio_ / scale_; }
   std::pair<double, double> point(double x, double y) const;
   // The upright clip frame on the sheet that shows exactly the project box.
-  Json box(double x_min, double y_min, double x_max, double y_max) const;
+  archicad::Json box(double x_min, double y_min, double x_max, double y_max) const;
 
  private:
   std::pair<double, double> origin_;
@@ -39,9 +39,9 @@ class PaperFrame {
 // One drawing of a study in project metres, in the shapes the drawers build for
 // the floor plan; `outline` says whether the fills take their contour.
 struct StudyElements {
-  Json fills = Json::array();
-  Json polylines = Json::array();
-  Json texts = Json::array();
+  archicad::Json fills = archicad::Json::array();
+  archicad::Json polylines = archicad::Json::array();
+  archicad::Json texts = archicad::Json::array();
   bool outline = true;
   std::size_t size() const { return fills.size() + polylines.size() + texts.size(); }
 };
@@ -50,6 +50,6 @@ struct StudyElements {
 // by the frame (a point within the tolerance of the one kept before it
 // dropped), a text's angle turned with the frame. Pens and text heights are
 // paper measures already and stay.
-Json onto_paper(const Json& element, const PaperFrame& frame);
+archicad::Json onto_paper(const archicad::Json& element, const PaperFrame& frame);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -11,40 +11,40 @@
 #include "core/contours.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-Json guid_ref(const std::string& id) { return {{"guid", id}}; }
+archicad::Json guid_ref(const std::string& id) { return {{"guid", id}}; }
 
-std::size_t points_of(const Json& element) {
+std::size_t points_of(const archicad::Json& element) {
   return element.contains("coordinates") && element["coordinates"].is_array() ? element["coordinates"].size() : 0;
 }
 
 // A cell that is a fill on the plan can be a sliver at the sheet's scale.
-bool too_thin_on_paper(const Json& fill) {
+bool too_thin_on_paper(const archicad::Json& fill) {
   core::Ring ring;
-  for (const Json& p : fill["coordinates"]) ring.push_back({p.value("x", 0.0), p.value("y", 0.0)});
+  for (const archicad::Json& p : fill["coordinates"]) ring.push_back({p.value("x", 0.0), p.value("y", 0.0)});
   return core::thickness(ring) < LEAST_PAPER_THICKNESS_M;
 }
 
 // The shared magnification, or none when Archicad refused it.
-bool shrink(ArchicadConnection& connection, const std::vector<std::string>& guids, double fit, double scale) {
-  Json items = Json::array();
+bool shrink(archicad::ArchicadConnection& connection, const std::vector<std::string>& guids, double fit, double scale) {
+  archicad::Json items = archicad::Json::array();
   for (const auto& guid : guids) {
     items.push_back({{"elementId", guid_ref(guid)},
                      {"details", {{"typeSpecificDetails", {{"ratio", fit}, {"drawingScale", scale}}}}}});
   }
   try {
-    check_results(connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", items}}),
-                  "SetDetailsOfElements");
+    archicad::check_results(connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", items}}),
+                            "SetDetailsOfElements");
     return true;
-  } catch (const ArchicadError&) {
+  } catch (const archicad::ArchicadError&) {
     return false;
   }
 }
 
-Json box_json(double x0, double y0, double x1, double y1) {
+archicad::Json box_json(double x0, double y0, double x1, double y1) {
   return {{"xMin", x0}, {"yMin", y0}, {"xMax", x1}, {"yMax", y1}};
 }
 
@@ -62,40 +62,41 @@ std::string PaperReport::describe() const {
   return text;
 }
 
-std::map<std::string, std::string> layout_drawings(ArchicadConnection& connection, const std::string& layout) {
-  const Json answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
+std::map<std::string, std::string> layout_drawings(archicad::ArchicadConnection& connection,
+                                                   const std::string& layout) {
+  const archicad::Json answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
   if (!answer.is_object() || !answer.contains("drawings") || !answer["drawings"].is_array())
-    throw ArchicadError("GetDrawings answered " + answer_text(answer));
+    throw archicad::ArchicadError("GetDrawings answered " + archicad::answer_text(answer));
   std::map<std::string, std::string> out;
-  for (const Json& d : answer["drawings"])
+  for (const archicad::Json& d : answer["drawings"])
     if (d.is_object() && d.contains("name") && d["name"].is_string() && d.contains("guid") && d["guid"].is_string())
       out.emplace(d["name"].get<std::string>(), d["guid"].get<std::string>());
   return out;
 }
 
-void enter_layout(ArchicadConnection& connection, const std::string& layout_database_id) {
-  Json answer;
+void enter_layout(archicad::ArchicadConnection& connection, const std::string& layout_database_id) {
+  archicad::Json answer;
   try {
     answer = connection.run_quembra("SetCurrentDatabase",
                                     {{"databaseId", guid_ref(layout_database_id)}, {"windowType", "Layout"}});
-  } catch (const CommandFailedError& refused) {
+  } catch (const archicad::CommandFailedError& refused) {
     if (!refused.answer()) throw;
     answer = *refused.answer();
   }
   if (!answer.is_object() || !answer.contains("success") || answer["success"] != true)
-    throw ArchicadError("the layout could not be entered to draw on: " + answer_text(answer));
+    throw archicad::ArchicadError("the layout could not be entered to draw on: " + archicad::answer_text(answer));
 }
 
 std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
-    ArchicadConnection& connection, const std::string& layout_database_id, const LayoutSheet& sheet,
-    const std::vector<SheetDrawing>& drawings, const Zoom& zoom, double scale, const PaperLayout& layout) {
+    archicad::ArchicadConnection& connection, const std::string& layout_database_id, const archicad::LayoutSheet& sheet,
+    const std::vector<SheetDrawing>& drawings, const archicad::Zoom& zoom, double scale, const PaperLayout& layout) {
   const auto listed = layout_drawings(connection, layout_database_id);
   const double tile_w = (zoom.x_max - zoom.x_min) / scale, tile_h = (zoom.y_max - zoom.y_min) / scale;
   // The title block and the figures column stay clear of the plans.
-  const LayoutSheet reduced(sheet.width_mm(), sheet.height_mm(), sheet.left_mm(), sheet.top_mm(),
-                            sheet.right_mm() + layout.title_block_mm + LEGEND_COLUMN_MM, sheet.bottom_mm());
+  const archicad::LayoutSheet reduced(sheet.width_mm(), sheet.height_mm(), sheet.left_mm(), sheet.top_mm(),
+                                      sheet.right_mm() + layout.title_block_mm + LEGEND_COLUMN_MM, sheet.bottom_mm());
   const int count = std::max(layout.cells, static_cast<int>(drawings.size()));
-  const Tiling grid = tile_positions(reduced, count, {tile_w, tile_h}, layout.gap);
+  const archicad::Tiling grid = tile_positions(reduced, count, {tile_w, tile_h}, layout.gap);
 
   std::vector<std::size_t> present;
   std::vector<std::string> missing, guids;
@@ -116,7 +117,7 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
   }
 
   const double k = magnification / scale;
-  Json arrangement = Json::array();
+  archicad::Json arrangement = archicad::Json::array();
   std::vector<PaperFrame> frames;
   std::vector<DrawingPlacement> placements;
   for (std::size_t n = 0; n < present.size(); ++n) {
@@ -126,47 +127,48 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
     frames.emplace_back(std::pair{left - zoom.x_min * k, bottom - zoom.y_min * k}, scale, magnification);
     // Refused: the plan stays at full size and the frame crops it to the cell.
     const double cw = refused ? tile_w * grid.fit() : w, ch = refused ? tile_h * grid.fit() : h;
-    const Json clip = box_json(cx - cw / 2.0, cy - ch / 2.0, cx + cw / 2.0, cy + ch / 2.0);
+    const archicad::Json clip = box_json(cx - cw / 2.0, cy - ch / 2.0, cx + cw / 2.0, cy + ch / 2.0);
     arrangement.push_back({{"guid", guids[n]},
                            {"x", frames.back().origin().first},
                            {"y", frames.back().origin().second},
                            {"frame", clip}});
-    placements.emplace_back(Json{{"elementId", guid_ref(guids[n])}}, 0.0, clip["xMin"].get<double>(),
+    placements.emplace_back(archicad::Json{{"elementId", guid_ref(guids[n])}}, 0.0, clip["xMin"].get<double>(),
                             clip["yMin"].get<double>(), clip["xMax"].get<double>(), clip["yMax"].get<double>(),
                             magnification);
   }
   if (!arrangement.empty()) {
-    const Json answer = connection.run_quembra("ArrangeDrawings", {{"layoutDatabaseId", guid_ref(layout_database_id)},
-                                                                   {"drawings", arrangement},
-                                                                   {"anchor", "origin"},
-                                                                   {"frameRelativeToOrigin", false},
-                                                                   {"autoUpdate", true}});
+    const archicad::Json answer = connection.run_quembra("ArrangeDrawings",
+                                                         {{"layoutDatabaseId", guid_ref(layout_database_id)},
+                                                          {"drawings", arrangement},
+                                                          {"anchor", "origin"},
+                                                          {"frameRelativeToOrigin", false},
+                                                          {"autoUpdate", true}});
     const bool failed = !answer.is_object() || !answer.contains("success") || answer["success"] != true ||
                         (answer.contains("failures") && answer["failures"].is_array() && !answer["failures"].empty());
-    if (failed) throw ArchicadError("ArrangeDrawings answered " + answer_text(answer));
+    if (failed) throw archicad::ArchicadError("ArrangeDrawings answered " + archicad::answer_text(answer));
   }
 
   int fills = 0, polylines = 0, texts = 0, slivers = 0;
   if (!present.empty()) enter_layout(connection, layout_database_id);
   // Labels keep their paper height while a shrink brings the plans closer: they are kept apart on the sheet.
-  Json paper_texts = Json::array();
+  archicad::Json paper_texts = archicad::Json::array();
   for (std::size_t n = 0; n < present.size(); ++n) {
     const StudyElements& study = drawings[present[n]].second;
-    Json paper_fills = Json::array(), paper_lines = Json::array();
-    for (const Json& f : study.fills) {
-      Json p = onto_paper(f, frames[n]);
+    archicad::Json paper_fills = archicad::Json::array(), paper_lines = archicad::Json::array();
+    for (const archicad::Json& f : study.fills) {
+      archicad::Json p = onto_paper(f, frames[n]);
       if (points_of(p) < 3) continue;
       if (too_thin_on_paper(p)) ++slivers;
       else paper_fills.push_back(std::move(p));
     }
-    for (const Json& l : study.polylines)
-      if (Json p = onto_paper(l, frames[n]); points_of(p) >= 2) paper_lines.push_back(std::move(p));
-    for (const Json& t : study.texts) paper_texts.push_back(onto_paper(t, frames[n]));
+    for (const archicad::Json& l : study.polylines)
+      if (archicad::Json p = onto_paper(l, frames[n]); points_of(p) >= 2) paper_lines.push_back(std::move(p));
+    for (const archicad::Json& t : study.texts) paper_texts.push_back(onto_paper(t, frames[n]));
     fills += static_cast<int>(create_fills(connection, paper_fills, study.outline).size());
     if (!paper_lines.empty())
       polylines += static_cast<int>(create_batched(connection, "CreatePolylines", "polylinesData", paper_lines).size());
   }
-  paper_texts = placed_apart(paper_texts, 1.0 / MM_PER_M);
+  paper_texts = placed_apart(paper_texts, 1.0 / archicad::MM_PER_M);
   if (!paper_texts.empty())
     texts += static_cast<int>(
         create_texts(connection, paper_texts, std::nullopt, PaperUnit::millimetres).elements.size());
@@ -175,4 +177,4 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
       placements};
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

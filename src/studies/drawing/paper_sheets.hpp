@@ -16,7 +16,7 @@
 #include "archicad/sheet_geometry.hpp"
 #include "studies/drawing/sheet_tables.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 // What went onto one sheet on the paper route.
 class PaperReport {
@@ -58,11 +58,11 @@ inline constexpr double LEAST_PAPER_THICKNESS_M = 0.001;
 
 // The layout made current through the add-on, which enters one made since the
 // last save and confirms where it ended up.
-void enter_layout(ArchicadConnection& connection, const std::string& layout_database_id);
+void enter_layout(archicad::ArchicadConnection& connection, const std::string& layout_database_id);
 
 // Name to element guid of the Drawings the add-on lists on the layout; it reads
 // a layout made since the last save too.
-std::map<std::string, std::string> layout_drawings(ArchicadConnection& connection,
+std::map<std::string, std::string> layout_drawings(archicad::ArchicadConnection& connection,
                                                    const std::string& layout_database_id);
 
 // (name of a placed Drawing, the study elements that go over it), in reading order.
@@ -70,16 +70,19 @@ using SheetDrawing = std::pair<std::string, StudyElements>;
 
 struct PaperLayout {
   int cells = 0;
-  double gap = DEFAULT_TILE_GAP_M;
-  double title_block_mm = TITLE_BLOCK_MM;
+  double gap = archicad::DEFAULT_TILE_GAP_M;
+  double title_block_mm = archicad::TITLE_BLOCK_MM;
 };
 
 // Places the named drawings in a grid clear of the title block and the figures
 // column, one shared shrink when they do not fit (frames that crop at full size
 // when Archicad refuses it), and draws each one's study over it. Answers the
 // report and where each present drawing stands, for the figures table.
-std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
-    ArchicadConnection& connection, const std::string& layout_database_id, const LayoutSheet& sheet,
-    const std::vector<SheetDrawing>& drawings, const Zoom& zoom, double scale, const PaperLayout& layout = {});
+std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(archicad::ArchicadConnection& connection,
+                                                                         const std::string& layout_database_id,
+                                                                         const archicad::LayoutSheet& sheet,
+                                                                         const std::vector<SheetDrawing>& drawings,
+                                                                         const archicad::Zoom& zoom, double scale,
+                                                                         const PaperLayout& layout = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

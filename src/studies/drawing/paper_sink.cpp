@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-std::optional<int> storey_of(const Json& element) {
+std::optional<int> storey_of(const archicad::Json& element) {
   if (!element.is_object()) return std::nullopt;
   for (const char* key : {"floorInd", "floorIndex"})
     if (element.contains(key) && element[key].is_number())
@@ -16,15 +16,15 @@ std::optional<int> storey_of(const Json& element) {
 
 void append(StudyElements& into, const StudyElements& from) {
   for (const auto list : {&StudyElements::fills, &StudyElements::polylines, &StudyElements::texts})
-    for (const Json& e : from.*list) (into.*list).push_back(e);
+    for (const archicad::Json& e : from.*list) (into.*list).push_back(e);
 }
 
 }  // namespace
 
-void PaperSink::add(const std::string& layer, const Json& fills, const Json& polylines, const Json& texts,
-                    bool outline) {
-  const auto into = [&](const Json& elements, Json StudyElements::*list) {
-    for (const Json& e : elements) {
+void PaperSink::add(const std::string& layer, const archicad::Json& fills, const archicad::Json& polylines,
+                    const archicad::Json& texts, bool outline) {
+  const auto into = [&](const archicad::Json& elements, archicad::Json StudyElements::*list) {
+    for (const archicad::Json& e : elements) {
       auto [at, made] = entries_.try_emplace({layer, storey_of(e)});
       if (made) at->second.outline = outline;
       (at->second.*list).push_back(e);
@@ -54,4 +54,4 @@ std::vector<int> PaperSink::storeys(const std::string& layer) const {
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

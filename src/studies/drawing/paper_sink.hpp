@@ -12,15 +12,16 @@
 
 #include "studies/drawing/paper.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 class PaperSink {
  public:
   // Each element into the entry of the layer and its own storey (`floorInd`,
   // else `floorIndex`, as a whole number, else none); an entry keeps the
   // outline flag of the call that made it.
-  void add(const std::string& layer, const Json& fills = Json::array(), const Json& polylines = Json::array(),
-           const Json& texts = Json::array(), bool outline = true);
+  void add(const std::string& layer, const archicad::Json& fills = archicad::Json::array(),
+           const archicad::Json& polylines = archicad::Json::array(),
+           const archicad::Json& texts = archicad::Json::array(), bool outline = true);
   // The storey's elements, then (when a storey is asked) the layer's storey-less
   // ones. The outline flag is the storey entry's when it holds anything, else
   // the storey-less entry's; a missing entry is empty and outlined. Nothing is removed.
@@ -33,4 +34,4 @@ class PaperSink {
   std::map<Key, StudyElements> entries_;
 };
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

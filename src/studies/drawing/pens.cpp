@@ -9,77 +9,79 @@
 #include "archicad/answer_text.hpp"
 #include "studies/drawing/colour_difference.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
 // An entry of penTables: the table under penTableAttribute, or the entry itself.
-const Json* unwrapped(const Json& entry) {
-  if (!entry.is_object() || holds_error(entry)) return nullptr;
+const archicad::Json* unwrapped(const archicad::Json& entry) {
+  if (!entry.is_object() || archicad::holds_error(entry)) return nullptr;
   if (entry.contains("penTableAttribute")) {
-    const Json& inner = entry["penTableAttribute"];
+    const archicad::Json& inner = entry["penTableAttribute"];
     return inner.is_object() ? &inner : nullptr;
   }
   return &entry;
 }
 
-Json table_request(const std::vector<std::string>& guids, const char* field) {
-  Json ids = Json::array();
-  for (const std::string& guid : guids) ids.push_back({{"attributeId", guid_ref(guid)}});
-  return {{"attributeIds", ids}, {"fields", Json::array({field})}};
+archicad::Json table_request(const std::vector<std::string>& guids, const char* field) {
+  archicad::Json ids = archicad::Json::array();
+  for (const std::string& guid : guids) ids.push_back({{"attributeId", archicad::guid_ref(guid)}});
+  return {{"attributeIds", ids}, {"fields", archicad::Json::array({field})}};
 }
 
-std::string active_table(ArchicadConnection& connection, const std::vector<std::string>& guids) {
+std::string active_table(archicad::ArchicadConnection& connection, const std::vector<std::string>& guids) {
   if (guids.size() == 1) return guids.front();
   try {
-    const Json answer = connection.run_tapir("GetPenTables", table_request(guids, "isActiveForModel"));
-    if (const Json* tables = list_in(answer, "penTables")) {
+    const archicad::Json answer = connection.run_tapir("GetPenTables", table_request(guids, "isActiveForModel"));
+    if (const archicad::Json* tables = archicad::list_in(answer, "penTables")) {
       for (std::size_t i = 0; i < tables->size(); ++i) {
-        const Json* table = unwrapped((*tables)[i]);
-        if (!table || !flag_in(*table, "isActiveForModel")) continue;
-        const std::string own = guid_in(*table, "attributeId");
+        const archicad::Json* table = unwrapped((*tables)[i]);
+        if (!table || !archicad::flag_in(*table, "isActiveForModel")) continue;
+        const std::string own = archicad::guid_in(*table, "attributeId");
         if (!own.empty()) return own;
         if (i < guids.size()) return guids[i];
       }
     }
-  } catch (const ArchicadError&) {
+  } catch (const archicad::ArchicadError&) {
   }
   return guids.front();
 }
 
-int channel(const Json& colour, const char* key) {
+int channel(const archicad::Json& colour, const char* key) {
   const double value = colour.contains(key) && colour[key].is_number() ? colour[key].get<double>() : 0.0;
   return std::clamp(static_cast<int>(std::nearbyint(value * 255.0)), 0, 255);
 }
 
 }  // namespace
 
-std::vector<Pen> pen_table(ArchicadConnection& connection) {
-  const Json listed = connection.run_tapir("GetAttributesByType", {{"attributeType", "PenTable"}});
+std::vector<Pen> pen_table(archicad::ArchicadConnection& connection) {
+  const archicad::Json listed = connection.run_tapir("GetAttributesByType", {{"attributeType", "PenTable"}});
   std::vector<std::string> guids;
-  if (const Json* attributes = list_in(listed, "attributes"))
-    for (const Json& a : *attributes)
-      if (const std::string guid = guid_in(a, "attributeId"); !guid.empty()) guids.push_back(guid);
-  if (guids.empty()) throw ArchicadError("The project lists no pen tables: " + answer_text(listed));
+  if (const archicad::Json* attributes = archicad::list_in(listed, "attributes"))
+    for (const archicad::Json& a : *attributes)
+      if (const std::string guid = archicad::guid_in(a, "attributeId"); !guid.empty()) guids.push_back(guid);
+  if (guids.empty()) throw archicad::ArchicadError("The project lists no pen tables: " + archicad::answer_text(listed));
 
   const std::string chosen = active_table(connection, guids);
-  const Json answer = connection.run_tapir("GetPenTables", table_request({chosen}, "pens"));
-  const Json* tables = list_in(answer, "penTables");
-  const Json* table = tables && !tables->empty() ? unwrapped(tables->front()) : nullptr;
-  if (!table) throw ArchicadError("GetPenTables returned no usable pen table: " + answer_text(answer));
+  const archicad::Json answer = connection.run_tapir("GetPenTables", table_request({chosen}, "pens"));
+  const archicad::Json* tables = archicad::list_in(answer, "penTables");
+  const archicad::Json* table = tables && !tables->empty() ? unwrapped(tables->front()) : nullptr;
+  if (!table)
+    throw archicad::ArchicadError("GetPenTables returned no usable pen table: " + archicad::answer_text(answer));
 
   std::vector<Pen> pens;
-  if (const Json* entries = list_in(*table, "pens"))
-    for (const Json& entry : *entries) {
+  if (const archicad::Json* entries = archicad::list_in(*table, "pens"))
+    for (const archicad::Json& entry : *entries) {
       if (!entry.is_object() || !entry.contains("color") || !entry["color"].is_object() || !entry.contains("index") ||
           !entry["index"].is_number())
         continue;
-      const Json& colour = entry["color"];
+      const archicad::Json& colour = entry["color"];
       pens.emplace_back(static_cast<int>(entry["index"].get<double>()),
                         Rgb{channel(colour, "red"), channel(colour, "green"), channel(colour, "blue")},
-                        text_in(entry, "description"));
+                        archicad::text_in(entry, "description"));
     }
-  if (pens.empty()) throw ArchicadError("The active pen table carried no pens: " + answer_text(answer));
+  if (pens.empty())
+    throw archicad::ArchicadError("The active pen table carried no pens: " + archicad::answer_text(answer));
   return pens;
 }
 
@@ -129,4 +131,4 @@ std::vector<std::pair<std::string, std::string>> indistinguishable_bands(std::sp
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

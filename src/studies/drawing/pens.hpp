@@ -11,7 +11,7 @@
 #include "studies/drawing/band_styles.hpp"
 #include "archicad/connection.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double INDISTINGUISHABLE_RGB = 30.0;
 
@@ -32,7 +32,7 @@ class Pen {
 
 // The pens of the table active for the model, in the table's order; an
 // ArchicadError when Archicad cannot say.
-std::vector<Pen> pen_table(ArchicadConnection& connection);
+std::vector<Pen> pen_table(archicad::ArchicadConnection& connection);
 
 // Colour likeness: the CIEDE2000 difference of the two colours, lower closer.
 double looks_like(const Rgb& a, const Rgb& b);
@@ -50,4 +50,4 @@ PenMatch match_pens(std::span<const BandStyle> bands, std::span<const Pen> pens)
 std::vector<std::pair<std::string, std::string>> indistinguishable_bands(std::span<const BandStyle> bands,
                                                                          std::span<const Pen> pens);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::optional<Point2> Placer::search(double x, double y, double w, double h, dou
   return std::nullopt;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

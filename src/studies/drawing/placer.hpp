@@ -14,7 +14,7 @@
 
 #include "core/mesh.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 using core::Point2;
 
@@ -76,4 +76,4 @@ class Placer {
   std::chrono::nanoseconds busy_{0};
 };
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

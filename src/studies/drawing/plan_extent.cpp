@@ -5,11 +5,11 @@
 
 #include "studies/drawing/placer.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-std::optional<double> finite(const Json& object, const char* key) {
+std::optional<double> finite(const archicad::Json& object, const char* key) {
   if (!object.is_object() || !object.contains(key) || !object[key].is_number()) return std::nullopt;
   const double value = object[key].get<double>();
   return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
@@ -17,20 +17,20 @@ std::optional<double> finite(const Json& object, const char* key) {
 
 }  // namespace
 
-void PlanExtent::add_fills(const Json& fills) {
+void PlanExtent::add_fills(const archicad::Json& fills) {
   if (!fills.is_array()) return;
-  for (const Json& fill : fills) {
+  for (const archicad::Json& fill : fills) {
     if (!fill.is_object() || !fill.contains("coordinates") || !fill["coordinates"].is_array()) continue;
-    for (const Json& p : fill["coordinates"]) {
+    for (const archicad::Json& p : fill["coordinates"]) {
       const auto x = finite(p, "x"), y = finite(p, "y");
       if (x && y) points_.emplace_back(*x, *y);
     }
   }
 }
 
-void PlanExtent::add_texts(const Json& texts) {
+void PlanExtent::add_texts(const archicad::Json& texts) {
   if (!texts.is_array()) return;
-  for (const Json& text : texts) {
+  for (const archicad::Json& text : texts) {
     if (!text.is_object() || !text.contains("coordinate")) continue;
     const auto x = finite(text["coordinate"], "x"), y = finite(text["coordinate"], "y");
     const auto height = finite(text, "height");
@@ -47,8 +47,8 @@ void PlanExtent::add(const PlanExtent& other) {
   texts_.insert(texts_.end(), other.texts_.begin(), other.texts_.end());
 }
 
-std::optional<Zoom> PlanExtent::at_scale(double scale) const {
-  std::optional<Zoom> box;
+std::optional<archicad::Zoom> PlanExtent::at_scale(double scale) const {
+  std::optional<archicad::Zoom> box;
   for (const auto& [x, y] : points_) grow(box, x, y);
   const double metres_per_mm = scale / 1000.0;
   for (const Text& t : texts_) {
@@ -59,14 +59,15 @@ std::optional<Zoom> PlanExtent::at_scale(double scale) const {
   return box;
 }
 
-std::optional<Zoom> taking_in(const std::optional<Zoom>& zoom, const PlanExtent& extent, double scale, double margin) {
-  const std::optional<Zoom> drawn = extent.at_scale(scale);
+std::optional<archicad::Zoom> taking_in(const std::optional<archicad::Zoom>& zoom, const PlanExtent& extent,
+                                        double scale, double margin) {
+  const std::optional<archicad::Zoom> drawn = extent.at_scale(scale);
   if (!zoom || !drawn) return zoom;
-  std::optional<Zoom> box = zoom;
-  const Zoom wide = widened(*drawn, margin);
-  grow(box, wide.x_min, wide.y_min);
-  grow(box, wide.x_max, wide.y_max);
+  std::optional<archicad::Zoom> box = zoom;
+  const archicad::Zoom wide = archicad::widened(*drawn, margin);
+  archicad::grow(box, wide.x_min, wide.y_min);
+  archicad::grow(box, wide.x_max, wide.y_max);
   return box;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -9,20 +9,20 @@
 #include "archicad/connection.hpp"
 #include "archicad/layouts.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 class PlanExtent {
  public:
   // Tapir hatches: their "coordinates".
-  void add_fills(const Json& fills);
+  void add_fills(const archicad::Json& fills);
   // Text requests: "coordinate", "text", "height" in millimetres and "justification",
   // the coordinate at the text's vertical middle.
-  void add_texts(const Json& texts);
+  void add_texts(const archicad::Json& texts);
   void add(const PlanExtent& other);
   bool empty() const { return points_.empty() && texts_.empty(); }
 
   // The plan box of everything kept at 1:`scale`; none when nothing was kept.
-  std::optional<Zoom> at_scale(double scale) const;
+  std::optional<archicad::Zoom> at_scale(double scale) const;
 
  private:
   struct Text {
@@ -36,7 +36,7 @@ inline constexpr double DRAWN_MARGIN_M = 2.0;  // kept clear around what was dra
 
 // The zoom grown to take in the extent at 1:`scale`, with `margin` around the extent;
 // no zoom stays none (the view then shows the whole storey).
-std::optional<Zoom> taking_in(const std::optional<Zoom>& zoom, const PlanExtent& extent, double scale,
-                              double margin = DRAWN_MARGIN_M);
+std::optional<archicad::Zoom> taking_in(const std::optional<archicad::Zoom>& zoom, const PlanExtent& extent,
+                                        double scale, double margin = DRAWN_MARGIN_M);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -10,7 +10,7 @@
 #include "archicad/georeferencing.hpp"
 #include "studies/shadows/shadow_frame.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 core::Point2 box_centre(const std::vector<core::Point2>& points) {
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
@@ -21,14 +21,14 @@ core::Point2 box_centre(const std::vector<core::Point2>& points) {
   return {(lo_x + hi_x) / 2.0, (lo_y + hi_y) / 2.0};
 }
 
-std::string zone_label(const ArchicadZone& zone, const std::string& fallback) {
+std::string zone_label(const archicad::ArchicadZone& zone, const std::string& fallback) {
   std::string label = zone.number();
   if (!zone.name().empty()) label += (label.empty() ? "" : " ") + zone.name();
   return label.empty() ? fallback : label;
 }
 
-core::PlanTransform fit_to_plan(const ExportExtents& extents, const std::map<std::string, const ArchicadZone*>& zones,
-                                double turn_deg) {
+core::PlanTransform fit_to_plan(const ExportExtents& extents,
+                                const std::map<std::string, const archicad::ArchicadZone*>& zones, double turn_deg) {
   const core::Matrix3 r3 = core::rotation_about_z(turn_deg);
   const core::Matrix2 rotation{{{r3[0][0], r3[0][1]}, {r3[1][0], r3[1][1]}}};
   const core::PlanTransform turn(rotation, {0.0, 0.0}, 0.0);
@@ -43,7 +43,7 @@ core::PlanTransform fit_to_plan(const ExportExtents& extents, const std::map<std
     names.push_back(zone_label(*zone, apartment));
   }
   if (sources.size() < 2) {
-    throw ArchicadError(fmt::format(
+    throw archicad::ArchicadError(fmt::format(
         "Only {} apartment(s) could be paired between the export and the project, and a plan transform needs two. "
         "Without it the patch cannot be placed on the floor plan at all.",
         sources.size()));
@@ -66,8 +66,8 @@ core::PlanTransform fit_to_plan(const ExportExtents& extents, const std::map<std
                              std::move(without_each));
 }
 
-double frame_turn(ArchicadConnection& connection, const core::SiteOrientation& export_orientation) {
+double frame_turn(archicad::ArchicadConnection& connection, const core::SiteOrientation& export_orientation) {
   return frame_turn_deg(read_geo_location(connection).north_radians(), export_orientation.normalised_bearing_deg());
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

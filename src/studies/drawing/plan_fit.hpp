@@ -15,7 +15,7 @@
 #include "core/orientation.hpp"
 #include "core/plan_transform.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double MAX_FIT_RESIDUAL_M = 0.5;
 inline constexpr std::size_t LEAVE_ONE_OUT_LIMIT = 400;
@@ -27,15 +27,15 @@ using ExportExtents = std::map<std::string, std::vector<core::Point3>>;
 core::Point2 box_centre(const std::vector<core::Point2>& points);
 
 // The Zone's number and name, those not empty, joined by a blank; else the fallback.
-std::string zone_label(const ArchicadZone& zone, const std::string& fallback);
+std::string zone_label(const archicad::ArchicadZone& zone, const std::string& fallback);
 
 // The turn by `turn_deg` (counter-clockwise from above) and the component-wise
 // median shift of the matched pairs, in map order; pairs need a Zone outline and
 // extent points. Fewer than two pairs is an ArchicadError.
-core::PlanTransform fit_to_plan(const ExportExtents& extents, const std::map<std::string, const ArchicadZone*>& zones,
-                                double turn_deg);
+core::PlanTransform fit_to_plan(const ExportExtents& extents,
+                                const std::map<std::string, const archicad::ArchicadZone*>& zones, double turn_deg);
 
 // The project's bearing of +Y less the export's, folded into [-180, 180).
-double frame_turn(ArchicadConnection& connection, const core::SiteOrientation& export_orientation);
+double frame_turn(archicad::ArchicadConnection& connection, const core::SiteOrientation& export_orientation);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

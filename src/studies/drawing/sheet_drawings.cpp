@@ -10,29 +10,31 @@
 #include "archicad/per_item.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
 constexpr double QUARTER_TURN = std::numbers::pi / 2.0;
 constexpr double EIGHTH_TURN = std::numbers::pi / 4.0;
 
-std::optional<double> number(const Json& object, const char* key) {
+std::optional<double> number(const archicad::Json& object, const char* key) {
   if (!object.is_object() || !object.contains(key) || !object[key].is_number()) return std::nullopt;
   const double value = object[key].get<double>();
   return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-Json point(double x, double y) { return {{"x", x}, {"y", y}}; }
+archicad::Json point(double x, double y) { return {{"x", x}, {"y", y}}; }
 
 // A row Archicad answered with an error in place of the drawing's details.
-bool is_error_row(const Json& row) { return row.is_object() && row.contains("error") && !row.contains("details"); }
+bool is_error_row(const archicad::Json& row) {
+  return row.is_object() && row.contains("error") && !row.contains("details");
+}
 
-std::optional<DrawingPlacement> placement_of(const Json& element, const Json& row) {
+std::optional<DrawingPlacement> placement_of(const archicad::Json& element, const archicad::Json& row) {
   if (!row.is_object() || !row.contains("details")) return std::nullopt;
-  const Json& details = row["details"];
+  const archicad::Json& details = row["details"];
   if (!details.is_object() || !details.contains("bounds")) return std::nullopt;
-  const Json& b = details["bounds"];
+  const archicad::Json& b = details["bounds"];
   const auto x0 = number(b, "xMin"), y0 = number(b, "yMin"), x1 = number(b, "xMax"), y1 = number(b, "yMax");
   if (!x0 || !y0 || !x1 || !y1) return std::nullopt;
   double ratio = number(details, "ratio").value_or(1.0);
@@ -40,9 +42,10 @@ std::optional<DrawingPlacement> placement_of(const Json& element, const Json& ro
   return DrawingPlacement(element, frame_angle(details), *x0, *y0, *x1, *y1, ratio, number(details, "drawingScale"));
 }
 
-void send_checked(ArchicadConnection& connection, const std::string& command, const char* key, const Json& items) {
+void send_checked(archicad::ArchicadConnection& connection, const std::string& command, const char* key,
+                  const archicad::Json& items) {
   if (items.empty()) return;
-  check_results(connection.run_tapir(command, {{key, items}}), command);
+  archicad::check_results(connection.run_tapir(command, {{key, items}}), command);
 }
 
 int crooked_count(const std::vector<DrawingPlacement>& drawings, double tolerance) {
@@ -66,10 +69,10 @@ std::string SheetReport::describe() const {
   return text;
 }
 
-double frame_angle(const Json& details) {
-  std::vector<PaperPoint> corners;
+double frame_angle(const archicad::Json& details) {
+  std::vector<archicad::PaperPoint> corners;
   if (details.is_object() && details.contains("clipPolygon") && details["clipPolygon"].is_array()) {
-    for (const Json& c : details["clipPolygon"]) {
+    for (const archicad::Json& c : details["clipPolygon"]) {
       const auto x = number(c, "x"), y = number(c, "y");
       if (!x || !y) {
         corners.clear();
@@ -86,26 +89,27 @@ double frame_angle(const Json& details) {
   return angle;
 }
 
-Json turn_by(PaperPoint centre, double angle_rad) {
+archicad::Json turn_by(archicad::PaperPoint centre, double angle_rad) {
   const auto [x, y] = centre;
   return {{"origin", point(x, y)},
           {"beginPoint", point(x + 1.0, y)},
           {"endPoint", point(x + std::cos(angle_rad), y + std::sin(angle_rad))}};
 }
 
-std::vector<DrawingPlacement> measure_drawings(ArchicadConnection& connection, const std::string& layout_database_id) {
+std::vector<DrawingPlacement> measure_drawings(archicad::ArchicadConnection& connection,
+                                               const std::string& layout_database_id) {
   activate(connection, layout_database_id, "Layout");
-  const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", "Drawing"}});
+  const archicad::Json listed = connection.run_tapir("GetElementsByType", {{"elementType", "Drawing"}});
   if (!listed.is_object() || !listed.contains("elements") || !listed["elements"].is_array() ||
       listed["elements"].empty())
     return {};
-  const Json& elements = listed["elements"];
-  const Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
+  const archicad::Json& elements = listed["elements"];
+  const archicad::Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", elements}});
   const bool parallel = answer.is_object() && answer.contains("detailsOfElements") &&
                         answer["detailsOfElements"].is_array() && answer["detailsOfElements"].size() == elements.size();
   // Error rows mean the same as a short list: reading the layout needs a save since it was made.
   if (!parallel || std::any_of(answer["detailsOfElements"].begin(), answer["detailsOfElements"].end(), is_error_row)) {
-    throw ArchicadError(
+    throw archicad::ArchicadError(
         "The layout would not describe its drawings. It has probably not been saved since it was created, which is "
         "what makes a layout readable at all.");
   }
@@ -116,7 +120,8 @@ std::vector<DrawingPlacement> measure_drawings(ArchicadConnection& connection, c
   return out;
 }
 
-PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const LayoutSheet& sheet, int cells, double gap) {
+PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const archicad::LayoutSheet& sheet, int cells,
+                    double gap) {
   const int count = std::max(cells, static_cast<int>(drawings.size()));
   const bool fitted_before = std::any_of(drawings.begin(), drawings.end(),
                                          [](const auto& d) { return d.ratio() < 1.0; });
@@ -126,7 +131,7 @@ PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const LayoutS
     widest = std::max(widest, d.width() / scale);
     tallest = std::max(tallest, d.height() / scale);
   }
-  Tiling grid = tile_positions(sheet, count, {widest, tallest}, gap);
+  archicad::Tiling grid = tile_positions(sheet, count, {widest, tallest}, gap);
   if (fitted_before) return {std::move(grid), std::nullopt};
   const bool all_full = std::all_of(drawings.begin(), drawings.end(), [](const auto& d) { return d.ratio() == 1.0; });
   if (grid.fits() && all_full) return {std::move(grid), std::nullopt};
@@ -136,18 +141,18 @@ PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const LayoutS
   const bool one_scale = scale && *scale > 0.0 && std::all_of(drawings.begin(), drawings.end(), [&](const auto& d) {
                            return d.drawing_scale() && std::abs(*d.drawing_scale() - *scale) <= 1e-9 * *scale;
                          });
-  if (one_scale && fit < 1.0) fit = *scale / series_scale_at_least(*scale / fit);
+  if (one_scale && fit < 1.0) fit = *scale / archicad::series_scale_at_least(*scale / fit);
   if (fit != grid.fit()) grid = tile_positions(sheet, count, {widest * fit, tallest * fit}, gap);
   return {std::move(grid), fit};
 }
 
-SheetReport straighten_and_tile(ArchicadConnection& connection, const std::string& layout_database_id,
-                                const LayoutSheet& sheet, double gap, double tolerance, int cells) {
+SheetReport straighten_and_tile(archicad::ArchicadConnection& connection, const std::string& layout_database_id,
+                                const archicad::LayoutSheet& sheet, double gap, double tolerance, int cells) {
   std::vector<DrawingPlacement> drawings = measure_drawings(connection, layout_database_id);
   if (drawings.empty()) return SheetReport(0, 0);
   const int crooked = crooked_count(drawings, tolerance);
   if (crooked > 0) {
-    Json turns = Json::array();
+    archicad::Json turns = archicad::Json::array();
     for (const auto& d : drawings) {
       if (std::fabs(d.angle_rad()) <= tolerance) continue;
       turns.push_back({{"elementId", d.element().at("elementId")}, {"rotation", turn_by(d.centre(), -d.angle_rad())}});
@@ -155,25 +160,26 @@ SheetReport straighten_and_tile(ArchicadConnection& connection, const std::strin
     send_checked(connection, "RotateElements", "elementsWithRotations", turns);
     drawings = measure_drawings(connection, layout_database_id);
     if (const int still = crooked_count(drawings, tolerance); still > 0) {
-      throw ArchicadError(std::to_string(still) + " of " + std::to_string(crooked) +
-                          " drawings would not straighten. They are on a locked layout, or the layout has not been "
-                          "saved since it was made.");
+      throw archicad::ArchicadError(
+          std::to_string(still) + " of " + std::to_string(crooked) +
+          " drawings would not straighten. They are on a locked layout, or the layout has not been "
+          "saved since it was made.");
     }
   }
   // The master's title block stays clear of the drawings.
-  const LayoutSheet room(sheet.width_mm(), sheet.height_mm(), sheet.left_mm(), sheet.top_mm(),
-                         sheet.right_mm() + TITLE_BLOCK_MM, sheet.bottom_mm());
+  const archicad::LayoutSheet room(sheet.width_mm(), sheet.height_mm(), sheet.left_mm(), sheet.top_mm(),
+                                   sheet.right_mm() + archicad::TITLE_BLOCK_MM, sheet.bottom_mm());
   const PageFit fit = fit_to_page(drawings, room, cells, gap);
   if (fit.magnification) {
-    Json sizes = Json::array();
+    archicad::Json sizes = archicad::Json::array();
     for (const auto& d : drawings) {
-      Json specific = {{"ratio", *fit.magnification}};
+      archicad::Json specific = {{"ratio", *fit.magnification}};
       if (d.drawing_scale()) specific["drawingScale"] = *d.drawing_scale();
       sizes.push_back({{"elementId", d.element().at("elementId")}, {"details", {{"typeSpecificDetails", specific}}}});
     }
     send_checked(connection, "SetDetailsOfElements", "elementsWithDetails", sizes);
   }
-  Json moves = Json::array();
+  archicad::Json moves = archicad::Json::array();
   const auto& cells_at = fit.grid.positions();
   for (std::size_t i = 0; i < drawings.size() && i < cells_at.size(); ++i) {
     const auto [cx, cy] = drawings[i].centre();
@@ -184,11 +190,11 @@ SheetReport straighten_and_tile(ArchicadConnection& connection, const std::strin
   return SheetReport(crooked, static_cast<int>(moves.size()), fit.magnification.value_or(1.0));
 }
 
-std::optional<Zoom> assessed_extent(const std::vector<ArchicadZone>& zones, const ApartmentMatch& match,
-                                    double margin) {
+std::optional<archicad::Zoom> assessed_extent(const std::vector<archicad::ArchicadZone>& zones,
+                                              const archicad::ApartmentMatch& match, double margin) {
   std::set<std::string> matched;
   for (const auto& [apartment, zone] : match.by_apartment()) matched.insert(zone);
-  std::optional<Zoom> box;
+  std::optional<archicad::Zoom> box;
   for (const auto& zone : zones) {
     if (!matched.count(zone.guid())) continue;
     for (const auto& [x, y] : zone.outline()) grow(box, x, y);
@@ -197,4 +203,4 @@ std::optional<Zoom> assessed_extent(const std::vector<ArchicadZone>& zones, cons
   return widened(*box, margin);
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

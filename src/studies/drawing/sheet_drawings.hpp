@@ -15,14 +15,14 @@
 #include "archicad/write.hpp"
 #include "archicad/zones.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double STRAIGHT_TOLERANCE_RAD = 0.0001;
 
 // One Drawing as it sits on a sheet, bounds in metres of paper.
 class DrawingPlacement {
  public:
-  DrawingPlacement(Json element, double angle_rad, double x_min, double y_min, double x_max, double y_max,
+  DrawingPlacement(archicad::Json element, double angle_rad, double x_min, double y_min, double x_max, double y_max,
                    double ratio = 1.0, std::optional<double> drawing_scale = std::nullopt)
       : element_(std::move(element)),
         angle_rad_(angle_rad),
@@ -32,8 +32,8 @@ class DrawingPlacement {
         y_max_(y_max),
         ratio_(ratio),
         drawing_scale_(drawing_scale) {}
-  const Json& element() const { return element_; }  // {"elementId": {"guid": ...}}
-  double angle_rad() const { return angle_rad_; }   // how far it stands off upright
+  const archicad::Json& element() const { return element_; }  // {"elementId": {"guid": ...}}
+  double angle_rad() const { return angle_rad_; }             // how far it stands off upright
   double x_min() const { return x_min_; }
   double y_min() const { return y_min_; }
   double x_max() const { return x_max_; }
@@ -44,10 +44,10 @@ class DrawingPlacement {
   const std::optional<double>& drawing_scale() const { return drawing_scale_; }
   double width() const { return x_max_ - x_min_; }
   double height() const { return y_max_ - y_min_; }
-  PaperPoint centre() const { return {(x_min_ + x_max_) / 2.0, (y_min_ + y_max_) / 2.0}; }
+  archicad::PaperPoint centre() const { return {(x_min_ + x_max_) / 2.0, (y_min_ + y_max_) / 2.0}; }
 
  private:
-  Json element_;
+  archicad::Json element_;
   double angle_rad_;
   double x_min_, y_min_, x_max_, y_max_;
   double ratio_;
@@ -75,37 +75,38 @@ class SheetReport {
 // negative is the shorter way; with fewer than three readable corners, the
 // `angle` member (0 when absent). The `angle` member answers whatever was last
 // written to it, not how the frame stands.
-double frame_angle(const Json& details);
+double frame_angle(const archicad::Json& details);
 
 // The rotation arc of a turn by `angle_rad` about `centre`: a unit radius keeps
 // the two ends well apart.
-Json turn_by(PaperPoint centre, double angle_rad);
+archicad::Json turn_by(archicad::PaperPoint centre, double angle_rad);
 
 // Every Drawing on the layout, the layout made current first. Raises when the
 // layout will not describe them (it has not been saved since it was made).
-std::vector<DrawingPlacement> measure_drawings(ArchicadConnection& connection, const std::string& layout_database_id);
+std::vector<DrawingPlacement> measure_drawings(archicad::ArchicadConnection& connection,
+                                               const std::string& layout_database_id);
 
 // Where the drawings go and the magnification to set, none when nothing is to
 // be set. Drawings already below full size are never shrunk again: their bounds
 // do not follow a new magnification until Archicad regenerates them.
 struct PageFit {
-  Tiling grid;
+  archicad::Tiling grid;
   std::optional<double> magnification;
 };
-PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const LayoutSheet& sheet, int cells = 0,
-                    double gap = DEFAULT_TILE_GAP_M);
+PageFit fit_to_page(const std::vector<DrawingPlacement>& drawings, const archicad::LayoutSheet& sheet, int cells = 0,
+                    double gap = archicad::DEFAULT_TILE_GAP_M);
 
 // Turns every Drawing upright, sizes them to the page less the title block's
 // strip (TITLE_BLOCK_MM at the right) and lays them in a grid
 // for `cells` (at least the drawings there are). Raises when the layout cannot
 // be read, a drawing will not turn, or Archicad refuses an item.
-SheetReport straighten_and_tile(ArchicadConnection& connection, const std::string& layout_database_id,
-                                const LayoutSheet& sheet, double gap = DEFAULT_TILE_GAP_M,
+SheetReport straighten_and_tile(archicad::ArchicadConnection& connection, const std::string& layout_database_id,
+                                const archicad::LayoutSheet& sheet, double gap = archicad::DEFAULT_TILE_GAP_M,
                                 double tolerance = STRAIGHT_TOLERANCE_RAD, int cells = 0);
 
 // The plan box of the matched Zones' outlines, widened by the margin; none when
 // no matched Zone has an outline. A View pinned to it never crops the building.
-std::optional<Zoom> assessed_extent(const std::vector<ArchicadZone>& zones, const ApartmentMatch& match,
-                                    double margin = 8.0);
+std::optional<archicad::Zoom> assessed_extent(const std::vector<archicad::ArchicadZone>& zones,
+                                              const archicad::ApartmentMatch& match, double margin = 8.0);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

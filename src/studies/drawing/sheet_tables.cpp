@@ -14,13 +14,13 @@
 #include "studies/drawing/element_creation.hpp"
 #include "studies/apartments/statistics_sheet.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
 constexpr double MM = 0.001;
 
-Json text_at(double x, double y, const std::string& words, double height_m) {
+archicad::Json text_at(double x, double y, const std::string& words, double height_m) {
   return text_request(x, y, words, height_m, "Left");
 }
 
@@ -34,7 +34,7 @@ std::vector<std::string> title_lines(const std::string& title, double width_m, d
     const std::size_t end = std::min(title.find(' ', start), title.size());
     const std::string word = title.substr(start, end - start);
     const std::string longer = line.empty() ? word : line + " " + word;
-    if (!line.empty() && lettering(longer, height_m * MM_PER_M).width_mm / MM_PER_M > width_m) {
+    if (!line.empty() && lettering(longer, height_m * archicad::MM_PER_M).width_mm / archicad::MM_PER_M > width_m) {
       lines.push_back(line);
       line = word;
     } else {
@@ -48,24 +48,26 @@ std::vector<std::string> title_lines(const std::string& title, double width_m, d
 
 // The lowest and the highest the texts reach on paper, by the lettering measure
 // (heights in metres, each text at its vertical middle).
-std::pair<double, double> reach(const Json& texts) {
+std::pair<double, double> reach(const archicad::Json& texts) {
   double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (const Json& t : texts) {
+  for (const archicad::Json& t : texts) {
     const double y = t["coordinate"]["y"].get<double>();
-    const double half = lettering(t["text"].get<std::string>(), t["height"].get<double>() * MM_PER_M).height_mm /
-                        MM_PER_M / 2.0;
+    const double half =
+        lettering(t["text"].get<std::string>(), t["height"].get<double>() * archicad::MM_PER_M).height_mm /
+        archicad::MM_PER_M / 2.0;
     low = std::min(low, y - half), high = std::max(high, y + half);
   }
   return {low, high};
 }
 
 // The rightmost the texts reach on paper (each set from its left end).
-double right_reach(const Json& texts) {
+double right_reach(const archicad::Json& texts) {
   double right = -std::numeric_limits<double>::infinity();
-  for (const Json& t : texts)
-    right = std::max(right, t["coordinate"]["x"].get<double>() +
-                                lettering(t["text"].get<std::string>(), t["height"].get<double>() * MM_PER_M).width_mm /
-                                    MM_PER_M);
+  for (const archicad::Json& t : texts)
+    right = std::max(
+        right, t["coordinate"]["x"].get<double>() +
+                   lettering(t["text"].get<std::string>(), t["height"].get<double>() * archicad::MM_PER_M).width_mm /
+                       archicad::MM_PER_M);
   return right;
 }
 
@@ -73,9 +75,10 @@ double right_reach(const Json& texts) {
 // the drawings, its title clear of them; beside them when asked, or when under
 // them its last row would pass the page's bottom margin. Beside them it stays
 // short of the title block: else under them, else over them, as room allows.
-std::pair<Json, Json> placed_table(const std::string& title, const std::vector<TableRow>& rows,
-                                   const std::vector<DrawingPlacement>& drawings, const TableStyle& style,
-                                   const std::optional<LayoutSheet>& page) {
+std::pair<archicad::Json, archicad::Json> placed_table(const std::string& title, const std::vector<TableRow>& rows,
+                                                       const std::vector<DrawingPlacement>& drawings,
+                                                       const TableStyle& style,
+                                                       const std::optional<archicad::LayoutSheet>& page) {
   if (drawings.empty()) return table_elements(title, rows, {0.02, 0.2}, style);
   double left = drawings[0].x_min(), right = drawings[0].x_max(), bottom = drawings[0].y_min(),
          top = drawings[0].y_max();
@@ -85,8 +88,8 @@ std::pair<Json, Json> placed_table(const std::string& title, const std::vector<T
   }
   const std::pair<double, double> beside{right + 2.0 * style.step_m, top};
   auto aside = table_elements(title, rows, beside, style);
-  const bool aside_fits = !page ||
-                          right_reach(aside.second) <= (page->width_mm() - page->right_mm() - TITLE_BLOCK_MM) * MM;
+  const bool aside_fits = !page || right_reach(aside.second) <=
+                                       (page->width_mm() - page->right_mm() - archicad::TITLE_BLOCK_MM) * MM;
   if (style.beside && aside_fits) return aside;
   std::pair<double, double> under{left, bottom - 2.0 * style.step_m};
   auto elements = table_elements(title, rows, under, style);
@@ -116,18 +119,20 @@ std::string table_line(const TableRow& row) {
                      fmt::format("{:.1f}%", row.share() * 100.0));
 }
 
-std::pair<Json, Json> table_elements(const std::string& title, const std::vector<TableRow>& rows,
-                                     std::pair<double, double> top_left, const TableStyle& style) {
+std::pair<archicad::Json, archicad::Json> table_elements(const std::string& title, const std::vector<TableRow>& rows,
+                                                         std::pair<double, double> top_left, const TableStyle& style) {
   const auto [left, top] = top_left;
   const double height = style.text_height_mm * MM, swatch = style.swatch_m;
-  Json swatches = Json::array(), texts = Json::array();
+  archicad::Json swatches = archicad::Json::array(), texts = archicad::Json::array();
   // The title keeps to the width of the rows under it, its last line where a
   // one-line title stands and the others above.
   double rows_width = 0.0;
   for (const TableRow& row : rows)
-    rows_width = std::max(
-        rows_width, row.heading() ? lettering(row.label(), 1.15 * height * MM_PER_M).width_mm / MM_PER_M
-                                  : 1.6 * swatch + lettering(table_line(row), height * MM_PER_M).width_mm / MM_PER_M);
+    rows_width = std::max(rows_width,
+                          row.heading()
+                              ? lettering(row.label(), 1.15 * height * archicad::MM_PER_M).width_mm / archicad::MM_PER_M
+                              : 1.6 * swatch + lettering(table_line(row), height * archicad::MM_PER_M).width_mm /
+                                                   archicad::MM_PER_M);
   const double title_height = 1.3 * height;
   const std::vector<std::string> lines = title_lines(title, rows_width, title_height);
   for (std::size_t k = 0; k < lines.size(); ++k)
@@ -158,10 +163,11 @@ std::pair<Json, Json> table_elements(const std::string& title, const std::vector
   return {swatches, texts};
 }
 
-int draw_table(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
-               const std::vector<TableRow>& rows, const TableStyle& style,
+int draw_table(archicad::ArchicadConnection& connection, const std::string& layout_database_id,
+               const std::string& title, const std::vector<TableRow>& rows, const TableStyle& style,
                const std::optional<std::vector<DrawingPlacement>>& placements,
-               const std::optional<std::pair<double, double>>& position, const std::optional<LayoutSheet>& page) {
+               const std::optional<std::pair<double, double>>& position,
+               const std::optional<archicad::LayoutSheet>& page) {
   if (rows.empty()) return 0;
   std::vector<DrawingPlacement> drawings;
   if (placements) {
@@ -182,11 +188,11 @@ int draw_table(ArchicadConnection& connection, const std::string& layout_databas
   return static_cast<int>(rows.size());
 }
 
-std::pair<double, double> legend_place(const LayoutSheet& sheet, double title_block_mm) {
-  const Usable u = sheet.usable();
+std::pair<double, double> legend_place(const archicad::LayoutSheet& sheet, double title_block_mm) {
+  const archicad::Usable u = sheet.usable();
   const double x = std::max(u.left_mm, u.left_mm + u.width_mm - title_block_mm - LEGEND_COLUMN_MM);
   const double y = sheet.height_mm() - u.top_mm - LEGEND_DROP_MM;
-  return {x / MM_PER_M, y / MM_PER_M};
+  return {x / archicad::MM_PER_M, y / archicad::MM_PER_M};
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -11,7 +11,7 @@
 #include "studies/drawing/sheet_drawings.hpp"
 #include "archicad/sheet_geometry.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double LEGEND_COLUMN_MM = 95.0;  // the column beside it, for legends and figures
 inline constexpr double LEGEND_DROP_MM = 45.0;    // how far below the top margin that column starts
@@ -54,8 +54,9 @@ struct TableStyle {
 };
 
 // The swatch hatches and the texts of a table whose top-left corner is given.
-std::pair<Json, Json> table_elements(const std::string& title, const std::vector<TableRow>& rows,
-                                     std::pair<double, double> top_left, const TableStyle& style = {});
+std::pair<archicad::Json, archicad::Json> table_elements(const std::string& title, const std::vector<TableRow>& rows,
+                                                         std::pair<double, double> top_left,
+                                                         const TableStyle& style = {});
 
 // Draws the table and answers its row count; no rows draw nothing. Without
 // placements the layout is a finished sheet: made current, cleared of Texts and
@@ -64,14 +65,15 @@ std::pair<Json, Json> table_elements(const std::string& title, const std::vector
 // page given has no room under them; beside them, asked or not, only short of
 // the title block, else under or over them. The swatches' answer is not
 // inspected: a refused swatch does not stop the figures.
-int draw_table(ArchicadConnection& connection, const std::string& layout_database_id, const std::string& title,
-               const std::vector<TableRow>& rows, const TableStyle& style = {},
+int draw_table(archicad::ArchicadConnection& connection, const std::string& layout_database_id,
+               const std::string& title, const std::vector<TableRow>& rows, const TableStyle& style = {},
                const std::optional<std::vector<DrawingPlacement>>& placements = std::nullopt,
                const std::optional<std::pair<double, double>>& position = std::nullopt,
-               const std::optional<LayoutSheet>& page = std::nullopt);
+               const std::optional<archicad::LayoutSheet>& page = std::nullopt);
 
 // The top-left of the figures column, in metres of paper: the same place on
 // every sheet, top right beside the title block.
-std::pair<double, double> legend_place(const LayoutSheet& sheet, double title_block_mm = TITLE_BLOCK_MM);
+std::pair<double, double> legend_place(const archicad::LayoutSheet& sheet,
+                                       double title_block_mm = archicad::TITLE_BLOCK_MM);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

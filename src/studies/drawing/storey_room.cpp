@@ -7,20 +7,20 @@
 #include "archicad/errors.hpp"
 #include "studies/drawing/placer.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-std::optional<double> number_in(const Json& holder, const char* key) {
+std::optional<double> number_in(const archicad::Json& holder, const char* key) {
   if (!holder.is_object() || !holder.contains(key) || !holder[key].is_number()) return std::nullopt;
   const double value = holder[key].get<double>();
   return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-std::optional<PlanBox> box_of_points(const Json& points) {
+std::optional<PlanBox> box_of_points(const archicad::Json& points) {
   if (!points.is_array()) return std::nullopt;
   PlanBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const Json& p : points) {
+  for (const archicad::Json& p : points) {
     const auto x = number_in(p, "x"), y = number_in(p, "y");
     if (!x || !y) continue;
     box = {std::min(box.x0, *x), std::min(box.y0, *y), std::max(box.x1, *x), std::max(box.y1, *y)};
@@ -29,21 +29,21 @@ std::optional<PlanBox> box_of_points(const Json& points) {
   return box;
 }
 
-bool on_storey(const Json& row, std::optional<long long> storey) {
+bool on_storey(const archicad::Json& row, std::optional<long long> storey) {
   if (!storey) return true;
   const auto floor = number_in(row, "floorIndex");
   return floor && std::llround(*floor) == *storey;
 }
 
 // The elements of one type with their Tapir details, those on the storey only.
-std::vector<std::pair<Json, Json>> listed_on(ArchicadConnection& connection, const char* type,
-                                             std::optional<long long> storey) {
-  std::vector<std::pair<Json, Json>> out;
-  const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
-  const Json* elements = list_in(listed, "elements");
+std::vector<std::pair<archicad::Json, archicad::Json>> listed_on(archicad::ArchicadConnection& connection,
+                                                                 const char* type, std::optional<long long> storey) {
+  std::vector<std::pair<archicad::Json, archicad::Json>> out;
+  const archicad::Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
+  const archicad::Json* elements = archicad::list_in(listed, "elements");
   if (!elements || elements->empty()) return out;
-  const Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", *elements}});
-  const Json* rows = list_in(answer, "detailsOfElements");
+  const archicad::Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", *elements}});
+  const archicad::Json* rows = archicad::list_in(answer, "detailsOfElements");
   // Rows that do not pair with the list cannot say which element stands where.
   if (!rows || rows->size() != elements->size()) return out;
   for (std::size_t i = 0; i < rows->size(); ++i)
@@ -52,14 +52,14 @@ std::vector<std::pair<Json, Json>> listed_on(ArchicadConnection& connection, con
 }
 
 // Archicad's 2D boxes of the elements, in order; an element it gives no box is left out.
-void add_boxes(ArchicadConnection& connection, const Json& elements, std::vector<PlanBox>& out) {
+void add_boxes(archicad::ArchicadConnection& connection, const archicad::Json& elements, std::vector<PlanBox>& out) {
   if (elements.empty()) return;
-  const Json answer = connection.run_official("API.Get2DBoundingBoxes", {{"elements", elements}});
-  const Json* boxes = list_in(answer, "boundingBoxes2D");
+  const archicad::Json answer = connection.run_official("API.Get2DBoundingBoxes", {{"elements", elements}});
+  const archicad::Json* boxes = archicad::list_in(answer, "boundingBoxes2D");
   if (!boxes) return;
-  for (const Json& item : *boxes) {
+  for (const archicad::Json& item : *boxes) {
     if (!item.is_object() || !item.contains("boundingBox2D")) continue;
-    const Json& b = item["boundingBox2D"];
+    const archicad::Json& b = item["boundingBox2D"];
     const auto x0 = number_in(b, "xMin"), y0 = number_in(b, "yMin"), x1 = number_in(b, "xMax"),
                y1 = number_in(b, "yMax");
     if (x0 && y0 && x1 && y1 && *x0 <= *x1 && *y0 <= *y1) out.push_back({*x0, *y0, *x1, *y1});
@@ -67,11 +67,11 @@ void add_boxes(ArchicadConnection& connection, const Json& elements, std::vector
 }
 
 // A hatch by its outline where Tapir details one, else by Archicad's box.
-void add_hatches(ArchicadConnection& connection, std::optional<long long> storey, std::vector<PlanBox>& out) {
-  Json unboxed = Json::array();
+void add_hatches(archicad::ArchicadConnection& connection, std::optional<long long> storey, std::vector<PlanBox>& out) {
+  archicad::Json unboxed = archicad::Json::array();
   for (const auto& [element, row] : listed_on(connection, "Hatch", storey)) {
     const auto box = row.contains("details") && row["details"].is_object()
-                         ? box_of_points(row["details"].value("coordinates", Json::array()))
+                         ? box_of_points(row["details"].value("coordinates", archicad::Json::array()))
                          : std::nullopt;
     if (box) out.push_back(*box);
     else unboxed.push_back(element);
@@ -79,8 +79,8 @@ void add_hatches(ArchicadConnection& connection, std::optional<long long> storey
   add_boxes(connection, unboxed, out);
 }
 
-void add_texts(ArchicadConnection& connection, std::optional<long long> storey, std::vector<PlanBox>& out) {
-  Json asked = Json::array();
+void add_texts(archicad::ArchicadConnection& connection, std::optional<long long> storey, std::vector<PlanBox>& out) {
+  archicad::Json asked = archicad::Json::array();
   for (const auto& [element, row] : listed_on(connection, "Text", storey)) asked.push_back(element);
   add_boxes(connection, asked, out);
 }
@@ -97,23 +97,23 @@ PlanBox legend_at(core::Point2 origin, const Reach& reach) {
 
 }  // namespace
 
-std::vector<PlanBox> taken_on_storey(ArchicadConnection& connection, std::optional<long long> storey) {
+std::vector<PlanBox> taken_on_storey(archicad::ArchicadConnection& connection, std::optional<long long> storey) {
   std::vector<PlanBox> out;
   for (const auto add : {&add_hatches, &add_texts}) {
     try {
       add(connection, storey, out);
-    } catch (const ArchicadError&) {
+    } catch (const archicad::ArchicadError&) {
       // What cannot be read is not kept clear of.
     }
   }
   return out;
 }
 
-std::vector<PlanBox> boxes_of_fills(const Json& fills) {
+std::vector<PlanBox> boxes_of_fills(const archicad::Json& fills) {
   std::vector<PlanBox> out;
   if (!fills.is_array()) return out;
-  for (const Json& fill : fills)
-    if (const auto box = box_of_points(fill.value("coordinates", Json::array()))) out.push_back(*box);
+  for (const archicad::Json& fill : fills)
+    if (const auto box = box_of_points(fill.value("coordinates", archicad::Json::array()))) out.push_back(*box);
   return out;
 }
 
@@ -153,4 +153,4 @@ core::Point2 clear_origin(const std::vector<PlanBox>& taken, core::Point2 wanted
   return {past, wanted[1]};
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -13,7 +13,7 @@
 #include "archicad/connection.hpp"
 #include "core/mesh.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 // Axis-aligned, in project metres.
 struct PlanBox {
@@ -28,10 +28,10 @@ inline constexpr double LEGEND_MEASURE_SCALE = 300.0;
 // Archicad's 2D bounding boxes (a hatch by its outline where Tapir details it). A
 // read Archicad refuses or does not know leaves its kind out, so the legend
 // then keeps clear of less; it never stops a drawing.
-std::vector<PlanBox> taken_on_storey(ArchicadConnection& connection, std::optional<long long> storey);
+std::vector<PlanBox> taken_on_storey(archicad::ArchicadConnection& connection, std::optional<long long> storey);
 
 // The boxes of Tapir hatch requests, by their "coordinates".
-std::vector<PlanBox> boxes_of_fills(const Json& fills);
+std::vector<PlanBox> boxes_of_fills(const archicad::Json& fills);
 
 // A text of that many millimetres on paper, measured at LEGEND_MEASURE_SCALE, in metres.
 double legend_text_width_m(std::string_view text, double height_mm);
@@ -46,4 +46,4 @@ struct Reach {
 // LEGEND_CLEAR_GAP_M clear of every box taken: the wanted one when it already is.
 core::Point2 clear_origin(const std::vector<PlanBox>& taken, core::Point2 wanted, const Reach& reach);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -10,21 +10,23 @@
 #include "archicad/http_transport.hpp"
 #include "archicad/layers.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-std::vector<std::string> listed(ArchicadConnection& connection, const std::string& type) {
-  return element_guids(connection.run_tapir("GetElementsByType", {{"elementType", type}}), "GetElementsByType");
+std::vector<std::string> listed(archicad::ArchicadConnection& connection, const std::string& type) {
+  return archicad::element_guids(connection.run_tapir("GetElementsByType", {{"elementType", type}}),
+                                 "GetElementsByType");
 }
 
 // The layers the elements stand on, so a hidden or locked one can be borrowed
 // for the delete; none when their details cannot be read.
-std::vector<int> layers_of(ArchicadConnection& connection, const std::vector<std::string>& guids) {
+std::vector<int> layers_of(archicad::ArchicadConnection& connection, const std::vector<std::string>& guids) {
   std::vector<int> layers;
-  const Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", element_ids(guids)}});
-  if (const Json* rows = list_in(answer, "detailsOfElements"))
-    for (const Json& row : *rows)
+  const archicad::Json answer = connection.run_tapir("GetDetailsOfElements",
+                                                     {{"elements", archicad::element_ids(guids)}});
+  if (const archicad::Json* rows = archicad::list_in(answer, "detailsOfElements"))
+    for (const archicad::Json& row : *rows)
       if (row.is_object() && row.contains("layerIndex") && row["layerIndex"].is_number_integer()) {
         const int index = row["layerIndex"].get<int>();
         if (std::find(layers.begin(), layers.end(), index) == layers.end()) layers.push_back(index);
@@ -34,14 +36,15 @@ std::vector<int> layers_of(ArchicadConnection& connection, const std::vector<std
 
 }  // namespace
 
-UnmarkedElements::UnmarkedElements(ArchicadConnection& connection, std::string type, std::string one, std::string many)
+UnmarkedElements::UnmarkedElements(archicad::ArchicadConnection& connection, std::string type, std::string one,
+                                   std::string many)
     : connection_(connection), type_(std::move(type)), one_(std::move(one)), many_(std::move(many)) {
   const std::vector<std::string> now = listed(connection_, type_);
   before_.insert(now.begin(), now.end());
 }
 
 std::string UnmarkedElements::withdrawn() {
-  const StopShield shield;  // a stop must not strand them either
+  const archicad::StopShield shield;  // a stop must not strand them either
   std::vector<std::string> made;
   std::size_t left = 0;
   try {
@@ -49,13 +52,13 @@ std::string UnmarkedElements::withdrawn() {
       if (!before_.contains(guid)) made.push_back(guid);
     if (made.empty()) return "";
     borrowed(connection_, layers_of(connection_, made), {}, [&](const std::vector<std::string>&) {
-      connection_.run_tapir("DeleteElements", {{"elements", element_ids(made)}});
+      connection_.run_tapir("DeleteElements", {{"elements", archicad::element_ids(made)}});
     });
     const std::vector<std::string> after = listed(connection_, type_);
     const std::set<std::string> standing(after.begin(), after.end());
     left = static_cast<std::size_t>(
         std::count_if(made.begin(), made.end(), [&](const std::string& g) { return standing.contains(g); }));
-  } catch (const ArchicadError& error) {
+  } catch (const archicad::ArchicadError& error) {
     return fmt::format(
         " The {} this run made could not be looked for again ({}); any that stand are on the {} tool's layer, "
         "with nothing to tell them from the office's own: select the ones made just now and delete them.",
@@ -73,4 +76,4 @@ std::string UnmarkedElements::withdrawn() {
       left, made.size(), noun, type_);
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

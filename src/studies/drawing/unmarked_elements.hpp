@@ -13,13 +13,13 @@
 
 #include "archicad/connection.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 class UnmarkedElements {
  public:
   // Lists the elements of `type` now; `one` and `many` name them in a message
   // ("text", "texts").
-  UnmarkedElements(ArchicadConnection& connection, std::string type, std::string one, std::string many);
+  UnmarkedElements(archicad::ArchicadConnection& connection, std::string type, std::string one, std::string many);
 
   // Runs `body` (the create and whatever moves and marks its elements). When it
   // fails, every element of the type the project holds and did not hold before
@@ -29,12 +29,12 @@ class UnmarkedElements {
   auto run(Body&& body) -> decltype(body()) {
     try {
       return std::forward<Body>(body)();
-    } catch (const NoAnswerError& error) {
-      throw NoAnswerError(error.what() + withdrawn());
-    } catch (const ArchicadNotRunningError& error) {
-      throw ArchicadNotRunningError(error.what() + withdrawn());
-    } catch (const ArchicadError& error) {
-      throw ArchicadError(error.what() + withdrawn());
+    } catch (const archicad::NoAnswerError& error) {
+      throw archicad::NoAnswerError(error.what() + withdrawn());
+    } catch (const archicad::ArchicadNotRunningError& error) {
+      throw archicad::ArchicadNotRunningError(error.what() + withdrawn());
+    } catch (const archicad::ArchicadError& error) {
+      throw archicad::ArchicadError(error.what() + withdrawn());
     } catch (...) {
       withdrawn();
       throw;
@@ -46,11 +46,11 @@ class UnmarkedElements {
   std::string withdrawn();
 
  private:
-  ArchicadConnection& connection_;
+  archicad::ArchicadConnection& connection_;
   std::string type_;
   std::string one_;
   std::string many_;
   std::set<std::string> before_;
 };
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -10,30 +10,31 @@
 #include "core/utf8.hpp"
 #include "ingest/names.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds STOP_SLICE{100};
 
-bool current_is(ArchicadConnection& connection, const std::string& database_id, const char* kind) {
-  const Standing here = standing_in(connection);
+bool current_is(archicad::ArchicadConnection& connection, const std::string& database_id, const char* kind) {
+  const archicad::Standing here = standing_in(connection);
   return !database_id.empty() && here.database_id == database_id && here.kind == kind;
 }
 
-bool set_current(ArchicadConnection& connection, const std::string& database_id, const char* kind) {
+bool set_current(archicad::ArchicadConnection& connection, const std::string& database_id, const char* kind) {
   try {
-    const Json answer = connection.run_quembra("SetCurrentDatabase",
-                                               {{"databaseId", guid_ref(database_id)}, {"windowType", kind}});
-    return answer.is_object() && flag_in(answer, "success");
-  } catch (const ArchicadError&) {
+    const archicad::Json answer = connection.run_quembra(
+        "SetCurrentDatabase", {{"databaseId", archicad::guid_ref(database_id)}, {"windowType", kind}});
+    return answer.is_object() && archicad::flag_in(answer, "success");
+  } catch (const archicad::ArchicadError&) {
     return false;
   }
 }
 
-void wait_until_in_front(ArchicadConnection& connection, const std::string& name, const std::string& database_id,
-                         double wait_s, const Say& say, const core::StopProbe& stop) {
+void wait_until_in_front(archicad::ArchicadConnection& connection, const std::string& name,
+                         const std::string& database_id, double wait_s, const archicad::Say& say,
+                         const core::StopProbe& stop) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(std::max(wait_s, 0.0)));
   if (say && wait_s > 0.0) {
@@ -59,11 +60,11 @@ void wait_until_in_front(ArchicadConnection& connection, const std::string& name
 
 std::string tidied_name(const std::string& name) { return ingest::case_fold(core::collapse_whitespace(name)); }
 
-std::string worksheet_by_name(ArchicadConnection& connection, const std::string& name) {
-  const Json answer = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}});
+std::string worksheet_by_name(archicad::ArchicadConnection& connection, const std::string& name) {
+  const archicad::Json answer = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}});
   if (!answer.is_object() || !answer.contains("navigatorItemTree") || !answer["navigatorItemTree"].is_object())
     return "";
-  const Json& tree = answer["navigatorItemTree"];
+  const archicad::Json& tree = answer["navigatorItemTree"];
   const bool rooted = tree.contains("rootItem") && tree["rootItem"].is_object();
   const std::string wanted = tidied_name(name);
   for (const auto& [found, id] : worksheets_in(rooted ? tree["rootItem"] : tree))
@@ -71,17 +72,17 @@ std::string worksheet_by_name(ArchicadConnection& connection, const std::string&
   return "";
 }
 
-bool enter_worksheet(ArchicadConnection& connection, const std::string& database_id) {
+bool enter_worksheet(archicad::ArchicadConnection& connection, const std::string& database_id) {
   return set_current(connection, database_id, "Worksheet");
 }
 
-bool enter_layout_checked(ArchicadConnection& connection, const std::string& database_id) {
+bool enter_layout_checked(archicad::ArchicadConnection& connection, const std::string& database_id) {
   if (!set_current(connection, database_id, "Layout")) return false;
   return current_is(connection, database_id, "Layout");
 }
 
-WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::string& name, double wait_s, const Say& say,
-                                const core::StopProbe& stop) {
+WorksheetEntry ensure_worksheet(archicad::ArchicadConnection& connection, const std::string& name, double wait_s,
+                                const archicad::Say& say, const core::StopProbe& stop) {
   WorksheetEntry entry;
   entry.navigator_id = worksheet_by_name(connection, name);
   if (!entry.navigator_id.empty()) {
@@ -90,11 +91,11 @@ WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::strin
   }
   if (entry.database_id.empty()) {
     try {
-      const Json made = connection.run_quembra("CreateWorksheet", {{"name", name}, {"makeCurrent", true}});
-      if (made.is_object()) entry.database_id = guid_in(made, "databaseId");
-      if (!entry.database_id.empty() && flag_in(made, "isCurrent"))
+      const archicad::Json made = connection.run_quembra("CreateWorksheet", {{"name", name}, {"makeCurrent", true}});
+      if (made.is_object()) entry.database_id = archicad::guid_in(made, "databaseId");
+      if (!entry.database_id.empty() && archicad::flag_in(made, "isCurrent"))
         return {entry.database_id, worksheet_by_name(connection, name), false};
-    } catch (const ArchicadError&) {
+    } catch (const archicad::ArchicadError&) {
       // An add-on without the command, or one that refused: Tapir's way is next.
     }
     if (entry.database_id.empty()) {
@@ -105,14 +106,16 @@ WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::strin
       }
     }
     if (entry.database_id.empty()) {
-      const Json answer = connection.run_tapir(
+      const archicad::Json answer = connection.run_tapir(
           "CreateWorksheets",
           {{"worksheetsData",
-            Json::array({{{"name", name}, {"referenceId", core::first_code_points(name, REFERENCE_ID_LIMIT)}}})}});
-      const Json* rows = list_in(answer, "databases");
-      if (rows && !rows->empty()) entry.database_id = guid_in((*rows)[0], "databaseId");
+            archicad::Json::array(
+                {{{"name", name}, {"referenceId", core::first_code_points(name, REFERENCE_ID_LIMIT)}}})}});
+      const archicad::Json* rows = archicad::list_in(answer, "databases");
+      if (rows && !rows->empty()) entry.database_id = archicad::guid_in((*rows)[0], "databaseId");
       if (entry.database_id.empty())
-        throw ArchicadError("CreateWorksheets for " + core::quoted(name) + " answered " + answer_text(answer));
+        throw archicad::ArchicadError("CreateWorksheets for " + core::quoted(name) + " answered " +
+                                      archicad::answer_text(answer));
     }
     entry.navigator_id = worksheet_by_name(connection, name);
   }
@@ -123,4 +126,4 @@ WorksheetEntry ensure_worksheet(ArchicadConnection& connection, const std::strin
   return entry;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -20,7 +20,7 @@
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -28,37 +28,37 @@ const char* const CLEARED_TYPES[] = {"Hatch", "Text", "PolyLine", "Picture"};
 
 std::string folded(const std::string& name) { return ingest::case_fold(core::collapse_whitespace(name)); }
 
-void walk_worksheets(const Json& node, int depth, std::vector<std::pair<std::string, std::string>>& out) {
+void walk_worksheets(const archicad::Json& node, int depth, std::vector<std::pair<std::string, std::string>>& out) {
   if (!node.is_object() || depth > WORKSHEET_DEPTH_BOUND) return;
   if (node.value("type", "") == "WorksheetDrawingItem" && node.contains("navigatorItemId") &&
       node["navigatorItemId"].is_object() && node["navigatorItemId"].contains("guid") &&
       node["navigatorItemId"]["guid"].is_string())
     out.emplace_back(node.value("name", ""), node["navigatorItemId"]["guid"].get<std::string>());
   if (!node.contains("children") || !node["children"].is_array()) return;
-  for (const Json& child : node["children"])
+  for (const archicad::Json& child : node["children"])
     walk_worksheets(child.is_object() && child.contains("navigatorItem") ? child["navigatorItem"] : child, depth + 1,
                     out);
 }
 
-Json elements_of_types(ArchicadConnection& connection) {
-  Json all = Json::array();
+archicad::Json elements_of_types(archicad::ArchicadConnection& connection) {
+  archicad::Json all = archicad::Json::array();
   for (const char* type : CLEARED_TYPES) {
-    const Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
+    const archicad::Json listed = connection.run_tapir("GetElementsByType", {{"elementType", type}});
     if (listed.is_object() && listed.contains("elements") && listed["elements"].is_array())
-      for (const Json& e : listed["elements"]) all.push_back(e);
+      for (const archicad::Json& e : listed["elements"]) all.push_back(e);
   }
   return all;
 }
 
-Json hatch(const core::Ring& ring, double dx, double dy, const BandStyle& style, int layer) {
-  Json coordinates = Json::array();
+archicad::Json hatch(const core::Ring& ring, double dx, double dy, const BandStyle& style, int layer) {
+  archicad::Json coordinates = archicad::Json::array();
   for (const auto& [x, y] : ring) coordinates.push_back({{"x", x + dx}, {"y", y + dy}});
   return {{"coordinates", coordinates},          {"layerIndex", layer},
           {"fillPenIndex", style.fill_pen()},    {"fillBackgroundPenIndex", style.background_pen()},
           {"contourPenIndex", style.fill_pen()}, {"showArea", false}};
 }
 
-Json caption(double x, double y, const std::string& words, double height, const char* justification) {
+archicad::Json caption(double x, double y, const std::string& words, double height, const char* justification) {
   return text_request(x, y, words, height, justification);
 }
 
@@ -90,17 +90,17 @@ std::string SeriesReport::describe() const {
          "\n  the worksheet is regenerated in full on every run, so anything drawn into it by hand will not survive";
 }
 
-std::vector<std::pair<std::string, std::string>> worksheets_in(const Json& node) {
+std::vector<std::pair<std::string, std::string>> worksheets_in(const archicad::Json& node) {
   std::vector<std::pair<std::string, std::string>> out;
   walk_worksheets(node, 0, out);
   return out;
 }
 
-WorksheetTarget find_worksheet(ArchicadConnection& connection, const std::string& name) {
-  const Json answer = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}});
+WorksheetTarget find_worksheet(archicad::ArchicadConnection& connection, const std::string& name) {
+  const archicad::Json answer = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "ProjectMap"}});
   if (!answer.is_object() || !answer.contains("navigatorItemTree") || !answer["navigatorItemTree"].is_object())
-    throw ArchicadError("GetNavigatorItemTree returned no tree: " + answer_text(answer));
-  const Json& tree = answer["navigatorItemTree"];
+    throw archicad::ArchicadError("GetNavigatorItemTree returned no tree: " + archicad::answer_text(answer));
+  const archicad::Json& tree = answer["navigatorItemTree"];
   const auto all = worksheets_in(tree.contains("rootItem") ? tree["rootItem"] : tree);
   for (const auto& [found, id] : all)
     if (folded(found) == folded(name)) return {found, id, database_of(connection, id)};
@@ -110,32 +110,32 @@ WorksheetTarget find_worksheet(ArchicadConnection& connection, const std::string
   std::string listed;
   for (const auto& n : names) listed += "\n    " + n;
   if (names.empty()) listed = "\n    (none at all)";
-  throw ArchicadError(
+  throw archicad::ArchicadError(
       "No worksheet is called " + core::quoted(name) + ". The project has:" + listed +
       "\n  Create it in Archicad first -- a worksheet made through the API cannot be opened in the same "
       "session, so this cannot make it for you.");
 }
 
-std::pair<int, int> clear_database(ArchicadConnection& connection) {
-  const Json listed = elements_of_types(connection);
+std::pair<int, int> clear_database(archicad::ArchicadConnection& connection) {
+  const archicad::Json listed = elements_of_types(connection);
   if (listed.empty()) return {0, 0};
   try {
-    const Json details = connection.run_tapir("GetDetailsOfElements", {{"elements", listed}});
+    const archicad::Json details = connection.run_tapir("GetDetailsOfElements", {{"elements", listed}});
     std::set<long long> indices;
     if (details.is_object() && details.contains("detailsOfElements") && details["detailsOfElements"].is_array())
-      for (const Json& row : details["detailsOfElements"])
+      for (const archicad::Json& row : details["detailsOfElements"])
         if (row.is_object() && row.contains("layerIndex") && row["layerIndex"].is_number())
           indices.insert(row["layerIndex"].get<long long>());
-    const LayerNames names = layer_names(connection);
+    const archicad::LayerNames names = layer_names(connection);
     for (const long long index : indices) {
       const auto at = names.find(index);
       if (at == names.end()) continue;
       try {
         ensure_layer(connection, at->second);
-      } catch (const ArchicadError&) {
+      } catch (const archicad::ArchicadError&) {
       }
     }
-  } catch (const ArchicadError&) {
+  } catch (const archicad::ArchicadError&) {
     // Best effort: without the details the delete is tried as it stands.
   }
   connection.run_tapir("DeleteElements", {{"elements", listed}});
@@ -143,13 +143,13 @@ std::pair<int, int> clear_database(ArchicadConnection& connection) {
   return {static_cast<int>(listed.size()) - left, left};
 }
 
-SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTarget& worksheet,
+SeriesReport draw_patch_series(archicad::ArchicadConnection& connection, const WorksheetTarget& worksheet,
                                std::span<const core::Point3> positions, const std::vector<std::vector<bool>>& lit,
                                const std::vector<std::string>& captions, double spacing_m,
                                const std::string& layer_name, const SeriesDrawing& drawing) {
   connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the patch,");
-  if (captions.empty()) throw ArchicadError("No instants to draw.");
-  const LayerState layer = ensure_layer(connection, layer_name);
+  if (captions.empty()) throw archicad::ArchicadError("No instants to draw.");
+  const archicad::LayerState layer = ensure_layer(connection, layer_name);
   const auto [cleared, left] = clear_database(connection);
 
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -160,7 +160,7 @@ SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTa
                                          ? std::vector<PatchRow>{{"", std::vector<bool>(positions.size(), true)}}
                                          : drawing.rows;
 
-  Json hatches = Json::array(), texts = Json::array();
+  archicad::Json hatches = archicad::Json::array(), texts = archicad::Json::array();
   std::vector<std::optional<std::string>> ids;
   std::vector<double> lit_area(captions.size(), 0.0);
   bool captioned = false;
@@ -189,8 +189,8 @@ SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTa
       }
       lit_area[c] += static_cast<double>(count) * spacing_m * spacing_m;
       if (count > 0) {
-        const std::string id = rows[r].label.empty() ? fill_id(SOLAR, {captions[c]})
-                                                     : fill_id(SOLAR, {captions[c], rows[r].label});
+        const std::string id = rows[r].label.empty() ? archicad::fill_id(archicad::SOLAR, {captions[c]})
+                                                     : archicad::fill_id(archicad::SOLAR, {captions[c], rows[r].label});
         for (const auto& ring : patch_outline(cells, flags, spacing_m, drawing.lit_test, c, drawing.tolerance_m)) {
           hatches.push_back(hatch(ring, dx, dy, drawing.sun, layer.index()));
           ids.emplace_back(id);
@@ -204,15 +204,15 @@ SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTa
     captioned = true;
   }
 
-  StampReport stamped = NOT_STAMPED;
-  GroupReport grouped = NOT_GROUPED;
+  archicad::StampReport stamped = archicad::NOT_STAMPED;
+  archicad::GroupReport grouped = archicad::NOT_GROUPED;
   if (!hatches.empty()) {
     // The floor's grey and the sun's colour are what a tile shows: neither is left to the Fill tool's pattern.
     name_fills(hatches, solid_fill(connection));
-    const Json made = create_batched(connection, "CreateHatches", "hatchesData", hatches);
+    const archicad::Json made = create_batched(connection, "CreateHatches", "hatchesData", hatches);
     stamped = stamp_in_order(connection, made, ids);
     if (made.size() == hatches.size()) {
-      std::vector<IdAssignment> assignments;
+      std::vector<archicad::IdAssignment> assignments;
       for (std::size_t i = 0; i < made.size(); ++i) assignments.emplace_back(made[i], ids[i]);
       grouped = group_by_value(connection, assignments);
     }
@@ -253,4 +253,4 @@ std::vector<PatchRow> storey_rows(std::span<const core::Point3> positions, const
   return rows;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -17,7 +17,7 @@
 #include "archicad/ids.hpp"
 #include "core/edges.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double DEFAULT_GUTTER_M = 6.0;
 inline constexpr int WORKSHEET_DEPTH_BOUND = 32;
@@ -42,7 +42,8 @@ class SeriesReport {
  public:
   SeriesReport(std::string worksheet, int tiles, int fills, int captions, int cleared, int left_behind, int layer_index,
                std::string first_time, std::string last_time, std::vector<double> lit_area_m2,
-               StampReport stamped = NOT_STAMPED, GroupReport grouped = NOT_GROUPED)
+               archicad::StampReport stamped = archicad::NOT_STAMPED,
+               archicad::GroupReport grouped = archicad::NOT_GROUPED)
       : worksheet_(std::move(worksheet)),
         tiles_(tiles),
         fills_(fills),
@@ -61,8 +62,8 @@ class SeriesReport {
   int cleared() const { return cleared_; }
   int left_behind() const { return left_behind_; }
   const std::vector<double>& lit_area_m2() const { return lit_area_m2_; }
-  const StampReport& stamped() const { return stamped_; }
-  const GroupReport& grouped() const { return grouped_; }
+  const archicad::StampReport& stamped() const { return stamped_; }
+  const archicad::GroupReport& grouped() const { return grouped_; }
   std::string describe() const;
 
  private:
@@ -70,20 +71,20 @@ class SeriesReport {
   int tiles_, fills_, captions_, cleared_, left_behind_, layer_index_;
   std::string first_time_, last_time_;
   std::vector<double> lit_area_m2_;
-  StampReport stamped_;
-  GroupReport grouped_;
+  archicad::StampReport stamped_;
+  archicad::GroupReport grouped_;
 };
 
 // Every worksheet under the node as (name, navigator id), depth first, at most 32 levels down.
-std::vector<std::pair<std::string, std::string>> worksheets_in(const Json& node);
+std::vector<std::pair<std::string, std::string>> worksheets_in(const archicad::Json& node);
 
 // The worksheet of that name, blanks collapsed and case folded; an Archicad
 // error listing the project's worksheets when there is none.
-WorksheetTarget find_worksheet(ArchicadConnection& connection, const std::string& name);
+WorksheetTarget find_worksheet(archicad::ArchicadConnection& connection, const std::string& name);
 
 // Empties the current database of hatches, texts, polylines and pictures, their
 // layers shown first (a delete on a hidden layer does nothing); (deleted, left).
-std::pair<int, int> clear_database(ArchicadConnection& connection);
+std::pair<int, int> clear_database(archicad::ArchicadConnection& connection);
 
 // Whether each point is in sun at the drawn instant of that column.
 using LitTest = std::function<std::vector<bool>(std::span<const core::Point3>, std::size_t column)>;
@@ -100,7 +101,7 @@ struct SeriesDrawing {
 
 // Draws the tiles into the current database. `lit` holds one column of cell
 // flags per caption.
-SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTarget& worksheet,
+SeriesReport draw_patch_series(archicad::ArchicadConnection& connection, const WorksheetTarget& worksheet,
                                std::span<const core::Point3> positions, const std::vector<std::vector<bool>>& lit,
                                const std::vector<std::string>& captions, double spacing_m,
                                const std::string& layer_name, const SeriesDrawing& drawing = {});
@@ -111,4 +112,4 @@ SeriesReport draw_patch_series(ArchicadConnection& connection, const WorksheetTa
 std::vector<PatchRow> storey_rows(std::span<const core::Point3> positions, const std::vector<std::string>& parent_ids,
                                   const std::function<std::optional<std::string>(const std::string&)>& storey_of);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -20,55 +20,59 @@
 #include "archicad/zones.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
 // Rows of GetDetailsOfElements for the GUIDs, in batches; a batch answered
 // without a list adds nothing. Element GUID to its row.
-std::map<std::string, Json> details_of(ArchicadConnection& connection, const std::vector<std::string>& guids) {
-  std::map<std::string, Json> rows;
+std::map<std::string, archicad::Json> details_of(archicad::ArchicadConnection& connection,
+                                                 const std::vector<std::string>& guids) {
+  std::map<std::string, archicad::Json> rows;
   for (std::size_t start = 0; start < guids.size(); start += SKIN_WALL_BATCH) {
     const std::span<const std::string> batch(guids.data() + start, std::min(SKIN_WALL_BATCH, guids.size() - start));
-    const Json answer = connection.run_tapir("GetDetailsOfElements", {{"elements", element_ids(batch)}});
-    const Json* list = list_in(answer, "detailsOfElements");
+    const archicad::Json answer = connection.run_tapir("GetDetailsOfElements",
+                                                       {{"elements", archicad::element_ids(batch)}});
+    const archicad::Json* list = archicad::list_in(answer, "detailsOfElements");
     if (list == nullptr) continue;
     for (std::size_t i = 0; i < list->size() && i < batch.size(); ++i)
-      if (readable_row((*list)[i])) rows.emplace(batch[i], (*list)[i]);
+      if (archicad::readable_row((*list)[i])) rows.emplace(batch[i], (*list)[i]);
   }
   return rows;
 }
 
-std::optional<long long> layer_of_row(const Json& row) {
-  return row.contains("layerIndex") ? whole_number(row["layerIndex"]) : std::nullopt;
+std::optional<long long> layer_of_row(const archicad::Json& row) {
+  return row.contains("layerIndex") ? archicad::whole_number(row["layerIndex"]) : std::nullopt;
 }
 
-std::vector<std::string> walls_listed(ArchicadConnection& connection) {
-  return element_guids(connection.run_tapir("GetElementsByType", {{"elementType", "Wall"}}), "GetElementsByType");
+std::vector<std::string> walls_listed(archicad::ArchicadConnection& connection) {
+  return archicad::element_guids(connection.run_tapir("GetElementsByType", {{"elementType", "Wall"}}),
+                                 "GetElementsByType");
 }
 
-void delete_guids(ArchicadConnection& connection, const std::vector<std::string>& guids) {
+void delete_guids(archicad::ArchicadConnection& connection, const std::vector<std::string>& guids) {
   for (std::size_t start = 0; start < guids.size(); start += SKIN_WALL_BATCH) {
     const std::span<const std::string> batch(guids.data() + start, std::min(SKIN_WALL_BATCH, guids.size() - start));
-    connection.run_tapir("DeleteElements", {{"elements", element_ids(batch)}});
+    connection.run_tapir("DeleteElements", {{"elements", archicad::element_ids(batch)}});
   }
 }
 
-std::string material_guid(const Json& id) { return id.is_object() ? text_in(id, "guid") : ""; }
+std::string material_guid(const archicad::Json& id) { return id.is_object() ? archicad::text_in(id, "guid") : ""; }
 
 // One batch of walls, each made added to `made` also when the batch fails; a
 // per-item error fails the batch with up to five messages.
-void create_walls(ArchicadConnection& connection, const Json& walls, std::vector<std::string>& made) {
-  const Json answer = connection.run_tapir("CreateWalls", {{"wallsData", walls}});
-  const Json* elements = list_in(answer, "elements");
-  if (elements == nullptr) throw ArchicadError("CreateWalls returned no element list: " + answer.dump());
+void create_walls(archicad::ArchicadConnection& connection, const archicad::Json& walls,
+                  std::vector<std::string>& made) {
+  const archicad::Json answer = connection.run_tapir("CreateWalls", {{"wallsData", walls}});
+  const archicad::Json* elements = archicad::list_in(answer, "elements");
+  if (elements == nullptr) throw archicad::ArchicadError("CreateWalls returned no element list: " + answer.dump());
   std::set<std::string> errors;
   int failed = 0;
-  for (const Json& item : *elements) {
-    if (holds_error(item)) {
+  for (const archicad::Json& item : *elements) {
+    if (archicad::holds_error(item)) {
       ++failed;
-      errors.insert(error_message(item, "unknown error"));
-    } else if (const std::string guid = guid_in(item, "elementId"); !guid.empty()) {
+      errors.insert(archicad::error_message(item, "unknown error"));
+    } else if (const std::string guid = archicad::guid_in(item, "elementId"); !guid.empty()) {
       made.push_back(guid);
     }
   }
@@ -79,14 +83,14 @@ void create_walls(ArchicadConnection& connection, const Json& walls, std::vector
       if (shown++ == 5) break;
       message += "\n  " + error;
     }
-    throw ArchicadError(message);
+    throw archicad::ArchicadError(message);
   }
 }
 
 // Every new wall onto the skin layer, its source layers borrowed for the move.
 // Walls that stay are deleted by GUID, so nothing of the office's is touched.
-std::vector<std::string> move_onto(ArchicadConnection& connection, const std::vector<std::string>& walls,
-                                   const LayerState& layer) {
+std::vector<std::string> move_onto(archicad::ArchicadConnection& connection, const std::vector<std::string>& walls,
+                                   const archicad::LayerState& layer) {
   std::vector<int> sources;
   for (const auto& [guid, row] : details_of(connection, walls)) {
     const auto index = layer_of_row(row);
@@ -99,7 +103,7 @@ std::vector<std::string> move_onto(ArchicadConnection& connection, const std::ve
   borrowed(connection, sources, {}, [&](const std::vector<std::string>& shown) {
     names = shown;
     for (std::size_t start = 0; start < walls.size(); start += SKIN_WALL_BATCH) {
-      Json batch = Json::array();
+      archicad::Json batch = archicad::Json::array();
       for (std::size_t i = start; i < std::min(walls.size(), start + SKIN_WALL_BATCH); ++i)
         batch.push_back({{"elementId", {{"guid", walls[i]}}}, {"details", {{"layerIndex", layer.index()}}}});
       connection.run_tapir("SetDetailsOfElements", {{"elementsWithDetails", batch}});
@@ -111,7 +115,7 @@ std::vector<std::string> move_onto(ArchicadConnection& connection, const std::ve
       if (row == rows.end() || layer_of_row(row->second) != layer.index()) stayed.push_back(guid);
     }
     if (stayed.empty()) return;
-    throw ArchicadError(
+    throw archicad::ArchicadError(
         fmt::format("{} of {} new elements would not move to layer {}. They are on a locked layer: unlock the Wall "
                     "tool's layer and run again.",
                     stayed.size(), walls.size(), layer.index()));
@@ -135,18 +139,18 @@ std::set<std::string> material_guids(const std::vector<BandMaterial>& materials)
   return ours;
 }
 
-OwnWalls own_walls(ArchicadConnection& connection, const std::set<std::string>& materials) {
+OwnWalls own_walls(archicad::ArchicadConnection& connection, const std::set<std::string>& materials) {
   const std::vector<std::string> walls = walls_listed(connection);
   const auto rows = details_of(connection, walls);
   if (rows.size() != walls.size())
-    throw ArchicadError(fmt::format(
+    throw archicad::ArchicadError(fmt::format(
         "Asked for the details of {} walls and got {}. Without them the tool's own elements cannot be told from "
         "the building's, and deleting the wrong ones is not recoverable.",
         walls.size(), rows.size()));
   OwnWalls own;
   for (const std::string& guid : walls) {
-    const Json& row = rows.at(guid);
-    const Json* details = row.contains("details") && row["details"].is_object() ? &row["details"] : nullptr;
+    const archicad::Json& row = rows.at(guid);
+    const archicad::Json* details = row.contains("details") && row["details"].is_object() ? &row["details"] : nullptr;
     if (details == nullptr || !details->contains("buildingMaterialId")) continue;
     if (!materials.contains(material_guid((*details)["buildingMaterialId"]))) continue;
     own.guids.push_back(guid);
@@ -159,7 +163,8 @@ OwnWalls own_walls(ArchicadConnection& connection, const std::set<std::string>& 
 
 // Deletes the walls found, their layers and the skin layer borrowed so a hidden
 // or locked one does not swallow the delete; how many are still standing.
-std::size_t delete_own(ArchicadConnection& connection, const OwnWalls& own, const LayerState& layer) {
+std::size_t delete_own(archicad::ArchicadConnection& connection, const OwnWalls& own,
+                       const archicad::LayerState& layer) {
   std::size_t left = own.guids.size();
   borrowed(connection, own.layers, {layer.identifier()}, [&](const std::vector<std::string>&) {
     delete_guids(connection, own.guids);
@@ -174,20 +179,20 @@ std::size_t delete_own(ArchicadConnection& connection, const OwnWalls& own, cons
 // After a failure, every wall of this skin goes again, found in the project by
 // its band material: left on the Wall tool's layer, no rerun would see it. Says
 // what became of them.
-std::string withdrawn(ArchicadConnection& connection, const std::vector<BandMaterial>& materials,
-                      const LayerState& layer) {
-  const StopShield shield;  // a stop must not strand them either
+std::string withdrawn(archicad::ArchicadConnection& connection, const std::vector<BandMaterial>& materials,
+                      const archicad::LayerState& layer) {
+  const archicad::StopShield shield;  // a stop must not strand them either
   std::size_t found = 0, left = 0;
   try {
     const OwnWalls own = own_walls(connection, material_guids(materials));
     found = own.guids.size();
     if (found == 0) return "";
     left = delete_own(connection, own, layer);
-  } catch (const ArchicadError& error) {
+  } catch (const archicad::ArchicadError& error) {
     return fmt::format(
         " The walls this run made could not be looked for again ({}); any that stand carry the building "
         "materials named {}, and the next run of the skin deletes them wherever they are.",
-        error.what(), core::quoted(prefix() + " …"));
+        error.what(), core::quoted(cli::prefix() + " …"));
   }
   if (left == 0)
     return fmt::format(
@@ -198,7 +203,7 @@ std::string withdrawn(ArchicadConnection& connection, const std::vector<BandMate
       " {} of the {} walls this run made could not be deleted again and are loose in the model. They carry the "
       "building materials named {}: the next run of the skin deletes them wherever they are, or select them by "
       "those in Find & Select and delete them.",
-      left, found, core::quoted(prefix() + " …"));
+      left, found, core::quoted(cli::prefix() + " …"));
 }
 
 }  // namespace
@@ -220,19 +225,19 @@ std::string ModelBandReport::describe() const {
   return text;
 }
 
-core::PlanTransform fit_to_project(ArchicadConnection& connection, const ingest::IfcModel& model) {
+core::PlanTransform fit_to_project(archicad::ArchicadConnection& connection, const ingest::IfcModel& model) {
   std::vector<const ingest::IfcElement*> spaces;
   for (const auto& element : model.elements())
     if (element.ifc_class() == "IfcSpace" && element.bounds()) spaces.push_back(&element);
   if (spaces.empty())
-    throw ArchicadError(
+    throw archicad::ArchicadError(
         "The export has no IfcSpace, so there is nothing to fit the project frame against. Include Zones in the IFC "
         "export filter, or the skin cannot be placed on the building.");
   std::vector<std::string> ids;
   for (const auto* space : spaces) ids.push_back(space->global_id());
   const auto found = elements_by_ifc_ids(connection, ids);
-  std::map<std::string, const ArchicadZone*> by_guid;
-  const std::vector<ArchicadZone> project_zones = zones(connection);
+  std::map<std::string, const archicad::ArchicadZone*> by_guid;
+  const std::vector<archicad::ArchicadZone> project_zones = zones(connection);
   for (const auto& zone : project_zones) by_guid[zone.guid()] = &zone;
 
   std::vector<core::Point2> source, target;
@@ -251,13 +256,13 @@ core::PlanTransform fit_to_project(ArchicadConnection& connection, const ingest:
     keys.push_back(zone_label(*zone->second, space->global_id()));
   }
   if (source.size() < 2)
-    throw ArchicadError(fmt::format(
+    throw archicad::ArchicadError(fmt::format(
         "Only {} Zone(s) could be paired between the export and the project, and fitting the frame needs two. "
         "Without it the skin would be built beside the building rather than on it.",
         source.size()));
   const core::PlanTransform fit = core::fit_plan_transform(source, target).with_keys(keys);
   if (fit.rmse_m() > MAX_FIT_RESIDUAL_M)
-    throw ArchicadError(fmt::format(
+    throw archicad::ArchicadError(fmt::format(
         "The export and the project do not agree on where the building is: fitting {} "
         "Zones leaves {:.2f} m of residual, over the {} m limit. The export is probably "
         "not of this project's current state.\n{}",
@@ -265,12 +270,13 @@ core::PlanTransform fit_to_project(ArchicadConnection& connection, const ingest:
   return fit;
 }
 
-std::vector<BandMaterial> ensure_band_materials(ArchicadConnection& connection, const std::vector<BandStyle>& bands) {
+std::vector<BandMaterial> ensure_band_materials(archicad::ArchicadConnection& connection,
+                                                const std::vector<BandStyle>& bands) {
   if (bands.empty()) return {};
   std::vector<std::string> names;
-  Json surfaces = Json::array();
+  archicad::Json surfaces = archicad::Json::array();
   for (const BandStyle& band : bands) {
-    names.push_back(named(band.label()));
+    names.push_back(cli::named(band.label()));
     const Rgb& rgb = band.rgb();
     surfaces.push_back(
         {{"name", names.back()},
@@ -283,13 +289,14 @@ std::vector<BandMaterial> ensure_band_materials(ArchicadConnection& connection, 
          {"shine", 0}});
   }
   connection.run_tapir("CreateSurfaces", {{"surfaceDataArray", surfaces}, {"overwriteExisting", true}});
-  const Json listed = connection.run_tapir("GetAttributesByType", {{"attributeType", "Surface"}});
-  const Json* attributes = list_in(listed, "attributes");
-  if (attributes == nullptr) throw ArchicadError("GetAttributesByType returned no surface list: " + listed.dump());
+  const archicad::Json listed = connection.run_tapir("GetAttributesByType", {{"attributeType", "Surface"}});
+  const archicad::Json* attributes = archicad::list_in(listed, "attributes");
+  if (attributes == nullptr)
+    throw archicad::ArchicadError("GetAttributesByType returned no surface list: " + listed.dump());
   std::map<std::string, long long> index_of;
-  for (const Json& attribute : *attributes) {
-    const std::string name = text_in(attribute, "name");
-    const auto index = attribute.contains("index") ? whole_number(attribute["index"]) : std::nullopt;
+  for (const archicad::Json& attribute : *attributes) {
+    const std::string name = archicad::text_in(attribute, "name");
+    const auto index = attribute.contains("index") ? archicad::whole_number(attribute["index"]) : std::nullopt;
     if (index && std::find(names.begin(), names.end(), name) != names.end() && !index_of.contains(name))
       index_of[name] = *index;
   }
@@ -297,76 +304,80 @@ std::vector<BandMaterial> ensure_band_materials(ArchicadConnection& connection, 
   for (const std::string& name : names)
     if (!index_of.contains(name)) missing.push_back(name);
   if (!missing.empty())
-    throw ArchicadError("Created surfaces " + core::quoted_list(missing) +
-                        " but Archicad does not list them. Without an index the band colour cannot be attached to a "
-                        "building material.");
+    throw archicad::ArchicadError(
+        "Created surfaces " + core::quoted_list(missing) +
+        " but Archicad does not list them. Without an index the band colour cannot be attached to a "
+        "building material.");
 
-  Json materials = Json::array();
+  archicad::Json materials = archicad::Json::array();
   for (std::size_t i = 0; i < bands.size(); ++i)
     materials.push_back({{"name", names[i]},
-                         {"id", prefix()},
+                         {"id", cli::prefix()},
                          {"cutSurfaceIndex", index_of[names[i]]},
                          {"cutFillPen", bands[i].fill_pen()},
                          {"cutFillBackgroundPen", bands[i].background_pen()}});
-  const Json answer = connection.run_tapir("CreateBuildingMaterials",
-                                           {{"buildingMaterialDataArray", materials}, {"overwriteExisting", true}});
-  const Json* ids = list_in(answer, "attributeIds");
+  const archicad::Json answer = connection.run_tapir(
+      "CreateBuildingMaterials", {{"buildingMaterialDataArray", materials}, {"overwriteExisting", true}});
+  const archicad::Json* ids = archicad::list_in(answer, "attributeIds");
   if (ids == nullptr || ids->size() != bands.size())
-    throw ArchicadError("CreateBuildingMaterials returned " + answer.dump());
+    throw archicad::ArchicadError("CreateBuildingMaterials returned " + answer.dump());
   std::vector<BandMaterial> out;
   for (std::size_t i = 0; i < bands.size(); ++i) {
-    const Json& entry = (*ids)[i];
-    if (holds_error(entry) || !entry.contains("attributeId"))
-      throw ArchicadError("CreateBuildingMaterials returned " + answer.dump());
+    const archicad::Json& entry = (*ids)[i];
+    if (archicad::holds_error(entry) || !entry.contains("attributeId"))
+      throw archicad::ArchicadError("CreateBuildingMaterials returned " + answer.dump());
     out.push_back({bands[i].label(), index_of[names[i]], entry["attributeId"]});
   }
   return out;
 }
 
-void require_wall_favorite(ArchicadConnection& connection, const std::string& name) {
-  const Json answer = connection.run_tapir("GetFavoritesByType", {{"elementType", "Wall"}});
-  const Json* favorites = list_in(answer, "favorites");
+void require_wall_favorite(archicad::ArchicadConnection& connection, const std::string& name) {
+  const archicad::Json answer = connection.run_tapir("GetFavoritesByType", {{"elementType", "Wall"}});
+  const archicad::Json* favorites = archicad::list_in(answer, "favorites");
   if (favorites == nullptr) return;
-  for (const Json& favorite : *favorites)
+  for (const archicad::Json& favorite : *favorites)
     if (favorite.is_string() && favorite.get<std::string>() == name) return;
-  throw ArchicadError("No Wall favorite named " + core::quoted(name) +
-                      ". Make one in Archicad from a wall whose surface override is switched off, name it " +
-                      core::quoted(name) +
-                      ", and the skin will take its colours from the band materials. Without it every band renders "
-                      "in whatever surface the Wall tool currently overrides with.");
+  throw archicad::ArchicadError(
+      "No Wall favorite named " + core::quoted(name) +
+      ". Make one in Archicad from a wall whose surface override is switched off, name it " + core::quoted(name) +
+      ", and the skin will take its colours from the band materials. Without it every band renders "
+      "in whatever surface the Wall tool currently overrides with.");
 }
 
-void apply_favorite_to_defaults(ArchicadConnection& connection, const std::string& name) {
+void apply_favorite_to_defaults(archicad::ArchicadConnection& connection, const std::string& name) {
   require_wall_favorite(connection, name);
-  const Json answer = connection.run_tapir("ApplyFavoritesToElementDefaults", {{"favorites", Json::array({name})}});
-  if (const Json* results = list_in(answer, "executionResults"))
-    for (const Json& result : *results)
-      if (holds_error(result) || (result.contains("success") && result["success"] == false))
-        throw ArchicadError("The Wall favorite " + core::quoted(name) +
-                            " could not be applied to the Wall tool: " + error_message(result, "no reason given"));
+  const archicad::Json answer = connection.run_tapir("ApplyFavoritesToElementDefaults",
+                                                     {{"favorites", archicad::Json::array({name})}});
+  if (const archicad::Json* results = archicad::list_in(answer, "executionResults"))
+    for (const archicad::Json& result : *results)
+      if (archicad::holds_error(result) || (result.contains("success") && result["success"] == false))
+        throw archicad::ArchicadError(
+            "The Wall favorite " + core::quoted(name) +
+            " could not be applied to the Wall tool: " + archicad::error_message(result, "no reason given"));
 }
 
-int clear_model_bands(ArchicadConnection& connection, const LayerState& layer,
+int clear_model_bands(archicad::ArchicadConnection& connection, const archicad::LayerState& layer,
                       const std::vector<BandMaterial>& materials) {
   const OwnWalls own = own_walls(connection, material_guids(materials));
   if (own.guids.empty()) return 0;
   const std::size_t left = delete_own(connection, own, layer);
   if (left > 0)
-    throw ArchicadError(fmt::format(
+    throw archicad::ArchicadError(fmt::format(
         "Asked Archicad to delete {} elements from layer {} and {} are still there. The layer is probably locked; "
         "unlock it and run again, or the new skin will be drawn on top of the old one.",
         own.guids.size(), layer.index(), left));
   return static_cast<int>(own.guids.size());
 }
 
-Json skin_wall(const core::PanelRectangle& rectangle, const core::PlanTransform& transform, const Json& material_id,
-               double thickness_m, double standoff_m) {
+archicad::Json skin_wall(const core::PanelRectangle& rectangle, const core::PlanTransform& transform,
+                         const archicad::Json& material_id, double thickness_m, double standoff_m) {
   const auto mapped = [&](double x, double y) {
     const core::Point2 p = transform.apply(core::Point2{x, y});
-    return Json{{"x", p[0]}, {"y", p[1]}};
+    return archicad::Json{{"x", p[0]}, {"y", p[1]}};
   };
   const auto& c = rectangle.corners;
-  Json wall = {{"structureType", "Basic"}, {"buildingMaterialId", material_id}, {"referenceLineLocation", "Center"}};
+  archicad::Json wall = {
+      {"structureType", "Basic"}, {"buildingMaterialId", material_id}, {"referenceLineLocation", "Center"}};
   if (rectangle.is_upright()) {
     // The normal's plan part, so an upright face's skin stands level off it.
     const double nx = rectangle.normal[0], ny = rectangle.normal[1];
@@ -389,7 +400,7 @@ Json skin_wall(const core::PanelRectangle& rectangle, const core::PlanTransform&
   return wall;
 }
 
-ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinRequest& request) {
+ModelBandReport draw_model_bands(archicad::ArchicadConnection& connection, const SkinRequest& request) {
   ensure_model_database(connection);
   bool per_wall_favorite = false;
   if (request.favorite) {
@@ -397,18 +408,18 @@ ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinReque
     if (per_wall_favorite) require_wall_favorite(connection, *request.favorite);
     else apply_favorite_to_defaults(connection, *request.favorite);
   }
-  const LayerState layer = ensure_layer(connection, request.layer_name);
+  const archicad::LayerState layer = ensure_layer(connection, request.layer_name);
   const std::vector<BandMaterial> materials = ensure_band_materials(connection, request.bands);
   const int removed = clear_model_bands(connection, layer, materials);
 
   std::vector<std::pair<std::string, double>> areas;
-  Json walls = Json::array();
+  archicad::Json walls = archicad::Json::array();
   for (std::size_t b = 0; b < request.bands.size(); ++b) {
     double area = 0;
     for (const core::PanelRectangle& rectangle : request.rectangles.at(b)) {
       area += rectangle.area_m2;
-      Json wall = skin_wall(rectangle, request.transform, materials[b].material_id, request.thickness_m,
-                            request.standoff_m);
+      archicad::Json wall = skin_wall(rectangle, request.transform, materials[b].material_id, request.thickness_m,
+                                      request.standoff_m);
       if (per_wall_favorite) wall["favoriteName"] = *request.favorite;
       walls.push_back(std::move(wall));
     }
@@ -420,13 +431,13 @@ ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinReque
   try {
     for (std::size_t start = 0; start < walls.size(); start += SKIN_WALL_BATCH) {
       const auto last = std::min(walls.size(), start + SKIN_WALL_BATCH);
-      const Json batch(walls.begin() + static_cast<std::ptrdiff_t>(start),
-                       walls.begin() + static_cast<std::ptrdiff_t>(last));
+      const archicad::Json batch(walls.begin() + static_cast<std::ptrdiff_t>(start),
+                                 walls.begin() + static_cast<std::ptrdiff_t>(last));
       create_walls(connection, batch, made);
     }
     borrowed_names = move_onto(connection, made, layer);
-  } catch (const ArchicadError& error) {
-    throw ArchicadError(error.what() + withdrawn(connection, materials, layer));
+  } catch (const archicad::ArchicadError& error) {
+    throw archicad::ArchicadError(error.what() + withdrawn(connection, materials, layer));
   } catch (...) {
     withdrawn(connection, materials, layer);
     throw;
@@ -438,4 +449,4 @@ ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinReque
                          .borrowed_layers = std::move(borrowed_names)};
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

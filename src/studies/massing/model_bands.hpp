@@ -16,7 +16,7 @@
 #include "core/plan_transform.hpp"
 #include "ingest/ifc_model.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double SKIN_THICKNESS_M = 0.04;  // a wall's thickness, its height when it lies flat
 inline constexpr double SKIN_STANDOFF_M = 0.03;   // gap between the face and the skin
@@ -30,13 +30,13 @@ inline const std::vector<int> PER_ELEMENT_FAVORITE_TAPIR_VERSION{1, 5, 8};
 struct BandMaterial {
   std::string label;
   long long surface_index = 0;
-  Json material_id;  // the attribute id object as answered
+  archicad::Json material_id;  // the attribute id object as answered
 };
 
 struct ModelBandReport {
   int walls_drawn = 0;
   int walls_removed = 0;
-  LayerState layer;
+  archicad::LayerState layer;
   std::vector<std::pair<std::string, double>> areas_m2;
   std::vector<std::string> borrowed_layers;
 
@@ -46,20 +46,21 @@ struct ModelBandReport {
 
 // The plan transform from the export's frame onto the project's, fitted on the
 // export's IfcSpaces paired with the project's Zones; rotation and shift.
-core::PlanTransform fit_to_project(ArchicadConnection& connection, const ingest::IfcModel& model);
+core::PlanTransform fit_to_project(archicad::ArchicadConnection& connection, const ingest::IfcModel& model);
 
 // One material per band, in band order; Surfaces and Building Materials are
 // overwritten by name, so a rerun reuses its own.
-std::vector<BandMaterial> ensure_band_materials(ArchicadConnection& connection, const std::vector<BandStyle>& bands);
+std::vector<BandMaterial> ensure_band_materials(archicad::ArchicadConnection& connection,
+                                                const std::vector<BandStyle>& bands);
 
 // Refuses a Wall favourite the project lists and lacks; an answer without a list passes.
-void require_wall_favorite(ArchicadConnection& connection, const std::string& name);
+void require_wall_favorite(archicad::ArchicadConnection& connection, const std::string& name);
 // The favourite checked, then applied to the Wall tool's defaults (older Tapir).
-void apply_favorite_to_defaults(ArchicadConnection& connection, const std::string& name);
+void apply_favorite_to_defaults(archicad::ArchicadConnection& connection, const std::string& name);
 
 // Deletes the walls made of one of the band materials, on the skin layer or
 // stranded on any other, their layers borrowed for the while; how many went.
-int clear_model_bands(ArchicadConnection& connection, const LayerState& layer,
+int clear_model_bands(archicad::ArchicadConnection& connection, const archicad::LayerState& layer,
                       const std::vector<BandMaterial>& materials);
 
 struct SkinRequest {
@@ -73,10 +74,11 @@ struct SkinRequest {
 };
 
 // The wall data of one rectangle (without favourite), in project coordinates.
-Json skin_wall(const core::PanelRectangle& rectangle, const core::PlanTransform& transform, const Json& material_id,
-               double thickness_m = SKIN_THICKNESS_M, double standoff_m = SKIN_STANDOFF_M);
+archicad::Json skin_wall(const core::PanelRectangle& rectangle, const core::PlanTransform& transform,
+                         const archicad::Json& material_id, double thickness_m = SKIN_THICKNESS_M,
+                         double standoff_m = SKIN_STANDOFF_M);
 
 // Builds the skin; an ArchicadError on any failure.
-ModelBandReport draw_model_bands(ArchicadConnection& connection, const SkinRequest& request);
+ModelBandReport draw_model_bands(archicad::ArchicadConnection& connection, const SkinRequest& request);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

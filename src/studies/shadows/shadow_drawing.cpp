@@ -22,7 +22,7 @@
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -31,12 +31,12 @@ inline constexpr std::size_t REFUSALS_LISTED = 12;
 // Even-odd over every ring, so a hole in a shadow is outside it.
 bool in_rings(const core::PlanPoint& p, const std::vector<core::Ring>& rings) {
   bool in = false;
-  for (const auto& ring : rings) in = in != point_in_polygon(p, ring);
+  for (const auto& ring : rings) in = in != archicad::point_in_polygon(p, ring);
   return in;
 }
 
-Json points_of(const core::Ring& ring, const std::optional<core::PlanTransform>& transform) {
-  Json points = Json::array();
+archicad::Json points_of(const core::Ring& ring, const std::optional<core::PlanTransform>& transform) {
+  archicad::Json points = archicad::Json::array();
   for (const auto& p : ring) {
     const core::Point2 q = transform ? transform->apply(core::Point2{p[0], p[1]}) : core::Point2{p[0], p[1]};
     points.push_back({{"x", q[0]}, {"y", q[1]}});
@@ -44,7 +44,7 @@ Json points_of(const core::Ring& ring, const std::optional<core::PlanTransform>&
   return points;
 }
 
-Json colour_json(const Rgb& rgb) {
+archicad::Json colour_json(const Rgb& rgb) {
   return {{"red", rgb[0] / 255.0}, {"green", rgb[1] / 255.0}, {"blue", rgb[2] / 255.0}};
 }
 
@@ -60,19 +60,19 @@ std::vector<std::pair<core::Ring, std::vector<core::Ring>>> outers_with_holes(co
     double best_area = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < outers.size(); ++i) {
       const double area = core::signed_area(outers[i].first);
-      if (area < best_area && point_in_polygon(ring.front(), outers[i].first)) best = i, best_area = area;
+      if (area < best_area && archicad::point_in_polygon(ring.front(), outers[i].first)) best = i, best_area = area;
     }
     if (best < outers.size()) outers[best].second.push_back(ring);
   }
   return outers;
 }
 
-Json hatch_record(const Json& coordinates, int layer_index, const BandStyle& style,
-                  const std::optional<std::string>& favourite, std::optional<int> storey) {
-  Json hatch = {{"coordinates", coordinates},
-                {"layerIndex", layer_index},
-                {"fillPenIndex", style.fill_pen()},
-                {"showArea", false}};
+archicad::Json hatch_record(const archicad::Json& coordinates, int layer_index, const BandStyle& style,
+                            const std::optional<std::string>& favourite, std::optional<int> storey) {
+  archicad::Json hatch = {{"coordinates", coordinates},
+                          {"layerIndex", layer_index},
+                          {"fillPenIndex", style.fill_pen()},
+                          {"showArea", false}};
   if (favourite) {
     hatch["favoriteName"] = *favourite;
   } else {
@@ -83,15 +83,15 @@ Json hatch_record(const Json& coordinates, int layer_index, const BandStyle& sty
   return hatch;
 }
 
-Json legend_fill(const Json& hatch, const std::optional<Rgb>& colour, const std::optional<FillAttribute>& solid,
-                 const Json& holes) {
-  Json contours = Json::array({{{"points", hatch.value("coordinates", Json::array())}}});
+archicad::Json legend_fill(const archicad::Json& hatch, const std::optional<Rgb>& colour,
+                           const std::optional<FillAttribute>& solid, const archicad::Json& holes) {
+  archicad::Json contours = archicad::Json::array({{{"points", hatch.value("coordinates", archicad::Json::array())}}});
   if (holes.is_array())
-    for (const Json& hole : holes) contours.push_back({{"points", hole}});
-  Json fill = {{"contours", contours},
-               {"layerIndex", hatch["layerIndex"]},
-               {"fillPen", hatch["fillPenIndex"]},
-               {"showArea", false}};
+    for (const archicad::Json& hole : holes) contours.push_back({{"points", hole}});
+  archicad::Json fill = {{"contours", contours},
+                         {"layerIndex", hatch["layerIndex"]},
+                         {"fillPen", hatch["fillPenIndex"]},
+                         {"showArea", false}};
   if (hatch.contains("floorInd")) fill["floorIndex"] = hatch["floorInd"];
   if (colour) {
     fill["contourPen"] = 0;
@@ -100,25 +100,26 @@ Json legend_fill(const Json& hatch, const std::optional<Rgb>& colour, const std:
     if (solid) fill["fillIndex"] = solid->index;
   } else {
     fill["contourPen"] = hatch.value("contourPenIndex", hatch["fillPenIndex"]);
-    fill["backgroundPen"] = hatch.value("fillBackgroundPenIndex", Json(0));
+    fill["backgroundPen"] = hatch.value("fillBackgroundPenIndex", archicad::Json(0));
   }
   return fill;
 }
 
 class FillSender {
  public:
-  FillSender(ArchicadConnection& connection, const Json& fills) : connection_(connection), fills_(fills) {
-    result_.answers = Json::array();
+  FillSender(archicad::ArchicadConnection& connection, const archicad::Json& fills)
+      : connection_(connection), fills_(fills) {
+    result_.answers = archicad::Json::array();
     for (std::size_t i = 0; i < fills.size(); ++i) result_.answers.push_back(nullptr);
   }
 
   void send(std::size_t start, std::size_t stop) {
-    Json batch = Json::array();
+    archicad::Json batch = archicad::Json::array();
     for (std::size_t i = start; i < stop; ++i) batch.push_back(fills_[i]);
-    Json answer;
+    archicad::Json answer;
     try {
       answer = connection_.run_quembra("CreateFills", {{"fills", batch}});
-    } catch (const ArchicadError& error) {
+    } catch (const archicad::ArchicadError& error) {
       // Only a refusal proves nothing was made; after a time-out or a lost
       // connection Archicad may hold the batch already, and a resend doubles it.
       if (lacks_command(error) || !refused_by_add_on(error)) throw;
@@ -131,21 +132,23 @@ class FillSender {
       ++refused_, ++in_a_row_;
       result_.refused.push_back(start);
       if ((refused_ >= REFUSED_BEFORE_ANY && made_ == 0) || in_a_row_ >= REFUSED_IN_A_ROW)
-        throw ArchicadError(std::string("Archicad refuses every fill, not one in particular: ") + error.what());
+        throw archicad::ArchicadError(std::string("Archicad refuses every fill, not one in particular: ") +
+                                      error.what());
       return;
     }
     in_a_row_ = 0;
-    const Json* elements = list_in(answer, "elements");
-    if (elements == nullptr) throw ArchicadError("CreateFills returned no element list: " + answer_text(answer));
-    Json made = Json::array();
-    for (const Json& e : *elements) {
+    const archicad::Json* elements = archicad::list_in(answer, "elements");
+    if (elements == nullptr)
+      throw archicad::ArchicadError("CreateFills returned no element list: " + archicad::answer_text(answer));
+    archicad::Json made = archicad::Json::array();
+    for (const archicad::Json& e : *elements) {
       if (!e.is_object()) continue;
       if (e.contains("elementId")) made.push_back({{"elementId", e["elementId"]}});
       else if (e.contains("guid") && e["guid"].is_string())
-        made.push_back({{"elementId", guid_ref(e["guid"].get<std::string>())}});
+        made.push_back({{"elementId", archicad::guid_ref(e["guid"].get<std::string>())}});
     }
     if (made.size() != stop - start)
-      throw ArchicadError(
+      throw archicad::ArchicadError(
           fmt::format("CreateFills made {} fills of {} and did not say which, so none can be matched "
                       "to what it was drawn for",
                       made.size(), stop - start));
@@ -156,8 +159,8 @@ class FillSender {
   LegendFills result() { return std::move(result_); }
 
  private:
-  ArchicadConnection& connection_;
-  const Json& fills_;
+  archicad::ArchicadConnection& connection_;
+  const archicad::Json& fills_;
   LegendFills result_;
   int refused_ = 0;
   int in_a_row_ = 0;
@@ -167,13 +170,14 @@ class FillSender {
 // A layer whose name is the shown or the shared one is visible; every other
 // study layer of the tool is hidden, so no other day, hour or study shows
 // through; every other layer keeps its state.
-VisibilityMap visibility(const std::vector<LayerState>& layers, const std::string& shown, const std::string& shared) {
+archicad::VisibilityMap visibility(const std::vector<archicad::LayerState>& layers, const std::string& shown,
+                                   const std::string& shared) {
   const std::string shown_folded = ingest::case_fold(shown), shared_folded = ingest::case_fold(shared);
-  VisibilityMap map;
-  for (const LayerState& layer : layers) {
+  archicad::VisibilityMap map;
+  for (const archicad::LayerState& layer : layers) {
     const std::string name = ingest::case_fold(layer.name());
     if (name == shown_folded || name == shared_folded) map.emplace_back(layer.identifier(), false);
-    else if (study_layer(layer.name())) map.emplace_back(layer.identifier(), true);
+    else if (cli::study_layer(layer.name())) map.emplace_back(layer.identifier(), true);
     else map.emplace_back(layer.identifier(), layer.hidden());
   }
   return map;
@@ -181,44 +185,46 @@ VisibilityMap visibility(const std::vector<LayerState>& layers, const std::strin
 
 }  // namespace
 
-void require_hatch_favourite(ArchicadConnection& connection, const std::string& name) {
-  const Json answer = connection.run_tapir("GetFavoritesByType", {{"elementType", "Hatch"}});
-  const Json* listed = list_in(answer, "favorites");
+void require_hatch_favourite(archicad::ArchicadConnection& connection, const std::string& name) {
+  const archicad::Json answer = connection.run_tapir("GetFavoritesByType", {{"elementType", "Hatch"}});
+  const archicad::Json* listed = archicad::list_in(answer, "favorites");
   if (listed == nullptr) return;
   std::vector<std::string> names;
-  for (const Json& entry : *listed) {
-    const std::string n = entry.is_string() ? entry.get<std::string>() : text_in(entry, "name");
+  for (const archicad::Json& entry : *listed) {
+    const std::string n = entry.is_string() ? entry.get<std::string>() : archicad::text_in(entry, "name");
     if (n == name) return;
     names.push_back(n);
   }
   std::sort(names.begin(), names.end());
   if (names.size() > REFUSALS_LISTED) names.resize(REFUSALS_LISTED);
-  throw ArchicadError("No Fill favorite named " + core::quoted(name) +
-                      ". Make one in Archicad from a fill with its contour switched off and the fill type you want, "
-                      "name it " +
-                      core::quoted(name) + ", and run this again. The project has: " + core::join(names, ", "));
+  throw archicad::ArchicadError(
+      "No Fill favorite named " + core::quoted(name) +
+      ". Make one in Archicad from a fill with its contour switched off and the fill type you want, "
+      "name it " +
+      core::quoted(name) + ", and run this again. The project has: " + core::join(names, ", "));
 }
 
-LegendFills create_legend_fills(ArchicadConnection& connection, const Json& hatches,
-                                const std::vector<std::optional<Rgb>>& colours, const std::vector<Json>& holes) {
+LegendFills create_legend_fills(archicad::ArchicadConnection& connection, const archicad::Json& hatches,
+                                const std::vector<std::optional<Rgb>>& colours,
+                                const std::vector<archicad::Json>& holes) {
   const std::optional<FillAttribute> solid = solid_fill(connection);
-  Json fills = Json::array();
+  archicad::Json fills = archicad::Json::array();
   for (std::size_t i = 0; i < hatches.size(); ++i)
-    fills.push_back(legend_fill(hatches[i], colours[i], solid, i < holes.size() ? holes[i] : Json()));
+    fills.push_back(legend_fill(hatches[i], colours[i], solid, i < holes.size() ? holes[i] : archicad::Json()));
   FillSender sender(connection, fills);
   for (std::size_t start = 0; start < fills.size(); start += FILL_BATCH)
     sender.send(start, std::min(fills.size(), start + FILL_BATCH));
   return sender.result();
 }
 
-std::string refused_fill(const Json& hatch, const std::optional<std::string>& element_id) {
+std::string refused_fill(const archicad::Json& hatch, const std::optional<std::string>& element_id) {
   std::string text = element_id.value_or("the site boundary");
-  const Json* corners = list_in(hatch, "coordinates");
+  const archicad::Json* corners = archicad::list_in(hatch, "coordinates");
   const std::size_t count = corners ? corners->size() : 0;
   text += ", " + std::to_string(count) + " corners";
   if (count == 0) return text;
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
-  for (const Json& p : *corners) {
+  for (const archicad::Json& p : *corners) {
     const double x = p.value("x", 0.0), y = p.value("y", 0.0);
     lo_x = std::min(lo_x, x), hi_x = std::max(hi_x, x), lo_y = std::min(lo_y, y), hi_y = std::max(hi_y, y);
   }
@@ -243,10 +249,10 @@ AllHoursElements all_hours_elements(const std::vector<std::pair<std::string, std
   const double mx = sx / static_cast<double>(n), my = sy / static_cast<double>(n);
   for (std::size_t k = 0; k < hours.size(); ++k)
     for (const auto& ring : outlined[k]) {
-      Json coordinates = Json::array();
+      archicad::Json coordinates = archicad::Json::array();
       for (const auto& p : ring) coordinates.push_back({{"x", p[0]}, {"y", p[1]}});
       coordinates.push_back({{"x", ring.front()[0]}, {"y", ring.front()[1]}});
-      Json polyline = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"linePenIndex", pen}};
+      archicad::Json polyline = {{"coordinates", coordinates}, {"layerIndex", layer_index}, {"linePenIndex", pen}};
       if (storey_index) polyline["floorInd"] = *storey_index;
       out.polylines.push_back(polyline);
     }
@@ -305,17 +311,17 @@ namespace {
 // The fills of a series in drawing order, each with its colour, its id and its
 // holes, and the layers they go on.
 struct SeriesHatches {
-  Json hatches = Json::array();
+  archicad::Json hatches = archicad::Json::array();
   std::vector<std::optional<Rgb>> colours;
   std::vector<std::optional<std::string>> ids;
-  std::vector<Json> holes;
+  std::vector<archicad::Json> holes;
   std::vector<std::string> layers, below;
   long long cleared = 0;
 };
 
 // What the fills' creation made, and what Archicad refused.
 struct MadeFills {
-  Json made = Json::array();
+  archicad::Json made = archicad::Json::array();
   std::vector<std::optional<std::string>> ids;
   std::vector<std::string> refused;
   std::string note;
@@ -336,7 +342,7 @@ std::vector<std::string> days_of(const core::ShadowSeries& series) {
 }
 
 // Each instant's layer made and cleared, and its shadow fills by source.
-SeriesHatches instant_hatches(ArchicadConnection& connection, const core::ShadowSeries& series,
+SeriesHatches instant_hatches(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
                               const ShadowDrawOptions& options) {
   const std::map<std::string, BandStyle> palette = palette_of(series, options);
   const std::vector<std::string> order = drawing_order(series.sources);
@@ -345,7 +351,7 @@ SeriesHatches instant_hatches(ArchicadConnection& connection, const core::Shadow
     const std::string key = day_hour_key(instant);
     out.layers.push_back(layer_name(key));
     if (instant.below_horizon) out.below.push_back(instant.label);
-    const LayerState layer = ensure_layer(connection, out.layers.back());
+    const archicad::LayerState layer = ensure_layer(connection, out.layers.back());
     out.cleared += clear_layer(connection, layer.index());
     for (const std::string& source : order) {
       const auto style = palette.find(source);
@@ -354,8 +360,8 @@ SeriesHatches instant_hatches(ArchicadConnection& connection, const core::Shadow
         out.hatches.push_back(hatch_record(points_of(outer, options.transform), layer.index(), style->second,
                                            options.favourite, options.storey_index));
         out.colours.push_back(style->second.rgb());
-        out.ids.push_back(fill_id(SHADOW, {instant.caption(), core::ascii_upper(source)}));
-        Json cut = Json::array();
+        out.ids.push_back(archicad::fill_id(archicad::SHADOW, {instant.caption(), core::ascii_upper(source)}));
+        archicad::Json cut = archicad::Json::array();
         for (const auto& hole : inner) cut.push_back(points_of(hole, options.transform));
         out.holes.push_back(cut);
       }
@@ -365,25 +371,26 @@ SeriesHatches instant_hatches(ArchicadConnection& connection, const core::Shadow
 }
 
 // The site boundary on the shared layer, cleared first, as one more fill.
-void add_boundary(ArchicadConnection& connection, const LayerState& shared_layer, const ShadowDrawOptions& options,
-                  SeriesHatches& fills) {
+void add_boundary(archicad::ArchicadConnection& connection, const archicad::LayerState& shared_layer,
+                  const ShadowDrawOptions& options, SeriesHatches& fills) {
   clear_layer(connection, shared_layer.index());
-  Json hatch = {{"coordinates", points_of(*options.boundary, options.transform)},
-                {"layerIndex", shared_layer.index()},
-                {"fillPenIndex", options.boundary_pen},
-                {"fillBackgroundPenIndex", 0},
-                {"showArea", false}};
+  archicad::Json hatch = {{"coordinates", points_of(*options.boundary, options.transform)},
+                          {"layerIndex", shared_layer.index()},
+                          {"fillPenIndex", options.boundary_pen},
+                          {"fillBackgroundPenIndex", 0},
+                          {"showArea", false}};
   if (!options.favourite) hatch["contourPenIndex"] = options.boundary_pen;
   else hatch["favoriteName"] = *options.favourite;
   if (options.storey_index) hatch["floorInd"] = *options.storey_index;
   fills.hatches.push_back(hatch);
   fills.colours.push_back(std::nullopt);
   fills.ids.push_back(std::nullopt);
-  fills.holes.push_back(Json::array());
+  fills.holes.push_back(archicad::Json::array());
 }
 
 // The fills as legend fills where Archicad has the command, else as hatches.
-MadeFills create_fills(ArchicadConnection& connection, const SeriesHatches& fills, const ShadowDrawOptions& options) {
+MadeFills create_fills(archicad::ArchicadConnection& connection, const SeriesHatches& fills,
+                       const ShadowDrawOptions& options) {
   MadeFills out;
   if (!options.favourite && !fills.hatches.empty()) {
     try {
@@ -393,14 +400,14 @@ MadeFills create_fills(ArchicadConnection& connection, const SeriesHatches& fill
         if (dropped.count(i)) out.refused.push_back(refused_fill(fills.hatches[i], fills.ids[i]));
         else out.made.push_back(created.answers[i]), out.ids.push_back(fills.ids[i]);
       }
-    } catch (const ArchicadError& error) {
+    } catch (const archicad::ArchicadError& error) {
       if (!lacks_command(error)) throw;
       out.note = NO_CREATE_FILLS_NOTE;
     }
   }
   if (out.made.empty() && out.refused.empty() && !fills.hatches.empty()) {
     // Pen colours on Tapir's road, still solid: the favourite's fill type where one is asked for.
-    Json hatches = fills.hatches;
+    archicad::Json hatches = fills.hatches;
     if (!options.favourite) {
       const std::optional<FillAttribute> solid = solid_fill(connection);
       for (std::size_t i = 0; i < hatches.size(); ++i)
@@ -412,9 +419,9 @@ MadeFills create_fills(ArchicadConnection& connection, const SeriesHatches& fill
   return out;
 }
 
-GroupReport group_fills(ArchicadConnection& connection, const MadeFills& fills) {
-  if (fills.made.size() != fills.ids.size()) return NOT_GROUPED;
-  std::vector<IdAssignment> assignments;
+archicad::GroupReport group_fills(archicad::ArchicadConnection& connection, const MadeFills& fills) {
+  if (fills.made.size() != fills.ids.size()) return archicad::NOT_GROUPED;
+  std::vector<archicad::IdAssignment> assignments;
   for (std::size_t i = 0; i < fills.made.size(); ++i) assignments.emplace_back(fills.made[i], fills.ids[i]);
   return group_by_value(connection, assignments);
 }
@@ -442,11 +449,11 @@ std::vector<std::pair<std::string, std::vector<core::Ring>>> hours_of_day(const 
 }
 
 // Every hour's outline and label of each day on a layer of its own; the fills cleared.
-long long draw_all_hours(ArchicadConnection& connection, const core::ShadowSeries& series,
+long long draw_all_hours(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
                          const ShadowDrawOptions& options, const std::vector<std::string>& days) {
   long long cleared = 0;
   for (const auto& day : days) {
-    const LayerState layer = ensure_layer(connection, all_hours_layer_name(day));
+    const archicad::LayerState layer = ensure_layer(connection, all_hours_layer_name(day));
     cleared += clear_layer(connection, layer.index());
     const AllHoursElements elements = all_hours_elements(hours_of_day(series, options, day), layer.index(),
                                                          options.all_hours_pen, options.label_height_mm,
@@ -459,7 +466,8 @@ long long draw_all_hours(ArchicadConnection& connection, const core::ShadowSerie
 }
 
 // One combination per layer showing it and the shared layer alone; returns their names.
-std::vector<std::string> pin_combinations(ArchicadConnection& connection, const std::vector<LayerState>& project_layers,
+std::vector<std::string> pin_combinations(archicad::ArchicadConnection& connection,
+                                          const std::vector<archicad::LayerState>& project_layers,
                                           const std::vector<std::pair<std::string, std::string>>& named_layers,
                                           const std::string& shared) {
   std::vector<std::string> combinations;
@@ -473,24 +481,25 @@ std::vector<std::string> pin_combinations(ArchicadConnection& connection, const 
 
 }  // namespace
 
-ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::ShadowSeries& series,
+ShadowDrawReport draw_shadow_series(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
                                     const ShadowDrawOptions& options) {
   connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the shadow,");
   if (options.favourite) require_hatch_favourite(connection, *options.favourite);
-  if (series.instants.empty()) throw ArchicadError("No instants to draw.");
+  if (series.instants.empty()) throw archicad::ArchicadError("No instants to draw.");
 
   const std::string shared = shared_layer_name();
-  const LayerState shared_layer = ensure_layer(connection, shared);
+  const archicad::LayerState shared_layer = ensure_layer(connection, shared);
   const std::vector<std::string> days = days_of(series);
   SeriesHatches hatches = instant_hatches(connection, series, options);
   if (options.boundary) add_boundary(connection, shared_layer, options, hatches);
   const MadeFills made = create_fills(connection, hatches, options);
-  const StampReport stamped = made.made.empty() ? NOT_STAMPED : stamp_in_order(connection, made.made, made.ids);
-  const GroupReport grouped = group_fills(connection, made);
+  const archicad::StampReport stamped = made.made.empty() ? archicad::NOT_STAMPED
+                                                          : stamp_in_order(connection, made.made, made.ids);
+  const archicad::GroupReport grouped = group_fills(connection, made);
   long long cleared = hatches.cleared;
   if (options.all_hours) cleared += draw_all_hours(connection, series, options, days);
 
-  const std::vector<LayerState> project_layers = read_layers(connection);
+  const std::vector<archicad::LayerState> project_layers = read_layers(connection);
   std::vector<std::pair<std::string, std::string>> per_instant, per_day;
   for (const auto& layer : hatches.layers)
     per_instant.emplace_back(combination_name(layer.substr(layer.find('.') + 1)), layer);
@@ -548,4 +557,4 @@ std::string ShadowDrawReport::describe() const {
   return core::join(lines, "\n");
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

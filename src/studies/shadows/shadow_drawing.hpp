@@ -18,7 +18,7 @@
 #include "core/plan_transform.hpp"
 #include "core/shadow.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr std::size_t FILL_BATCH = 500;
 inline constexpr int REFUSED_BEFORE_ANY = 3;
@@ -31,7 +31,7 @@ class ShadowDrawReport {
  public:
   ShadowDrawReport(long long fills, std::vector<core::SourceSpec> sources, std::vector<std::string> layers,
                    std::vector<std::string> combinations, long long cleared, std::vector<std::string> below_horizon,
-                   double permanently_dark_share, StampReport stamped, GroupReport grouped,
+                   double permanently_dark_share, archicad::StampReport stamped, archicad::GroupReport grouped,
                    std::vector<std::pair<std::string, core::Keyed<double>>> areas_m2, std::string note = {},
                    std::vector<std::string> all_hours = {}, std::vector<std::string> refused = {})
       : fills_(fills),
@@ -54,8 +54,8 @@ class ShadowDrawReport {
   long long cleared() const { return cleared_; }
   const std::vector<std::string>& below_horizon() const { return below_horizon_; }
   double permanently_dark_share() const { return permanently_dark_share_; }
-  const StampReport& stamped() const { return stamped_; }
-  const GroupReport& grouped() const { return grouped_; }
+  const archicad::StampReport& stamped() const { return stamped_; }
+  const archicad::GroupReport& grouped() const { return grouped_; }
   // Day-and-hour key to source key to square metres, in series order.
   const std::vector<std::pair<std::string, core::Keyed<double>>>& areas_m2() const { return areas_m2_; }
   const std::string& note() const { return note_; }
@@ -71,8 +71,8 @@ class ShadowDrawReport {
   long long cleared_;
   std::vector<std::string> below_horizon_;
   double permanently_dark_share_;
-  StampReport stamped_;
-  GroupReport grouped_;
+  archicad::StampReport stamped_;
+  archicad::GroupReport grouped_;
   std::vector<std::pair<std::string, core::Keyed<double>>> areas_m2_;
   std::string note_;
   std::vector<std::string> all_hours_;
@@ -96,7 +96,7 @@ struct ShadowDrawOptions {
 
 // Raises unless the project has a Fill favourite of exactly that name; an answer
 // without a list passes.
-void require_hatch_favourite(ArchicadConnection& connection, const std::string& name);
+void require_hatch_favourite(archicad::ArchicadConnection& connection, const std::string& name);
 
 // One answer per record through the add-on's CreateFills in the record's colour
 // (none: the boundary, drawn in pens) on the solid fill. A refused batch is halved
@@ -104,14 +104,15 @@ void require_hatch_favourite(ArchicadConnection& connection, const std::string& 
 // fill is refused, not one in particular. The add-on lacking CreateFills is
 // raised as it came. `holes` holds, per record, further contours cut out of it.
 struct LegendFills {
-  Json answers;                      // parallel to the records, null where refused
+  archicad::Json answers;            // parallel to the records, null where refused
   std::vector<std::size_t> refused;  // record positions
 };
-LegendFills create_legend_fills(ArchicadConnection& connection, const Json& hatches,
-                                const std::vector<std::optional<Rgb>>& colours, const std::vector<Json>& holes = {});
+LegendFills create_legend_fills(archicad::ArchicadConnection& connection, const archicad::Json& hatches,
+                                const std::vector<std::optional<Rgb>>& colours,
+                                const std::vector<archicad::Json>& holes = {});
 
 // "{Element ID}, {n} corners around ({x}, {y})".
-std::string refused_fill(const Json& hatch, const std::optional<std::string>& element_id);
+std::string refused_fill(const archicad::Json& hatch, const std::optional<std::string>& element_id);
 
 // One day's every-hour outlines: closed polylines of every ring of three points
 // or more, and each hour's label inside its own outline, off the footprint that
@@ -120,14 +121,14 @@ std::string refused_fill(const Json& hatch, const std::optional<std::string>& el
 // the hour's shadow). The labels are measured at the drawing's scale; an hour
 // with no room for its label goes without.
 struct AllHoursElements {
-  Json polylines = Json::array();
-  Json texts = Json::array();
+  archicad::Json polylines = archicad::Json::array();
+  archicad::Json texts = archicad::Json::array();
 };
 AllHoursElements all_hours_elements(const std::vector<std::pair<std::string, std::vector<core::Ring>>>& hours,
                                     int layer_index, int pen, double height_mm, std::optional<int> storey_index,
                                     double drawing_scale = DEFAULT_SHADOW_DRAWING_SCALE);
 
-ShadowDrawReport draw_shadow_series(ArchicadConnection& connection, const core::ShadowSeries& series,
+ShadowDrawReport draw_shadow_series(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
                                     const ShadowDrawOptions& options = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -16,7 +16,7 @@
 #include "studies/shadows/shadow_legend.hpp"
 #include "core/mesh.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -31,7 +31,7 @@ double median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-double number(const Json& box, const char* key) {
+double number(const archicad::Json& box, const char* key) {
   return box.contains(key) && box[key].is_number() ? box[key].get<double>() : std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -46,7 +46,7 @@ bool is_guid(std::string_view text) {
 }
 
 // (sample index, Archicad element guid) of every sample that found its element.
-std::vector<std::pair<std::size_t, std::string>> paired(ArchicadConnection& connection,
+std::vector<std::pair<std::size_t, std::string>> paired(archicad::ArchicadConnection& connection,
                                                         std::span<const ingest::FrameSample> samples,
                                                         bool archicad_guids) {
   std::vector<std::pair<std::size_t, std::string>> pairs;
@@ -75,7 +75,7 @@ std::vector<std::pair<std::size_t, std::string>> paired(ArchicadConnection& conn
 }  // namespace
 
 double frame_turn_deg(double north_radians, double export_bearing_deg) {
-  const double project = north_bearing_deg(north_radians);
+  const double project = archicad::north_bearing_deg(north_radians);
   return floor_mod(project - export_bearing_deg + 180.0, 360.0) - 180.0;
 }
 
@@ -92,9 +92,9 @@ FrameShift median_shift(std::span<const core::Point2> turned, std::span<const co
   return {shift, median(misses)};
 }
 
-DrawingFrame project_frame(ArchicadConnection& connection, std::span<const ingest::FrameSample> samples,
+DrawingFrame project_frame(archicad::ArchicadConnection& connection, std::span<const ingest::FrameSample> samples,
                            double north_radians, double export_bearing_deg, bool archicad_guids) {
-  const double project_bearing = north_bearing_deg(north_radians);
+  const double project_bearing = archicad::north_bearing_deg(north_radians);
   const double turn = frame_turn_deg(north_radians, export_bearing_deg);
   const core::Matrix3 r3 = core::rotation_about_z(turn);
   const core::Matrix2 rotation{{{r3[0][0], r3[0][1]}, {r3[1][0], r3[1][1]}}};
@@ -104,19 +104,19 @@ DrawingFrame project_frame(ArchicadConnection& connection, std::span<const inges
   std::vector<core::Point2> turned, targets;
   for (std::size_t from = 0; from < pairs.size(); from += BOX_BATCH) {
     const std::size_t to = std::min(pairs.size(), from + BOX_BATCH);
-    Json elements = Json::array();
-    for (std::size_t i = from; i < to; ++i) elements.push_back({{"elementId", guid_ref(pairs[i].second)}});
-    const Json answer = connection.run_tapir("Get3DBoundingBoxes", {{"elements", elements}});
-    const Json* boxes = list_in(answer, "boundingBoxes3D");
+    archicad::Json elements = archicad::Json::array();
+    for (std::size_t i = from; i < to; ++i) elements.push_back({{"elementId", archicad::guid_ref(pairs[i].second)}});
+    const archicad::Json answer = connection.run_tapir("Get3DBoundingBoxes", {{"elements", elements}});
+    const archicad::Json* boxes = archicad::list_in(answer, "boundingBoxes3D");
     if (boxes == nullptr || boxes->size() != to - from)
-      throw ArchicadError(
+      throw archicad::ArchicadError(
           fmt::format("Get3DBoundingBoxes answered {} boxes for {} elements, so no box can be "
                       "matched to its element: {}",
-                      boxes ? boxes->size() : 0, to - from, answer_text(answer).substr(0, 200)));
+                      boxes ? boxes->size() : 0, to - from, archicad::answer_text(answer).substr(0, 200)));
     for (std::size_t i = from; i < to; ++i) {
-      const Json& entry = (*boxes)[i - from];
+      const archicad::Json& entry = (*boxes)[i - from];
       if (!entry.is_object() || !entry.contains("boundingBox3D") || !entry["boundingBox3D"].is_object()) continue;
-      const Json& box = entry["boundingBox3D"];
+      const archicad::Json& box = entry["boundingBox3D"];
       const core::Point2 centre{(number(box, "xMin") + number(box, "xMax")) / 2.0,
                                 (number(box, "yMin") + number(box, "yMax")) / 2.0};
       if (!std::isfinite(centre[0]) || !std::isfinite(centre[1])) continue;
@@ -134,7 +134,7 @@ DrawingFrame project_frame(ArchicadConnection& connection, std::span<const inges
               ? ", with nothing to check it against"
               : fmt::format(", checked against {} elements (typical miss {:.2f} m)", turned.size(), fitted.miss_m);
   if (!turned.empty() && fitted.miss_m > FRAME_CHECK_TOLERANCE_M)
-    throw ArchicadError(fmt::format(
+    throw archicad::ArchicadError(fmt::format(
         "{}\nTurned by that angle, the export's elements land a typical {:.2f} m from their Archicad counterparts "
         "(checked against {} elements), more than the {:.1f} m a drawing may be out, so no shadow was drawn: it would "
         "stand beside the building. Check that the model was exported from this project and that its north and "
@@ -143,4 +143,4 @@ DrawingFrame project_frame(ArchicadConnection& connection, std::span<const inges
   return {core::PlanTransform(rotation, fitted.shift, 0.0), note, turned.size(), fitted.miss_m};
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -13,7 +13,7 @@
 #include "core/plan_transform.hpp"
 #include "ingest/shadow_scene.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr std::size_t BOX_BATCH = 500;
 
@@ -38,7 +38,7 @@ FrameShift median_shift(std::span<const core::Point2> turned, std::span<const co
 // With `archicad_guids` each sample's id is an Archicad element; otherwise an
 // IFC GlobalId looked up first. A box list not parallel to its request is an
 // ArchicadError, and so is a typical miss above FRAME_CHECK_TOLERANCE_M.
-DrawingFrame project_frame(ArchicadConnection& connection, std::span<const ingest::FrameSample> samples,
+DrawingFrame project_frame(archicad::ArchicadConnection& connection, std::span<const ingest::FrameSample> samples,
                            double north_radians, double export_bearing_deg, bool archicad_guids = false);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -6,11 +6,11 @@
 #include "core/text.hpp"
 #include "ingest/names.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-std::string tidy(std::string_view text) { return ingest::case_fold(collapse_whitespace(text)); }
+std::string tidy(std::string_view text) { return ingest::case_fold(cli::collapse_whitespace(text)); }
 
 }  // namespace
 
@@ -62,18 +62,20 @@ std::string day_label(const core::ShadowInstant& instant) {
 
 std::string day_hour_key(const core::ShadowInstant& instant) { return day_label(instant) + " " + instant.label; }
 
-std::string layer_name(std::string_view key) { return layer(key, SHADOW_WORD); }
+std::string layer_name(std::string_view key) { return cli::layer(key, cli::SHADOW_WORD); }
 
-std::string combination_name(std::string_view key) { return named(std::string{SHADOW_WORD} + " " + std::string{key}); }
+std::string combination_name(std::string_view key) {
+  return cli::named(std::string{cli::SHADOW_WORD} + " " + std::string{key});
+}
 
 std::string all_hours_layer_name(std::string_view day) {
-  return layer(std::string{day} + " " + std::string{ALL_HOURS_WORD}, SHADOW_WORD);
+  return cli::layer(std::string{day} + " " + std::string{ALL_HOURS_WORD}, cli::SHADOW_WORD);
 }
 
 std::string all_hours_combination_name(std::string_view day) {
-  return named(std::string{SHADOW_WORD} + " " + std::string{day} + " " + std::string{ALL_HOURS_WORD});
+  return cli::named(std::string{cli::SHADOW_WORD} + " " + std::string{day} + " " + std::string{ALL_HOURS_WORD});
 }
 
-std::string shared_layer_name() { return layer("Legend", SHADOW_WORD); }
+std::string shared_layer_name() { return cli::layer("Legend", cli::SHADOW_WORD); }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -16,7 +16,7 @@
 #include "studies/drawing/band_styles.hpp"
 #include "core/shadow.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 struct LegendEntry {
   std::string_view short_name;
@@ -74,4 +74,4 @@ std::string all_hours_combination_name(std::string_view day);
 // "{P} Shadow Diagram.Legend"
 std::string shared_layer_name();
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -17,26 +17,26 @@
 #include "core/solar.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
 constexpr std::string_view DOCUMENT_KIND = "DocumentFrom3DItem";
 
-std::map<std::string, ModelSource> documents_by_name(ArchicadConnection& connection) {
-  std::map<std::string, ModelSource> out;
-  for (const ModelSource& source : three_d_sources(connection))
+std::map<std::string, archicad::ModelSource> documents_by_name(archicad::ArchicadConnection& connection) {
+  std::map<std::string, archicad::ModelSource> out;
+  for (const archicad::ModelSource& source : three_d_sources(connection))
     if (source.kind() == DOCUMENT_KIND) out.emplace(source.name(), source);
   return out;
 }
 
-std::optional<long long> effects_of(const Json& answer) {
+std::optional<long long> effects_of(const archicad::Json& answer) {
   if (!answer.is_object() || !answer.contains("effects3D") || !answer["effects3D"].is_number()) return std::nullopt;
   return static_cast<long long>(answer["effects3D"].get<double>());
 }
 
-Json fill_of(const ShadowPlanSettings& settings) {
-  Json fill = Json::object();
+archicad::Json fill_of(const ShadowPlanSettings& settings) {
+  archicad::Json fill = archicad::Json::object();
   for (const auto& [key, value] : settings.shadow_fill) fill[key] = value;
   return fill;
 }
@@ -49,22 +49,23 @@ struct Reset {
   }
 };
 
-std::optional<long long> reset(ArchicadConnection& connection, const ShadowPlan& plan, const ModelSource& document,
-                               const ShadowPlanSettings& settings, const std::optional<long long>& fresh, Reset& said) {
+std::optional<long long> reset(archicad::ArchicadConnection& connection, const ShadowPlan& plan,
+                               const archicad::ModelSource& document, const ShadowPlanSettings& settings,
+                               const std::optional<long long>& fresh, Reset& said) {
   if (!fresh)
     said.note(
         "every document was already there, so their sun shadows are as the last run left them; delete one in "
         "the Project Map and run again to have it remade");
   if (said.no_set_command) return std::nullopt;
-  Json asked = {{"databaseId", guid_ref(database_of(connection, document.identifier()))},
-                {"viewAzimuth", 0},
-                {"viewAltitude", OVERHEAD_DEG},
-                {"sun", plan.sun_for_archicad()}};
+  archicad::Json asked = {{"databaseId", archicad::guid_ref(database_of(connection, document.identifier()))},
+                          {"viewAzimuth", 0},
+                          {"viewAltitude", OVERHEAD_DEG},
+                          {"sun", plan.sun_for_archicad()}};
   if (!settings.shadow_fill.empty()) asked["shadowFill"] = fill_of(settings);
   if (fresh) asked["effects3D"] = *fresh;
   try {
     return effects_of(connection.run_quembra("SetDocumentFrom3D", asked));
-  } catch (const ArchicadError& error) {
+  } catch (const archicad::ArchicadError& error) {
     if (!lacks_command(error)) throw;
     said.no_set_command = true;
     said.note(
@@ -94,7 +95,7 @@ std::string ShadowPlan::day() const {
 std::string ShadowPlan::stamp() const { return day_stamp(when_); }
 
 std::string ShadowPlan::reference() const {
-  const Json sun = sun_for_archicad();
+  const archicad::Json sun = sun_for_archicad();
   return fmt::format("SP{:02}{:02}-{:02}{:02}", sun["month"].get<int>(), sun["day"].get<int>(), sun["hour"].get<int>(),
                      sun["minute"].get<int>());
 }
@@ -102,12 +103,12 @@ std::string ShadowPlan::reference() const {
 std::string ShadowPlan::name(const std::string& set_label) const {
   std::string words{PLAN_WORD};
   if (!set_label.empty()) words += " " + set_label;
-  return named(words + " " + stamp());
+  return cli::named(words + " " + stamp());
 }
 
-Json ShadowPlan::sun_for_archicad() const { return archicad::sun_for_archicad(when_); }
+archicad::Json ShadowPlan::sun_for_archicad() const { return studies::sun_for_archicad(when_); }
 
-Json ShadowPlanSettings::for_view() const {
+archicad::Json ShadowPlanSettings::for_view() const {
   return ViewPin{.layer_combination = layer_combination,
                  .drawing_scale = static_cast<long long>(scale),
                  .renovation_filter_guid = renovation_filter_guid,
@@ -135,16 +136,16 @@ std::pair<std::vector<ShadowPlan>, std::vector<ShadowPlan>> shadow_plans(double 
 std::string plan_folder(const std::string& set_label) {
   std::string words{PLAN_SET_WORD};
   if (!set_label.empty()) words += " " + set_label;
-  return named(words);
+  return cli::named(words);
 }
 
 std::string plan_sheet_stem(const std::string& set_label) { return plan_folder(set_label) + " - "; }
 
-MadePlans make_shadow_plans(ArchicadConnection& connection, const std::vector<ShadowPlan>& plans,
+MadePlans make_shadow_plans(archicad::ArchicadConnection& connection, const std::vector<ShadowPlan>& plans,
                             const ShadowPlanSettings& settings, const std::string& set_label) {
   MadePlans out;
   if (plans.empty()) return out;
-  std::map<std::string, ModelSource> existing = documents_by_name(connection);
+  std::map<std::string, archicad::ModelSource> existing = documents_by_name(connection);
   std::optional<long long> fresh;
   std::vector<std::optional<long long>> effects(plans.size());
   std::vector<bool> reused(plans.size(), false);
@@ -155,25 +156,26 @@ MadePlans make_shadow_plans(ArchicadConnection& connection, const std::vector<Sh
       reused[i] = true;
       continue;
     }
-    Json asked = {{"name", name},
-                  {"referenceId", plan.reference()},
-                  {"viewAzimuth", 0},
-                  {"viewAltitude", OVERHEAD_DEG},
-                  {"sun", plan.sun_for_archicad()},
-                  {"sunShadows", true},
-                  {"shadowContours", settings.shadow_contours}};
+    archicad::Json asked = {{"name", name},
+                            {"referenceId", plan.reference()},
+                            {"viewAzimuth", 0},
+                            {"viewAltitude", OVERHEAD_DEG},
+                            {"sun", plan.sun_for_archicad()},
+                            {"sunShadows", true},
+                            {"shadowContours", settings.shadow_contours}};
     if (!settings.shadow_fill.empty()) asked["shadowFill"] = fill_of(settings);
-    Json answer;
+    archicad::Json answer;
     try {
       answer = connection.run_quembra("CreateDocumentFrom3D", asked);
-    } catch (const ArchicadError& error) {
-      throw ArchicadError(
+    } catch (const archicad::ArchicadError& error) {
+      throw archicad::ArchicadError(
           fmt::format("Archicad would not make the shadow plan {}: {}. An add-on built before shadow "
                       "plans cannot turn a document's sun shadows on; install the current build.",
                       core::quoted(name), error.what()));
     }
-    if (guid_in(answer, "databaseId").empty())
-      throw ArchicadError(fmt::format("CreateDocumentFrom3D for {} answered {}", plan.stamp(), answer_text(answer)));
+    if (archicad::guid_in(answer, "databaseId").empty())
+      throw archicad::ArchicadError(
+          fmt::format("CreateDocumentFrom3D for {} answered {}", plan.stamp(), archicad::answer_text(answer)));
     effects[i] = effects_of(answer);
     if (!fresh) fresh = effects[i];
   }
@@ -183,8 +185,8 @@ MadePlans make_shadow_plans(ArchicadConnection& connection, const std::vector<Sh
       effects[i] = reset(connection, plans[i], existing.at(plans[i].name(set_label)), settings, fresh, said);
 
   // The add-on's database id is not the navigator's: the items are found by name.
-  std::optional<std::map<std::string, ModelSource>> searched;
-  std::vector<SourceView> sources;
+  std::optional<std::map<std::string, archicad::ModelSource>> searched;
+  std::vector<archicad::SourceView> sources;
   for (const ShadowPlan& plan : plans) {
     const std::string name = plan.name(set_label);
     auto hit = existing.find(name);
@@ -192,14 +194,14 @@ MadePlans make_shadow_plans(ArchicadConnection& connection, const std::vector<Sh
       if (!searched) searched = documents_by_name(connection);
       hit = searched->find(name);
       if (hit == searched->end())
-        throw ArchicadError("The 3D Document " + name + " was created but is not in the Project Map.");
+        throw archicad::ArchicadError("The 3D Document " + name + " was created but is not in the Project Map.");
     }
     sources.emplace_back(hit->second.identifier(), name);
   }
-  const std::vector<StoreyView> views = views_for_sources(connection, sources, settings.layer_combination,
-                                                          plan_folder(set_label), settings.scale);
-  std::vector<std::pair<std::string, Json>> pins;
-  for (const StoreyView& view : views) pins.emplace_back(view.navigator_id(), settings.for_view());
+  const std::vector<archicad::StoreyView> views = views_for_sources(connection, sources, settings.layer_combination,
+                                                                    plan_folder(set_label), settings.scale);
+  std::vector<std::pair<std::string, archicad::Json>> pins;
+  for (const archicad::StoreyView& view : views) pins.emplace_back(view.navigator_id(), settings.for_view());
   pin_views(connection, pins);
   for (std::size_t i = 0; i < plans.size(); ++i) out.plans.push_back({plans[i], views[i], reused[i], effects[i]});
   return out;
@@ -218,14 +220,14 @@ PlanSheets plan_sheet_groups(const std::vector<MadePlan>& made, const std::optio
   const std::string stem = plan_sheet_stem(set_label);
   for (const std::string& day : days) {
     const auto& plans = by_day[day];
-    const Deal deal = sheet_chunks(static_cast<int>(plans.size()), mode);
-    out.cells = std::max(out.cells, cells_for(deal));
+    const archicad::Deal deal = archicad::sheet_chunks(static_cast<int>(plans.size()), mode);
+    out.cells = std::max(out.cells, archicad::cells_for(deal));
     for (std::size_t part = 0; part < deal.size(); ++part) {
       const auto [start, stop] = deal[part];
       std::string name = stem + day;
       if (deal.size() > 1 && stop - start == 1) name += " " + plans[start]->plan.label();
       else if (deal.size() > 1) name += fmt::format(" ({} of {})", part + 1, deal.size());
-      std::vector<ViewDrawing> views;
+      std::vector<archicad::ViewDrawing> views;
       for (int i = start; i < stop; ++i) views.emplace_back(plans[i]->view.navigator_id(), plans[i]->plan.caption());
       out.sheets.emplace_back(name, views);
     }
@@ -233,7 +235,7 @@ PlanSheets plan_sheet_groups(const std::vector<MadePlan>& made, const std::optio
   return out;
 }
 
-PlacedSheets make_shadow_plan_sheets(ArchicadConnection& connection, const std::vector<MadePlan>& made,
+PlacedSheets make_shadow_plan_sheets(archicad::ArchicadConnection& connection, const std::vector<MadePlan>& made,
                                      const std::optional<std::string>& mode, const std::string& set_label, double scale,
                                      const std::optional<std::string>& master, double title_block_mm) {
   const PlanSheets groups = plan_sheet_groups(made, mode, set_label);
@@ -249,4 +251,4 @@ PlacedSheets make_shadow_plan_sheets(ArchicadConnection& connection, const std::
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

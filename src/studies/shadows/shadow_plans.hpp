@@ -15,7 +15,7 @@
 #include "archicad/views.hpp"
 #include "core/instant.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr std::string_view PLAN_WORD = "Shadow Plan";
 inline constexpr std::string_view PLAN_SET_WORD = "Shadow Plans";
@@ -36,7 +36,7 @@ class ShadowPlan {
   std::string reference() const;  // "SP0621-0900"
   // "{P} Shadow Plan[ {set label}] {stamp}"
   std::string name(const std::string& set_label = {}) const;
-  Json sun_for_archicad() const;
+  archicad::Json sun_for_archicad() const;
 
  private:
   core::Instant when_;
@@ -54,12 +54,12 @@ struct ShadowPlanSettings {
   std::map<std::string, int> shadow_fill{};  // any of fillIndex, fillPen, backgroundPen
   bool shadow_contours = false;
   // A document's View: its scale, no 3D style.
-  Json for_view() const;
+  archicad::Json for_view() const;
 };
 
 struct MadePlan {
   ShadowPlan plan;
-  StoreyView view;
+  archicad::StoreyView view;
   bool reused = false;
   std::optional<long long> effects{};
 };
@@ -78,7 +78,7 @@ struct MadePlans {
   std::vector<std::string> notes;
 };
 
-MadePlans make_shadow_plans(ArchicadConnection& connection, const std::vector<ShadowPlan>& plans,
+MadePlans make_shadow_plans(archicad::ArchicadConnection& connection, const std::vector<ShadowPlan>& plans,
                             const ShadowPlanSettings& settings, const std::string& set_label = {});
 
 struct PlanSheets {
@@ -91,13 +91,14 @@ PlanSheets plan_sheet_groups(const std::vector<MadePlan>& made, const std::optio
                              const std::string& set_label = {});
 
 struct PlacedSheets {
-  std::vector<LayoutReport> reports;
+  std::vector<archicad::LayoutReport> reports;
   std::vector<std::string> removed;
 };
 
 // Removes the stale sheets of the days drawn, then places the sheets.
-PlacedSheets make_shadow_plan_sheets(ArchicadConnection& connection, const std::vector<MadePlan>& made,
+PlacedSheets make_shadow_plan_sheets(archicad::ArchicadConnection& connection, const std::vector<MadePlan>& made,
                                      const std::optional<std::string>& mode, const std::string& set_label, double scale,
-                                     const std::optional<std::string>& master, double title_block_mm = TITLE_BLOCK_MM);
+                                     const std::optional<std::string>& master,
+                                     double title_block_mm = archicad::TITLE_BLOCK_MM);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -15,11 +15,11 @@
 #include "studies/drawing/sheet_drawings.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
-std::string stem(std::string_view day) { return std::string{SHADOW_WORD} + "s - " + std::string{day}; }
+std::string stem(std::string_view day) { return std::string{cli::SHADOW_WORD} + "s - " + std::string{day}; }
 
 // The days of the series in order of first appearance, each with its instants.
 std::pair<std::vector<std::string>, std::vector<std::vector<std::size_t>>> by_day(const core::ShadowSeries& series) {
@@ -36,34 +36,37 @@ std::pair<std::vector<std::string>, std::vector<std::vector<std::size_t>>> by_da
 
 }  // namespace
 
-ShadowScale shadow_sheet_scale(ArchicadConnection& connection, const core::ShadowSeries& series,
+ShadowScale shadow_sheet_scale(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
                                const ShadowSheetOptions& options) {
   const double asked = options.drawing_scale;
   const auto [days, members] = by_day(series);
   // Each day's box and the cells of its fullest sheet.
-  std::vector<std::pair<Zoom, int>> wanted;
+  std::vector<std::pair<archicad::Zoom, int>> wanted;
   for (std::size_t d = 0; d < days.size(); ++d) {
-    const std::optional<Zoom> box = options.zoom ? options.zoom : day_zoom(series, days[d], options.transform);
-    if (box) wanted.emplace_back(*box, cells_for(sheet_chunks(static_cast<int>(members[d].size()), options.sheets)));
+    const std::optional<archicad::Zoom> box = options.zoom ? options.zoom
+                                                           : day_zoom(series, days[d], options.transform);
+    if (box)
+      wanted.emplace_back(
+          *box, archicad::cells_for(archicad::sheet_chunks(static_cast<int>(members[d].size()), options.sheets)));
   }
   if (wanted.empty() || !(asked > 0.0)) return {asked, {}};
   std::vector<double> candidates{asked};
-  for (const double s : SERIES_SCALES)
+  for (const double s : archicad::SERIES_SCALES)
     if (s > asked + 1e-9) candidates.push_back(s);
-  const std::vector<NavigatorItem> masters = master_layouts(connection);
-  std::map<std::string, LayoutSheet> pages;
+  const std::vector<archicad::NavigatorItem> masters = master_layouts(connection);
+  std::map<std::string, archicad::LayoutSheet> pages;
   std::string first_master;
   int fullest = 0;
   for (const double scale : candidates) {
-    const NavigatorItem master = choose_master(masters, options.master_layout, scale);
+    const archicad::NavigatorItem master = choose_master(masters, options.master_layout, scale);
     auto page = pages.find(master.identifier());
     if (page == pages.end())
       page = pages.emplace(master.identifier(), master_sheet(connection, master.identifier()).first).first;
     if (first_master.empty()) first_master = master.name();
     // As the tiling lays them: clear of the title block, a gap between.
-    const LayoutSheet& p = page->second;
-    const LayoutSheet room(p.width_mm(), p.height_mm(), p.left_mm(), p.top_mm(), p.right_mm() + TITLE_BLOCK_MM,
-                           p.bottom_mm());
+    const archicad::LayoutSheet& p = page->second;
+    const archicad::LayoutSheet room(p.width_mm(), p.height_mm(), p.left_mm(), p.top_mm(),
+                                     p.right_mm() + archicad::TITLE_BLOCK_MM, p.bottom_mm());
     bool fits = true;
     for (const auto& [box, cells] : wanted) {
       fullest = std::max(fullest, cells);
@@ -82,15 +85,15 @@ ShadowScale shadow_sheet_scale(ArchicadConnection& connection, const core::Shado
 }
 
 std::string sheet_name(std::string_view day, int part, int parts, const std::vector<std::string>& hours) {
-  const std::string base = named(stem(day));
+  const std::string base = cli::named(stem(day));
   if (parts <= 1) return base;
   if (hours.size() == 1) return base + " " + hours.front();
   return base + fmt::format(" ({} of {})", part, parts);
 }
 
-std::optional<Zoom> day_zoom(const core::ShadowSeries& series, std::string_view day,
-                             const std::optional<core::PlanTransform>& transform, double margin) {
-  std::optional<Zoom> box;
+std::optional<archicad::Zoom> day_zoom(const core::ShadowSeries& series, std::string_view day,
+                                       const std::optional<core::PlanTransform>& transform, double margin) {
+  std::optional<archicad::Zoom> box;
   const auto take = [&](const std::vector<core::Ring>& rings) {
     for (const auto& ring : rings)
       for (const auto& p : ring) {
@@ -107,21 +110,21 @@ std::optional<Zoom> day_zoom(const core::ShadowSeries& series, std::string_view 
   return box;
 }
 
-ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core::ShadowSeries& series,
+ShadowSheetReport build_shadow_sheets(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
                                       const ShadowSheetOptions& options) {
   const auto [items, missing] = storey_items(connection, {options.storey_index});
   if (!missing.empty() || items.empty())
-    throw ArchicadError(
+    throw archicad::ArchicadError(
         fmt::format("No storey with index {} in the Project Map, so there is no site plan to draw the "
                     "shadows on. Choose the storey the site plan is drawn at with --shadow-storey.",
                     options.storey_index));
   const auto [days, members] = by_day(series);
   // A day's drawings are read against each other, so its views share one box.
-  std::map<std::string, std::optional<Zoom>> zooms;
+  std::map<std::string, std::optional<archicad::Zoom>> zooms;
   for (const auto& day : days) zooms[day] = options.zoom ? options.zoom : day_zoom(series, day, options.transform);
 
   std::vector<std::string> view_names;
-  std::vector<ViewDrawing> views;
+  std::vector<archicad::ViewDrawing> views;
   for (const auto& instant : series.instants) {
     const std::string key = day_hour_key(instant);
     const auto made = views_for_storeys(connection, items, combination_name(key), "Shadow " + key,
@@ -134,10 +137,10 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
   std::vector<std::pair<std::string, int>> laid;  // each sheet's layout and its cell count
   int drawings = 0;
   for (std::size_t d = 0; d < days.size(); ++d) {
-    const Deal deal = sheet_chunks(static_cast<int>(members[d].size()), options.sheets);
-    const int cells = cells_for(deal);
+    const archicad::Deal deal = archicad::sheet_chunks(static_cast<int>(members[d].size()), options.sheets);
+    const int cells = archicad::cells_for(deal);
     for (std::size_t s = 0; s < deal.size(); ++s) {
-      std::vector<ViewDrawing> on_sheet;
+      std::vector<archicad::ViewDrawing> on_sheet;
       std::vector<std::string> hours;
       for (int k = deal[s].first; k < deal[s].second; ++k) {
         const std::size_t i = members[d][static_cast<std::size_t>(k)];
@@ -145,8 +148,8 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
         hours.push_back(series.instants[i].label);
       }
       sheets.push_back(sheet_name(days[d], static_cast<int>(s) + 1, static_cast<int>(deal.size()), hours));
-      const LayoutReport made = layout_from_views(connection, on_sheet, sheets.back(), options.drawing_scale,
-                                                  options.master_layout, cells);
+      const archicad::LayoutReport made = layout_from_views(connection, on_sheet, sheets.back(), options.drawing_scale,
+                                                            options.master_layout, cells);
       laid.emplace_back(made.database_id(), cells);
       drawings += static_cast<int>(on_sheet.size());
     }
@@ -157,9 +160,10 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
       const auto made = views_for_storeys(connection, items, all_hours_combination_name(day), "Shadow " + drawing,
                                           options.drawing_scale, zooms[day]);
       view_names.push_back(drawing);
-      sheets.push_back(named(stem(day) + " " + std::string{ALL_HOURS_WORD}));
-      const LayoutReport layout = layout_from_views(connection, {{made.front().navigator_id(), drawing}}, sheets.back(),
-                                                    options.drawing_scale, options.master_layout, 1);
+      sheets.push_back(cli::named(stem(day) + " " + std::string{ALL_HOURS_WORD}));
+      const archicad::LayoutReport layout = layout_from_views(connection, {{made.front().navigator_id(), drawing}},
+                                                              sheets.back(), options.drawing_scale,
+                                                              options.master_layout, 1);
       laid.emplace_back(layout.database_id(), 1);
       ++drawings;
     }
@@ -171,7 +175,7 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
   std::string note;
   try {
     connection.run_tapir("SaveProject");
-  } catch (const ArchicadError& error) {
+  } catch (const archicad::ArchicadError& error) {
     note = fmt::format(
         "the sheets are made, but Archicad would not save ({}), so their drawings stand as Archicad placed them: a "
         "drawing's size is only readable once its layout has been saved. Save in Archicad and run again.",
@@ -182,12 +186,12 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
     const auto& [database, cells] = laid[i];
     if (database.empty()) continue;
     try {
-      const LayoutSheet page = layout_sheet(connection, database).first;
-      const SheetReport report = straighten_and_tile(connection, database, page, DEFAULT_TILE_GAP_M,
+      const archicad::LayoutSheet page = layout_sheet(connection, database).first;
+      const SheetReport report = straighten_and_tile(connection, database, page, archicad::DEFAULT_TILE_GAP_M,
                                                      STRAIGHT_TOLERANCE_RAD, cells);
       tiled[i] = report.describe();
       shrunk = shrunk || report.shrunk_to() < 1.0;
-    } catch (const ArchicadError& error) {
+    } catch (const archicad::ArchicadError& error) {
       tiled[i] = std::string("the sheet is made; its drawings are still crooked: ") + error.what();
     }
   }
@@ -195,7 +199,7 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
   if (shrunk) {
     try {
       connection.run_tapir("SaveProject");
-    } catch (const ArchicadError& error) {
+    } catch (const archicad::ArchicadError& error) {
       note = fmt::format(
           "the sheets are tiled, but Archicad would not save ({}), so a drawing set smaller may show at its old size "
           "until it does. Save in Archicad.",
@@ -204,7 +208,7 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
   }
   try {
     ensure_model_database(connection);
-  } catch (const ArchicadError&) {
+  } catch (const archicad::ArchicadError&) {
     // The stale sheets' removal below moves off a sheet in front itself.
   }
 
@@ -212,8 +216,8 @@ ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core
   // this run draws winter alone.
   std::vector<std::string> removed;
   for (const auto& day : days)
-    for (const auto& name : remove_stale_layouts(connection, named(stem(day)), sheets)) removed.push_back(name);
-  std::optional<Filing> filing;
+    for (const auto& name : remove_stale_layouts(connection, cli::named(stem(day)), sheets)) removed.push_back(name);
+  std::optional<archicad::Filing> filing;
   if (options.subset) filing = file_under_subset(connection, sheets, *options.subset, "--shadow-subset");
   return ShadowSheetReport(view_names, sheets, drawings, filing, removed, tiled, note);
 }
@@ -230,4 +234,4 @@ std::string ShadowSheetReport::describe() const {
   return core::join(lines, "\n");
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

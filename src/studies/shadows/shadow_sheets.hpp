@@ -16,7 +16,7 @@
 #include "core/plan_transform.hpp"
 #include "core/shadow.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr std::string_view DEFAULT_SHEETS = "two";
 inline constexpr double SHADOW_ZOOM_MARGIN_M = 10.0;  // ground shown around a day's shadows
@@ -24,7 +24,7 @@ inline constexpr double SHADOW_ZOOM_MARGIN_M = 10.0;  // ground shown around a d
 class ShadowSheetReport {
  public:
   ShadowSheetReport(std::vector<std::string> views, std::vector<std::string> sheets, int drawings,
-                    std::optional<Filing> filing, std::vector<std::string> removed = {},
+                    std::optional<archicad::Filing> filing, std::vector<std::string> removed = {},
                     std::vector<std::string> tiled = {}, std::string note = {})
       : views_(std::move(views)),
         sheets_(std::move(sheets)),
@@ -36,7 +36,7 @@ class ShadowSheetReport {
   const std::vector<std::string>& views() const { return views_; }
   const std::vector<std::string>& sheets() const { return sheets_; }
   int drawings() const { return drawings_; }
-  const std::optional<Filing>& filing() const { return filing_; }
+  const std::optional<archicad::Filing>& filing() const { return filing_; }
   const std::vector<std::string>& removed() const { return removed_; }
   // Per sheet, how its drawings were straightened and tiled, or why not.
   const std::vector<std::string>& tiled() const { return tiled_; }
@@ -48,7 +48,7 @@ class ShadowSheetReport {
   std::vector<std::string> views_;
   std::vector<std::string> sheets_;
   int drawings_;
-  std::optional<Filing> filing_;
+  std::optional<archicad::Filing> filing_;
   std::vector<std::string> removed_;
   std::vector<std::string> tiled_;
   std::string note_;
@@ -64,15 +64,16 @@ struct ShadowSheetOptions {
   std::optional<std::string> master_layout{};
   std::optional<std::string> subset{};
   std::string sheets{DEFAULT_SHEETS};
-  std::optional<Zoom> zoom{};  // pinned on every view; none: each day's views take in that day's shadows
+  std::optional<archicad::Zoom> zoom{};  // pinned on every view; none: each day's views take in that day's shadows
   bool all_hours = false;
   std::optional<core::PlanTransform> transform{};  // from the series' plan onto the project's
 };
 
 // The box of every shadow and every-hour outline of the day, carried onto the
 // project's plan and widened by the margin; none when the day casts nothing.
-std::optional<Zoom> day_zoom(const core::ShadowSeries& series, std::string_view day,
-                             const std::optional<core::PlanTransform>& transform, double margin = SHADOW_ZOOM_MARGIN_M);
+std::optional<archicad::Zoom> day_zoom(const core::ShadowSeries& series, std::string_view day,
+                                       const std::optional<core::PlanTransform>& transform,
+                                       double margin = SHADOW_ZOOM_MARGIN_M);
 
 // The scale the shadows are drawn and laid out at: the one asked for when a
 // day's fullest sheet of drawings fits beside its master's title block, else
@@ -83,10 +84,10 @@ struct ShadowScale {
   double scale = 1000.0;
   std::string note{};
 };
-ShadowScale shadow_sheet_scale(ArchicadConnection& connection, const core::ShadowSeries& series,
+ShadowScale shadow_sheet_scale(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
                                const ShadowSheetOptions& options = {});
 
-ShadowSheetReport build_shadow_sheets(ArchicadConnection& connection, const core::ShadowSeries& series,
+ShadowSheetReport build_shadow_sheets(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
                                       const ShadowSheetOptions& options = {});
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

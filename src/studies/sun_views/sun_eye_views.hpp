@@ -15,7 +15,7 @@
 #include "studies/sun_views/sun_eyes.hpp"
 #include "archicad/views.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 inline constexpr double DOCUMENT_SCALE = 500.0;
 inline constexpr std::string_view SUN_VIEW_WORD = "Sun View";
@@ -33,7 +33,7 @@ struct SunEyeSettings {
   std::optional<std::string> d3_style{std::string(SUN_EYE_3D_STYLE)};
   double document_scale = DOCUMENT_SCALE;
   // A document's View: its scale, no style; a window's View: scale 1 and the style.
-  Json for_view(bool document) const;
+  archicad::Json for_view(bool document) const;
 };
 
 // "{P} Sun View {label}", "{P} Sun View Document {label}", and the set's names
@@ -46,19 +46,20 @@ std::string sun_view_set_name();  // the combination and the sheet stem
 
 // (combination name, the Zone layers it hides, sorted), made on `base`.
 std::pair<std::string, std::vector<std::string>> sun_eye_layer_combination(
-    ArchicadConnection& connection, const std::string& base, const std::optional<std::string>& name = std::nullopt);
+    archicad::ArchicadConnection& connection, const std::string& base,
+    const std::optional<std::string>& name = std::nullopt);
 
 struct MadeEye {
   SunEye eye;
-  StoreyView view;
+  archicad::StoreyView view;
   bool reused = false;
 };
 
-std::vector<MadeEye> make_sun_eye_views(ArchicadConnection& connection, const std::vector<SunEye>& eyes,
+std::vector<MadeEye> make_sun_eye_views(archicad::ArchicadConnection& connection, const std::vector<SunEye>& eyes,
                                         const SunEyeSettings& settings,
                                         const std::optional<std::string>& folder = std::nullopt);
 
-std::vector<MadeEye> make_sun_eye_documents(ArchicadConnection& connection, const std::vector<SunEye>& eyes,
+std::vector<MadeEye> make_sun_eye_documents(archicad::ArchicadConnection& connection, const std::vector<SunEye>& eyes,
                                             const SunEyeSettings& settings,
                                             const std::optional<std::string>& folder = std::nullopt);
 
@@ -67,13 +68,14 @@ std::vector<MadeEye> make_sun_eye_documents(ArchicadConnection& connection, cons
 bool is_sun_view_sheet(const std::string& name, const std::string& stem);
 
 // The earlier Views and sheets of this run's day set; (gone, left).
-std::pair<int, int> remove_sun_view_set(ArchicadConnection& connection, const std::string& day_label);
+std::pair<int, int> remove_sun_view_set(archicad::ArchicadConnection& connection, const std::string& day_label);
 
 PlanSheets sheet_groups(const std::vector<MadeEye>& made, const std::optional<std::string>& mode,
                         const std::optional<std::string>& stem = std::nullopt);
 
-PlacedSheets make_sun_eye_sheets(ArchicadConnection& connection, const std::vector<MadeEye>& made, double scale,
-                                 const std::optional<std::string>& mode, const std::optional<std::string>& master,
-                                 double title_block_mm = TITLE_BLOCK_MM);
+PlacedSheets make_sun_eye_sheets(archicad::ArchicadConnection& connection, const std::vector<MadeEye>& made,
+                                 double scale, const std::optional<std::string>& mode,
+                                 const std::optional<std::string>& master,
+                                 double title_block_mm = archicad::TITLE_BLOCK_MM);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

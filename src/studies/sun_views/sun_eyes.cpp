@@ -13,7 +13,7 @@
 #include "archicad/views.hpp"
 #include "core/solar.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -41,7 +41,7 @@ double turned(double degrees) {
 
 }  // namespace
 
-Json sun_for_archicad(const core::Instant& when) {
+archicad::Json sun_for_archicad(const core::Instant& when) {
   const Clock c = clock_of(when);
   return {{"year", c.year},
           {"month", c.month},
@@ -78,51 +78,53 @@ std::vector<SunEye> sun_eyes(const std::vector<core::Instant>& instants, double 
   return eyes;
 }
 
-void aim(ArchicadConnection& connection, const SunEye& eye) {
-  const Json answer = connection.run_quembra("SetProjection", {{"viewAzimuth", eye.project_bearing_deg()},
-                                                               {"viewAltitude", eye.altitude_deg()},
-                                                               {"sun", eye.sun_for_archicad()}});
-  if (!flag_in(answer, "success"))
-    throw ArchicadError(fmt::format("SetProjection for {} answered {}", eye.label(), answer_text(answer)));
+void aim(archicad::ArchicadConnection& connection, const SunEye& eye) {
+  const archicad::Json answer = connection.run_quembra("SetProjection", {{"viewAzimuth", eye.project_bearing_deg()},
+                                                                         {"viewAltitude", eye.altitude_deg()},
+                                                                         {"sun", eye.sun_for_archicad()}});
+  if (!archicad::flag_in(answer, "success"))
+    throw archicad::ArchicadError(
+        fmt::format("SetProjection for {} answered {}", eye.label(), archicad::answer_text(answer)));
 }
 
-std::string show_every_storey(ArchicadConnection& connection) {
-  Json answer;
+std::string show_every_storey(archicad::ArchicadConnection& connection) {
+  archicad::Json answer;
   try {
     answer = connection.run_quembra("Set3DFilter", {{"allStories", true}});
-  } catch (const ArchicadError& error) {
+  } catch (const archicad::ArchicadError& error) {
     if (!lacks_command(error)) throw;
     return "the installed Quembra add-on has no Set3DFilter, so the 3D window keeps whatever storey filter the "
            "project is set to; a view filtered to one storey carries half the model";
   }
-  if (flag_in(answer, "allStories")) return "";
-  return "the 3D storey filter would not come off: " + answer_text(answer);
+  if (archicad::flag_in(answer, "allStories")) return "";
+  return "the 3D storey filter would not come off: " + archicad::answer_text(answer);
 }
 
-MendedFilters mend_document_filters(ArchicadConnection& connection) {
-  const std::string start = prefix() + " ";
-  std::vector<ModelSource> documents;
-  for (const ModelSource& source : three_d_sources(connection))
+MendedFilters mend_document_filters(archicad::ArchicadConnection& connection) {
+  const std::string start = cli::prefix() + " ";
+  std::vector<archicad::ModelSource> documents;
+  for (const archicad::ModelSource& source : three_d_sources(connection))
     if (source.kind() == "DocumentFrom3DItem" && source.name().starts_with(start)) documents.push_back(source);
   MendedFilters out;
   out.looked = static_cast<int>(documents.size());
   if (documents.empty()) return out;
-  for (const ModelSource& document : documents) {
+  for (const archicad::ModelSource& document : documents) {
     const std::string database = database_of(connection, document.identifier());
-    Json answer;
+    archicad::Json answer;
     try {
-      answer = connection.run_quembra("Set3DFilter", {{"allStories", true}, {"databaseId", guid_ref(database)}});
-    } catch (const ArchicadError& error) {
+      answer = connection.run_quembra("Set3DFilter",
+                                      {{"allStories", true}, {"databaseId", archicad::guid_ref(database)}});
+    } catch (const archicad::ArchicadError& error) {
       if (!lacks_command(error)) throw;
       return {0, out.looked,
               "the installed Quembra add-on has no Set3DFilter, so the documents already in the project keep the "
               "storey filter they were made under"};
     }
-    if (flag_in(answer, "allStories")) ++out.mended;
+    if (archicad::flag_in(answer, "allStories")) ++out.mended;
   }
   if (out.mended < out.looked)
     out.note = fmt::format("{} of {} documents kept their storey filter", out.looked - out.mended, out.looked);
   return out;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -10,11 +10,11 @@
 #include "studies/sun_views/view_settings.hpp"
 #include "core/instant.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 // The date record Archicad works its sun out from: the local clock reading, no
 // seconds, and whether daylight saving is in force then.
-Json sun_for_archicad(const core::Instant& when);
+archicad::Json sun_for_archicad(const core::Instant& when);
 
 // "21 Jun 09:00", any leading zero of the whole text dropped ("5 Sep 09:00").
 std::string day_stamp(const core::Instant& when);
@@ -32,7 +32,7 @@ class SunEye {
   double altitude_deg() const { return altitude_deg_; }
   std::string label() const { return day_stamp(when_); }
   std::string stamp() const;  // HHMM
-  Json sun_for_archicad() const { return archicad::sun_for_archicad(when_); }
+  archicad::Json sun_for_archicad() const { return studies::sun_for_archicad(when_); }
 
  private:
   core::Instant when_;
@@ -45,10 +45,10 @@ std::vector<SunEye> sun_eyes(const std::vector<core::Instant>& instants, double 
                              double plus_y_bearing_deg);
 
 // Points the 3D window along the eye and sets its sun.
-void aim(ArchicadConnection& connection, const SunEye& eye);
+void aim(archicad::ArchicadConnection& connection, const SunEye& eye);
 
 // Takes the storey filter off the 3D window; a note, empty when it worked.
-std::string show_every_storey(ArchicadConnection& connection);
+std::string show_every_storey(archicad::ArchicadConnection& connection);
 
 struct MendedFilters {
   int mended = 0;
@@ -57,6 +57,6 @@ struct MendedFilters {
 };
 
 // Takes the storey filter off the 3D Documents under the run's prefix.
-MendedFilters mend_document_filters(ArchicadConnection& connection);
+MendedFilters mend_document_filters(archicad::ArchicadConnection& connection);
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

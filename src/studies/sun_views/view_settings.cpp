@@ -8,7 +8,7 @@
 #include "archicad/per_item.hpp"
 #include "core/text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 
 namespace {
 
@@ -16,11 +16,11 @@ constexpr std::size_t SETTINGS_CHUNK = 200;
 
 }  // namespace
 
-Json ViewPin::settings() const {
-  Json out = {{"layerCombination", layer_combination},
-              {"drawingScale", drawing_scale},
-              {"rotation", 0},
-              {"structureDisplay", "EntireStructure"}};
+archicad::Json ViewPin::settings() const {
+  archicad::Json out = {{"layerCombination", layer_combination},
+                        {"drawingScale", drawing_scale},
+                        {"rotation", 0},
+                        {"structureDisplay", "EntireStructure"}};
   // Tapir's schema takes the filter as a GUID text.
   if (renovation_filter_guid) out["renovationFilterGuid"] = *renovation_filter_guid;
   if (model_view_options) out["modelViewOptions"] = *model_view_options;
@@ -30,17 +30,18 @@ Json ViewPin::settings() const {
   return out;
 }
 
-void pin_views(ArchicadConnection& connection, const std::vector<std::pair<std::string, Json>>& pins) {
+void pin_views(archicad::ArchicadConnection& connection,
+               const std::vector<std::pair<std::string, archicad::Json>>& pins) {
   if (pins.empty()) return;
-  Json items = Json::array();
+  archicad::Json items = archicad::Json::array();
   for (const auto& [id, settings] : pins)
-    items.push_back({{"navigatorItemId", guid_ref(id)}, {"viewSettings", settings}});
-  check_results(connection.run_tapir("SetViewSettings", {{"navigatorItemIdsWithViewSettings", items}}),
-                "SetViewSettings");
+    items.push_back({{"navigatorItemId", archicad::guid_ref(id)}, {"viewSettings", settings}});
+  archicad::check_results(connection.run_tapir("SetViewSettings", {{"navigatorItemIdsWithViewSettings", items}}),
+                          "SetViewSettings");
 }
 
-std::optional<std::string> filter_guid(const Json& value) {
-  const Json* text = &value;
+std::optional<std::string> filter_guid(const archicad::Json& value) {
+  const archicad::Json* text = &value;
   if (value.is_object()) {
     const auto found = value.find("guid");
     if (found == value.end()) return std::nullopt;
@@ -50,29 +51,29 @@ std::optional<std::string> filter_guid(const Json& value) {
   return text->get<std::string>();
 }
 
-std::vector<Json> saved_view_settings(ArchicadConnection& connection) {
-  const Json tree = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "PublicViewMap"}});
+std::vector<archicad::Json> saved_view_settings(archicad::ArchicadConnection& connection) {
+  const archicad::Json tree = connection.run_tapir("GetNavigatorItemTree", {{"navigatorMapId", "PublicViewMap"}});
   if (!tree.is_object() || !tree.contains("navigatorItemTree") || !tree["navigatorItemTree"].is_object()) return {};
   std::vector<std::string> ids;
-  for (const NavigatorItem& item : walk(tree["navigatorItemTree"]))
+  for (const archicad::NavigatorItem& item : archicad::walk(tree["navigatorItemTree"]))
     if (!item.kind().empty() && item.kind() != "FolderItem") ids.push_back(item.identifier());
-  std::vector<Json> out;
+  std::vector<archicad::Json> out;
   for (std::size_t start = 0; start < ids.size(); start += SETTINGS_CHUNK) {
-    Json chunk = Json::array();
+    archicad::Json chunk = archicad::Json::array();
     for (std::size_t i = start; i < std::min(ids.size(), start + SETTINGS_CHUNK); ++i)
-      chunk.push_back({{"navigatorItemId", guid_ref(ids[i])}});
-    const Json answer = connection.run_tapir("GetViewSettings", {{"navigatorItemIds", chunk}});
+      chunk.push_back({{"navigatorItemId", archicad::guid_ref(ids[i])}});
+    const archicad::Json answer = connection.run_tapir("GetViewSettings", {{"navigatorItemIds", chunk}});
     if (!answer.is_object() || !answer.contains("viewSettings") || !answer["viewSettings"].is_array()) continue;
-    for (const Json& settings : answer["viewSettings"])
+    for (const archicad::Json& settings : answer["viewSettings"])
       if (settings.is_object()) out.push_back(settings);
   }
   return out;
 }
 
-std::optional<std::string> most_carried_filter(const std::vector<Json>& settings) {
+std::optional<std::string> most_carried_filter(const std::vector<archicad::Json>& settings) {
   std::vector<std::string> order;
   std::map<std::string, int> counts;
-  for (const Json& s : settings) {
+  for (const archicad::Json& s : settings) {
     const auto found = s.find("renovationFilterGuid");
     if (found == s.end()) continue;
     const auto guid = filter_guid(*found);
@@ -85,13 +86,13 @@ std::optional<std::string> most_carried_filter(const std::vector<Json>& settings
   return best;
 }
 
-std::optional<std::string> planned_renovation_filter(ArchicadConnection& connection) {
+std::optional<std::string> planned_renovation_filter(archicad::ArchicadConnection& connection) {
   return most_carried_filter(saved_view_settings(connection));
 }
 
-std::vector<std::string> overrides_in_views(ArchicadConnection& connection) {
+std::vector<std::string> overrides_in_views(archicad::ArchicadConnection& connection) {
   std::vector<std::string> names;
-  for (const Json& settings : saved_view_settings(connection)) {
+  for (const archicad::Json& settings : saved_view_settings(connection)) {
     const auto found = settings.find("graphicOverrideCombination");
     if (found == settings.end() || !found->is_string()) continue;
     std::string name = core::trimmed(found->get<std::string>());
@@ -102,4 +103,4 @@ std::vector<std::string> overrides_in_views(ArchicadConnection& connection) {
   return names;
 }
 
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

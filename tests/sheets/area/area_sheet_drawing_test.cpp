@@ -18,17 +18,17 @@ rules::AreaSchedule a_schedule() {
 class AreaSheetDrawing : public SimProject {
  protected:
   AreaSheetDrawing() {
-    archicad::set_prefix(std::string(archicad::YIELD_PREFIX));
+    cli::set_prefix(std::string(cli::YIELD_PREFIX));
     Json fixture = default_fixture();
     add_a1_no_scale(fixture);
     load(fixture);
   }
-  ~AreaSheetDrawing() override { archicad::set_prefix(std::string(archicad::DEFAULT_PREFIX)); }
+  ~AreaSheetDrawing() override { cli::set_prefix(std::string(cli::DEFAULT_PREFIX)); }
 };
 
 TEST_F(AreaSheetDrawing, AViewThatWillNotPlaceCostsANoteAndTheTableIsDrawn) {
   faults({{"refuse", {{"command", "CreateDrawings"}}}});
-  const auto report = archicad::draw_area_sheet(connection(), a_schedule(), {}, std::nullopt, "level 1  PLAN");
+  const auto report = sheets::draw_area_sheet(connection(), a_schedule(), {}, std::nullopt, "level 1  PLAN");
   EXPECT_TRUE(report.view().empty());
   ASSERT_FALSE(report.notes().empty());
   EXPECT_EQ(report.notes()[0].rfind("the view 'level 1  PLAN' could not be placed: ", 0), 0u) << report.notes()[0];
@@ -36,7 +36,7 @@ TEST_F(AreaSheetDrawing, AViewThatWillNotPlaceCostsANoteAndTheTableIsDrawn) {
   EXPECT_EQ(report.master(), "A1 no scale");
   EXPECT_EQ(databases_named("18 | Area Calculation", "Layout"), 1);
 
-  const auto again = archicad::draw_area_sheet(connection(), a_schedule(), {}, std::nullopt, "Level 1 plan");
+  const auto again = sheets::draw_area_sheet(connection(), a_schedule(), {}, std::nullopt, "Level 1 plan");
   EXPECT_EQ(again.view(), "Level 1 plan");
   EXPECT_EQ(databases_named("18 | Area Calculation", "Layout"), 1);
   EXPECT_FALSE(sim_->ended());

@@ -8,7 +8,7 @@
 #include "report/area_table.hpp"
 #include "support/sheet_svg.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 rules::AreaSchedule a_schedule() {
@@ -88,13 +88,13 @@ TEST(AreaSheet, TitleTableNotesAndLegendDownThePage) {
 }
 
 TEST(AreaSheet, TheViewFrameRightOfTheTable) {
-  const auto a1 = view_frame(LayoutSheet(841, 594, 10, 10, 10, 10));
+  const auto a1 = view_frame(archicad::LayoutSheet(841, 594, 10, 10, 10, 10));
   ASSERT_TRUE(a1);
   EXPECT_NEAR((*a1)[0], 0.19, 1e-12);
   EXPECT_NEAR((*a1)[1], 0.025, 1e-12);
   EXPECT_NEAR((*a1)[2], 0.716, 1e-12);
   EXPECT_NEAR((*a1)[3], 0.569, 1e-12);
-  EXPECT_FALSE(view_frame(LayoutSheet(297, 210)));  // 2 mm wide: no room
+  EXPECT_FALSE(view_frame(archicad::LayoutSheet(297, 210)));  // 2 mm wide: no room
 }
 
 TEST(AreaSheet, TheReportSaysWhatWasDrawnAndWhatWasNot) {
@@ -109,4 +109,4 @@ TEST(AreaSheet, TheReportSaysWhatWasDrawnAndWhatWasNot) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

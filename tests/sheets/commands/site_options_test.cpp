@@ -49,7 +49,7 @@ TEST(SiteChecks, RefuseInTheirOrder) {
   Printer printer{out, err, false, false};
   EXPECT_NO_THROW(check_site_options(
       parse_command(find_command("site")->spec, {{"--from", "saved", "--no-context", "--model"}}), printer));
-  EXPECT_EQ(archicad::prefix(), "17 |");
+  EXPECT_EQ(cli::prefix(), "17 |");
 }
 
 TEST(SiteChecks, AerialPlacementBeforeDrawing) {

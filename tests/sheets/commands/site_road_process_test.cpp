@@ -36,9 +36,9 @@ class SiteRoad : public SiteRoadProcess {
     bundle = std::make_unique<site::SiteBundle>(site::load_site(out / "data" / "site.json"));
   }
   // The located project's frame of the site, as an unfitted run draws it.
-  archicad::Frame located_frame() const {
+  sheets::Frame located_frame() const {
     const archicad::GeoLocation near(sp::NEAR_LATITUDE, sp::NEAR_LONGITUDE, sp::NEAR_ALTITUDE, sp::NEAR_NORTH);
-    return archicad::frame_for(&near, bundle->centre_lonlat());
+    return sheets::frame_for(&near, bundle->centre_lonlat());
   }
   // The site ring as the located frame puts it, turned 7 degrees about the
   // origin and moved (20, -35) m: what a fit has to undo.
@@ -87,11 +87,11 @@ TEST_F(SiteRoad, TheFitLandsTheSiteOnTheDrawnBoundaryAndMovesTheLocationThere) {
 
     const auto saved = nlohmann::json::parse(file_text(fit_file()));
     EXPECT_NEAR(saved["turn_deg"].get<double>(), 7.0, 1e-6);
-    const archicad::Fit fit = archicad::load_fit(fit_file());
+    const sheets::Fit fit = sheets::load_fit(fit_file());
     const std::string set = line_starting(run.out, "  project location set to the site: ");
     ASSERT_NE(set, "") << run.out;
     const Json after = project();
-    const archicad::Point2 origin = fit.frame().unproject(0.0, 0.0);
+    const core::Point2 origin = fit.frame().unproject(0.0, 0.0);
     EXPECT_NEAR(after["location"]["longitude"].get<double>(), origin[0], 1e-9);
     EXPECT_NEAR(after["location"]["latitude"].get<double>(), origin[1], 1e-9);
     EXPECT_DOUBLE_EQ(after["location"]["north"].get<double>(), sp::NEAR_NORTH) << "north is the project's own";
@@ -323,7 +323,7 @@ TEST_F(SiteRoad, ACityPresetIsMovedToTheSiteUnderAnchorSiteAndFarLandingsAreFlag
   const Finished moved = from(with(NO_SHEETS, {"--anchor", "site"}));
   ASSERT_EQ(moved.code, 0) << moved.out << moved.err;
   EXPECT_NE(line_starting(moved.out, "  project location set to the site: "), "") << moved.out;
-  const archicad::Point2 centre = bundle->centre_lonlat();
+  const core::Point2 centre = bundle->centre_lonlat();
   EXPECT_NEAR(project()["location"]["longitude"].get<double>(), centre[0], 1e-9);
 }
 
@@ -376,7 +376,7 @@ TEST_F(WithAShed, TheFutureStandsBesideTheSiteOnceTheLocationMoved) {
   const archicad::GeoLocation located(at["latitude"].get<double>(), at["longitude"].get<double>(),
                                       at["altitude"].get<double>(), at["north"].get<double>());
   const site::SiteBundle model = site::load_site(out / "data" / "model.json");
-  const auto ring = archicad::frame_for(&located, model.centre_lonlat()).ring(model.site_rings.front());
+  const auto ring = sheets::frame_for(&located, model.centre_lonlat()).ring(model.site_rings.front());
   int slabs = 0;
   for (const auto& element : after["elements"]) {
     if (element.value("elementId", "").rfind("SA FUTURE", 0) != 0 || element["type"] != "Slab") continue;
@@ -515,7 +515,7 @@ TEST_F(WithAShed, TheWholeRoadDrawsTheSheetsStandsTheContextAndARerunReplacesIts
   const int own = elements_with_id(first, "SA ");
   EXPECT_GE(future, 1);
   EXPECT_GT(own, future) << "terrain, blocks and neighbours stand beside the future context";
-  const archicad::Point2 origin = archicad::load_fit(fit_file()).frame().unproject(0.0, 0.0);
+  const core::Point2 origin = sheets::load_fit(fit_file()).frame().unproject(0.0, 0.0);
   EXPECT_NEAR(first["location"]["longitude"].get<double>(), origin[0], 1e-9);
   EXPECT_NEAR(first["location"]["latitude"].get<double>(), origin[1], 1e-9);
   EXPECT_EQ(first["surveyPoint"]["geoReferencingParameters"]["crsName"], "EPSG:7856");

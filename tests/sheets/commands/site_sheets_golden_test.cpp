@@ -22,7 +22,7 @@
 #include "support/sheet_bundles.hpp"
 #include "support/sheet_svg.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using namespace test_support;
@@ -63,7 +63,7 @@ void expect_golden(const std::string& name, const ojson& actual) {
 class GoldenSheets : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    set_prefix(std::string{SITE_PREFIX});
+    cli::set_prefix(std::string{cli::SITE_PREFIX});
     if (GetParam() == "sampleville") {
       folder = BUNDLES;
       if (!std::filesystem::exists(folder / "context.json")) GTEST_SKIP() << "no bundles saved under " << folder;
@@ -78,11 +78,11 @@ class GoldenSheets : public ::testing::TestWithParam<std::string> {
     folder = scratch / "data";
   }
   void TearDown() override {
-    set_prefix(std::string{DEFAULT_PREFIX});
+    cli::set_prefix(std::string{cli::DEFAULT_PREFIX});
     std::filesystem::remove_all(scratch);
   }
 
-  void write_svg(const std::string& name, const Drawing& d, const Placer* placer, const site::Extent& extent,
+  void write_svg(const std::string& name, const Drawing& d, const studies::Placer* placer, const site::Extent& extent,
                  const Frame& frame) {
     const std::filesystem::path svg = sheet_output(name + ".svg");
     std::ofstream(svg) << sheet_svg(d, placer, map_rectangle(extent, frame));
@@ -104,7 +104,7 @@ class GoldenSheets : public ::testing::TestWithParam<std::string> {
 TEST_P(GoldenSheets, ContextAnalysis) {
   const site::ContextBundle bundle = site::load_context(folder / "context.json");
   const Frame frame = frame_for(nullptr, bundle.centre_lonlat(), "site");
-  Placer placer;
+  studies::Placer placer;
   const Drawing d = context_drawing(bundle, frame, &placer);
   expect_golden("context-" + GetParam(), summary_of(d, "CONTEXT ANALYSIS"));
   write_svg("context-analysis-" + GetParam(), d, &placer, bundle.extent, frame);
@@ -113,7 +113,7 @@ TEST_P(GoldenSheets, ContextAnalysis) {
 TEST_P(GoldenSheets, SiteAnalysisWithAndWithoutTheFuture) {
   const site::SiteBundle bundle = site::load_site(folder / "site.json");
   const Frame frame = frame_for(nullptr, bundle.centre_lonlat(), "site");
-  Placer placer;
+  studies::Placer placer;
   const Drawing d = site_drawing(bundle, frame, std::nullopt, &placer);
   expect_golden("site-" + GetParam(), summary_of(d, "LEGEND"));
   write_svg("site-analysis-" + GetParam(), d, &placer, bundle.extent, frame);
@@ -122,7 +122,7 @@ TEST_P(GoldenSheets, SiteAnalysisWithAndWithoutTheFuture) {
   for (const std::string id : {"SA WINDS", "SA SUN PATH"})
     for (const Fill* f : fills_with(d, id))
       for (const Point2& p : f->rings[0]) EXPECT_TRUE(field.holds(p)) << id;
-  const Box& area = placer.boxes()[0];  // reserved first
+  const studies::Box& area = placer.boxes()[0];  // reserved first
   EXPECT_TRUE(field.holds({area.left, area.bottom}));
   EXPECT_TRUE(field.holds({area.left + area.width, area.bottom + area.height}));
 
@@ -136,7 +136,7 @@ TEST_P(GoldenSheets, SiteAnalysisWithAndWithoutTheFuture) {
       site::Envelope(lot.with_ring({{-50, -10}, {-30, -10}, {-30, 10}, {-50, 10}}),
                      {site::Tier({{{-48, -8}, {-32, -8}, {-32, 8}, {-48, 8}}}, 0, 12, 3)}, 4, 12.0, 480, std::nullopt,
                      "height", 1)};
-  Placer with_placer;
+  studies::Placer with_placer;
   const Drawing with = site_drawing(bundle, frame, future, &with_placer);
   const ojson a = summary_of(d, "LEGEND"), b = summary_of(with, "LEGEND");
   const std::string future_layer = with.layer("Future");
@@ -172,4 +172,4 @@ TEST_P(GoldenSheets, SummaryRowsWhole) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenSheets, ::testing::Values("sampleville", "otherton"));
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -15,18 +15,18 @@
 #include "support/sheet_bundles.hpp"
 #include "support/sheet_svg.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using namespace test_support;
 
 class SiteSheetsSvg : public ::testing::Test {
  protected:
-  void SetUp() override { set_prefix(std::string{SITE_PREFIX}); }
-  void TearDown() override { set_prefix(std::string{DEFAULT_PREFIX}); }
+  void SetUp() override { cli::set_prefix(std::string{cli::SITE_PREFIX}); }
+  void TearDown() override { cli::set_prefix(std::string{cli::DEFAULT_PREFIX}); }
 
   // Written, read back, and checked for the furniture around the field.
-  void check(const std::string& name, const Drawing& d, const Placer& placer, const site::Extent& extent,
+  void check(const std::string& name, const Drawing& d, const studies::Placer& placer, const site::Extent& extent,
              std::string_view title, std::string_view legend_title) {
     SCOPED_TRACE(name);
     const std::array<Point2, 4> corners = map_rectangle(extent, frame);
@@ -64,14 +64,14 @@ class SiteSheetsSvg : public ::testing::Test {
 
 TEST_F(SiteSheetsSvg, DenseContextSheet) {
   const site::ContextBundle bundle = dense::context(frame);
-  Placer placer;
+  studies::Placer placer;
   const Drawing d = context_drawing(bundle, frame, &placer);
   check("context-analysis-dense", d, placer, bundle.extent, "CONTEXT ANALYSIS", "CONTEXT ANALYSIS");
 }
 
 TEST_F(SiteSheetsSvg, DenseSiteSheetWithItsSkyInsideTheField) {
   const site::SiteBundle bundle = dense::site_bundle(frame);
-  Placer placer;
+  studies::Placer placer;
   const Drawing d = site_drawing(bundle, frame, std::nullopt, &placer);
   check("site-analysis-dense", d, placer, bundle.extent, "SITE ANALYSIS", "LEGEND");
 
@@ -81,7 +81,7 @@ TEST_F(SiteSheetsSvg, DenseSiteSheetWithItsSkyInsideTheField) {
     for (const Fill* f : fills_with(d, id))
       for (const Point2& p : f->rings[0]) EXPECT_TRUE(field.holds(p)) << id;
   // The area box is the first reserved.
-  const Box& area = placer.boxes()[0];
+  const studies::Box& area = placer.boxes()[0];
   EXPECT_TRUE(field.holds({area.left, area.bottom}));
   EXPECT_TRUE(field.holds({area.left + area.width, area.bottom + area.height}));
 }
@@ -109,4 +109,4 @@ TEST_F(SiteSheetsSvg, SummarySheet) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

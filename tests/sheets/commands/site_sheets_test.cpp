@@ -20,14 +20,14 @@
 namespace quembra::testing {
 namespace {
 
-using archicad::WorksheetOptions;
+using sheets::WorksheetOptions;
 
 const std::filesystem::path SAVED = std::filesystem::path(QUEMBRA_SOURCE_DIR) / "tests" / "site" / "golden";
 
 class SiteSheets : public SimProject {
  protected:
-  SiteSheets() { archicad::set_prefix(std::string(archicad::SITE_PREFIX)); }
-  ~SiteSheets() override { archicad::set_prefix(std::string(archicad::DEFAULT_PREFIX)); }
+  SiteSheets() { cli::set_prefix(std::string(cli::SITE_PREFIX)); }
+  ~SiteSheets() override { cli::set_prefix(std::string(cli::DEFAULT_PREFIX)); }
 
   void SetUp() override {
     if (!std::filesystem::exists(SAVED / "context.json")) GTEST_SKIP() << "no bundles saved under " << SAVED;
@@ -44,7 +44,7 @@ class SiteSheets : public SimProject {
                                  folder.string());
   }
 
-  archicad::Frame frame() const { return archicad::frame_for(nullptr, bundle.centre_lonlat(), "site"); }
+  sheets::Frame frame() const { return sheets::frame_for(nullptr, bundle.centre_lonlat(), "site"); }
   // The elements of one database, by type.
   int in_database(const std::string& database, const std::set<std::string>& types = {}) {
     int n = 0;
@@ -114,7 +114,7 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
   const auto& [pictures_as, page_read] = GetParam();
   if (page_read) faults({{"newLayoutsDescribed", true}});
   const WorksheetOptions options{.layout = true, .pictures_as = pictures_as};
-  const archicad::WorksheetReport first = archicad::draw_context(connection(), bundle, frame(), options);
+  const sheets::WorksheetReport first = sheets::draw_context(connection(), bundle, frame(), options);
   const std::string name = "17 | Context Analysis";
   const std::string lines = first.describe();
   EXPECT_EQ(lines.rfind("  worksheet '" + name + "' (created): ", 0), 0u) << lines;
@@ -145,7 +145,7 @@ TEST_P(SiteSheetModes, TheWholeSheetLandsInsideItsFrameAndARerunReplacesItsOwnWo
     if (row.contains("text")) texts.insert(row["text"].get<std::string>());
   EXPECT_TRUE(texts.count("CONTEXT ANALYSIS") || texts.count("Context Analysis")) << ::testing::PrintToString(texts);
 
-  const archicad::WorksheetReport again = archicad::draw_context(connection(), bundle, frame(), options);
+  const sheets::WorksheetReport again = sheets::draw_context(connection(), bundle, frame(), options);
   EXPECT_EQ(again.describe().rfind(
                 "  worksheet '" + name + "' (reused, cleared " + std::to_string(drawn) + " elements): ", 0),
             0u)
@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(PicturesAndPages, SiteSheetModes,
 TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStandsAtTheNextScaleOfTheSeriesWithItsTextsAtSize) {
   faults({{"newLayoutsDescribed", true}});
   const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
-  const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
-  const auto report = archicad::draw_site(connection(), site_bundle, frame, {.layout = true});
+  const auto frame = sheets::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
+  const auto report = sheets::draw_site(connection(), site_bundle, frame, {.layout = true});
   const std::string lines = report.describe();
   EXPECT_EQ(lines.rfind("  worksheet '17 | Site Analysis' (created): ", 0), 0u) << lines;
   EXPECT_NE(lines.find("\n    layout '17 | Site Analysis' in the Layout Book"), std::string::npos) << lines;
@@ -202,7 +202,7 @@ TEST_F(SiteSheets, TheSiteSheetOnTheA1MasterStandsAtTheNextScaleOfTheSeriesWithI
 
   // Of the site's features only what lies in the map field is drawn; the
   // frame, title, credit and legend stand around it on the sheet's own layer.
-  const auto field = archicad::map_rectangle(site_bundle.extent, frame);
+  const auto field = sheets::map_rectangle(site_bundle.extent, frame);
   const auto in_field = [&](double x, double y) {
     for (std::size_t i = 0; i < field.size(); ++i) {
       const auto& a = field[i];
@@ -256,8 +256,8 @@ TEST_F(SiteSheets, ASheetTooBigForTheA1GoesOnALargerMasterOfTheProjectAtTheScale
   load(fixture);
   faults({{"newLayoutsDescribed", true}});
   const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
-  const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
-  const auto report = archicad::draw_site(connection(), site_bundle, frame, {.layout = true});
+  const auto frame = sheets::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
+  const auto report = sheets::draw_site(connection(), site_bundle, frame, {.layout = true});
   const std::string lines = report.describe();
   EXPECT_NE(lines.find(fmt::format("at 1:{:g} the sheet does not fit the room beside the title block of 'A1 no "
                                    "scale'; it is placed on 'A0 no scale', a larger master the project has.",
@@ -285,8 +285,8 @@ TEST_F(SiteSheets, ASheetTooBigForTheA1GoesOnALargerMasterOfTheProjectAtTheScale
 TEST_F(SiteSheets, ASheetArchicadWillNotShrinkStandsWholeAtTheScaleItsTitleStates) {
   faults({{"ratioRefused", true}});
   const site::SiteBundle site_bundle = site::load_site(SAVED / "site.json");
-  const auto frame = archicad::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
-  const std::string lines = archicad::draw_site(connection(), site_bundle, frame, {.layout = true}).describe();
+  const auto frame = sheets::frame_for(nullptr, site_bundle.centre_lonlat(), "site");
+  const std::string lines = sheets::draw_site(connection(), site_bundle, frame, {.layout = true}).describe();
   EXPECT_EQ(lines.find("as Archicad would not shrink it"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("its title states"), std::string::npos) << lines;
   std::string stated;
@@ -310,7 +310,7 @@ TEST_F(SiteSheets, AWorksheetOnlyAPersonCanOpenIsWaitedForThenDrawn) {
     for (const auto& db : state["databases"])
       if (db.value("name", "") == "17 | Context Analysis") act({{"act", "open"}, {"database", db["guid"]}});
   };
-  const auto report = archicad::draw_context(connection(), bundle, frame(), options);
+  const auto report = sheets::draw_context(connection(), bundle, frame(), options);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0].rfind("  waiting for '17 | Context Analysis' to become current", 0), 0u) << said[0];
   EXPECT_GT(in_database(report.database_id()), 0);
@@ -318,7 +318,7 @@ TEST_F(SiteSheets, AWorksheetOnlyAPersonCanOpenIsWaitedForThenDrawn) {
 
 TEST_F(SiteSheets, WithoutThePictureCommandTheSheetIsDrawnWithoutItsPhotoAndANoteNamesIt) {
   faults({{"unregistered", {{{"namespace", "Quembra"}, {"command", "PlaceDrawings"}}}}});
-  const auto report = archicad::draw_context(connection(), bundle, frame(), {.view = false, .pictures_as = "drawing"});
+  const auto report = sheets::draw_context(connection(), bundle, frame(), {.view = false, .pictures_as = "drawing"});
   EXPECT_EQ(report.figures(), 0);
   EXPECT_GT(report.fills(), 0);
   const std::string lines = report.describe();
@@ -333,8 +333,8 @@ TEST_F(SiteSheets, WithoutThePictureCommandTheSheetIsDrawnWithoutItsPhotoAndANot
 TEST_F(SiteSheets, TheSummaryStandsInsideItsMastersMarginsAndAssumedA1IsSaidOnlyWhenNoPageIsRead) {
   const site::SummaryBundle summary = site::load_summary(SAVED / "summary.json");
   std::vector<std::string> said;
-  const auto report = archicad::draw_summary(connection(), summary, std::nullopt, archicad::SUMMARY_MARGIN_MM,
-                                             [&](const std::string& line) { said.push_back(line); });
+  const auto report = sheets::draw_summary(connection(), summary, std::nullopt, sheets::SUMMARY_MARGIN_MM,
+                                           [&](const std::string& line) { said.push_back(line); });
   EXPECT_EQ(report.describe(),
             "  layout '17 | Summary of Controls' on 'A1 no scale': " + std::to_string(report.lines()) + " rules and " +
                 std::to_string(report.texts()) + " texts, drawn on the sheet itself");
@@ -345,7 +345,7 @@ TEST_F(SiteSheets, TheSummaryStandsInsideItsMastersMarginsAndAssumedA1IsSaidOnly
   EXPECT_TRUE(drawn_well(project()));
 
   // Standing in it, a rerun moves out before deleting it and makes one again.
-  archicad::draw_summary(connection(), summary);
+  sheets::draw_summary(connection(), summary);
   EXPECT_FALSE(sim_->ended());
   EXPECT_EQ(databases_named("17 | Summary of Controls", "Layout"), 1);
 
@@ -353,7 +353,7 @@ TEST_F(SiteSheets, TheSummaryStandsInsideItsMastersMarginsAndAssumedA1IsSaidOnly
   for (auto& db : fixture["databases"])
     if (db.value("name", "") == "A1 no scale") db.erase("layoutSettings");
   load(fixture);
-  const auto assumed = archicad::draw_summary(connection(), summary);
+  const auto assumed = sheets::draw_summary(connection(), summary);
   EXPECT_NE(assumed.describe().find("\n    the sheet size could not be read; an A1 is assumed."), std::string::npos)
       << assumed.describe();
 }

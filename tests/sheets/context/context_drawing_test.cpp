@@ -9,7 +9,7 @@
 #include "cli/naming.hpp"
 #include "support/sheet_bundles.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using namespace test_support;
@@ -18,8 +18,8 @@ using Labels = std::vector<std::string>;
 // A 1:3000 context bundle with only what each test adds.
 class ContextSheet : public ::testing::Test {
  protected:
-  void SetUp() override { set_prefix(std::string{SITE_PREFIX}); }
-  void TearDown() override { set_prefix(std::string{DEFAULT_PREFIX}); }
+  void SetUp() override { cli::set_prefix(std::string{cli::SITE_PREFIX}); }
+  void TearDown() override { cli::set_prefix(std::string{cli::DEFAULT_PREFIX}); }
 
   site::Feature zone(const std::string& code, double x0, double y0) const {
     return polygon_feature({lonlat_ring(frame, rectangle(x0, y0, x0 + 100, y0 + 100))}, {{"SYM_CODE", code}});
@@ -28,7 +28,7 @@ class ContextSheet : public ::testing::Test {
 
   Frame frame = test_frame();
   site::ContextBundle bundle = bundle_at<site::ContextBundle>(3000);
-  Placer placer;
+  studies::Placer placer;
 };
 
 TEST_F(ContextSheet, ANearlyEmptyBundleHasOnlyTheSiteRowAndNoWash) {
@@ -139,7 +139,8 @@ TEST_F(ContextSheet, StopsAndStationsTakeRoomAndLightRailIsAnL) {
   // The bus stop's and the station's roundels are reserved; the tram stop's is not.
   const double side = 18.0;
   int squares = 0;
-  for (const Box& b : placer.boxes()) squares += std::abs(b.width - side) < 1e-9 && std::abs(b.height - side) < 1e-9;
+  for (const studies::Box& b : placer.boxes())
+    squares += std::abs(b.width - side) < 1e-9 && std::abs(b.height - side) < 1e-9;
   EXPECT_EQ(squares, 2);
   EXPECT_FALSE(placer.free(300, 0, 1, 1, 0));
   EXPECT_TRUE(placer.free(600, 0, 1, 1, 0));
@@ -195,4 +196,4 @@ TEST_F(ContextSheet, ATurnedFrameKeepsItsCountsAndIds) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -10,7 +10,7 @@
 #include "sheets/drawing/sheet_symbols.hpp"
 #include "sheets/context/street_labels.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 constexpr double DEG = std::numbers::pi / 180.0;
@@ -74,10 +74,10 @@ TEST(Symbols, ARoundelIsAWhiteDiscWithItsLetter) {
 class StreetLabels : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_prefix(std::string{SITE_PREFIX});
-    set_day(std::string{});
+    cli::set_prefix(std::string{cli::SITE_PREFIX});
+    cli::set_day(std::string{});
   }
-  void TearDown() override { set_prefix(std::string{DEFAULT_PREFIX}); }
+  void TearDown() override { cli::set_prefix(std::string{cli::DEFAULT_PREFIX}); }
 
   site::Road road(const char* name, int hierarchy, std::optional<int> lanes, std::vector<Point2> metres) const {
     site::Line lonlat;
@@ -90,7 +90,7 @@ class StreetLabels : public ::testing::Test {
 
   Frame frame_ = Frame(56, {334000.0, 6246000.0}, 0.0);
   Drawing drawing_{1000, std::string{SITE_WORD}};
-  Placer placer_;
+  studies::Placer placer_;
 };
 
 TEST_F(StreetLabels, EachNameOnceAlongItsLongestPieceInABand) {
@@ -138,4 +138,4 @@ TEST_F(StreetLabels, ALabelWithNoRoomIsLeftOutWithItsBand) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -21,7 +21,7 @@
 #include "sheets/placement/site_frame.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using quembra::testing::Json;
@@ -29,7 +29,9 @@ using quembra::testing::message_of;
 
 constexpr int SOLID = 4, WASH = 5, EMPTY = 6, DASHED = 3;
 
-Attributes all_attributes() { return Attributes(SOLID, DASHED, {Pen(1, {0, 0, 0}), Pen(7, {230, 0, 0})}, WASH, EMPTY); }
+studies::Attributes all_attributes() {
+  return studies::Attributes(SOLID, DASHED, {studies::Pen(1, {0, 0, 0}), studies::Pen(7, {230, 0, 0})}, WASH, EMPTY);
+}
 
 using test_support::square;
 
@@ -46,7 +48,7 @@ Json fill_json(double x, int layer) {
 class Flush : public quembra::testing::SimProject {
  protected:
   Flush() {
-    set_prefix(std::string{SITE_PREFIX});
+    cli::set_prefix(std::string{cli::SITE_PREFIX});
     Json fixture = default_fixture();
     fixture["fills"] = Json::array(
         {{{"index", SOLID}, {"guid", quembra::testing::fixture_guid(2, 40)}, {"name", "Solid Fill"}},
@@ -57,7 +59,7 @@ class Flush : public quembra::testing::SimProject {
          {{"index", DASHED}, {"guid", quembra::testing::fixture_guid(2, 51)}, {"name", "Dashed"}}});
     load(fixture);
   }
-  ~Flush() override { set_prefix(std::string{DEFAULT_PREFIX}); }
+  ~Flush() override { cli::set_prefix(std::string{cli::DEFAULT_PREFIX}); }
 
   // The item counts of each request of a command, in order.
   std::vector<std::size_t> sizes(const std::string& command, const std::string& key) const {
@@ -132,7 +134,7 @@ TEST_F(Flush, PerItemErrorsResendOnlyTheFailedFills) {
 TEST_F(Flush, AHoleOutsideItsOuterRingRefusesTheRequest) {
   Json item = fill_json(0, 1);
   item["contours"].push_back(ring_json(square(5, 5, 0.2)));
-  EXPECT_THAT(message_of<ArchicadError>([&] {
+  EXPECT_THAT(message_of<archicad::ArchicadError>([&] {
                 connection().run_quembra("CreateFills", {{"fills", Json::array({fill_json(9, 1), item})}});
               }),
               ::testing::HasSubstr("hole 1 outside its outer contour"));
@@ -163,20 +165,21 @@ TEST_F(Flush, WithoutCreateFillsFillsGoAsHatchesInPensAndANoteCountsTheHoles) {
 struct PatternCase {
   const char* name;
   bool wash, hatch;
-  Attributes attributes;
+  studies::Attributes attributes;
   std::optional<int> fill_index;
   bool background_colour;
 };
 
 TEST(FillItem, PatternsGoHatchThenWashThenSolidThenNone) {
-  const std::vector<Pen> pens = {Pen(1, {0, 0, 0})};
+  const std::vector<studies::Pen> pens = {studies::Pen(1, {0, 0, 0})};
   const PatternCase cases[] = {
-      {"hatch", false, true, Attributes(SOLID, DASHED, pens, WASH, EMPTY), EMPTY, false},
-      {"hatch without an empty fill", false, true, Attributes(SOLID, DASHED, pens, WASH, std::nullopt), SOLID, true},
-      {"wash", true, false, Attributes(SOLID, DASHED, pens, WASH, EMPTY), WASH, false},
-      {"wash without a 50 % fill", true, false, Attributes(SOLID, DASHED, pens), SOLID, true},
-      {"wash without any", true, false, Attributes(std::nullopt, std::nullopt, pens), std::nullopt, true},
-      {"solid", false, false, Attributes(SOLID, DASHED, pens, WASH, EMPTY), SOLID, true},
+      {"hatch", false, true, studies::Attributes(SOLID, DASHED, pens, WASH, EMPTY), EMPTY, false},
+      {"hatch without an empty fill", false, true, studies::Attributes(SOLID, DASHED, pens, WASH, std::nullopt), SOLID,
+       true},
+      {"wash", true, false, studies::Attributes(SOLID, DASHED, pens, WASH, EMPTY), WASH, false},
+      {"wash without a 50 % fill", true, false, studies::Attributes(SOLID, DASHED, pens), SOLID, true},
+      {"wash without any", true, false, studies::Attributes(std::nullopt, std::nullopt, pens), std::nullopt, true},
+      {"solid", false, false, studies::Attributes(SOLID, DASHED, pens, WASH, EMPTY), SOLID, true},
   };
   for (const PatternCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +217,7 @@ TEST(FillItem, CarriesHolesLineTypeWeightAndAnIdCutAtACharacter) {
 }
 
 TEST(FillItem, WithoutPensNoItemCarriesAPen) {
-  const Attributes bare(SOLID, DASHED, {});
+  const studies::Attributes bare(SOLID, DASHED, {});
   const Fill fill{.layer = "x", .rings = {square(0, 0, 1)}, .colour = "#ff0000"};
   EXPECT_FALSE(fill_item(fill, 3, bare).contains("contourPen"));
   EXPECT_FALSE(polyline_item(Line{.layer = "x", .points = {{0, 0}, {1, 1}}}, 3, bare).contains("linePenIndex"));
@@ -222,7 +225,7 @@ TEST(FillItem, WithoutPensNoItemCarriesAPen) {
 }
 
 TEST(TextRow, AnchorsAndAngles) {
-  const Attributes a = all_attributes();
+  const studies::Attributes a = all_attributes();
   Json level = text_row(Text{.layer = "x", .text = "a", .height_mm = 2.5, .justification = "Right"}, a);
   EXPECT_EQ(level["anchor"], "RightMiddle");
   EXPECT_FALSE(level.contains("angle"));
@@ -245,8 +248,8 @@ TEST(Batched, ConsecutiveRunsInOrder) {
 }
 
 TEST(CreatedElements, ListsSortedDistinctMessagesAndRefusesNoList) {
-  EXPECT_EQ(message_of<ArchicadError>([] {
-              created_elements({{"x", 1}}, "PlaceFigures");
+  EXPECT_EQ(message_of<archicad::ArchicadError>([] {
+              studies::created_elements({{"x", 1}}, "PlaceFigures");
             }),
             "PlaceFigures returned no element list: {'x': 1}");
   Json answer = {{"elements",
@@ -255,9 +258,9 @@ TEST(CreatedElements, ListsSortedDistinctMessagesAndRefusesNoList) {
                    {{"error", {{"message", "a"}}}},
                    {{"error", {{"message", "b"}}}},
                    {{"error", {{"code", 1}}}}}}};
-  EXPECT_EQ(message_of<ArchicadError>([&] { created_elements(answer, "CreateFills"); }),
+  EXPECT_EQ(message_of<archicad::ArchicadError>([&] { studies::created_elements(answer, "CreateFills"); }),
             "CreateFills failed for some elements:\n  a\n  b\n  unknown error");
-  EXPECT_EQ(created_elements({{"elements", {{{"guid", "a"}}, Json::object()}}}, "X").size(), 1u);
+  EXPECT_EQ(studies::created_elements({{"elements", {{{"guid", "a"}}, Json::object()}}}, "X").size(), 1u);
 }
 
 TEST_F(Flush, PicturesGoOneARequestAsBase64) {
@@ -290,7 +293,7 @@ TEST_F(Flush, WithoutThePictureCommandNoPhotoAndTheFailureNamesIt) {
     Drawing d(1000, "Context Analysis");
     d.figure("aerial", picture("a.jpg", std::string(1500, 'y')), {0, 0}, 10, 10);
     d.set_pictures_as(kind);
-    EXPECT_EQ(message_of<ArchicadError>([&] { flush(connection(), d, all_attributes()); }),
+    EXPECT_EQ(message_of<archicad::ArchicadError>([&] { flush(connection(), d, all_attributes()); }),
               "The installed Quembra add-on has no " + command +
                   " command, so the aerial cannot be placed; install the current build.");
     EXPECT_TRUE(elements("Picture").empty());
@@ -352,7 +355,7 @@ TEST_F(Flush, TheSamplevilleContextSheetReadsBackAsDrawn) {
   d.figure("aerial", picture("aerial_0_1.jpg", std::string(3001, 'q')), {0, -150}, 200, 150);
   d.set_pictures_as("drawing");
   activate(connection(), quembra::testing::WORKSHEET, "Worksheet");
-  const Attributes attributes = archicad::attributes(connection());
+  const studies::Attributes attributes = studies::attributes(connection());
   const FlushCounts counts = flush(connection(), d, attributes);
   EXPECT_EQ(counts.pictures, 2);
   EXPECT_EQ(counts.fills, static_cast<int>(d.fills().size()));
@@ -387,4 +390,4 @@ TEST_F(Flush, TheSamplevilleContextSheetReadsBackAsDrawn) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -9,7 +9,7 @@
 #include "cli/naming.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using test_support::square;
@@ -17,12 +17,12 @@ using test_support::square;
 class DrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_prefix(std::string{SITE_PREFIX});
-    set_day(std::string{});
+    cli::set_prefix(std::string{cli::SITE_PREFIX});
+    cli::set_day(std::string{});
   }
   void TearDown() override {
-    set_prefix(std::string{DEFAULT_PREFIX});
-    set_day(std::string{});
+    cli::set_prefix(std::string{cli::DEFAULT_PREFIX});
+    cli::set_day(std::string{});
   }
 };
 
@@ -47,7 +47,7 @@ TEST_F(DrawingTest, LayersAreNamedByTheSheetsGroupOfThePart) {
       {SITE_WORD, "Sun path", "17 | Site Analysis.Sheet"},
   };
   for (const Case& c : cases) EXPECT_EQ(Drawing(3000, std::string{c.word}).layer(c.part), c.layer);
-  set_day(std::string{"21 Dec"});
+  cli::set_day(std::string{"21 Dec"});
   EXPECT_EQ(Drawing(3000, std::string{CONTEXT_WORD}).layer("Zoning"), "17 | Context Analysis 21 Dec.Land Use");
 }
 
@@ -166,4 +166,4 @@ TEST_F(DrawingTest, LayersAreDistinctAndSorted) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

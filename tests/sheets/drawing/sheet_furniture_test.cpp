@@ -18,7 +18,7 @@
 #include "site/sources.hpp"
 #include "support/sheet_svg.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 constexpr double LON = 151.2093;
@@ -32,8 +32,8 @@ double top_of(const std::array<Point2, 4>& corners) { return std::max(corners[2]
 class SheetFurniture : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_prefix(std::string{SITE_PREFIX});
-    set_day(std::string{});
+    cli::set_prefix(std::string{cli::SITE_PREFIX});
+    cli::set_day(std::string{});
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = std::filesystem::temp_directory_path() /
               (std::string("quembra-sheet-") + info->name() + "-" + std::to_string(::getpid()));
@@ -57,7 +57,7 @@ class SheetFurniture : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::remove_all(folder_);
-    set_prefix(std::string{DEFAULT_PREFIX});
+    cli::set_prefix(std::string{cli::DEFAULT_PREFIX});
   }
 
   std::vector<const Text*> texts_on(const Drawing& d, std::string_view part) const {
@@ -226,7 +226,7 @@ TEST_F(SheetFurniture, LegendRowsStackDownFromTheOrigin) {
 
 TEST_F(SheetFurniture, AComposedSheetRendersToSvgThatAgreesWithTheDrawing) {
   Drawing d(3000, std::string{SITE_WORD});
-  Placer placer;
+  studies::Placer placer;
   ASSERT_TRUE(aerial(d, bundle_, frame_));
   const Point2 legend_at = furniture_of_sheet(d, bundle_, frame_, "SITE ANALYSIS");
   // A grid of streets through the field, some in pieces, and a lane.
@@ -299,7 +299,7 @@ TEST_F(SheetFurniture, TheTitleOfASheetShrunkToItsPageStatesTheScaleItIsPrintedA
   ASSERT_EQ(titles(d), std::vector<std::string>{"SITE ANALYSIS   1:3000" + place});
 
   // The 690 x 594 mm field with its title and credit is more than the 721 x 574 mm an A1 has beside its title block.
-  const LayoutSheet a1(841.0, 594.0, 10.0, 10.0, 10.0, 10.0);
+  const archicad::LayoutSheet a1(841.0, 594.0, 10.0, 10.0, 10.0, 10.0);
   const auto [shrunk, printed] = printed_on(d, a1);
   EXPECT_GT(printed, 3000.0);
   EXPECT_EQ(printed, std::round(printed));
@@ -315,10 +315,10 @@ TEST_F(SheetFurniture, TheTitleOfASheetShrunkToItsPageStatesTheScaleItIsPrintedA
   EXPECT_EQ(sheet_frame(a1, (x1 - x0) / 3000.0, (y1 - y0) / 3000.0, 3000.0).scale, printed);
 
   // An A0 holds it at its own scale, title and all.
-  const auto [same, own] = printed_on(d, LayoutSheet(1189.0, 841.0, 10.0, 10.0, 10.0, 10.0));
+  const auto [same, own] = printed_on(d, archicad::LayoutSheet(1189.0, 841.0, 10.0, 10.0, 10.0, 10.0));
   EXPECT_EQ(own, 3000.0);
   EXPECT_EQ(titles(same), titles(d));
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

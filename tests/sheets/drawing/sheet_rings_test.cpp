@@ -7,7 +7,7 @@
 #include "sheets/drawing/sheet_rings.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using test_support::square;
@@ -100,4 +100,4 @@ TEST(HatchSegments, NothingToHatchGivesNoLines) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -5,7 +5,7 @@
 
 #include "sheets/drawing/sheet_text.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 TEST(SheetText, WidthsCountCharactersOfTheLongestLine) {
@@ -47,4 +47,4 @@ TEST(SheetText, CreditLinesBreakAtBlanksToTheFieldsWidth) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

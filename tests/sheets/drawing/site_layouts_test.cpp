@@ -15,9 +15,9 @@ namespace quembra::testing {
 namespace {
 
 using archicad::LayoutSheet;
-using archicad::sheet_frame;
+using sheets::sheet_frame;
 
-void expect_frame(const archicad::SheetFrame& got, std::array<double, 4> want_mm) {
+void expect_frame(const sheets::SheetFrame& got, std::array<double, 4> want_mm) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got.frame[i] * 1000.0, want_mm[i], 1e-9) << i;
 }
 
@@ -51,7 +51,7 @@ TEST(SheetFrame, CentredInTheRoomBesideTheTitleBlockMeasuredFromTheBottomMarginA
   expect_frame(held, {170.5, 127.0, 570.5, 447.0});
 
   // Where Archicad will not shrink it, from the room's top-left at full size.
-  const auto full = archicad::full_size_frame(a1, 0.8, 0.5, 1000.0);
+  const auto full = sheets::full_size_frame(a1, 0.8, 0.5, 1000.0);
   expect_frame(full, {10.0, 64.0, 810.0, 564.0});
   EXPECT_EQ(full.note.value_or(""),
             "the sheet is 800 x 500 mm and the room beside the title block 721 x 554 mm; it runs into the title block, "
@@ -59,11 +59,11 @@ TEST(SheetFrame, CentredInTheRoomBesideTheTitleBlockMeasuredFromTheBottomMarginA
 }
 
 TEST(DrawingExtent, TextsCountByTheirMeasureAboutTheirAnchor) {
-  archicad::Drawing d(1000.0, "Site Analysis");
-  const std::array<archicad::Point2, 2> rule{archicad::Point2{0.0, 0.0}, archicad::Point2{10.0, 5.0}};
+  sheets::Drawing d(1000.0, "Site Analysis");
+  const std::array<core::Point2, 2> rule{core::Point2{0.0, 0.0}, core::Point2{10.0, 5.0}};
   d.line("Frame", rule);
   d.text("Title", "ABCDE", {20.0, 0.0}, 4.0, {.justification = "Left"});  // 5 x 4 x 0.6 mm = 12 m at 1:1000
-  const auto [x0, y0, x1, y1] = archicad::drawing_extent(d);
+  const auto [x0, y0, x1, y1] = sheets::drawing_extent(d);
   EXPECT_DOUBLE_EQ(x0, 0.0);
   EXPECT_DOUBLE_EQ(x1, 32.0);
   EXPECT_DOUBLE_EQ(y0, -3.0);  // half of 1.5 x 4 mm
@@ -72,8 +72,8 @@ TEST(DrawingExtent, TextsCountByTheirMeasureAboutTheirAnchor) {
 
 class SiteLayouts : public SimProject {
  protected:
-  SiteLayouts() { archicad::set_prefix(std::string(archicad::SITE_PREFIX)); }
-  ~SiteLayouts() override { archicad::set_prefix(std::string(archicad::DEFAULT_PREFIX)); }
+  SiteLayouts() { cli::set_prefix(std::string(cli::SITE_PREFIX)); }
+  ~SiteLayouts() override { cli::set_prefix(std::string(cli::DEFAULT_PREFIX)); }
 
   int before(const std::string& first, const std::string& second) {
     const auto sent = commands();
@@ -100,7 +100,7 @@ TEST_F(SiteLayouts, TheLayoutStoodInIsLeftForTheFloorPlanBeforeItIsDeleted) {
     moved["changeWindowMovesWindow"] = true;
     faults(moved);
     clear_log();
-    archicad::remove_layout(connection(), "a-101   PLANS");
+    sheets::remove_layout(connection(), "a-101   PLANS");
     EXPECT_FALSE(sim_->ended());
     EXPECT_EQ(databases_named("A-101 Plans", "Layout"), 0);
     EXPECT_TRUE(before("ChangeWindow", "DeleteNavigatorItems"));
@@ -108,7 +108,7 @@ TEST_F(SiteLayouts, TheLayoutStoodInIsLeftForTheFloorPlanBeforeItIsDeleted) {
   // Standing in a floor plan, nothing moves first.
   load(default_fixture());
   clear_log();
-  archicad::remove_layout(connection(), "A-101 Plans");
+  sheets::remove_layout(connection(), "A-101 Plans");
   EXPECT_EQ(sent("ChangeWindow"), 0);
   EXPECT_EQ(databases_named("A-101 Plans", "Layout"), 0);
 }
@@ -124,12 +124,12 @@ TEST_F(SiteLayouts, TheViewTakesThePenSetAloneWhenNoOverridesIsRefusedAndIsReuse
   fixture["penSets"] = {"Office standard", "17 Site Analysis pens"};
   load(fixture);
 
-  const std::string name = archicad::named("Site Analysis");
-  const auto entry = archicad::ensure_worksheet(connection(), name);
-  archicad::Drawing d(1000.0, "Site Analysis");
-  const std::array<archicad::Point2, 2> rule{archicad::Point2{0.0, 0.0}, archicad::Point2{10.0, 5.0}};
+  const std::string name = cli::named("Site Analysis");
+  const auto entry = studies::ensure_worksheet(connection(), name);
+  sheets::Drawing d(1000.0, "Site Analysis");
+  const std::array<core::Point2, 2> rule{core::Point2{0.0, 0.0}, core::Point2{10.0, 5.0}};
   d.line("Boundary", rule);
-  const auto view = archicad::view_of(connection(), entry.navigator_id, name, d);
+  const auto view = sheets::view_of(connection(), entry.navigator_id, name, d);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->name(), name);
   const Json settings = project()["viewSettings"][view->navigator_id()];
@@ -139,7 +139,7 @@ TEST_F(SiteLayouts, TheViewTakesThePenSetAloneWhenNoOverridesIsRefusedAndIsReuse
   EXPECT_EQ(settings.value("drawingScale", 0), 1000);
 
   // The folder and the view share a name: a rerun finds each among its own kind.
-  const auto again = archicad::view_of(connection(), entry.navigator_id, name, d);
+  const auto again = sheets::view_of(connection(), entry.navigator_id, name, d);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->navigator_id(), view->navigator_id());
   EXPECT_EQ(sent("CreateViewMapFolder"), 1);

@@ -9,8 +9,10 @@
 #include "sim_project.hpp"
 #include "support/context_fixtures.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
+
+using archicad::Json;
 
 TEST(StoreysOf, TheFirstRuleThatAppliesWithQuotientsRoundedFirst) {
   struct Case {
@@ -117,7 +119,7 @@ TEST_F(Storeys, TheFloorPlanIsMadeCurrentAndTheAddOnBelieved) {
   try {
     on_the_floor_plan(connection());
     FAIL();
-  } catch (const ArchicadError& e) {
+  } catch (const archicad::ArchicadError& e) {
     EXPECT_STREQ(e.what(),
                  "The floor plan could not be made the current database, and a slab or a mesh cannot be created "
                  "anywhere else. Click a storey in the Project Map and run again.");
@@ -137,4 +139,4 @@ TEST(GroundAtSite, TheContoursAtTheBundleCentreOrNone) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -15,9 +15,10 @@
 #include "sheets/neighbourhood/context_model.hpp"
 #include "support/context_fixtures.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
+using archicad::Json;
 using testing::SimProcess;
 
 // Every other request of the drawing has this whole wait, so a loaded machine
@@ -52,7 +53,7 @@ std::filesystem::path context_fixture() {
 class ContextLostAnswers : public ::testing::TestWithParam<Road> {
  protected:
   ContextLostAnswers() {
-    set_context_prefix(std::string{CONTEXT_PREFIX});
+    cli::set_context_prefix(std::string{cli::CONTEXT_PREFIX});
     patient_->watch_stop([this] { return stop_.load(); }, [] { throw Stopped{}; });
   }
 
@@ -83,7 +84,7 @@ class ContextLostAnswers : public ::testing::TestWithParam<Road> {
     int astray = 0, own = 0;
     for (const Json& e : now["elements"]) {
       if (e["type"] != GetParam().type || office.contains(e["guid"].get<std::string>())) continue;
-      astray += !names[e["layer"].get<long long>()].starts_with(CONTEXT_PREFIX);
+      astray += !names[e["layer"].get<long long>()].starts_with(cli::CONTEXT_PREFIX);
       own += e.value("elementId", "").starts_with(GetParam().own_id);
     }
     return {astray, own};
@@ -96,11 +97,13 @@ class ContextLostAnswers : public ::testing::TestWithParam<Road> {
   }
 
   SimProcess sim_{0, {"--fixture", context_fixture().string()}};
-  std::shared_ptr<HttpTransport> transport_ = std::make_shared<HttpTransport>("127.0.0.1", sim_.port(), TIMEOUT_S);
-  ArchicadConnection connection_{transport_};
+  std::shared_ptr<archicad::HttpTransport> transport_ = std::make_shared<archicad::HttpTransport>(
+      "127.0.0.1", sim_.port(), TIMEOUT_S);
+  archicad::ArchicadConnection connection_{transport_};
   // Waits as long as a stop could take to come.
-  std::shared_ptr<HttpTransport> patient_ = std::make_shared<HttpTransport>("127.0.0.1", sim_.port(), 600.0);
-  ArchicadConnection stoppable_{patient_};
+  std::shared_ptr<archicad::HttpTransport> patient_ = std::make_shared<archicad::HttpTransport>("127.0.0.1",
+                                                                                                sim_.port(), 600.0);
+  archicad::ArchicadConnection stoppable_{patient_};
   std::atomic<bool> stop_{false};
   site::SiteBundle bundle_ = testing::sampleville_bundle();
   Frame frame_ = testing::sampleville_frame();
@@ -118,7 +121,7 @@ TEST_P(ContextLostAnswers, NothingOfTheRunIsLeftOnTheOfficesLayersAndARerunStand
   try {
     model_context(connection_, bundle_, frame_);
     ADD_FAILURE() << "a create answered too late was taken as refused or made";
-  } catch (const NoAnswerError& error) {
+  } catch (const archicad::NoAnswerError& error) {
     EXPECT_NE(
         std::string(error.what()).find("found in the project as new since the request went out and deleted again"),
         std::string::npos)
@@ -159,4 +162,4 @@ INSTANTIATE_TEST_SUITE_P(Drawers, ContextLostAnswers, ::testing::ValuesIn(ROADS)
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

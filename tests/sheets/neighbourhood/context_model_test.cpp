@@ -17,13 +17,15 @@
 #include "site/plane/plane.hpp"
 #include "support/context_fixtures.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
+
+using archicad::Json;
 
 class ContextModel : public testing::SimProject {
  protected:
   void SetUp() override {
-    set_context_prefix(std::string{CONTEXT_PREFIX});
+    cli::set_context_prefix(std::string{cli::CONTEXT_PREFIX});
     load(testing::context_project(default_fixture()));
   }
   std::vector<Json> elements_with(const std::string& prefix) {
@@ -261,4 +263,4 @@ TEST_F(ContextModel, HalvingFindsTheOneBadFootprintInAFewRequests) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -10,9 +10,10 @@
 #include "sim_project.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
+using archicad::Json;
 using test_support::square;
 
 TEST(SlabOutline, TidiesWhatArchicadRefusesAndKeepsTheBuilding) {
@@ -74,7 +75,7 @@ struct Refusing {
     for (const Slab& s : slabs) {
       const bool is_bad = std::find(bad.begin(), bad.end(), s.identifier()) != bad.end();
       if (is_bad && (refuse_hull || s.outline().size() > 4))
-        throw ArchicadError("Slab " + s.identifier() + " refused.");
+        throw archicad::ArchicadError("Slab " + s.identifier() + " refused.");
     }
     Json made = Json::array();
     for (const Slab& s : slabs) made.push_back({{"elementId", {{"guid", s.identifier()}}}});
@@ -151,24 +152,24 @@ TEST(CreateSlabs, AnAddOnWithoutTheCommandGivesNoneAndNeverHalves) {
 }
 
 TEST(CreatedElements, ReadsATapirAnswerOrSaysWhatFailed) {
-  const Json made = created_elements(
+  const Json made = studies::created_elements(
       {{"elements", {{{"elementId", {{"guid", "A"}}}}, {{"elementId", {{"guid", "B"}}}}}}}, "CreateSlabs");
   EXPECT_EQ(made.size(), 2u);
   try {
-    created_elements({{"elements",
-                       {{{"error", {{"code", 1}, {"message", "b bad"}}}},
-                        {{"error", {{"code", 2}}}},
-                        {{"error", {{"code", 1}, {"message", "a bad"}}}},
-                        {{"elementId", {{"guid", "C"}}}}}}},
-                     "CreateMeshes");
+    studies::created_elements({{"elements",
+                                {{{"error", {{"code", 1}, {"message", "b bad"}}}},
+                                 {{"error", {{"code", 2}}}},
+                                 {{"error", {{"code", 1}, {"message", "a bad"}}}},
+                                 {{"elementId", {{"guid", "C"}}}}}}},
+                              "CreateMeshes");
     FAIL();
-  } catch (const ArchicadError& e) {
+  } catch (const archicad::ArchicadError& e) {
     EXPECT_STREQ(e.what(), "CreateMeshes failed for some elements:\n  a bad\n  b bad\n  unknown error");
   }
   try {
-    created_elements({{"made", 1}}, "CreateSlabs");
+    studies::created_elements({{"made", 1}}, "CreateSlabs");
     FAIL();
-  } catch (const ArchicadError& e) {
+  } catch (const archicad::ArchicadError& e) {
     EXPECT_STREQ(e.what(), "CreateSlabs returned no element list: {'made': 1}");
   }
 }
@@ -216,4 +217,4 @@ TEST_F(OwnElements, GroupsTwoOrMoreAndSaysNothingOfOne) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

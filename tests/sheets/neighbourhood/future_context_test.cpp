@@ -11,7 +11,7 @@
 #include "support/context_fixtures.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using testing::OJson;
@@ -157,4 +157,4 @@ TEST(LotsOf, StrataRepeatsAreOneLotAndUnnamedLotsAreCounted) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -7,7 +7,7 @@
 #include "support/context_fixtures.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using testing::OJson;
@@ -75,4 +75,4 @@ TEST_F(Blocks, LotsAreClippedInsideTheExtentAndStrataRepeatsDropped) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

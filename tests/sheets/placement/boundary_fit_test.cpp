@@ -15,7 +15,7 @@
 #include "site/plane/plane.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using Ring = std::vector<Point2>;
@@ -182,4 +182,4 @@ TEST_F(FitFile, RefusesWhatIsNotAFitNamingTheMember) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 TEST(ParseDatum, ProjectSeaOrMetres) {
@@ -41,4 +41,4 @@ TEST(ParseDatum, AnythingElseNamesTheText) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

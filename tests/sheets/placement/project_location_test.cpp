@@ -16,7 +16,7 @@ namespace {
 
 using archicad::ArchicadError;
 using archicad::GeoLocation;
-using archicad::Point2;
+using core::Point2;
 namespace sp = site_projects;
 
 class ProjectLocation : public SimProject {};
@@ -24,7 +24,7 @@ class ProjectLocation : public SimProject {};
 TEST_F(ProjectLocation, WritesThePointTheGridAndItsReferenceSystemKeepingNorth) {
   const GeoLocation before = archicad::read_geo_location(connection());
   const Point2 point{151.2051, -33.892};
-  const GeoLocation written = archicad::set_project_location(connection(), &before, point);
+  const GeoLocation written = sheets::set_project_location(connection(), &before, point);
   EXPECT_EQ(sent("GetGeoLocation"), 1) << "the write is not read back";
 
   const GeoLocation after = archicad::read_geo_location(connection());
@@ -63,15 +63,15 @@ TEST_F(ProjectLocation, AltitudeAndNorthWithAndWithoutACurrentLocation) {
       {"no current, ground given", false, 12.5, 12.5, std::numbers::pi / 2},
   };
   for (const Case& c : cases) {
-    const GeoLocation written = archicad::set_project_location(connection(), c.with_current ? &current : nullptr,
-                                                               {150.9, -33.8}, c.ground);
+    const GeoLocation written = sheets::set_project_location(connection(), c.with_current ? &current : nullptr,
+                                                             {150.9, -33.8}, c.ground);
     const Json location = project()["location"];
     EXPECT_DOUBLE_EQ(location["altitude"].get<double>(), c.altitude) << c.name;
     EXPECT_DOUBLE_EQ(location["north"].get<double>(), c.north) << c.name;
     EXPECT_DOUBLE_EQ(written.north_radians(), c.north) << c.name;
   }
   // 150.9 east is still zone 56; 149.9 is zone 55.
-  archicad::set_project_location(connection(), &current, {149.9, -33.8});
+  sheets::set_project_location(connection(), &current, {149.9, -33.8});
   EXPECT_EQ(project()["surveyPoint"]["geoReferencingParameters"]["crsName"], "EPSG:7855");
   EXPECT_EQ(project()["surveyPoint"]["geoReferencingParameters"]["mapZone"], "55");
 }
@@ -80,7 +80,7 @@ TEST_F(ProjectLocation, AFailedResultIsAnErrorCarryingTheAnswerAndChangesNothing
   const Json before = project()["location"];
   faults({{"failedResult", {{"command", "SetGeoLocation"}}}});
   try {
-    archicad::set_project_location(connection(), nullptr, {151.2, -33.9});
+    sheets::set_project_location(connection(), nullptr, {151.2, -33.9});
     FAIL() << "no error";
   } catch (const ArchicadError& error) {
     EXPECT_EQ(std::string(error.what()).rfind("SetGeoLocation answered {", 0), 0u) << error.what();
@@ -95,7 +95,7 @@ TEST_F(ProjectLocation, AProjectWithNoLocationGetsOne) {
   load(fixture);
   expect_clean_answers_ = false;  // GetGeoLocation answers nothing readable, as such a project does
   EXPECT_THROW(archicad::read_geo_location(connection()), ArchicadError);
-  archicad::set_project_location(connection(), nullptr, {151.2, -33.9}, 4.0);
+  sheets::set_project_location(connection(), nullptr, {151.2, -33.9}, 4.0);
   const GeoLocation read = archicad::read_geo_location(connection());
   EXPECT_DOUBLE_EQ(read.altitude_m(), 4.0);
   EXPECT_DOUBLE_EQ(read.project_north_bearing_deg(), 0.0);
@@ -124,16 +124,16 @@ TEST_F(DrawnBoundary, TheLayerIsFoundByWordOrByName) {
                                {"isWireframe", false},
                                {"intersectionGroupNr", 1}});
   load(fixture);
-  EXPECT_EQ(archicad::boundary_layer(connection()), "Site Boundary (survey)");
-  EXPECT_EQ(archicad::boundary_layer(connection(), "lot BOUNDARIES"), "Lot boundaries");
-  EXPECT_EQ(archicad::boundary_layer(connection(), "Context"), "Context");
-  EXPECT_EQ(archicad::boundary_layer(connection(), "boundar"), std::nullopt) << "a name is matched whole";
-  EXPECT_EQ(archicad::boundary_layer(connection(), "AUTO"), std::nullopt) << "only the exact word searches";
+  EXPECT_EQ(sheets::boundary_layer(connection()), "Site Boundary (survey)");
+  EXPECT_EQ(sheets::boundary_layer(connection(), "lot BOUNDARIES"), "Lot boundaries");
+  EXPECT_EQ(sheets::boundary_layer(connection(), "Context"), "Context");
+  EXPECT_EQ(sheets::boundary_layer(connection(), "boundar"), std::nullopt) << "a name is matched whole";
+  EXPECT_EQ(sheets::boundary_layer(connection(), "AUTO"), std::nullopt) << "only the exact word searches";
 }
 
 TEST_F(DrawnBoundary, EveryKindOfMarkReadsItsPointsInTypeOrder) {
   with_boundary(sp::Drawn::markers_fill_and_arc);
-  const std::vector<Point2> points = archicad::boundary_points(connection(), "a-site boundary");
+  const std::vector<Point2> points = sheets::boundary_points(connection(), "a-site boundary");
   // Three markers, the fill's four corners, the arc's centre.
   const std::vector<Point2> expected{{0, 0}, {20, 0}, {20, 30}, {0, 0}, {20, 0}, {20, 30}, {0, 30}, {0, 30}};
   EXPECT_EQ(points, expected);
@@ -141,14 +141,14 @@ TEST_F(DrawnBoundary, EveryKindOfMarkReadsItsPointsInTypeOrder) {
 
 TEST_F(DrawnBoundary, APolylineGivesItsVerticesAndOtherLayersNothing) {
   with_boundary(sp::Drawn::polyline);
-  EXPECT_EQ(archicad::boundary_points(connection(), sp::BOUNDARY_LAYER).size(), 5u);
-  EXPECT_TRUE(archicad::boundary_points(connection(), "A-Walls").empty());
+  EXPECT_EQ(sheets::boundary_points(connection(), sp::BOUNDARY_LAYER).size(), 5u);
+  EXPECT_TRUE(sheets::boundary_points(connection(), "A-Walls").empty());
 }
 
 TEST_F(DrawnBoundary, ARefusedTypeIsSkipped) {
   with_boundary(sp::Drawn::markers_fill_and_arc);
   faults({{"failedResult", {{"command", "GetDetailsOfElements"}}}});
-  EXPECT_TRUE(archicad::boundary_points(connection(), sp::BOUNDARY_LAYER).empty());
+  EXPECT_TRUE(sheets::boundary_points(connection(), sp::BOUNDARY_LAYER).empty());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "site/plane/frames.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 constexpr double LON = 151.2;
@@ -101,7 +101,7 @@ TEST(FrameFor, SiteAnchorWithoutGeolocationPutsTheCentreAtTheOriginNorthUp) {
 
 TEST(FrameFor, LocationAnchorTakesTheProjectsPointAndNorth) {
   // Archicad's north angle of 120 degrees puts project +Y at bearing 30.
-  const GeoLocation geo(-33.91, 151.19, 20.0, 120.0 * std::numbers::pi / 180.0);
+  const archicad::GeoLocation geo(-33.91, 151.19, 20.0, 120.0 * std::numbers::pi / 180.0);
   const Frame f = frame_for(&geo, {LON, LAT});
   EXPECT_NEAR(f.plus_y_bearing_deg(), 30.0, 1e-12);
   expect_near(f.project(151.19, -33.91), {0.0, 0.0}, 1e-9);
@@ -114,15 +114,15 @@ TEST(FrameFor, LocationAnchorTakesTheProjectsPointAndNorth) {
 }
 
 TEST(FrameFor, TheZoneComesFromTheSiteCentreWhateverTheAnchor) {
-  const GeoLocation elsewhere(-33.9, 149.9, 0.0, std::numbers::pi / 2.0);  // zone 55
+  const archicad::GeoLocation elsewhere(-33.9, 149.9, 0.0, std::numbers::pi / 2.0);  // zone 55
   EXPECT_EQ(frame_for(&elsewhere, {LON, LAT}).zone(), 56);
   EXPECT_EQ(frame_for(&elsewhere, {149.9, LAT}, "site").zone(), 55);
 }
 
 TEST(FrameFor, RefusalsNameTheValue) {
-  const GeoLocation geo(-33.9, 151.2, 0.0, 0.0);
+  const archicad::GeoLocation geo(-33.9, 151.2, 0.0, 0.0);
   struct Case {
-    const GeoLocation* geo;
+    const archicad::GeoLocation* geo;
     const char* anchor;
     const char* north;
     const char* message;
@@ -143,4 +143,4 @@ TEST(FrameFor, RefusalsNameTheValue) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

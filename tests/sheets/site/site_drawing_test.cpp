@@ -11,7 +11,7 @@
 #include "support/sheet_bundles.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using namespace test_support;
@@ -36,11 +36,11 @@ struct FurnitureParts {
 class SiteSheet : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_prefix(std::string{SITE_PREFIX});
+    cli::set_prefix(std::string{cli::SITE_PREFIX});
     bundle.site_rings = {lonlat_ring(frame, rectangle(0, 0, 40, 30))};
     bundle.site_lots = collection({polygon_feature({lonlat_ring(frame, rectangle(0, 0, 40, 30))})});
   }
-  void TearDown() override { set_prefix(std::string{DEFAULT_PREFIX}); }
+  void TearDown() override { cli::set_prefix(std::string{cli::DEFAULT_PREFIX}); }
 
   Drawing draw(std::optional<std::span<const site::Envelope>> future = std::nullopt) {
     bundle.furniture = parts.make();
@@ -62,7 +62,7 @@ class SiteSheet : public ::testing::Test {
   Frame frame = test_frame();
   site::SiteBundle bundle = bundle_at<site::SiteBundle>(500);
   FurnitureParts parts;
-  Placer placer;
+  studies::Placer placer;
 };
 
 TEST_F(SiteSheet, WithoutASiteTheAreaIsZeroAtTheCentreAndNoNeighbourIsLabelled) {
@@ -293,4 +293,4 @@ TEST_F(SiteSheet, NumbersIgnoreTheProcessLocale) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

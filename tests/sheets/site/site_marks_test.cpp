@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 void expect_points(const std::vector<Point2>& got, const std::vector<Point2>& want) {
@@ -93,4 +93,4 @@ TEST(TreeDescription, NamesSizesAndNumbersWithoutTrailingZeros) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

@@ -8,7 +8,7 @@
 #include "sheets/drawing/sheet_text.hpp"
 #include "support/sheet_bundles.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using namespace test_support;
@@ -17,8 +17,8 @@ using Labels = std::vector<std::string>;
 // Paper millimetres at 1:500 are half a metre.
 class Survey : public ::testing::Test {
  protected:
-  void SetUp() override { set_prefix(std::string{SITE_PREFIX}); }
-  void TearDown() override { set_prefix(std::string{DEFAULT_PREFIX}); }
+  void SetUp() override { cli::set_prefix(std::string{cli::SITE_PREFIX}); }
+  void TearDown() override { cli::set_prefix(std::string{cli::DEFAULT_PREFIX}); }
 
   Labels texts(std::string_view part) const {
     Labels out;
@@ -27,7 +27,7 @@ class Survey : public ::testing::Test {
   }
 
   Drawing d{500, std::string{SITE_WORD}};
-  Placer placer;
+  studies::Placer placer;
 };
 
 TEST_F(Survey, DimensionsNeedThreeMetresOfBoundaryAndFourteenMillimetresOfChord) {
@@ -141,4 +141,4 @@ TEST_F(Survey, SunMarkersAndNorthStandOnTheirArcs) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

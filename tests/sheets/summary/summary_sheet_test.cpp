@@ -11,7 +11,7 @@
 #include "support/sheet_svg.hpp"
 #include "support/shapes.hpp"
 
-namespace quembra::archicad {
+namespace quembra::sheets {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -312,4 +312,4 @@ TEST(SummaryDrawing, WrittenAsSvgForReview) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::sheets

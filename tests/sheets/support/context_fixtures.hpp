@@ -99,8 +99,8 @@ inline site::SiteBundle sampleville_bundle(double half_m = 500.0) {
 }
 
 // North up, the project origin on the address point.
-inline archicad::Frame sampleville_frame() {
-  return archicad::frame_for(nullptr, {SAMPLEVILLE_LON, SAMPLEVILLE_LAT}, "site");
+inline sheets::Frame sampleville_frame() {
+  return sheets::frame_for(nullptr, {SAMPLEVILLE_LON, SAMPLEVILLE_LAT}, "site");
 }
 
 }  // namespace quembra::testing

@@ -14,7 +14,7 @@
 #include "sheets/placement/site_frame.hpp"
 #include "site/bundles/bundles.hpp"
 
-namespace quembra::archicad::dense {
+namespace quembra::sheets::dense {
 
 inline constexpr double LON = 151.2093;
 inline constexpr double LAT = -33.8688;
@@ -224,4 +224,4 @@ inline site::SiteBundle site_bundle(const Frame& frame, double scale = 1000.0) {
   return b;
 }
 
-}  // namespace quembra::archicad::dense
+}  // namespace quembra::sheets::dense

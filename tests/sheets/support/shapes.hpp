@@ -8,7 +8,7 @@
 
 #include "core/edges.hpp"
 
-namespace quembra::archicad::test_support {
+namespace quembra::sheets::test_support {
 
 // A rectangle with its lower-left corner at (x, y), anticlockwise.
 inline core::Ring box(double x, double y, double w = 10.0, double h = 10.0) {
@@ -30,4 +30,4 @@ struct CommaPoint : std::numpunct<char> {
   std::string do_grouping() const override { return "\3"; }
 };
 
-}  // namespace quembra::archicad::test_support
+}  // namespace quembra::sheets::test_support

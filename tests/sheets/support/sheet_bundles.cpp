@@ -4,7 +4,7 @@
 
 #include "sheets/drawing/sheet_words.hpp"
 
-namespace quembra::archicad::test_support {
+namespace quembra::sheets::test_support {
 
 Frame test_frame() { return frame_for(nullptr, {LON, LAT}, "site"); }
 
@@ -104,4 +104,4 @@ std::vector<std::string> legend_labels(const Drawing& d, std::string_view title)
   return out;
 }
 
-}  // namespace quembra::archicad::test_support
+}  // namespace quembra::sheets::test_support

@@ -14,7 +14,7 @@
 #include "sheets/placement/site_frame.hpp"
 #include "site/bundles/bundles.hpp"
 
-namespace quembra::archicad::test_support {
+namespace quembra::sheets::test_support {
 
 inline constexpr double LON = 151.2093;
 inline constexpr double LAT = -33.8688;
@@ -70,4 +70,4 @@ std::vector<std::string> texts_from(const Drawing& d, std::string_view prefix);
 // The labels of the legend's rows, top down, after its title.
 std::vector<std::string> legend_labels(const Drawing& d, std::string_view title);
 
-}  // namespace quembra::archicad::test_support
+}  // namespace quembra::sheets::test_support

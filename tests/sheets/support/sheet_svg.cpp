@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace quembra::archicad::test_support {
+namespace quembra::sheets::test_support {
 
 namespace {
 
@@ -70,7 +70,7 @@ std::string_view anchor_of(std::string_view justification) {
 
 }  // namespace
 
-std::string sheet_svg(const Drawing& d, const Placer* placer, std::span<const Point2> map_field) {
+std::string sheet_svg(const Drawing& d, const studies::Placer* placer, std::span<const Point2> map_field) {
   Bounds view = paper_box(d);
   for (const Point2& p : map_field) view.add(p);
   if (view.empty()) view = {0, 0, 1, 1};
@@ -125,7 +125,7 @@ std::string sheet_svg(const Drawing& d, const Placer* placer, std::span<const Po
   }
   out += "</g>\n<g id=\"overlay\" fill=\"none\">\n";
   if (placer)
-    for (const Box& b : placer->boxes())
+    for (const studies::Box& b : placer->boxes())
       out += fmt::format(
           R"(<rect class="box" x="{:.3f}" y="{:.3f}" width="{:.3f}" height="{:.3f}" stroke="#00a0ff" stroke-width="{:.3f}"/>)"
           "\n",
@@ -171,13 +171,13 @@ nlohmann::json svg_counts(const std::filesystem::path& svg) {
   return nlohmann::json::parse(text, nullptr, false);
 }
 
-std::string overlaps(const Placer& placer) {
+std::string overlaps(const studies::Placer& placer) {
   const auto boxes = placer.boxes();
   std::string out;
   for (std::size_t i = 0; i < boxes.size(); ++i)
     for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-      const Box& a = boxes[i];
-      const Box& b = boxes[j];
+      const studies::Box& a = boxes[i];
+      const studies::Box& b = boxes[j];
       if (!b.granted) continue;  // a box reserved later may cover what was placed
       if (a.left < b.left + b.width && a.left + a.width > b.left && a.bottom < b.bottom + b.height &&
           a.bottom + a.height > b.bottom)
@@ -186,4 +186,4 @@ std::string overlaps(const Placer& placer) {
   return out;
 }
 
-}  // namespace quembra::archicad::test_support
+}  // namespace quembra::sheets::test_support

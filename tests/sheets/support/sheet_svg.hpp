@@ -13,7 +13,7 @@
 #include "sheets/drawing/drawing.hpp"
 #include "studies/drawing/placer.hpp"
 
-namespace quembra::archicad::test_support {
+namespace quembra::sheets::test_support {
 
 // The extremes of the points added; empty until one is.
 struct Bounds {
@@ -32,7 +32,7 @@ struct Bounds {
 // kind in a group of that name ("figures", "fills", "lines", "texts"), then a
 // group "overlay" with the placer's boxes, the map field and the drawing's
 // paper box. Project +Y is up.
-std::string sheet_svg(const Drawing& drawing, const Placer* placer, std::span<const Point2> map_field);
+std::string sheet_svg(const Drawing& drawing, const studies::Placer* placer, std::span<const Point2> map_field);
 
 // Where the tests leave their sheets for review, under the build tree.
 std::filesystem::path sheet_output(const std::string& name);
@@ -43,6 +43,6 @@ nlohmann::json svg_counts(const std::filesystem::path& svg);
 
 // "i overlaps j" for each box j granted by place that overlaps an earlier box
 // i; empty when none does. A box reserved outright may overlap anything.
-std::string overlaps(const Placer& placer);
+std::string overlaps(const studies::Placer& placer);
 
-}  // namespace quembra::archicad::test_support
+}  // namespace quembra::sheets::test_support

@@ -10,8 +10,8 @@ namespace quembra::testing {
 namespace {
 
 using archicad::ArchicadZone;
-using archicad::DrawReport;
 using archicad::LayerState;
+using studies::DrawReport;
 
 rules::ApartmentResult apartment(const std::string& id, double minutes,
                                  std::optional<double> open_space = std::nullopt) {
@@ -44,10 +44,10 @@ TEST_F(BandDiagram, FillsTakeTheirBandsPenAndStoreysComeBackAscending) {
                                         ArchicadZone("Z2", "RESI", "", 0, box(10, 0), 1, 2),
                                         ArchicadZone("Z3", "Balcony", "", 0, box(20, 0))};
   const auto assessment = assessed({apartment("a", 120, 45), apartment("b", 0), apartment("c", 50)});
-  archicad::DiagramRequest request;
+  studies::DiagramRequest request;
   request.balconies = {{"Z3", "a"}, {"Z1", "b"}};  // b has no open-space minutes: no fill
-  const DrawReport report = archicad::draw_assessment(connection(), assessment, zones, {{"a", "Z1"}, {"b", "Z2"}},
-                                                      request);
+  const DrawReport report = studies::draw_assessment(connection(), assessment, zones, {{"a", "Z1"}, {"b", "Z2"}},
+                                                     request);
   EXPECT_EQ(report.fills_drawn(), 2);
   EXPECT_EQ(report.open_space_drawn(), 1);
   EXPECT_EQ(report.storeys(), (std::vector<long long>{0, 3}));
@@ -69,10 +69,10 @@ TEST_F(BandDiagram, FillsTakeTheirBandsPenAndStoreysComeBackAscending) {
 
 TEST_F(BandDiagram, WithoutOutlinesTheLegendStartsAtTheOriginUnderItsTitle) {
   const std::vector<ArchicadZone> zones{ArchicadZone("ZA", "RESI"), ArchicadZone("ZB", "RESI")};
-  archicad::DiagramRequest request;
+  studies::DiagramRequest request;
   request.title = "Solar access";
-  const DrawReport report = archicad::draw_assessment(connection(), assessed({apartment("a", 10), apartment("b", 10)}),
-                                                      zones, {{"a", "ZA"}, {"b", "ZB"}}, request);
+  const DrawReport report = studies::draw_assessment(connection(), assessed({apartment("a", 10), apartment("b", 10)}),
+                                                     zones, {{"a", "ZA"}, {"b", "ZB"}}, request);
   EXPECT_EQ(report.zones_without_outline(), (std::vector<std::string>{"RESI [ZA]", "RESI [ZB]"}));
   const auto drawn = hatches();
   ASSERT_EQ(drawn.size(), 7u);
@@ -110,8 +110,8 @@ TEST_F(BandDiagram, IdsThatFailToWriteAreSaidAndTheDrawingIsPartial) {
   const std::vector<ArchicadZone> zones{ArchicadZone("Z1", "RESI", "", 0, box(0, 0)),
                                         ArchicadZone("Z2", "RESI", "", 0, box(10, 0))};
   faults({{"refuse", {{"command", "SetPropertyValuesOfElements"}, {"nth", 1}}}});
-  const DrawReport report = archicad::draw_assessment(connection(), assessed({apartment("a", 120), apartment("b", 30)}),
-                                                      zones, {{"a", "Z1"}, {"b", "Z2"}}, {});
+  const DrawReport report = studies::draw_assessment(connection(), assessed({apartment("a", 120), apartment("b", 30)}),
+                                                     zones, {{"a", "Z1"}, {"b", "Z2"}}, {});
   EXPECT_EQ(report.fills_drawn(), 2);
   EXPECT_FALSE(report.stamped().complete());
   EXPECT_FALSE(report.complete());
@@ -120,16 +120,16 @@ TEST_F(BandDiagram, IdsThatFailToWriteAreSaidAndTheDrawingIsPartial) {
 }
 
 TEST(SelfTestValues, OneInEveryBandAndZonesTakeThemInTurn) {
-  const auto middles = archicad::band_middles(archicad::default_bands());
+  const auto middles = studies::band_middles(studies::default_bands());
   const std::vector<double> expected{5e-10, 30 + 5e-10, 90, 150, 210, 270, 330};
   ASSERT_EQ(middles.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_DOUBLE_EQ(middles[i], expected[i]);
-    EXPECT_EQ(archicad::band_for(middles[i], archicad::default_bands()).label(), archicad::default_bands()[i].label());
+    EXPECT_EQ(studies::band_for(middles[i], studies::default_bands()).label(), studies::default_bands()[i].label());
   }
   std::vector<ArchicadZone> zones;
   for (int i = 0; i < 8; ++i) zones.emplace_back("Z" + std::to_string(i));
-  const auto assessment = archicad::synthetic_assessment(zones, archicad::default_bands());
+  const auto assessment = studies::synthetic_assessment(zones, studies::default_bands());
   EXPECT_DOUBLE_EQ(assessment.apartments()[7].governing_minutes(), 5e-10);
   EXPECT_EQ(assessment.meeting_minimum(), 4);  // 150, 210, 270, 330
   EXPECT_DOUBLE_EQ(assessment.compliant_share(), 0.5);

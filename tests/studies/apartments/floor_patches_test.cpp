@@ -58,7 +58,7 @@ TEST(PatchShapes, AFlatWithItsBalconyIsTracedGridByGrid) {
   };
   std::vector<bool> lit;
   for (const Point3& p : cells) lit.push_back(sunny(p));
-  const auto shapes = archicad::patch_shapes(cells, lit, 0.25, lit_at);
+  const auto shapes = studies::patch_shapes(cells, lit, 0.25, lit_at);
   ASSERT_EQ(shapes.size(), 2u);  // the floor's patch and the balcony's, each its own
   std::size_t on_jamb = 0;
   for (const core::Ring& ring : shapes) {
@@ -76,7 +76,7 @@ TEST(PatchShapes, AFlatWithItsBalconyIsTracedGridByGrid) {
 }
 
 struct Pairs {
-  archicad::ExportExtents extents;
+  studies::ExportExtents extents;
   std::vector<ArchicadZone> zones;
   std::map<std::string, const ArchicadZone*> matched() const {
     std::map<std::string, const ArchicadZone*> out;
@@ -100,7 +100,7 @@ Pairs shifted_pairs(std::size_t n, const std::vector<double>& error_x = {}) {
 TEST(FitToPlan, TheMedianShiftLeavesHalfOfATwoPairMismatch) {
   // Two pairs 10 m apart in the export, 10.4 m in the project.
   const Pairs p = shifted_pairs(2, {0.0, 0.4});
-  const core::PlanTransform fit = archicad::fit_to_plan(p.extents, p.matched(), 0.0);
+  const core::PlanTransform fit = studies::fit_to_plan(p.extents, p.matched(), 0.0);
   EXPECT_NEAR(fit.rmse_m(), 0.2, 1e-12);
   EXPECT_NEAR(fit.offset()[0], 100.2, 1e-12);
   EXPECT_NEAR(fit.offset()[1], 50.0, 1e-12);
@@ -114,12 +114,12 @@ TEST(FitToPlan, LeaveOneOutFromFourToFourHundredPairs) {
   } cases[] = {{3, 0}, {4, 4}, {400, 400}, {401, 0}};
   for (const auto& c : cases) {
     const Pairs p = shifted_pairs(c.pairs, {0.0, 0.0, 3.0});
-    const core::PlanTransform fit = archicad::fit_to_plan(p.extents, p.matched(), 0.0);
+    const core::PlanTransform fit = studies::fit_to_plan(p.extents, p.matched(), 0.0);
     EXPECT_EQ(fit.without_each_m().size(), c.figures) << c.pairs << " pairs";
     EXPECT_EQ(fit.per_pair_m().size(), c.pairs);
   }
   const Pairs four = shifted_pairs(4, {0.0, 0.0, 3.0});
-  const core::PlanTransform fit = archicad::fit_to_plan(four.extents, four.matched(), 0.0);
+  const core::PlanTransform fit = studies::fit_to_plan(four.extents, four.matched(), 0.0);
   // Dropping the 3 m pair leaves the other three exact.
   EXPECT_NEAR(fit.without_each_m()[2], 0.0, 1e-12);
   EXPECT_NEAR(fit.per_pair_m()[2], 3.0, 1e-12);
@@ -132,7 +132,7 @@ TEST(FitToPlan, TheTurnedExtentIsBoxedInTheProjectFrame) {
   p.extents["a1"] = {{20, 0, 0}, {30, 0, 0}, {30, 2, 0}, {20, 2, 0}};
   p.zones = {ArchicadZone("z0", "", "", 0, {{-2, 0}, {0, 0}, {0, 10}, {-2, 10}}),
              ArchicadZone("z1", "", "", 0, {{-2, 20}, {0, 20}, {0, 30}, {-2, 30}})};
-  const core::PlanTransform fit = archicad::fit_to_plan(p.extents, p.matched(), 90.0);
+  const core::PlanTransform fit = studies::fit_to_plan(p.extents, p.matched(), 90.0);
   EXPECT_NEAR(fit.rmse_m(), 0.0, 1e-9);
   const core::Point2 centre = fit.apply(core::Point2{5.0, 1.0});
   EXPECT_NEAR(centre[0], -1.0, 1e-9);
@@ -143,7 +143,7 @@ TEST(FitToPlan, FewerThanTwoPairsIsRefusedSkippingZonesWithoutOutline) {
   Pairs p = shifted_pairs(2);
   p.zones[1] = ArchicadZone("z1", "", "", 0);
   try {
-    archicad::fit_to_plan(p.extents, p.matched(), 0.0);
+    studies::fit_to_plan(p.extents, p.matched(), 0.0);
     ADD_FAILURE() << "one pair fitted";
   } catch (const archicad::ArchicadError& error) {
     EXPECT_STREQ(error.what(),
@@ -154,19 +154,19 @@ TEST(FitToPlan, FewerThanTwoPairsIsRefusedSkippingZonesWithoutOutline) {
 
 TEST(FrameTurn, StatedByBothNorthsAndFoldedIntoAHalfTurn) {
   const double north_for = [] { return (328.4 + 90.0) * std::numbers::pi / 180.0; }();
-  EXPECT_NEAR(archicad::frame_turn_deg(north_for, 0.0), -31.6, 1e-9);
-  EXPECT_NEAR(archicad::frame_turn_deg(90.0 * std::numbers::pi / 180.0, 180.0), -180.0, 1e-9);
+  EXPECT_NEAR(studies::frame_turn_deg(north_for, 0.0), -31.6, 1e-9);
+  EXPECT_NEAR(studies::frame_turn_deg(90.0 * std::numbers::pi / 180.0, 180.0), -180.0, 1e-9);
 }
 
 TEST(ZoneLabel, NumberAndNameElseTheFallback) {
-  EXPECT_EQ(archicad::zone_label(ArchicadZone("g", "Unit", "101"), "a1"), "101 Unit");
-  EXPECT_EQ(archicad::zone_label(ArchicadZone("g", "Unit", ""), "a1"), "Unit");
-  EXPECT_EQ(archicad::zone_label(ArchicadZone("g"), "a1"), "a1");
+  EXPECT_EQ(studies::zone_label(ArchicadZone("g", "Unit", "101"), "a1"), "101 Unit");
+  EXPECT_EQ(studies::zone_label(ArchicadZone("g", "Unit", ""), "a1"), "Unit");
+  EXPECT_EQ(studies::zone_label(ArchicadZone("g"), "a1"), "a1");
 }
 
 TEST(PenetrationReport, DescribesThePlanAndThePaperRoutes) {
-  const archicad::PenetrationReport plan({"09:00", "12:00"}, {"14 | R 09:00", "14 | R 12:00"}, 6, 4, 4, 3, 0.0123, 2,
-                                         {"b", "c"}, {0, 2}, {"14 | R 12:00"});
+  const studies::PenetrationReport plan({"09:00", "12:00"}, {"14 | R 09:00", "14 | R 12:00"}, 6, 4, 4, 3, 0.0123, 2,
+                                        {"b", "c"}, {0, 2}, {"14 | R 12:00"});
   EXPECT_EQ(
       plan.describe(),
       "drew 6 patch fills, 4 assessed-area outlines and 4 labels for 2 instant(s), replacing 3 from a previous run\n"
@@ -178,8 +178,8 @@ TEST(PenetrationReport, DescribesThePlanAndThePaperRoutes) {
       "  2 assessed apartments had no zone to draw on: b, c\n"
       "  THE LAYER IS HIDDEN, so none of this is on screen: 14 | R 12:00");
   EXPECT_FALSE(plan.complete());
-  const archicad::PenetrationReport paper({"09:00"}, {"14 | R 09:00"}, 1, 1, 1, 0, 0.0, 3, {}, {}, {},
-                                          archicad::NOT_STAMPED, archicad::NOT_GROUPED, true);
+  const studies::PenetrationReport paper({"09:00"}, {"14 | R 09:00"}, 1, 1, 1, 0, 0.0, 3, {}, {}, {},
+                                         archicad::NOT_STAMPED, archicad::NOT_GROUPED, true);
   EXPECT_EQ(paper.describe(),
             "prepared 1 patch fills, 1 assessed-area outlines and 1 labels for 1 instant(s), to be drawn on the sheets "
             "and not on the floor plan\n"
@@ -189,16 +189,16 @@ TEST(PenetrationReport, DescribesThePlanAndThePaperRoutes) {
 
 TEST(Legend, StandsRightOfTheZonesAndStepsDownByRows) {
   const std::vector<ArchicadZone> zones = {square_zone("z0", 0, 0), square_zone("z1", 10, 20)};
-  archicad::ZoneMatch match;
+  studies::ZoneMatch match;
   match.matched = {{"a", &zones[0]}, {"b", &zones[1]}};
-  const core::Point2 origin = archicad::legend_origin(match);
+  const core::Point2 origin = studies::legend_origin(match);
   EXPECT_EQ(origin, (core::Point2{18.0, 24.0}));
-  EXPECT_EQ(archicad::legend_origin({}), (core::Point2{0.0, 0.0}));
+  EXPECT_EQ(studies::legend_origin({}), (core::Point2{0.0, 0.0}));
 
-  const std::vector<archicad::CellGroup> groups = {{"0 hrs", {}, archicad::PATCH_STYLE, 12.25, 0.25},
-                                                   {"2-3 hrs", {}, archicad::OUTLINE_STYLE, 36.75, 0.75}};
-  archicad::GroupSettings settings{.title = "Bands", .outline = false};
-  const auto [swatches, texts] = archicad::legend_elements(groups, origin, 7, settings, 2);
+  const std::vector<studies::CellGroup> groups = {{"0 hrs", {}, studies::PATCH_STYLE, 12.25, 0.25},
+                                                  {"2-3 hrs", {}, studies::OUTLINE_STYLE, 36.75, 0.75}};
+  studies::GroupSettings settings{.title = "Bands", .outline = false};
+  const auto [swatches, texts] = studies::legend_elements(groups, origin, 7, settings, 2);
   ASSERT_EQ(swatches.size(), 2u);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(swatches[1]["coordinates"][0], (Json{{"x", 18.0}, {"y", 24.0 - 1.8}}));
@@ -232,15 +232,15 @@ class FloorDrawing : public SimProject {
   }
   std::vector<Point3> positions_;
   std::vector<std::string> parents_;
-  archicad::FloorCells cells_;
+  studies::FloorCells cells_;
 };
 
 TEST_F(FloorDrawing, PatchesLandOnTheirZonesWithIdsOutlinesAndLabels) {
   std::vector<bool> lit(32, false);
   for (int k : {0, 1, 4, 5, 16, 17}) lit[k] = true;  // 2 x 2 in a, 1 x 2 in b
-  const archicad::Annotations notes = {{"09:00", {{"a", {"Sunlit floor 4.00 m\u00b2", "Achieved"}}}}};
-  const auto report = archicad::draw_penetration(connection(), {{"09:00", lit}}, cells_, notes, "14 | R",
-                                                 {.patch_outline = true});
+  const studies::Annotations notes = {{"09:00", {{"a", {"Sunlit floor 4.00 m\u00b2", "Achieved"}}}}};
+  const auto report = studies::draw_penetration(connection(), {{"09:00", lit}}, cells_, notes, "14 | R",
+                                                {.patch_outline = true});
   EXPECT_EQ(report.patches(), 2);
   EXPECT_EQ(report.outlines(), 2);
   EXPECT_EQ(report.labels(), 1);
@@ -268,14 +268,14 @@ TEST_F(FloorDrawing, PatchesLandOnTheirZonesWithIdsOutlinesAndLabels) {
   // In its flat, but off the patch at the flat's middle, which would hide its figures.
   const double x = texts[0]["request"]["coordinate"]["x"], y = texts[0]["request"]["coordinate"]["y"];
   EXPECT_TRUE(x > 100.0 && x < 104.0 && y > 0.0 && y < 4.0) << x << ", " << y;
-  const double half_tall = archicad::lettering(texts[0]["request"]["text"].get<std::string>(), 2.5).height_mm * 0.2 /
+  const double half_tall = studies::lettering(texts[0]["request"]["text"].get<std::string>(), 2.5).height_mm * 0.2 /
                            2.0;
   EXPECT_GE(y - half_tall, 2.0 - 1e-9) << "the label's box reaches into the patch below 2 m";
   EXPECT_EQ(report.grouped().groups(), 1);
 
   // A rerun clears what the first drew on that layer.
-  const auto again = archicad::draw_penetration(connection(), {{"09:00", lit}}, cells_, notes, "14 | R",
-                                                {.patch_outline = true});
+  const auto again = studies::draw_penetration(connection(), {{"09:00", lit}}, cells_, notes, "14 | R",
+                                               {.patch_outline = true});
   EXPECT_EQ(again.removed(), 5);
   EXPECT_EQ(elements("Hatch").size(), 2u);
 }
@@ -283,11 +283,11 @@ TEST_F(FloorDrawing, PatchesLandOnTheirZonesWithIdsOutlinesAndLabels) {
 TEST_F(FloorDrawing, CaptionsOfOneStoreyNeverStandOnOneAnother) {
   // Both flats on one storey, 10 m apart; at 1:1000 a caption of 20 characters is 30 m wide.
   cells_.zones[1] = square_zone("zb", 110, 0, 4.0, 1, "B");
-  const archicad::Annotations notes = {
+  const studies::Annotations notes = {
       {"09:00",
        {{"a", {"Sunlit floor 4.00 m\u00b2", "Achieved"}}, {"b", {"Sunlit floor 2.00 m\u00b2", "Not Achieved"}}}}};
-  const auto report = archicad::draw_penetration(connection(), {{"09:00", std::vector<bool>(32, true)}}, cells_, notes,
-                                                 "14 | R", {.drawing_scale = 1000.0});
+  const auto report = studies::draw_penetration(connection(), {{"09:00", std::vector<bool>(32, true)}}, cells_, notes,
+                                                "14 | R", {.drawing_scale = 1000.0});
   EXPECT_EQ(report.labels(), 2);
   const auto texts = elements("Text");
   ASSERT_EQ(texts.size(), 2u);
@@ -303,10 +303,9 @@ TEST_F(FloorDrawing, CaptionsOfOneStoreyNeverStandOnOneAnother) {
 }
 
 TEST_F(FloorDrawing, OnPaperNothingIsCreatedAndTheSinkHoldsItByStorey) {
-  archicad::PaperSink sink;
+  studies::PaperSink sink;
   std::vector<bool> lit(32, true);
-  const auto report = archicad::draw_penetration(connection(), {{"12:00", lit}}, cells_, {}, "14 | R",
-                                                 {.paper = &sink});
+  const auto report = studies::draw_penetration(connection(), {{"12:00", lit}}, cells_, {}, "14 | R", {.paper = &sink});
   EXPECT_TRUE(report.on_paper());
   EXPECT_TRUE(elements("Hatch").empty());
   EXPECT_EQ(sent("CreateLayers"), 0);
@@ -317,7 +316,7 @@ TEST_F(FloorDrawing, AFitOutOfTheLimitIsRefusedWithItsFurthestPairs) {
   // With two pairs a 3 m move is split between them; with more the median would shrug it off.
   cells_.zones[1] = square_zone("zb", 113, 0, 4.0, 2, "B");
   try {
-    archicad::draw_penetration(connection(), {{"09:00", std::vector<bool>(32, true)}}, cells_, {}, "14 | R");
+    studies::draw_penetration(connection(), {{"09:00", std::vector<bool>(32, true)}}, cells_, {}, "14 | R");
     ADD_FAILURE() << "a 1.5 m disagreement was drawn";
   } catch (const archicad::ArchicadError& error) {
     const std::string message = error.what();
@@ -329,15 +328,15 @@ TEST_F(FloorDrawing, AFitOutOfTheLimitIsRefusedWithItsFurthestPairs) {
     EXPECT_NE(message.find("\n"), std::string::npos);
     EXPECT_NE(message.find("B is 1.50 m out"), std::string::npos) << message;
   }
-  EXPECT_THROW(archicad::draw_penetration(connection(), {}, cells_, {}, "14 | R"), archicad::ArchicadError);
+  EXPECT_THROW(studies::draw_penetration(connection(), {}, cells_, {}, "14 | R"), archicad::ArchicadError);
 }
 
 TEST_F(FloorDrawing, GroupsOnOneStoreyCarryTheirLegendAndOnlyMeasuredFillsCarryIds) {
-  const std::vector<archicad::CellGroup> groups = {
-      {"0 hrs", std::vector<bool>(32, false), archicad::PATCH_STYLE, 0.0, 0.0},
-      {"5+ hrs", std::vector<bool>(32, true), archicad::OUTLINE_STYLE, 32.0, 1.0}};
-  const auto report = archicad::draw_cell_groups(connection(), groups, cells_, "14 | R Ground",
-                                                 {.title = "Ground", .on_storey = 0});
+  const std::vector<studies::CellGroup> groups = {
+      {"0 hrs", std::vector<bool>(32, false), studies::PATCH_STYLE, 0.0, 0.0},
+      {"5+ hrs", std::vector<bool>(32, true), studies::OUTLINE_STYLE, 32.0, 1.0}};
+  const auto report = studies::draw_cell_groups(connection(), groups, cells_, "14 | R Ground",
+                                                {.title = "Ground", .on_storey = 0});
   EXPECT_EQ(report.storeys(), (std::vector<int>{0}));
   EXPECT_EQ(report.patches(), 2);  // one outline per flat's block of cells
   EXPECT_EQ(report.labels(), 3);
@@ -349,7 +348,7 @@ TEST_F(FloorDrawing, GroupsOnOneStoreyCarryTheirLegendAndOnlyMeasuredFillsCarryI
 
   // Cells of nobody's flat without a storey: nothing drawn, one storey-less legend.
   parents_.assign(parents_.size(), "ground");
-  const auto ground = archicad::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {});
+  const auto ground = studies::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {});
   EXPECT_EQ(ground.patches(), 0);
   EXPECT_TRUE(ground.storeys().empty());
   EXPECT_EQ(elements("Hatch").size(), 2u);
@@ -362,9 +361,9 @@ TEST_F(FloorDrawing, TheLegendStandsBesideTheBandsDrawnNeverOverThem) {
     for (int j = 0; j < 4; ++j) positions_.push_back({20.0 + i + 0.5, j + 0.5, 0.0}), parents_.push_back("ground");
   cells_.positions = positions_;
   cells_.parent_ids = parents_;
-  const std::vector<archicad::CellGroup> groups = {
-      {"5+ hrs", std::vector<bool>(positions_.size(), true), archicad::OUTLINE_STYLE, 48.0, 1.0}};
-  archicad::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {.title = "Ground", .on_storey = 0});
+  const std::vector<studies::CellGroup> groups = {
+      {"5+ hrs", std::vector<bool>(positions_.size(), true), studies::OUTLINE_STYLE, 48.0, 1.0}};
+  studies::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {.title = "Ground", .on_storey = 0});
   double band_right = -1e9, band_top = -1e9, legend_left = 1e9;
   for (const Json& h : elements("Hatch"))
     for (const Json& p : h["request"]["coordinates"]) {
@@ -385,15 +384,15 @@ TEST_F(FloorDrawing, LegendsOfSeveralDrawingsOnOneStoreyKeepClearOfEachOtherAndO
     square.push_back({{"x", x}, {"y", y}});
   connection().run_tapir(
       "CreateHatches", {{"hatchesData", Json::array({{{"coordinates", square}, {"layerIndex", 1}, {"floorInd", 0}}})}});
-  const std::vector<archicad::CellGroup> groups = {
-      {"0 hrs", std::vector<bool>(32, false), archicad::PATCH_STYLE, 0.0, 0.0},
-      {"5+ hrs", std::vector<bool>(32, true), archicad::OUTLINE_STYLE, 32.0, 1.0}};
+  const std::vector<studies::CellGroup> groups = {
+      {"0 hrs", std::vector<bool>(32, false), studies::PATCH_STYLE, 0.0, 0.0},
+      {"5+ hrs", std::vector<bool>(32, true), studies::OUTLINE_STYLE, 32.0, 1.0}};
   // Two studies drawing the same cells want the legend at one origin.
   for (const char* layer : {"14 | R Ground", "14 | R Communal"})
-    archicad::draw_cell_groups(connection(), groups, cells_, layer, {.title = "Solar access", .on_storey = 0});
+    studies::draw_cell_groups(connection(), groups, cells_, layer, {.title = "Solar access", .on_storey = 0});
   EXPECT_EQ(legend_faults(project()), std::vector<std::string>{});
   // Drawn again, each legend still finds its room among what the other left.
-  archicad::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {.title = "Solar access", .on_storey = 0});
+  studies::draw_cell_groups(connection(), groups, cells_, "14 | R Ground", {.title = "Solar access", .on_storey = 0});
   EXPECT_EQ(legend_faults(project()), std::vector<std::string>{});
 }
 
@@ -403,16 +402,16 @@ TEST_F(FloorDrawing, TapirIsSentTheFillsGuidAndTheAddOnItsIndex) {
       {{{"guid", "0000000F-0000-0000-0000-000000000001"}, {"index", 12}, {"name", "Solid 50%"}},
        {{"guid", "0000000F-0000-0000-0000-000000000002"}, {"index", 65}, {"name", "Solid"}}});
   load(fixture);
-  const auto solid = archicad::attribute_entry(connection(), archicad::FILL_KIND, archicad::SOLID_FILL_NAMES);
+  const auto solid = studies::attribute_entry(connection(), studies::FILL_KIND, studies::SOLID_FILL_NAMES);
   ASSERT_TRUE(solid.has_value());
   EXPECT_EQ(solid->index, 65);
   EXPECT_EQ(solid->guid, "0000000F-0000-0000-0000-000000000002");
-  const std::vector<archicad::PlanInstant> instants = {{"09:00", std::vector<bool>(32, true)}};
-  archicad::draw_penetration(connection(), instants, cells_, {}, "14 | R", {.fill = solid, .patch_outline = true});
+  const std::vector<studies::PlanInstant> instants = {{"09:00", std::vector<bool>(32, true)}};
+  studies::draw_penetration(connection(), instants, cells_, {}, "14 | R", {.fill = solid, .patch_outline = true});
   const Json tapir = last_request("CreateHatches")["hatchesData"][0];
   EXPECT_EQ(tapir["fillId"], (Json{{"guid", solid->guid}}));
   EXPECT_FALSE(tapir.contains("fillIndex"));
-  archicad::draw_penetration(connection(), instants, cells_, {}, "14 | R", {.fill = solid});
+  studies::draw_penetration(connection(), instants, cells_, {}, "14 | R", {.fill = solid});
   const Json addon = last_request("CreateFills")["fills"][0];
   EXPECT_EQ(addon["fillIndex"], solid->index);
   EXPECT_FALSE(addon.contains("fillId"));
@@ -423,8 +422,8 @@ TEST_F(FloorDrawing, AddOnFillsAnsweredByGuidAreStampedAndUnmadeOnesSkipped) {
   fixture["fillAnswer"] = "guid";
   fixture["layers"][1]["isHidden"] = true;
   load(fixture);
-  const auto report = archicad::draw_penetration(connection(), {{"12:00", std::vector<bool>(32, true)}}, cells_, {},
-                                                 "14 | R");
+  const auto report = studies::draw_penetration(connection(), {{"12:00", std::vector<bool>(32, true)}}, cells_, {},
+                                                "14 | R");
   EXPECT_EQ(report.stamped().written(), 2);
   EXPECT_EQ(elements("Hatch")[0]["elementId"], "SOLAR ANALYSIS / SOLAR / 12:00 / a");
   const Json square = Json::array({{{"x", 0}, {"y", 0}}, {{"x", 1}, {"y", 0}}, {{"x", 1}, {"y", 1}}});
@@ -433,15 +432,15 @@ TEST_F(FloorDrawing, AddOnFillsAnsweredByGuidAreStampedAndUnmadeOnesSkipped) {
                                               {"layerIndex", fixture["layers"][1]["index"]}}})}});
   EXPECT_EQ(answer["elements"], Json::array({Json::object()}));
   EXPECT_EQ(
-      archicad::create_fills(
+      studies::create_fills(
           connection(), Json::array({{{"coordinates", square}, {"layerIndex", fixture["layers"][1]["index"]}}}), false)
           .size(),
       0u);
 }
 
 TEST_F(FloorDrawing, TheNearestStoreyByLevel) {
-  EXPECT_EQ(archicad::storey_at(connection(), 0.4), 0);
-  EXPECT_EQ(archicad::storey_at(connection(), 100.0), 2);
+  EXPECT_EQ(studies::storey_at(connection(), 0.4), 0);
+  EXPECT_EQ(studies::storey_at(connection(), 100.0), 2);
 }
 
 }  // namespace

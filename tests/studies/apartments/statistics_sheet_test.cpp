@@ -5,7 +5,7 @@
 
 #include "studies/apartments/statistics_sheet.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 namespace {
 
 using namespace std::chrono;
@@ -86,7 +86,7 @@ TEST(StatisticsRows, ABuildingWithoutOpenSpaceReadsNoneAndCountsEveryApartment) 
 }
 
 TEST(StatisticsTexts, StandAtTheirPlacesAndAGapKeepsItsStep) {
-  const Json texts = statistics_texts("Title", {{"Ruleset", "x@1"}, {"", ""}, {"Result", "COMPLIES"}});
+  const archicad::Json texts = statistics_texts("Title", {{"Ruleset", "x@1"}, {"", ""}, {"Result", "COMPLIES"}});
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_NEAR(texts[0]["coordinate"]["y"].get<double>(), 0.262, 1e-12);
   EXPECT_NEAR(texts[0]["height"].get<double>(), 0.0039, 1e-12);
@@ -100,7 +100,7 @@ TEST(StatisticsTexts, StandAtTheirPlacesAndAGapKeepsItsStep) {
 
 TEST(StatisticsTexts, LinesThatWouldPassTheLowestContinueFromTheTopOfTheNextColumn) {
   // Room for two lines, 0.24 and 0.229: the third and fourth go right of the widest.
-  const Json texts = statistics_texts(
+  const archicad::Json texts = statistics_texts(
       "Title", {{"Ruleset", "x@1"}, {"Result", "COMPLIES"}, {"", ""}, {"Status", "long value"}}, {.lowest_m = 0.225});
   ASSERT_EQ(texts.size(), 4u);
   const double widest = (34.0 + 8.0) * 0.6 * 0.0026;
@@ -111,4 +111,4 @@ TEST(StatisticsTexts, LinesThatWouldPassTheLowestContinueFromTheTopOfTheNextColu
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

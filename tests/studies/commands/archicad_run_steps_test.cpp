@@ -11,13 +11,13 @@ namespace {
 class RunLayouts : public ::testing::Test {
  protected:
   ~RunLayouts() override {
-    archicad::set_day(std::string());
-    archicad::set_prefix(std::string(archicad::DEFAULT_PREFIX));
+    cli::set_day(std::string());
+    cli::set_prefix(std::string(cli::DEFAULT_PREFIX));
   }
 };
 
 TEST_F(RunLayouts, OnlyThisCommandsSheetsOfThisDayGo) {
-  archicad::set_prefix(std::string("14 |"));
+  cli::set_prefix(std::string("14 |"));
   const struct {
     const char* day;
     const char* name;
@@ -36,7 +36,7 @@ TEST_F(RunLayouts, OnlyThisCommandsSheetsOfThisDayGo) {
       {"21 Dec", "14 | Zone Plan 21 Dec", false},
   };
   for (const auto& c : cases) {
-    archicad::set_day(std::string(c.day));
+    cli::set_day(std::string(c.day));
     EXPECT_EQ(is_run_layout(c.name, "14 | My Sheet"), c.goes) << c.day << " / " << c.name;
   }
 }

@@ -25,8 +25,8 @@ TEST(PenOverrides, SplitAtTheFirstEqualsWithTheLaterEntryWinning) {
   const auto bands = band_styles({"2-3 hrs= 42 ", " 0 hrs =5", "0 hrs=6"});
   EXPECT_EQ(bands[0].fill_pen(), 6);
   EXPECT_EQ(bands[3].fill_pen(), 42);
-  EXPECT_EQ(bands[1], archicad::default_bands()[1]);
-  EXPECT_EQ(band_styles({}), archicad::default_bands());
+  EXPECT_EQ(bands[1], studies::default_bands()[1]);
+  EXPECT_EQ(band_styles({}), studies::default_bands());
 }
 
 TEST(PenOverrides, BadEntriesNameThemselves) {

@@ -20,7 +20,7 @@ core::BandedResult banded(double zero, double some, double lots) {
 }
 
 TEST(FloorBands, TableRowsHeadTheBandsAndEndAtTheThreshold) {
-  const auto styles = archicad::default_bands();
+  const auto styles = studies::default_bands();
   const auto rows = table_rows("inside (rooms)", banded(1.0, 2.0, 5.0), {styles[0], styles[1]});
   ASSERT_EQ(rows.size(), 4u);  // heading, two bands paired with two styles, threshold
   EXPECT_EQ(rows[0].label(), "INSIDE (ROOMS)");

@@ -91,11 +91,11 @@ TEST(SheetTable, OneLabelsTableElseTheLabelsStackedUnderHeadings) {
 // short only where a study was to be laid on paper.
 TEST(SheetPerInstant, ReportsWhatItSaidAndFallsShortOnlyOnThePaperRoute) {
   const archicad::Json refusal = {{"succeeded", false}, {"error", {{"code", 1}, {"message", "the project is busy"}}}};
-  const archicad::PaperSink paper;
+  const studies::PaperSink paper;
   const struct {
     const char* name;
     std::vector<std::string> labels;
-    const archicad::PaperSink* paper;
+    const studies::PaperSink* paper;
     bool complete;
     std::string on_stderr;
     bool asks_archicad;

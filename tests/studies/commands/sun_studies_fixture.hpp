@@ -70,7 +70,7 @@ inline const archicad::LayoutSheet MASTER_PAGE{841.0, 594.0, 10.0, 10.0, 10.0, 1
 // of `page` laid out for `cells` cells: the master's, since a layout made before
 // the project is saved states no page of its own.
 inline void expect_cells(const Json& log, int cells, const archicad::LayoutSheet& page = MASTER_PAGE) {
-  const auto expected = archicad::sheet_cells_for(page, cells);
+  const auto expected = studies::sheet_cells_for(page, cells);
   int arranged = 0;
   for (const auto& entry : log) {
     if (entry["command"] != "ArrangeDrawings") continue;

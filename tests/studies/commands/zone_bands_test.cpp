@@ -29,9 +29,9 @@ TEST(ZoneStoreys, ShareOneStoreyOnlyWhenEveryZoneReportsIt) {
 }
 
 TEST(SunStyle, IsTheBandNearestTheSunsYellowTheFirstOnATie) {
-  EXPECT_EQ(sun_style(archicad::default_bands()).label(), "3-4 hrs");
-  const std::vector<archicad::BandStyle> tied{archicad::BandStyle("a", 60, 1, 19, std::nullopt, {255, 213, 80}),
-                                              archicad::BandStyle("b", 120, 2, 19, std::nullopt, {255, 213, 78})};
+  EXPECT_EQ(sun_style(studies::default_bands()).label(), "3-4 hrs");
+  const std::vector<studies::BandStyle> tied{studies::BandStyle("a", 60, 1, 19, std::nullopt, {255, 213, 80}),
+                                             studies::BandStyle("b", 120, 2, 19, std::nullopt, {255, 213, 78})};
   EXPECT_EQ(sun_style(tied).label(), "a");
 }
 

@@ -38,7 +38,7 @@ Json square(double x, int layer) {
 
 Json texts() {
   Json out = Json::array();
-  for (int i = 0; i < 3; ++i) out.push_back(archicad::text_request(i * 2.0, 0, "t" + std::to_string(i), 2.5, "Left"));
+  for (int i = 0; i < 3; ++i) out.push_back(studies::text_request(i * 2.0, 0, "t" + std::to_string(i), 2.5, "Left"));
   return out;
 }
 
@@ -59,23 +59,23 @@ void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
 const Road ROADS[] = {
     {"AddOnFills", "CreateFills", "", Json::object(), "Hatch", false,
      [](ArchicadConnection& c, int layer) {
-       archicad::create_fills(c, Json::array({square(0, layer), square(2, layer)}), false);
+       studies::create_fills(c, Json::array({square(0, layer), square(2, layer)}), false);
      }},
     {"TapirHatches", "CreateHatches", "", Json::object(), "Hatch", false,
      [](ArchicadConnection& c, int layer) {
-       archicad::create_batched(c, "CreateHatches", "hatchesData", Json::array({square(0, layer), square(2, layer)}));
+       studies::create_batched(c, "CreateHatches", "hatchesData", Json::array({square(0, layer), square(2, layer)}));
      }},
     {"TapirPolylines", "CreatePolylines", "", Json::object(), "PolyLine", false,
      [](ArchicadConnection& c, int layer) {
-       archicad::create_batched(
+       studies::create_batched(
            c, "CreatePolylines", "polylinesData",
            Json::array({{{"coordinates", square(0, layer)["coordinates"]}, {"layerIndex", layer}}}));
      }},
     {"AddOnTexts", "CreateTexts", "Quembra", Json::object(), "Text", false,
-     [](ArchicadConnection& c, int layer) { archicad::place_texts(c, texts(), layer); }},
+     [](ArchicadConnection& c, int layer) { studies::place_texts(c, texts(), layer); }},
     {"TapirTexts", "CreateTexts", "QuembraTapir",
      Json{{"unregistered", Json::array({{{"namespace", "Quembra"}, {"command", "CreateTexts"}}})}}, "Text", true,
-     [](ArchicadConnection& c, int layer) { archicad::place_texts(c, texts(), layer); }},
+     [](ArchicadConnection& c, int layer) { studies::place_texts(c, texts(), layer); }},
 };
 
 class LostAnswers : public ::testing::TestWithParam<Road> {
@@ -132,7 +132,7 @@ class LostAnswers : public ::testing::TestWithParam<Road> {
 
 TEST_P(LostAnswers, TheRunsElementsStandOnlyOnItsLayerAndARerunLeavesNoneBehind) {
   const Road& road = GetParam();
-  const int layer = archicad::ensure_layer(connection_, OWN_LAYER).index();
+  const int layer = studies::ensure_layer(connection_, OWN_LAYER).index();
   const std::map<std::string, Json> office = layers_now();
   Json held = road.setup;
   held["delay"] = {{"command", road.command}, {"seconds", 600}};
@@ -167,13 +167,13 @@ TEST_P(LostAnswers, TheRunsElementsStandOnlyOnItsLayerAndARerunLeavesNoneBehind)
   EXPECT_EQ(astray_and_own(office, road.type, layer).first, 0);
 
   // A clean rerun: its layer cleared, drawn once.
-  archicad::clear_layer(connection_, layer);
+  studies::clear_layer(connection_, layer);
   road.draw(connection_, layer);
   const auto [astray, own] = astray_and_own(office, road.type, layer);
   EXPECT_EQ(astray, 0);
   EXPECT_GT(own, 0);
   const int drawn = own;
-  archicad::clear_layer(connection_, layer);
+  studies::clear_layer(connection_, layer);
   road.draw(connection_, layer);
   EXPECT_EQ(astray_and_own(office, road.type, layer).second, drawn);
   // The office's elements as they were, each on its layer.

@@ -9,7 +9,7 @@
 namespace quembra::testing {
 namespace {
 
-using archicad::StudyElements;
+using studies::StudyElements;
 
 const archicad::Zoom ZOOM{-10, -10, 40, 30};
 
@@ -42,10 +42,10 @@ class PaperSheets : public SimProject {
       if (e["type"] == type && e.value("database", "") == db) out.push_back(e);
     return out;
   }
-  std::pair<archicad::PaperReport, std::vector<archicad::DrawingPlacement>> lay(const std::string& db,
-                                                                                const archicad::Zoom& zoom = ZOOM) {
-    return archicad::lay_study_on_sheet(connection(), db, archicad::DEFAULT_SHEET,
-                                        {{"Plan 0", study()}, {"Gone", study()}, {"Plan 1", study()}}, zoom, 200.0);
+  std::pair<studies::PaperReport, std::vector<studies::DrawingPlacement>> lay(const std::string& db,
+                                                                              const archicad::Zoom& zoom = ZOOM) {
+    return studies::lay_study_on_sheet(connection(), db, archicad::DEFAULT_SHEET,
+                                       {{"Plan 0", study()}, {"Gone", study()}, {"Plan 1", study()}}, zoom, 200.0);
   }
 };
 
@@ -63,8 +63,8 @@ TEST_F(PaperSheets, PlacesThePlansByTheirOriginAndDrawsTheStudyOverThem) {
   ASSERT_EQ(asked["drawings"].size(), 2u);
   EXPECT_EQ(sent("SetDetailsOfElements"), 0);  // they fit at full size
   // The first plan's study lands at its frame's points.
-  const archicad::PaperFrame frame({asked["drawings"][0]["x"].get<double>(), asked["drawings"][0]["y"].get<double>()},
-                                   200.0);
+  const studies::PaperFrame frame({asked["drawings"][0]["x"].get<double>(), asked["drawings"][0]["y"].get<double>()},
+                                  200.0);
   const auto hatches = made(db, "Hatch");
   ASSERT_EQ(hatches.size(), 2u);
   const Json& corner = hatches[0]["request"]["coordinates"][1];

@@ -9,25 +9,27 @@
 
 #include "studies/drawing/paper_sink.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 namespace {
 
 std::vector<int> tags(const StudyElements& taken) {
   std::vector<int> out;
-  for (const Json* list : {&taken.fills, &taken.polylines, &taken.texts})
-    for (const Json& e : *list) out.push_back(e["n"].get<int>());
+  for (const archicad::Json* list : {&taken.fills, &taken.polylines, &taken.texts})
+    for (const archicad::Json& e : *list) out.push_back(e["n"].get<int>());
   return out;
 }
 
-Json tagged(int n, const char* storey_key = nullptr, double storey = 0) {
-  Json e = {{"n", n}};
+archicad::Json tagged(int n, const char* storey_key = nullptr, double storey = 0) {
+  archicad::Json e = {{"n", n}};
   if (storey_key) e[storey_key] = storey;
   return e;
 }
 
 // Spelt out: a one-element brace list of a Json would copy the element, not wrap it.
-Json list(std::initializer_list<Json> elements) { return Json(std::vector<Json>(elements)); }
-Json none() { return Json::array(); }
+archicad::Json list(std::initializer_list<archicad::Json> elements) {
+  return archicad::Json(std::vector<archicad::Json>(elements));
+}
+archicad::Json none() { return archicad::Json::array(); }
 
 TEST(PaperSink, KeysByLayerAndStoreyAndLendsTheStoreyLessToEvery) {
   PaperSink sink;
@@ -35,7 +37,7 @@ TEST(PaperSink, KeysByLayerAndStoreyAndLendsTheStoreyLessToEvery) {
   sink.add("L", list({tagged(1, "floorInd", 2), tagged(2)}), none(), list({tagged(3, "floorIndex", 0)}), false);
   sink.add("L", list({tagged(4, "floorInd", 2)}), list({tagged(5, "floorIndex", 2)}), none(), true);
   // floorInd wins over floorIndex; a whole number stored as 3.0 is storey 3.
-  Json both = tagged(6, "floorInd", -1);
+  archicad::Json both = tagged(6, "floorInd", -1);
   both["floorIndex"] = 3;
   sink.add("L", none(), list({both}), list({tagged(7, "floorIndex", 3.0)}));
   // Layer M has only storey-less elements, made with outline false.
@@ -74,4 +76,4 @@ TEST(PaperSink, KeysByLayerAndStoreyAndLendsTheStoreyLessToEvery) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

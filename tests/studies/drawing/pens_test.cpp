@@ -13,9 +13,9 @@
 namespace quembra::testing {
 namespace {
 
-using archicad::BandStyle;
-using archicad::Pen;
-using archicad::Rgb;
+using studies::BandStyle;
+using studies::Pen;
+using studies::Rgb;
 
 TEST(Bands, BoundsAreHalfOpen) {
   const struct {
@@ -24,19 +24,19 @@ TEST(Bands, BoundsAreHalfOpen) {
   } cases[] = {{0, "0 hrs"},     {1e-9, "0-1 hrs"},  {59.9, "0-1 hrs"}, {60, "1-2 hrs"},
                {120, "2-3 hrs"}, {299.9, "4-5 hrs"}, {300, "5+ hrs"},   {1e6, "5+ hrs"}};
   for (const auto& c : cases)
-    EXPECT_EQ(archicad::band_for(c.minutes, archicad::default_bands()).label(), c.label) << c.minutes;
+    EXPECT_EQ(studies::band_for(c.minutes, studies::default_bands()).label(), c.label) << c.minutes;
 }
 
 TEST(Bands, MaskKnowsBothNoSunSpellingsAndAnOpenTop) {
   const std::vector<double> minutes{0, 1e-10, 5e-9, 60, 119.9, 120, 400};
   using Mask = std::vector<bool>;
-  EXPECT_EQ(archicad::band_mask(minutes, 0, 0.0), (Mask{true, true, false, false, false, false, false}));
-  EXPECT_EQ(archicad::band_mask(minutes, 0, 1e-9), (Mask{true, true, false, false, false, false, false}));
-  EXPECT_EQ(archicad::band_mask(minutes, 0, 60.0), (Mask{false, false, true, false, false, false, false}));
-  EXPECT_EQ(archicad::band_mask(minutes, 60, 120.0), (Mask{false, false, false, true, true, false, false}));
-  EXPECT_EQ(archicad::band_mask(minutes, 120, std::nullopt), (Mask{false, false, false, false, false, true, true}));
-  EXPECT_EQ(archicad::band_mask(minutes, 120, std::numeric_limits<double>::infinity()),
-            archicad::band_mask(minutes, 120, std::nullopt));
+  EXPECT_EQ(studies::band_mask(minutes, 0, 0.0), (Mask{true, true, false, false, false, false, false}));
+  EXPECT_EQ(studies::band_mask(minutes, 0, 1e-9), (Mask{true, true, false, false, false, false, false}));
+  EXPECT_EQ(studies::band_mask(minutes, 0, 60.0), (Mask{false, false, true, false, false, false, false}));
+  EXPECT_EQ(studies::band_mask(minutes, 60, 120.0), (Mask{false, false, false, true, true, false, false}));
+  EXPECT_EQ(studies::band_mask(minutes, 120, std::nullopt), (Mask{false, false, false, false, false, true, true}));
+  EXPECT_EQ(studies::band_mask(minutes, 120, std::numeric_limits<double>::infinity()),
+            studies::band_mask(minutes, 120, std::nullopt));
 }
 
 TEST(Bands, OutlineFollowsTheFillPenUnlessAContourIsSet) {
@@ -49,7 +49,7 @@ TEST(Bands, OutlineFollowsTheFillPenUnlessAContourIsSet) {
 // lie near 180 degrees apart and one by the grey axis.
 TEST(ColourDifference, ReferencePairs) {
   const struct {
-    archicad::Lab x, y;
+    studies::Lab x, y;
     double delta_e;
   } cases[] = {{{50.0, 2.6772, -79.7751}, {50.0, 0.0, -82.7485}, 2.0425},
                {{50.0, 0.0, 0.0}, {50.0, -1.0, 2.0}, 2.3669},
@@ -59,23 +59,23 @@ TEST(ColourDifference, ReferencePairs) {
                {{90.8027, -2.0831, 1.4410}, {91.1528, -1.6435, 0.0447}, 1.4441},
                {{2.0776, 0.0795, -1.1350}, {0.9033, -0.0636, -0.5514}, 0.9082}};
   for (const auto& c : cases) {
-    EXPECT_NEAR(archicad::delta_e_2000(c.x, c.y), c.delta_e, 1e-4) << c.delta_e;
-    EXPECT_NEAR(archicad::delta_e_2000(c.y, c.x), c.delta_e, 1e-4) << c.delta_e;
+    EXPECT_NEAR(studies::delta_e_2000(c.x, c.y), c.delta_e, 1e-4) << c.delta_e;
+    EXPECT_NEAR(studies::delta_e_2000(c.y, c.x), c.delta_e, 1e-4) << c.delta_e;
   }
-  EXPECT_EQ(archicad::delta_e_2000({40.0, 10.0, -5.0}, {40.0, 10.0, -5.0}), 0.0);
+  EXPECT_EQ(studies::delta_e_2000({40.0, 10.0, -5.0}, {40.0, 10.0, -5.0}), 0.0);
 }
 
 TEST(ColourDifference, SrgbToLab) {
   const struct {
     Rgb rgb;
-    archicad::Lab lab;
+    studies::Lab lab;
   } cases[] = {{{255, 255, 255}, {100.0, 0.0, 0.0}},
                {{0, 0, 0}, {0.0, 0.0, 0.0}},
                {{255, 0, 0}, {53.24, 80.09, 67.20}},
                {{0, 0, 255}, {32.30, 79.19, -107.86}},
                {{128, 128, 128}, {53.59, 0.0, 0.0}}};
   for (const auto& c : cases) {
-    const archicad::Lab got = archicad::lab_of(c.rgb);
+    const studies::Lab got = studies::lab_of(c.rgb);
     for (std::size_t i = 0; i < 3; ++i)
       EXPECT_NEAR(got[i], c.lab[i], 0.02) << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];
   }
@@ -85,11 +85,11 @@ TEST(ColourDifference, SrgbToLab) {
 // measure prefers.
 TEST(PenLikeness, NearestPenIsTheOneThatLooksNearest) {
   const Rgb residential{0xFF, 0xF4, 0xA8};
-  EXPECT_LT(archicad::looks_like(residential, {236, 242, 170}), archicad::looks_like(residential, {191, 182, 134}));
-  EXPECT_DOUBLE_EQ(archicad::looks_like({8, 48, 107}, {0, 0, 255}), archicad::looks_like({0, 0, 255}, {8, 48, 107}));
+  EXPECT_LT(studies::looks_like(residential, {236, 242, 170}), studies::looks_like(residential, {191, 182, 134}));
+  EXPECT_DOUBLE_EQ(studies::looks_like({8, 48, 107}, {0, 0, 255}), studies::looks_like({0, 0, 255}, {8, 48, 107}));
   const std::vector<BandStyle> swatch{{"Residential", 1, 1, 19, std::nullopt, residential}};
   const std::vector<Pen> pens{{70, {191, 182, 134}}, {55, {236, 242, 170}}};
-  EXPECT_EQ(archicad::match_pens(swatch, pens).bands[0].fill_pen(), 55);
+  EXPECT_EQ(studies::match_pens(swatch, pens).bands[0].fill_pen(), 55);
 }
 
 std::vector<BandStyle> two_bands() {
@@ -99,7 +99,7 @@ std::vector<BandStyle> two_bands() {
 TEST(PenMatching, ClosestPairingWinsAndTheOtherTakesItsNextFreePen) {
   // Both want pen 7; b is the closer, so a takes the next closest free pen.
   const std::vector<Pen> pens{{7, {205, 0, 0}}, {8, {0, 0, 200}}, {9, {120, 0, 0}}};
-  const auto match = archicad::match_pens(two_bands(), pens);
+  const auto match = studies::match_pens(two_bands(), pens);
   EXPECT_EQ(match.bands[0].fill_pen(), 9);
   EXPECT_EQ(match.bands[1].fill_pen(), 7);
   EXPECT_EQ(match.likeness.size(), 2u);
@@ -110,24 +110,24 @@ TEST(PenMatching, TiesGoToTheEarlierBandThenTheLowerPen) {
   const std::vector<BandStyle> same{{"a", 10, 1, 19, std::nullopt, {200, 0, 0}},
                                     {"b", 20, 2, 19, std::nullopt, {200, 0, 0}}};
   const std::vector<Pen> pens{{12, {200, 0, 0}}, {11, {200, 0, 0}}};
-  const auto match = archicad::match_pens(same, pens);
+  const auto match = studies::match_pens(same, pens);
   EXPECT_EQ(match.bands[0].fill_pen(), 11);
   EXPECT_EQ(match.bands[1].fill_pen(), 12);
 }
 
 TEST(PenMatching, MoreBandsThanPensLeavesTheRestOnTheirOwnPens) {
-  const auto match = archicad::match_pens(archicad::default_bands(), std::vector<Pen>{{40, {8, 48, 107}}});
+  const auto match = studies::match_pens(studies::default_bands(), std::vector<Pen>{{40, {8, 48, 107}}});
   EXPECT_EQ(match.bands[0].fill_pen(), 40);
-  for (std::size_t i = 1; i < 7; ++i) EXPECT_EQ(match.bands[i], archicad::default_bands()[i]);
+  for (std::size_t i = 1; i < 7; ++i) EXPECT_EQ(match.bands[i], studies::default_bands()[i]);
   EXPECT_EQ(match.likeness.size(), 1u);
-  EXPECT_TRUE(archicad::match_pens(archicad::default_bands(), std::vector<Pen>{}).likeness.empty());
+  EXPECT_TRUE(studies::match_pens(studies::default_bands(), std::vector<Pen>{}).likeness.empty());
 }
 
 TEST(PenMatching, AlikePairsNamedEarlierFirst) {
   const std::vector<BandStyle> bands{{"a", 1, 1}, {"b", 2, 2}, {"c", 3, 3}, {"d", 4, 99}};
   const std::vector<Pen> pens{{1, {100, 100, 100}}, {2, {110, 110, 110}}, {3, {100, 100, 140}}};
   using Pairs = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(archicad::indistinguishable_bands(bands, pens), (Pairs{{"a", "b"}}));
+  EXPECT_EQ(studies::indistinguishable_bands(bands, pens), (Pairs{{"a", "b"}}));
 }
 
 Json pen(int index, double r, double g, double b) {
@@ -147,7 +147,7 @@ TEST(PenTableScripted, ActiveTableChosenUnwrappedAndChannelsRoundedHalfToEven) {
                                                           {{"index", 3}, {"color", {{"red", 1.0}}}}})}}}}})}};
   auto transport = std::make_shared<Scripted>(std::deque<Json>{answered(listed), answered(active), answered(table)});
   archicad::ArchicadConnection connection(transport);
-  const auto pens = archicad::pen_table(connection);
+  const auto pens = studies::pen_table(connection);
   EXPECT_EQ(pens, (std::vector<Pen>{{1, {128, 2, 255}, "p"}, {3, {255, 0, 0}}}));
   const Json last = transport->sent.back()["parameters"]["addOnCommandParameters"];
   EXPECT_EQ(last["attributeIds"], Json::array({{{"attributeId", {{"guid", "T2"}}}}}));
@@ -161,7 +161,7 @@ TEST(PenTableScripted, NoActiveTableReadsTheFirstAndEmptyAnswersRaise) {
   const Json table = {{"penTables", Json::array({{{"pens", Json::array({pen(4, 0, 0, 0)})}}})}};
   auto transport = std::make_shared<Scripted>(std::deque<Json>{answered(listed), answered(silent), answered(table)});
   archicad::ArchicadConnection connection(transport);
-  EXPECT_EQ(archicad::pen_table(connection).size(), 1u);
+  EXPECT_EQ(studies::pen_table(connection).size(), 1u);
   EXPECT_EQ(transport->sent.back()["parameters"]["addOnCommandParameters"]["attributeIds"][0]["attributeId"]["guid"],
             "T1");
 
@@ -178,16 +178,16 @@ TEST(PenTableScripted, NoActiveTableReadsTheFirstAndEmptyAnswersRaise) {
   };
   for (const auto& c : cases) {
     archicad::ArchicadConnection scripted(std::make_shared<Scripted>(c.answers));
-    EXPECT_EQ(message_of<archicad::ArchicadError>([&] { archicad::pen_table(scripted); }), c.message);
+    EXPECT_EQ(message_of<archicad::ArchicadError>([&] { studies::pen_table(scripted); }), c.message);
   }
 }
 
 class PenTableSim : public SimProject {};
 
 TEST_F(PenTableSim, DefaultProjectMatchesEveryBandExactlyOnItsOwnPen) {
-  const auto pens = archicad::pen_table(connection());
+  const auto pens = studies::pen_table(connection());
   ASSERT_EQ(pens.size(), 255u);
-  const auto match = archicad::match_pens(archicad::default_bands(), pens);
+  const auto match = studies::match_pens(studies::default_bands(), pens);
   for (std::size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(match.bands[i].fill_pen(), 91 + static_cast<int>(i));
     EXPECT_LT(match.likeness.at(match.bands[i].label()), 1.0);

@@ -7,7 +7,7 @@
 
 #include "studies/drawing/placer.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 namespace {
 
 bool clear_of(const Box& a, const Box& b, double gap) {
@@ -146,4 +146,4 @@ TEST(Placer, EveryPlacedBoxKeepsClearOfAllOthersByTheGap) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -11,7 +11,7 @@
 namespace quembra::testing {
 namespace {
 
-using archicad::TableRow;
+using studies::TableRow;
 
 const std::vector<TableRow> FIVE = {TableRow("Floor", 0, 0, std::nullopt, 19, true), TableRow("0 hrs", 12.34, 0.25, 91),
                                     TableRow("1-2 hrs", 100.0, 0.5, 93),
@@ -19,12 +19,12 @@ const std::vector<TableRow> FIVE = {TableRow("Floor", 0, 0, std::nullopt, 19, tr
                                     TableRow("5+ hrs", 1234.56, 0.125, 97)};
 
 TEST(TableLine, PadsLabelAreaAndShare) {
-  EXPECT_EQ(archicad::table_line(TableRow("0 hrs", 12.34, 0.25, 91)), "0 hrs           12.3 m\u00b2    25.0%");
-  EXPECT_EQ(archicad::table_line(TableRow("a long label", 1234.56, 1.0)), "a long label    1234.6 m\u00b2   100.0%");
+  EXPECT_EQ(studies::table_line(TableRow("0 hrs", 12.34, 0.25, 91)), "0 hrs           12.3 m\u00b2    25.0%");
+  EXPECT_EQ(studies::table_line(TableRow("a long label", 1234.56, 1.0)), "a long label    1234.6 m\u00b2   100.0%");
 }
 
 TEST(TableElements, HeadingsCarryOnlyTheirLabelAndRowsWithoutAPenNoSwatch) {
-  const auto [swatches, texts] = archicad::table_elements("Areas", FIVE, {0.1, 0.5});
+  const auto [swatches, texts] = studies::table_elements("Areas", FIVE, {0.1, 0.5});
   EXPECT_EQ(swatches.size(), 3u);
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_NEAR(texts[0]["coordinate"]["y"].get<double>(), 0.5 + 1.6 * 0.009, 1e-12);
@@ -37,19 +37,19 @@ TEST(TableElements, HeadingsCarryOnlyTheirLabelAndRowsWithoutAPenNoSwatch) {
   EXPECT_EQ(swatches[0]["contourPenIndex"], 91);
   EXPECT_EQ(swatches[0]["fillBackgroundPenIndex"], 19);
   // A row with no pen stands where a row with one does.
-  const auto [none, plain] = archicad::table_elements("Areas", {TableRow("0 hrs", 1, 0.1)}, {0.1, 0.5});
-  const auto [one, swatched] = archicad::table_elements("Areas", {TableRow("0 hrs", 1, 0.1, 91)}, {0.1, 0.5});
+  const auto [none, plain] = studies::table_elements("Areas", {TableRow("0 hrs", 1, 0.1)}, {0.1, 0.5});
+  const auto [one, swatched] = studies::table_elements("Areas", {TableRow("0 hrs", 1, 0.1, 91)}, {0.1, 0.5});
   EXPECT_EQ(none.size(), 0u);
   EXPECT_EQ(one.size(), 1u);
   EXPECT_EQ(plain[1], swatched[1]);
 }
 
 TEST(LegendPlace, StandsBesideTheTitleBlock) {
-  const auto [x, y] = archicad::legend_place(archicad::LayoutSheet(841.0, 594.0, 10.0, 10.0, 10.0, 10.0));
+  const auto [x, y] = studies::legend_place(archicad::LayoutSheet(841.0, 594.0, 10.0, 10.0, 10.0, 10.0));
   EXPECT_NEAR(x, 0.636, 1e-12);
   EXPECT_NEAR(y, 0.539, 1e-12);
   // Never left of the left margin on a narrow sheet.
-  EXPECT_NEAR(archicad::legend_place(archicad::LayoutSheet(150.0, 100.0, 10.0, 10.0)).first, 0.01, 1e-12);
+  EXPECT_NEAR(studies::legend_place(archicad::LayoutSheet(150.0, 100.0, 10.0, 10.0)).first, 0.01, 1e-12);
 }
 
 class Tables : public SimProject {};
@@ -58,9 +58,9 @@ TEST_F(Tables, ATableOfTwoHeadingsAndThreeRowsAnswersFive) {
   const auto master = archicad::choose_master(archicad::master_layouts(connection()), std::nullopt, 200.0);
   const std::string layout = archicad::create_layout(connection(), "14 | Table", master.identifier());
   connection().run_tapir("SaveProject");
-  EXPECT_EQ(archicad::draw_table(connection(), layout, "Areas", {}), 0);
+  EXPECT_EQ(studies::draw_table(connection(), layout, "Areas", {}), 0);
   EXPECT_EQ(sent("CreateHatches"), 0);
-  EXPECT_EQ(archicad::draw_table(connection(), layout, "Areas", FIVE), 5);
+  EXPECT_EQ(studies::draw_table(connection(), layout, "Areas", FIVE), 5);
   EXPECT_EQ(sent("CreateHatches"), 1);
   int texts = 0, hatches = 0;
   const Json now = project();
@@ -72,7 +72,7 @@ TEST_F(Tables, ATableOfTwoHeadingsAndThreeRowsAnswersFive) {
   EXPECT_EQ(texts, 6);
   EXPECT_EQ(hatches, 3);
   // Drawn again on the finished sheet: cleared first, one set left.
-  archicad::draw_table(connection(), layout, "Areas", FIVE);
+  studies::draw_table(connection(), layout, "Areas", FIVE);
   int again = 0;
   const Json after = project();
   for (const auto& e : after["elements"]) again += e.value("database", "") == layout;
@@ -91,10 +91,10 @@ TEST_F(Tables, ATableAskedBesideDrawingsThatFillTheRoomStaysShortOfTheTitleBlock
   // Drawings reaching the title block: room under them, else only over them.
   const Case cases[] = {{"room under", 0.72, 0.25, 0.45}, {"room over only", 0.72, 0.02, 0.40}};
   for (const Case& c : cases) {
-    const std::vector<archicad::DrawingPlacement> drawn = {
-        archicad::DrawingPlacement(Json::object(), 0.0, 0.02, c.y_min, c.x_max, c.y_max)};
-    archicad::draw_table(connection(), layout, "Sunlit communal open space by hour", FIVE, {.beside = true}, drawn,
-                         std::nullopt, page);
+    const std::vector<studies::DrawingPlacement> drawn = {
+        studies::DrawingPlacement(Json::object(), 0.0, 0.02, c.y_min, c.x_max, c.y_max)};
+    studies::draw_table(connection(), layout, "Sunlit communal open space by hour", FIVE, {.beside = true}, drawn,
+                        std::nullopt, page);
     std::vector<std::string> faults;
     for (const std::string& fault : drawn_faults(project()))
       if (fault.starts_with("14 | Table")) faults.push_back(fault);

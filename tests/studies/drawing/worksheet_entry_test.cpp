@@ -10,8 +10,8 @@
 namespace quembra::testing {
 namespace {
 
-using archicad::ensure_worksheet;
-using archicad::WorksheetNotEnteredError;
+using studies::ensure_worksheet;
+using studies::WorksheetNotEnteredError;
 
 class WorksheetEntry : public SimProject {
  protected:

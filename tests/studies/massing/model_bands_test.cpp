@@ -4,7 +4,7 @@
 
 #include "studies/massing/model_bands.hpp"
 
-namespace quembra::archicad {
+namespace quembra::studies {
 namespace {
 
 const core::PlanTransform IDENTITY({{{1, 0}, {0, 1}}}, {0, 0}, 0);
@@ -24,9 +24,9 @@ TEST(SkinWall, StandsOrLiesJustProudOfItsFace) {
       // A soffit facing down: its base 0.07 m under the face.
       {"flat down", {{{{0, 2, 6}, {4, 2, 6}, {4, 0, 6}, {0, 0, 6}}}, {0, 0, -1}, 8}, 0, 1, 4, 1, 5.93, 0.04, 2},
   };
-  const Json material = {{"guid", "5A1E0000-0000-4000-8000-000000000001"}};
+  const archicad::Json material = {{"guid", "5A1E0000-0000-4000-8000-000000000001"}};
   for (const WallCase& c : cases) {
-    const Json wall = skin_wall(c.rectangle, IDENTITY, material);
+    const archicad::Json wall = skin_wall(c.rectangle, IDENTITY, material);
     EXPECT_NEAR(wall["begCoordinate"]["x"].get<double>(), c.beg_x, 1e-12) << c.name;
     EXPECT_NEAR(wall["begCoordinate"]["y"].get<double>(), c.beg_y, 1e-12) << c.name;
     EXPECT_NEAR(wall["endCoordinate"]["x"].get<double>(), c.end_x, 1e-12) << c.name;
@@ -42,7 +42,7 @@ TEST(SkinWall, StandsOrLiesJustProudOfItsFace) {
 TEST(SkinWall, IsTurnedAndMovedInPlanButNeverInHeight) {
   const core::PlanTransform quarter({{{0, -1}, {1, 0}}}, {100, 50}, 0);
   const core::PanelRectangle face{{{{0, 0, 1}, {4, 0, 1}, {4, 0, 4}, {0, 0, 4}}}, {0, -1, 0}, 12};
-  const Json wall = skin_wall(face, quarter, Json::object());
+  const archicad::Json wall = skin_wall(face, quarter, archicad::Json::object());
   EXPECT_NEAR(wall["begCoordinate"]["x"].get<double>(), 100.05, 1e-12);
   EXPECT_NEAR(wall["begCoordinate"]["y"].get<double>(), 50, 1e-12);
   EXPECT_NEAR(wall["endCoordinate"]["y"].get<double>(), 54, 1e-12);
@@ -52,7 +52,7 @@ TEST(SkinWall, IsTurnedAndMovedInPlanButNeverInHeight) {
 TEST(ModelBandReport, ListsABandWithoutCellsAndTheLayersBorrowed) {
   const ModelBandReport report{.walls_drawn = 3,
                                .walls_removed = 2,
-                               .layer = LayerState("id", "14 | Solar Analysis.Facade", false, false, 9),
+                               .layer = archicad::LayerState("id", "14 | Solar Analysis.Facade", false, false, 9),
                                .areas_m2 = {{"0 hrs", 30.0}, {"5+ hrs", 0.0}, {"1-2 hrs", 10.0}},
                                .borrowed_layers = {"A-Walls", "Notes"}};
   EXPECT_EQ(report.describe(),
@@ -65,4 +65,4 @@ TEST(ModelBandReport, ListsABandWithoutCellsAndTheLayersBorrowed) {
 }
 
 }  // namespace
-}  // namespace quembra::archicad
+}  // namespace quembra::studies

@@ -49,20 +49,20 @@ TEST(ShadowSheetZoom, TakesInEveryShadowAndOutlineOfItsDayWhereTheProjectDrawsTh
   series.instants.push_back(december);
   const core::PlanTransform turned({{{0.0, -1.0}, {1.0, 0.0}}}, {100.0, 0.0}, 0.0);
 
-  const auto zoom = archicad::day_zoom(series, "JUNE 21", turned, 10.0);
+  const auto zoom = studies::day_zoom(series, "JUNE 21", turned, 10.0);
   ASSERT_TRUE(zoom);
   // Export x from 0 to 40 and y from -20 to 52 become project y from 0 to 40 and x from 48 to 120.
   EXPECT_DOUBLE_EQ(zoom->x_min, 100.0 - 52.0 - 10.0);
   EXPECT_DOUBLE_EQ(zoom->x_max, 100.0 + 20.0 + 10.0);
   EXPECT_DOUBLE_EQ(zoom->y_min, -10.0);
   EXPECT_DOUBLE_EQ(zoom->y_max, 50.0);
-  EXPECT_FALSE(archicad::day_zoom(series, "SEPTEMBER 21", turned));
+  EXPECT_FALSE(studies::day_zoom(series, "SEPTEMBER 21", turned));
 }
 
 class ShadowDrawing : public SimProject {
  protected:
   ShadowDrawing() {
-    archicad::set_prefix(std::string("15 |"));
+    cli::set_prefix(std::string("15 |"));
     Json fixture = default_fixture();
     fixture["fills"] = Json::array({{{"index", 4}, {"guid", fixture_guid(2, 4)}, {"name", "Solid Fill"}}});
     load(fixture);
@@ -81,7 +81,7 @@ TEST_F(ShadowDrawing, OneSliverAmongFiveHundredIsRefusedAloneAndTheIdsStayWithTh
   for (int i = 0; i < 500; ++i) rings.push_back(square(i * 3.0, 0.0, 2.0));
   rings[137] = {{411.0, 0.0}, {413.0, 0.0}, {412.0, 0.0000001}};
   clear_log();
-  const auto report = archicad::draw_shadow_series(connection(), series_of({rings}));
+  const auto report = studies::draw_shadow_series(connection(), series_of({rings}));
   EXPECT_EQ(report.fills(), 499);
   ASSERT_EQ(report.refused().size(), 1u);
   EXPECT_EQ(report.refused()[0], "SOLAR ANALYSIS / SHADOW / JUNE 21 -9AM / EXISTING, 3 corners around (412.0, 0.0)");
@@ -101,24 +101,23 @@ TEST_F(ShadowDrawing, RefusalsStopTheRunOnlyWhenNothingIsTakenOrTwentyFiveInARow
   const core::Ring sliver = {{0.0, 0.0}, {1.0, 0.0}, {2.0, 0.0}};
   // Three slivers before any fill is made: every fill refused, not one in particular.
   const std::string stopped = message_of<archicad::ArchicadError>([&] {
-    archicad::draw_shadow_series(connection(), series_of({{sliver, sliver, sliver, square(0, 0, 5)}}));
+    studies::draw_shadow_series(connection(), series_of({{sliver, sliver, sliver, square(0, 0, 5)}}));
   });
   EXPECT_NE(stopped.find("Archicad refuses every fill, not one in particular: "), std::string::npos) << stopped;
   // The same three after a fill was made are three refusals.
-  const auto report = archicad::draw_shadow_series(connection(),
-                                                   series_of({{square(0, 0, 5), sliver, sliver, sliver}}));
+  const auto report = studies::draw_shadow_series(connection(), series_of({{square(0, 0, 5), sliver, sliver, sliver}}));
   EXPECT_EQ(report.fills(), 1);
   EXPECT_EQ(report.refused().size(), 3u);
 }
 
 TEST_F(ShadowDrawing, RerunsClearTheirLayersAndRewriteTheirCombinations) {
   const auto series = series_of({{square(0, 0, 5)}, {square(10, 0, 5)}}, {square(20, 0, 2)});
-  const auto first = archicad::draw_shadow_series(connection(), series);
+  const auto first = studies::draw_shadow_series(connection(), series);
   EXPECT_EQ(first.fills(), 3);
   EXPECT_EQ(first.combinations(),
             (std::vector<std::string>{"15 | Shadow Diagram JUNE 21 9AM", "15 | Shadow Diagram JUNE 21 10AM"}));
   const int made = sent("CreateLayerCombinations");
-  const auto second = archicad::draw_shadow_series(connection(), series);
+  const auto second = studies::draw_shadow_series(connection(), series);
   EXPECT_EQ(second.cleared(), 3);
   EXPECT_EQ(sent("CreateLayerCombinations"), 2 * made);
   EXPECT_EQ(hatches().size(), 3u);
@@ -137,8 +136,8 @@ TEST_F(ShadowDrawing, RerunsClearTheirLayersAndRewriteTheirCombinations) {
 
 TEST_F(ShadowDrawing, WithoutCreateFillsTheShadowsArePenColouredHatchesWithANote) {
   faults({{"unregistered", Json::array({{{"namespace", "Quembra"}, {"command", "CreateFills"}}})}});
-  const auto report = archicad::draw_shadow_series(connection(), series_of({{square(0, 0, 5)}}, {square(20, 0, 2)}));
-  EXPECT_EQ(report.note(), archicad::NO_CREATE_FILLS_NOTE);
+  const auto report = studies::draw_shadow_series(connection(), series_of({{square(0, 0, 5)}}, {square(20, 0, 2)}));
+  EXPECT_EQ(report.note(), studies::NO_CREATE_FILLS_NOTE);
   std::vector<long long> pens;
   for (const auto& e : hatches()) pens.push_back(e["request"]["fillPenIndex"].get<long long>());
   EXPECT_EQ(pens, (std::vector<long long>{93, 94}));
@@ -146,7 +145,7 @@ TEST_F(ShadowDrawing, WithoutCreateFillsTheShadowsArePenColouredHatchesWithANote
 
 TEST_F(ShadowDrawing, AFavouriteTheProjectLacksStopsBeforeAnyFill) {
   const std::string refusal = message_of<archicad::ArchicadError>([&] {
-    archicad::draw_shadow_series(connection(), series_of({{square(0, 0, 5)}}), {.favourite = std::string("Shadow")});
+    studies::draw_shadow_series(connection(), series_of({{square(0, 0, 5)}}), {.favourite = std::string("Shadow")});
   });
   EXPECT_EQ(refusal.rfind("No Fill favorite named 'Shadow'. Make one in Archicad", 0), 0u) << refusal;
   EXPECT_TRUE(hatches().empty());
@@ -166,7 +165,7 @@ TEST(ShadowAllHours, EachLabelStandsInsideItsOwnHourOffTheFootprintAndClearOfThe
       {"1PM", {south}},
       {"3PM", {box(0, 0, 30, 10), {{0, 0}, {1, 1}}}},
       {"4PM", {}}};
-  const auto elements = archicad::all_hours_elements(hours, 12, 3, 2.5, std::nullopt, 1000.0);
+  const auto elements = studies::all_hours_elements(hours, 12, 3, 2.5, std::nullopt, 1000.0);
   ASSERT_EQ(elements.polylines.size(), 5u);
   EXPECT_EQ(elements.polylines[0]["coordinates"].size(), 5u);  // closed
   EXPECT_FALSE(elements.polylines[0].contains("floorInd"));
@@ -194,9 +193,9 @@ TEST(ShadowAllHours, EachLabelStandsInsideItsOwnHourOffTheFootprintAndClearOfThe
       const Placed &a = placed[i], &b = placed[j];
       EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) << a.label << " on " << b.label;
     }
-  EXPECT_TRUE(archicad::all_hours_elements({}, 1, 1, 2.5, 0).polylines.empty());
+  EXPECT_TRUE(studies::all_hours_elements({}, 1, 1, 2.5, 0).polylines.empty());
   // A shadow too small for its label leaves the hour unlabelled rather than on another.
-  EXPECT_TRUE(archicad::all_hours_elements({{"9AM", {box(0, 0, 2, 2)}}}, 1, 1, 2.5, 0).texts.empty());
+  EXPECT_TRUE(studies::all_hours_elements({{"9AM", {box(0, 0, 2, 2)}}}, 1, 1, 2.5, 0).texts.empty());
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ Settings build() {
   const std::string none;
   // General
   s.set("master_layout", none).set("eye_title_block", "100").set("sheets", "Two layouts, half each");
-  s.set("layer_prefix", std::string{archicad::SOLAR_PREFIX});
-  s.set("shadow_layer_prefix", std::string{archicad::SHADOW_PREFIX});
-  s.set("sun_view_layer_prefix", std::string{archicad::SUN_VIEW_PREFIX});
-  s.set("site_layer_prefix", std::string{archicad::SITE_PREFIX});
-  s.set("context_site_group", std::string{archicad::CONTEXT_PREFIX});
+  s.set("layer_prefix", std::string{cli::SOLAR_PREFIX});
+  s.set("shadow_layer_prefix", std::string{cli::SHADOW_PREFIX});
+  s.set("sun_view_layer_prefix", std::string{cli::SUN_VIEW_PREFIX});
+  s.set("site_layer_prefix", std::string{cli::SITE_PREFIX});
+  s.set("context_site_group", std::string{cli::CONTEXT_PREFIX});
   s.set("archicad_wait_minutes", "30").set("tables_folder", none);
   // Model
   for (const char* key :

@@ -34,7 +34,7 @@ Ring text_box(const Json& request, Point at, double height_mm, double angle, dou
   const std::string text = request.value("text", "");
   const auto lines = archicad_sim::text_lines(text);
   const double h = height_mm / 1000.0;
-  const double w = archicad::text_width_mm(text, height_mm) / 1000.0;
+  const double w = sheets::text_width_mm(text, height_mm) / 1000.0;
   const double box_h = h + archicad_sim::TEXT_LINE_PITCH * h * static_cast<double>(lines.size() - 1);
   const auto [fx, fy] = archicad_sim::text_anchor(request);
   const double x0 = -fx * w + shrink * h, x1 = (1 - fx) * w - shrink * h;
@@ -192,9 +192,9 @@ Bounds_ extent(const Ring& ring) {
   return b;
 }
 
-archicad::Lab lab_of_hex(const std::string& hex) {
+studies::Lab lab_of_hex(const std::string& hex) {
   const auto byte = [&](int at) { return std::stoi(hex.substr(static_cast<std::size_t>(at), 2), nullptr, 16); };
-  return archicad::lab_of(archicad::Rgb{byte(1), byte(3), byte(5)});
+  return studies::lab_of(studies::Rgb{byte(1), byte(3), byte(5)});
 }
 
 // On a sheet with a legend, each fill it shows looks like one of the legend's
@@ -224,11 +224,11 @@ void legend_faults(const std::string& name, const std::vector<Shown>& fills, con
   std::set<std::string> told;
   for (const Shown* f : keyed) {
     if (!told.insert(f->colour).second) continue;
-    const archicad::Lab lab = lab_of_hex(f->colour);
+    const studies::Lab lab = lab_of_hex(f->colour);
     double nearest = INFINITY;
     const Shown *like = nullptr, *label = nullptr;
     for (const auto& [swatch, words] : swatches) {
-      const double d = archicad::delta_e_2000(lab, lab_of_hex(swatch->colour));
+      const double d = studies::delta_e_2000(lab, lab_of_hex(swatch->colour));
       if (d < nearest) nearest = d, like = swatch, label = words;
     }
     if (nearest > LEGEND_DELTA_E)
