@@ -14,7 +14,7 @@ namespace quembra::site {
 namespace {
 
 using Key = std::pair<std::int64_t, std::int64_t>;
-using Piece = std::pair<Key, Key>;
+using EdgePiece = std::pair<Key, Key>;
 
 // Halves to even, as nearbyint does in the default rounding mode.
 Key key_of(const Point2& p, double tolerance) {
@@ -40,7 +40,7 @@ std::vector<std::vector<Key>> cleaned(std::span<const Ring> rings, double tolera
   return out;
 }
 
-Piece unordered(const Key& a, const Key& b) { return a < b ? Piece{a, b} : Piece{b, a}; }
+EdgePiece unordered(const Key& a, const Key& b) { return a < b ? EdgePiece{a, b} : EdgePiece{b, a}; }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ std::vector<Ring> dissolve(std::span<const Ring> rings, double tolerance) {
   // at most one key beyond the edge's x span; one more covers the rounding.
   constexpr std::int64_t REACH = 2;
 
-  std::map<Piece, int> counts;
+  std::map<EdgePiece, int> counts;
   std::vector<std::pair<double, Key>> on_edge;
   for (const auto& ring : keyed) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -104,7 +104,7 @@ std::vector<Ring> dissolve(std::span<const Ring> rings, double tolerance) {
     if (around.size() != 2) return {};
   }
 
-  std::map<Piece, bool> used;
+  std::map<EdgePiece, bool> used;
   std::vector<Ring> out;
   for (const auto& [start, around] : neighbours) {
     if (used[unordered(start, around[0])]) continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
 #include "studies/drawing/element_creation.hpp"
 #include "studies/drawing/label_rows.hpp"
@@ -14,8 +15,6 @@
 namespace quembra::archicad {
 
 namespace {
-
-Json guid_ref(const std::string& id) { return {{"guid", id}}; }
 
 std::size_t points_of(const Json& element) {
   return element.contains("coordinates") && element["coordinates"].is_array() ? element["coordinates"].size() : 0;

@@ -39,7 +39,7 @@ std::map<std::string, Json> details_of(ArchicadConnection& connection, const std
   return rows;
 }
 
-std::optional<long long> layer_of_row(const Json& row) {
+std::optional<long long> layer_index_of_row(const Json& row) {
   return row.contains("layerIndex") ? whole_number(row["layerIndex"]) : std::nullopt;
 }
 
@@ -89,7 +89,7 @@ std::vector<std::string> move_onto(ArchicadConnection& connection, const std::ve
                                    const LayerState& layer) {
   std::vector<int> sources;
   for (const auto& [guid, row] : details_of(connection, walls)) {
-    const auto index = layer_of_row(row);
+    const auto index = layer_index_of_row(row);
     if (index && *index != layer.index() &&
         std::find(sources.begin(), sources.end(), static_cast<int>(*index)) == sources.end())
       sources.push_back(static_cast<int>(*index));
@@ -108,7 +108,7 @@ std::vector<std::string> move_onto(ArchicadConnection& connection, const std::ve
     std::vector<std::string> stayed;
     for (const std::string& guid : walls) {
       const auto row = rows.find(guid);
-      if (row == rows.end() || layer_of_row(row->second) != layer.index()) stayed.push_back(guid);
+      if (row == rows.end() || layer_index_of_row(row->second) != layer.index()) stayed.push_back(guid);
     }
     if (stayed.empty()) return;
     throw ArchicadError(
@@ -150,7 +150,7 @@ OwnWalls own_walls(ArchicadConnection& connection, const std::set<std::string>& 
     if (details == nullptr || !details->contains("buildingMaterialId")) continue;
     if (!materials.contains(material_guid((*details)["buildingMaterialId"]))) continue;
     own.guids.push_back(guid);
-    const auto index = layer_of_row(row);
+    const auto index = layer_index_of_row(row);
     if (index && std::find(own.layers.begin(), own.layers.end(), static_cast<int>(*index)) == own.layers.end())
       own.layers.push_back(static_cast<int>(*index));
   }
