@@ -30,6 +30,12 @@ function(quembra_warnings dir)
   endforeach()
 endfunction()
 
+# quembra_units(TARGET): a library's or test program's sources compiled eight to
+# a unit with QUEMBRA_UNITY.
+function(quembra_units target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUEMBRA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # quembra_module(NAME DIR [DEPS ...] [PRIVATE LIBS ...] SOURCES FILES...): one
 # static library of FILES, paths under DIR. DEPS are linked PUBLIC (our own
 # modules, and third-party libraries whose types the module's headers show); LIBS
@@ -43,12 +49,15 @@ function(quembra_module name dir)
   list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/)
   set(command_sources ${sources})
   list(FILTER command_sources INCLUDE REGEX "/commands/[^/]+\\.cpp$")
+  # Each command file names its own signature() and body, so these options of
+  # its own also keep it out of the units.
   if(command_sources)
     set_source_files_properties(${command_sources} PROPERTIES
       COMPILE_OPTIONS "-Werror=missing-declarations;-Werror=unused-function")
   endif()
   if(sources)
     add_library(${name} STATIC ${sources})
+    quembra_units(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${arg_UNPARSED_ARGUMENTS} PRIVATE ${arg_PRIVATE})
   else()
@@ -58,20 +67,14 @@ function(quembra_module name dir)
   endif()
 endfunction()
 
-# quembra_test_units(TARGET): a test program's sources compiled eight to a unit
-# with QUEMBRA_UNITY_TESTS.
-function(quembra_test_units target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUEMBRA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
-endfunction()
-
 # quembra_tests(NAME DIR [DEPS ...] SOURCES FILES...): one GoogleTest executable
-# of FILES, paths under DIR; in units of eight sources with QUEMBRA_UNITY_TESTS.
+# of FILES, paths under DIR; in units of eight sources with QUEMBRA_UNITY.
 function(quembra_tests name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES")
   set(sources ${arg_SOURCES})
   list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/)
   add_executable(${name} ${sources})
-  quembra_test_units(${name})
+  quembra_units(${name})
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     QUEMBRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

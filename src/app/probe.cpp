@@ -33,7 +33,7 @@ class ShapeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool blank(std::string_view text) { return core::trimmed(text).empty(); }
+bool is_blank(std::string_view text) { return core::trimmed(text).empty(); }
 
 const Json& object_answer(const Json& answer, std::string_view command) {
   if (!answer.is_object()) throw ShapeError(fmt::format("{} did not answer an object", command));
@@ -59,7 +59,7 @@ Names names_in(const Json& answer, const char* member, std::string_view command)
 }
 
 Names sorted_without_blanks(Names names) {
-  std::erase_if(names, [](const std::string& name) { return blank(name); });
+  std::erase_if(names, [](const std::string& name) { return is_blank(name); });
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -169,7 +169,7 @@ ZoneReading zones_by_layer(const std::vector<CountedZone>& zones, const std::map
   for (const CountedZone& zone : zones) {
     if (!zone.layer_index) continue;
     const auto named = layer_names.find(*zone.layer_index);
-    if (named == layer_names.end() || blank(named->second)) continue;
+    if (named == layer_names.end() || is_blank(named->second)) continue;
     const std::string& layer = named->second;
     if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
     std::string category;
@@ -233,7 +233,7 @@ StoreyReading storeys_from(const Json& rows) {
       if (!reading.top_storey_m || metres > *reading.top_storey_m) reading.top_storey_m = metres;
     }
     const Json name = row.value("name", Json());
-    if (name.is_string() && !blank(name.get<std::string>()) && level.is_number() && is_whole(index))
+    if (name.is_string() && !is_blank(name.get<std::string>()) && level.is_number() && is_whole(index))
       named.push_back({level.get<double>(), core::trimmed(name.get<std::string>()), index.get<int>()});
   }
   std::sort(reading.storeys.begin(), reading.storeys.end());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
 #include "archicad/databases.hpp"
 #include "archicad/layers.hpp"
@@ -20,8 +21,6 @@ const std::set<std::string> SAFE_WINDOWS = {"", "FloorPlan", "3DModel"};
 constexpr const char* FOLDER_KIND = "FolderItem";
 const std::set<std::string> NEVER_DELETED = {"DrawingItem", FOLDER_KIND};
 const std::set<std::string> THREE_D_KINDS = {"AxonometryItem", "PerspectiveItem", "DocumentFrom3DItem"};
-
-Json guid_ref(const std::string& id) { return {{"guid", id}}; }
 
 // A refused or malformed tree reads as none.
 std::optional<Json> tree_of(ArchicadConnection& connection, const std::string& map) {

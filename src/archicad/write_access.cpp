@@ -12,7 +12,7 @@ namespace quembra::archicad {
 
 namespace {
 
-std::vector<std::string> first(const std::vector<std::string>& items, std::size_t n) {
+std::vector<std::string> first_items(const std::vector<std::string>& items, std::size_t n) {
   return {items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(n, items.size()))};
 }
 
@@ -80,14 +80,14 @@ std::string AccessDiagnosis::describe() const {
   }
   if (!hotlink_sources_.empty()) {
     return "  their layers are unlocked, and the project hotlinks " + std::to_string(hotlink_sources_.size()) +
-           " module(s): " + core::join(first(hotlink_sources_, 3), ", ") +
+           " module(s): " + core::join(first_items(hotlink_sources_, 3), ", ") +
            ". Elements placed by a hotlink are read-only in the host and can only be changed in the module's own "
            "file, so the results cannot be written onto them here.\n"
            "  Either run orvant against the module file, or make those zones native to this project. Drawing is "
            "unaffected -- it creates new elements rather than editing hotlinked ones.";
   }
   if (!unlocked_layers_.empty()) {
-    return "  their layers (" + core::join(first(unlocked_layers_, 3), ", ") +
+    return "  their layers (" + core::join(first_items(unlocked_layers_, 3), ", ") +
            ") are unlocked and the project has no hotlinks, which leaves the elements themselves being locked. "
            "Select one and check its lock state.";
   }
@@ -120,7 +120,7 @@ std::string diagnose_unavailable(ArchicadConnection& connection, std::span<const
       }
       if (!text.empty()) text += "\n";
       text += "  " + std::to_string(zones.size() - unclassified) + " of those zones are classified as " +
-              core::join(first(named, 3), ", ") + (named.size() > 3 ? " and more" : "") +
+              core::join(first_items(named, 3), ", ") + (named.size() > 3 ? " and more" : "") +
               ", which the result properties are not available to. Run init-properties again so they cover that "
               "classification, and re-run -- nothing is locked.";
     }

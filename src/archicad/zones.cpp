@@ -22,7 +22,7 @@ ArchicadZone zone_from(const std::string& guid, const Json& row) {
                       guid_member(details, "categoryAttributeId"));
 }
 
-Json attributes_of(ArchicadConnection& connection, const char* type) {
+Json attribute_list(ArchicadConnection& connection, const char* type) {
   const Json answer = connection.run_tapir("GetAttributesByType", {{"attributeType", type}});
   return answer.is_object() && answer.contains("attributes") && answer["attributes"].is_array() ? answer["attributes"]
                                                                                                 : Json::array();
@@ -62,7 +62,7 @@ std::map<std::string, std::string> disambiguated(const std::map<std::string, std
 
 std::map<std::string, std::string> zone_categories(ArchicadConnection& connection) {
   std::map<std::string, std::string> out;
-  for (const Json& a : attributes_of(connection, "ZoneCategory")) {
+  for (const Json& a : attribute_list(connection, "ZoneCategory")) {
     const auto guid = guid_member(a, "attributeId");
     const std::string name = stripped(text_member(a, "name"));
     if (guid && !name.empty()) out[core::ascii_upper(*guid)] = name;
@@ -90,7 +90,7 @@ double storey_level(ArchicadConnection& connection, std::string_view storey_name
 
 LayerNames layer_names(ArchicadConnection& connection) {
   LayerNames out;
-  for (const Json& a : attributes_of(connection, "Layer")) {
+  for (const Json& a : attribute_list(connection, "Layer")) {
     if (!a.is_object() || !a.contains("index")) continue;
     if (const auto index = whole_number(a["index"])) out[*index] = text_member(a, "name");
   }

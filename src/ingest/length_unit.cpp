@@ -16,12 +16,6 @@ constexpr std::array<std::string_view, 16> SI_PREFIXES{"EXA",   "PETA", "TERA", 
                                                        "HECTO", "DECA", "DECI",  "CENTI", "MILLI", "MICRO",
                                                        "NANO",  "PICO", "FEMTO", "ATTO"};
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The top-level arguments of the instance `#id = TYPE(...)` found from `from`;
 // empty when its text cannot be found there.
 std::vector<std::string_view> arguments_of(std::string_view text, std::size_t from, int id) {
@@ -60,7 +54,8 @@ std::vector<std::string_view> arguments_of(std::string_view text, std::size_t fr
 // ".MILLI." as "MILLI"; "$" as empty; anything else as written.
 std::string enumeration(std::string_view value) {
   if (value == "$") return {};
-  if (value.size() >= 2 && value.front() == '.' && value.back() == '.') return upper(value.substr(1, value.size() - 2));
+  if (value.size() >= 2 && value.front() == '.' && value.back() == '.')
+    return core::ascii_upper(value.substr(1, value.size() - 2));
   return std::string(value);
 }
 

@@ -9,8 +9,6 @@ namespace quembra::archicad_sim {
 
 namespace {
 
-bool is_sheet(const std::string& window_type) { return window_type == "Layout" || window_type == "MasterLayout"; }
-
 // The survey point of a project whose georeference was never set.
 Json unset_survey_point() {
   return {{"position", {{"eastings", 0.0}, {"northings", 0.0}, {"elevation", 0.0}}},

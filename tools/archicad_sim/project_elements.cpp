@@ -16,8 +16,6 @@ namespace {
 
 Json element_ref(const std::string& guid) { return {{"elementId", guid_ref(guid)}}; }
 
-bool is_sheet(const std::string& window_type) { return window_type == "Layout" || window_type == "MasterLayout"; }
-
 // A compressed IFC GlobalId as the 8-4-4-4-12 upper-case GUID it stands for, or empty text.
 std::string expanded(const std::string& id) {
   static const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_sheet(const std::string& t) { return t == "Layout" || t == "MasterLayout"; }
-
 double bearing_of_north(double north_radians) {
   const double degrees = north_radians * 180.0 / std::acos(-1.0) - 90.0;
   return std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);

@@ -10,6 +10,11 @@ namespace quembra::archicad_sim {
 
 using Json = nlohmann::ordered_json;
 
+// A window of a layout or a master layout.
+inline bool is_sheet(const std::string& window_type) {
+  return window_type == "Layout" || window_type == "MasterLayout";
+}
+
 inline Json ok() { return {{"success", true}}; }
 inline Json failed(long long code, const std::string& message) {
   return {{"success", false}, {"error", {{"code", code}, {"message", message}}}};

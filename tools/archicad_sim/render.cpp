@@ -20,7 +20,7 @@
 namespace quembra::archicad_sim {
 namespace {
 
-using Json = nlohmann::json;
+using PlainJson = nlohmann::json;
 using render::Bounds;
 using render::number;
 using render::Point;
@@ -35,7 +35,7 @@ constexpr double TITLE_TEXT_MM = 2.5, TITLE_INSET_MM = 5.0;
 constexpr double DRAWING_TITLE_DROP_MM = 2.0;
 constexpr double LARGEST_PICTURE_MM = 3000.0;
 
-std::vector<Point> ring_of(const Json& list) {
+std::vector<Point> ring_of(const PlainJson& list) {
   std::vector<Point> out;
   if (!list.is_array()) return out;
   for (const auto& p : list)
@@ -57,14 +57,14 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-std::string hex(const Json& colour) {
+std::string hex(const PlainJson& colour) {
   auto byte = [&](const char* key) {
     return static_cast<int>(std::lround(std::clamp(number(colour, key, 0.5), 0.0, 1.0) * 255));
   };
   return fmt::format("#{:02x}{:02x}{:02x}", byte("red"), byte("green"), byte("blue"));
 }
 
-long long whole(const Json& j, std::initializer_list<const char*> keys, long long fallback) {
+long long whole(const PlainJson& j, std::initializer_list<const char*> keys, long long fallback) {
   for (const char* key : keys)
     if (j.is_object() && j.contains(key) && j[key].is_number()) return j[key].get<long long>();
   return fallback;
@@ -76,17 +76,18 @@ struct Attributes {
   std::map<std::string, long long> fill_guids;
   long long tool_fill = -1;  // the Fill tool's own fill, for a fill that names none
 
-  explicit Attributes(const Json& project) {
-    for (const auto& table : project.value("penTables", Json::array())) {
+  explicit Attributes(const PlainJson& project) {
+    for (const auto& table : project.value("penTables", PlainJson::array())) {
       if (!table.value("isActiveForModel", false)) continue;
-      for (const auto& pen : table.value("pens", Json::array()))
-        pens[pen.value("index", 0LL)] = hex(pen.value("color", Json::object()));
+      for (const auto& pen : table.value("pens", PlainJson::array()))
+        pens[pen.value("index", 0LL)] = hex(pen.value("color", PlainJson::object()));
     }
-    for (const auto& f : project.value("fills", Json::array())) {
+    for (const auto& f : project.value("fills", PlainJson::array())) {
       fills[f.value("index", 0LL)] = f.value("name", "");
       fill_guids[f.value("guid", "")] = f.value("index", 0LL);
     }
-    for (const auto& l : project.value("lineTypes", Json::array())) lines[l.value("index", 0LL)] = l.value("name", "");
+    for (const auto& l : project.value("lineTypes", PlainJson::array()))
+      lines[l.value("index", 0LL)] = l.value("name", "");
     // Without a default set, the tool stands on the first fill type of the project's list.
     tool_fill = whole(project, {"fillToolDefault"}, fills.empty() ? -1 : fills.begin()->first);
   }
@@ -99,9 +100,9 @@ struct Attributes {
     return it == fills.end() ? std::string() : it->second;
   }
   // The fill type a request asks for: by index (the add-on), by attribute id (Tapir), else the tool's.
-  long long fill_of(const Json& r) const {
+  long long fill_of(const PlainJson& r) const {
     if (r.is_object() && r.contains("fillIndex")) return whole(r, {"fillIndex"}, -1);
-    const Json& id = render::member(r, "fillId");
+    const PlainJson& id = render::member(r, "fillId");
     if (id.is_object() && id.contains("guid") && id["guid"].is_string()) {
       const auto it = fill_guids.find(id["guid"].get<std::string>());
       return it == fill_guids.end() ? -1 : it->second;
@@ -111,25 +112,25 @@ struct Attributes {
   // How a fill type covers its area: all in its foreground, only its background,
   // half its foreground (a "%" wash), or a pattern of foreground lines.
   enum class Cover { solid, empty, wash, pattern };
-  Cover cover(const Json& r) const {
+  Cover cover(const PlainJson& r) const {
     const std::string type = fill_name(fill_of(r));
     if (type.find("Empty") != std::string::npos) return Cover::empty;
     if (type.find('%') != std::string::npos) return Cover::wash;
     if (type.empty() || type.find("Solid") != std::string::npos) return Cover::solid;
     return Cover::pattern;
   }
-  std::string background(const Json& r) const {
+  std::string background(const PlainJson& r) const {
     return r.contains("backgroundColour") ? hex(r["backgroundColour"])
            : r.contains("backgroundPen") || r.contains("fillBackgroundPenIndex")
                ? pen(whole(r, {"backgroundPen", "fillBackgroundPenIndex"}, 0))
                : std::string("none");
   }
-  std::string foreground(const Json& r) const {
+  std::string foreground(const PlainJson& r) const {
     return r.contains("foregroundColour") ? hex(r["foregroundColour"]) : pen(whole(r, {"fillPen", "fillPenIndex"}, 0));
   }
   // A fill's colour, in its own colours where the request gives them, else in its
   // pens' ("none" for an empty fill without a background), and whether it is a "%" wash.
-  std::pair<std::string, bool> paint(const Json& r) const {
+  std::pair<std::string, bool> paint(const PlainJson& r) const {
     const Cover c = cover(r);
     return {c == Cover::empty ? background(r) : foreground(r), c == Cover::wash};
   }
@@ -199,16 +200,16 @@ struct Canvas {
     return d;
   }
 
-  void zone(const Json& e) {
-    const auto ring = ring_of(e.value("details", Json::object()).value("polygonOutline", Json::array()));
+  void zone(const PlainJson& e) {
+    const auto ring = ring_of(e.value("details", PlainJson::object()).value("polygonOutline", PlainJson::array()));
     if (ring.size() >= 3)
       out += fmt::format(
           "<polygon class=\"zone\" points=\"{}\" fill=\"none\" stroke=\"#000000\" stroke-width=\"{:.6g}\"/>\n",
           points(ring), 0.25 * unit);
   }
 
-  void wall(const Json& e) {
-    const Json d = e.value("details", Json::object());
+  void wall(const PlainJson& e) {
+    const PlainJson d = e.value("details", PlainJson::object());
     if (!d.contains("begCoordinate") || !d.contains("endCoordinate")) return;
     const Point a{number(d["begCoordinate"], "x"), number(d["begCoordinate"], "y")};
     const Point b{number(d["endCoordinate"], "x"), number(d["endCoordinate"], "y")};
@@ -222,11 +223,11 @@ struct Canvas {
 
   // A fill in its own colours where the request gives them, else in its pens';
   // a patterned fill as its lines over its background, a dashed contour dashed.
-  void hatch(const Json& r) {
+  void hatch(const PlainJson& r) {
     std::vector<std::vector<Point>> rings;
     if (r.contains("contours"))
-      for (const auto& c : r["contours"]) rings.push_back(ring_of(c.value("points", Json::array())));
-    else rings.push_back(ring_of(r.value("coordinates", Json::array())));
+      for (const auto& c : r["contours"]) rings.push_back(ring_of(c.value("points", PlainJson::array())));
+    else rings.push_back(ring_of(r.value("coordinates", PlainJson::array())));
     if (rings.empty() || rings[0].size() < 3) return;
     auto [colour, wash] = attributes.paint(r);
     if (attributes.cover(r) == Attributes::Cover::pattern) {
@@ -259,8 +260,8 @@ struct Canvas {
     }
   }
 
-  void polyline(const Json& r) {
-    const auto line = ring_of(r.value("coordinates", Json::array()));
+  void polyline(const PlainJson& r) {
+    const auto line = ring_of(r.value("coordinates", PlainJson::array()));
     if (line.size() < 2) return;
     const double weight = number(r, "penWeightMm", LINE_MM) * unit;
     const std::string pen = attributes.pen(whole(r, {"linePenIndex", "penIndex", "pen"}, 1));
@@ -276,9 +277,9 @@ struct Canvas {
 
   // Lettering in a monospaced face, whose advance is the 0.6 of a height the
   // sheets measure texts by; each line on its own, the box placed by its anchor.
-  void text(const Json& e) {
-    const Json r = e.value("request", Json::object());
-    const Json at = r.value("coordinate", r.value("position", Json::object()));
+  void text(const PlainJson& e) {
+    const PlainJson r = e.value("request", PlainJson::object());
+    const PlainJson at = r.value("coordinate", r.value("position", PlainJson::object()));
     const Point p{number(at, "x"), number(at, "y")};
     const double h = text_height_mm(e) * unit, angle = number(r, "angle");
     const auto lines = text_lines(r.value("text", ""));
@@ -314,9 +315,9 @@ struct Canvas {
   }
 
   // A picture as its bounds and its name.
-  void picture(const Json& e) {
-    const Json r = e.value("request", Json::object());
-    const Json box = r.value("box", Json::object());
+  void picture(const PlainJson& e) {
+    const PlainJson r = e.value("request", PlainJson::object());
+    const PlainJson box = r.value("box", PlainJson::object());
     const double x0 = number(box, "xMin"), y0 = number(box, "yMin"), x1 = number(box, "xMax"), y1 = number(box, "yMax");
     const double a = number(r, "angle"), c = std::cos(a), s = std::sin(a);
     std::vector<Point> ring;
@@ -330,10 +331,10 @@ struct Canvas {
         points(ring), 0.25 * unit, x0 + h / 2, -(y1 - 1.5 * h), h / 10, escaped(e.value("name", r.value("name", ""))));
   }
 
-  void element(const Json& e) {
+  void element(const PlainJson& e) {
     if (hidden.count(e.value("layer", 0LL))) return;
     const std::string type = e.value("type", "");
-    const Json r = e.value("request", Json::object());
+    const PlainJson r = e.value("request", PlainJson::object());
     if (type == "Zone") zone(e);
     else if (type == "Wall") wall(e);
     else if (type == "Hatch") hatch(r);
@@ -350,11 +351,11 @@ constexpr const char* SHADOW_GREY = "#606060";
 // read on the clock of the project's zone (the longitude's whole hours, an hour more
 // in summer time) and the sun stood over the project's location, north where the
 // location puts it. Its fill in the pen and fill type the document asks for.
-std::optional<render::SunShadows> document_sun(const Json& project, const Json& document,
+std::optional<render::SunShadows> document_sun(const PlainJson& project, const PlainJson& document,
                                                const Attributes& attributes) {
-  const Json& sun = render::member(document, "sun");
-  const Json& location = render::member(project, "location");
-  const Json& on = render::member(document, "sunShadows");
+  const PlainJson& sun = render::member(document, "sun");
+  const PlainJson& location = render::member(project, "location");
+  const PlainJson& on = render::member(document, "sunShadows");
   if (!on.is_boolean() || !on.get<bool>() || !sun.is_object() || !location.is_object()) return std::nullopt;
   namespace chrono = std::chrono;
   const double longitude = number(location, "longitude"), latitude = number(location, "latitude");
@@ -382,20 +383,20 @@ std::optional<render::SunShadows> document_sun(const Json& project, const Json& 
   const double towards = number(location, "north", std::numbers::pi / 2) - azimuth * deg;
   render::SunShadows out{{std::cos(el) * std::cos(towards), std::cos(el) * std::sin(towards), std::sin(el)},
                          SHADOW_GREY};
-  const Json& fill = render::member(document, "shadowFill");
+  const PlainJson& fill = render::member(document, "shadowFill");
   if (fill.contains("fillPen") || fill.contains("fillIndex")) {
     const auto [colour, wash] = attributes.paint(fill);
     out.fill = fill.contains("fillPen") || colour == "none" ? colour : SHADOW_GREY;
     out.opacity = wash ? 0.5 : 1.0;
   }
-  const Json& contours = render::member(document, "shadowContours");
+  const PlainJson& contours = render::member(document, "shadowContours");
   if (contours.is_boolean() && contours.get<bool>()) out.stroke = attributes.pen(whole(fill, {"fillPen"}, 1));
   return out;
 }
 
 // A storey's model elements (those of no sheet) or a worksheet's, in the order made.
-void draw_source(const Json& project, const Json* worksheet, long long storey, Canvas& canvas) {
-  for (const auto& e : project.value("elements", Json::array())) {
+void draw_source(const PlainJson& project, const PlainJson* worksheet, long long storey, Canvas& canvas) {
+  for (const auto& e : project.value("elements", PlainJson::array())) {
     if (worksheet ? e.value("database", "") != worksheet->value("guid", "")
                   : e.contains("database") || e.value("floor", 0LL) != storey)
       continue;
@@ -418,21 +419,21 @@ std::string model_svg(const std::string& title, Canvas& canvas, const Bounds& b0
 }
 
 // The scale a worksheet is drawn at: that of a view of it, else 1:100.
-double worksheet_scale(const Json& project, const std::string& guid) {
+double worksheet_scale(const PlainJson& project, const std::string& guid) {
   for (const auto& [view, settings] : render::member(project, "viewSettings").items()) {
-    const Json* node = navigator_node(project, view);
+    const PlainJson* node = navigator_node(project, view);
     if (node && node->value("database", "") == guid) return number(settings, "drawingScale", OWN_SCALE);
   }
   for (const auto& e : render::member(project, "elements")) {
     if (!e.contains("frame")) continue;
-    const Json* node = navigator_node(project, e["frame"].value("view", ""));
+    const PlainJson* node = navigator_node(project, e["frame"].value("view", ""));
     if (node && node->value("database", "") == guid) return number(e["frame"], "drawingScale", OWN_SCALE);
   }
   return OWN_SCALE;
 }
 
 // A source drawn in model metres, y down, through the frame's map and clipped by it.
-std::string in_frame(const Json& frame, int serial, const std::string& body) {
+std::string in_frame(const PlainJson& frame, int serial, const std::string& body) {
   const auto [a, b, c, d, tx, ty] = render::frame_matrix(frame);
   return fmt::format(
       "<g clip-path=\"url(#frame{})\"><g "
@@ -441,8 +442,8 @@ std::string in_frame(const Json& frame, int serial, const std::string& body) {
 }
 
 // A Drawing on a layout: its source through the frame, at its scale and magnification, turned with it.
-std::string placed_drawing(const Json& project, const Attributes& attributes, const Json& e, int serial) {
-  const Json& frame = e["frame"];
+std::string placed_drawing(const PlainJson& project, const Attributes& attributes, const PlainJson& e, int serial) {
+  const PlainJson& frame = e["frame"];
   const auto corners = render::frame_corners(frame);
   std::string clip;
   for (const auto& c : corners) clip += fmt::format("{:.6g},{:.6g} ", c.x, -c.y);
@@ -450,9 +451,9 @@ std::string placed_drawing(const Json& project, const Attributes& attributes, co
   const std::string outline = fmt::format(
       "<polygon class=\"frame\" points=\"{}\" fill=\"none\" stroke=\"#2060c0\" stroke-width=\"0.0003\"/>\n", clip);
   const std::string view = frame.value("view", "");
-  const Json* node = view.empty() ? nullptr : navigator_node(project, view);
-  const Json* source = node ? database_of(project, node->value("database", "")) : nullptr;
-  const Json settings = project.value("viewSettings", Json::object()).value(view, Json::object());
+  const PlainJson* node = view.empty() ? nullptr : navigator_node(project, view);
+  const PlainJson* source = node ? database_of(project, node->value("database", "")) : nullptr;
+  const PlainJson settings = project.value("viewSettings", PlainJson::object()).value(view, PlainJson::object());
   const double scale = number(frame, "drawingScale", 100.0);
   Canvas canvas{attributes, hidden_layers(project, settings.value("layerCombination", "")), scale / 1000.0};
   canvas.tag = fmt::format("d{}-", serial);
@@ -475,7 +476,7 @@ std::string placed_drawing(const Json& project, const Attributes& attributes, co
 }
 
 // A text on the page in metres of paper, as Archicad's autotexts stand.
-Json page_text(double x, double y, const std::string& words, double height_mm) {
+PlainJson page_text(double x, double y, const std::string& words, double height_mm) {
   return {{"type", "Text"},
           {"request",
            {{"coordinate", {{"x", x}, {"y", y}}},
@@ -490,7 +491,7 @@ struct Page {
 
 // The master's title block: the project's name, and the layout's name and number
 // as its autotexts fill them, at the foot of the strip right of the margins.
-void title_block(const Json& project, const Json& db, const Page& page, Canvas& canvas) {
+void title_block(const PlainJson& project, const PlainJson& db, const Page& page, Canvas& canvas) {
   const double x = page.w - page.right - TITLE_BLOCK_ROOM_MM / 1000 + TITLE_INSET_MM / 1000;
   double y = page.bottom + TITLE_INSET_MM / 1000;
   const std::string number = db.value("number", "");
@@ -510,9 +511,9 @@ void title_block(const Json& project, const Json& db, const Page& page, Canvas& 
 // Under the title's text, a line as long as the frame is wide, up to this much.
 constexpr double DRAWING_TITLE_LINE_MM = 60.0;
 
-void drawing_title(const Json& e, Canvas& canvas) {
-  const Json text = drawing_title_text(e);
-  const Json& at = text["request"]["coordinate"];
+void drawing_title(const PlainJson& e, Canvas& canvas) {
+  const PlainJson text = drawing_title_text(e);
+  const PlainJson& at = text["request"]["coordinate"];
   Bounds b;
   for (const auto& c : render::frame_corners(e["frame"])) b.add(c);
   const double x = number(at, "x"), y = number(at, "y") + TITLE_TEXT_MM / 1000 + 0.001;
@@ -523,8 +524,8 @@ void drawing_title(const Json& e, Canvas& canvas) {
   canvas.element(text);
 }
 
-std::string layout_svg(const Json& project, const Json& db) {
-  const Json s = db.value("layoutSettings", Json::object());
+std::string layout_svg(const PlainJson& project, const PlainJson& db) {
+  const PlainJson s = db.value("layoutSettings", PlainJson::object());
   const double w = number(s, "horizontalSize", 841.0) / 1000, h = number(s, "verticalSize", 594.0) / 1000;
   const double left = number(s, "leftMargin") / 1000, right = number(s, "rightMargin") / 1000;
   const double top = number(s, "topMargin") / 1000, bottom = number(s, "bottomMargin") / 1000;
@@ -548,10 +549,10 @@ std::string layout_svg(const Json& project, const Json& db) {
       if (e.value("database", "") == master) canvas.element(e);
   if (db.value("windowType", "") == "Layout") title_block(project, db, {w, h, right, top, bottom}, canvas);
   int serial = 0;
-  for (const auto& e : project.value("elements", Json::array())) {
+  for (const auto& e : project.value("elements", PlainJson::array())) {
     if (e.value("database", "") != db.value("guid", "")) continue;
     if (e.value("type", "") == "Drawing" && e.contains("frame") &&
-        !e.value("request", Json::object()).contains("box")) {
+        !e.value("request", PlainJson::object()).contains("box")) {
       if (canvas.hidden.count(e.value("layer", 0LL))) continue;
       canvas.out += placed_drawing(project, attributes, e, serial++);
       drawing_title(e, canvas);
@@ -566,13 +567,13 @@ std::string layout_svg(const Json& project, const Json& db) {
 
 // As the Drawing tool's default title stands: the Drawing's name and the scale it
 // prints at, just under the frame's lower-left corner.
-Json drawing_title_text(const Json& drawing) {
-  const Json& frame = render::member(drawing, "frame");
+PlainJson drawing_title_text(const PlainJson& drawing) {
+  const PlainJson& frame = render::member(drawing, "frame");
   Bounds b;
   for (const auto& c : render::frame_corners(frame)) b.add(c);
   const double ratio = number(frame, "shownRatio", 1.0);
   const double scale = ratio > 0 ? number(frame, "drawingScale", 100.0) / ratio : 0;
-  const Json& details = render::member(drawing, "details");
+  const PlainJson& details = render::member(drawing, "details");
   const std::string name = details.is_object() && details.contains("customName") && details["customName"].is_string()
                                ? details["customName"].get<std::string>()
                                : std::string();
@@ -580,7 +581,8 @@ Json drawing_title_text(const Json& drawing) {
                    (name.empty() ? std::string() : name + "  ") + fmt::format("1:{:.0f}", scale), TITLE_TEXT_MM);
 }
 
-std::array<double, 4> document_extent(const Json& project, const Json& document, std::string_view combination) {
+std::array<double, 4> document_extent(const PlainJson& project, const PlainJson& document,
+                                      std::string_view combination) {
   const Attributes attributes(project);
   const auto sun = document_sun(project, document, attributes);
   const std::set<long long> hidden = hidden_layers(project, combination);
@@ -590,18 +592,20 @@ std::array<double, 4> document_extent(const Json& project, const Json& document,
   return {faces.drawn.left, -faces.drawn.top, faces.drawn.right, -faces.drawn.bottom};
 }
 
-std::string fill_colour(const Json& project, const Json& request) { return Attributes(project).paint(request).first; }
+std::string fill_colour(const PlainJson& project, const PlainJson& request) {
+  return Attributes(project).paint(request).first;
+}
 
 // The layers hidden under a combination (by GUID or name), else as the project's layers stand.
-std::set<long long> hidden_layers(const Json& project, std::string_view combination) {
+std::set<long long> hidden_layers(const PlainJson& project, std::string_view combination) {
   std::map<std::string, long long> index_of;
   std::set<long long> out;
-  for (const auto& layer : project.value("layers", Json::array())) {
+  for (const auto& layer : project.value("layers", PlainJson::array())) {
     index_of[layer.value("guid", "")] = layer.value("index", 0LL);
     if (layer.value("isHidden", false)) out.insert(layer.value("index", 0LL));
   }
   if (combination.empty()) return out;
-  for (const auto& c : project.value("layerCombinations", Json::array())) {
+  for (const auto& c : project.value("layerCombinations", PlainJson::array())) {
     if (c.value("guid", "") != combination && c.value("name", "") != combination) continue;
     out.clear();
     for (const auto& [guid, state] : render::member(c, "layers").items())
@@ -610,8 +614,8 @@ std::set<long long> hidden_layers(const Json& project, std::string_view combinat
   return out;
 }
 
-const Json* database_of(const Json& project, std::string_view id) {
-  const Json& all = render::member(project, "databases");
+const PlainJson* database_of(const PlainJson& project, std::string_view id) {
+  const PlainJson& all = render::member(project, "databases");
   for (const auto& db : all)
     if (db.value("guid", "") == id) return &db;
   for (const auto& db : all)
@@ -619,9 +623,9 @@ const Json* database_of(const Json& project, std::string_view id) {
   return nullptr;
 }
 
-const Json* navigator_node(const Json& project, const std::string& guid) {
-  const Json* found = nullptr;
-  std::function<void(const Json&)> look = [&](const Json& n) {
+const PlainJson* navigator_node(const PlainJson& project, const std::string& guid) {
+  const PlainJson* found = nullptr;
+  std::function<void(const PlainJson&)> look = [&](const PlainJson& n) {
     if (found || !n.is_object()) return;
     if (n.value("guid", "") == guid) found = &n;
     for (const auto& c : render::member(n, "children")) look(c);
@@ -630,7 +634,7 @@ const Json* navigator_node(const Json& project, const std::string& guid) {
   return found;
 }
 
-std::array<double, 2> text_anchor(const Json& request) {
+std::array<double, 2> text_anchor(const PlainJson& request) {
   const std::string anchor = request.value("anchor", "");
   auto part = [](std::string_view word) {
     if (word == "Left" || word == "Bottom") return 0.0;
@@ -655,24 +659,24 @@ std::vector<std::string> text_lines(const std::string& text) {
   return out;
 }
 
-double text_height_mm(const Json& e) {
-  const Json r = e.value("request", Json::object());
-  for (const Json* j : {&r, &e})
+double text_height_mm(const PlainJson& e) {
+  const PlainJson r = e.value("request", PlainJson::object());
+  for (const PlainJson* j : {&r, &e})
     if (number(*j, "paperHeightMm") > 0) return number(*j, "paperHeightMm");
   return number(r, "height") > 0 ? number(r, "height") : 2.5;
 }
 
-std::string render_storey(const Json& project, long long storey, const std::optional<std::string>& layer) {
+std::string render_storey(const PlainJson& project, long long storey, const std::optional<std::string>& layer) {
   const Attributes attributes(project);
   Bounds bounds;
   Canvas canvas{attributes, hidden_layers(project, ""), OWN_SCALE / 1000.0, &bounds};
   std::optional<long long> only;
   if (layer) {
     only = -1;
-    for (const auto& l : project.value("layers", Json::array()))
+    for (const auto& l : project.value("layers", PlainJson::array()))
       if (l.value("name", "") == *layer) only = l.value("index", 0LL);
   }
-  for (const auto& e : project.value("elements", Json::array())) {
+  for (const auto& e : project.value("elements", PlainJson::array())) {
     if (e.contains("database") || e.value("floor", 0LL) != storey) continue;
     if (only && e.value("type", "") != "Zone" && e.value("layer", 0LL) != *only) continue;
     if (only && e.value("type", "") == "Wall") continue;
@@ -681,8 +685,8 @@ std::string render_storey(const Json& project, long long storey, const std::opti
   return model_svg(fmt::format("storey {}", storey), canvas, bounds);
 }
 
-std::optional<std::string> render_database(const Json& project, std::string_view id) {
-  const Json* db = database_of(project, id);
+std::optional<std::string> render_database(const PlainJson& project, std::string_view id) {
+  const PlainJson* db = database_of(project, id);
   if (!db) return std::nullopt;
   const std::string type = db->value("windowType", "");
   if (type == "FloorPlan") return render_storey(project, db->value("storey", 0LL));

@@ -15,25 +15,25 @@
 namespace quembra::archicad_sim {
 namespace {
 
-using Json = nlohmann::json;
+using PlainJson = nlohmann::json;
 
-double number(const Json& j, const char* key, double fallback = 0.0) {
+double number(const PlainJson& j, const char* key, double fallback = 0.0) {
   return j.is_object() && j.contains(key) && j[key].is_number() ? j[key].get<double>() : fallback;
 }
 
 // Material GUID to "#rrggbb" through its cut surface's colour.
-std::map<std::string, std::string> material_colours(const Json& project) {
+std::map<std::string, std::string> material_colours(const PlainJson& project) {
   std::map<long long, std::string> surfaces;
-  for (const auto& s : project.value("surfaces", Json::array())) {
-    const Json colour = s.value("data", Json::object()).value("surfaceColor", Json::object());
+  for (const auto& s : project.value("surfaces", PlainJson::array())) {
+    const PlainJson colour = s.value("data", PlainJson::object()).value("surfaceColor", PlainJson::object());
     auto byte = [&](const char* key) {
       return static_cast<int>(std::lround(std::clamp(number(colour, key), 0.0, 1.0) * 255));
     };
     surfaces[s.value("index", 0LL)] = fmt::format("#{:02x}{:02x}{:02x}", byte("red"), byte("green"), byte("blue"));
   }
   std::map<std::string, std::string> out;
-  for (const auto& m : project.value("buildingMaterials", Json::array())) {
-    const auto index = static_cast<long long>(number(m.value("data", Json::object()), "cutSurfaceIndex", -1));
+  for (const auto& m : project.value("buildingMaterials", PlainJson::array())) {
+    const auto index = static_cast<long long>(number(m.value("data", PlainJson::object()), "cutSurfaceIndex", -1));
     if (const auto it = surfaces.find(index); it != surfaces.end()) out[m.value("guid", "")] = it->second;
   }
   return out;
@@ -78,20 +78,20 @@ struct Body {
   bool wall;
   std::string material;  // GUID, or empty
   bool glass = false;
-  const Json* element = nullptr;
+  const PlainJson* element = nullptr;
 };
 
 // Every solid body on a shown layer (with `with_glass`, the windows and doors
 // too): a wall's from its reference line, thickness and height, any other's
 // from its box.
-std::vector<Body> bodies(const Json& project, const std::set<long long>& hidden, bool with_glass = false) {
+std::vector<Body> bodies(const PlainJson& project, const std::set<long long>& hidden, bool with_glass = false) {
   std::vector<Body> out;
   for (const auto& e : render::member(project, "elements")) {
     const std::string type = e.value("type", "");
     if (!(casts(type) || (with_glass && glazed(type))) || e.contains("database") ||
         hidden.contains(e.value("layer", 0LL)))
       continue;
-    const Json d = e.value("details", Json::object());
+    const PlainJson d = e.value("details", PlainJson::object());
     std::array<P3, 4> foot;
     double z0 = 0, z1 = 0;
     if (type == "Wall" && d.contains("begCoordinate") && d.contains("endCoordinate")) {
@@ -103,14 +103,15 @@ std::vector<Body> bodies(const Json& project, const std::set<long long>& hidden,
       z0 = number(d, "zCoordinate"), z1 = z0 + number(d, "height");
       foot = {P3{x0 + nx, y0 + ny, 0}, P3{x1 + nx, y1 + ny, 0}, P3{x1 - nx, y1 - ny, 0}, P3{x0 - nx, y0 - ny, 0}};
     } else {
-      const Json box = e.value("geometry", Json::object()).value("box", Json::array());
+      const PlainJson box = e.value("geometry", PlainJson::object()).value("box", PlainJson::array());
       if (!box.is_array() || box.size() != 6) continue;
       std::array<double, 6> b{};
       for (std::size_t i = 0; i < 6; ++i) b[i] = box[i].is_number() ? box[i].get<double>() : 0.0;
       z0 = b[2], z1 = b[5];
       foot = {P3{b[0], b[1], 0}, P3{b[3], b[1], 0}, P3{b[3], b[4], 0}, P3{b[0], b[4], 0}};
     }
-    Body body{{}, type == "Wall", d.value("buildingMaterialId", Json::object()).value("guid", ""), glazed(type), &e};
+    Body body{
+        {}, type == "Wall", d.value("buildingMaterialId", PlainJson::object()).value("guid", ""), glazed(type), &e};
     for (std::size_t i = 0; i < 4; ++i) {
       body.corners[i] = {foot[i][0], foot[i][1], z0};
       body.corners[i + 4] = {foot[i][0], foot[i][1], z1};
@@ -187,21 +188,21 @@ struct Face {
 
 }  // namespace
 
-render::Faces render::axonometric_faces(const Json& project, double azimuth_deg, double altitude_deg,
+render::Faces render::axonometric_faces(const PlainJson& project, double azimuth_deg, double altitude_deg,
                                         const SunShadows* sun, const std::set<long long>* shown_under) {
   std::set<long long> hidden;
   if (shown_under) hidden = *shown_under;
   else
-    for (const auto& layer : project.value("layers", Json::array()))
+    for (const auto& layer : project.value("layers", PlainJson::array()))
       if (layer.value("isHidden", false)) hidden.insert(layer.value("index", 0LL));
   const auto colours = material_colours(project);
   const auto [eye, right, up] = eye_basis(azimuth_deg, altitude_deg);
   const bool overhead = altitude_deg > OVERHEAD_DEG;
   double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
   std::vector<Face> faces;
-  for (const auto& e : project.value("elements", Json::array())) {
+  for (const auto& e : project.value("elements", PlainJson::array())) {
     if (e.value("type", "") != "Wall" || hidden.contains(e.value("layer", 0LL))) continue;
-    const Json& d = e.value("details", Json::object());
+    const PlainJson& d = e.value("details", PlainJson::object());
     if (!d.contains("begCoordinate") || !d.contains("endCoordinate")) continue;
     const double x0 = number(d["begCoordinate"], "x"), y0 = number(d["begCoordinate"], "y");
     const double x1 = number(d["endCoordinate"], "x"), y1 = number(d["endCoordinate"], "y");
@@ -209,7 +210,7 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
     const double length = std::hypot(x1 - x0, y1 - y0), half = number(d, "begThickness", 0.3) / 2;
     if (length <= 0) continue;
     const double nx = -(y1 - y0) / length * half, ny = (x1 - x0) / length * half;
-    const std::string material = d.value("buildingMaterialId", Json::object()).value("guid", "");
+    const std::string material = d.value("buildingMaterialId", PlainJson::object()).value("guid", "");
     const auto colour = colours.find(material);
     const std::string fill = colour == colours.end() ? "#808080" : colour->second;
     // In pieces of at most a metre, so a long wall sorts against a short one piece by piece;
@@ -343,8 +344,8 @@ render::Faces render::axonometric_faces(const Json& project, double azimuth_deg,
   return out;
 }
 
-std::vector<render::ShownBody> render::document_bodies(const Json& project, double azimuth_deg, double altitude_deg,
-                                                       const std::set<long long>& hidden) {
+std::vector<render::ShownBody> render::document_bodies(const PlainJson& project, double azimuth_deg,
+                                                       double altitude_deg, const std::set<long long>& hidden) {
   const auto [eye, right, up] = eye_basis(azimuth_deg, altitude_deg);
   std::vector<ShownBody> out;
   for (const Body& body : bodies(project, hidden, altitude_deg <= OVERHEAD_DEG)) {
@@ -366,7 +367,7 @@ std::string render::axonometric_svg(const Faces& faces) {
       w * 10, h * 10, b.left - 1, b.bottom - 1, w, h, b.left - 1, b.bottom - 1, w, h, faces.body);
 }
 
-std::string render_axonometric(const Json& project, double azimuth_deg, double altitude_deg) {
+std::string render_axonometric(const PlainJson& project, double azimuth_deg, double altitude_deg) {
   return render::axonometric_svg(render::axonometric_faces(project, azimuth_deg, altitude_deg));
 }
 

@@ -15,7 +15,7 @@ constexpr double R = 20037508.342789244;
 // A brisk walk, for the invented catchments.
 constexpr double WALK_M_PER_MINUTE = 80.0;
 
-std::optional<std::string> param(const Incoming& incoming, std::string_view name) {
+std::optional<std::string> given_param(const Incoming& incoming, std::string_view name) {
   for (const auto& [key, value] : incoming.params)
     if (key == name) return value;
   return std::nullopt;
@@ -43,9 +43,9 @@ std::optional<double> number_in(const std::string& text) {
 Answer stop_finder(const Incoming& incoming, const DataSet& data) {
   if (!incoming.key_matched)
     return {.status = 401, .body = R"({"error":{"message":"Invalid API key or no key supplied"}})"};
-  const auto format = param(incoming, "outputFormat"), coord = param(incoming, "coord"),
-             out = param(incoming, "coordOutputFormat"), type = param(incoming, "type_1"),
-             radius_text = param(incoming, "radius_1");
+  const auto format = given_param(incoming, "outputFormat"), coord = given_param(incoming, "coord"),
+             out = given_param(incoming, "coordOutputFormat"), type = given_param(incoming, "type_1"),
+             radius_text = given_param(incoming, "radius_1");
   if (format != "rapidJSON" || out != "EPSG:4326" || type != "BUS_POINT" || !coord || !radius_text)
     return bad_request("the stop finder wants outputFormat, coord, coordOutputFormat, type_1 and radius_1");
   const auto first = coord->find(':'), second = coord->find(':', first + 1);
@@ -71,7 +71,7 @@ Answer stop_finder(const Incoming& incoming, const DataSet& data) {
 }
 
 Answer isochrones(const Incoming& incoming) {
-  const auto text = param(incoming, "json");
+  const auto text = given_param(incoming, "json");
   if (!text) return bad_request("no json parameter");
   const json request = json::parse(*text, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return bad_request("json is not a JSON object");
@@ -102,12 +102,13 @@ Answer isochrones(const Incoming& incoming) {
 
 Answer imagery(const Incoming& incoming, const DataSet& data, const ServiceScript& script) {
   if (data.aerial_jpeg().empty()) return {.status = 404, .body = R"({"error":{"code":404,"message":"no imagery"}})"};
-  const auto size = param(incoming, "size");
+  const auto size = given_param(incoming, "size");
   const auto comma = size ? size->find(',') : std::string::npos;
   const auto width = comma == std::string::npos ? std::nullopt : number_in(size->substr(0, comma));
   const auto height = comma == std::string::npos ? std::nullopt : number_in(size->substr(comma + 1));
-  if (!width || !height || param(incoming, "bboxSR") != "3857" || param(incoming, "imageSR") != "3857" ||
-      param(incoming, "format") != "jpg" || param(incoming, "f") != "image" || !param(incoming, "bbox"))
+  if (!width || !height || given_param(incoming, "bboxSR") != "3857" || given_param(incoming, "imageSR") != "3857" ||
+      given_param(incoming, "format") != "jpg" || given_param(incoming, "f") != "image" ||
+      !given_param(incoming, "bbox"))
     return bad_request("the export wants bbox, bboxSR=3857, imageSR=3857, size=w,h, format=jpg and f=image");
   if (script.imagery_ceiling >= 0 && *width > script.imagery_ceiling) {
     if (script.small_refusal) return {.status = 200, .body = std::string(200, '\xFF'), .content_type = "image/jpeg"};

@@ -19,7 +19,7 @@ namespace {
 // More buttons than this go in two rows, the morning over the afternoon, so the
 // fourteen hours fit beside a label at the window's least width.
 constexpr std::size_t ONE_ROW = 7;
-constexpr int BUTTON_GAP = 2;
+constexpr int TICK_BUTTON_GAP = 2;
 
 std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
@@ -43,7 +43,7 @@ Ticks::Ticks(QWidget* parent, std::vector<Choice> choices, Key key, bool span, s
       on_change_(std::move(on_change)) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->setSpacing(BUTTON_GAP);
+  grid->setSpacing(TICK_BUTTON_GAP);
   const std::size_t across = choices_.size() > ONE_ROW ? (choices_.size() + 1) / 2 : choices_.size();
   for (std::size_t i = 0; i < choices_.size(); ++i) {
     auto* tick = tile_button(this);

@@ -39,7 +39,7 @@ constexpr double LEGEND_LABEL_X_MM = 12.0;
 constexpr double LEGEND_LABEL_RISE_MM = 0.8;
 constexpr double SWATCH_LINE_MM = 0.35;
 
-const TextStyle LEFT{.justification = "Left"};
+const TextStyle LEFT_JUSTIFIED{.justification = "Left"};
 
 // Gaps of about 0.35 mm: the height over 0.35 rounded half to even, at least one.
 int swatch_gaps(double height_mm) { return std::max(1, static_cast<int>(std::nearbyint(height_mm / SWATCH_LINE_MM))); }
@@ -63,7 +63,7 @@ void swatch(Drawing& d, std::string_view part, double x_mm, double bottom_mm, do
 Drawing area_drawing(const rules::AreaSchedule& schedule, std::span<const std::string> source_lines) {
   Drawing d(1.0, std::string(AREA_WORD));
   const auto text = [&](const std::string& words, double x_mm, double y_mm, double height_mm) {
-    d.text(PART, words, {d.mm(x_mm), d.mm(y_mm)}, height_mm, LEFT);
+    d.text(PART, words, {d.mm(x_mm), d.mm(y_mm)}, height_mm, LEFT_JUSTIFIED);
   };
   text(std::string(report::TITLE), 0.0, 0.0, AREA_TITLE_MM);
   text(std::string(report::SUBTITLE), 0.0, -AREA_TITLE_MM * SUBTITLE_DROP, AREA_TITLE_MM);

@@ -19,19 +19,16 @@ namespace quembra::sheets {
 
 namespace {
 
-constexpr std::string_view TITLE = "CONTEXT ANALYSIS";
-constexpr std::string_view WHITE = "#ffffff";
+constexpr std::string_view CONTEXT_TITLE = "CONTEXT ANALYSIS";
 constexpr std::string_view HERITAGE_BROWN = "#a97b3f";
 constexpr double HERITAGE_WEIGHT_MM = 0.25;
 constexpr double CADASTRE_WEIGHT_MM = 0.13;
 constexpr double ROAD_WEIGHT_MM = 0.18;
-constexpr double RAIL_WEIGHT_MM = 0.5;
 constexpr double ROUTE_WEIGHT_MM = 0.3;
 constexpr double CATCHMENT_WEIGHT_MM = 0.5;
 constexpr double CATCHMENT_LABEL_RISE_MM = 3.0;
-constexpr double SITE_WEIGHT_MM = 0.9;
+constexpr double CONTEXT_SITE_WEIGHT_MM = 0.9;
 constexpr double STATION_NAME_RISE_MM = 10.0;
-constexpr double STEP_MM = 4.0;
 constexpr double STATION_REACH_MM = 20.0;
 constexpr double PLACE_REACH_MM = 16.0;
 constexpr std::size_t SAME_POINTS = 8;  // an institution's parcel drawn twice starts alike
@@ -61,9 +58,9 @@ class ContextSheet {
     named_places();
     street_labels(d_, frame_, b_.roads, placer_, "Road names", STREET_MM, true);
     site();
-    const Point2 origin = furniture_of_sheet(d_, sheet, frame_, TITLE);
+    const Point2 origin = furniture_of_sheet(d_, sheet, frame_, CONTEXT_TITLE);
     const std::vector<LegendRow> rows = legend_rows();
-    legend(d_, rows, origin, TITLE);
+    legend(d_, rows, origin, CONTEXT_TITLE);
     return std::move(d_);
   }
 
@@ -228,7 +225,7 @@ class ContextSheet {
       d_.fill("Site", rings, c.fill(), {.contour = std::string(SITE_RED), .element_id = "SA SITE", .wash = true});
       for (const PlaneRing& ring : rings)
         d_.line("Site", ring,
-                {.colour = std::string(SITE_RED), .dashed = true, .weight_mm = SITE_WEIGHT_MM, .closed = true});
+                {.colour = std::string(SITE_RED), .dashed = true, .weight_mm = CONTEXT_SITE_WEIGHT_MM, .closed = true});
     }
   }
 

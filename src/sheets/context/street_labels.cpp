@@ -20,7 +20,6 @@ constexpr int HIGHEST_HIERARCHY = 9;
 constexpr double BAND_LENGTH_OF_HEIGHT = 2.6;  // the band's length beyond the label's
 constexpr double LEAST_PIECE = 0.9;            // of the label's or band's length
 constexpr double PLAIN_BOX_OF_HEIGHT = 1.5;
-constexpr double STEP_MM = 4.0;
 constexpr double REACH_MM = 12.0;
 
 struct Street {

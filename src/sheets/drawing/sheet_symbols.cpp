@@ -8,7 +8,6 @@ namespace quembra::sheets {
 
 namespace {
 
-constexpr std::string_view WHITE = "#ffffff";
 constexpr std::string_view BAND_EDGE = "#555555";
 constexpr double ROUNDEL_WEIGHT_MM = 0.35;
 constexpr double BAND_WEIGHT_MM = 0.2;

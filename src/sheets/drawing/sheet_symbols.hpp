@@ -9,6 +9,11 @@
 
 namespace quembra::sheets {
 
+inline constexpr std::string_view WHITE = "#ffffff";
+// The step a label's place is searched in.
+inline constexpr double STEP_MM = 4.0;
+inline constexpr double RAIL_WEIGHT_MM = 0.5;
+
 // A white circle of ROUNDEL_MM contoured in the colour, ID "SA " and the
 // meaning as given ("BUS STOP" gives SA BUS STOP), with the letter at its centre.
 void roundel(Drawing& drawing, std::string_view part, const Point2& at, std::string_view letter,

@@ -16,7 +16,7 @@ namespace quembra::sheets {
 
 namespace {
 
-bool finite(const Point2& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+bool finite_corner(const Point2& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
 }  // namespace
 
@@ -26,7 +26,7 @@ std::vector<site::LevelLine> projected_contours(const site::SiteBundle& bundle, 
     if (!std::isfinite(contour.elevation())) continue;
     std::vector<Point2> points;
     for (const Point2& p : frame.ring(contour.coords()))
-      if (finite(p)) points.push_back(p);
+      if (finite_corner(p)) points.push_back(p);
     if (points.size() >= 2) out.emplace_back(contour.elevation(), std::move(points));
   }
   return out;

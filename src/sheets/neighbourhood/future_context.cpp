@@ -20,7 +20,7 @@ namespace quembra::sheets {
 
 namespace {
 
-using Key = std::vector<std::pair<std::int64_t, std::int64_t>>;
+using RingKey = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ std::vector<site::Lot> lots_of(const site::SiteBundle& bundle, const Frame& fram
   const PolygonControl ratio(bundle.floor_space_ratio, "FSR");
   const PolygonControl zone(bundle.zoning, "SYM_CODE");
   std::vector<site::Lot> lots;
-  std::set<Key> seen;
+  std::set<RingKey> seen;
   for (const site::Feature& feature : site::member_or_null(bundle.all_lots, "features")) {
     const archicad::Json& id = site::member_or_null(site::member_or_null(feature, "properties"), "lotidstring");
     const std::string name = id.is_null() ? std::string{} : std::string(core::trimmed_view(site::text_of(id)));

@@ -22,7 +22,7 @@ namespace {
 
 using Ring = std::vector<Point2>;
 
-bool finite(const Point2& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+bool finite_vertex(const Point2& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
 // Angle of the longest side in [0, 180) degrees; a later side wins only when
 // strictly longer, so a square keeps its first side.
@@ -164,11 +164,11 @@ Fit fit_frame(const Frame& frame, std::span<const std::vector<Point2>> site_ring
   for (const auto& ring : site_rings)
     for (const Point2& lonlat : ring) {
       const Point2 p = frame.project(lonlat[0], lonlat[1]);
-      if (finite(p)) ours_projected.push_back(p);
+      if (finite_vertex(p)) ours_projected.push_back(p);
     }
   Ring theirs_read;
   for (const Point2& p : drawn)
-    if (finite(p)) theirs_read.push_back(p);
+    if (finite_vertex(p)) theirs_read.push_back(p);
   const Ring ours = without_straight_corners(core::convex_hull(ours_projected));
   const Ring theirs = without_straight_corners(core::convex_hull(theirs_read));
   if (ours.size() < 3 || theirs.size() < 3)

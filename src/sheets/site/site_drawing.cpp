@@ -29,7 +29,6 @@ namespace quembra::sheets {
 namespace {
 
 constexpr std::string_view TITLE = "SITE ANALYSIS";
-constexpr std::string_view WHITE = "#ffffff";
 constexpr std::string_view ZONING_GREY = "#bbbbbb";
 constexpr std::string_view UNKNOWN_UTILITY = "#9b59b6";
 constexpr std::string_view PARKING_EDGE = "#7a3c50";
@@ -38,10 +37,8 @@ constexpr std::string_view LAMP_EDGE = "#a8860b";
 
 constexpr double AREA_BOX_W_MM = 56.0;
 constexpr double AREA_BOX_H_MM = 24.0;
-constexpr double STEP_MM = 4.0;
 constexpr double CONTOUR_LABEL_GAP_MM = 45.0;
 constexpr double CONTOUR_LABEL_RISE_MM = 1.4;
-constexpr double RAIL_WEIGHT_MM = 0.5;
 constexpr double NOISE_AMPLITUDE_MM = 1.1;
 constexpr double NOISE_STEP_MM = 2.4;
 constexpr int NOISE_HIERARCHY = 4;

@@ -24,7 +24,6 @@ constexpr double DIMENSION_OUT_MM = 5.0;
 constexpr double LEVEL_OUT_MM = 10.0;
 constexpr double LEVEL_DROP_MM = 3.5;
 constexpr double LABEL_BOX_MM = 6.4;
-constexpr double STEP_MM = 4.0;
 constexpr double DIMENSION_REACH_MM = 16.0;
 constexpr double LEVEL_REACH_MM = 18.0;
 constexpr double FALL_SHORTEN_MM = 8.0;

@@ -15,7 +15,7 @@ namespace quembra::site {
 namespace {
 
 using Key = std::pair<std::int64_t, std::int64_t>;
-using Piece = std::pair<Key, Key>;
+using EdgePiece = std::pair<Key, Key>;
 
 // Halves to even, as nearbyint does in the default rounding mode.
 Key key_of(const Point2& p, double tolerance) {
@@ -41,7 +41,7 @@ std::vector<std::vector<Key>> cleaned(std::span<const Ring> rings, double tolera
   return out;
 }
 
-Piece unordered(const Key& a, const Key& b) { return a < b ? Piece{a, b} : Piece{b, a}; }
+EdgePiece unordered(const Key& a, const Key& b) { return a < b ? EdgePiece{a, b} : EdgePiece{b, a}; }
 
 // Every vertex once, sorted by key so an edge looks only at the keys in its x span.
 std::vector<Key> distinct_vertices(const std::vector<std::vector<Key>>& keyed) {
@@ -84,9 +84,9 @@ void split_edge(const Key& ka, const Key& kb, const std::vector<Key>& vertices, 
 }
 
 // How many ring edges run along each piece between two vertices.
-std::map<Piece, int> piece_counts(const std::vector<std::vector<Key>>& keyed, double tolerance) {
+std::map<EdgePiece, int> piece_counts(const std::vector<std::vector<Key>>& keyed, double tolerance) {
   const std::vector<Key> vertices = distinct_vertices(keyed);
-  std::map<Piece, int> counts;
+  std::map<EdgePiece, int> counts;
   std::vector<std::pair<double, Key>> on_edge;
   for (const auto& ring : keyed) {
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -106,7 +106,7 @@ struct Outline {
   std::size_t pieces = 0;
 };
 
-std::optional<Outline> outline_of(const std::map<Piece, int>& counts) {
+std::optional<Outline> outline_of(const std::map<EdgePiece, int>& counts) {
   Outline outline;
   for (const auto& [piece, count] : counts) {
     if (count != 1) continue;
@@ -122,7 +122,7 @@ std::optional<Outline> outline_of(const std::map<Piece, int>& counts) {
 
 // The outline's pieces chained into rings; none when a walk does not close.
 std::optional<std::vector<Ring>> chained(const Outline& outline, double tolerance) {
-  std::map<Piece, bool> used;
+  std::map<EdgePiece, bool> used;
   std::vector<Ring> out;
   for (const auto& [start, around] : outline.neighbours) {
     if (used[unordered(start, around[0])]) continue;

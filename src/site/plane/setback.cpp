@@ -21,7 +21,7 @@ bool inside(const Ring& ring, double x, double y) {
   return in;
 }
 
-Ring without_closing_point(const Ring& ring) {
+Ring without_near_closing_point(const Ring& ring) {
   Ring out = ring;
   if (out.size() > 1 && std::hypot(out.back()[0] - out.front()[0], out.back()[1] - out.front()[1]) <= 1e-9) {
     out.pop_back();
@@ -32,7 +32,7 @@ Ring without_closing_point(const Ring& ring) {
 }  // namespace
 
 Ring anticlockwise(const Ring& ring) {
-  Ring out = without_closing_point(ring);
+  Ring out = without_near_closing_point(ring);
   if (core::signed_area(out) < 0.0) std::reverse(out.begin(), out.end());
   return out;
 }
@@ -54,7 +54,7 @@ std::vector<bool> street_edges(const Ring& ring, std::span<const Ring> others) {
 }
 
 std::vector<Ring> inset(const Ring& ring, std::span<const double> setbacks, double cell_m, double tolerance_m) {
-  Ring lot = without_closing_point(ring);
+  Ring lot = without_near_closing_point(ring);
   if (lot.size() < 3 || setbacks.size() != lot.size()) return {};
   // Each setback belongs to its edge, so a clockwise ring turned round takes its
   // setbacks with it: edge k of the turned ring is edge n - 2 - k of the given one.

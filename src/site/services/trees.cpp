@@ -20,7 +20,7 @@ using ojson = nlohmann::ordered_json;
 constexpr std::string_view BLANKS = " \t\r\n\f\v";
 
 // A tag's value as text, or nothing when it is absent or empty.
-std::optional<std::string> tag(const nlohmann::ordered_json& tags, const char* key) {
+std::optional<std::string> nonempty_tag(const nlohmann::ordered_json& tags, const char* key) {
   if (!tags.is_object()) return std::nullopt;
   const auto it = tags.find(key);
   if (it == tags.end() || it->is_null()) return std::nullopt;
@@ -30,7 +30,7 @@ std::optional<std::string> tag(const nlohmann::ordered_json& tags, const char* k
 }
 
 std::optional<double> metres_tag(const nlohmann::ordered_json& tags, const char* key) {
-  const auto text = tag(tags, key);
+  const auto text = nonempty_tag(tags, key);
   return text ? parse_metres(*text) : std::nullopt;
 }
 
@@ -52,7 +52,7 @@ std::optional<double> positive(const ojson& properties, std::string_view field) 
   return number;
 }
 
-std::optional<std::string> attribute_text(const ojson& properties, std::string_view field) {
+std::optional<std::string> nonempty_attribute(const ojson& properties, std::string_view field) {
   if (field.empty()) return std::nullopt;
   const ojson& value = member_or_null(properties, field);
   if (value.is_null()) return std::nullopt;
@@ -189,10 +189,10 @@ Tree tree_from_osm(double lon, double lat, const nlohmann::ordered_json& tags) {
   std::optional<double> dbh;
   if (const auto girth = metres_tag(tags, "circumference")) dbh = *girth / std::numbers::pi * 100.0;
   const auto [canopy, from] = resolve_canopy(metres_tag(tags, "diameter_crown"), height, dbh);
-  auto species = tag(tags, "species");
-  if (!species) species = tag(tags, "genus");
-  auto common = tag(tags, "species:en");
-  if (!common) common = tag(tags, "genus:en");
+  auto species = nonempty_tag(tags, "species");
+  if (!species) species = nonempty_tag(tags, "genus");
+  auto common = nonempty_tag(tags, "species:en");
+  if (!common) common = nonempty_tag(tags, "genus:en");
   return Tree(lon, lat, canopy, from, height, dbh, species, common, OSM);
 }
 
@@ -239,8 +239,8 @@ std::vector<Tree> council_trees(const Http& http, const Extent& extent, const Lo
       const auto height = positive(properties, f.height);
       const auto dbh = positive(properties, f.dbh);
       const auto [canopy, from] = resolve_canopy(positive(properties, f.canopy), height, dbh);
-      trees.emplace_back((*point)[0], (*point)[1], canopy, from, height, dbh, attribute_text(properties, f.species),
-                         attribute_text(properties, f.common), std::string{source.slug()});
+      trees.emplace_back((*point)[0], (*point)[1], canopy, from, height, dbh, nonempty_attribute(properties, f.species),
+                         nonempty_attribute(properties, f.common), std::string{source.slug()});
       ++kept;
     }
     log(fmt::format("  {}: {} trees", source.name(), kept));

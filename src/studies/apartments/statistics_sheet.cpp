@@ -16,7 +16,7 @@ namespace quembra::studies {
 
 namespace {
 
-constexpr double MM = 0.001;
+constexpr double METRES_PER_MM = 0.001;
 
 std::string of_apartments(double share) { return core::percent(share, 0) + " of apartments"; }
 
@@ -31,8 +31,8 @@ std::string long_date(const std::chrono::year_month_day& day) {
          std::to_string(static_cast<int>(day.year()));
 }
 
-archicad::Json text_at(double x, double y, const std::string& text, double height_mm) {
-  return text_request(x, y, text, height_mm * MM, "Left");
+archicad::Json text_at_mm(double x, double y, const std::string& text, double height_mm) {
+  return text_request(x, y, text, height_mm * METRES_PER_MM, "Left");
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ archicad::Json statistics_texts(const std::string& title, const std::vector<Stat
                                 const StatisticsLayout& layout) {
   archicad::Json texts = archicad::Json::array();
   const double step = layout.step_m;
-  texts.push_back(text_at(layout.left_m, layout.top_m + 2.0 * step, title, 1.5 * layout.text_height_mm));
+  texts.push_back(text_at_mm(layout.left_m, layout.top_m + 2.0 * step, title, 1.5 * layout.text_height_mm));
   // At least one line a column, however low the top.
   const double room = std::floor((layout.top_m - layout.lowest_m) / step + 1e-9);
   const std::size_t per_column = room >= 0.0 ? static_cast<std::size_t>(room) + 1 : 1;
@@ -93,9 +93,9 @@ archicad::Json statistics_texts(const std::string& title, const std::vector<Stat
     if (label.empty() && value.empty()) continue;
     std::string padded = label;
     if (padded.size() < STATISTICS_LABEL_WIDTH) padded.resize(STATISTICS_LABEL_WIDTH, ' ');
-    widest = std::max(widest, lettering(padded + value, layout.text_height_mm).width_mm * MM);
-    texts.push_back(
-        text_at(x, layout.top_m - static_cast<double>(i % per_column) * step, padded + value, layout.text_height_mm));
+    widest = std::max(widest, lettering(padded + value, layout.text_height_mm).width_mm * METRES_PER_MM);
+    texts.push_back(text_at_mm(x, layout.top_m - static_cast<double>(i % per_column) * step, padded + value,
+                               layout.text_height_mm));
   }
   return texts;
 }
@@ -129,12 +129,12 @@ int draw_statistics(archicad::ArchicadConnection& connection, const std::string&
   const archicad::Json old = elements_of_types(connection, {"Text", "Hatch"});
   StatisticsLayout placed = layout;
   const archicad::LayoutSheet sheet = layout_sheet(connection, layout_database_id).first;
-  placed.lowest_m = std::max(layout.lowest_m, (sheet.bottom_mm() + layout.text_height_mm) * MM);
+  placed.lowest_m = std::max(layout.lowest_m, (sheet.bottom_mm() + layout.text_height_mm) * METRES_PER_MM);
   if (layout.from_page_top) {
     // The title stands on its baseline, its capitals reaching this much of its height above it.
     constexpr double ABOVE_BASELINE = 0.8;
-    const double title_rise = ABOVE_BASELINE * 1.5 * layout.text_height_mm * MM;
-    placed.top_m = (sheet.height_mm() - sheet.top_mm()) * MM - title_rise - 2.0 * layout.step_m;
+    const double title_rise = ABOVE_BASELINE * 1.5 * layout.text_height_mm * METRES_PER_MM;
+    placed.top_m = (sheet.height_mm() - sheet.top_mm()) * METRES_PER_MM - title_rise - 2.0 * layout.step_m;
   }
   const archicad::Json texts = statistics_texts(title, lines, placed);
   create_texts(connection, texts, std::nullopt, PaperUnit::metres);

@@ -13,7 +13,7 @@ namespace {
 
 const char* const MODEL_ONLY[] = {"floorInd", "floorIndex", "layerIndex", "elementId"};
 
-double number_in(const archicad::Json& object, const char* key) {
+double paper_number(const archicad::Json& object, const char* key) {
   return object.is_object() && object.contains(key) && object[key].is_number() ? object[key].get<double>() : 0.0;
 }
 
@@ -22,7 +22,7 @@ archicad::Json placed_points(const archicad::Json& points, const PaperFrame& fra
   archicad::Json out = archicad::Json::array();
   std::optional<std::pair<double, double>> kept;
   for (const archicad::Json& p : points) {
-    const auto [x, y] = frame.point(number_in(p, "x"), number_in(p, "y"));
+    const auto [x, y] = frame.point(paper_number(p, "x"), paper_number(p, "y"));
     if (kept && std::hypot(x - kept->first, y - kept->second) < PAPER_POINT_TOLERANCE_M) continue;
     archicad::Json moved = p;
     moved["x"] = x;
@@ -69,7 +69,7 @@ archicad::Json onto_paper(const archicad::Json& element, const PaperFrame& frame
   }
   if (out.contains("coordinate") && out["coordinate"].is_object()) {
     archicad::Json& at = out["coordinate"];
-    const auto [x, y] = frame.point(number_in(at, "x"), number_in(at, "y"));
+    const auto [x, y] = frame.point(paper_number(at, "x"), paper_number(at, "y"));
     at["x"] = x;
     at["y"] = y;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "archicad/answer_fields.hpp"
 #include "archicad/answer_text.hpp"
 #include "studies/drawing/element_creation.hpp"
 #include "studies/drawing/label_rows.hpp"
@@ -14,8 +15,6 @@
 namespace quembra::studies {
 
 namespace {
-
-archicad::Json guid_ref(const std::string& id) { return {{"guid", id}}; }
 
 std::size_t points_of(const archicad::Json& element) {
   return element.contains("coordinates") && element["coordinates"].is_array() ? element["coordinates"].size() : 0;
@@ -32,7 +31,7 @@ bool too_thin_on_paper(const archicad::Json& fill) {
 bool shrink(archicad::ArchicadConnection& connection, const std::vector<std::string>& guids, double fit, double scale) {
   archicad::Json items = archicad::Json::array();
   for (const auto& guid : guids) {
-    items.push_back({{"elementId", guid_ref(guid)},
+    items.push_back({{"elementId", archicad::guid_ref(guid)},
                      {"details", {{"typeSpecificDetails", {{"ratio", fit}, {"drawingScale", scale}}}}}});
   }
   try {
@@ -64,7 +63,8 @@ std::string PaperReport::describe() const {
 
 std::map<std::string, std::string> layout_drawings(archicad::ArchicadConnection& connection,
                                                    const std::string& layout) {
-  const archicad::Json answer = connection.run_quembra("GetDrawings", {{"layoutDatabaseId", guid_ref(layout)}});
+  const archicad::Json answer = connection.run_quembra("GetDrawings",
+                                                       {{"layoutDatabaseId", archicad::guid_ref(layout)}});
   if (!answer.is_object() || !answer.contains("drawings") || !answer["drawings"].is_array())
     throw archicad::ArchicadError("GetDrawings answered " + archicad::answer_text(answer));
   std::map<std::string, std::string> out;
@@ -78,7 +78,7 @@ void enter_layout(archicad::ArchicadConnection& connection, const std::string& l
   archicad::Json answer;
   try {
     answer = connection.run_quembra("SetCurrentDatabase",
-                                    {{"databaseId", guid_ref(layout_database_id)}, {"windowType", "Layout"}});
+                                    {{"databaseId", archicad::guid_ref(layout_database_id)}, {"windowType", "Layout"}});
   } catch (const archicad::CommandFailedError& refused) {
     if (!refused.answer()) throw;
     answer = *refused.answer();
@@ -132,13 +132,13 @@ std::pair<PaperReport, std::vector<DrawingPlacement>> lay_study_on_sheet(
                            {"x", frames.back().origin().first},
                            {"y", frames.back().origin().second},
                            {"frame", clip}});
-    placements.emplace_back(archicad::Json{{"elementId", guid_ref(guids[n])}}, 0.0, clip["xMin"].get<double>(),
-                            clip["yMin"].get<double>(), clip["xMax"].get<double>(), clip["yMax"].get<double>(),
-                            magnification);
+    placements.emplace_back(archicad::Json{{"elementId", archicad::guid_ref(guids[n])}}, 0.0,
+                            clip["xMin"].get<double>(), clip["yMin"].get<double>(), clip["xMax"].get<double>(),
+                            clip["yMax"].get<double>(), magnification);
   }
   if (!arrangement.empty()) {
     const archicad::Json answer = connection.run_quembra("ArrangeDrawings",
-                                                         {{"layoutDatabaseId", guid_ref(layout_database_id)},
+                                                         {{"layoutDatabaseId", archicad::guid_ref(layout_database_id)},
                                                           {"drawings", arrangement},
                                                           {"anchor", "origin"},
                                                           {"frameRelativeToOrigin", false},

@@ -11,7 +11,7 @@ namespace quembra::studies {
 
 namespace {
 
-std::optional<double> number_in(const archicad::Json& holder, const char* key) {
+std::optional<double> number_if_any(const archicad::Json& holder, const char* key) {
   if (!holder.is_object() || !holder.contains(key) || !holder[key].is_number()) return std::nullopt;
   const double value = holder[key].get<double>();
   return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
@@ -21,7 +21,7 @@ std::optional<PlanBox> box_of_points(const archicad::Json& points) {
   if (!points.is_array()) return std::nullopt;
   PlanBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (const archicad::Json& p : points) {
-    const auto x = number_in(p, "x"), y = number_in(p, "y");
+    const auto x = number_if_any(p, "x"), y = number_if_any(p, "y");
     if (!x || !y) continue;
     box = {std::min(box.x0, *x), std::min(box.y0, *y), std::max(box.x1, *x), std::max(box.y1, *y)};
   }
@@ -31,7 +31,7 @@ std::optional<PlanBox> box_of_points(const archicad::Json& points) {
 
 bool on_storey(const archicad::Json& row, std::optional<long long> storey) {
   if (!storey) return true;
-  const auto floor = number_in(row, "floorIndex");
+  const auto floor = number_if_any(row, "floorIndex");
   return floor && std::llround(*floor) == *storey;
 }
 
@@ -60,8 +60,8 @@ void add_boxes(archicad::ArchicadConnection& connection, const archicad::Json& e
   for (const archicad::Json& item : *boxes) {
     if (!item.is_object() || !item.contains("boundingBox2D")) continue;
     const archicad::Json& b = item["boundingBox2D"];
-    const auto x0 = number_in(b, "xMin"), y0 = number_in(b, "yMin"), x1 = number_in(b, "xMax"),
-               y1 = number_in(b, "yMax");
+    const auto x0 = number_if_any(b, "xMin"), y0 = number_if_any(b, "yMin"), x1 = number_if_any(b, "xMax"),
+               y1 = number_if_any(b, "yMax");
     if (x0 && y0 && x1 && y1 && *x0 <= *x1 && *y0 <= *y1) out.push_back({*x0, *y0, *x1, *y1});
   }
 }

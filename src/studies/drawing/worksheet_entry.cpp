@@ -14,7 +14,7 @@ namespace quembra::studies {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds STOP_SLICE{100};
 
 bool current_is(archicad::ArchicadConnection& connection, const std::string& database_id, const char* kind) {
@@ -35,8 +35,8 @@ bool set_current(archicad::ArchicadConnection& connection, const std::string& da
 void wait_until_in_front(archicad::ArchicadConnection& connection, const std::string& name,
                          const std::string& database_id, double wait_s, const archicad::Say& say,
                          const core::StopProbe& stop) {
-  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(std::max(wait_s, 0.0)));
+  const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                 std::chrono::duration<double>(std::max(wait_s, 0.0)));
   if (say && wait_s > 0.0) {
     say("  waiting for " + core::quoted(name) +
         " to become current -- save the project (Ctrl+S), and double-click the worksheet under Worksheets in the "
@@ -46,7 +46,7 @@ void wait_until_in_front(archicad::ArchicadConnection& connection, const std::st
   while (true) {
     if (current_is(connection, database_id, "Worksheet")) return;
     if (enter_worksheet(connection, database_id)) return;
-    if (Clock::now() >= deadline) break;
+    if (SteadyClock::now() >= deadline) break;
     core::pause(WORKSHEET_POLL_SECONDS, stop, STOP_SLICE);
   }
   throw WorksheetNotEnteredError(

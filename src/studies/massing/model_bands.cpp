@@ -41,7 +41,7 @@ std::map<std::string, archicad::Json> details_of(archicad::ArchicadConnection& c
   return rows;
 }
 
-std::optional<long long> layer_of_row(const archicad::Json& row) {
+std::optional<long long> layer_index_of_row(const archicad::Json& row) {
   return row.contains("layerIndex") ? archicad::whole_number(row["layerIndex"]) : std::nullopt;
 }
 
@@ -93,7 +93,7 @@ std::vector<std::string> move_onto(archicad::ArchicadConnection& connection, con
                                    const archicad::LayerState& layer) {
   std::vector<int> sources;
   for (const auto& [guid, row] : details_of(connection, walls)) {
-    const auto index = layer_of_row(row);
+    const auto index = layer_index_of_row(row);
     if (index && *index != layer.index() &&
         std::find(sources.begin(), sources.end(), static_cast<int>(*index)) == sources.end())
       sources.push_back(static_cast<int>(*index));
@@ -112,7 +112,7 @@ std::vector<std::string> move_onto(archicad::ArchicadConnection& connection, con
     std::vector<std::string> stayed;
     for (const std::string& guid : walls) {
       const auto row = rows.find(guid);
-      if (row == rows.end() || layer_of_row(row->second) != layer.index()) stayed.push_back(guid);
+      if (row == rows.end() || layer_index_of_row(row->second) != layer.index()) stayed.push_back(guid);
     }
     if (stayed.empty()) return;
     throw archicad::ArchicadError(
@@ -154,7 +154,7 @@ OwnWalls own_walls(archicad::ArchicadConnection& connection, const std::set<std:
     if (details == nullptr || !details->contains("buildingMaterialId")) continue;
     if (!materials.contains(material_guid((*details)["buildingMaterialId"]))) continue;
     own.guids.push_back(guid);
-    const auto index = layer_of_row(row);
+    const auto index = layer_index_of_row(row);
     if (index && std::find(own.layers.begin(), own.layers.end(), static_cast<int>(*index)) == own.layers.end())
       own.layers.push_back(static_cast<int>(*index));
   }

@@ -31,7 +31,7 @@ double median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-double number(const archicad::Json& box, const char* key) {
+double box_number(const archicad::Json& box, const char* key) {
   return box.contains(key) && box[key].is_number() ? box[key].get<double>() : std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -117,8 +117,8 @@ DrawingFrame project_frame(archicad::ArchicadConnection& connection, std::span<c
       const archicad::Json& entry = (*boxes)[i - from];
       if (!entry.is_object() || !entry.contains("boundingBox3D") || !entry["boundingBox3D"].is_object()) continue;
       const archicad::Json& box = entry["boundingBox3D"];
-      const core::Point2 centre{(number(box, "xMin") + number(box, "xMax")) / 2.0,
-                                (number(box, "yMin") + number(box, "yMax")) / 2.0};
+      const core::Point2 centre{(box_number(box, "xMin") + box_number(box, "xMax")) / 2.0,
+                                (box_number(box, "yMin") + box_number(box, "yMax")) / 2.0};
       if (!std::isfinite(centre[0]) || !std::isfinite(centre[1])) continue;
       const ingest::FrameSample& sample = samples[pairs[i].first];
       turned.push_back(turn_only.apply(core::Point2{sample.x, sample.y}));

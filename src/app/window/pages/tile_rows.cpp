@@ -10,7 +10,7 @@ namespace quembra::app::window::pages {
 
 namespace {
 
-std::map<std::string, TileRow, std::less<>> build() {
+std::map<std::string, TileRow, std::less<>> build_rows() {
   const std::string times{PLAN_TIMES}, heat{PLAN_HEAT}, total{PLAN_TOTAL};
   std::map<std::string, TileRow, std::less<>> rows;
   rows["Plans"] = {{
@@ -59,7 +59,7 @@ std::map<std::string, TileRow, std::less<>> build() {
 }  // namespace
 
 const TileRow& tile_row_of(std::string_view label) {
-  static const auto rows = build();
+  static const auto rows = build_rows();
   const auto found = rows.find(label);
   if (found == rows.end()) throw std::out_of_range("no picture row is labelled " + std::string{label});
   return found->second;
