@@ -139,10 +139,10 @@ void BM_FitAndLocation(benchmark::State& state) {
     state.PauseTiming();
     Stand stand(project);
     state.ResumeTiming();
-    cli::SiteRoad road(stand.connection, archicad::read_geo_location(stand.connection), "location", "true", data,
-                       quiet());
+    sheets::SiteRoad road(stand.connection, archicad::read_geo_location(stand.connection), "location", "true", data,
+                          quiet());
     road.fit_to_boundary({b.site.centre_lonlat(), b.site.site_rings}, "auto");
-    road.settle_location({b.site.centre_lonlat(), b.site.site_rings}, cli::LocationChoice::unset, std::nullopt);
+    road.settle_location({b.site.centre_lonlat(), b.site.site_rings}, sheets::LocationChoice::unset, std::nullopt);
     if (!road.fit()) state.SkipWithError("no fit");
     requests = stand.transport->requests;
   }

@@ -40,7 +40,7 @@ const char* const REPLACING_OWN_LOCATION =
 // The register's points; any failure but a stop is red and exit code 2.
 site::Geocode geocoded(const std::string& address) {
   try {
-    return site::geocode(site_http(), address);
+    return site::geocode(sheets::site_http(), address);
   } catch (const core::Stopped&) {
     check_stop();
     throw;

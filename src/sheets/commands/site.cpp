@@ -285,12 +285,13 @@ std::optional<archicad::GeoLocation> read_location(archicad::ArchicadConnection&
 
 // The bundle the fit and the location are taken from: the site's, else the
 // context's by its site lots, else the model's.
-std::optional<Reference> reference_of(const std::optional<site::ContextBundle>& context,
-                                      const std::optional<site::SiteBundle>& site_bundle,
-                                      const std::optional<site::SiteBundle>& model) {
-  if (site_bundle) return Reference{site_bundle->centre_lonlat(), site_bundle->site_rings};
-  if (context) return Reference{context->centre_lonlat(), site::site_outline(context->site_lots, context->mga_zone())};
-  if (model) return Reference{model->centre_lonlat(), model->site_rings};
+std::optional<sheets::Reference> reference_of(const std::optional<site::ContextBundle>& context,
+                                              const std::optional<site::SiteBundle>& site_bundle,
+                                              const std::optional<site::SiteBundle>& model) {
+  if (site_bundle) return sheets::Reference{site_bundle->centre_lonlat(), site_bundle->site_rings};
+  if (context)
+    return sheets::Reference{context->centre_lonlat(), site::site_outline(context->site_lots, context->mga_zone())};
+  if (model) return sheets::Reference{model->centre_lonlat(), model->site_rings};
   return std::nullopt;
 }
 
@@ -312,9 +313,9 @@ sheets::FutureOptions future_options_of(const ParsedCommand& parsed, std::option
   return options;
 }
 
-LocationChoice location_choice(const ParsedCommand& parsed) {
+sheets::LocationChoice location_choice(const ParsedCommand& parsed) {
   const auto choice = parsed.choice("--set-location");
-  return !choice ? LocationChoice::unset : *choice ? LocationChoice::set : LocationChoice::keep;
+  return !choice ? sheets::LocationChoice::unset : *choice ? sheets::LocationChoice::set : sheets::LocationChoice::keep;
 }
 
 // The sheets' options, as every worksheet takes them.
@@ -340,7 +341,7 @@ bool pictures_unplaced(const sheets::WorksheetReport& report, const std::string&
 
 void body(const ParsedCommand& parsed) {
   banner();
-  check_site_options(parsed);
+  sheets::check_site_options(parsed);
   check_numbers(parsed);
 
   const std::string address{core::trimmed_view(parsed.text("ADDRESS").value_or(""))};
@@ -356,14 +357,14 @@ void body(const ParsedCommand& parsed) {
     std::vector<std::string> worksheets;
     if (parsed.flag("--context")) worksheets.push_back(cli::named("Context Analysis"));
     if (parsed.flag("--site")) worksheets.push_back(cli::named("Site Analysis"));
-    say_which_worksheets_are_missing(*connection, worksheets);
+    sheets::say_which_worksheets_are_missing(*connection, worksheets);
     location = read_location(*connection, anchor);
   }
 
   // Only a fetch reads the service settings, so --from runs with none set.
   std::optional<site::Http> http;
   const auto door = [&]() -> const site::Http& {
-    if (!http) http.emplace(site_http());
+    if (!http) http.emplace(sheets::site_http());
     return *http;
   };
   const bool aerial = parsed.flag("--aerial");
@@ -434,11 +435,11 @@ void body(const ParsedCommand& parsed) {
     return;
   }
 
-  SiteRoad road(*connection, location, anchor, *parsed.text("--north"), folder / "data");
-  const std::optional<Reference> reference = reference_of(context, site_bundle, model);
+  sheets::SiteRoad road(*connection, location, anchor, *parsed.text("--north"), folder / "data");
+  const std::optional<sheets::Reference> reference = reference_of(context, site_bundle, model);
   if (reference) road.fit_to_boundary(*reference, *parsed.text("--fit-layer"));
 
-  check_site_drawing_options(parsed);
+  sheets::check_site_drawing_options(parsed);
   const std::optional<double> datum = sheets::parse_datum(parsed.text("--datum"));
   const sheets::FutureOptions future_options = future_options_of(parsed, datum);
 

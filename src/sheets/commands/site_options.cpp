@@ -9,18 +9,18 @@
 #include "core/text.hpp"
 #include "sheets/placement/datum.hpp"
 
-namespace quembra::cli {
+namespace quembra::sheets {
 
-void check_site_options(const ParsedCommand& parsed, Printer& out) {
-  apply_layer_prefix(parsed, cli::SITE_PREFIX);
+void check_site_options(const cli::ParsedCommand& parsed, cli::Printer& out) {
+  cli::apply_layer_prefix(parsed, cli::SITE_PREFIX);
   try {
     cli::set_context_prefix(parsed.text("--context-prefix"));
   } catch (const std::invalid_argument& refusal) {
-    throw UsageError{"--context-prefix", refusal.what()};
+    throw cli::UsageError{"--context-prefix", refusal.what()};
   }
   const auto refuse = [&out](std::string_view message) {
     out.error(message);
-    throw ExitRequest{EXIT_BAD_INPUT};
+    throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
   };
   const std::string north = parsed.text("--north").value_or("");
   if (north != "true" && north != "grid") refuse("  --north takes 'true' or 'grid'.");
@@ -33,15 +33,15 @@ void check_site_options(const ParsedCommand& parsed, Printer& out) {
     refuse("  Nothing to do: every sheet, the model and the future context are switched off.");
 }
 
-void check_site_drawing_options(const ParsedCommand& parsed) {
+void check_site_drawing_options(const cli::ParsedCommand& parsed) {
   const std::string placement = parsed.text("--aerial-as").value_or("");
   if (placement != "figure" && placement != "drawing")
-    throw UsageError{"--aerial-as", "--aerial-as takes 'figure' or 'drawing'."};
+    throw cli::UsageError{"--aerial-as", "--aerial-as takes 'figure' or 'drawing'."};
   try {
-    sheets::parse_datum(parsed.text("--datum"));
+    parse_datum(parsed.text("--datum"));
   } catch (const std::invalid_argument& refusal) {
-    throw UsageError{"--datum", refusal.what()};
+    throw cli::UsageError{"--datum", refusal.what()};
   }
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::sheets

@@ -15,12 +15,11 @@
 #include "site/bundles/bundles.hpp"
 #include "site/plane/frames.hpp"
 
-namespace quembra::cli {
+namespace quembra::sheets {
 
 namespace {
 
 using core::Point2;
-using sheets::Frame;
 
 bool reads_the_boundary_as_it_stands(const std::string& kind) {
   return kind == "FloorPlan" || kind == "Worksheet" || kind == "Layout" || kind == "Detail" || kind.empty();
@@ -29,17 +28,17 @@ bool reads_the_boundary_as_it_stands(const std::string& kind) {
 }  // namespace
 
 SiteRoad::SiteRoad(archicad::ArchicadConnection& connection, std::optional<archicad::GeoLocation> location,
-                   std::string anchor, std::string north, std::filesystem::path data_folder, Printer& out)
+                   std::string anchor, std::string north, std::filesystem::path data_folder, cli::Printer& out)
     : connection_(connection),
       location_(std::move(location)),
       anchor_(std::move(anchor)),
       north_(std::move(north)),
-      fit_path_(std::move(data_folder) / sheets::FIT_FILE),
+      fit_path_(std::move(data_folder) / FIT_FILE),
       out_(out) {}
 
 Frame SiteRoad::frame_of(const Point2& centre) const {
   if (fit_) return fit_->frame();
-  return sheets::frame_for(location(), centre, anchor_, north_);
+  return frame_for(location(), centre, anchor_, north_);
 }
 
 Frame SiteRoad::frame_and_offset(const Point2& centre) const {
@@ -63,20 +62,18 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
   if (core::ascii_iequal(fit_layer, "none")) return;
   // Any spelling of auto is auto; only the exact one reaches the layer search
   // as the word, so "AUTO" never seeks a layer of that name.
-  const std::string wanted = core::ascii_iequal(fit_layer, sheets::AUTO_BOUNDARY_LAYER)
-                                 ? std::string{sheets::AUTO_BOUNDARY_LAYER}
-                                 : fit_layer;
-  const Frame base = sheets::frame_for(location(), reference.centre, anchor_, north_);
+  const std::string wanted = core::ascii_iequal(fit_layer, AUTO_BOUNDARY_LAYER) ? std::string{AUTO_BOUNDARY_LAYER}
+                                                                                : fit_layer;
+  const Frame base = frame_for(location(), reference.centre, anchor_, north_);
   try {
     archicad::Standing standing = archicad::standing_in(connection_);
     if (!reads_the_boundary_as_it_stands(standing.kind)) {
-      sheets::on_the_floor_plan(connection_);
+      on_the_floor_plan(connection_);
       standing = archicad::standing_in(connection_);
     }
-    const auto layer = sheets::boundary_layer(connection_, wanted);
+    const auto layer = boundary_layer(connection_, wanted);
     if (!layer) {
-      if (wanted != sheets::AUTO_BOUNDARY_LAYER)
-        out_.warning("  no layer named " + core::quoted(fit_layer) + "; no fit.");
+      if (wanted != AUTO_BOUNDARY_LAYER) out_.warning("  no layer named " + core::quoted(fit_layer) + "; no fit.");
       return;
     }
     if (standing.kind == "FloorPlan") {
@@ -86,7 +83,7 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
     std::error_code missing;
     if (std::filesystem::exists(fit_path_, missing)) {
       try {
-        fit_ = sheets::load_fit(site::own_file(fit_path_.parent_path(), fit_path_.filename()));
+        fit_ = load_fit(site::own_file(fit_path_.parent_path(), fit_path_.filename()));
       } catch (const std::invalid_argument& error) {
         out_.warning("  the saved fit at " + fit_path_.string() + " could not be read (" + error.what() +
                      "); the frame is unfitted.");
@@ -105,14 +102,14 @@ void SiteRoad::fit_to_boundary(const Reference& reference, const std::string& fi
 }
 
 void SiteRoad::fit_on_floor_plan(const Frame& base, const Reference& reference, const std::string& layer) {
-  const std::vector<Point2> drawn = sheets::boundary_points(connection_, layer);
+  const std::vector<Point2> drawn = boundary_points(connection_, layer);
   if (drawn.size() < 3) {
     out_.warning("  layer " + core::quoted(layer) + " holds no points to fit to.");
     return;
   }
-  sheets::Fit fit = [&]() -> sheets::Fit {
+  Fit fit = [&]() -> Fit {
     try {
-      return sheets::fit_frame(base, reference.rings, drawn);
+      return fit_frame(base, reference.rings, drawn);
     } catch (const std::invalid_argument& reason) {
       throw archicad::ArchicadError(reason.what());
     }
@@ -121,7 +118,7 @@ void SiteRoad::fit_on_floor_plan(const Frame& base, const Reference& reference, 
     out_.warning("  the fit to " + core::quoted(layer) + " is poor (" + fit.describe() + "); not used.");
     return;
   }
-  sheets::save_fit(fit_path_, fit);
+  save_fit(fit_path_, fit);
   fit_ = fit;
   out_.line("  fitted to " + core::quoted(layer) + ": " + fit.describe());
   if (north_ == "true" && std::fabs(fit.turn_deg() + base.convergence_deg()) < GRID_NORTH_HINT_DEG)
@@ -138,7 +135,7 @@ void SiteRoad::settle_location(const Reference& reference, LocationChoice choice
   if (!due) return;
   const Point2 point = fit_ ? fit_->frame().unproject(0.0, 0.0) : reference.centre;
   try {
-    location_ = sheets::set_project_location(connection_, location(), point, ground_m);
+    location_ = set_project_location(connection_, location(), point, ground_m);
     out_.line("  project location set to the site: " + location_->describe());
   } catch (const archicad::ArchicadError& error) {
     out_.warning(std::string{"  the project location was not set: "} + error.what());
@@ -146,7 +143,7 @@ void SiteRoad::settle_location(const Reference& reference, LocationChoice choice
 }
 
 void say_which_worksheets_are_missing(archicad::ArchicadConnection& connection, std::span<const std::string> names,
-                                      Printer& out) {
+                                      cli::Printer& out) {
   if (names.empty()) return;
   std::vector<std::string> missing;
   try {
@@ -163,4 +160,4 @@ void say_which_worksheets_are_missing(archicad::ArchicadConnection& connection, 
       "worksheets in the office template, or make them once by hand, and no run asks again.");
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::sheets

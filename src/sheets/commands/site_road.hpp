@@ -16,7 +16,7 @@
 #include "sheets/placement/site_frame.hpp"
 #include "cli/printer.hpp"
 
-namespace quembra::cli {
+namespace quembra::sheets {
 
 // Past this, the landing line adds the advice to anchor at the site.
 inline constexpr double FAR_LANDING_M = 5000.0;
@@ -37,16 +37,16 @@ enum class LocationChoice { unset, set, keep };
 class SiteRoad {
  public:
   SiteRoad(archicad::ArchicadConnection& connection, std::optional<archicad::GeoLocation> location, std::string anchor,
-           std::string north, std::filesystem::path data_folder, Printer& out = printer());
+           std::string north, std::filesystem::path data_folder, cli::Printer& out = cli::printer());
 
   const archicad::GeoLocation* location() const { return location_ ? &*location_ : nullptr; }
-  const std::optional<sheets::Fit>& fit() const { return fit_; }
+  const std::optional<Fit>& fit() const { return fit_; }
 
   // The fit's frame, silently; else the unfitted frame of the bundle's centre,
   // and the line saying where that centre lands.
-  sheets::Frame frame_and_offset(const core::Point2& centre) const;
+  Frame frame_and_offset(const core::Point2& centre) const;
   // The same frame without the landing line.
-  sheets::Frame frame_of(const core::Point2& centre) const;
+  Frame frame_of(const core::Point2& centre) const;
 
   // The fit to the boundary drawn on `fit_layer` ("auto", a name, or "none" in
   // any case). Archicad failures and an unreadable saved fit cost only the fit.
@@ -58,20 +58,20 @@ class SiteRoad {
   void settle_location(const Reference& reference, LocationChoice choice, const std::optional<double>& ground_m);
 
  private:
-  void fit_on_floor_plan(const sheets::Frame& base, const Reference& reference, const std::string& layer);
+  void fit_on_floor_plan(const Frame& base, const Reference& reference, const std::string& layer);
 
   archicad::ArchicadConnection& connection_;
   std::optional<archicad::GeoLocation> location_;
   std::string anchor_;
   std::string north_;
   std::filesystem::path fit_path_;
-  Printer& out_;
-  std::optional<sheets::Fit> fit_;
+  cli::Printer& out_;
+  std::optional<Fit> fit_;
 };
 
 // Worksheets this run will make that the Project Map lacks, in yellow with what
 // that costs; silent when Archicad cannot say.
 void say_which_worksheets_are_missing(archicad::ArchicadConnection& connection, std::span<const std::string> names,
-                                      Printer& out = printer());
+                                      cli::Printer& out = cli::printer());
 
-}  // namespace quembra::cli
+}  // namespace quembra::sheets

@@ -3,14 +3,14 @@
 #include "cli/stop_listener.hpp"
 #include "core/stop_probe.hpp"
 
-namespace quembra::cli {
+namespace quembra::sheets {
 
 site::Http site_http() {
   // Asked from fetch workers too, so it reads the flag and leaves the one
   // delivery of the stop to the main thread.
   return site::Http(site::ServiceSettings::from_environment(), [] {
-    if (stop_requested()) throw core::Stopped{"stopped during a site-data request"};
+    if (cli::stop_requested()) throw core::Stopped{"stopped during a site-data request"};
   });
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::sheets

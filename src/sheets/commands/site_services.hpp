@@ -5,10 +5,10 @@
 
 #include "site/http/fetch.hpp"
 
-namespace quembra::cli {
+namespace quembra::sheets {
 
 // Throws site::ServiceSettingError for a service variable that is not an
 // http(s) address; the frame reports it in red with exit code 2.
 site::Http site_http();
 
-}  // namespace quembra::cli
+}  // namespace quembra::sheets

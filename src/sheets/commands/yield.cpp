@@ -95,7 +95,7 @@ void read_at_address(const std::string& address, std::optional<double>& site_are
   Printer& out = printer();
   out.line("reading the site and its controls at " + address + "...");
   try {
-    const site::SummaryBundle bundle = site::run_summary(site_http(), address, std::nullopt,
+    const site::SummaryBundle bundle = site::run_summary(sheets::site_http(), address, std::nullopt,
                                                          site::Log([&](const std::string& l) { out.line(l); }));
     if (!site_area && bundle.site_area_m2) {
       site_area = bundle.site_area_m2;

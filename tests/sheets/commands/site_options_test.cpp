@@ -34,7 +34,7 @@ TEST(SiteChecks, RefuseInTheirOrder) {
     Printer printer{out, err, false, false};
     const ParsedCommand parsed = parse_command(find_command("site")->spec, c.words);
     try {
-      check_site_options(parsed, printer);
+      sheets::check_site_options(parsed, printer);
       ADD_FAILURE() << "accepted " << c.words[0];
     } catch (const UsageError& error) {
       EXPECT_EQ(error.option(), c.option) << c.words[0];
@@ -47,16 +47,17 @@ TEST(SiteChecks, RefuseInTheirOrder) {
   std::ostringstream out;
   std::ostringstream err;
   Printer printer{out, err, false, false};
-  EXPECT_NO_THROW(check_site_options(
+  EXPECT_NO_THROW(sheets::check_site_options(
       parse_command(find_command("site")->spec, {{"--from", "saved", "--no-context", "--model"}}), printer));
   EXPECT_EQ(cli::prefix(), "17 |");
 }
 
 TEST(SiteChecks, AerialPlacementBeforeDrawing) {
   EXPECT_NO_THROW(
-      check_site_drawing_options(parse_command(find_command("site")->spec, {{"x", "--aerial-as", "drawing"}})));
-  EXPECT_THROW(check_site_drawing_options(parse_command(find_command("site")->spec, {{"x", "--aerial-as", "Figure"}})),
-               UsageError);
+      sheets::check_site_drawing_options(parse_command(find_command("site")->spec, {{"x", "--aerial-as", "drawing"}})));
+  EXPECT_THROW(
+      sheets::check_site_drawing_options(parse_command(find_command("site")->spec, {{"x", "--aerial-as", "Figure"}})),
+      UsageError);
 }
 
 }  // namespace
