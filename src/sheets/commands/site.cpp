@@ -25,6 +25,7 @@
 #include "archicad/commands/link_options.hpp"
 #include "sheets/commands/site_road.hpp"
 #include "command_table.hpp"
+#include "studies/commands/step_report.hpp"
 #include "cli/frame.hpp"
 #include "cli/option_groups.hpp"
 #include "cli/options.hpp"
@@ -339,202 +340,289 @@ bool pictures_unplaced(const sheets::WorksheetReport& report, const std::string&
                      [&](const std::string& note) { return note.find(command) != std::string::npos; });
 }
 
-void body(const ParsedCommand& parsed) {
+// What the run settled before any request: the address, its folder, where the
+// site lands, and whether the model has a bundle of its own.
+struct SiteRun {
+  std::string address;
+  fs::path folder;
+  std::string anchor;
+  bool fetch_only = false;
+  bool own_model = false;
+};
+
+// The option checks and the numbers', then the run folder, said.
+SiteRun settle_site_run(const ParsedCommand& parsed) {
   banner();
   sheets::check_site_options(parsed);
   check_numbers(parsed);
+  SiteRun run;
+  run.address = std::string{core::trimmed_view(parsed.text("ADDRESS").value_or(""))};
+  run.folder = site_out_dir(parsed, run.address);
+  printer().line("  run folder: " + run.folder.string());
+  run.anchor = *parsed.text("--anchor");
+  run.fetch_only = parsed.flag("--fetch-only");
+  run.own_model = (parsed.flag("--model") || parsed.flag("--future")) && *parsed.real("--model-radius") > 0.0;
+  return run;
+}
 
-  const std::string address{core::trimmed_view(parsed.text("ADDRESS").value_or(""))};
-  const fs::path folder = site_out_dir(parsed, address);
-  printer().line("  run folder: " + folder.string());
-  const std::string anchor = *parsed.text("--anchor");
-  const bool fetch_only = parsed.flag("--fetch-only");
-
+// The open project and its location; neither under --fetch-only, which leaves
+// Archicad alone.
+struct OpenProject {
   std::optional<archicad::ArchicadConnection> connection;
   std::optional<archicad::GeoLocation> location;
-  if (!fetch_only) {
-    connection.emplace(connect(parsed, false));
-    std::vector<std::string> worksheets;
-    if (parsed.flag("--context")) worksheets.push_back(cli::named("Context Analysis"));
-    if (parsed.flag("--site")) worksheets.push_back(cli::named("Site Analysis"));
-    sheets::say_which_worksheets_are_missing(*connection, worksheets);
-    location = read_location(*connection, anchor);
-  }
+};
 
-  // Only a fetch reads the service settings, so --from runs with none set.
-  std::optional<site::Http> http;
-  const auto door = [&]() -> const site::Http& {
-    if (!http) http.emplace(sheets::site_http());
-    return *http;
-  };
-  const bool aerial = parsed.flag("--aerial");
-  const double radius = *parsed.real("--model-radius");
-  const bool wants_model = parsed.flag("--model") || parsed.flag("--future");
+// Connects, says which worksheets the run will have to make, reads the location.
+OpenProject open_project(const ParsedCommand& parsed, const SiteRun& run) {
+  OpenProject project;
+  if (run.fetch_only) return project;
+  project.connection.emplace(connect(parsed, false));
+  std::vector<std::string> worksheets;
+  if (parsed.flag("--context")) worksheets.push_back(cli::named("Context Analysis"));
+  if (parsed.flag("--site")) worksheets.push_back(cli::named("Site Analysis"));
+  sheets::say_which_worksheets_are_missing(*project.connection, worksheets);
+  project.location = read_location(*project.connection, run.anchor);
+  return project;
+}
 
+// The bundles the run draws from, each none when not wanted or not there.
+struct Bundles {
   std::optional<site::ContextBundle> context;
-  std::optional<site::SiteBundle> site_bundle;
+  std::optional<site::SiteBundle> site;
   std::optional<site::SummaryBundle> summary;
   std::optional<site::SiteBundle> model;
-  if (const auto from = parsed.text("--from")) {
-    context = load_saved<site::ContextBundle>(*from, "context", parsed.flag("--context"), site::load_context);
-    site_bundle = load_saved<site::SiteBundle>(*from, "site", parsed.flag("--site"), site::load_site);
-    summary = load_saved<site::SummaryBundle>(*from, "summary", parsed.flag("--summary"), site::load_summary);
-    model = load_saved<site::SiteBundle>(*from, "model", wants_model && radius > 0.0, site::load_site);
-  } else {
-    // The bundles fetch side by side; the run still reads as one after another.
-    check_stop();
-    const bool any = parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary") ||
-                     (wants_model && radius > 0.0);
-    const site::Http* services = any ? &door() : nullptr;
-    TakingTurns turns;
-    const double scale = *parsed.real("--scale");
-    const auto site_scale = parsed.real("--site-scale");
-    Fetching<site::ContextBundle> fetching_context(parsed.flag("--context"), "context", turns,
-                                                   [&, scale](const TakingTurns::Turn& turn) {
-                                                     return site::run_context(*services, address,
-                                                                              {.scale = scale,
-                                                                               .out_dir = folder,
-                                                                               .with_aerial = aerial,
-                                                                               .log = turn.log,
-                                                                               .before_save = turn.before_save});
-                                                   });
-    Fetching<site::SiteBundle> fetching_site(parsed.flag("--site"), "site", turns,
-                                             [&, site_scale](const TakingTurns::Turn& turn) {
-                                               return site::run_site(*services, address,
-                                                                     {.scale = site_scale,
-                                                                      .out_dir = folder,
-                                                                      .with_aerial = aerial,
-                                                                      .log = turn.log,
-                                                                      .before_save = turn.before_save});
-                                             });
-    Fetching<site::SummaryBundle> fetching_summary(
-        parsed.flag("--summary"), "summary", turns, [&](const TakingTurns::Turn& turn) {
-          return site::run_summary(*services, address, folder, turn.log, turn.before_save);
-        });
-    Fetching<site::SiteBundle> fetching_model(
-        wants_model && radius > 0.0, "model", turns, [&, radius](const TakingTurns::Turn& turn) {
-          return site::run_model(
-              *services, address,
-              {.radius_m = radius, .out_dir = folder, .log = turn.log, .before_save = turn.before_save});
-        });
-    context = fetching_context.take();
-    site_bundle = fetching_site.take();
-    summary = fetching_summary.take();
-    model = fetching_model.take();
-  }
+};
 
-  for (const auto* warnings : {context ? &context->warnings : nullptr, site_bundle ? &site_bundle->warnings : nullptr})
+// The wanted bundles saved in the --from folder; a missing one is skipped.
+Bundles load_bundles(const ParsedCommand& parsed, const fs::path& from, const SiteRun& run) {
+  Bundles bundles;
+  bundles.context = load_saved<site::ContextBundle>(from, "context", parsed.flag("--context"), site::load_context);
+  bundles.site = load_saved<site::SiteBundle>(from, "site", parsed.flag("--site"), site::load_site);
+  bundles.summary = load_saved<site::SummaryBundle>(from, "summary", parsed.flag("--summary"), site::load_summary);
+  bundles.model = load_saved<site::SiteBundle>(from, "model", run.own_model, site::load_site);
+  return bundles;
+}
+
+// The wanted bundles fetched side by side and saved in the run folder; the run
+// still reads as one after another. Only a fetch reads the service settings, so
+// --from runs with none set.
+Bundles fetch_bundles(const ParsedCommand& parsed, const SiteRun& run) {
+  check_stop();
+  const bool any = parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary") || run.own_model;
+  std::optional<site::Http> http;
+  if (any) http.emplace(sheets::site_http());
+  const site::Http* services = http ? &*http : nullptr;
+  const std::string& address = run.address;
+  const fs::path& folder = run.folder;
+  const bool aerial = parsed.flag("--aerial");
+  TakingTurns turns;
+  const double scale = *parsed.real("--scale");
+  const auto site_scale = parsed.real("--site-scale");
+  const double radius = *parsed.real("--model-radius");
+  Fetching<site::ContextBundle> fetching_context(parsed.flag("--context"), "context", turns,
+                                                 [&, scale](const TakingTurns::Turn& turn) {
+                                                   return site::run_context(*services, address,
+                                                                            {.scale = scale,
+                                                                             .out_dir = folder,
+                                                                             .with_aerial = aerial,
+                                                                             .log = turn.log,
+                                                                             .before_save = turn.before_save});
+                                                 });
+  Fetching<site::SiteBundle> fetching_site(parsed.flag("--site"), "site", turns,
+                                           [&, site_scale](const TakingTurns::Turn& turn) {
+                                             return site::run_site(*services, address,
+                                                                   {.scale = site_scale,
+                                                                    .out_dir = folder,
+                                                                    .with_aerial = aerial,
+                                                                    .log = turn.log,
+                                                                    .before_save = turn.before_save});
+                                           });
+  Fetching<site::SummaryBundle> fetching_summary(
+      parsed.flag("--summary"), "summary", turns, [&](const TakingTurns::Turn& turn) {
+        return site::run_summary(*services, address, folder, turn.log, turn.before_save);
+      });
+  Fetching<site::SiteBundle> fetching_model(run.own_model, "model", turns, [&, radius](const TakingTurns::Turn& turn) {
+    return site::run_model(*services, address,
+                           {.radius_m = radius, .out_dir = folder, .log = turn.log, .before_save = turn.before_save});
+  });
+  Bundles bundles;
+  bundles.context = fetching_context.take();
+  bundles.site = fetching_site.take();
+  bundles.summary = fetching_summary.take();
+  bundles.model = fetching_model.take();
+  return bundles;
+}
+
+// The saved or fetched bundles with the sheets' warnings said; the site's
+// bundle stands for the model when the model has none of its own.
+Bundles site_bundles(const ParsedCommand& parsed, const SiteRun& run) {
+  const auto from = parsed.text("--from");
+  Bundles bundles = from ? load_bundles(parsed, *from, run) : fetch_bundles(parsed, run);
+  for (const auto* warnings :
+       {bundles.context ? &bundles.context->warnings : nullptr, bundles.site ? &bundles.site->warnings : nullptr})
     if (warnings != nullptr)
       for (const std::string& warning : *warnings) printer().warning("  WARN " + warning);
+  if (!run.own_model) bundles.model = bundles.site;
+  return bundles;
+}
 
-  if (!(wants_model && radius > 0.0)) model = site_bundle;
-
-  check_stop();
-  if (fetch_only) {
-    printer().line("  fetched only; nothing drawn.");
-    return;
-  }
-
-  sheets::SiteRoad road(*connection, location, anchor, *parsed.text("--north"), folder / "data");
-  const std::optional<sheets::Reference> reference = reference_of(context, site_bundle, model);
+// The site fitted to the boundary drawn in the project, the drawing options
+// checked and the location settled before anything is worked out in a frame,
+// so the future context, the sheets and the model all stand in the same one.
+// The future context's options, the datum among them.
+sheets::FutureOptions place_site(const ParsedCommand& parsed, const Bundles& bundles, sheets::SiteRoad& road) {
+  const std::optional<sheets::Reference> reference = reference_of(bundles.context, bundles.site, bundles.model);
   if (reference) road.fit_to_boundary(*reference, *parsed.text("--fit-layer"));
 
   sheets::check_site_drawing_options(parsed);
   const std::optional<double> datum = sheets::parse_datum(parsed.text("--datum"));
-  const sheets::FutureOptions future_options = future_options_of(parsed, datum);
+  sheets::FutureOptions future_options = future_options_of(parsed, datum);
 
-  // The location is settled before anything is worked out in a frame, so the
-  // future context, the sheets and the model all stand in the same one.
   if (reference) {
     std::optional<double> ground;
-    if (site_bundle) ground = sheets::ground_at_site(*site_bundle, road.frame_of(site_bundle->centre_lonlat()));
+    if (bundles.site) ground = sheets::ground_at_site(*bundles.site, road.frame_of(bundles.site->centre_lonlat()));
     road.settle_location(*reference, location_choice(parsed), ground);
   }
+  return future_options;
+}
 
-  std::optional<site::FutureReport> future;
-  if (parsed.flag("--future")) {
-    // The model bundle, else the site bundle: a --from folder may hold no model.json.
-    const site::SiteBundle* controls = model ? &*model : site_bundle ? &*site_bundle : nullptr;
-    if (controls == nullptr) {
-      printer().warning("  nothing to work the future context from; no bundle.");
-    } else {
-      printer().line("working out the future context from the controls...");
-      future = sheets::future_envelopes(*controls, road.frame_and_offset(controls->centre_lonlat()), future_options);
-      printer().line(future->describe());
-      if (controls->furniture.buildings().empty())
-        printer().warning(
-            "  no building footprints in the bundle, so there is nothing to raise; the future context "
-            "is empty.");
-    }
+// Under --future, the nearby buildings raised to what the controls allow,
+// worked out from the model bundle, else the site bundle (a --from folder may
+// hold no model.json); none when neither is there.
+std::optional<site::FutureReport> work_out_future(const ParsedCommand& parsed, const Bundles& bundles,
+                                                  const sheets::SiteRoad& road,
+                                                  const sheets::FutureOptions& future_options) {
+  if (!parsed.flag("--future")) return std::nullopt;
+  const site::SiteBundle* controls = bundles.model ? &*bundles.model : bundles.site ? &*bundles.site : nullptr;
+  if (controls == nullptr) {
+    printer().warning("  nothing to work the future context from; no bundle.");
+    return std::nullopt;
   }
+  printer().line("working out the future context from the controls...");
+  site::FutureReport future = sheets::future_envelopes(*controls, road.frame_and_offset(controls->centre_lonlat()),
+                                                       future_options);
+  printer().line(future.describe());
+  if (controls->furniture.buildings().empty())
+    printer().warning(
+        "  no building footprints in the bundle, so there is nothing to raise; the future context "
+        "is empty.");
+  return future;
+}
 
-  check_stop();
-  const sheets::WorksheetOptions sheet_options = worksheet_options(parsed);
+// What drawing the sheets left: Archicad's refusal, which ends the run, and
+// whether a worksheet's add-on lacked the picture command in use.
+struct SheetsDrawn {
+  StepReport report{true};
   bool unplaced = false;
+};
+
+// The context and site worksheets and the summary's layout, each report said as
+// it is drawn.
+SheetsDrawn draw_sheets(const ParsedCommand& parsed, archicad::ArchicadConnection& connection, const Bundles& bundles,
+                        const sheets::SiteRoad& road, const std::optional<site::FutureReport>& future) {
+  const sheets::WorksheetOptions sheet_options = worksheet_options(parsed);
+  SheetsDrawn drawn;
   try {
-    if (context) {
+    if (bundles.context) {
       printer().line("drawing the context analysis...");
       const sheets::WorksheetReport report = sheets::draw_context(
-          *connection, *context, road.frame_and_offset(context->centre_lonlat()), sheet_options);
+          connection, *bundles.context, road.frame_and_offset(bundles.context->centre_lonlat()), sheet_options);
       printer().line(report.describe());
-      unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
+      drawn.unplaced = drawn.unplaced || pictures_unplaced(report, sheet_options.pictures_as);
     }
-    if (site_bundle) {
+    if (bundles.site) {
       printer().line("drawing the site analysis...");
       std::optional<std::span<const site::Envelope>> envelopes;
       if (future) envelopes = std::span<const site::Envelope>(future->envelopes());
       const sheets::WorksheetReport report = sheets::draw_site(
-          *connection, *site_bundle, road.frame_and_offset(site_bundle->centre_lonlat()), sheet_options, envelopes);
+          connection, *bundles.site, road.frame_and_offset(bundles.site->centre_lonlat()), sheet_options, envelopes);
       printer().line(report.describe());
-      unplaced = unplaced || pictures_unplaced(report, sheet_options.pictures_as);
+      drawn.unplaced = drawn.unplaced || pictures_unplaced(report, sheet_options.pictures_as);
     }
-    if (summary) {
+    if (bundles.summary) {
       printer().line("drawing the summary of controls on its layout...");
-      const sheets::SheetLayoutReport report = sheets::draw_summary(*connection, *summary, sheet_options.master_layout,
-                                                                    sheets::SUMMARY_MARGIN_MM, sheet_options.say);
+      const sheets::SheetLayoutReport report = sheets::draw_summary(
+          connection, *bundles.summary, sheet_options.master_layout, sheets::SUMMARY_MARGIN_MM, sheet_options.say);
       printer().line(report.describe());
     }
   } catch (const archicad::ArchicadError& error) {
-    printer().error(error.what());
-    throw ExitRequest{EXIT_BAD_INPUT};
+    drawn.report = StepReport::failure_of(error.what());
   }
+  return drawn;
+}
 
-  const archicad::Say say = [](const std::string& line) { printer().line(line); };
-  if (parsed.flag("--model")) {
-    if (!model) {
-      printer().warning("  nothing to model from; no bundle.");
-    } else {
-      printer().line("modelling the terrain and the neighbours...");
-      try {
-        const sheets::ContextModelReport report = sheets::model_context(
-            *connection, *model, road.frame_and_offset(model->centre_lonlat()), {}, site::STOREY_M, datum, say);
-        printer().line(report.describe());
-      } catch (const archicad::ArchicadError& error) {
-        printer().error(std::string{"  the model was not made: "} + error.what());
-      }
-    }
-  }
-  if (future && model) {
-    printer().line("standing the future context in the model...");
-    try {
-      const sheets::FutureModelReport report = sheets::model_future(
-          *connection, *model, road.frame_and_offset(model->centre_lonlat()), future_options, future, say);
-      printer().line(report.describe());
-    } catch (const archicad::ArchicadError& error) {
-      printer().error(std::string{"  the future context was not made: "} + error.what());
-    }
-  }
+void say_line(const std::string& line) { printer().line(line); }
 
+// The terrain and the neighbours modelled from the model bundle; Archicad's
+// refusal is a red line the run goes on from.
+StepReport model_neighbourhood(archicad::ArchicadConnection& connection, const std::optional<site::SiteBundle>& model,
+                               const sheets::SiteRoad& road, std::optional<double> datum) {
+  if (!model) return StepReport(true, std::nullopt, {"  nothing to model from; no bundle."});
+  printer().line("modelling the terrain and the neighbours...");
+  try {
+    const sheets::ContextModelReport report = sheets::model_context(
+        connection, *model, road.frame_and_offset(model->centre_lonlat()), {}, site::STOREY_M, datum, say_line);
+    return StepReport(true, report.describe());
+  } catch (const archicad::ArchicadError& error) {
+    return StepReport::failure_of(std::string{"  the model was not made: "} + error.what());
+  }
+}
+
+// The future context stood in the model as slabs; Archicad's refusal is a red
+// line the run goes on from.
+StepReport stand_future(archicad::ArchicadConnection& connection, const site::SiteBundle& model,
+                        const sheets::SiteRoad& road, const sheets::FutureOptions& future_options,
+                        const std::optional<site::FutureReport>& future) {
+  printer().line("standing the future context in the model...");
+  try {
+    const sheets::FutureModelReport report = sheets::model_future(
+        connection, model, road.frame_and_offset(model.centre_lonlat()), future_options, future, say_line);
+    return StepReport(true, report.describe());
+  } catch (const archicad::ArchicadError& error) {
+    return StepReport::failure_of(std::string{"  the future context was not made: "} + error.what());
+  }
+}
+
+// What the person has to do next: leave the last worksheet before an export,
+// and place the aerial tiles by hand where the add-on could not.
+void say_what_is_left(const ParsedCommand& parsed, const Bundles& bundles, bool unplaced) {
   if (parsed.flag("--context") || parsed.flag("--site") || parsed.flag("--summary"))
     printer().line(
         "  Archicad is left standing in the last worksheet drawn. Click a storey in the Project Map before "
         "the next export, and save: a worksheet made through the API does not survive an unsaved close.");
-  if (unplaced)
-    for (const site::Aerial* photo : {context && context->aerial ? &*context->aerial : nullptr,
-                                      site_bundle && site_bundle->aerial ? &*site_bundle->aerial : nullptr})
-      if (photo != nullptr && !photo->tiles().empty())
-        printer().line("  aerial tiles with world files in " + photo->folder() +
-                       "; place them with File > External Content > Place External Drawing.");
+  if (!unplaced) return;
+  for (const site::Aerial* photo : {bundles.context && bundles.context->aerial ? &*bundles.context->aerial : nullptr,
+                                    bundles.site && bundles.site->aerial ? &*bundles.site->aerial : nullptr})
+    if (photo != nullptr && !photo->tiles().empty())
+      printer().line("  aerial tiles with world files in " + photo->folder() +
+                     "; place them with File > External Content > Place External Drawing.");
+}
+
+void body(const ParsedCommand& parsed) {
+  const SiteRun run = settle_site_run(parsed);
+  OpenProject project = open_project(parsed, run);
+  const Bundles bundles = site_bundles(parsed, run);
+  check_stop();
+  if (run.fetch_only) {
+    printer().line("  fetched only; nothing drawn.");
+    return;
+  }
+
+  sheets::SiteRoad road(*project.connection, project.location, run.anchor, *parsed.text("--north"),
+                        run.folder / "data");
+  const sheets::FutureOptions future_options = place_site(parsed, bundles, road);
+  const std::optional<site::FutureReport> future = work_out_future(parsed, bundles, road, future_options);
+
+  check_stop();
+  const SheetsDrawn drawn = draw_sheets(parsed, *project.connection, bundles, road, future);
+  if (drawn.report.failed()) {
+    say(drawn.report);
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+  if (parsed.flag("--model"))
+    say(model_neighbourhood(*project.connection, bundles.model, road, future_options.datum_m));
+  if (future && bundles.model) say(stand_future(*project.connection, *bundles.model, road, future_options, future));
+  say_what_is_left(parsed, bundles, drawn.unplaced);
 }
 
 }  // namespace
