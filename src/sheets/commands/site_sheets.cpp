@@ -59,6 +59,142 @@ const char* picture_command(const std::string& pictures_as) {
   return pictures_as == "drawing" ? "PlaceDrawings" : "PlaceFigures";
 }
 
+void add_notes(std::vector<std::string>& notes, std::vector<std::string> more) {
+  for (std::string& note : more) notes.push_back(std::move(note));
+}
+
+// The worksheet found or made and entered: the entry, and for a reused one the
+// count cleared of the last run, with a note on what could not be deleted. A
+// worksheet the clearing moved Archicad off is entered again.
+struct EnteredSheet {
+  studies::WorksheetEntry entry;
+  int cleared = 0;
+  std::vector<std::string> notes;
+};
+
+EnteredSheet enter_cleared(archicad::ArchicadConnection& connection, const std::string& name,
+                           const WorksheetOptions& options) {
+  EnteredSheet out{studies::ensure_worksheet(connection, name, options.wait_s, options.say, options.stop), 0, {}};
+  if (!out.entry.reused) return out;
+  const auto [deleted, left] = studies::clear_database(connection);
+  out.cleared = deleted + delete_tile_drawings(connection);
+  if (left > 0)
+    out.notes.push_back(std::to_string(left) + " elements from the last run could not be deleted and are still there.");
+  const archicad::Standing here = standing_in(connection);
+  if (!here.database_id.empty() && here.database_id != out.entry.database_id &&
+      !studies::enter_worksheet(connection, out.entry.database_id))
+    throw archicad::ArchicadError(
+        "The worksheet " + core::quoted(name) +
+        " stopped being current after it was cleared and could not be entered again. Open it and run "
+        "again.");
+  return out;
+}
+
+// The page the sheet's layout will be printed on, with notes on a scale or a
+// master other than the one asked; `drawing` is composed again at the scale of
+// the series that fits when its own does not. None when Archicad fails: placing
+// the sheet meets the same fault and notes it.
+struct PagePlan {
+  std::optional<SheetPlan> plan;
+  std::vector<std::string> notes;
+};
+
+PagePlan plan_page(archicad::ArchicadConnection& connection, const Drawing& sheet, Drawing& drawing,
+                   const WorksheetOptions& options, const Composer& compose) {
+  PagePlan out;
+  try {
+    const Composer again = compose ? Composer([&](double scale) {
+      Drawing composed = compose(scale);
+      composed.set_pictures_as(options.pictures_as);
+      return composed;
+    })
+                                   : nullptr;
+    auto [printed, planned] = plan_sheet(connection, drawing, options.master_layout, options.title_block_mm, again);
+    drawing = std::move(printed);
+    if (compose && drawing.scale() != sheet.scale())
+      out.notes.push_back(
+          fmt::format("at 1:{:g} the sheet does not fit the room beside the title block of its master; "
+                      "it is drawn at 1:{:g}, the next scale of the series that fits, its texts at "
+                      "their paper sizes. Use a larger master (--master-layout) for 1:{:g}.",
+                      sheet.scale(), drawing.scale(), sheet.scale()));
+    if (planned.note) out.notes.push_back(*planned.note);
+    if (planned.assumed) out.notes.emplace_back(PAGE_ASSUMED);
+    out.plan = planned;
+  } catch (const archicad::ArchicadError&) {
+    // Placing the sheet meets the same fault and notes it.
+  }
+  return out;
+}
+
+// The drawing sent into the worksheet; when the add-on lacks the picture
+// command, `drawing` loses its pictures and is sent again. The counts, with
+// notes on what Archicad refused or what was left out.
+struct FlushedSheet {
+  FlushCounts counts;
+  std::vector<std::string> notes;
+};
+
+FlushedSheet flush_sheet(archicad::ArchicadConnection& connection, Drawing& drawing, const studies::Attributes& attrs) {
+  FlushedSheet out;
+  const int wanted = static_cast<int>(drawing.figures().size());
+  try {
+    out.counts = flush(connection, drawing, attrs);
+  } catch (const archicad::ArchicadError& error) {
+    const std::string message = error.what();
+    if (wanted == 0 || message.find(picture_command(drawing.pictures_as())) == std::string::npos) throw;
+    out.notes.push_back(message);
+    drawing = drawing.without_figures();
+    out.counts = flush(connection, drawing, attrs);
+  }
+  for (const std::string& note : out.counts.notes) out.notes.push_back(note);
+  if (out.counts.fills_refused > 0)
+    out.notes.push_back("Archicad refused " + std::to_string(out.counts.fills_refused) +
+                        " fills; they are left out of the sheet.");
+  if (out.counts.pictures < wanted && !drawing.figures().empty())
+    out.notes.push_back(std::to_string(wanted - out.counts.pictures) + " of " + std::to_string(wanted) +
+                        " orthophoto tiles were not placed; their files are missing from the run folder, or "
+                        "Archicad refused them.");
+  return out;
+}
+
+// Under --view the worksheet's view in the View Map, and under --layout that
+// view on a layout of its own: their names, how and at what scale the sheet
+// stands, and a note for either that failed.
+struct PlacedSheet {
+  std::string view, layout, placement;
+  double scale = 0.0;
+  std::vector<std::string> notes;
+};
+
+PlacedSheet place_sheet(archicad::ArchicadConnection& connection, const studies::WorksheetEntry& entry,
+                        const std::string& name, const Drawing& drawing, const WorksheetOptions& options,
+                        const std::optional<SheetPlan>& plan) {
+  PlacedSheet out;
+  out.scale = drawing.scale();
+  if (!options.view) return out;
+  std::optional<archicad::StoreyView> view;
+  try {
+    view = view_of(connection, entry.navigator_id, name, drawing);
+  } catch (const archicad::ArchicadError& error) {
+    out.notes.push_back(std::string("the worksheet is drawn; its view is not: ") + error.what());
+  }
+  if (!view) return out;
+  out.view = view->name();
+  if (!options.layout) return out;
+  try {
+    PlacedLayout placed = place_on_layout(connection, *view, drawing,
+                                          plan && plan->master ? plan->master : options.master_layout,
+                                          options.title_block_mm, plan);
+    out.layout = placed.name;
+    out.placement = placed.placement;
+    out.scale = placed.scale;
+    if (placed.note) out.notes.push_back(*placed.note);
+  } catch (const archicad::ArchicadError& error) {
+    out.notes.push_back(std::string("the view is made; its sheet is not: ") + error.what());
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string WorksheetReport::describe() const {
@@ -90,104 +226,29 @@ WorksheetReport draw_worksheet(archicad::ArchicadConnection& connection, const D
   drawing.set_pictures_as(options.pictures_as);
   const studies::Attributes attrs = studies::attributes(connection);
   std::vector<std::string> notes = attribute_notes(attrs, true);
-
-  const studies::WorksheetEntry entry = studies::ensure_worksheet(connection, name, options.wait_s, options.say,
-                                                                  options.stop);
-  int cleared = 0;
-  if (entry.reused) {
-    const auto [deleted, left] = studies::clear_database(connection);
-    cleared = deleted + delete_tile_drawings(connection);
-    if (left > 0)
-      notes.push_back(std::to_string(left) + " elements from the last run could not be deleted and are still there.");
-    const archicad::Standing here = standing_in(connection);
-    if (!here.database_id.empty() && here.database_id != entry.database_id &&
-        !studies::enter_worksheet(connection, entry.database_id))
-      throw archicad::ArchicadError(
-          "The worksheet " + core::quoted(name) +
-          " stopped being current after it was cleared and could not be entered again. Open it and run "
-          "again.");
-  }
+  EnteredSheet entered = enter_cleared(connection, name, options);
+  add_notes(notes, std::move(entered.notes));
   if (!drawing.figures().empty() && !attrs.wash_fill())
     notes.emplace_back("no percentage fill named '50%'; the zoning is drawn solid over the aerial.");
 
   // The sheet's page is settled before it is drawn, so that its title states the scale it is printed at.
   std::optional<SheetPlan> plan;
   if (options.view && options.layout) {
-    try {
-      const Composer again = compose ? Composer([&](double scale) {
-        Drawing composed = compose(scale);
-        composed.set_pictures_as(options.pictures_as);
-        return composed;
-      })
-                                     : nullptr;
-      auto [printed, planned] = plan_sheet(connection, drawing, options.master_layout, options.title_block_mm, again);
-      drawing = std::move(printed);
-      if (compose && drawing.scale() != sheet.scale())
-        notes.push_back(
-            fmt::format("at 1:{:g} the sheet does not fit the room beside the title block of its master; "
-                        "it is drawn at 1:{:g}, the next scale of the series that fits, its texts at "
-                        "their paper sizes. Use a larger master (--master-layout) for 1:{:g}.",
-                        sheet.scale(), drawing.scale(), sheet.scale()));
-      if (planned.note) notes.push_back(*planned.note);
-      if (planned.assumed) notes.emplace_back(PAGE_ASSUMED);
-      plan = planned;
-    } catch (const archicad::ArchicadError&) {
-      // Placing the sheet meets the same fault and notes it.
-    }
+    PagePlan page = plan_page(connection, sheet, drawing, options, compose);
+    plan = std::move(page.plan);
+    add_notes(notes, std::move(page.notes));
   }
-
-  const int wanted = static_cast<int>(drawing.figures().size());
-  FlushCounts counts{};
-  try {
-    counts = flush(connection, drawing, attrs);
-  } catch (const archicad::ArchicadError& error) {
-    const std::string message = error.what();
-    if (wanted == 0 || message.find(picture_command(drawing.pictures_as())) == std::string::npos) throw;
-    notes.push_back(message);
-    drawing = drawing.without_figures();
-    counts = flush(connection, drawing, attrs);
-  }
-  for (const std::string& note : counts.notes) notes.push_back(note);
-  if (counts.fills_refused > 0)
-    notes.push_back("Archicad refused " + std::to_string(counts.fills_refused) +
-                    " fills; they are left out of the sheet.");
-  if (counts.pictures < wanted && !drawing.figures().empty())
-    notes.push_back(std::to_string(wanted - counts.pictures) + " of " + std::to_string(wanted) +
-                    " orthophoto tiles were not placed; their files are missing from the run folder, or Archicad "
-                    "refused them.");
-
-  std::string view_name, layout_name, placement;
-  double placed_at = drawing.scale();
-  if (options.view) {
-    std::optional<archicad::StoreyView> view;
-    try {
-      view = view_of(connection, entry.navigator_id, name, drawing);
-    } catch (const archicad::ArchicadError& error) {
-      notes.push_back(std::string("the worksheet is drawn; its view is not: ") + error.what());
-    }
-    if (view) {
-      view_name = view->name();
-      if (options.layout) {
-        try {
-          PlacedLayout placed = place_on_layout(connection, *view, drawing,
-                                                plan && plan->master ? plan->master : options.master_layout,
-                                                options.title_block_mm, plan);
-          layout_name = placed.name;
-          placement = placed.placement;
-          placed_at = placed.scale;
-          if (placed.note) notes.push_back(*placed.note);
-        } catch (const archicad::ArchicadError& error) {
-          notes.push_back(std::string("the view is made; its sheet is not: ") + error.what());
-        }
-      }
-    }
-  }
-  if (plan && plan->printed != drawing.scale() && placed_at != plan->printed)
+  FlushedSheet flushed = flush_sheet(connection, drawing, attrs);
+  add_notes(notes, std::move(flushed.notes));
+  PlacedSheet placed = place_sheet(connection, entered.entry, name, drawing, options, plan);
+  add_notes(notes, std::move(placed.notes));
+  if (plan && plan->printed != drawing.scale() && placed.scale != plan->printed)
     notes.push_back(fmt::format("its title states 1:{:g}, the scale it was to be printed at; it stands at 1:{:g}.",
-                                plan->printed, placed_at));
-  return WorksheetReport(name, entry.database_id, entry.reused, cleared, counts.fills, counts.polylines, counts.texts,
-                         counts.texts_on_layer, counts.pictures, drawing.layers(), view_name, std::move(notes),
-                         layout_name, placement);
+                                plan->printed, placed.scale));
+  const FlushCounts& counts = flushed.counts;
+  return WorksheetReport(name, entered.entry.database_id, entered.entry.reused, entered.cleared, counts.fills,
+                         counts.polylines, counts.texts, counts.texts_on_layer, counts.pictures, drawing.layers(),
+                         placed.view, std::move(notes), placed.layout, placed.placement);
 }
 
 WorksheetReport draw_context(archicad::ArchicadConnection& connection, const site::ContextBundle& bundle,
