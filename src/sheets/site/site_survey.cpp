@@ -82,10 +82,9 @@ void label(Drawing& d, studies::Placer& placer, std::string_view part, const std
   if (spot) d.text(part, text, *spot, STREET_MM, {.angle_rad = angle});
 }
 
-}  // namespace
-
-void survey(Drawing& d, studies::Placer& placer, std::span<const Point2> site, const Point2& centroid,
-            const site::Ground* ground, std::optional<double> lots_area_m2) {
+// The survey corners marked, and the boundary kept clear of labels; the
+// corners' indices in the ring.
+std::vector<std::size_t> mark_corners(Drawing& d, studies::Placer& placer, std::span<const Point2> site) {
   const std::vector<std::size_t> corners = site.size() >= 3 ? significant_corners(site) : std::vector<std::size_t>{};
   for (const std::size_t i : corners) d.circle("Site", site[i], d.mm(CORNER_MM), {.colour = std::string(SITE_RED)});
   // The labels keep off the boundary and the fall arrow as they keep off each other.
@@ -94,40 +93,61 @@ void survey(Drawing& d, studies::Placer& placer, std::span<const Point2> site, c
     boundary.push_back(site.front());
     placer.keep_off(boundary);
   }
+  return corners;
+}
 
-  struct Levelled {
-    std::size_t corner;
-    double level;
-  };
+struct Levelled {
+  std::size_t corner;
+  double level;
+};
+
+// The corners the ground gives a finite level at, in corner order.
+std::vector<Levelled> levelled_corners(std::span<const Point2> site, std::span<const std::size_t> corners,
+                                       const site::Ground* ground) {
   std::vector<Levelled> levelled;
   for (const std::size_t i : corners) {
     const std::optional<double> level = ground ? ground->at(site[i]) : std::nullopt;
     if (level && std::isfinite(*level)) levelled.push_back({i, *level});
   }
-  std::optional<double> fall;
+  return levelled;
+}
+
+// From the highest levelled corner to the lowest, when they differ by a fall
+// worth showing: its height, the arrow's ends (none when the corners are too
+// close for one), kept clear of labels, and the angle the area text runs at.
+struct Fall {
+  std::optional<double> height;
   std::optional<std::array<Point2, 2>> arrow_at;
   double angle = 0.0;
-  if (levelled.size() >= 2) {
-    const Levelled* high = &levelled.front();
-    const Levelled* low = &levelled.front();
-    for (const Levelled& l : levelled) {
-      if (l.level > high->level) high = &l;
-      if (l.level < low->level) low = &l;
-    }
-    if (high->corner != low->corner && high->level - low->level >= LEAST_FALL_M - FALL_SLACK_M) {
-      fall = high->level - low->level;
-      const Point2& from = site[high->corner];
-      const Point2& to = site[low->corner];
-      const Point2 way = unit(from, to);
-      if (distance(from, to) > 2.0 * d.mm(FALL_SHORTEN_MM)) {
-        arrow_at = {plus(from, way, d.mm(FALL_SHORTEN_MM)), plus(to, way, -d.mm(FALL_SHORTEN_MM))};
-        placer.keep_off(*arrow_at);
-      }
-      const std::array<Point2, 2> line{from, to};
-      angle = along(line);
-    }
-  }
+};
 
+Fall fall_of(Drawing& d, studies::Placer& placer, std::span<const Point2> site, std::span<const Levelled> levelled) {
+  Fall fall;
+  if (levelled.size() < 2) return fall;
+  const Levelled* high = &levelled.front();
+  const Levelled* low = &levelled.front();
+  for (const Levelled& l : levelled) {
+    if (l.level > high->level) high = &l;
+    if (l.level < low->level) low = &l;
+  }
+  if (high->corner == low->corner || high->level - low->level < LEAST_FALL_M - FALL_SLACK_M) return fall;
+  fall.height = high->level - low->level;
+  const Point2& from = site[high->corner];
+  const Point2& to = site[low->corner];
+  const Point2 way = unit(from, to);
+  if (distance(from, to) > 2.0 * d.mm(FALL_SHORTEN_MM)) {
+    fall.arrow_at = {plus(from, way, d.mm(FALL_SHORTEN_MM)), plus(to, way, -d.mm(FALL_SHORTEN_MM))};
+    placer.keep_off(*fall.arrow_at);
+  }
+  const std::array<Point2, 2> line{from, to};
+  fall.angle = along(line);
+  return fall;
+}
+
+// "SB {length}" beside each side between corners long enough to carry one,
+// outside the site and along its chord.
+void label_sides(Drawing& d, studies::Placer& placer, std::span<const Point2> site,
+                 std::span<const std::size_t> corners, const Point2& centroid) {
   for (std::size_t k = 0; corners.size() >= 2 && k < corners.size(); ++k) {
     const Point2& a = site[corners[k]];
     const Point2& b = site[corners[(k + 1) % corners.size()]];
@@ -142,29 +162,46 @@ void survey(Drawing& d, studies::Placer& placer, std::span<const Point2> site, c
     label(d, placer, "Dimensions", "SB " + core::fixed(length, 2), plus(mid, out, d.mm(DIMENSION_OUT_MM)), along(chord),
           DIMENSION_REACH_MM);
   }
+}
 
+// "FALL {height}m" over "AREA {area} m²" at the centroid, along the fall arrow
+// and moved square off its line when it would sit on it.
+void area_text(Drawing& d, std::span<const Point2> site, const Point2& centroid, const Fall& fall,
+               std::optional<double> lots_area_m2) {
+  const double area = lots_area_m2 && !site.empty() ? *lots_area_m2
+                      : site.size() >= 3            ? std::fabs(site::ring_area(PlaneRing(site.begin(), site.end())))
+                                                    : 0.0;
+  std::string text = fall.height ? "FALL " + core::fixed(*fall.height, 2) + "m\n" : std::string();
+  text += "AREA " + core::grouped(area, 0) + " m\u00b2";
+  // Beside the fall arrow, not on it: the text runs along the arrow, moved square off its line.
+  Point2 at = centroid;
+  if (fall.arrow_at) {
+    const auto& arrow_at = *fall.arrow_at;
+    const Point2 way = unit(arrow_at[0], arrow_at[1]);
+    const Point2 side{-way[1], way[0]};
+    const double off = (centroid[0] - arrow_at[0][0]) * side[0] + (centroid[1] - arrow_at[0][1]) * side[1];
+    const double half = d.mm(studies::lettering(text, STREET_MM).height_mm / 2.0 + AREA_CLEAR_MM);
+    if (std::fabs(off) < half) at = plus(centroid, side, (off < 0.0 ? -half : half) - off);
+  }
+  d.text("Dimensions", text, at, STREET_MM, {.angle_rad = fall.angle});
+}
+
+}  // namespace
+
+void survey(Drawing& d, studies::Placer& placer, std::span<const Point2> site, const Point2& centroid,
+            const site::Ground* ground, std::optional<double> lots_area_m2) {
+  const std::vector<std::size_t> corners = mark_corners(d, placer, site);
+  const std::vector<Levelled> levelled = levelled_corners(site, corners, ground);
+  const Fall fall = fall_of(d, placer, site, levelled);
+  label_sides(d, placer, site, corners, centroid);
   for (const Levelled& l : levelled) {
     Point2 wanted = plus(site[l.corner], unit(centroid, site[l.corner]), d.mm(LEVEL_OUT_MM));
     wanted[1] -= d.mm(LEVEL_DROP_MM);
     label(d, placer, "Levels", "RL " + core::fixed(l.level, 2), wanted, 0.0, LEVEL_REACH_MM);
   }
-  if (arrow_at) arrow(d, "Levels", (*arrow_at)[0], (*arrow_at)[1], d.mm(FALL_HEAD_MM), DIMENSION_BLUE, true);
-
-  const double area = lots_area_m2 && !site.empty() ? *lots_area_m2
-                      : site.size() >= 3            ? std::fabs(site::ring_area(PlaneRing(site.begin(), site.end())))
-                                                    : 0.0;
-  std::string text = fall ? "FALL " + core::fixed(*fall, 2) + "m\n" : std::string();
-  text += "AREA " + core::grouped(area, 0) + " m\u00b2";
-  // Beside the fall arrow, not on it: the text runs along the arrow, moved square off its line.
-  Point2 at = centroid;
-  if (arrow_at) {
-    const Point2 way = unit((*arrow_at)[0], (*arrow_at)[1]);
-    const Point2 side{-way[1], way[0]};
-    const double off = (centroid[0] - (*arrow_at)[0][0]) * side[0] + (centroid[1] - (*arrow_at)[0][1]) * side[1];
-    const double half = d.mm(studies::lettering(text, STREET_MM).height_mm / 2.0 + AREA_CLEAR_MM);
-    if (std::fabs(off) < half) at = plus(centroid, side, (off < 0.0 ? -half : half) - off);
-  }
-  d.text("Dimensions", text, at, STREET_MM, {.angle_rad = angle});
+  if (fall.arrow_at)
+    arrow(d, "Levels", (*fall.arrow_at)[0], (*fall.arrow_at)[1], d.mm(FALL_HEAD_MM), DIMENSION_BLUE, true);
+  area_text(d, site, centroid, fall, lots_area_m2);
 }
 
 void sun_path(Drawing& d, studies::Placer& placer, const Frame& frame, const Point2& centroid, double latitude_deg,
