@@ -19,12 +19,12 @@
 #include "report/header.hpp"
 #include "rules/days.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
-constexpr Style RED_ON_STDERR{.colour = Colour::red, .to_stderr = true};
-constexpr Style BOLD{.bold = true};
+constexpr cli::Style RED_ON_STDERR{.colour = cli::Colour::red, .to_stderr = true};
+constexpr cli::Style BOLD{.bold = true};
 constexpr double STUDY_MARGIN_M = 10.0;
 constexpr double INSTANT_SHEET_SCALE = 200.0;
 constexpr double BAND_SHEET_SCALE = 300.0;
@@ -52,7 +52,7 @@ studies::FloorCells floor_cells(archicad::ArchicadConnection& connection, const 
   return cells;
 }
 
-void print_to(Printer& out, const std::string& text) {
+void print_to(cli::Printer& out, const std::string& text) {
   std::size_t from = 0;
   while (from <= text.size()) {
     const std::size_t end = std::min(text.find('\n', from), text.size());
@@ -61,7 +61,7 @@ void print_to(Printer& out, const std::string& text) {
   }
 }
 
-void print_bands(const core::BandedResult& banded, Printer& out) {
+void print_bands(const core::BandedResult& banded, cli::Printer& out) {
   for (const core::Band& band : banded.bands)
     out.line(fmt::format("    {:<9} {:9.2f} m2   {:>6}", band.label, band.area_m2, core::percent(band.share, 2)));
   out.line("    " + banded.summary());
@@ -83,7 +83,7 @@ std::optional<studies::PenetrationReport> draw_groups(archicad::ArchicadConnecti
                                                       const std::vector<studies::CellGroup>& groups,
                                                       const studies::FloorCells& cells,
                                                       const studies::GroupSettings& settings, const std::string& layer,
-                                                      Printer& out) {
+                                                      cli::Printer& out) {
   try {
     const studies::PenetrationReport report = studies::draw_cell_groups(connection, groups, cells, layer, settings);
     print_to(out, report.describe());
@@ -95,17 +95,17 @@ std::optional<studies::PenetrationReport> draw_groups(archicad::ArchicadConnecti
 }
 
 // The sheets of one floor step, named and filed as the run asks.
-InstantSheets sheets_for(const FloorRun& run, const std::optional<archicad::Zoom>& zoom, double scale) {
-  return InstantSheets{.layer_prefix = run.layer_prefix,
-                       .master_layout = run.master_layout,
-                       .zoom = zoom,
-                       .scale = scale,
-                       .base_combination = run.base_combination,
-                       .folder = run.folder,
-                       .also_hide = run.also_hide,
-                       .instant_subset = run.instant_subset,
-                       .analysis_subset = run.analysis_subset,
-                       .paper = run.paper};
+cli::InstantSheets sheets_for(const FloorRun& run, const std::optional<archicad::Zoom>& zoom, double scale) {
+  return cli::InstantSheets{.layer_prefix = run.layer_prefix,
+                            .master_layout = run.master_layout,
+                            .zoom = zoom,
+                            .scale = scale,
+                            .base_combination = run.base_combination,
+                            .folder = run.folder,
+                            .also_hide = run.also_hide,
+                            .instant_subset = run.instant_subset,
+                            .analysis_subset = run.analysis_subset,
+                            .paper = run.paper};
 }
 
 double share_of(double area, double total) { return total > 0.0 ? area / total : 0.0; }
@@ -156,7 +156,8 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
                                 const std::vector<std::string>& wanted, const FloorRun& run) {
   if (!result.instants || !result.instants->floor || result.instants->floor->sunlit.cols() == 0 ||
       result.instants->floor->positions.empty())
-    return {StepReport::failure_of("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.")};
+    return {
+        cli::StepReport::failure_of("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.")};
   const FloorPatch& floor = *result.instants->floor;
   std::vector<std::string> clocks;
   for (const core::Instant& t : result.instants->times) clocks.push_back(clock_label(t));
@@ -173,10 +174,10 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
     labels.push_back(clock);
   }
   if (!missing.empty())
-    return {StepReport::failure_of(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.",
-                                               core::join(missing, ", "), clocks.front(), clocks.back(),
-                                               result.ruleset.assessment().timestep_minutes()))};
-  const studies::LitTest exact = floor_lit_at(floor, chosen);
+    return {cli::StepReport::failure_of(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.",
+                                                    core::join(missing, ", "), clocks.front(), clocks.back(),
+                                                    result.ruleset.assessment().timestep_minutes()))};
+  const studies::LitTest exact = cli::floor_lit_at(floor, chosen);
   std::vector<studies::PlanInstant> instants;
   studies::Annotations annotations;
   for (std::size_t k = 0; k < chosen.size(); ++k) {
@@ -196,12 +197,12 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
     report = studies::draw_penetration(connection, instants, cells, annotations, run.layer_prefix,
                                        {.paper = run.paper, .drawing_scale = INSTANT_SHEET_SCALE});
   } catch (const archicad::ArchicadError& error) {
-    return {StepReport::failure_of(error.what())};
+    return {cli::StepReport::failure_of(error.what())};
   }
-  FloorDrawing drawn{StepReport(report->complete(), report->describe())};
+  FloorDrawing drawn{cli::StepReport(report->complete(), report->describe())};
   if (run.sheets) {
-    InstantSheets sheets = sheets_for(run, studies::assessed_extent(zones, run.match, STUDY_MARGIN_M),
-                                      INSTANT_SHEET_SCALE);
+    cli::InstantSheets sheets = sheets_for(run, studies::assessed_extent(zones, run.match, STUDY_MARGIN_M),
+                                           INSTANT_SHEET_SCALE);
     sheets.labels = labels;
     sheets.sheets = run.sheets_mode;
     sheets.storeys = report->storeys();
@@ -214,15 +215,15 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
   return drawn;
 }
 
-StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
-                         const FloorRun& run, double spacing_m, double margin_m, Printer& out) {
+cli::StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
+                              const FloorRun& run, double spacing_m, double margin_m, cli::Printer& out) {
   std::vector<const ingest::IfcElement*> subject;
   for (const auto& [apartment, zone] : run.match.by_apartment())
     if (const ingest::IfcElement* element = result.model.by_id(apartment)) subject.push_back(element);
-  if (subject.empty()) return StepReport::failure_of("  no apartments to grid the ground around");
+  if (subject.empty()) return cli::StepReport::failure_of("  no apartments to grid the ground around");
   const GroundCast ground = cast_open_ground(result, subject, level_m, spacing_m, margin_m);
   if (ground.samples.size() == 0)
-    return StepReport::failure_of(fmt::format(
+    return cli::StepReport::failure_of(fmt::format(
         "  no open ground at {} m: every sample had something directly above it. Check the height against the site.",
         core::general(level_m)));
   const core::BandedResult banded = core::band_by_area(ground.samples, ground.minutes);
@@ -232,7 +233,7 @@ StepReport report_ground(archicad::ArchicadConnection& connection, const Pipelin
   print_bands(banded, out);
   std::optional<studies::PenetrationReport> report;
   try {
-    const auto styles = resolve_bands(connection, {}, out);
+    const auto styles = cli::resolve_bands(connection, {}, out);
     const auto groups = band_groups(banded, ground.minutes, styles);
     const std::optional<long long> storey = studies::storey_at(connection, level_m);
     const studies::FloorCells cells = floor_cells(connection, result, run.match, ground.samples.positions(),
@@ -241,9 +242,9 @@ StepReport report_ground(archicad::ArchicadConnection& connection, const Pipelin
         connection, groups, cells, run.layer_prefix + " Ground",
         {.title = "Solar access to open ground at " + core::general(level_m) + " m", .on_storey = storey});
   } catch (const archicad::ArchicadError& error) {
-    return StepReport::failure_of(error.what());
+    return cli::StepReport::failure_of(error.what());
   }
-  return StepReport(report->complete(), report->describe());
+  return cli::StepReport(report->complete(), report->describe());
 }
 
 std::vector<studies::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
@@ -271,12 +272,13 @@ std::string area_csv(const core::BandedResult& inside, const core::BandedResult&
 FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const PipelineResult& result,
                                const FloorRun& run, bool bands, std::optional<double> hours,
                                const std::optional<std::filesystem::path>& csv_out, const std::vector<int>& storeys,
-                               const std::optional<archicad::Zoom>& zoom, Printer& out) {
+                               const std::optional<archicad::Zoom>& zoom, cli::Printer& out) {
   if (!result.instants || !result.instants->floor || result.instants->floor->minutes.empty() ||
       result.instants->floor->positions.empty() || !result.scene.floor_samples)
-    return {StepReport::failure_of("  no floor patch was computed, so there are no areas to band. Pass --patch-grid.")};
+    return {cli::StepReport::failure_of(
+        "  no floor patch was computed, so there are no areas to band. Pass --patch-grid.")};
   const core::SamplePoints& samples = *result.scene.floor_samples;
-  if (samples.size() == 0) return {StepReport(false)};
+  if (samples.size() == 0) return {cli::StepReport(false)};
   const FloorPatch& floor = *result.instants->floor;
   std::vector<bool> outdoor(samples.size(), false);
   if (floor.is_open_space)
@@ -295,22 +297,22 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
     print_bands(*banded, out);
   }
   if (csv_out) {
-    const std::filesystem::path areas = day_tagged(areas_table(*csv_out));
+    const std::filesystem::path areas = cli::day_tagged(cli::areas_table(*csv_out));
     try {
       io::write_result_file(areas, area_csv(inside, outside));
       out.line("  wrote " + areas.string());
     } catch (const std::exception& error) {
-      return {StepReport::failure_of("  " + std::string(error.what()))};
+      return {cli::StepReport::failure_of("  " + std::string(error.what()))};
     }
   }
 
   bool problem = false;
   std::vector<std::string> labels;
-  InstantSheets sheets = sheets_for(run, zoom, BAND_SHEET_SCALE);
+  cli::InstantSheets sheets = sheets_for(run, zoom, BAND_SHEET_SCALE);
   sheets.storeys = storeys;
   studies::PlanExtent legends;
   try {
-    const auto styles = resolve_bands(connection, {}, out);
+    const auto styles = cli::resolve_bands(connection, {}, out);
     const studies::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
                                                   floor.spacing_m);
     auto drawn = [&](const std::string& label, const std::string& layer, const std::vector<studies::CellGroup>& groups,
@@ -365,9 +367,9 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
             "Floor receiving " + h + " hours or more, " + day_and_month(result, true));
     }
   } catch (const archicad::ArchicadError& error) {
-    return {StepReport::failure_of(error.what())};
+    return {cli::StepReport::failure_of(error.what())};
   }
-  FloorDrawing drawn{StepReport(!problem)};
+  FloorDrawing drawn{cli::StepReport(!problem)};
   if (run.sheets && !labels.empty()) {
     sheets.labels = labels;
     sheets.zoom = studies::taking_in(sheets.zoom, legends, BAND_SHEET_SCALE);
@@ -376,4 +378,4 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
   return drawn;
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

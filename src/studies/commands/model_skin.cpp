@@ -22,7 +22,7 @@
 #include "ingest/massing_scene.hpp"
 #include "ingest/names.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
@@ -67,11 +67,11 @@ std::vector<std::vector<core::PanelRectangle>> band_rectangles(const std::vector
 
 }  // namespace
 
-StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                              const SkinOptions& options, Printer& out) {
+cli::StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                                   const SkinOptions& options, cli::Printer& out) {
   const std::vector<core::FacePanel> panels = skin_panels(result, options);
   if (panels.empty())
-    return StepReport::failure_of(
+    return cli::StepReport::failure_of(
         "  no upright faces to colour. Check --subject-layer: the skin is drawn on the scheme, not on the context.");
   std::vector<core::SamplePoints> sets;
   std::size_t flat = 0;
@@ -83,9 +83,9 @@ StepReport report_model_bands(archicad::ArchicadConnection& connection, const Ma
   out.heading(fmt::format("  {} faces ({} upright, {} flat), {} cells at {} m ({:.1f} m2 of surface)", panels.size(),
                           panels.size() - flat, flat, cells.size(), core::general(options.spacing_m),
                           cells.total_area_m2()));
-  const std::vector<double> minutes = massing_minutes(result, cells, check_stop);
+  const std::vector<double> minutes = massing_minutes(result, cells, cli::check_stop);
   try {
-    const std::vector<studies::BandStyle> bands = resolve_bands(connection, options.pens, out);
+    const std::vector<studies::BandStyle> bands = cli::resolve_bands(connection, options.pens, out);
     auto rectangles = band_rectangles(panels, minutes, bands);
     const core::PlanTransform transform = studies::fit_to_project(connection, result.model);
     out.line(fmt::format("  fitted the export onto the project: {:.3f} m residual", transform.rmse_m()));
@@ -98,17 +98,18 @@ StepReport report_model_bands(archicad::ArchicadConnection& connection, const Ma
     if (report.layer.invisible())
       warnings.push_back("  Layer " + core::quoted(report.layer.name()) +
                          " is switched off in the combination you are working in, so the skin is there but invisible.");
-    return StepReport(true, report.describe(), std::move(warnings));
+    return cli::StepReport(true, report.describe(), std::move(warnings));
   } catch (const archicad::ArchicadError& error) {
-    return StepReport::failure_of(error.what());
+    return cli::StepReport::failure_of(error.what());
   }
 }
 
-StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options, Printer& out) {
+cli::StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
+                                   cli::Printer& out) {
   try {
     const std::vector<archicad::ModelSource> sources = archicad::three_d_sources(connection);
     if (sources.empty())
-      return StepReport::failure_of(
+      return cli::StepReport::failure_of(
           "  the Project Map has no 3D window at all, which should not be possible; no views were made.");
     const archicad::ModelSource* live = nullptr;
     for (const char* kind : {"AxonometryItem", "PerspectiveItem"}) {
@@ -142,7 +143,7 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
       kinds.push_back(document->kind()), source_names.push_back(document->name());
     }
     if (wanted.empty())
-      return StepReport::failure_of("  no 3D window or 3D Document to make a view of; no views were made.");
+      return cli::StepReport::failure_of("  no 3D window or 3D Document to make a view of; no views were made.");
 
     std::vector<std::string> hide;
     const std::string skin = ingest::case_fold(options.skin_layer);
@@ -159,7 +160,7 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
     try {
       views = archicad::views_for_sources(connection, wanted, combination, folder_name, options.scale);
     } catch (const archicad::ArchicadError& error) {
-      return StepReport::failure_of(error.what());
+      return cli::StepReport::failure_of(error.what());
     }
     for (std::size_t i = 0; i < views.size(); ++i)
       out.line("    " + views[i].name() + "  <- " + kinds[i] + " " + core::quoted(source_names[i]));
@@ -170,7 +171,7 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
     try {
       layout = archicad::layout_from_views(connection, drawings, cli::named("Solar Model"), options.scale,
                                            options.master_layout);
-      print_lines(layout->describe(), {});
+      cli::print_lines(layout->describe(), {});
     } catch (const archicad::ArchicadError& error) {
       out.warning(std::string("  the views are made; the sheet is not: ") + error.what());
     }
@@ -185,9 +186,9 @@ StepReport report_model_views(archicad::ArchicadConnection& connection, const Mo
     }
     archicad::ensure_model_database(connection);
   } catch (const archicad::ArchicadError& error) {
-    return StepReport::failure_of(error.what());
+    return cli::StepReport::failure_of(error.what());
   }
-  return StepReport(true);
+  return cli::StepReport(true);
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

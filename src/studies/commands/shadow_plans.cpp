@@ -103,8 +103,9 @@ void body(const ParsedCommand& parsed) {
   refuse_non_positive(parsed, {"--scale", "--title-block-mm"});
   const bool layout = parsed.flag("--layout");
   const std::optional<std::string> mode = layout ? sheet_mode_for(parsed) : std::nullopt;
-  const auto [moments, labels] = shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
-                                                study_year(parsed.whole("--year")), *parsed.text("--timezone"));
+  const auto [moments, labels] = studies::shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
+                                                         study_year(parsed.whole("--year")),
+                                                         *parsed.text("--timezone"));
   if (moments.empty()) {
     printer().error("No instants to draw.");
     throw ExitRequest{EXIT_BAD_INPUT};

@@ -156,8 +156,8 @@ std::vector<std::string> required_layers(const ParsedCommand& parsed) {
   return required;
 }
 
-ShadowReportOptions report_options(const ParsedCommand& parsed) {
-  ShadowReportOptions options;
+studies::ShadowReportOptions report_options(const ParsedCommand& parsed) {
+  studies::ShadowReportOptions options;
   options.grid_m = *parsed.real("--shadow-grid");
   options.margin_m = *parsed.real("--shadow-margin");
   options.datum_m = parsed.real("--shadow-datum");
@@ -182,15 +182,15 @@ void body(const ParsedCommand& parsed) {
   if (route != "auto" && route != "ifc" && route != "native") throw UsageError{"--export", "takes auto, ifc or native"};
   check_values(parsed);
   const std::string zone = *parsed.text("--timezone");
-  const auto [moments, labels] = shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
-                                                study_year(parsed.whole("--year")), zone);
+  const auto [moments, labels] = studies::shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
+                                                         study_year(parsed.whole("--year")), zone);
   if (moments.empty()) {
     printer().error("No instants to draw.");
     throw ExitRequest{EXIT_BAD_INPUT};
   }
   const std::vector<LegendRow> rows = read_legend_rows(parsed.list("--shadow-source"),
                                                        parsed.list("--shadow-scenario"));
-  const ShadowReportOptions options = report_options(parsed);
+  const studies::ShadowReportOptions options = report_options(parsed);
 
   archicad::ArchicadConnection connection = connect(parsed, route == "ifc");
   std::pair<std::optional<double>, std::optional<double>> band;
@@ -213,7 +213,7 @@ void body(const ParsedCommand& parsed) {
     printer().warning("  reading the views published into " + *folder +
                       " -- Archicad is not exported again, and each legend row is exactly what its view shows");
     core::Stopwatch stopwatch;
-    shadow_report(connection, {*folder, true, false}, config, moments, labels, options, stopwatch);
+    studies::shadow_report(connection, {*folder, true, false}, config, moments, labels, options, stopwatch);
     return;
   }
   if (const auto model = parsed.text("--ifc-in")) {
@@ -226,7 +226,7 @@ void body(const ParsedCommand& parsed) {
                       " instead of exporting -- Archicad is not touched, and this is the model as it was when that "
                       "file was written");
     core::Stopwatch stopwatch;
-    shadow_report(connection, {*model, false, false}, config, moments, labels, options, stopwatch);
+    studies::shadow_report(connection, {*model, false, false}, config, moments, labels, options, stopwatch);
     return;
   }
 
@@ -256,7 +256,7 @@ void body(const ParsedCommand& parsed) {
     printer().error(std::string("The model could not be written: ") + error.what());
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  shadow_report(connection, {written, false, true}, config, moments, labels, options, stopwatch);
+  studies::shadow_report(connection, {written, false, true}, config, moments, labels, options, stopwatch);
 }
 
 }  // namespace
