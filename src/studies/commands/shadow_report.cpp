@@ -175,6 +175,103 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
   }
 }
 
+// Lays the grid over the scene, said with its size first; gives the grid.
+core::SamplePoints lay_grid(const ingest::ShadowScene& scene, const ShadowReportOptions& options, cli::Printer& out) {
+  const double datum = options.datum_m.value_or(0.0);
+  const std::uint64_t estimate = say_grid(scene, options.grid_m, options.margin_m, out);
+  return guarded(fmt::format("laying a grid of about {} samples", core::grouped(static_cast<double>(estimate), 0)), out,
+                 [&] { return core::ground_plane_grid(scene.bounds, datum, options.grid_m, options.margin_m); });
+}
+
+// Drapes the grid onto the terrain and the buildings that stand, when there
+// are any; gives which samples found ground, none when nothing was draped.
+std::optional<std::vector<bool>> drape(const ingest::ShadowScene& scene, core::SamplePoints& grid,
+                                       const ShadowReportOptions& options, core::Stopwatch& stopwatch,
+                                       cli::Printer& out) {
+  std::vector<const core::TriangleMesh*> receivers{&scene.terrain};
+  std::size_t building_triangles = 0;
+  for (const auto& source : scene.sources)
+    if (source.role != core::SCENARIO)
+      receivers.push_back(&source.mesh), building_triangles += source.mesh.triangle_count();
+  const core::TriangleMesh receiver = core::TriangleMesh::concatenate(
+      std::span<const core::TriangleMesh* const>(receivers));
+  if (receiver.triangle_count() == 0) return std::nullopt;
+  core::Draped draped = guarded(
+      fmt::format("draping {} samples onto the ground", core::grouped(static_cast<double>(grid.size()), 0)), out,
+      [&] { return core::drape_onto_terrain(grid, receiver, core::DEFAULT_DATUM_OFFSET_M, options.terrain_floor_m); });
+  out.line(fmt::format(
+      "  draped onto {} terrain and {} building triangles; {} of the grid reaches past the survey "
+      "and is left undrawn",
+      core::grouped(static_cast<double>(scene.terrain.triangle_count()), 0),
+      core::grouped(static_cast<double>(building_triangles), 0), core::percent(draped.off_terrain_share(), 0)));
+  if (std::none_of(draped.on_terrain.begin(), draped.on_terrain.end(), [](bool b) { return b; }))
+    stop(out, "  no sample found any ground, so nothing would be drawn. Check the terrain view covers the site.");
+  grid = std::move(draped.grid);
+  out.line(stopwatch.said("draped the grid onto the ground"));
+  return std::move(draped.on_terrain);
+}
+
+// The designed row --shadow-all-hours outlines, warned of when there is none;
+// none when the hours are not asked for.
+std::optional<std::string> outlined_row(const ingest::ShadowScene& scene, const ShadowReportOptions& options,
+                                        cli::Printer& out) {
+  std::vector<core::SourceSpec> specs;
+  for (const auto& source : scene.sources) specs.push_back(source.spec());
+  const std::optional<std::string> designed = studies::designed_source(specs);
+  if (options.all_hours && !designed)
+    out.warning(
+        "  --shadow-all-hours needs a design to outline: name a PROPOSED row or a --shadow-scenario. Drawing "
+        "the hours without it.");
+  return options.all_hours ? designed : std::nullopt;
+}
+
+// Casts every row at every instant, its progress said as it goes; gives the series.
+core::ShadowSeries cast_series(const ingest::ShadowScene& scene, const core::SamplePoints& grid,
+                               std::optional<std::vector<bool>> receiving, const std::vector<core::Point3>& suns,
+                               const std::vector<core::Instant>& moments, const std::vector<std::string>& labels,
+                               const std::optional<std::string>& outlined, const ShadowReportOptions& options,
+                               core::Stopwatch& stopwatch, cli::Printer& out) {
+  core::CastOptions cast;
+  cast.receiving = std::move(receiving);
+  if (options.edge_m > 0) cast.edge_tolerance_m = options.edge_m;
+  cast.outline = outlined;
+  // The cast reports between sources and instants: a stop is honoured there.
+  cast.say = [&out](const std::string& line) {
+    out.line(line);
+    cli::check_stop();
+  };
+  const core::ShadowSeries series = guarded(
+      fmt::format("casting {} samples x {} instants", core::grouped(static_cast<double>(grid.size()), 0),
+                  moments.size()),
+      out, [&] { return core::cast_shadows(grid, scene.sources, suns, moments, labels, options.grid_m, cast); });
+  out.line(stopwatch.said("cast and traced the shadows"));
+  cli::check_stop();
+  return series;
+}
+
+// The model's extent, the series' summary and what to doubt in it.
+void say_series(const ingest::ShadowScene& scene, const core::ShadowSeries& series, cli::Printer& out) {
+  out.line(fmt::format("  model spans {} x {} m, z {} to {} m",
+                       core::grouped(scene.bounds.hi[0] - scene.bounds.lo[0], 0),
+                       core::grouped(scene.bounds.hi[1] - scene.bounds.lo[1], 0), core::fixed(scene.bounds.lo[2], 1),
+                       core::fixed(scene.bounds.hi[2], 1)));
+  out.line("  " + series.describe());
+  if (series.permanently_dark_share > 0.5)
+    out.warning("  WARNING: " + core::fixed(series.permanently_dark_share * 100.0, 0) +
+                "% of the plane is shaded at every hour -- that is what the site mesh among the context looks like. "
+                "Take the terrain layer out, or move --shadow-datum.");
+  if (scene.unmatched.empty()) return;
+  std::int64_t total = 0;
+  for (const auto& [layer, count] : scene.unmatched) total += count;
+  out.warning(fmt::format(
+      "  {} solid(s) match no --shadow-source or --shadow-scenario and cast nothing. On a developed model most of "
+      "that is interior and should cast nothing; a *context* layer in this list is a missing legend row, and its "
+      "shadow will be absent from the sheet rather than attributed elsewhere.",
+      total));
+  for (std::size_t i = 0; i < std::min(scene.unmatched.size(), UNMATCHED_SAID); ++i)
+    out.warning(fmt::format("      {:>6}  {}", scene.unmatched[i].second, scene.unmatched[i].first));
+}
+
 }  // namespace
 
 std::pair<std::vector<core::Instant>, std::vector<std::string>> shadow_moments(std::string_view dates,
@@ -301,96 +398,23 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
   out.line(stopwatch.said("read the model and sorted it into the legend"));
   cli::check_stop();
 
-  const double datum = options.datum_m.value_or(0.0);
-  const std::uint64_t estimate = say_grid(scene, options.grid_m, options.margin_m, out);
-  core::SamplePoints grid = guarded(
-      fmt::format("laying a grid of about {} samples", core::grouped(static_cast<double>(estimate), 0)), out,
-      [&] { return core::ground_plane_grid(scene.bounds, datum, options.grid_m, options.margin_m); });
-
+  core::SamplePoints grid = lay_grid(scene, options, out);
   cli::check_stop();
-  std::vector<const core::TriangleMesh*> receivers{&scene.terrain};
-  std::size_t building_triangles = 0;
-  for (const auto& source : scene.sources)
-    if (source.role != core::SCENARIO)
-      receivers.push_back(&source.mesh), building_triangles += source.mesh.triangle_count();
-  std::optional<std::vector<bool>> receiving;
-  {
-    const core::TriangleMesh receiver = core::TriangleMesh::concatenate(
-        std::span<const core::TriangleMesh* const>(receivers));
-    if (receiver.triangle_count() > 0) {
-      core::Draped draped = guarded(
-          fmt::format("draping {} samples onto the ground", core::grouped(static_cast<double>(grid.size()), 0)), out,
-          [&] {
-            return core::drape_onto_terrain(grid, receiver, core::DEFAULT_DATUM_OFFSET_M, options.terrain_floor_m);
-          });
-      out.line(fmt::format(
-          "  draped onto {} terrain and {} building triangles; {} of the grid reaches past the survey "
-          "and is left undrawn",
-          core::grouped(static_cast<double>(scene.terrain.triangle_count()), 0),
-          core::grouped(static_cast<double>(building_triangles), 0), core::percent(draped.off_terrain_share(), 0)));
-      if (std::none_of(draped.on_terrain.begin(), draped.on_terrain.end(), [](bool b) { return b; }))
-        stop(out, "  no sample found any ground, so nothing would be drawn. Check the terrain view covers the site.");
-      grid = std::move(draped.grid);
-      receiving = std::move(draped.on_terrain);
-      out.line(stopwatch.said("draped the grid onto the ground"));
-    }
-  }
+  std::optional<std::vector<bool>> receiving = drape(scene, grid, options, stopwatch, out);
 
   const core::SolarPosition position = core::solar_position(moments, scene.orientation.latitude_deg(),
                                                             scene.orientation.longitude_deg());
   const std::vector<core::Point3> suns = core::sun_vectors_in_model_frame(position,
                                                                           scene.orientation.true_north_bearing_deg());
-
-  std::vector<core::SourceSpec> specs;
-  for (const auto& source : scene.sources) specs.push_back(source.spec());
-  const std::optional<std::string> designed = studies::designed_source(specs);
-  if (options.all_hours && !designed)
-    out.warning(
-        "  --shadow-all-hours needs a design to outline: name a PROPOSED row or a --shadow-scenario. Drawing "
-        "the hours without it.");
-  const std::optional<std::string> outlined = options.all_hours ? designed : std::nullopt;
+  const std::optional<std::string> outlined = outlined_row(scene, options, out);
   out.line(fmt::format("  {} rays a cast, {} casts{}",
                        core::grouped(static_cast<double>(core::candidate_rays(grid, suns)), 0), scene.sources.size(),
                        outlined ? " and one more for the every-hour drawing" : ""));
+  const core::ShadowSeries series = cast_series(scene, grid, std::move(receiving), suns, moments, labels, outlined,
+                                                options, stopwatch, out);
 
-  core::CastOptions cast;
-  cast.receiving = std::move(receiving);
-  if (options.edge_m > 0) cast.edge_tolerance_m = options.edge_m;
-  cast.outline = outlined;
-  // The cast reports between sources and instants: a stop is honoured there.
-  cast.say = [&out](const std::string& line) {
-    out.line(line);
-    cli::check_stop();
-  };
-  const core::ShadowSeries series = guarded(
-      fmt::format("casting {} samples x {} instants", core::grouped(static_cast<double>(grid.size()), 0),
-                  moments.size()),
-      out, [&] { return core::cast_shadows(grid, scene.sources, suns, moments, labels, options.grid_m, cast); });
-  out.line(stopwatch.said("cast and traced the shadows"));
-  cli::check_stop();
-
-  out.line(fmt::format("  model spans {} x {} m, z {} to {} m",
-                       core::grouped(scene.bounds.hi[0] - scene.bounds.lo[0], 0),
-                       core::grouped(scene.bounds.hi[1] - scene.bounds.lo[1], 0), core::fixed(scene.bounds.lo[2], 1),
-                       core::fixed(scene.bounds.hi[2], 1)));
-  out.line("  " + series.describe());
-  if (series.permanently_dark_share > 0.5)
-    out.warning("  WARNING: " + core::fixed(series.permanently_dark_share * 100.0, 0) +
-                "% of the plane is shaded at every hour -- that is what the site mesh among the context looks like. "
-                "Take the terrain layer out, or move --shadow-datum.");
-  if (!scene.unmatched.empty()) {
-    std::int64_t total = 0;
-    for (const auto& [layer, count] : scene.unmatched) total += count;
-    out.warning(fmt::format(
-        "  {} solid(s) match no --shadow-source or --shadow-scenario and cast nothing. On a developed model most of "
-        "that is interior and should cast nothing; a *context* layer in this list is a missing legend row, and its "
-        "shadow will be absent from the sheet rather than attributed elsewhere.",
-        total));
-    for (std::size_t i = 0; i < std::min(scene.unmatched.size(), UNMATCHED_SAID); ++i)
-      out.warning(fmt::format("      {:>6}  {}", scene.unmatched[i].second, scene.unmatched[i].first));
-  }
+  say_series(scene, series, out);
   area_table(series, out);
-
   if (!options.draw && !options.sheet) {
     out.line("");
     out.success(
