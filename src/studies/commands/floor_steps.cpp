@@ -110,6 +110,131 @@ cli::InstantSheets sheets_for(const FloorRun& run, const std::optional<archicad:
 
 double share_of(double area, double total) { return total > 0.0 ? area / total : 0.0; }
 
+// The floor banded by area, the rooms apart from the open space.
+struct SurfaceBands {
+  core::BandedResult inside;
+  core::BandedResult outside;
+};
+
+// Bands the rooms and the open space each on their own, printing each
+// surface's area and bands.
+SurfaceBands band_surfaces(const core::SamplePoints& samples, const FloorPatch& floor, cli::Printer& out) {
+  std::vector<bool> outdoor(samples.size(), false);
+  if (floor.is_open_space)
+    for (std::size_t i = 0; i < std::min(outdoor.size(), floor.is_open_space->size()); ++i)
+      outdoor[i] = (*floor.is_open_space)[i];
+  std::vector<bool> indoor(outdoor.size());
+  for (std::size_t i = 0; i < outdoor.size(); ++i) indoor[i] = !outdoor[i];
+  const auto edges = core::DEFAULT_BAND_EDGES_MINUTES;
+  SurfaceBands surfaces{core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES, indoor),
+                        core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES, outdoor)};
+  for (const auto& [surface, banded] :
+       {std::pair{"inside (rooms)", &surfaces.inside}, std::pair{"outside (open space)", &surfaces.outside}}) {
+    out.line(fmt::format("  {}: {:.1f} m2 of floor", surface, banded->total_area_m2), BOLD);
+    print_bands(*banded, out);
+  }
+  return surfaces;
+}
+
+// Writes the areas file the --csv path names for the day, said once written;
+// gives the failure when it could not be written.
+std::optional<cli::StepReport> write_areas(const std::filesystem::path& csv_out, const SurfaceBands& surfaces,
+                                           cli::Printer& out) {
+  const std::filesystem::path areas = cli::day_tagged(cli::areas_table(csv_out));
+  try {
+    io::write_result_file(areas, area_csv(surfaces.inside, surfaces.outside));
+    out.line("  wrote " + areas.string());
+  } catch (const std::exception& error) {
+    return cli::StepReport::failure_of("  " + std::string(error.what()));
+  }
+  return std::nullopt;
+}
+
+// What the band step's drawings leave for the sheets: the sheets, the labels
+// of the drawings made, their legends' extent, and whether any drawing was
+// refused or landed in part.
+struct BandSheets {
+  cli::InstantSheets sheets;
+  std::vector<std::string> labels = {};
+  studies::PlanExtent legends = {};
+  bool problem = false;
+};
+
+// Where the band step draws: the project, the floor's cells and the run.
+struct BandCanvas {
+  archicad::ArchicadConnection& connection;
+  const studies::FloorCells& cells;
+  const FloorRun& run;
+  BandSheets& drawn;
+  cli::Printer& out;
+
+  // Draws one diagram's groups on its layer, printing the drawing's report;
+  // one drawn goes on the sheets under its label.
+  void draw(const std::string& label, const std::string& layer, const std::vector<studies::CellGroup>& groups,
+            const std::string& title) const {
+    const auto report = draw_groups(connection, groups, cells,
+                                    {.title = title, .paper = run.paper, .drawn = &drawn.legends}, layer, out);
+    if (!report || !report->complete()) drawn.problem = true;
+    if (!report) return;
+    drawn.labels.push_back(label);
+    drawn.sheets.layers[label] = layer;
+  }
+};
+
+// The whole floor banded by hours: its table (the floor as one on paper,
+// else the rooms then the open space), its title and its drawing.
+void draw_band_diagram(const BandCanvas& canvas, const PipelineResult& result, const core::SamplePoints& samples,
+                       const FloorPatch& floor, const SurfaceBands& surfaces,
+                       const std::vector<studies::BandStyle>& styles) {
+  cli::InstantSheets& sheets = canvas.drawn.sheets;
+  const core::BandedResult whole = core::band_by_area(samples, floor.minutes);
+  if (canvas.run.paper) {
+    sheets.tables["Bands"] = table_rows("all floor", whole, styles);
+  } else {
+    auto rows = table_rows("inside (rooms)", surfaces.inside, styles);
+    const auto more = table_rows("outside (open space)", surfaces.outside, styles);
+    rows.insert(rows.end(), more.begin(), more.end());
+    sheets.tables["Bands"] = rows;
+  }
+  sheets.titles["Bands"] = "Direct sun on the floor, " + day_and_month(result, false) + ", hours by area";
+  canvas.draw("Bands", canvas.run.layer_prefix + " Bands", band_groups(whole, floor.minutes, styles),
+              "Direct sun on the floor, " + day_and_month(result, true));
+}
+
+// The floor receiving at least the hours, said with its share, in two
+// groups: the last style for the cells that do, the first for the rest; its
+// table, title and drawing.
+void draw_threshold(const BandCanvas& canvas, const PipelineResult& result, const core::SamplePoints& samples,
+                    const FloorPatch& floor, double hours, const std::vector<studies::BandStyle>& styles) {
+  const std::string h = core::general(hours);
+  const std::vector<double>& areas = samples.areas();
+  std::vector<bool> achieved(samples.size());
+  double area = 0.0, total = 0.0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    achieved[i] = floor.minutes[i] >= hours * 60.0;
+    total += areas[i];
+    if (achieved[i]) area += areas[i];
+  }
+  std::vector<bool> under(achieved.size());
+  for (std::size_t i = 0; i < achieved.size(); ++i) under[i] = !achieved[i];
+  canvas.out.line(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total, h,
+                              core::percent(share_of(area, total), 1)),
+                  BOLD);
+  const studies::BandStyle& last = styles.back();
+  const studies::BandStyle& first = styles.front();
+  const std::string label = h + "h";
+  cli::InstantSheets& sheets = canvas.drawn.sheets;
+  sheets.tables[label] = {
+      studies::TableRow(h + " hrs or more", area, share_of(area, total), last.fill_pen()),
+      studies::TableRow("under " + h + " hrs", total - area, share_of(total - area, total), first.fill_pen()),
+      studies::TableRow("all floor", total, 1.0)};
+  sheets.titles[label] = "Floor receiving " + h + " hours or more, " + day_and_month(result, false);
+  canvas.draw(label, canvas.run.layer_prefix + " " + label,
+              {studies::CellGroup(h + " hrs or more", achieved, last, area, share_of(area, total)),
+               studies::CellGroup("under " + h + " hrs", under, first, total - area, share_of(total - area, total))},
+              "Floor receiving " + h + " hours or more, " + day_and_month(result, true));
+}
+
 }  // namespace
 
 std::string clock_label(const core::Instant& instant) {
@@ -280,102 +405,29 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
   const core::SamplePoints& samples = *result.scene.floor_samples;
   if (samples.size() == 0) return {cli::StepReport(false)};
   const FloorPatch& floor = *result.instants->floor;
-  std::vector<bool> outdoor(samples.size(), false);
-  if (floor.is_open_space)
-    for (std::size_t i = 0; i < std::min(outdoor.size(), floor.is_open_space->size()); ++i)
-      outdoor[i] = (*floor.is_open_space)[i];
-  std::vector<bool> indoor(outdoor.size());
-  for (std::size_t i = 0; i < outdoor.size(); ++i) indoor[i] = !outdoor[i];
-  const auto edges = core::DEFAULT_BAND_EDGES_MINUTES;
-  const core::BandedResult inside = core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES,
-                                                       indoor);
-  const core::BandedResult outside = core::band_by_area(samples, floor.minutes, edges, core::DEFAULT_THRESHOLD_MINUTES,
-                                                        outdoor);
-  for (const auto& [surface, banded] :
-       {std::pair{"inside (rooms)", &inside}, std::pair{"outside (open space)", &outside}}) {
-    out.line(fmt::format("  {}: {:.1f} m2 of floor", surface, banded->total_area_m2), BOLD);
-    print_bands(*banded, out);
-  }
-  if (csv_out) {
-    const std::filesystem::path areas = cli::day_tagged(cli::areas_table(*csv_out));
-    try {
-      io::write_result_file(areas, area_csv(inside, outside));
-      out.line("  wrote " + areas.string());
-    } catch (const std::exception& error) {
-      return {cli::StepReport::failure_of("  " + std::string(error.what()))};
-    }
-  }
+  const SurfaceBands surfaces = band_surfaces(samples, floor, out);
+  if (csv_out)
+    if (std::optional<cli::StepReport> failed = write_areas(*csv_out, surfaces, out)) return {std::move(*failed)};
 
-  bool problem = false;
-  std::vector<std::string> labels;
-  cli::InstantSheets sheets = sheets_for(run, zoom, BAND_SHEET_SCALE);
-  sheets.storeys = storeys;
-  studies::PlanExtent legends;
+  BandSheets drawn{.sheets = sheets_for(run, zoom, BAND_SHEET_SCALE)};
+  drawn.sheets.storeys = storeys;
   try {
     const auto styles = cli::resolve_bands(connection, {}, out);
     const studies::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
                                                   floor.spacing_m);
-    auto drawn = [&](const std::string& label, const std::string& layer, const std::vector<studies::CellGroup>& groups,
-                     const std::string& title) {
-      const auto report = draw_groups(connection, groups, cells,
-                                      {.title = title, .paper = run.paper, .drawn = &legends}, layer, out);
-      if (!report || !report->complete()) problem = true;
-      if (!report) return;
-      labels.push_back(label);
-      sheets.layers[label] = layer;
-    };
-    if (bands) {
-      const core::BandedResult whole = core::band_by_area(samples, floor.minutes);
-      if (run.paper) {
-        sheets.tables["Bands"] = table_rows("all floor", whole, styles);
-      } else {
-        auto rows = table_rows("inside (rooms)", inside, styles);
-        const auto more = table_rows("outside (open space)", outside, styles);
-        rows.insert(rows.end(), more.begin(), more.end());
-        sheets.tables["Bands"] = rows;
-      }
-      sheets.titles["Bands"] = "Direct sun on the floor, " + day_and_month(result, false) + ", hours by area";
-      drawn("Bands", run.layer_prefix + " Bands", band_groups(whole, floor.minutes, styles),
-            "Direct sun on the floor, " + day_and_month(result, true));
-    }
-    if (hours && !styles.empty()) {
-      const std::string h = core::general(*hours);
-      const std::vector<double>& areas = samples.areas();
-      std::vector<bool> achieved(samples.size());
-      double area = 0.0, total = 0.0;
-      for (std::size_t i = 0; i < samples.size(); ++i) {
-        achieved[i] = floor.minutes[i] >= *hours * 60.0;
-        total += areas[i];
-        if (achieved[i]) area += areas[i];
-      }
-      std::vector<bool> under(achieved.size());
-      for (std::size_t i = 0; i < achieved.size(); ++i) under[i] = !achieved[i];
-      out.line(fmt::format("  {:.1f} m2 of {:.1f} receives at least {} hours ({})", area, total, h,
-                           core::percent(share_of(area, total), 1)),
-               BOLD);
-      const studies::BandStyle& last = styles.back();
-      const studies::BandStyle& first = styles.front();
-      const std::string label = h + "h";
-      sheets.tables[label] = {
-          studies::TableRow(h + " hrs or more", area, share_of(area, total), last.fill_pen()),
-          studies::TableRow("under " + h + " hrs", total - area, share_of(total - area, total), first.fill_pen()),
-          studies::TableRow("all floor", total, 1.0)};
-      sheets.titles[label] = "Floor receiving " + h + " hours or more, " + day_and_month(result, false);
-      drawn(label, run.layer_prefix + " " + label,
-            {studies::CellGroup(h + " hrs or more", achieved, last, area, share_of(area, total)),
-             studies::CellGroup("under " + h + " hrs", under, first, total - area, share_of(total - area, total))},
-            "Floor receiving " + h + " hours or more, " + day_and_month(result, true));
-    }
+    const BandCanvas canvas{connection, cells, run, drawn, out};
+    if (bands) draw_band_diagram(canvas, result, samples, floor, surfaces, styles);
+    if (hours && !styles.empty()) draw_threshold(canvas, result, samples, floor, *hours, styles);
   } catch (const archicad::ArchicadError& error) {
     return {cli::StepReport::failure_of(error.what())};
   }
-  FloorDrawing drawn{cli::StepReport(!problem)};
-  if (run.sheets && !labels.empty()) {
-    sheets.labels = labels;
-    sheets.zoom = studies::taking_in(sheets.zoom, legends, BAND_SHEET_SCALE);
-    drawn.sheets = std::move(sheets);
+  FloorDrawing made{cli::StepReport(!drawn.problem)};
+  if (run.sheets && !drawn.labels.empty()) {
+    drawn.sheets.labels = drawn.labels;
+    drawn.sheets.zoom = studies::taking_in(drawn.sheets.zoom, drawn.legends, BAND_SHEET_SCALE);
+    made.sheets = std::move(drawn.sheets);
   }
-  return drawn;
+  return made;
 }
 
 }  // namespace quembra::studies
