@@ -119,7 +119,7 @@ TEST(Arguments, TheShadowSchemaTakesWhatTheCommandTakes) {
     try {
       const int year = cli::study_year(given.contains("year") ? std::optional{given["year"].get<std::int64_t>()}
                                                               : std::nullopt);
-      cli::shadow_moments(core::join(days, ","), hours, year, "Australia/Sydney");
+      studies::shadow_moments(core::join(days, ","), hours, year, "Australia/Sydney");
       return true;
     } catch (const cli::UsageError&) {
       return false;

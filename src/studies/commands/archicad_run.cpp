@@ -414,7 +414,7 @@ StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const Par
     zones = archicad::zones(connection);
     // The open ground is drawn after the diagram, around the assessed Zones.
     if (run.plan_ground)
-      if (const auto field = studies::assessed_extent(zones, match, GROUND_MARGIN_M))
+      if (const auto field = studies::assessed_extent(zones, match, studies::GROUND_MARGIN_M))
         request.keep_clear.push_back({field->x_min, field->y_min, field->x_max, field->y_max});
     return studies::draw_assessment(connection, assessment, zones, match.by_apartment(), request);
   });
@@ -455,12 +455,12 @@ std::pair<std::vector<int>, std::optional<archicad::Zoom>> matched_storeys(archi
 // height, the floor banded by area and the threshold split, each followed by
 // its sheets; then the later studies' layers kept off the sheets made earlier.
 StepReport draw_floor_plans(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
-                            const RunSettings& run, const PipelineResult& result, const FloorRun& floor_run,
+                            const RunSettings& run, const PipelineResult& result, const studies::FloorRun& floor_run,
                             double patch_grid) {
   Printer& out = printer();
   bool complete = true;
   std::vector<InstantSheets> laid;
-  auto lay = [&](const FloorDrawing& drawn) {
+  auto lay = [&](const studies::FloorDrawing& drawn) {
     say(drawn.report, out);
     if (drawn.sheets) {
       const SheetsReport sheets = sheet_per_instant(connection, *drawn.sheets);
@@ -472,20 +472,20 @@ StepReport draw_floor_plans(archicad::ArchicadConnection& connection, const Pars
   };
   if (!run.plan_instants.empty()) {
     out.line("");
-    lay(report_penetration(connection, result, run.plan_instants, floor_run));
+    lay(studies::report_penetration(connection, result, run.plan_instants, floor_run));
   }
   if (run.plan_ground) {
     out.line("");
-    const StepReport ground = report_ground(connection, result, *run.plan_ground, floor_run, patch_grid,
-                                            GROUND_MARGIN_M, out);
+    const StepReport ground = studies::report_ground(connection, result, *run.plan_ground, floor_run, patch_grid,
+                                                     studies::GROUND_MARGIN_M, out);
     say(ground, out);
     if (!ground.complete()) complete = false;
   }
   if (run.plan_bands || run.plan_hours) {
     out.line("");
     const auto [storeys, zoom] = matched_storeys(connection, floor_run.match);
-    lay(report_area_bands(connection, result, floor_run, run.plan_bands, run.plan_hours, run.csv_path, storeys, zoom,
-                          out));
+    lay(studies::report_area_bands(connection, result, floor_run, run.plan_bands, run.plan_hours, run.csv_path, storeys,
+                                   zoom, out));
   }
   for (const InstantSheets& sheets : laid) hide_later_layers(connection, sheets, out);
   if (run.draw && run.sheet)
@@ -546,17 +546,17 @@ void body(const ParsedCommand& parsed) {
   // The paper sink, when the floor diagrams go over the plans on the layouts.
   std::optional<studies::PaperSink> paper;
   if (run.sheet && parsed.flag("--on-sheet")) paper.emplace();
-  const FloorRun floor_run{.match = *(match ? &*match : &NO_MATCH),
-                           .layer_prefix = run.results_layer,
-                           .sheets = run.sheet,
-                           .master_layout = run.master,
-                           .folder = view_folder.value_or(""),
-                           .also_hide = parsed.list("--hide-layer"),
-                           .instant_subset = parsed.text("--layout-subset").value_or(""),
-                           .analysis_subset = parsed.text("--adg-subset").value_or(""),
-                           .sheets_mode = archicad::parse_sheet_mode(parsed.text("--sheets")),
-                           .paper = paper ? &*paper : nullptr,
-                           .base_combination = run.base_combination};
+  const studies::FloorRun floor_run{.match = *(match ? &*match : &NO_MATCH),
+                                    .layer_prefix = run.results_layer,
+                                    .sheets = run.sheet,
+                                    .master_layout = run.master,
+                                    .folder = view_folder.value_or(""),
+                                    .also_hide = parsed.list("--hide-layer"),
+                                    .instant_subset = parsed.text("--layout-subset").value_or(""),
+                                    .analysis_subset = parsed.text("--adg-subset").value_or(""),
+                                    .sheets_mode = archicad::parse_sheet_mode(parsed.text("--sheets")),
+                                    .paper = paper ? &*paper : nullptr,
+                                    .base_combination = run.base_combination};
   reports.push_back(
       draw_floor_plans(connection, parsed, run, result, floor_run, scene.patch_grid.value_or(DEFAULT_PATCH_GRID_M)));
   if (run.series) reports.push_back(draw_series(connection, parsed, run, result));

@@ -331,12 +331,12 @@ void write_zone_workbook(const ParsedCommand& parsed, const MassingResult& resul
 // The facade skin.
 StepReport draw_model_bands(const ParsedCommand& parsed, const MassingRun& run, const MassingResult& result) {
   archicad::ArchicadConnection connection = connect(run.port, run.timeout);
-  return report_model_bands(connection, result,
-                            {.spacing_m = *parsed.real("--model-grid"),
-                             .layer_name = run.layer,
-                             .pens = parsed.list("--pen"),
-                             .flat_faces = parsed.flag("--model-flat"),
-                             .favorite = parsed.text("--model-favorite")});
+  return studies::report_model_bands(connection, result,
+                                     {.spacing_m = *parsed.real("--model-grid"),
+                                      .layer_name = run.layer,
+                                      .pens = parsed.list("--pen"),
+                                      .flat_faces = parsed.flag("--model-flat"),
+                                      .favorite = parsed.text("--model-favorite")});
 }
 
 ZoneBandOptions zone_band_options(const ParsedCommand& parsed, const MassingRun& run) {
@@ -376,12 +376,12 @@ StepReport draw_communal(const ParsedCommand& parsed, const MassingRun& run, con
 // Views of the coloured model on a layout.
 StepReport draw_model_views(const ParsedCommand& parsed, const MassingRun& run) {
   archicad::ArchicadConnection connection = connect(run.port, run.timeout);
-  return report_model_views(connection, {.layer_prefix = cli::group(),
-                                         .skin_layer = run.layer,
-                                         .document_name = parsed.text("--model-document"),
-                                         .scale = *parsed.real("--model-scale"),
-                                         .also_hide = parsed.list("--hide-layer"),
-                                         .master_layout = parsed.text("--master-layout")});
+  return studies::report_model_views(connection, {.layer_prefix = cli::group(),
+                                                  .skin_layer = run.layer,
+                                                  .document_name = parsed.text("--model-document"),
+                                                  .scale = *parsed.real("--model-scale"),
+                                                  .also_hide = parsed.list("--hide-layer"),
+                                                  .master_layout = parsed.text("--master-layout")});
 }
 
 // A drawing step after an empty line; one that fell short ends the run.

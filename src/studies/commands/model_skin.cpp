@@ -22,7 +22,7 @@
 #include "ingest/massing_scene.hpp"
 #include "ingest/names.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
@@ -65,13 +65,89 @@ std::vector<std::vector<core::PanelRectangle>> band_rectangles(const std::vector
   return out;
 }
 
+// The views wanted, each with the kind and name of the source it is made of.
+struct ModelSources {
+  std::vector<archicad::SourceView> wanted;
+  std::vector<std::string> kinds;
+  std::vector<std::string> names;
+};
+
+// The live 3D window (axonometry before perspective) and the 3D Document
+// named, warned of when the project has none by that name.
+ModelSources model_sources(const std::vector<archicad::ModelSource>& sources, const ModelViewOptions& options,
+                           cli::Printer& out) {
+  const archicad::ModelSource* live = nullptr;
+  for (const char* kind : {"AxonometryItem", "PerspectiveItem"}) {
+    for (const auto& source : sources)
+      if (live == nullptr && source.kind() == kind) live = &source;
+  }
+  std::vector<const archicad::ModelSource*> documents;
+  for (const auto& source : sources)
+    if (source.kind() == "DocumentFrom3DItem") documents.push_back(&source);
+  const archicad::ModelSource* document = nullptr;
+  if (options.document_name) {
+    const std::string wanted = ingest::case_fold(*options.document_name);
+    for (const auto* candidate : documents)
+      if (document == nullptr && ingest::case_fold(candidate->name()) == wanted) document = candidate;
+    if (document == nullptr) {
+      std::set<std::string> names;
+      for (const auto* candidate : documents) names.insert(candidate->name());
+      const std::vector<std::string> sorted(names.begin(), names.end());
+      out.warning(fmt::format("  no 3D Document named {}. The project has {}: {}", core::quoted(*options.document_name),
+                              names.size(), core::join(sorted, ", ")));
+    }
+  }
+  ModelSources picked;
+  for (const auto& [source, view] : {std::pair{live, "Solar Model 3D"}, std::pair{document, "Solar Model Document"}}) {
+    if (source == nullptr) continue;
+    picked.wanted.emplace_back(source->identifier(), cli::named(view));
+    picked.kinds.push_back(source->kind()), picked.names.push_back(source->name());
+  }
+  return picked;
+}
+
+// The combination showing the skin with the group's other layers and those
+// asked for hidden; gives its name.
+std::string skin_combination(archicad::ArchicadConnection& connection, const ModelViewOptions& options) {
+  std::vector<std::string> hide;
+  const std::string skin = ingest::case_fold(options.skin_layer);
+  for (const std::string& name : archicad::tool_layers(connection, options.layer_prefix))
+    if (ingest::case_fold(name) != skin) hide.push_back(name);
+  hide.insert(hide.end(), options.also_hide.begin(), options.also_hide.end());
+  return archicad::ensure_layer_combination(connection, cli::named("Solar Model"), {options.skin_layer}, hide);
+}
+
+// Lays the views on a layout and straightens its drawings; either refused is
+// warned of, the views standing.
+void lay_views(archicad::ArchicadConnection& connection, const std::vector<archicad::StoreyView>& views,
+               const ModelViewOptions& options, cli::Printer& out) {
+  std::vector<archicad::ViewDrawing> drawings;
+  for (const auto& view : views) drawings.emplace_back(view.navigator_id(), view.name());
+  std::optional<archicad::LayoutReport> layout;
+  try {
+    layout = archicad::layout_from_views(connection, drawings, cli::named("Solar Model"), options.scale,
+                                         options.master_layout);
+    cli::print_lines(layout->describe(), {});
+  } catch (const archicad::ArchicadError& error) {
+    out.warning(std::string("  the views are made; the sheet is not: ") + error.what());
+  }
+  if (!layout) return;
+  try {
+    connection.run_tapir("SaveProject");
+    const auto [sheet, assumed] = archicad::layout_sheet(connection, layout->database_id());
+    out.line("    " + studies::straighten_and_tile(connection, layout->database_id(), sheet).describe());
+  } catch (const archicad::ArchicadError& error) {
+    out.warning(std::string("  the sheet is made; its drawings are still crooked: ") + error.what());
+  }
+}
+
 }  // namespace
 
-StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                              const SkinOptions& options, Printer& out) {
+cli::StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                                   const SkinOptions& options, cli::Printer& out) {
   const std::vector<core::FacePanel> panels = skin_panels(result, options);
   if (panels.empty())
-    return StepReport::failure_of(
+    return cli::StepReport::failure_of(
         "  no upright faces to colour. Check --subject-layer: the skin is drawn on the scheme, not on the context.");
   std::vector<core::SamplePoints> sets;
   std::size_t flat = 0;
@@ -83,9 +159,9 @@ StepReport report_model_bands(archicad::ArchicadConnection& connection, const Ma
   out.heading(fmt::format("  {} faces ({} upright, {} flat), {} cells at {} m ({:.1f} m2 of surface)", panels.size(),
                           panels.size() - flat, flat, cells.size(), core::general(options.spacing_m),
                           cells.total_area_m2()));
-  const std::vector<double> minutes = massing_minutes(result, cells, check_stop);
+  const std::vector<double> minutes = massing_minutes(result, cells, cli::check_stop);
   try {
-    const std::vector<studies::BandStyle> bands = resolve_bands(connection, options.pens, out);
+    const std::vector<studies::BandStyle> bands = cli::resolve_bands(connection, options.pens, out);
     auto rectangles = band_rectangles(panels, minutes, bands);
     const core::PlanTransform transform = studies::fit_to_project(connection, result.model);
     out.line(fmt::format("  fitted the export onto the project: {:.3f} m residual", transform.rmse_m()));
@@ -98,96 +174,42 @@ StepReport report_model_bands(archicad::ArchicadConnection& connection, const Ma
     if (report.layer.invisible())
       warnings.push_back("  Layer " + core::quoted(report.layer.name()) +
                          " is switched off in the combination you are working in, so the skin is there but invisible.");
-    return StepReport(true, report.describe(), std::move(warnings));
+    return cli::StepReport(true, report.describe(), std::move(warnings));
   } catch (const archicad::ArchicadError& error) {
-    return StepReport::failure_of(error.what());
+    return cli::StepReport::failure_of(error.what());
   }
 }
 
-StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options, Printer& out) {
+cli::StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
+                                   cli::Printer& out) {
   try {
     const std::vector<archicad::ModelSource> sources = archicad::three_d_sources(connection);
     if (sources.empty())
-      return StepReport::failure_of(
+      return cli::StepReport::failure_of(
           "  the Project Map has no 3D window at all, which should not be possible; no views were made.");
-    const archicad::ModelSource* live = nullptr;
-    for (const char* kind : {"AxonometryItem", "PerspectiveItem"}) {
-      for (const auto& source : sources)
-        if (live == nullptr && source.kind() == kind) live = &source;
-    }
-    std::vector<const archicad::ModelSource*> documents;
-    for (const auto& source : sources)
-      if (source.kind() == "DocumentFrom3DItem") documents.push_back(&source);
-    const archicad::ModelSource* document = nullptr;
-    if (options.document_name) {
-      const std::string wanted = ingest::case_fold(*options.document_name);
-      for (const auto* candidate : documents)
-        if (document == nullptr && ingest::case_fold(candidate->name()) == wanted) document = candidate;
-      if (document == nullptr) {
-        std::set<std::string> names;
-        for (const auto* candidate : documents) names.insert(candidate->name());
-        const std::vector<std::string> sorted(names.begin(), names.end());
-        out.warning(fmt::format("  no 3D Document named {}. The project has {}: {}",
-                                core::quoted(*options.document_name), names.size(), core::join(sorted, ", ")));
-      }
-    }
-    std::vector<archicad::SourceView> wanted;
-    std::vector<std::string> kinds, source_names;
-    if (live != nullptr) {
-      wanted.emplace_back(live->identifier(), cli::named("Solar Model 3D"));
-      kinds.push_back(live->kind()), source_names.push_back(live->name());
-    }
-    if (document != nullptr) {
-      wanted.emplace_back(document->identifier(), cli::named("Solar Model Document"));
-      kinds.push_back(document->kind()), source_names.push_back(document->name());
-    }
-    if (wanted.empty())
-      return StepReport::failure_of("  no 3D window or 3D Document to make a view of; no views were made.");
+    const ModelSources picked = model_sources(sources, options, out);
+    if (picked.wanted.empty())
+      return cli::StepReport::failure_of("  no 3D window or 3D Document to make a view of; no views were made.");
 
-    std::vector<std::string> hide;
-    const std::string skin = ingest::case_fold(options.skin_layer);
-    for (const std::string& name : archicad::tool_layers(connection, options.layer_prefix))
-      if (ingest::case_fold(name) != skin) hide.push_back(name);
-    hide.insert(hide.end(), options.also_hide.begin(), options.also_hide.end());
-    const std::string combination = archicad::ensure_layer_combination(connection, cli::named("Solar Model"),
-                                                                       {options.skin_layer}, hide);
+    const std::string combination = skin_combination(connection, options);
     const std::string folder_name = cli::named("Solar Model");
     const std::string folder = archicad::ensure_view_folder(connection, folder_name);
     out.line("  views go in the " + folder_name + " folder (" + folder.substr(0, 8) + ")");
 
     std::vector<archicad::StoreyView> views;
     try {
-      views = archicad::views_for_sources(connection, wanted, combination, folder_name, options.scale);
+      views = archicad::views_for_sources(connection, picked.wanted, combination, folder_name, options.scale);
     } catch (const archicad::ArchicadError& error) {
-      return StepReport::failure_of(error.what());
+      return cli::StepReport::failure_of(error.what());
     }
     for (std::size_t i = 0; i < views.size(); ++i)
-      out.line("    " + views[i].name() + "  <- " + kinds[i] + " " + core::quoted(source_names[i]));
-
-    std::vector<archicad::ViewDrawing> drawings;
-    for (const auto& view : views) drawings.emplace_back(view.navigator_id(), view.name());
-    std::optional<archicad::LayoutReport> layout;
-    try {
-      layout = archicad::layout_from_views(connection, drawings, cli::named("Solar Model"), options.scale,
-                                           options.master_layout);
-      print_lines(layout->describe(), {});
-    } catch (const archicad::ArchicadError& error) {
-      out.warning(std::string("  the views are made; the sheet is not: ") + error.what());
-    }
-    if (layout) {
-      try {
-        connection.run_tapir("SaveProject");
-        const auto [sheet, assumed] = archicad::layout_sheet(connection, layout->database_id());
-        out.line("    " + studies::straighten_and_tile(connection, layout->database_id(), sheet).describe());
-      } catch (const archicad::ArchicadError& error) {
-        out.warning(std::string("  the sheet is made; its drawings are still crooked: ") + error.what());
-      }
-    }
+      out.line("    " + views[i].name() + "  <- " + picked.kinds[i] + " " + core::quoted(picked.names[i]));
+    lay_views(connection, views, options, out);
     archicad::ensure_model_database(connection);
   } catch (const archicad::ArchicadError& error) {
-    return StepReport::failure_of(error.what());
+    return cli::StepReport::failure_of(error.what());
   }
-  return StepReport(true);
+  return cli::StepReport(true);
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -93,28 +93,30 @@ void print_table(const std::vector<studies::MadePlan>& made) {
                                m.reused ? "  (already there, re-set)" : ""));
 }
 
-void body(const ParsedCommand& parsed) {
-  banner();
-  apply_layer_prefix(parsed, cli::SHADOW_PREFIX);
-  core::Stopwatch stopwatch;
+// Pens outside 0 to 255 and sizes not above 0 are usage errors.
+void check_values(const ParsedCommand& parsed) {
   for (const char* option : {"--shadow-pen", "--shadow-background-pen"})
     if (const auto pen = parsed.whole(option); pen && (*pen < 0 || *pen > 255))
       throw UsageError{option, fmt::format("{} is {}; a pen is a number from 0 to 255.", option, *pen)};
   refuse_non_positive(parsed, {"--scale", "--title-block-mm"});
-  const bool layout = parsed.flag("--layout");
-  const std::optional<std::string> mode = layout ? sheet_mode_for(parsed) : std::nullopt;
-  const auto [moments, labels] = shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
-                                                study_year(parsed.whole("--year")), *parsed.text("--timezone"));
-  if (moments.empty()) {
+}
+
+// The instants drawn and their labels; none at all is a bad input.
+std::pair<std::vector<core::Instant>, std::vector<std::string>> moments_of(const ParsedCommand& parsed) {
+  auto moments = studies::shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
+                                         study_year(parsed.whole("--year")), *parsed.text("--timezone"));
+  if (moments.first.empty()) {
     printer().error("No instants to draw.");
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  const std::string label = core::collapse_whitespace(parsed.text("--label").value_or(""));
+  return moments;
+}
 
-  archicad::ArchicadConnection connection = connect(parsed, false);
-  require_floor_plan(connection,
-                     "a 3D Document is made from the 3D window's state, and this command must not move the database "
-                     "from under it.");
+// The plans of the instants the sun is up at, each one it is down at warned
+// of; the sun down at all of them is a bad input.
+std::vector<studies::ShadowPlan> plans_in_sun(archicad::ArchicadConnection& connection,
+                                              const std::vector<core::Instant>& moments,
+                                              const std::vector<std::string>& labels) {
   std::vector<studies::ShadowPlan> up, down;
   try {
     const archicad::GeoLocation where = archicad::read_geo_location(connection);
@@ -128,12 +130,13 @@ void body(const ParsedCommand& parsed) {
     printer().error("  the sun is down at every hour asked for.");
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  try {
-    say_note(studies::show_every_storey(connection));
-  } catch (const archicad::ArchicadError& error) {
-    say_note(std::string("the 3D storey filter would not come off: ") + error.what());
-  }
+  return up;
+}
 
+// What every plan's view pins: the fill, the layer combination, the
+// renovation filter and the options given, said in one line.
+studies::ShadowPlanSettings plan_settings(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                                          std::size_t plans) {
   studies::ShadowPlanSettings settings;
   try {
     settings.shadow_fill = shadow_fill(connection, parsed);
@@ -154,10 +157,16 @@ void body(const ParsedCommand& parsed) {
   printer().line(
       fmt::format("  {} plans, overhead with north up, each with Archicad's sun and shadows; views on {} ({} "
                   "with the other studies' layers hidden) at 1:{}{}",
-                  up.size(), core::quoted(settings.layer_combination),
-                  core::quoted(*parsed.text("--layer-combination")), core::general(settings.scale),
+                  plans, core::quoted(settings.layer_combination), core::quoted(*parsed.text("--layer-combination")),
+                  core::general(settings.scale),
                   settings.renovation_filter_guid ? "" : ", no renovation filter pinned (no view carries one)"));
+  return settings;
+}
 
+// Makes the documents, lifts their storey filters and lists them; gives the plans made.
+studies::MadePlans make_documents(archicad::ArchicadConnection& connection, const std::vector<studies::ShadowPlan>& up,
+                                  const studies::ShadowPlanSettings& settings, const std::string& label,
+                                  core::Stopwatch& stopwatch) {
   studies::MadePlans made;
   try {
     made = studies::make_shadow_plans(connection, up, settings, label);
@@ -175,28 +184,56 @@ void body(const ParsedCommand& parsed) {
   }
   print_table(made.plans);
   printer().line(stopwatch.said("made the documents"));
+  return made;
+}
 
-  if (layout) {
-    try {
-      const studies::PlacedSheets placed = studies::make_shadow_plan_sheets(
-          connection, made.plans, mode, label, settings.scale, parsed.text("--master-layout"),
-          *parsed.real("--title-block-mm"));
-      say_sheets(placed);
-      if (const auto subset = given(parsed, "--subset")) {
-        std::vector<std::string> names;
-        for (const auto& report : placed.reports) names.push_back(report.layout_name());
-        try {
-          printer().line(archicad::file_under_subset(connection, names, *subset, "--subset").describe());
-        } catch (const archicad::ArchicadError& error) {
-          say_note(std::string("the sheets are made but not filed: ") + error.what());
-        }
+// Places the documents on sheets and files them under --subset; a refusal is
+// said and leaves the documents standing.
+void place_sheets(archicad::ArchicadConnection& connection, const ParsedCommand& parsed, const studies::MadePlans& made,
+                  const std::optional<std::string>& mode, const std::string& label, double scale,
+                  core::Stopwatch& stopwatch) {
+  try {
+    const studies::PlacedSheets placed = studies::make_shadow_plan_sheets(
+        connection, made.plans, mode, label, scale, parsed.text("--master-layout"), *parsed.real("--title-block-mm"));
+    say_sheets(placed);
+    if (const auto subset = given(parsed, "--subset")) {
+      std::vector<std::string> names;
+      for (const auto& report : placed.reports) names.push_back(report.layout_name());
+      try {
+        printer().line(archicad::file_under_subset(connection, names, *subset, "--subset").describe());
+      } catch (const archicad::ArchicadError& error) {
+        say_note(std::string("the sheets are made but not filed: ") + error.what());
       }
-      printer().line(stopwatch.said("placed them on sheets"));
-    } catch (const archicad::ArchicadError& error) {
-      printer().line(std::string("  the documents are made; the sheets are not: ") + error.what(),
-                     {.colour = Colour::yellow, .to_stderr = true});
     }
+    printer().line(stopwatch.said("placed them on sheets"));
+  } catch (const archicad::ArchicadError& error) {
+    say_sheets_refused(error);
   }
+}
+
+void body(const ParsedCommand& parsed) {
+  banner();
+  apply_layer_prefix(parsed, cli::SHADOW_PREFIX);
+  core::Stopwatch stopwatch;
+  check_values(parsed);
+  const bool layout = parsed.flag("--layout");
+  const std::optional<std::string> mode = layout ? sheet_mode_for(parsed) : std::nullopt;
+  const auto [moments, labels] = moments_of(parsed);
+  const std::string label = core::collapse_whitespace(parsed.text("--label").value_or(""));
+
+  archicad::ArchicadConnection connection = connect(parsed, false);
+  require_floor_plan(connection,
+                     "a 3D Document is made from the 3D window's state, and this command must not move the database "
+                     "from under it.");
+  const std::vector<studies::ShadowPlan> up = plans_in_sun(connection, moments, labels);
+  try {
+    say_note(studies::show_every_storey(connection));
+  } catch (const archicad::ArchicadError& error) {
+    say_note(std::string("the 3D storey filter would not come off: ") + error.what());
+  }
+  const studies::ShadowPlanSettings settings = plan_settings(connection, parsed, up.size());
+  const studies::MadePlans made = make_documents(connection, up, settings, label, stopwatch);
+  if (layout) place_sheets(connection, parsed, made, mode, label, settings.scale, stopwatch);
   printer().line(
       "  Archicad draws the shadows when a document is opened or its drawing updated; open one to check the "
       "shadows are on and fall where the fills say.");

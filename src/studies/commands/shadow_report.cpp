@@ -28,7 +28,7 @@
 #include "ingest/ifc_reader.hpp"
 #include "ingest/names.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,7 @@ double even_round(double value) { return std::nearbyint(value); }
 
 // The heavy stages turn memory exhaustion into the out-of-memory stop.
 template <typename Step>
-auto guarded(std::string_view doing, Printer& out, Step step) -> decltype(step()) {
+auto guarded(std::string_view doing, cli::Printer& out, Step step) -> decltype(step()) {
   try {
     return step();
   } catch (const std::bad_alloc& error) {
@@ -58,16 +58,16 @@ auto guarded(std::string_view doing, Printer& out, Step step) -> decltype(step()
   }
 }
 
-[[noreturn]] void stop(Printer& out, std::string_view message) {
+[[noreturn]] void stop(cli::Printer& out, std::string_view message) {
   out.error(message);
-  throw ExitRequest{EXIT_BAD_INPUT};
+  throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
 }
 
 ingest::ShadowScene scene_of(archicad::ArchicadConnection& connection, const ShadowGeometry& geometry,
-                             const ingest::MassingConfig& config, std::string& schema, Printer& out) {
+                             const ingest::MassingConfig& config, std::string& schema, cli::Printer& out) {
   std::optional<ingest::ShadowScene> scene;
   try {
-    reporting_input_errors([&] {
+    cli::reporting_input_errors([&] {
       if (geometry.publisher) {
         std::vector<ingest::ShadowSourceRule> rules;
         for (const auto& rule : config.shadow_sources) {
@@ -81,7 +81,7 @@ ingest::ShadowScene scene_of(archicad::ArchicadConnection& connection, const Sha
         scene.emplace(ingest::build_shadow_scene_from_files(rules, terrain, config));
         return;
       }
-      const ingest::IfcModel model = ingest::read_model(geometry.path, check_stop);
+      const ingest::IfcModel model = ingest::read_model(geometry.path, cli::check_stop);
       schema = model.schema();
       if (geometry.just_exported) archicad::cross_check_georeferencing(archicad::read_geo_location(connection), model);
       scene.emplace(ingest::build_shadow_scene(model, config));
@@ -94,7 +94,7 @@ ingest::ShadowScene scene_of(archicad::ArchicadConnection& connection, const Sha
   return std::move(*scene);
 }
 
-void area_table(const core::ShadowSeries& series, Printer& out) {
+void area_table(const core::ShadowSeries& series, cli::Printer& out) {
   out.line("");
   std::string heading = fmt::format("  {:<18}", "instant");
   for (const auto& source : series.sources) heading += fmt::format("{:>14}", source.key.substr(0, 12));
@@ -112,7 +112,7 @@ void area_table(const core::ShadowSeries& series, Printer& out) {
 void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::ShadowScene& scene,
                     const std::string& schema, const core::ShadowSeries& series,
                     const std::optional<std::string>& outlined, const ShadowReportOptions& options,
-                    core::Stopwatch& stopwatch, Printer& out) {
+                    core::Stopwatch& stopwatch, cli::Printer& out) {
   try {
     archicad::ensure_model_database(connection);
     const double north = archicad::read_geo_location(connection).north_radians();
@@ -150,7 +150,7 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
     if (options.sheet) {
       const studies::ShadowScale scale = studies::shadow_sheet_scale(connection, series, sheets);
       sheets.drawing_scale = scale.scale;
-      if (!scale.note.empty()) out.line("  " + scale.note, {.colour = Colour::yellow});
+      if (!scale.note.empty()) out.line("  " + scale.note, {.colour = cli::Colour::yellow});
     }
     studies::ShadowDrawOptions drawing;
     drawing.storey_index = options.storey;
@@ -160,19 +160,116 @@ void draw_and_sheet(archicad::ArchicadConnection& connection, const ingest::Shad
     drawing.drawing_scale = sheets.drawing_scale;
     const studies::ShadowDrawReport drawn = studies::draw_shadow_series(connection, series, drawing);
     out.line("");
-    print_lines(drawn.describe());
+    cli::print_lines(drawn.describe());
     out.line(stopwatch.said("drew the fills"));
     if (options.sheet) {
       const studies::ShadowSheetReport made = studies::build_shadow_sheets(connection, series, sheets);
       out.line("");
-      print_lines(made.describe());
-      if (!made.note().empty()) out.line("  " + made.note(), {.colour = Colour::yellow, .to_stderr = true});
+      cli::print_lines(made.describe());
+      if (!made.note().empty()) out.line("  " + made.note(), {.colour = cli::Colour::yellow, .to_stderr = true});
       out.line(stopwatch.said("made the views and sheets"));
     }
   } catch (const archicad::ArchicadError& error) {
     out.error(error.what());
-    throw ExitRequest{EXIT_STEP_FAILED};
+    throw cli::ExitRequest{cli::EXIT_STEP_FAILED};
   }
+}
+
+// Lays the grid over the scene, said with its size first; gives the grid.
+core::SamplePoints lay_grid(const ingest::ShadowScene& scene, const ShadowReportOptions& options, cli::Printer& out) {
+  const double datum = options.datum_m.value_or(0.0);
+  const std::uint64_t estimate = say_grid(scene, options.grid_m, options.margin_m, out);
+  return guarded(fmt::format("laying a grid of about {} samples", core::grouped(static_cast<double>(estimate), 0)), out,
+                 [&] { return core::ground_plane_grid(scene.bounds, datum, options.grid_m, options.margin_m); });
+}
+
+// Drapes the grid onto the terrain and the buildings that stand, when there
+// are any; gives which samples found ground, none when nothing was draped.
+std::optional<std::vector<bool>> drape(const ingest::ShadowScene& scene, core::SamplePoints& grid,
+                                       const ShadowReportOptions& options, core::Stopwatch& stopwatch,
+                                       cli::Printer& out) {
+  std::vector<const core::TriangleMesh*> receivers{&scene.terrain};
+  std::size_t building_triangles = 0;
+  for (const auto& source : scene.sources)
+    if (source.role != core::SCENARIO)
+      receivers.push_back(&source.mesh), building_triangles += source.mesh.triangle_count();
+  const core::TriangleMesh receiver = core::TriangleMesh::concatenate(
+      std::span<const core::TriangleMesh* const>(receivers));
+  if (receiver.triangle_count() == 0) return std::nullopt;
+  core::Draped draped = guarded(
+      fmt::format("draping {} samples onto the ground", core::grouped(static_cast<double>(grid.size()), 0)), out,
+      [&] { return core::drape_onto_terrain(grid, receiver, core::DEFAULT_DATUM_OFFSET_M, options.terrain_floor_m); });
+  out.line(fmt::format(
+      "  draped onto {} terrain and {} building triangles; {} of the grid reaches past the survey "
+      "and is left undrawn",
+      core::grouped(static_cast<double>(scene.terrain.triangle_count()), 0),
+      core::grouped(static_cast<double>(building_triangles), 0), core::percent(draped.off_terrain_share(), 0)));
+  if (std::none_of(draped.on_terrain.begin(), draped.on_terrain.end(), [](bool b) { return b; }))
+    stop(out, "  no sample found any ground, so nothing would be drawn. Check the terrain view covers the site.");
+  grid = std::move(draped.grid);
+  out.line(stopwatch.said("draped the grid onto the ground"));
+  return std::move(draped.on_terrain);
+}
+
+// The designed row --shadow-all-hours outlines, warned of when there is none;
+// none when the hours are not asked for.
+std::optional<std::string> outlined_row(const ingest::ShadowScene& scene, const ShadowReportOptions& options,
+                                        cli::Printer& out) {
+  std::vector<core::SourceSpec> specs;
+  for (const auto& source : scene.sources) specs.push_back(source.spec());
+  const std::optional<std::string> designed = studies::designed_source(specs);
+  if (options.all_hours && !designed)
+    out.warning(
+        "  --shadow-all-hours needs a design to outline: name a PROPOSED row or a --shadow-scenario. Drawing "
+        "the hours without it.");
+  return options.all_hours ? designed : std::nullopt;
+}
+
+// Casts every row at every instant, its progress said as it goes; gives the series.
+core::ShadowSeries cast_series(const ingest::ShadowScene& scene, const core::SamplePoints& grid,
+                               std::optional<std::vector<bool>> receiving, const std::vector<core::Point3>& suns,
+                               const std::vector<core::Instant>& moments, const std::vector<std::string>& labels,
+                               const std::optional<std::string>& outlined, const ShadowReportOptions& options,
+                               core::Stopwatch& stopwatch, cli::Printer& out) {
+  core::CastOptions cast;
+  cast.receiving = std::move(receiving);
+  if (options.edge_m > 0) cast.edge_tolerance_m = options.edge_m;
+  cast.outline = outlined;
+  // The cast reports between sources and instants: a stop is honoured there.
+  cast.say = [&out](const std::string& line) {
+    out.line(line);
+    cli::check_stop();
+  };
+  const core::ShadowSeries series = guarded(
+      fmt::format("casting {} samples x {} instants", core::grouped(static_cast<double>(grid.size()), 0),
+                  moments.size()),
+      out, [&] { return core::cast_shadows(grid, scene.sources, suns, moments, labels, options.grid_m, cast); });
+  out.line(stopwatch.said("cast and traced the shadows"));
+  cli::check_stop();
+  return series;
+}
+
+// The model's extent, the series' summary and what to doubt in it.
+void say_series(const ingest::ShadowScene& scene, const core::ShadowSeries& series, cli::Printer& out) {
+  out.line(fmt::format("  model spans {} x {} m, z {} to {} m",
+                       core::grouped(scene.bounds.hi[0] - scene.bounds.lo[0], 0),
+                       core::grouped(scene.bounds.hi[1] - scene.bounds.lo[1], 0), core::fixed(scene.bounds.lo[2], 1),
+                       core::fixed(scene.bounds.hi[2], 1)));
+  out.line("  " + series.describe());
+  if (series.permanently_dark_share > 0.5)
+    out.warning("  WARNING: " + core::fixed(series.permanently_dark_share * 100.0, 0) +
+                "% of the plane is shaded at every hour -- that is what the site mesh among the context looks like. "
+                "Take the terrain layer out, or move --shadow-datum.");
+  if (scene.unmatched.empty()) return;
+  std::int64_t total = 0;
+  for (const auto& [layer, count] : scene.unmatched) total += count;
+  out.warning(fmt::format(
+      "  {} solid(s) match no --shadow-source or --shadow-scenario and cast nothing. On a developed model most of "
+      "that is interior and should cast nothing; a *context* layer in this list is a missing legend row, and its "
+      "shadow will be absent from the sheet rather than attributed elsewhere.",
+      total));
+  for (std::size_t i = 0; i < std::min(scene.unmatched.size(), UNMATCHED_SAID); ++i)
+    out.warning(fmt::format("      {:>6}  {}", scene.unmatched[i].second, scene.unmatched[i].first));
 }
 
 }  // namespace
@@ -184,29 +281,31 @@ std::pair<std::vector<core::Instant>, std::vector<std::string>> shadow_moments(s
   try {
     zone = core::resolve_timezone(zone_name);
   } catch (const core::UnknownTimezoneError& error) {
-    throw UsageError{"--timezone", error.what()};
+    throw cli::UsageError{"--timezone", error.what()};
   }
-  const std::vector<ClockInstant> clock = read_shadow_instants(dates, hours);
+  const std::vector<cli::ClockInstant> clock = cli::read_shadow_instants(dates, hours);
   std::vector<core::Instant> moments;
   std::vector<std::string> labels;
   std::set<std::pair<std::string, int>> seen;
-  for (const ClockInstant& instant : clock) {
+  for (const cli::ClockInstant& instant : clock) {
     const unsigned month = static_cast<unsigned>(std::stoi(instant.day.substr(0, 2)));
     const unsigned day = static_cast<unsigned>(std::stoi(instant.day.substr(3, 2)));
     const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
     if (!date.ok())
-      throw UsageError{"--shadow-date", fmt::format("--shadow-date asks for {}, which {} does not have. Choose a day "
-                                                    "of that year, or another --year.",
-                                                    core::quoted(instant.day), year)};
+      throw cli::UsageError{"--shadow-date",
+                            fmt::format("--shadow-date asks for {}, which {} does not have. Choose a day "
+                                        "of that year, or another --year.",
+                                        core::quoted(instant.day), year)};
     // A repeat would clear its own layer and draw one instant twice on a sheet.
     if (!seen.insert({instant.day, instant.hour}).second) {
-      const std::vector<ClockInstant> one_day = read_shadow_instants("01-01", hours);
+      const std::vector<cli::ClockInstant> one_day = cli::read_shadow_instants("01-01", hours);
       const bool hour_twice = std::count_if(one_day.begin(), one_day.end(),
-                                            [&](const ClockInstant& c) { return c.hour == instant.hour; }) > 1;
-      throw UsageError{hour_twice ? "--shadow-hour" : "--shadow-date",
-                       fmt::format("{} at {} is asked for twice; its layer would be cleared by its own repeat. Give "
-                                   "each day and each hour once.",
-                                   core::quoted(instant.day), instant.label)};
+                                            [&](const cli::ClockInstant& c) { return c.hour == instant.hour; }) > 1;
+      throw cli::UsageError{
+          hour_twice ? "--shadow-hour" : "--shadow-date",
+          fmt::format("{} at {} is asked for twice; its layer would be cleared by its own repeat. Give "
+                      "each day and each hour once.",
+                      core::quoted(instant.day), instant.label)};
     }
     moments.push_back(core::Instant::from_local(date, core::ClockTime(instant.hour, 0), zone));
     labels.push_back(instant.label);
@@ -218,17 +317,19 @@ fs::path published(const fs::path& folder, std::string_view view) {
   const std::string option = "--shadow-from-views";
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
-    throw UsageError{option, folder_text(folder) +
-                                 " is not a folder. --shadow-from-views wants the directory a Publisher Set wrote its "
-                                 "IFCs into."};
+    throw cli::UsageError{option,
+                          folder_text(folder) +
+                              " is not a folder. --shadow-from-views wants the directory a Publisher Set wrote its "
+                              "IFCs into."};
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder, ec))
     if (entry.is_regular_file(ec) && entry.path().extension() == ".ifc") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   if (files.empty())
-    throw UsageError{option, "No .ifc in " + folder_text(folder) +
-                                 ". Check the Publisher Set actually published, and that its format is IFC rather than "
-                                 "PDF."};
+    throw cli::UsageError{option,
+                          "No .ifc in " + folder_text(folder) +
+                              ". Check the Publisher Set actually published, and that its format is IFC rather than "
+                              "PDF."};
   const std::string wanted = tidy(view);
   std::vector<fs::path> found;
   for (const auto& file : files)
@@ -241,18 +342,19 @@ fs::path published(const fs::path& folder, std::string_view view) {
   for (const auto& file : found.empty() ? files : found) stems.push_back(file.stem().string());
   if (found.empty()) {
     if (stems.size() > STEMS_LISTED) stems.resize(STEMS_LISTED);
-    throw UsageError{option, "No published file matches the view " + core::quoted(view) + " in " + folder_text(folder) +
-                                 ". Found: " + core::join(stems, ", ")};
+    throw cli::UsageError{option, "No published file matches the view " + core::quoted(view) + " in " +
+                                      folder_text(folder) + ". Found: " + core::join(stems, ", ")};
   }
   const std::size_t count = stems.size();
   if (stems.size() > MATCHES_LISTED) stems.resize(MATCHES_LISTED);
-  throw UsageError{option, fmt::format("{} published files match the view {}: ", count, core::quoted(view)) +
-                               core::join(stems, ", ") +
-                               ". Name it exactly -- the wrong file here is the wrong massing on a legend row, and "
-                               "the sheet would still look right."};
+  throw cli::UsageError{option,
+                        fmt::format("{} published files match the view {}: ", count, core::quoted(view)) +
+                            core::join(stems, ", ") +
+                            ". Name it exactly -- the wrong file here is the wrong massing on a legend row, and "
+                            "the sheet would still look right."};
 }
 
-std::uint64_t say_grid(const ingest::ShadowScene& scene, double spacing_m, double margin_m, Printer& out) {
+std::uint64_t say_grid(const ingest::ShadowScene& scene, double spacing_m, double margin_m, cli::Printer& out) {
   const double width = scene.bounds.hi[0] - scene.bounds.lo[0] + 2.0 * margin_m;
   const double depth = scene.bounds.hi[1] - scene.bounds.lo[1] + 2.0 * margin_m;
   const double across = std::max(even_round(width / spacing_m), 1.0);
@@ -274,7 +376,7 @@ std::uint64_t say_grid(const ingest::ShadowScene& scene, double spacing_m, doubl
   return samples;
 }
 
-void out_of_memory(std::string_view doing, std::string_view detail, Printer& out) {
+void out_of_memory(std::string_view doing, std::string_view detail, cli::Printer& out) {
   out.error(fmt::format(
       "  Out of memory {}: the run had reached {} of the machine's {}. A 2 m --shadow-grid is a quarter of the "
       "samples; a smaller --shadow-margin, fewer days at once, or a stretching layer named above taken out of the "
@@ -282,110 +384,37 @@ void out_of_memory(std::string_view doing, std::string_view detail, Printer& out
       "can display. ({})",
       doing, core::size_text(core::peak_memory_bytes()), core::size_text(core::physical_memory_bytes()),
       detail.empty() ? "no detail" : detail));
-  throw ExitRequest{EXIT_BAD_INPUT};
+  throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
 }
 
 void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometry& geometry,
                    const ingest::MassingConfig& config, const std::vector<core::Instant>& moments,
                    const std::vector<std::string>& labels, const ShadowReportOptions& options,
-                   core::Stopwatch& stopwatch, Printer& out) {
+                   core::Stopwatch& stopwatch, cli::Printer& out) {
   std::string schema;
   const ingest::ShadowScene scene = scene_of(connection, geometry, config, schema, out);
   out.line("");
   out.line("  " + scene.describe());
   out.line(stopwatch.said("read the model and sorted it into the legend"));
-  check_stop();
+  cli::check_stop();
 
-  const double datum = options.datum_m.value_or(0.0);
-  const std::uint64_t estimate = say_grid(scene, options.grid_m, options.margin_m, out);
-  core::SamplePoints grid = guarded(
-      fmt::format("laying a grid of about {} samples", core::grouped(static_cast<double>(estimate), 0)), out,
-      [&] { return core::ground_plane_grid(scene.bounds, datum, options.grid_m, options.margin_m); });
-
-  check_stop();
-  std::vector<const core::TriangleMesh*> receivers{&scene.terrain};
-  std::size_t building_triangles = 0;
-  for (const auto& source : scene.sources)
-    if (source.role != core::SCENARIO)
-      receivers.push_back(&source.mesh), building_triangles += source.mesh.triangle_count();
-  std::optional<std::vector<bool>> receiving;
-  {
-    const core::TriangleMesh receiver = core::TriangleMesh::concatenate(
-        std::span<const core::TriangleMesh* const>(receivers));
-    if (receiver.triangle_count() > 0) {
-      core::Draped draped = guarded(
-          fmt::format("draping {} samples onto the ground", core::grouped(static_cast<double>(grid.size()), 0)), out,
-          [&] {
-            return core::drape_onto_terrain(grid, receiver, core::DEFAULT_DATUM_OFFSET_M, options.terrain_floor_m);
-          });
-      out.line(fmt::format(
-          "  draped onto {} terrain and {} building triangles; {} of the grid reaches past the survey "
-          "and is left undrawn",
-          core::grouped(static_cast<double>(scene.terrain.triangle_count()), 0),
-          core::grouped(static_cast<double>(building_triangles), 0), core::percent(draped.off_terrain_share(), 0)));
-      if (std::none_of(draped.on_terrain.begin(), draped.on_terrain.end(), [](bool b) { return b; }))
-        stop(out, "  no sample found any ground, so nothing would be drawn. Check the terrain view covers the site.");
-      grid = std::move(draped.grid);
-      receiving = std::move(draped.on_terrain);
-      out.line(stopwatch.said("draped the grid onto the ground"));
-    }
-  }
+  core::SamplePoints grid = lay_grid(scene, options, out);
+  cli::check_stop();
+  std::optional<std::vector<bool>> receiving = drape(scene, grid, options, stopwatch, out);
 
   const core::SolarPosition position = core::solar_position(moments, scene.orientation.latitude_deg(),
                                                             scene.orientation.longitude_deg());
   const std::vector<core::Point3> suns = core::sun_vectors_in_model_frame(position,
                                                                           scene.orientation.true_north_bearing_deg());
-
-  std::vector<core::SourceSpec> specs;
-  for (const auto& source : scene.sources) specs.push_back(source.spec());
-  const std::optional<std::string> designed = studies::designed_source(specs);
-  if (options.all_hours && !designed)
-    out.warning(
-        "  --shadow-all-hours needs a design to outline: name a PROPOSED row or a --shadow-scenario. Drawing "
-        "the hours without it.");
-  const std::optional<std::string> outlined = options.all_hours ? designed : std::nullopt;
+  const std::optional<std::string> outlined = outlined_row(scene, options, out);
   out.line(fmt::format("  {} rays a cast, {} casts{}",
                        core::grouped(static_cast<double>(core::candidate_rays(grid, suns)), 0), scene.sources.size(),
                        outlined ? " and one more for the every-hour drawing" : ""));
+  const core::ShadowSeries series = cast_series(scene, grid, std::move(receiving), suns, moments, labels, outlined,
+                                                options, stopwatch, out);
 
-  core::CastOptions cast;
-  cast.receiving = std::move(receiving);
-  if (options.edge_m > 0) cast.edge_tolerance_m = options.edge_m;
-  cast.outline = outlined;
-  // The cast reports between sources and instants: a stop is honoured there.
-  cast.say = [&out](const std::string& line) {
-    out.line(line);
-    check_stop();
-  };
-  const core::ShadowSeries series = guarded(
-      fmt::format("casting {} samples x {} instants", core::grouped(static_cast<double>(grid.size()), 0),
-                  moments.size()),
-      out, [&] { return core::cast_shadows(grid, scene.sources, suns, moments, labels, options.grid_m, cast); });
-  out.line(stopwatch.said("cast and traced the shadows"));
-  check_stop();
-
-  out.line(fmt::format("  model spans {} x {} m, z {} to {} m",
-                       core::grouped(scene.bounds.hi[0] - scene.bounds.lo[0], 0),
-                       core::grouped(scene.bounds.hi[1] - scene.bounds.lo[1], 0), core::fixed(scene.bounds.lo[2], 1),
-                       core::fixed(scene.bounds.hi[2], 1)));
-  out.line("  " + series.describe());
-  if (series.permanently_dark_share > 0.5)
-    out.warning("  WARNING: " + core::fixed(series.permanently_dark_share * 100.0, 0) +
-                "% of the plane is shaded at every hour -- that is what the site mesh among the context looks like. "
-                "Take the terrain layer out, or move --shadow-datum.");
-  if (!scene.unmatched.empty()) {
-    std::int64_t total = 0;
-    for (const auto& [layer, count] : scene.unmatched) total += count;
-    out.warning(fmt::format(
-        "  {} solid(s) match no --shadow-source or --shadow-scenario and cast nothing. On a developed model most of "
-        "that is interior and should cast nothing; a *context* layer in this list is a missing legend row, and its "
-        "shadow will be absent from the sheet rather than attributed elsewhere.",
-        total));
-    for (std::size_t i = 0; i < std::min(scene.unmatched.size(), UNMATCHED_SAID); ++i)
-      out.warning(fmt::format("      {:>6}  {}", scene.unmatched[i].second, scene.unmatched[i].first));
-  }
+  say_series(scene, series, out);
   area_table(series, out);
-
   if (!options.draw && !options.sheet) {
     out.line("");
     out.success(
@@ -396,4 +425,4 @@ void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometr
   out.line("  timing: the whole run took " + core::duration_text(stopwatch.total()));
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -18,7 +18,7 @@
 #include "ingest/shadow_scene.hpp"
 #include "cli/printer.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 inline constexpr std::uint64_t LARGE_GRID_SAMPLES = 5'000'000;
 
@@ -35,10 +35,11 @@ std::pair<std::vector<core::Instant>, std::vector<std::string>> shadow_moments(s
 std::filesystem::path published(const std::filesystem::path& folder, std::string_view view);
 
 // Prints the grid's size and the layers stretching it; gives the sample estimate.
-std::uint64_t say_grid(const ingest::ShadowScene& scene, double spacing_m, double margin_m, Printer& out = printer());
+std::uint64_t say_grid(const ingest::ShadowScene& scene, double spacing_m, double margin_m,
+                       cli::Printer& out = cli::printer());
 
 // Red on standard error, then ExitRequest(2).
-[[noreturn]] void out_of_memory(std::string_view doing, std::string_view detail, Printer& out = printer());
+[[noreturn]] void out_of_memory(std::string_view doing, std::string_view detail, cli::Printer& out = cli::printer());
 
 struct ShadowReportOptions {
   double grid_m = 1.0;
@@ -68,6 +69,6 @@ struct ShadowGeometry {
 void shadow_report(archicad::ArchicadConnection& connection, const ShadowGeometry& geometry,
                    const ingest::MassingConfig& config, const std::vector<core::Instant>& moments,
                    const std::vector<std::string>& labels, const ShadowReportOptions& options,
-                   core::Stopwatch& stopwatch, Printer& out = printer());
+                   core::Stopwatch& stopwatch, cli::Printer& out = cli::printer());
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -156,8 +156,8 @@ std::vector<std::string> required_layers(const ParsedCommand& parsed) {
   return required;
 }
 
-ShadowReportOptions report_options(const ParsedCommand& parsed) {
-  ShadowReportOptions options;
+studies::ShadowReportOptions report_options(const ParsedCommand& parsed) {
+  studies::ShadowReportOptions options;
   options.grid_m = *parsed.real("--shadow-grid");
   options.margin_m = *parsed.real("--shadow-margin");
   options.datum_m = parsed.real("--shadow-datum");
@@ -176,23 +176,29 @@ ShadowReportOptions report_options(const ParsedCommand& parsed) {
   return options;
 }
 
-void body(const ParsedCommand& parsed) {
-  apply_layer_prefix(parsed, cli::SHADOW_PREFIX);
+// The export route, refused unless auto, ifc or native.
+std::string route_of(const ParsedCommand& parsed) {
   const std::string route = parsed.text("--export").value_or("");
   if (route != "auto" && route != "ifc" && route != "native") throw UsageError{"--export", "takes auto, ifc or native"};
-  check_values(parsed);
-  const std::string zone = *parsed.text("--timezone");
-  const auto [moments, labels] = shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
-                                                study_year(parsed.whole("--year")), zone);
-  if (moments.empty()) {
+  return route;
+}
+
+// The instants drawn and their labels; none at all is a bad input.
+std::pair<std::vector<core::Instant>, std::vector<std::string>> moments_of(const ParsedCommand& parsed,
+                                                                           const std::string& zone) {
+  auto moments = studies::shadow_moments(*parsed.text("--shadow-date"), *parsed.text("--shadow-hour"),
+                                         study_year(parsed.whole("--year")), zone);
+  if (moments.first.empty()) {
     printer().error("No instants to draw.");
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  const std::vector<LegendRow> rows = read_legend_rows(parsed.list("--shadow-source"),
-                                                       parsed.list("--shadow-scenario"));
-  const ShadowReportOptions options = report_options(parsed);
+  return moments;
+}
 
-  archicad::ArchicadConnection connection = connect(parsed, route == "ifc");
+// The layers and levels the scene is sorted by, the storey band read from
+// Archicad; a band Archicad refuses is a bad input.
+ingest::MassingConfig config_of(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                                const std::string& zone, const std::vector<LegendRow>& rows) {
   std::pair<std::optional<double>, std::optional<double>> band;
   try {
     band = storey_band(connection, parsed.text("--exclude-above-storey"), parsed.text("--exclude-below-storey"),
@@ -201,54 +207,52 @@ void body(const ParsedCommand& parsed) {
     printer().error(error.what());
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  const ingest::MassingConfig config{.timezone = zone,
-                                     .exclude_below_m = band.second,
-                                     .exclude_above_m = band.first,
-                                     .subject_layers = parsed.list("--subject-layer"),
-                                     .context_layers = parsed.list("--context-layer"),
-                                     .shadow_terrain = parsed.list("--shadow-terrain"),
-                                     .shadow_sources = rules_of(rows)};
+  return {.timezone = zone,
+          .exclude_below_m = band.second,
+          .exclude_above_m = band.first,
+          .subject_layers = parsed.list("--subject-layer"),
+          .context_layers = parsed.list("--context-layer"),
+          .shadow_terrain = parsed.list("--shadow-terrain"),
+          .shadow_sources = rules_of(rows)};
+}
 
-  if (const auto folder = parsed.text("--shadow-from-views")) {
-    printer().warning("  reading the views published into " + *folder +
-                      " -- Archicad is not exported again, and each legend row is exactly what its view shows");
-    core::Stopwatch stopwatch;
-    shadow_report(connection, {*folder, true, false}, config, moments, labels, options, stopwatch);
-    return;
+// The model file --ifc-in names, said to stand for the project as it was;
+// no file there is a bad input.
+std::filesystem::path kept_model(const std::string& model) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(model, ec)) {
+    printer().error("No IFC at " + model);
+    throw ExitRequest{EXIT_BAD_INPUT};
   }
-  if (const auto model = parsed.text("--ifc-in")) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*model, ec)) {
-      printer().error("No IFC at " + *model);
-      throw ExitRequest{EXIT_BAD_INPUT};
-    }
-    printer().warning("  reading " + *model +
-                      " instead of exporting -- Archicad is not touched, and this is the model as it was when that "
-                      "file was written");
-    core::Stopwatch stopwatch;
-    shadow_report(connection, {*model, false, false}, config, moments, labels, options, stopwatch);
-    return;
-  }
+  printer().warning("  reading " + model +
+                    " instead of exporting -- Archicad is not touched, and this is the model as it was when that "
+                    "file was written");
+  return model;
+}
 
-  TemporaryFolder scratch;
-  std::filesystem::path written;
-  core::Stopwatch stopwatch;
+// Exports the project to --ifc-out or into the scratch folder, said with its
+// size and any warning of its bulk; gives the file written. A refusal or a
+// file that could not be written is a bad input.
+std::filesystem::path export_model(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                                   const std::vector<LegendRow>& rows, const std::string& route,
+                                   TemporaryFolder& scratch, core::Stopwatch& stopwatch) {
   try {
     scratch.path = io::make_scratch_folder("orvant-shadow-");
     const auto kept = parsed.text("--ifc-out");
     const std::filesystem::path destination = kept ? std::filesystem::path(*kept) : scratch.path / "shadow.ifc";
     if (route == "ifc") archicad::ensure_model_database(connection);
-    written = export_project(connection,
-                             {.combination = parsed.text("--layer-combination"),
-                              .only = only_layers(parsed, rows),
-                              .require = required_layers(parsed),
-                              .hide = parsed.list("--hide-layer")},
-                             destination, route);
+    const std::filesystem::path written = export_project(connection,
+                                                         {.combination = parsed.text("--layer-combination"),
+                                                          .only = only_layers(parsed, rows),
+                                                          .require = required_layers(parsed),
+                                                          .hide = parsed.list("--hide-layer")},
+                                                         destination, route);
     printer().line("  model written to " + written.string() + " (" +
                    core::size_text(std::filesystem::file_size(written)) + ")");
     printer().line(stopwatch.said("exported the model"));
     if (written.extension() == ".ifc")
       if (const std::string note = archicad::oversized_export_note(written); !note.empty()) printer().warning(note);
+    return written;
   } catch (const archicad::ArchicadError& error) {
     printer().error(error.what());
     throw ExitRequest{EXIT_BAD_INPUT};
@@ -256,7 +260,37 @@ void body(const ParsedCommand& parsed) {
     printer().error(std::string("The model could not be written: ") + error.what());
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  shadow_report(connection, {written, false, true}, config, moments, labels, options, stopwatch);
+}
+
+void body(const ParsedCommand& parsed) {
+  apply_layer_prefix(parsed, cli::SHADOW_PREFIX);
+  const std::string route = route_of(parsed);
+  check_values(parsed);
+  const std::string zone = *parsed.text("--timezone");
+  const auto [moments, labels] = moments_of(parsed, zone);
+  const std::vector<LegendRow> rows = read_legend_rows(parsed.list("--shadow-source"),
+                                                       parsed.list("--shadow-scenario"));
+  const studies::ShadowReportOptions options = report_options(parsed);
+
+  archicad::ArchicadConnection connection = connect(parsed, route == "ifc");
+  const ingest::MassingConfig config = config_of(connection, parsed, zone, rows);
+  if (const auto folder = parsed.text("--shadow-from-views")) {
+    printer().warning("  reading the views published into " + *folder +
+                      " -- Archicad is not exported again, and each legend row is exactly what its view shows");
+    core::Stopwatch stopwatch;
+    studies::shadow_report(connection, {*folder, true, false}, config, moments, labels, options, stopwatch);
+    return;
+  }
+  if (const auto model = parsed.text("--ifc-in")) {
+    const std::filesystem::path kept = kept_model(*model);
+    core::Stopwatch stopwatch;
+    studies::shadow_report(connection, {kept, false, false}, config, moments, labels, options, stopwatch);
+    return;
+  }
+  TemporaryFolder scratch;
+  core::Stopwatch stopwatch;
+  const std::filesystem::path written = export_model(connection, parsed, rows, route, scratch, stopwatch);
+  studies::shadow_report(connection, {written, false, true}, config, moments, labels, options, stopwatch);
 }
 
 }  // namespace

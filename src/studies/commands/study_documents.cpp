@@ -59,4 +59,9 @@ void say_sheets(const studies::PlacedSheets& placed) {
   }
 }
 
+void say_sheets_refused(const archicad::ArchicadError& error) {
+  printer().line(std::string("  the documents are made; the sheets are not: ") + error.what(),
+                 {.colour = Colour::yellow, .to_stderr = true});
+}
+
 }  // namespace quembra::cli::commands

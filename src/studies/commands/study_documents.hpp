@@ -30,4 +30,7 @@ void say_note(const std::string& note);
 // The removed sheets and each sheet's description.
 void say_sheets(const studies::PlacedSheets& placed);
 
+// The sheets refused once the documents stand, in yellow on standard error.
+void say_sheets_refused(const archicad::ArchicadError& error);
+
 }  // namespace quembra::cli::commands

@@ -151,20 +151,9 @@ void print_made(const std::vector<studies::MadeEye>& made, const char* reused) {
   for (const auto& m : made) printer().line("    " + m.view.name() + (m.reused ? reused : ""));
 }
 
-void body(const ParsedCommand& parsed) {
-  banner();
-  apply_layer_prefix(parsed, cli::SUN_VIEW_PREFIX);
-  refuse_non_positive(parsed, {"--scale", "--title-block-mm"});
-  const bool documents = parsed.flag("--documents"), layout = documents && parsed.flag("--layout");
-  const std::optional<std::string> mode = layout ? sheet_mode_for(parsed) : std::nullopt;
-  const ChosenRules rules = ruleset_for(*parsed.text("--ruleset"), study_date(parsed.text("--date")));
-  const Study study = study_of(parsed, rules.ruleset);
-  set_day_and_print_notices(rules);
-
-  archicad::ArchicadConnection connection = connect(parsed, false);
-  require_floor_plan(connection,
-                     "the 3D projection can only be read and written with the window and the current database "
-                     "agreeing, and this command must not move one without the other.");
+// Takes the storey filter off the 3D window and the documents already there;
+// a refusal is said and the run goes on.
+void lift_storey_filters(archicad::ArchicadConnection& connection) {
   try {
     say_note(studies::show_every_storey(connection));
     const studies::MendedFilters mended = studies::mend_document_filters(connection);
@@ -175,9 +164,17 @@ void body(const ParsedCommand& parsed) {
   } catch (const archicad::ArchicadError& error) {
     say_note(std::string("the storey filters would not come off: ") + error.what());
   }
+}
 
+struct Eyes {
   std::vector<studies::SunEye> eyes;
   double plus_y = 0.0;
+};
+
+// Clears the day's earlier set, then aims an eye at the sun for each instant
+// in the project's frame; gives the eyes and the bearing of the project's +Y.
+Eyes aim_eyes(archicad::ArchicadConnection& connection, const ParsedCommand& parsed, const Study& study) {
+  Eyes aimed;
   try {
     const std::string day_label = studies::day_stamp(
         study.instants.empty() ? core::Instant::from_local(study.day, core::ClockTime(12, 0),
@@ -189,43 +186,39 @@ void body(const ParsedCommand& parsed) {
     if (left > 0)
       printer().warning(fmt::format("  {} could not be removed and will keep the filter they were saved with", left));
     const archicad::GeoLocation where = archicad::read_geo_location(connection);
-    plus_y = where.project_north_bearing_deg();
-    eyes = studies::sun_eyes(study.instants, where.latitude_deg(), where.longitude_deg(), plus_y);
+    aimed.plus_y = where.project_north_bearing_deg();
+    aimed.eyes = studies::sun_eyes(study.instants, where.latitude_deg(), where.longitude_deg(), aimed.plus_y);
   } catch (const archicad::ArchicadError& error) {
     stop_on(error);
   }
-  print_eyes(study, eyes, plus_y);
-  if (eyes.empty()) {
-    printer().error("  the sun is down at every hour asked for; nothing to draw.");
-    throw ExitRequest{EXIT_BAD_INPUT};
-  }
+  return aimed;
+}
 
+// What every view pins, its layer combination said as it is made.
+studies::SunEyeSettings eye_settings(archicad::ArchicadConnection& connection, const ParsedCommand& parsed) {
   studies::SunEyeSettings settings;
-  std::vector<studies::MadeEye> views;
-  try {
-    const std::string base = *parsed.text("--base-combination");
-    const auto [combination, hidden] = studies::sun_eye_layer_combination(connection, base);
-    printer().line(fmt::format("  layer combination {}: {} with {} zone layers hidden", core::quoted(combination),
-                               core::quoted(base), hidden.size()));
-    settings.layer_combination = combination;
-    settings.renovation_filter_guid = given(parsed, "--renovation-filter");
-    if (!settings.renovation_filter_guid)
-      settings.renovation_filter_guid = studies::planned_renovation_filter(connection);
-    if (!settings.renovation_filter_guid)
-      printer().warning("  no view in the project carries a renovation filter; none pinned.");
-    settings.graphic_override = given(parsed, "--override");
-    settings.model_view_options = given(parsed, "--model-view-options");
-    settings.pen_set = given(parsed, "--pen-set");
-    settings.d3_style = given(parsed, "--3d-style");
-    settings.document_scale = *parsed.real("--scale");
-    views = studies::make_sun_eye_views(connection, eyes, settings);
-  } catch (const archicad::ArchicadError& error) {
-    stop_on(error);
-  }
-  printer().line("  views of the 3D window, in " + core::quoted(studies::sun_view_folder()) + ":");
-  print_made(views, "  (already there, left as aimed)");
-  if (!documents) return;
+  const std::string base = *parsed.text("--base-combination");
+  const auto [combination, hidden] = studies::sun_eye_layer_combination(connection, base);
+  printer().line(fmt::format("  layer combination {}: {} with {} zone layers hidden", core::quoted(combination),
+                             core::quoted(base), hidden.size()));
+  settings.layer_combination = combination;
+  settings.renovation_filter_guid = given(parsed, "--renovation-filter");
+  if (!settings.renovation_filter_guid)
+    settings.renovation_filter_guid = studies::planned_renovation_filter(connection);
+  if (!settings.renovation_filter_guid)
+    printer().warning("  no view in the project carries a renovation filter; none pinned.");
+  settings.graphic_override = given(parsed, "--override");
+  settings.model_view_options = given(parsed, "--model-view-options");
+  settings.pen_set = given(parsed, "--pen-set");
+  settings.d3_style = given(parsed, "--3d-style");
+  settings.document_scale = *parsed.real("--scale");
+  return settings;
+}
 
+// Makes the documents, lifts their storey filters and lists them; gives the documents made.
+std::vector<studies::MadeEye> make_documents(archicad::ArchicadConnection& connection,
+                                             const std::vector<studies::SunEye>& eyes,
+                                             const studies::SunEyeSettings& settings) {
   std::vector<studies::MadeEye> made;
   try {
     made = studies::make_sun_eye_documents(connection, eyes, settings);
@@ -242,20 +235,59 @@ void body(const ParsedCommand& parsed) {
   }
   printer().line("  3D Documents, with views in " + core::quoted(studies::sun_view_document_folder()) + ":");
   print_made(made, "  (document already there, kept)");
-  if (!layout) return;
+  return made;
+}
 
+// Places the documents on sheets; a refusal is said and leaves the documents standing.
+void place_sheets(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                  const std::vector<studies::MadeEye>& made, double scale, const std::optional<std::string>& mode) {
   try {
-    const studies::PlacedSheets placed = studies::make_sun_eye_sheets(connection, made, settings.document_scale, mode,
-                                                                      parsed.text("--master-layout"),
-                                                                      *parsed.real("--title-block-mm"));
+    const studies::PlacedSheets placed = studies::make_sun_eye_sheets(
+        connection, made, scale, mode, parsed.text("--master-layout"), *parsed.real("--title-block-mm"));
     say_sheets(placed);
     printer().line(
         "  each drawing's origin is at the centre of its cell and its frame clips to the cell; the content "
         "fills the frame when the layout is next opened.");
   } catch (const archicad::ArchicadError& error) {
-    printer().line(std::string("  the documents are made; the sheets are not: ") + error.what(),
-                   {.colour = Colour::yellow, .to_stderr = true});
+    say_sheets_refused(error);
   }
+}
+
+void body(const ParsedCommand& parsed) {
+  banner();
+  apply_layer_prefix(parsed, cli::SUN_VIEW_PREFIX);
+  refuse_non_positive(parsed, {"--scale", "--title-block-mm"});
+  const bool documents = parsed.flag("--documents"), layout = documents && parsed.flag("--layout");
+  const std::optional<std::string> mode = layout ? sheet_mode_for(parsed) : std::nullopt;
+  const ChosenRules rules = ruleset_for(*parsed.text("--ruleset"), study_date(parsed.text("--date")));
+  const Study study = study_of(parsed, rules.ruleset);
+  set_day_and_print_notices(rules);
+
+  archicad::ArchicadConnection connection = connect(parsed, false);
+  require_floor_plan(connection,
+                     "the 3D projection can only be read and written with the window and the current database "
+                     "agreeing, and this command must not move one without the other.");
+  lift_storey_filters(connection);
+  const Eyes aimed = aim_eyes(connection, parsed, study);
+  print_eyes(study, aimed.eyes, aimed.plus_y);
+  if (aimed.eyes.empty()) {
+    printer().error("  the sun is down at every hour asked for; nothing to draw.");
+    throw ExitRequest{EXIT_BAD_INPUT};
+  }
+
+  studies::SunEyeSettings settings;
+  std::vector<studies::MadeEye> views;
+  try {
+    settings = eye_settings(connection, parsed);
+    views = studies::make_sun_eye_views(connection, aimed.eyes, settings);
+  } catch (const archicad::ArchicadError& error) {
+    stop_on(error);
+  }
+  printer().line("  views of the 3D window, in " + core::quoted(studies::sun_view_folder()) + ":");
+  print_made(views, "  (already there, left as aimed)");
+  if (!documents) return;
+  const std::vector<studies::MadeEye> made = make_documents(connection, aimed.eyes, settings);
+  if (layout) place_sheets(connection, parsed, made, settings.document_scale, mode);
 }
 
 }  // namespace

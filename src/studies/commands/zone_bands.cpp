@@ -471,7 +471,7 @@ class ZoneDrawer {
     }
     const std::string whole{COMMUNAL_LABEL};
     if (draw_groups(groups, whole, "Solar access to communal open space, " + when_)) {
-      plans_.tables[whole] = table_rows("communal open space", zone, bands());
+      plans_.tables[whole] = studies::table_rows("communal open space", zone, bands());
       plans_.titles[whole] = "Communal open space, hours of direct sun by area, " + when_;
     }
   }

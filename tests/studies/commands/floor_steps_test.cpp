@@ -4,7 +4,7 @@
 #include "studies/drawing/band_styles.hpp"
 #include "studies/commands/floor_steps.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 namespace {
 
 core::BandedResult banded(double zero, double some, double lots) {
@@ -48,4 +48,4 @@ TEST(FloorBands, TheAreasFileKeepsAnEmptyOutsideWithItsRows) {
 }
 
 }  // namespace
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -8,7 +8,7 @@
 #include "studies/commands/shadow_report.hpp"
 #include "core/shadow_plane.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 namespace {
 
 namespace fs = std::filesystem;
@@ -17,7 +17,7 @@ template <class F>
 std::pair<std::string, std::string> usage_of(F&& f) {
   try {
     f();
-  } catch (const UsageError& e) {
+  } catch (const cli::UsageError& e) {
     return {e.option(), e.what()};
   }
   return {"", "no error"};
@@ -82,7 +82,7 @@ TEST(SayGrid, TheEstimateRoundsHalfToEvenAndALargeGridIsSaidToBe) {
   ingest::ShadowScene scene{
       {}, core::Bounds3{{0, 0, 0}, {5, 1, 10}}, core::SiteOrientation(-33.9, 151.2, "Australia/Sydney", 0.0), {}};
   std::ostringstream out, err;
-  Printer printer(out, err, false, false);
+  cli::Printer printer(out, err, false, false);
   // 5 / 2 = 2.5 rounds to 2; 1 / 2 = 0.5 rounds to 0 and counts as 1.
   EXPECT_EQ(say_grid(scene, 2.0, 0.0, printer), 2u);
   EXPECT_EQ(out.str(), "  grid 5 x 1 m at 2 m, 0 m past everything: about 2 samples\n");
@@ -92,4 +92,4 @@ TEST(SayGrid, TheEstimateRoundsHalfToEvenAndALargeGridIsSaidToBe) {
 }
 
 }  // namespace
-}  // namespace quembra::cli
+}  // namespace quembra::studies
