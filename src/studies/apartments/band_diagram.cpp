@@ -73,6 +73,124 @@ std::array<double, 2> legend_clear_of_storeys(archicad::ArchicadConnection& conn
   return {origin[0], origin[1]};
 }
 
+// The fills to create, each with its Element ID (none for a legend swatch),
+// and the storeys they are drawn on.
+struct PlanFills {
+  archicad::Json fills = archicad::Json::array();
+  std::vector<std::optional<std::string>> ids;
+  std::set<long long> storeys;
+
+  void add(const archicad::ArchicadZone& zone, const BandStyle& band, int layer, std::string id) {
+    fills.push_back(hatch(zone.outline(), band, layer, zone.storey_index()));
+    ids.emplace_back(std::move(id));
+    if (zone.storey_index()) storeys.insert(*zone.storey_index());
+  }
+};
+
+// Each Zone by its GUID, and its label told apart from any other Zone's.
+struct ZoneIndex {
+  std::map<std::string, const archicad::ArchicadZone*> by_guid;
+  std::map<std::string, std::string> labels;
+};
+
+ZoneIndex index_zones(const std::vector<archicad::ArchicadZone>& zones) {
+  std::map<std::string, std::string> labels_by_guid;
+  ZoneIndex out;
+  for (const archicad::ArchicadZone& zone : zones) {
+    labels_by_guid[zone.guid()] = zone.label();
+    out.by_guid[zone.guid()] = &zone;
+  }
+  out.labels = archicad::disambiguated(labels_by_guid);
+  return out;
+}
+
+// The apartments left undrawn and the Zones drawn with a caveat, by their labels.
+struct ApartmentMisses {
+  std::vector<std::string> unmatched, without_outline, with_holes, with_arcs;
+};
+
+// One fill per assessed apartment with a Zone, in its band's pen, into `out`;
+// answers those drawn with a caveat or not at all.
+ApartmentMisses add_apartment_fills(const rules::BuildingAssessment& assessment, const ZoneIndex& index,
+                                    const std::map<std::string, std::string>& match, const DiagramRequest& request,
+                                    int layer, PlanFills& out) {
+  ApartmentMisses misses;
+  for (const rules::ApartmentResult& apartment : assessment.apartments()) {
+    const auto matched = match.find(apartment.apartment_id());
+    const auto zone_at = matched == match.end() ? index.by_guid.end() : index.by_guid.find(matched->second);
+    if (zone_at == index.by_guid.end()) {
+      misses.unmatched.push_back(apartment.apartment_name().empty() ? apartment.apartment_id()
+                                                                    : apartment.apartment_name());
+      continue;
+    }
+    const archicad::ArchicadZone& zone = *zone_at->second;
+    const std::string& label = index.labels.at(zone.guid());
+    if (zone.outline().empty()) {
+      misses.without_outline.push_back(label);
+      continue;
+    }
+    if (zone.hole_count() > 0) misses.with_holes.push_back(label);
+    if (zone.arc_count() > 0) misses.with_arcs.push_back(label);
+    const BandStyle& band = band_for(apartment.governing_minutes(), request.bands);
+    out.add(zone, band, layer, archicad::fill_id(archicad::SOLAR, {band.label()}));
+  }
+  return misses;
+}
+
+// One fill per balcony of an apartment with open-space minutes, into `out`.
+void add_balcony_fills(const rules::BuildingAssessment& assessment, const ZoneIndex& index,
+                       const DiagramRequest& request, int layer, PlanFills& out) {
+  for (const auto& [balcony_guid, apartment_id] : request.balconies) {
+    const auto zone_at = index.by_guid.find(balcony_guid);
+    if (zone_at == index.by_guid.end() || zone_at->second->outline().empty()) continue;
+    const auto apartment = std::ranges::find_if(
+        assessment.apartments(), [&](const rules::ApartmentResult& a) { return a.apartment_id() == apartment_id; });
+    if (apartment == assessment.apartments().end() || !apartment->open_space_minutes()) continue;
+    const BandStyle& band = band_for(*apartment->open_space_minutes(), request.bands);
+    out.add(*zone_at->second, band, layer, archicad::fill_id(archicad::SOLAR, {"OPEN SPACE", band.label()}));
+  }
+}
+
+// The legend at (ox, oy): a swatch per band, highest first, into `out`;
+// answers the title and the bands' labels.
+archicad::Json add_legend(double ox, double oy, double step, const DiagramRequest& request, int layer, PlanFills& out) {
+  archicad::Json texts = archicad::Json::array();
+  if (request.title) texts.push_back(text(ox, oy + TITLE_RISE_M, *request.title));
+  int row = 0;
+  for (auto band = request.bands.rbegin(); band != request.bands.rend(); ++band, ++row) {
+    const double y = oy - row * step;
+    const std::vector<archicad::PlanPoint> square{
+        {ox, y}, {ox + LEGEND_SWATCH_M, y}, {ox + LEGEND_SWATCH_M, y + LEGEND_SWATCH_M}, {ox, y + LEGEND_SWATCH_M}};
+    out.fills.push_back(hatch(square, *band, layer, std::nullopt));
+    out.ids.emplace_back(std::nullopt);
+    texts.push_back(text(ox + LEGEND_LABEL_OFFSET * LEGEND_SWATCH_M, y + (LEGEND_SWATCH_M - TEXT_MODEL_HEIGHT_M) / 2,
+                         band->label()));
+  }
+  return texts;
+}
+
+// The fills created and stamped with their IDs, then the legend's labels moved
+// onto the layer; answers the stamping, an ArchicadError when a label stays off it.
+archicad::StampReport create_drawing(archicad::ArchicadConnection& connection, const PlanFills& drawn,
+                                     const archicad::Json& texts, const archicad::LayerState& layer,
+                                     const std::string& layer_name) {
+  archicad::StampReport stamped = archicad::NOT_STAMPED;
+  if (!drawn.fills.empty()) {
+    const archicad::Json made = create_elements(connection, "CreateHatches", "hatchesData", drawn.fills);
+    stamped = stamp_in_order(connection, made, drawn.ids);
+  }
+  if (!texts.empty()) {
+    const int placed = place_texts(connection, texts, layer.index());
+    if (placed < static_cast<int>(texts.size()))
+      throw archicad::ArchicadError(
+          fmt::format("{} of {} legend labels would not move onto layer {}. They are still on the Text "
+                      "tool's default layer, which is where a Text is created; that layer or this one "
+                      "is locked.",
+                      texts.size() - static_cast<std::size_t>(placed), texts.size(), core::quoted(layer_name)));
+  }
+  return stamped;
+}
+
 }  // namespace
 
 std::string default_layer_name() { return cli::layer("Results"); }
@@ -122,102 +240,37 @@ DrawReport draw_assessment(archicad::ArchicadConnection& connection, const rules
   // A band's colour is its meaning: no fill is left to the Fill tool's pattern.
   const std::optional<FillAttribute> solid = solid_fill(connection);
 
-  std::map<std::string, std::string> labels_by_guid;
-  std::map<std::string, const archicad::ArchicadZone*> by_guid;
-  for (const archicad::ArchicadZone& zone : zones) {
-    labels_by_guid[zone.guid()] = zone.label();
-    by_guid[zone.guid()] = &zone;
-  }
-  const auto labels = archicad::disambiguated(labels_by_guid);
-
-  archicad::Json fills = archicad::Json::array();
-  std::vector<std::optional<std::string>> ids;
-  std::set<long long> storeys;
-  std::vector<std::string> unmatched, without_outline, with_holes, with_arcs;
-  auto add_fill = [&](const archicad::ArchicadZone& zone, const BandStyle& band, std::string id) {
-    fills.push_back(hatch(zone.outline(), band, layer.index(), zone.storey_index()));
-    ids.emplace_back(std::move(id));
-    if (zone.storey_index()) storeys.insert(*zone.storey_index());
-  };
-
-  for (const rules::ApartmentResult& apartment : assessment.apartments()) {
-    const auto matched = match.find(apartment.apartment_id());
-    const auto zone_at = matched == match.end() ? by_guid.end() : by_guid.find(matched->second);
-    if (zone_at == by_guid.end()) {
-      unmatched.push_back(apartment.apartment_name().empty() ? apartment.apartment_id() : apartment.apartment_name());
-      continue;
-    }
-    const archicad::ArchicadZone& zone = *zone_at->second;
-    const std::string& label = labels.at(zone.guid());
-    if (zone.outline().empty()) {
-      without_outline.push_back(label);
-      continue;
-    }
-    if (zone.hole_count() > 0) with_holes.push_back(label);
-    if (zone.arc_count() > 0) with_arcs.push_back(label);
-    const BandStyle& band = band_for(apartment.governing_minutes(), request.bands);
-    add_fill(zone, band, archicad::fill_id(archicad::SOLAR, {band.label()}));
-  }
-  const int apartment_fills = static_cast<int>(fills.size());
-
-  for (const auto& [balcony_guid, apartment_id] : request.balconies) {
-    const auto zone_at = by_guid.find(balcony_guid);
-    if (zone_at == by_guid.end() || zone_at->second->outline().empty()) continue;
-    const auto apartment = std::ranges::find_if(
-        assessment.apartments(), [&](const rules::ApartmentResult& a) { return a.apartment_id() == apartment_id; });
-    if (apartment == assessment.apartments().end() || !apartment->open_space_minutes()) continue;
-    const BandStyle& band = band_for(*apartment->open_space_minutes(), request.bands);
-    add_fill(*zone_at->second, band, archicad::fill_id(archicad::SOLAR, {"OPEN SPACE", band.label()}));
-  }
-  const int balcony_fills = static_cast<int>(fills.size()) - apartment_fills;
+  const ZoneIndex index = index_zones(zones);
+  PlanFills drawn;
+  ApartmentMisses misses = add_apartment_fills(assessment, index, match, request, layer.index(), drawn);
+  const int apartment_fills = static_cast<int>(drawn.fills.size());
+  add_balcony_fills(assessment, index, request, layer.index(), drawn);
+  const int balcony_fills = static_cast<int>(drawn.fills.size()) - apartment_fills;
 
   const double step = std::max(LEGEND_SWATCH_M, TEXT_MODEL_HEIGHT_M) * 1.5;
-  const auto [ox,
-              oy] = request.legend_origin.value_or(legend_clear_of_storeys(connection, zones, fills, request, step));
-  archicad::Json texts = archicad::Json::array();
-  if (request.title) texts.push_back(text(ox, oy + TITLE_RISE_M, *request.title));
-  int row = 0;
-  for (auto band = request.bands.rbegin(); band != request.bands.rend(); ++band, ++row) {
-    const double y = oy - row * step;
-    const std::vector<archicad::PlanPoint> square{
-        {ox, y}, {ox + LEGEND_SWATCH_M, y}, {ox + LEGEND_SWATCH_M, y + LEGEND_SWATCH_M}, {ox, y + LEGEND_SWATCH_M}};
-    fills.push_back(hatch(square, *band, layer.index(), std::nullopt));
-    ids.emplace_back(std::nullopt);
-    texts.push_back(text(ox + LEGEND_LABEL_OFFSET * LEGEND_SWATCH_M, y + (LEGEND_SWATCH_M - TEXT_MODEL_HEIGHT_M) / 2,
-                         band->label()));
-  }
-
+  // value_or asks for the clear place even when an origin is given.
+  const auto [ox, oy] = request.legend_origin.value_or(
+      legend_clear_of_storeys(connection, zones, drawn.fills, request, step));
+  const archicad::Json texts = add_legend(ox, oy, step, request, layer.index(), drawn);
   if (request.legend) {
     request.legend->add_texts(texts);
     archicad::Json swatches = archicad::Json::array();
-    for (std::size_t i = fills.size() - request.bands.size(); i < fills.size(); ++i) swatches.push_back(fills[i]);
+    for (std::size_t i = drawn.fills.size() - request.bands.size(); i < drawn.fills.size(); ++i)
+      swatches.push_back(drawn.fills[i]);
     request.legend->add_fills(swatches);
   }
-  name_fills(fills, solid);
-  archicad::StampReport stamped = archicad::NOT_STAMPED;
-  if (!fills.empty()) {
-    const archicad::Json made = create_elements(connection, "CreateHatches", "hatchesData", fills);
-    stamped = stamp_in_order(connection, made, ids);
-  }
-  if (!texts.empty()) {
-    const int placed = place_texts(connection, texts, layer.index());
-    if (placed < static_cast<int>(texts.size()))
-      throw archicad::ArchicadError(
-          fmt::format("{} of {} legend labels would not move onto layer {}. They are still on the Text "
-                      "tool's default layer, which is where a Text is created; that layer or this one "
-                      "is locked.",
-                      texts.size() - static_cast<std::size_t>(placed), texts.size(), core::quoted(layer_name)));
-  }
+  name_fills(drawn.fills, solid);
+  archicad::StampReport stamped = create_drawing(connection, drawn, texts, layer, layer_name);
   return {apartment_fills,
           removed,
           static_cast<int>(request.bands.size()),
           layer,
-          {storeys.begin(), storeys.end()},
-          without_outline,
-          with_holes,
-          with_arcs,
-          unmatched,
-          stamped,
+          {drawn.storeys.begin(), drawn.storeys.end()},
+          std::move(misses.without_outline),
+          std::move(misses.with_holes),
+          std::move(misses.with_arcs),
+          std::move(misses.unmatched),
+          std::move(stamped),
           archicad::NOT_GROUPED,
           balcony_fills};
 }

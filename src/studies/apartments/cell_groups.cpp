@@ -99,41 +99,34 @@ std::pair<archicad::Json, archicad::Json> legend_elements(const std::vector<Cell
   return {swatches, texts};
 }
 
-PenetrationReport draw_cell_groups(archicad::ArchicadConnection& connection, const std::vector<CellGroup>& groups,
-                                   const FloorCells& cells, const std::string& layer_name,
-                                   const GroupSettings& settings) {
-  connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the bands,");
-  if (groups.empty()) throw archicad::ArchicadError("No bands to draw.");
-  const ZoneMatch match = match_zones(cells);
-  const core::PlanTransform fit = checked_fit(cells, match, settings.max_residual_m, GROUP_REFUSAL);
+namespace {
 
-  int layer_index = 0, removed = 0;
-  std::vector<std::string> hidden;
-  if (!settings.paper) {
-    const archicad::LayerState layer = ensure_layer(connection, layer_name);
-    if (layer.hidden()) hidden.push_back(layer_name);
-    layer_index = layer.index();
-    removed = clear_layer(connection, layer_index);
-  }
-
-  std::unordered_map<std::string, std::vector<std::size_t>> owned;
-  for (std::size_t i = 0; i < cells.parent_ids.size(); ++i) owned[cells.parent_ids[i]].push_back(i);
-  const std::optional<FillAttribute> fill = settings.fill || settings.tool_fill ? settings.fill
-                                                                                : solid_fill(connection);
-
+// The bands' fills before any is created, each with its Element ID, and the
+// storeys they are drawn on.
+struct GroupFills {
   archicad::Json fills = archicad::Json::array();
   std::vector<std::optional<std::string>> ids;
   std::set<long long> storeys;
+};
+
+// The shapes of each band's cells, on the one storey asked for or on each
+// matched apartment's Zone's storey.
+GroupFills group_fills(const std::vector<CellGroup>& groups, const FloorCells& cells, const ZoneMatch& match,
+                       const core::PlanTransform& fit, int layer_index, const GroupSettings& settings,
+                       const std::optional<FillAttribute>& fill) {
+  std::unordered_map<std::string, std::vector<std::size_t>> owned;
+  for (std::size_t i = 0; i < cells.parent_ids.size(); ++i) owned[cells.parent_ids[i]].push_back(i);
+  GroupFills out;
   auto add_shapes = [&](const CellGroup& group, const std::vector<std::size_t>& chosen,
                         std::optional<long long> storey) {
     if (chosen.empty()) return;
     std::vector<core::Point3> positions;
     for (const std::size_t i : chosen) positions.push_back(cells.positions[i]);
     for (const core::Ring& ring : patch_shapes(positions, std::vector<bool>(positions.size(), true), cells.spacing_m)) {
-      fills.push_back(patch_fill(ring, fit, layer_index, group.style(), fill, settings.outline, storey));
-      ids.emplace_back(archicad::fill_id(archicad::SOLAR, {group.label()}));
+      out.fills.push_back(patch_fill(ring, fit, layer_index, group.style(), fill, settings.outline, storey));
+      out.ids.emplace_back(archicad::fill_id(archicad::SOLAR, {group.label()}));
     }
-    if (storey) storeys.insert(*storey);
+    if (storey) out.storeys.insert(*storey);
   };
   for (const CellGroup& group : groups) {
     const std::vector<bool>& mask = group.mask();
@@ -154,40 +147,68 @@ PenetrationReport draw_cell_groups(archicad::ArchicadConnection& connection, con
       add_shapes(group, chosen, zone->storey_index());
     }
   }
-  const std::vector<int> drawn_on(storeys.begin(), storeys.end());
+  return out;
+}
+
+// Beside this drawing's own fills, then clear of whatever else stands on any of
+// its storeys: one place on all of them, so each storey's view frames it alike.
+// A legend per storey drawn on (or one on none) goes into `drawn`; answers the texts.
+archicad::Json add_legends(archicad::ArchicadConnection& connection, const std::vector<CellGroup>& groups,
+                           const ZoneMatch& match, int layer_index, const GroupSettings& settings, GroupFills& drawn) {
+  std::vector<std::optional<long long>> legend_storeys(drawn.storeys.begin(), drawn.storeys.end());
+  if (legend_storeys.empty()) legend_storeys.emplace_back(std::nullopt);
+  std::vector<PlanBox> taken = boxes_of_fills(drawn.fills);
+  for (const std::optional<long long>& storey : legend_storeys) {
+    const std::vector<PlanBox> there = taken_on_storey(connection, storey);
+    taken.insert(taken.end(), there.begin(), there.end());
+  }
+  const core::Point2 origin = clear_origin(taken, legend_origin(match, drawn.fills), legend_reach(groups, settings));
+  archicad::Json texts = archicad::Json::array();
+  for (const std::optional<long long>& storey : legend_storeys) {
+    const auto [swatches, words] = legend_elements(groups, origin, layer_index, settings, storey);
+    for (const archicad::Json& s : swatches) drawn.fills.push_back(s), drawn.ids.emplace_back(std::nullopt);
+    for (const archicad::Json& t : words) texts.push_back(t);
+  }
+  return texts;
+}
+
+}  // namespace
+
+PenetrationReport draw_cell_groups(archicad::ArchicadConnection& connection, const std::vector<CellGroup>& groups,
+                                   const FloorCells& cells, const std::string& layer_name,
+                                   const GroupSettings& settings) {
+  connection.require_tapir_at_least(DRAWING_MINIMUM_TAPIR_VERSION, "CreateHatches, which draws the bands,");
+  if (groups.empty()) throw archicad::ArchicadError("No bands to draw.");
+  const ZoneMatch match = match_zones(cells);
+  const core::PlanTransform fit = checked_fit(cells, match, settings.max_residual_m, GROUP_REFUSAL);
+  const StudyLayer layer = prepare_study_layer(connection, layer_name, settings.paper != nullptr);
+  std::vector<std::string> hidden;
+  if (layer.hidden) hidden.push_back(layer_name);
+  const std::optional<FillAttribute> fill = settings.fill || settings.tool_fill ? settings.fill
+                                                                                : solid_fill(connection);
+
+  GroupFills drawn = group_fills(groups, cells, match, fit, layer.index, settings, fill);
+  const std::vector<int> drawn_on(drawn.storeys.begin(), drawn.storeys.end());
   const std::string instant = settings.title.empty() ? layer_name : settings.title;
-  const int patches = static_cast<int>(fills.size());
+  const int patches = static_cast<int>(drawn.fills.size());
   if (settings.paper) {
-    settings.paper->add(layer_name, fills, archicad::Json::array(), archicad::Json::array(), settings.outline);
+    settings.paper->add(layer_name, drawn.fills, archicad::Json::array(), archicad::Json::array(), settings.outline);
     return PenetrationReport({instant}, {layer_name}, patches, 0, 0, 0, fit.rmse_m(),
                              static_cast<int>(match.matched.size()), match.unmatched, drawn_on, {},
                              archicad::NOT_STAMPED, archicad::NOT_GROUPED, true);
   }
 
-  const std::size_t measured = fills.size();
-  archicad::Json texts = archicad::Json::array();
-  std::vector<std::optional<long long>> legend_storeys(storeys.begin(), storeys.end());
-  if (legend_storeys.empty()) legend_storeys.emplace_back(std::nullopt);
-  // Beside this drawing's own fills, then clear of whatever else stands on any of
-  // its storeys: one place on all of them, so each storey's view frames it alike.
-  std::vector<PlanBox> taken = boxes_of_fills(fills);
-  for (const std::optional<long long>& storey : legend_storeys) {
-    const std::vector<PlanBox> there = taken_on_storey(connection, storey);
-    taken.insert(taken.end(), there.begin(), there.end());
-  }
-  const core::Point2 origin = clear_origin(taken, legend_origin(match, fills), legend_reach(groups, settings));
-  for (const std::optional<long long>& storey : legend_storeys) {
-    const auto [swatches, words] = legend_elements(groups, origin, layer_index, settings, storey);
-    for (const archicad::Json& s : swatches) fills.push_back(s), ids.emplace_back(std::nullopt);
-    for (const archicad::Json& t : words) texts.push_back(t);
-  }
-  if (settings.drawn) settings.drawn->add_fills(fills), settings.drawn->add_texts(texts);
+  const std::size_t measured = drawn.fills.size();
+  const archicad::Json texts = add_legends(connection, groups, match, layer.index, settings, drawn);
+  if (settings.drawn) settings.drawn->add_fills(drawn.fills), settings.drawn->add_texts(texts);
   // The swatches take the patches' fill type, so each looks like what it keys.
-  name_fills(fills, fill);
-  const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, ids, measured, settings.outline, fill);
-  if (!texts.empty()) place_texts(connection, texts, layer_index);
-  return PenetrationReport({instant}, {layer_name}, patches, 0, static_cast<int>(texts.size()), removed, fit.rmse_m(),
-                           static_cast<int>(match.matched.size()), match.unmatched, drawn_on, hidden, stamped, grouped);
+  name_fills(drawn.fills, fill);
+  const auto [stamped, grouped] = create_and_stamp(connection, drawn.fills, drawn.ids, drawn.ids, measured,
+                                                   settings.outline, fill);
+  if (!texts.empty()) place_texts(connection, texts, layer.index);
+  return PenetrationReport({instant}, {layer_name}, patches, 0, static_cast<int>(texts.size()), layer.removed,
+                           fit.rmse_m(), static_cast<int>(match.matched.size()), match.unmatched, drawn_on, hidden,
+                           stamped, grouped);
 }
 
 std::optional<long long> storey_at(archicad::ArchicadConnection& connection, double level_m) {

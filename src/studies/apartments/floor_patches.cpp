@@ -209,6 +209,101 @@ archicad::GroupReport summed(std::span<const archicad::GroupReport> reports) {
   return archicad::GroupReport(groups, elements, core::join(first, "; "));
 }
 
+namespace {
+
+// One instant's elements before any is created: the patches with their IDs, the
+// assessed-area outlines, and the captions with the Zone each stands in.
+struct InstantElements {
+  archicad::Json fills = archicad::Json::array(), polylines = archicad::Json::array(), texts = archicad::Json::array();
+  std::vector<std::optional<std::string>> ids;
+  std::vector<const archicad::ArchicadZone*> captioned;
+};
+
+// Each matched apartment's patches at the instant, its outline and its caption;
+// the storeys drawn on go into `storeys`.
+InstantElements instant_elements(const PlanInstant& instant, const FloorCells& cells, const ZoneMatch& match,
+                                 const std::unordered_map<std::string, std::vector<std::size_t>>& owned,
+                                 const core::PlanTransform& fit, const Annotations& annotations, int layer_index,
+                                 const PatchSettings& settings, const std::optional<FillAttribute>& fill,
+                                 std::set<int>& storeys) {
+  InstantElements out;
+  const auto noted = annotations.find(instant.label);
+  for (const auto& [apartment, zone] : match.matched) {
+    const auto mine = owned.find(apartment);
+    const std::optional<long long> storey = zone->storey_index();
+    if (mine != owned.end()) {
+      std::vector<core::Point3> positions;
+      std::vector<bool> lit;
+      for (const std::size_t i : mine->second) {
+        positions.push_back(cells.positions[i]);
+        lit.push_back(i < instant.lit.size() && instant.lit[i]);
+      }
+      for (const core::Ring& ring : patch_shapes(positions, lit, cells.spacing_m, instant.lit_at)) {
+        out.fills.push_back(
+            patch_fill(ring, fit, layer_index, settings.patch_style, fill, settings.patch_outline, storey));
+        out.ids.emplace_back(archicad::fill_id(archicad::SOLAR, {instant.label, apartment}));
+      }
+    }
+    if (!zone->outline().empty()) {
+      out.polylines.push_back(outline_polyline(*zone, layer_index, settings.outline_style));
+      if (noted != annotations.end()) {
+        const auto lines = noted->second.find(apartment);
+        if (lines != noted->second.end() && !lines->second.empty()) {
+          out.texts.push_back(zone_caption(*zone, lines->second, settings.caption_height_mm));
+          out.captioned.push_back(zone);
+        }
+      }
+    }
+    if (storey) storeys.insert(static_cast<int>(*storey));
+  }
+  return out;
+}
+
+// Each caption in its own flat and off the patches where there is room, never on another:
+// a caption over a patch has its figures hidden by it. Answers the captions as placed.
+archicad::Json captions_apart(const InstantElements& drawn, double drawing_scale) {
+  const double metres_per_mm = drawing_scale / 1000.0;
+  const auto patches_drawn = fill_boxes(drawn.fills);
+  const archicad::Json& wanted = drawn.texts;
+  const auto in_flat = [&](std::size_t i, const Point2& c) {
+    return archicad::point_in_polygon({c[0], c[1]}, drawn.captioned[i]->outline());
+  };
+  return placed_apart(wanted, metres_per_mm, in_flat, [&](std::size_t i, const Point2& c) {
+    const Lettering size = lettering(wanted[i]["text"].get<std::string>(), wanted[i]["height"].get<double>());
+    return in_flat(i, c) && clear_of(patches_drawn, drawn.captioned[i]->storey_index(), c,
+                                     size.width_mm * metres_per_mm, size.height_mm * metres_per_mm);
+  });
+}
+
+// The instant's patches created, stamped and grouped, then its outlines and
+// captions; answers the stamping and the grouping.
+std::pair<archicad::StampReport, archicad::GroupReport> create_instant(archicad::ArchicadConnection& connection,
+                                                                       const std::string& instant,
+                                                                       const InstantElements& drawn, int layer_index,
+                                                                       const PatchSettings& settings,
+                                                                       const std::optional<FillAttribute>& fill) {
+  // Grouped by the instant alone; the IDs name the apartment too.
+  std::vector<std::optional<std::string>> keys;
+  for (std::size_t i = 0; i < drawn.ids.size(); ++i) keys.emplace_back(archicad::fill_id(archicad::SOLAR, {instant}));
+  auto made = create_and_stamp(connection, drawn.fills, drawn.ids, keys, drawn.fills.size(), settings.patch_outline,
+                               fill);
+  if (!drawn.polylines.empty()) create_batched(connection, "CreatePolylines", "polylinesData", drawn.polylines);
+  if (!drawn.texts.empty()) place_texts(connection, drawn.texts, layer_index);
+  return made;
+}
+
+}  // namespace
+
+StudyLayer prepare_study_layer(archicad::ArchicadConnection& connection, const std::string& layer_name, bool paper) {
+  StudyLayer out;
+  if (paper) return out;
+  const archicad::LayerState layer = ensure_layer(connection, layer_name);
+  out.hidden = layer.hidden();
+  out.index = layer.index();
+  out.removed = clear_layer(connection, out.index);
+  return out;
+}
+
 PenetrationReport draw_penetration(archicad::ArchicadConnection& connection, const std::vector<PlanInstant>& instants,
                                    const FloorCells& cells, const Annotations& annotations,
                                    const std::string& layer_prefix, const PatchSettings& settings) {
@@ -228,73 +323,22 @@ PenetrationReport draw_penetration(archicad::ArchicadConnection& connection, con
     const std::string layer_name = layer_prefix + " " + instant.label;
     labels.push_back(instant.label);
     layers.push_back(layer_name);
-    int layer_index = 0;
-    if (!settings.paper) {
-      const archicad::LayerState layer = ensure_layer(connection, layer_name);
-      if (layer.hidden()) hidden.push_back(layer_name);
-      layer_index = layer.index();
-      removed += clear_layer(connection, layer_index);
-    }
-    archicad::Json fills = archicad::Json::array(), polylines = archicad::Json::array(),
-                   texts = archicad::Json::array();
-    std::vector<const archicad::ArchicadZone*> captioned;
-    std::vector<std::optional<std::string>> ids;
-    const auto noted = annotations.find(instant.label);
-    for (const auto& [apartment, zone] : match.matched) {
-      const auto mine = owned.find(apartment);
-      const std::optional<long long> storey = zone->storey_index();
-      if (mine != owned.end()) {
-        std::vector<core::Point3> positions;
-        std::vector<bool> lit;
-        for (const std::size_t i : mine->second) {
-          positions.push_back(cells.positions[i]);
-          lit.push_back(i < instant.lit.size() && instant.lit[i]);
-        }
-        for (const core::Ring& ring : patch_shapes(positions, lit, cells.spacing_m, instant.lit_at)) {
-          fills.push_back(
-              patch_fill(ring, fit, layer_index, settings.patch_style, fill, settings.patch_outline, storey));
-          ids.emplace_back(archicad::fill_id(archicad::SOLAR, {instant.label, apartment}));
-        }
-      }
-      if (!zone->outline().empty()) {
-        polylines.push_back(outline_polyline(*zone, layer_index, settings.outline_style));
-        if (noted != annotations.end()) {
-          const auto lines = noted->second.find(apartment);
-          if (lines != noted->second.end() && !lines->second.empty())
-            texts.push_back(zone_caption(*zone, lines->second, settings.caption_height_mm)), captioned.push_back(zone);
-        }
-      }
-      if (storey) storeys.insert(static_cast<int>(*storey));
-    }
-    // Each caption in its own flat and off the patches where there is room, never on another:
-    // a caption over a patch has its figures hidden by it.
-    const double metres_per_mm = settings.drawing_scale / 1000.0;
-    const auto patches_drawn = fill_boxes(fills);
-    const archicad::Json wanted = std::move(texts);
-    const auto in_flat = [&](std::size_t i, const Point2& c) {
-      return archicad::point_in_polygon({c[0], c[1]}, captioned[i]->outline());
-    };
-    texts = placed_apart(wanted, metres_per_mm, in_flat, [&](std::size_t i, const Point2& c) {
-      const Lettering size = lettering(wanted[i]["text"].get<std::string>(), wanted[i]["height"].get<double>());
-      return in_flat(i, c) && clear_of(patches_drawn, captioned[i]->storey_index(), c, size.width_mm * metres_per_mm,
-                                       size.height_mm * metres_per_mm);
-    });
-    patches += static_cast<int>(fills.size());
-    outlines += static_cast<int>(polylines.size());
-    texts_made += static_cast<int>(texts.size());
+    const StudyLayer layer = prepare_study_layer(connection, layer_name, settings.paper != nullptr);
+    if (layer.hidden) hidden.push_back(layer_name);
+    removed += layer.removed;
+    InstantElements drawn = instant_elements(instant, cells, match, owned, fit, annotations, layer.index, settings,
+                                             fill, storeys);
+    drawn.texts = captions_apart(drawn, settings.drawing_scale);
+    patches += static_cast<int>(drawn.fills.size());
+    outlines += static_cast<int>(drawn.polylines.size());
+    texts_made += static_cast<int>(drawn.texts.size());
     if (settings.paper) {
-      settings.paper->add(layer_name, fills, polylines, texts, settings.patch_outline);
+      settings.paper->add(layer_name, drawn.fills, drawn.polylines, drawn.texts, settings.patch_outline);
       continue;
     }
-    // Grouped by the instant alone; the IDs name the apartment too.
-    std::vector<std::optional<std::string>> keys;
-    for (std::size_t i = 0; i < ids.size(); ++i) keys.emplace_back(archicad::fill_id(archicad::SOLAR, {instant.label}));
-    const auto [stamped, grouped] = create_and_stamp(connection, fills, ids, keys, fills.size(), settings.patch_outline,
-                                                     fill);
+    const auto [stamped, grouped] = create_instant(connection, instant.label, drawn, layer.index, settings, fill);
     stamps.push_back(stamped);
     groups.push_back(grouped);
-    if (!polylines.empty()) create_batched(connection, "CreatePolylines", "polylinesData", polylines);
-    if (!texts.empty()) place_texts(connection, texts, layer_index);
   }
   return PenetrationReport(labels, layers, patches, outlines, texts_made, removed, fit.rmse_m(),
                            static_cast<int>(match.matched.size()), match.unmatched, {storeys.begin(), storeys.end()},

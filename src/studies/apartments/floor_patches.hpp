@@ -155,6 +155,16 @@ std::pair<archicad::StampReport, archicad::GroupReport> create_and_stamp(
 // Summed group reports: counts added, distinct problems sorted, the first three.
 archicad::GroupReport summed(std::span<const archicad::GroupReport> reports);
 
+// The layer a study draws on, made and emptied of an earlier run's elements:
+// its index, how many went and whether it is hidden. Untouched on paper, where
+// nothing is created: index 0, nothing removed.
+struct StudyLayer {
+  int index = 0;
+  int removed = 0;
+  bool hidden = false;
+};
+StudyLayer prepare_study_layer(archicad::ArchicadConnection& connection, const std::string& layer_name, bool paper);
+
 PenetrationReport draw_penetration(archicad::ArchicadConnection& connection, const std::vector<PlanInstant>& instants,
                                    const FloorCells& cells, const Annotations& annotations,
                                    const std::string& layer_prefix, const PatchSettings& settings = {});

@@ -110,32 +110,50 @@ std::optional<archicad::Zoom> day_zoom(const core::ShadowSeries& series, std::st
   return box;
 }
 
-ShadowSheetReport build_shadow_sheets(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
-                                      const ShadowSheetOptions& options) {
-  const auto [items, missing] = storey_items(connection, {options.storey_index});
+namespace {
+
+// The storey the site plan is drawn at; an ArchicadError when the Project Map has none.
+std::vector<archicad::NavigatorItem> site_plan_storey(archicad::ArchicadConnection& connection, int storey_index) {
+  auto [items, missing] = storey_items(connection, {storey_index});
   if (!missing.empty() || items.empty())
     throw archicad::ArchicadError(
         fmt::format("No storey with index {} in the Project Map, so there is no site plan to draw the "
                     "shadows on. Choose the storey the site plan is drawn at with --shadow-storey.",
-                    options.storey_index));
-  const auto [days, members] = by_day(series);
-  // A day's drawings are read against each other, so its views share one box.
-  std::map<std::string, std::optional<archicad::Zoom>> zooms;
-  for (const auto& day : days) zooms[day] = options.zoom ? options.zoom : day_zoom(series, day, options.transform);
+                    storey_index));
+  return std::move(items);
+}
 
+// The views made so far and the sheets laid out of them, in the order made.
+struct LaidSheets {
   std::vector<std::string> view_names;
+  std::vector<std::string> sheets;
+  std::vector<std::pair<std::string, int>> laid;  // each sheet's layout and its cell count
+  int drawings = 0;
+};
+
+// One view per instant, pinned to its day's box; answers the drawings to place.
+std::vector<archicad::ViewDrawing> instant_views(archicad::ArchicadConnection& connection,
+                                                 const core::ShadowSeries& series,
+                                                 const std::vector<archicad::NavigatorItem>& items,
+                                                 const ShadowSheetOptions& options,
+                                                 std::map<std::string, std::optional<archicad::Zoom>>& zooms,
+                                                 LaidSheets& out) {
   std::vector<archicad::ViewDrawing> views;
   for (const auto& instant : series.instants) {
     const std::string key = day_hour_key(instant);
     const auto made = views_for_storeys(connection, items, combination_name(key), "Shadow " + key,
                                         options.drawing_scale, zooms[day_label(instant)]);
-    view_names.push_back(instant.caption());
+    out.view_names.push_back(instant.caption());
     views.emplace_back(made.front().navigator_id(), instant.caption());
   }
+  return views;
+}
 
-  std::vector<std::string> sheets;
-  std::vector<std::pair<std::string, int>> laid;  // each sheet's layout and its cell count
-  int drawings = 0;
+// Each day's views dealt onto its own sheets, into `out`.
+void deal_day_sheets(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
+                     const std::vector<std::string>& days, const std::vector<std::vector<std::size_t>>& members,
+                     const std::vector<archicad::ViewDrawing>& views, const ShadowSheetOptions& options,
+                     LaidSheets& out) {
   for (std::size_t d = 0; d < days.size(); ++d) {
     const archicad::Deal deal = archicad::sheet_chunks(static_cast<int>(members[d].size()), options.sheets);
     const int cells = archicad::cells_for(deal);
@@ -147,52 +165,65 @@ ShadowSheetReport build_shadow_sheets(archicad::ArchicadConnection& connection, 
         on_sheet.push_back(views[i]);
         hours.push_back(series.instants[i].label);
       }
-      sheets.push_back(sheet_name(days[d], static_cast<int>(s) + 1, static_cast<int>(deal.size()), hours));
-      const archicad::LayoutReport made = layout_from_views(connection, on_sheet, sheets.back(), options.drawing_scale,
-                                                            options.master_layout, cells);
-      laid.emplace_back(made.database_id(), cells);
-      drawings += static_cast<int>(on_sheet.size());
+      out.sheets.push_back(sheet_name(days[d], static_cast<int>(s) + 1, static_cast<int>(deal.size()), hours));
+      const archicad::LayoutReport made = layout_from_views(connection, on_sheet, out.sheets.back(),
+                                                            options.drawing_scale, options.master_layout, cells);
+      out.laid.emplace_back(made.database_id(), cells);
+      out.drawings += static_cast<int>(on_sheet.size());
     }
   }
-  if (options.all_hours) {
-    for (const auto& day : days) {
-      const std::string drawing = day + " " + std::string{ALL_HOURS_WORD};
-      const auto made = views_for_storeys(connection, items, all_hours_combination_name(day), "Shadow " + drawing,
-                                          options.drawing_scale, zooms[day]);
-      view_names.push_back(drawing);
-      sheets.push_back(cli::named(stem(day) + " " + std::string{ALL_HOURS_WORD}));
-      const archicad::LayoutReport layout = layout_from_views(connection, {{made.front().navigator_id(), drawing}},
-                                                              sheets.back(), options.drawing_scale,
-                                                              options.master_layout, 1);
-      laid.emplace_back(layout.database_id(), 1);
-      ++drawings;
-    }
-  }
+}
 
-  // Archicad places a Drawing turned by its tool's angle and at its view's
-  // size; its size is readable only once the layout has been saved.
-  std::vector<std::string> tiled(sheets.size());
+// Each day's every-hour outline as a view of its own on a sheet of its own, into `out`.
+void add_all_hours_sheets(archicad::ArchicadConnection& connection, const std::vector<std::string>& days,
+                          const std::vector<archicad::NavigatorItem>& items, const ShadowSheetOptions& options,
+                          std::map<std::string, std::optional<archicad::Zoom>>& zooms, LaidSheets& out) {
+  for (const auto& day : days) {
+    const std::string drawing = day + " " + std::string{ALL_HOURS_WORD};
+    const auto made = views_for_storeys(connection, items, all_hours_combination_name(day), "Shadow " + drawing,
+                                        options.drawing_scale, zooms[day]);
+    out.view_names.push_back(drawing);
+    out.sheets.push_back(cli::named(stem(day) + " " + std::string{ALL_HOURS_WORD}));
+    const archicad::LayoutReport layout = layout_from_views(connection, {{made.front().navigator_id(), drawing}},
+                                                            out.sheets.back(), options.drawing_scale,
+                                                            options.master_layout, 1);
+    out.laid.emplace_back(layout.database_id(), 1);
+    ++out.drawings;
+  }
+}
+
+// Per sheet, how its drawings were straightened and tiled or why not, and the
+// note when Archicad would not save, which leaves them all as placed.
+struct Straightened {
+  std::vector<std::string> tiled;
   std::string note;
+};
+
+// Archicad places a Drawing turned by its tool's angle and at its view's
+// size; its size is readable only once the layout has been saved.
+Straightened straighten_sheets(archicad::ArchicadConnection& connection,
+                               const std::vector<std::pair<std::string, int>>& laid) {
+  Straightened out{std::vector<std::string>(laid.size()), {}};
   try {
     connection.run_tapir("SaveProject");
   } catch (const archicad::ArchicadError& error) {
-    note = fmt::format(
+    out.note = fmt::format(
         "the sheets are made, but Archicad would not save ({}), so their drawings stand as Archicad placed them: a "
         "drawing's size is only readable once its layout has been saved. Save in Archicad and run again.",
         error.what());
   }
   bool shrunk = false;
-  for (std::size_t i = 0; note.empty() && i < laid.size(); ++i) {
+  for (std::size_t i = 0; out.note.empty() && i < laid.size(); ++i) {
     const auto& [database, cells] = laid[i];
     if (database.empty()) continue;
     try {
       const archicad::LayoutSheet page = layout_sheet(connection, database).first;
       const SheetReport report = straighten_and_tile(connection, database, page, archicad::DEFAULT_TILE_GAP_M,
                                                      STRAIGHT_TOLERANCE_RAD, cells);
-      tiled[i] = report.describe();
+      out.tiled[i] = report.describe();
       shrunk = shrunk || report.shrunk_to() < 1.0;
     } catch (const archicad::ArchicadError& error) {
-      tiled[i] = std::string("the sheet is made; its drawings are still crooked: ") + error.what();
+      out.tiled[i] = std::string("the sheet is made; its drawings are still crooked: ") + error.what();
     }
   }
   // A drawing shows a new magnification once Archicad regenerates it, which a save does.
@@ -200,26 +231,51 @@ ShadowSheetReport build_shadow_sheets(archicad::ArchicadConnection& connection, 
     try {
       connection.run_tapir("SaveProject");
     } catch (const archicad::ArchicadError& error) {
-      note = fmt::format(
+      out.note = fmt::format(
           "the sheets are tiled, but Archicad would not save ({}), so a drawing set smaller may show at its old size "
           "until it does. Save in Archicad.",
           error.what());
     }
   }
+  return out;
+}
+
+// Only sheets of the days drawn go: an earlier run's summer sheets stay when
+// this run draws winter alone. Answers the names removed.
+std::vector<std::string> remove_stale_day_sheets(archicad::ArchicadConnection& connection,
+                                                 const std::vector<std::string>& days,
+                                                 const std::vector<std::string>& sheets) {
+  std::vector<std::string> removed;
+  for (const auto& day : days)
+    for (const auto& name : remove_stale_layouts(connection, cli::named(stem(day)), sheets)) removed.push_back(name);
+  return removed;
+}
+
+}  // namespace
+
+ShadowSheetReport build_shadow_sheets(archicad::ArchicadConnection& connection, const core::ShadowSeries& series,
+                                      const ShadowSheetOptions& options) {
+  const std::vector<archicad::NavigatorItem> items = site_plan_storey(connection, options.storey_index);
+  const auto [days, members] = by_day(series);
+  // A day's drawings are read against each other, so its views share one box.
+  std::map<std::string, std::optional<archicad::Zoom>> zooms;
+  for (const auto& day : days) zooms[day] = options.zoom ? options.zoom : day_zoom(series, day, options.transform);
+
+  LaidSheets made;
+  const std::vector<archicad::ViewDrawing> views = instant_views(connection, series, items, options, zooms, made);
+  deal_day_sheets(connection, series, days, members, views, options, made);
+  if (options.all_hours) add_all_hours_sheets(connection, days, items, options, zooms, made);
+  Straightened straightened = straighten_sheets(connection, made.laid);
   try {
     ensure_model_database(connection);
   } catch (const archicad::ArchicadError&) {
     // The stale sheets' removal below moves off a sheet in front itself.
   }
-
-  // Only sheets of the days drawn go: an earlier run's summer sheets stay when
-  // this run draws winter alone.
-  std::vector<std::string> removed;
-  for (const auto& day : days)
-    for (const auto& name : remove_stale_layouts(connection, cli::named(stem(day)), sheets)) removed.push_back(name);
+  std::vector<std::string> removed = remove_stale_day_sheets(connection, days, made.sheets);
   std::optional<archicad::Filing> filing;
-  if (options.subset) filing = file_under_subset(connection, sheets, *options.subset, "--shadow-subset");
-  return ShadowSheetReport(view_names, sheets, drawings, filing, removed, tiled, note);
+  if (options.subset) filing = file_under_subset(connection, made.sheets, *options.subset, "--shadow-subset");
+  return ShadowSheetReport(std::move(made.view_names), std::move(made.sheets), made.drawings, filing,
+                           std::move(removed), std::move(straightened.tiled), std::move(straightened.note));
 }
 
 std::string ShadowSheetReport::describe() const {
