@@ -41,6 +41,11 @@
 
 namespace quembra::cli::commands {
 
+using archicad::connect;
+using archicad::port;
+using archicad::timeout;
+using archicad::title_block;
+
 namespace {
 
 // The zones a building may be raised in, joined by commas without blanks.

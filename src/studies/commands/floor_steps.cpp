@@ -21,6 +21,11 @@
 
 namespace quembra::cli {
 
+using studies::floor_lit_at;
+using studies::InstantSheets;
+using studies::resolve_bands;
+using studies::StepReport;
+
 namespace {
 
 constexpr Style RED_ON_STDERR{.colour = Colour::red, .to_stderr = true};

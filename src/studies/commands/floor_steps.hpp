@@ -49,8 +49,8 @@ std::map<std::string, std::vector<std::string>> annotation_for(const PipelineRes
 
 // A floor drawing's last word, and the sheets to lay it on when the run makes sheets.
 struct FloorDrawing {
-  StepReport report;
-  std::optional<InstantSheets> sheets = std::nullopt;
+  studies::StepReport report;
+  std::optional<studies::InstantSheets> sheets = std::nullopt;
 };
 
 // Incomplete when nothing was computed, an instant is not in the run, or the
@@ -61,9 +61,9 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
 inline constexpr double GROUND_MARGIN_M = 15.0;
 
 // Prints the ground's bands as it goes.
-StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
-                         const FloorRun& run, double spacing_m, double margin_m = GROUND_MARGIN_M,
-                         Printer& out = printer());
+studies::StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result,
+                                  double level_m, const FloorRun& run, double spacing_m,
+                                  double margin_m = GROUND_MARGIN_M, Printer& out = printer());
 
 // A surface's heading row, one row per band paired with the styles, and ">{hours}hrs".
 std::vector<studies::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,

@@ -24,6 +24,9 @@
 
 namespace quembra::cli {
 
+using studies::resolve_bands;
+using studies::StepReport;
+
 namespace {
 
 std::vector<core::FacePanel> skin_panels(const MassingResult& result, const SkinOptions& options) {

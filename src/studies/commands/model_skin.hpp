@@ -22,8 +22,8 @@ struct SkinOptions {
   std::optional<std::string> favorite = std::nullopt;
 };
 
-StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                              const SkinOptions& options, Printer& out = printer());
+studies::StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+                                       const SkinOptions& options, Printer& out = printer());
 
 struct ModelViewOptions {
   std::string layer_prefix;  // the group name
@@ -34,7 +34,7 @@ struct ModelViewOptions {
   std::optional<std::string> master_layout = std::nullopt;
 };
 
-StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
-                              Printer& out = printer());
+studies::StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
+                                       Printer& out = printer());
 
 }  // namespace quembra::cli
