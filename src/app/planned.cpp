@@ -242,7 +242,7 @@ std::vector<std::string> communal_storeys(const Settings& settings, const Projec
     const auto found = std::find_if(named.begin(), named.end(),
                                     [&](const auto& entry) { return entry.second == index; });
     const std::string name = found != named.end() ? core::trimmed(found->first) : std::string{};
-    storeys.push_back(name.empty() ? cli::storey_label(nullptr, index) : name);
+    storeys.push_back(name.empty() ? studies::storey_label(nullptr, index) : name);
   }
   return storeys;
 }

@@ -192,7 +192,7 @@ TEST_F(Write, AnUnclassifiedZoneIsRefusedAsNotAvailable) {
   // What the run prints names the missing classification, never a lock.
   std::ostringstream out, err;
   cli::Printer printer(out, err, false, false);
-  cli::report_write(connection(), report, printer);
+  archicad::report_write(connection(), report, printer);
   const std::string shown = out.str() + err.str();
   EXPECT_NE(shown.find("  1 of those zones carry no classification, and the result properties are only available to "
                        "classified elements. Classify them (select them, then Classification and Properties > "

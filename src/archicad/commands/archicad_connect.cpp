@@ -10,15 +10,15 @@
 #include "cli/frame.hpp"
 #include "cli/stop_listener.hpp"
 
-namespace quembra::cli {
+namespace quembra::archicad {
 
 namespace {
 
-constexpr Style ADVICE_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
+constexpr cli::Style ADVICE_ON_STDERR{.colour = cli::Colour::yellow, .to_stderr = true};
 
 archicad::ArchicadConnection checked(int port, double timeout_seconds) {
   auto transport = std::make_shared<archicad::HttpTransport>(archicad::DEFAULT_HOST, port, timeout_seconds);
-  transport->watch_stop(stop_requested, check_stop);
+  transport->watch_stop(cli::stop_requested, cli::check_stop);
   archicad::ArchicadConnection connection(transport);
   connection.require_tapir();
   return connection;
@@ -26,7 +26,8 @@ archicad::ArchicadConnection checked(int port, double timeout_seconds) {
 
 }  // namespace
 
-std::optional<archicad::ArchicadConnection> the_only_archicad(int port_tried, double timeout_seconds, Printer& out) {
+std::optional<archicad::ArchicadConnection> the_only_archicad(int port_tried, double timeout_seconds,
+                                                              cli::Printer& out) {
   std::vector<archicad::Instance> others;
   for (const auto& instance : archicad::find_instances()) {
     if (instance.port() != port_tried) others.push_back(instance);
@@ -42,7 +43,7 @@ std::optional<archicad::ArchicadConnection> the_only_archicad(int port_tried, do
   }
 }
 
-archicad::ArchicadConnection connect(int port, double timeout_seconds, bool switch_database, Printer& out) {
+archicad::ArchicadConnection connect(int port, double timeout_seconds, bool switch_database, cli::Printer& out) {
   std::optional<archicad::ArchicadConnection> connection;
   try {
     connection = checked(port, timeout_seconds);
@@ -53,11 +54,11 @@ archicad::ArchicadConnection connect(int port, double timeout_seconds, bool swit
       if (const std::string advice = archicad::where_archicad_actually_is(port); !advice.empty()) {
         out.line(advice, ADVICE_ON_STDERR);
       }
-      throw ExitRequest{EXIT_BAD_INPUT};
+      throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
     }
   } catch (const archicad::ArchicadError& refused) {
     out.error(refused.what());
-    throw ExitRequest{EXIT_BAD_INPUT};
+    throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
   }
   if (!switch_database) {
     try {
@@ -77,7 +78,7 @@ archicad::ArchicadConnection connect(int port, double timeout_seconds, bool swit
       // Not a refusal but a move answered and never made: every read that
       // follows would describe the sheet left current as the project.
       out.error(stayed.what());
-      throw ExitRequest{EXIT_BAD_INPUT};
+      throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
     } catch (const archicad::ArchicadError&) {
       // A switch that did not happen; the reads that follow say what they find.
     }
@@ -85,8 +86,8 @@ archicad::ArchicadConnection connect(int port, double timeout_seconds, bool swit
   return std::move(*connection);
 }
 
-archicad::ArchicadConnection connect(const ParsedCommand& parsed, bool switch_database, Printer& out) {
+archicad::ArchicadConnection connect(const cli::ParsedCommand& parsed, bool switch_database, cli::Printer& out) {
   return connect(static_cast<int>(*parsed.whole("--port")), *parsed.real("--timeout"), switch_database, out);
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::archicad

@@ -8,28 +8,28 @@
 #include "core/text.hpp"
 #include "io/scratch_folder.hpp"
 
-namespace quembra::cli {
+namespace quembra::archicad {
 
 namespace fs = std::filesystem;
 
 std::pair<std::optional<double>, std::optional<double>> storey_band(int port, double timeout_seconds,
                                                                     const std::optional<std::string>& storey_above,
                                                                     const std::optional<std::string>& storey_below,
-                                                                    std::optional<double> height_m, Printer& out) {
+                                                                    std::optional<double> height_m, cli::Printer& out) {
   if (!storey_above && !storey_below) return {height_m, std::nullopt};
   archicad::ArchicadConnection connection = connect(port, timeout_seconds, false, out);
   try {
     return storey_band(connection, storey_above, storey_below, height_m, out);
   } catch (const archicad::ArchicadError& error) {
     out.error(error.what());
-    throw ExitRequest{EXIT_BAD_INPUT};
+    throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
   }
 }
 
 std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::ArchicadConnection& connection,
                                                                     const std::optional<std::string>& storey_above,
                                                                     const std::optional<std::string>& storey_below,
-                                                                    std::optional<double> height_m, Printer& out) {
+                                                                    std::optional<double> height_m, cli::Printer& out) {
   if (!storey_above && !storey_below) return {height_m, std::nullopt};
   std::optional<double> ceiling = height_m, floor;
   if (storey_above) ceiling = archicad::storey_level(connection, *storey_above);
@@ -43,7 +43,7 @@ std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::Ar
 }
 
 fs::path export_project(archicad::ArchicadConnection& connection, const archicad::ExportLayers& layers,
-                        const fs::path& path, const std::string& route, Printer& out, const std::string& heading) {
+                        const fs::path& path, const std::string& route, cli::Printer& out, const std::string& heading) {
   if (const int cleared = archicad::clear_selection(connection); cleared > 0) {
     out.warning("  cleared a selection of " + std::to_string(cleared) +
                 " element(s) first: with one in place the translator exports the selection alone");
@@ -58,14 +58,15 @@ fs::path export_project(archicad::ArchicadConnection& connection, const archicad
   return written;
 }
 
-std::vector<NamedPath> export_outputs(std::string name, const std::optional<fs::path>& path, const std::string& route) {
+std::vector<cli::NamedPath> export_outputs(std::string name, const std::optional<fs::path>& path,
+                                           const std::string& route) {
   if (!path) return {{std::move(name), std::nullopt}};
-  std::vector<NamedPath> outputs;
+  std::vector<cli::NamedPath> outputs;
   for (const fs::path& written : archicad::export_destinations(*path, route)) outputs.push_back({name, path, written});
   return outputs;
 }
 
-fs::path export_for_massing(const MassingExport& asked, Printer& out) {
+fs::path export_for_massing(const MassingExport& asked, cli::Printer& out) {
   archicad::ArchicadConnection connection = connect(asked.port, asked.timeout_seconds, false, out);
   try {
     const fs::path folder = io::temporary_folder() / EXPORT_FOLDER;
@@ -87,8 +88,8 @@ fs::path export_for_massing(const MassingExport& asked, Printer& out) {
     return written;
   } catch (const archicad::ArchicadError& error) {
     out.error(error.what());
-    throw ExitRequest{EXIT_BAD_INPUT};
+    throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
   }
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::archicad

@@ -15,7 +15,7 @@
 #include "cli/printer.hpp"
 #include "cli/study_steps.hpp"
 
-namespace quembra::cli {
+namespace quembra::archicad {
 
 inline constexpr const char* EXPORT_FOLDER = "orvant";
 
@@ -37,14 +37,14 @@ std::pair<std::optional<double>, std::optional<double>> storey_band(int port, do
                                                                     const std::optional<std::string>& storey_above,
                                                                     const std::optional<std::string>& storey_below,
                                                                     std::optional<double> height_m,
-                                                                    Printer& out = printer());
+                                                                    cli::Printer& out = cli::printer());
 
 // The same on an open connection; an ArchicadError propagates.
 std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::ArchicadConnection& connection,
                                                                     const std::optional<std::string>& storey_above,
                                                                     const std::optional<std::string>& storey_below,
                                                                     std::optional<double> height_m,
-                                                                    Printer& out = printer());
+                                                                    cli::Printer& out = cli::printer());
 
 // The open project written to `path` by route under the layer state asked for,
 // the selection cleared first and the layers put back whatever happens; the
@@ -52,15 +52,15 @@ std::pair<std::optional<double>, std::optional<double>> storey_band(archicad::Ar
 // ArchicadError propagates. A `heading` is printed once the selection is cleared.
 std::filesystem::path export_project(archicad::ArchicadConnection& connection, const archicad::ExportLayers& layers,
                                      const std::filesystem::path& path, const std::string& route,
-                                     Printer& out = printer(), const std::string& heading = {});
+                                     cli::Printer& out = cli::printer(), const std::string& heading = {});
 
 // An export's destination option as check_outputs compares it: one output for
 // each file the export by `route` may write there; none without a path.
-std::vector<NamedPath> export_outputs(std::string name, const std::optional<std::filesystem::path>& path,
-                                      const std::string& route);
+std::vector<cli::NamedPath> export_outputs(std::string name, const std::optional<std::filesystem::path>& path,
+                                           const std::string& route);
 
 // The written path. An Archicad failure on the way goes red on standard error
 // and ends the command with code 2.
-std::filesystem::path export_for_massing(const MassingExport& asked, Printer& out = printer());
+std::filesystem::path export_for_massing(const MassingExport& asked, cli::Printer& out = cli::printer());
 
-}  // namespace quembra::cli
+}  // namespace quembra::archicad

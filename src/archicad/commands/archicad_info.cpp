@@ -25,7 +25,7 @@ CommandSpec signature() {
       "Describe the open project: zones, classifications, zone layers and names, optionally "
       "properties.",
       {},
-      {port(), timeout(),
+      {archicad::port(), archicad::timeout(),
        whole("--zone-names", 20, "How many distinct zone names are listed, the most common first; 0 lists them all."),
        flag("--properties", "Also list the project's property groups and property names.")});
 }
@@ -33,7 +33,7 @@ CommandSpec signature() {
 void body(const ParsedCommand& parsed) {
   Printer& out = printer();
   banner();
-  archicad::ArchicadConnection connection = connect(parsed);
+  archicad::ArchicadConnection connection = archicad::connect(parsed);
   print_lines(archicad::describe_connection(connection), {});
   std::vector<archicad::ArchicadZone> zones;
   try {

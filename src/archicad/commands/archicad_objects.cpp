@@ -22,7 +22,7 @@ namespace {
 
 CommandSpec signature() {
   return command("archicad-objects", "Count library objects and dump their parameters.", {},
-                 {port(), timeout(),
+                 {archicad::port(), archicad::timeout(),
                   text_none("--match",
                             "Only library parts whose name contains this, case folded; without it every "
                             "library part is counted and none is opened."),
@@ -35,7 +35,7 @@ CommandSpec signature() {
 void body(const ParsedCommand& parsed) {
   Printer& out = printer();
   banner();
-  archicad::ArchicadConnection connection = connect(parsed);
+  archicad::ArchicadConnection connection = archicad::connect(parsed);
   archicad_guarded([&] {
     const auto objects = archicad::library_objects(connection);
     if (objects.empty()) {

@@ -47,7 +47,7 @@ constexpr ProbeDefinition PROBES[] = {
 
 CommandSpec signature() {
   return command("archicad-probe", "Probe which property definitions the project accepts for its zones.", {},
-                 {port(), timeout()});
+                 {archicad::port(), archicad::timeout()});
 }
 
 void probe(archicad::ArchicadConnection& connection) {
@@ -115,7 +115,7 @@ void probe(archicad::ArchicadConnection& connection) {
 
 void body(const ParsedCommand& parsed) {
   banner();
-  archicad::ArchicadConnection connection = connect(parsed);
+  archicad::ArchicadConnection connection = archicad::connect(parsed);
   archicad_guarded([&] { probe(connection); });
 }
 

@@ -39,7 +39,7 @@ CommandSpec signature() {
   OptionSpec out = path("--out", "Where the report text file is written.");
   out.default_value = std::string{"orvant-report.txt"};
   return command("archicad-report", "Write one text report of the project for sending on.", {},
-                 {port(), timeout(), std::move(out)});
+                 {archicad::port(), archicad::timeout(), std::move(out)});
 }
 
 // Everything written to the screen also lands in `copy`, without escape codes,
@@ -175,7 +175,7 @@ void sections(archicad::ArchicadConnection& connection) {
 void body(const ParsedCommand& parsed) {
   Printer& out = printer();
   banner();
-  archicad::ArchicadConnection connection = connect(parsed);
+  archicad::ArchicadConnection connection = archicad::connect(parsed);
   const fs::path path = parsed.text("--out").value_or("orvant-report.txt");
   if (const std::string why = unwritable(path); !why.empty()) {
     out.error("Cannot write the report to " + core::quoted(path.string()) + ": " + why +

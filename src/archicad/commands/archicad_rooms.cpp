@@ -25,7 +25,8 @@ namespace {
 
 CommandSpec signature() {
   return command("archicad-rooms", "Match room labels to apartment zones and report the living rooms.", {},
-                 {port(), timeout(), many("--zone-layer", "A layer whose zones are the apartments."),
+                 {archicad::port(), archicad::timeout(),
+                  many("--zone-layer", "A layer whose zones are the apartments."),
                   many("--zone-name",
                        "Only zones with this name are apartments (a layer can hold dwellings and balconies "
                        "together)."),
@@ -44,7 +45,7 @@ void body(const ParsedCommand& parsed) {
   }
   Printer& out = printer();
   banner();
-  archicad::ArchicadConnection connection = connect(parsed);
+  archicad::ArchicadConnection connection = archicad::connect(parsed);
   archicad_guarded([&] {
     const archicad::LayerNames layers = archicad::layer_names(connection);
     const std::vector<std::string>& wanted_layers = parsed.list("--zone-layer");

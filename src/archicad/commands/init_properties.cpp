@@ -23,7 +23,7 @@ namespace {
 
 CommandSpec signature() {
   return command("init-properties", "Create the tool's zone properties, or recreate them.", {},
-                 {port(), timeout(),
+                 {archicad::port(), archicad::timeout(),
                   flag("--recreate",
                        "Delete the tool's own properties and create them again: the only way to "
                        "replace a default already in the project, and it discards every value "
@@ -46,7 +46,7 @@ void body(const ParsedCommand& parsed) {
   // The same rules step as archicad-run, so a day other than the ruleset's
   // makes the day-tagged group that run writes into.
   set_day_and_print_notices(ruleset_for(ruleset_name, date));
-  archicad::ArchicadConnection connection = connect(parsed);
+  archicad::ArchicadConnection connection = archicad::connect(parsed);
   archicad_guarded([&] {
     const auto found = archicad::zones(connection);
     if (found.empty()) {

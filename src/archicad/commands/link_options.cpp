@@ -11,13 +11,13 @@
 #include "cli/option_groups.hpp"
 #include "core/text.hpp"
 
-namespace quembra::cli {
+namespace quembra::archicad {
 
-OptionSpec port() {
-  OptionSpec spec = whole("--port", archicad::DEFAULT_PORT,
-                          "The port of the Archicad to talk to. When nothing answers there and exactly one "
-                          "other Archicad runs, that one is used.");
-  spec.refuse = [](const OptionValue& value, const std::string& written) -> std::string {
+cli::OptionSpec port() {
+  cli::OptionSpec spec = cli::whole("--port", archicad::DEFAULT_PORT,
+                                    "The port of the Archicad to talk to. When nothing answers there and exactly one "
+                                    "other Archicad runs, that one is used.");
+  spec.refuse = [](const cli::OptionValue& value, const std::string& written) -> std::string {
     const std::int64_t port = std::get<std::int64_t>(value);
     if (port >= 1 && port <= 65535) return {};
     return fmt::format(
@@ -28,11 +28,11 @@ OptionSpec port() {
   return spec;
 }
 
-OptionSpec timeout() {
-  OptionSpec spec = real("--timeout", archicad::DEFAULT_TIMEOUT_SECONDS,
-                         "Seconds allowed for any one Archicad command before it counts as unanswered.");
+cli::OptionSpec timeout() {
+  cli::OptionSpec spec = cli::real("--timeout", archicad::DEFAULT_TIMEOUT_SECONDS,
+                                   "Seconds allowed for any one Archicad command before it counts as unanswered.");
   // The parser has already refused infinity and NaN.
-  spec.refuse = [](const OptionValue& value, const std::string& written) -> std::string {
+  spec.refuse = [](const cli::OptionValue& value, const std::string& written) -> std::string {
     if (std::get<double>(value) > 0.0) return {};
     return core::quoted(written) + " is not a wait: give a positive number of seconds, such as " +
            core::general(archicad::DEFAULT_TIMEOUT_SECONDS) + ".";
@@ -40,11 +40,11 @@ OptionSpec timeout() {
   return spec;
 }
 
-OptionSpec sheets(std::string value) { return text("--sheets", std::move(value), archicad::SHEETS_HELP); }
+cli::OptionSpec sheets(std::string value) { return cli::text("--sheets", std::move(value), archicad::SHEETS_HELP); }
 
-OptionSpec title_block() {
-  return real("--title-block-mm", archicad::TITLE_BLOCK_MM,
-              "Millimetres at the master's right edge kept clear of drawings (the title block).");
+cli::OptionSpec title_block() {
+  return cli::real("--title-block-mm", archicad::TITLE_BLOCK_MM,
+                   "Millimetres at the master's right edge kept clear of drawings (the title block).");
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::archicad

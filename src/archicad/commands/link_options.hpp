@@ -7,11 +7,11 @@
 
 #include "cli/registry.hpp"
 
-namespace quembra::cli {
+namespace quembra::archicad {
 
-OptionSpec port();
-OptionSpec timeout();
-OptionSpec sheets(std::string value);
-OptionSpec title_block();
+cli::OptionSpec port();
+cli::OptionSpec timeout();
+cli::OptionSpec sheets(std::string value);
+cli::OptionSpec title_block();
 
-}  // namespace quembra::cli
+}  // namespace quembra::archicad

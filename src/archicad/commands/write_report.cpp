@@ -6,10 +6,10 @@
 
 #include "archicad/write_access.hpp"
 
-namespace quembra::cli {
+namespace quembra::archicad {
 
-void report_write(archicad::ArchicadConnection& connection, const archicad::WriteReport& report, Printer& out) {
-  out.line(report.describe(), {report.complete() ? Colour::green : Colour::red, true});
+void report_write(archicad::ArchicadConnection& connection, const archicad::WriteReport& report, cli::Printer& out) {
+  out.line(report.describe(), {report.complete() ? cli::Colour::green : cli::Colour::red, true});
   if (report.zones_refused().empty()) return;
   // An empty result is a missing classification, never a lock: those zones are
   // told apart before the access diagnosis looks for locks.
@@ -24,4 +24,4 @@ void report_write(archicad::ArchicadConnection& connection, const archicad::Writ
     if (const std::string text = diagnosis->describe(); !text.empty()) out.warning(text);
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::archicad

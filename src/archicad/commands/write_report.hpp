@@ -5,11 +5,11 @@
 #include "archicad/write.hpp"
 #include "cli/printer.hpp"
 
-namespace quembra::cli {
+namespace quembra::archicad {
 
 // The report bold, green when complete and red otherwise; for Zones that
 // refused their values, the diagnosis in yellow when one can be made.
 void report_write(archicad::ArchicadConnection& connection, const archicad::WriteReport& report,
-                  Printer& out = printer());
+                  cli::Printer& out = cli::printer());
 
-}  // namespace quembra::cli
+}  // namespace quembra::archicad

@@ -27,7 +27,7 @@ namespace {
 CommandSpec signature() {
   return command("locate", "Set the open project's location from a street address.",
                  {argument("ADDRESS", OptionKind::text, true, "The site's street address.")},
-                 {port(), timeout(),
+                 {archicad::port(), archicad::timeout(),
                   real_none("--altitude",
                             "Metres AHD that project zero stands for; without it the project's "
                             "altitude is left as it is.")});
@@ -64,7 +64,7 @@ void body(const ParsedCommand& parsed) {
   if (address.empty())
     throw UsageError{"ADDRESS", "Give the site's street address, such as '12 Example Street, Sampleville NSW 2000'."};
 
-  archicad::ArchicadConnection connection = connect(parsed, false);
+  archicad::ArchicadConnection connection = archicad::connect(parsed, false);
   // A project that cannot say where it is needs locating all the more.
   std::optional<archicad::GeoLocation> now;
   try {

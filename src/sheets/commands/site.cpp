@@ -42,6 +42,13 @@
 
 namespace quembra::cli::commands {
 
+using archicad::connect;
+using archicad::port;
+using archicad::timeout;
+using archicad::title_block;
+using studies::say;
+using studies::StepReport;
+
 namespace {
 
 // The zones a building may be raised in, joined by commas without blanks.

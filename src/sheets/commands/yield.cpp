@@ -31,8 +31,8 @@ CommandSpec signature() {
   return command(
       "yield", "Area calculation (GBA, GFA, NSA, FSR, yield) from the massing slabs.", {},
       {
-          port(),
-          timeout(),
+          archicad::port(),
+          archicad::timeout(),
           many("--residential-layer", "A layer whose slabs are residential floor."),
           many("--non-residential-layer", "A layer whose slabs are any other floor (retail, office, a podium)."),
           pair("--renovation-filter", "--any-renovation-status", false,
@@ -155,7 +155,7 @@ void body(const ParsedCommand& parsed) {
   if (const auto address = parsed.text("--address"); address && (!site_area || !fsr))
     read_at_address(*address, site_area, fsr);
 
-  archicad::ArchicadConnection connection = connect(parsed, true);
+  archicad::ArchicadConnection connection = archicad::connect(parsed, true);
   std::optional<archicad::SlabReading> reading;
   archicad_guarded([&] { reading = archicad::read_slabs(connection, filtered, !any_named); });
   std::optional<archicad::Assignment> assignment;

@@ -54,8 +54,8 @@ CommandSpec signature() {
       "archicad-run", "Export the open project, assess it, write results back and draw them.", {},
       {
           timezone_required(),
-          port(),
-          timeout(),
+          archicad::port(),
+          archicad::timeout(),
           area(),
           ruleset(),
           year(),
@@ -104,7 +104,7 @@ CommandSpec signature() {
           many("--plan-instant",
                "Draw the sun patch on the floor at this clock time (such as 12:00), one layer per "
                "instant."),
-          sheets("each"),
+          archicad::sheets("each"),
           real_none("--plan-ground",
                     "Assess and draw the open ground at this height, in project metres, building "
                     "footprints removed."),
@@ -181,8 +181,9 @@ std::filesystem::path export_project(archicad::ArchicadConnection& connection, c
                             .hide = parsed.list("--hide-layer")},
                            [&](const archicad::LayerPlan& plan) {
                              out.line(plan.describe());
-                             warn_if_zone_layers_hidden(connection, zone_layers, "zone layers", out);
-                             warn_if_zone_layers_hidden(connection, required, "layers named by --require-layer", out);
+                             studies::warn_if_zone_layers_hidden(connection, zone_layers, "zone layers", out);
+                             studies::warn_if_zone_layers_hidden(connection, required,
+                                                                 "layers named by --require-layer", out);
                              written = archicad::export_by_route(connection, path, *parsed.text("--export"),
                                                                  [&](const std::string& note) { out.warning(note); });
                              archicad::refuse_stale_export(written, plan.hidden());
@@ -260,7 +261,7 @@ RunSettings settle_run(const ParsedCommand& parsed) {
              json_path = path_option(parsed, "--json");
   const NamedPath inputs[] = {{"the ruleset file", rules::ruleset_file(ruleset_name)}};
   // The export lands where the add-on writes it, whatever --ifc-out says.
-  const std::vector<NamedPath> exported = export_outputs("--ifc-out", ifc_out, *parsed.text("--export"));
+  const std::vector<NamedPath> exported = archicad::export_outputs("--ifc-out", ifc_out, *parsed.text("--export"));
   std::vector<NamedPath> given = exported;
   given.insert(given.end(), {{"--csv", csv_path}, {"--json", json_path}});
   check_outputs(inputs, given);
@@ -275,7 +276,7 @@ RunSettings settle_run(const ParsedCommand& parsed) {
   }
 
   apply_layer_prefix(parsed, cli::SOLAR_PREFIX);
-  check_series_worksheet(parsed);
+  studies::check_series_worksheet(parsed);
   banner();
   ChosenRules rules = ruleset_for(ruleset_name, date);
   set_day_and_print_notices(rules);
@@ -298,7 +299,7 @@ RunSettings settle_run(const ParsedCommand& parsed) {
                   .timezone = *parsed.text("--timezone"),
                   .area_key = parsed.text("--area").value_or(std::string(rules::DEFAULT_AREA_KEY)),
                   .results_layer = drawing_layer(parsed, studies::default_layer_name()),
-                  .layout_name = band_layout_name(parsed),
+                  .layout_name = studies::band_layout_name(parsed),
                   .base_combination = base};
   // What the run draws and writes.
   run.write = parsed.flag("--write"), run.draw = parsed.flag("--draw"), run.sheet = parsed.flag("--sheet");
@@ -314,8 +315,9 @@ SceneOptions scene_setting(const ParsedCommand& parsed, const RunSettings& run) 
   Printer& out = printer();
   const int port = static_cast<int>(*parsed.whole("--port"));
   const double timeout = *parsed.real("--timeout");
-  const auto [ceiling, floor] = storey_band(port, timeout, parsed.text("--exclude-above-storey"),
-                                            parsed.text("--exclude-below-storey"), parsed.real("--exclude-above"), out);
+  const auto [ceiling, floor] = archicad::storey_band(port, timeout, parsed.text("--exclude-above-storey"),
+                                                      parsed.text("--exclude-below-storey"),
+                                                      parsed.real("--exclude-above"), out);
   out.line("");
   SceneOptions scene = scene_options(parsed);
   scene.apartment_storeys = parsed.list("--apartment-storey");
@@ -329,10 +331,11 @@ SceneOptions scene_setting(const ParsedCommand& parsed, const RunSettings& run) 
 // Steps 6-9: the export under the study's layer state, the assessment, the
 // cross-check and the report.
 PipelineResult assess_export(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
-                             const RunSettings& run, const ingest::SceneConfig& config, const ScratchFolder& scratch) {
+                             const RunSettings& run, const ingest::SceneConfig& config,
+                             const studies::ScratchFolder& scratch) {
   std::optional<archicad::GeoLocation> location;
-  const std::filesystem::path written = export_project(connection, parsed,
-                                                       run.ifc_out.value_or(scratch.path() / SCRATCH_EXPORT), location);
+  const std::filesystem::path written = export_project(
+      connection, parsed, run.ifc_out.value_or(scratch.path() / studies::SCRATCH_EXPORT), location);
   check_stop();
   std::optional<PipelineResult> result;
   reporting_input_errors([&] {
@@ -351,9 +354,9 @@ PipelineResult assess_export(archicad::ArchicadConnection& connection, const Par
 
 // The Zones' properties. A refusal ends the run with code 2 unless the drawing,
 // which needs no properties, follows.
-StepReport write_properties(archicad::ArchicadConnection& connection, const RunSettings& run,
-                            const rules::BuildingAssessment& assessment,
-                            const std::optional<archicad::ApartmentMatch>& match) {
+studies::StepReport write_properties(archicad::ArchicadConnection& connection, const RunSettings& run,
+                                     const rules::BuildingAssessment& assessment,
+                                     const std::optional<archicad::ApartmentMatch>& match) {
   Printer& out = printer();
   out.line("");
   std::optional<archicad::WriteReport> report;
@@ -363,24 +366,24 @@ StepReport write_properties(archicad::ArchicadConnection& connection, const RunS
     out.error(error.what());
     if (!run.draw) throw ExitRequest{EXIT_BAD_INPUT};
     out.warning("  Continuing to the drawing, which needs no properties.");
-    return StepReport(false);
+    return studies::StepReport(false);
   }
   report_write(connection, *report, out);
-  if (report->complete()) return StepReport(true);
+  if (report->complete()) return studies::StepReport(true);
   out.line("  The project now holds a partial set of results. Schedules built on them will be missing rows.",
            {.colour = Colour::red});
-  return StepReport(false);
+  return studies::StepReport(false);
 }
 
 // The previous run's views and this day's layouts removed; the new view folder.
 std::string clear_previous_sheets(archicad::ArchicadConnection& connection, const RunSettings& run) {
   Printer& out = printer();
   const auto [gone, left] = or_exit([&] {
-    return archicad::remove_previous_where(connection,
-                                           [&](const std::string& map, const archicad::NavigatorItem& item) {
-                                             return map == "LayoutBook" ? is_run_layout(item.name(), run.layout_name)
-                                                                        : is_run_view(item.name(), item.folder());
-                                           });
+    return archicad::remove_previous_where(
+        connection, [&](const std::string& map, const archicad::NavigatorItem& item) {
+          return map == "LayoutBook" ? studies::is_run_layout(item.name(), run.layout_name)
+                                     : studies::is_run_view(item.name(), item.folder());
+        });
   });
   // Filed by day, as the layouts are: "14 | Solar Analysis 21 Dec fix 01".
   const std::string folder = or_exit([&] { return archicad::next_view_folder(connection, cli::group()); });
@@ -396,9 +399,10 @@ std::string clear_previous_sheets(archicad::ArchicadConnection& connection, cons
 }
 
 // The band diagram, then its layout.
-StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
-                             const RunSettings& run, const PipelineResult& result,
-                             const archicad::ApartmentMatch& match, const std::optional<std::string>& view_folder) {
+studies::StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                                      const RunSettings& run, const PipelineResult& result,
+                                      const archicad::ApartmentMatch& match,
+                                      const std::optional<std::string>& view_folder) {
   Printer& out = printer();
   out.line("");
   const rules::BuildingAssessment& assessment = result.assessment;
@@ -406,7 +410,7 @@ StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const Par
   studies::DiagramRequest request;
   studies::PlanExtent legend;
   const studies::DrawReport drawn = or_exit([&] {
-    request.bands = resolve_bands(connection, parsed.list("--pen"), out);
+    request.bands = studies::resolve_bands(connection, parsed.list("--pen"), out);
     request.layer = run.results_layer;
     request.title = "Solar access " + assessment.ruleset_identifier();
     request.legend = &legend;
@@ -424,15 +428,15 @@ StepReport draw_band_diagram(archicad::ArchicadConnection& connection, const Par
       "  Check the colours against the project's pen table. A wrong pen index draws a plausible diagram in "
       "the wrong colours.");
   if (run.sheet) {
-    report_layout(
-        connection, drawn.storeys(), run.layout_name, run.master,
-        studies::taking_in(studies::assessed_extent(zones, match, STUDY_EXTENT_MARGIN_M), legend,
-                           archicad::DEFAULT_LAYOUT_SCALE),
-        view_folder,
-        pin_results_combination(connection, run.results_layer, parsed.list("--hide-layer"), run.base_combination, out),
-        out);
+    studies::report_layout(connection, drawn.storeys(), run.layout_name, run.master,
+                           studies::taking_in(studies::assessed_extent(zones, match, studies::STUDY_EXTENT_MARGIN_M),
+                                              legend, archicad::DEFAULT_LAYOUT_SCALE),
+                           view_folder,
+                           studies::pin_results_combination(connection, run.results_layer, parsed.list("--hide-layer"),
+                                                            run.base_combination, out),
+                           out);
   }
-  return StepReport(drawn.complete());
+  return studies::StepReport(drawn.complete());
 }
 
 // The storeys of the matched apartments' Zones, ascending, and the extent they span.
@@ -447,23 +451,23 @@ std::pair<std::vector<int>, std::optional<archicad::Zoom>> matched_storeys(archi
       if (const auto z = by_guid.find(guid); z != by_guid.end() && z->second->storey_index())
         indices.insert(static_cast<int>(*z->second->storey_index()));
     return std::pair{std::vector<int>(indices.begin(), indices.end()),
-                     studies::assessed_extent(zones, match, STUDY_EXTENT_MARGIN_M)};
+                     studies::assessed_extent(zones, match, studies::STUDY_EXTENT_MARGIN_M)};
   });
 }
 
 // The floor drawings: the sun patch at each instant, the open ground at a
 // height, the floor banded by area and the threshold split, each followed by
 // its sheets; then the later studies' layers kept off the sheets made earlier.
-StepReport draw_floor_plans(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+studies::StepReport draw_floor_plans(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
                             const RunSettings& run, const PipelineResult& result, const studies::FloorRun& floor_run,
                             double patch_grid) {
   Printer& out = printer();
   bool complete = true;
-  std::vector<InstantSheets> laid;
+  std::vector<studies::InstantSheets> laid;
   auto lay = [&](const studies::FloorDrawing& drawn) {
     say(drawn.report, out);
     if (drawn.sheets) {
-      const SheetsReport sheets = sheet_per_instant(connection, *drawn.sheets);
+      const studies::SheetsReport sheets = sheet_per_instant(connection, *drawn.sheets);
       say(sheets, out);
       if (!sheets.complete()) complete = false;
       laid.push_back(*drawn.sheets);
@@ -476,7 +480,7 @@ StepReport draw_floor_plans(archicad::ArchicadConnection& connection, const Pars
   }
   if (run.plan_ground) {
     out.line("");
-    const StepReport ground = studies::report_ground(connection, result, *run.plan_ground, floor_run, patch_grid,
+    const studies::StepReport ground = studies::report_ground(connection, result, *run.plan_ground, floor_run, patch_grid,
                                                      studies::GROUND_MARGIN_M, out);
     say(ground, out);
     if (!ground.complete()) complete = false;
@@ -487,47 +491,49 @@ StepReport draw_floor_plans(archicad::ArchicadConnection& connection, const Pars
     lay(studies::report_area_bands(connection, result, floor_run, run.plan_bands, run.plan_hours, run.csv_path, storeys,
                                    zoom, out));
   }
-  for (const InstantSheets& sheets : laid) hide_later_layers(connection, sheets, out);
+  for (const studies::InstantSheets& sheets : laid) hide_later_layers(connection, sheets, out);
   if (run.draw && run.sheet)
-    pin_results_combination(connection, run.results_layer, parsed.list("--hide-layer"), run.base_combination, out);
-  return StepReport(complete);
+    studies::pin_results_combination(connection, run.results_layer, parsed.list("--hide-layer"), run.base_combination,
+                                     out);
+  return studies::StepReport(complete);
 }
 
 // The day as small plans in the worksheet made for it.
-StepReport draw_series(archicad::ArchicadConnection& connection, const ParsedCommand& parsed, const RunSettings& run,
-                       const PipelineResult& result) {
+studies::StepReport draw_series(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                                const RunSettings& run, const PipelineResult& result) {
   Printer& out = printer();
   out.line("");
-  const StepReport drawn = or_exit([&] {
-    return report_series(connection, result, *run.series, *parsed.whole("--series-every"), run.results_layer, out);
+  const studies::StepReport drawn = or_exit([&] {
+    return studies::report_series(connection, result, *run.series, *parsed.whole("--series-every"), run.results_layer,
+                                  out);
   });
   say(drawn, out);
   return drawn;
 }
 
 // The statistics sheet; a refusal is a warning and leaves the run partial.
-StepReport draw_statistics(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
-                           const RunSettings& run, const PipelineResult& result) {
+studies::StepReport draw_statistics(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
+                                    const RunSettings& run, const PipelineResult& result) {
   Printer& out = printer();
   out.line("");
   try {
-    report_statistics(connection, result.assessment, result.assessment_date, run.master, cli::named("Orvant Summary"),
-                      parsed.text("--adg-subset"), out);
+    studies::report_statistics(connection, result.assessment, result.assessment_date, run.master,
+                               cli::named("Orvant Summary"), parsed.text("--adg-subset"), out);
   } catch (const archicad::ArchicadError& error) {
     out.line("  statistics sheet: " + std::string(error.what()), WARNING_ON_STDERR);
-    return StepReport(false);
+    return studies::StepReport(false);
   }
-  return StepReport(true);
+  return studies::StepReport(true);
 }
 
 void body(const ParsedCommand& parsed) {
   const RunSettings run = settle_run(parsed);
   // Step 3: the connection.
-  archicad::ArchicadConnection connection = connect(parsed);
+  archicad::ArchicadConnection connection = archicad::connect(parsed);
   printer().line(or_exit([&] { return archicad::describe_connection(connection); }));
   const SceneOptions scene = scene_setting(parsed, run);
   const ingest::SceneConfig config = scene_config(scene);
-  const ScratchFolder scratch;
+  const studies::ScratchFolder scratch;
   const PipelineResult result = assess_export(connection, parsed, run, config, scratch);
 
   // One match, shared by everything that writes or draws.
@@ -535,9 +541,9 @@ void body(const ParsedCommand& parsed) {
   if (run.write || run.draw || run.floor_plans() || run.plan_ground)
     match.emplace(or_exit([&] { return archicad::match_apartments(connection, result.assessment); }));
   if (run.draw || run.sheet || run.floor_plans() || run.plan_ground || run.series || parsed.flag("--stats"))
-    warn_if_no_solid_fill(connection, printer());
+    studies::warn_if_no_solid_fill(connection, printer());
 
-  std::vector<StepReport> reports;
+  std::vector<studies::StepReport> reports;
   if (run.write) reports.push_back(write_properties(connection, run, result.assessment, match));
   std::optional<std::string> view_folder;
   if (run.sheet) view_folder = clear_previous_sheets(connection, run);
@@ -564,7 +570,7 @@ void body(const ParsedCommand& parsed) {
 
   // The scratch folder goes with `scratch`.
   closing_disclaimer();
-  if (std::any_of(reports.begin(), reports.end(), [](const StepReport& r) { return !r.complete(); }))
+  if (std::any_of(reports.begin(), reports.end(), [](const studies::StepReport& r) { return !r.complete(); }))
     throw ExitRequest{EXIT_PARTIAL};
 }
 

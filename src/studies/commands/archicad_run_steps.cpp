@@ -13,7 +13,7 @@
 #include "core/text.hpp"
 #include "studies/commands/zone_bands.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
@@ -46,7 +46,7 @@ ScratchFolder::~ScratchFolder() {
 }
 
 void warn_if_zone_layers_hidden(archicad::ArchicadConnection& connection, const std::vector<std::string>& names,
-                                std::string_view role, Printer& out) {
+                                std::string_view role, cli::Printer& out) {
   std::vector<std::string> unique;
   for (const auto& name : names)
     if (std::find(unique.begin(), unique.end(), name) == unique.end()) unique.push_back(name);
@@ -66,8 +66,8 @@ void warn_if_zone_layers_hidden(archicad::ArchicadConnection& connection, const 
       "  The IFC translator exports what the current layer combination shows, so those zones would not be in the "
       "export and the run would report no apartments. Switch to a layer combination that shows them -- or unhide "
       "them in Layer Settings -- and run again. Nothing in the add-on can do it from here.",
-      {.colour = Colour::yellow, .to_stderr = true});
-  throw ExitRequest{EXIT_BAD_INPUT};
+      {.colour = cli::Colour::yellow, .to_stderr = true});
+  throw cli::ExitRequest{cli::EXIT_BAD_INPUT};
 }
 
 bool ends_in_day_tag(std::string_view name) {
@@ -81,19 +81,20 @@ bool ends_in_day_tag(std::string_view name) {
   return is_day_number(day);
 }
 
-std::string band_layout_name(const ParsedCommand& parsed) {
+std::string band_layout_name(const cli::ParsedCommand& parsed) {
   const std::string default_layout = cli::named(cli::GROUP_WORD);
   const auto named = parsed.text("--sheet-name");
   if (!named) return default_layout;
-  if (is_own_name(*named)) return *named;
+  if (cli::is_own_name(*named)) return *named;
   const std::string prefix = cli::prefix();
-  throw UsageError{"--sheet-name", "--sheet-name " + core::quoted(*named) +
-                                       " is not one of this tool's layouts. The band diagram's sheet straightens and "
-                                       "re-tiles every Drawing on its layout, so it only lays out on a layout whose "
-                                       "name begins with " +
-                                       core::quoted(prefix) + ". Leave --sheet-name out to lay out on " +
-                                       core::quoted(default_layout) + ", or name one that begins with " +
-                                       core::quoted(prefix) + "."};
+  throw cli::UsageError{"--sheet-name",
+                        "--sheet-name " + core::quoted(*named) +
+                            " is not one of this tool's layouts. The band diagram's sheet straightens and "
+                            "re-tiles every Drawing on its layout, so it only lays out on a layout whose "
+                            "name begins with " +
+                            core::quoted(prefix) + ". Leave --sheet-name out to lay out on " +
+                            core::quoted(default_layout) + ", or name one that begins with " + core::quoted(prefix) +
+                            "."};
 }
 
 bool is_run_view(std::string_view name, std::string_view folder) {
@@ -118,4 +119,4 @@ bool is_run_layout(std::string_view name, std::string_view sheet_name) {
   return stem.starts_with(own) && !stem.substr(own.size()).starts_with(COMMUNAL_LABEL);
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

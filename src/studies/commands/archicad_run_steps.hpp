@@ -12,7 +12,7 @@
 #include "cli/parser.hpp"
 #include "cli/printer.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 inline constexpr const char* SCRATCH_PREFIX = "orvant-";
 inline constexpr const char* SCRATCH_EXPORT = "archicad-export.ifc";
@@ -36,7 +36,7 @@ class ScratchFolder {
 // show, so the run would find no apartments. Changes no layer; an Archicad
 // error in the check lets the run go on.
 void warn_if_zone_layers_hidden(archicad::ArchicadConnection& connection, const std::vector<std::string>& names,
-                                std::string_view role = "zone layers", Printer& out = printer());
+                                std::string_view role = "zone layers", cli::Printer& out = cli::printer());
 
 // The name ends in a day tag such as "21 Dec" or "5 Mar".
 bool ends_in_day_tag(std::string_view name);
@@ -44,7 +44,7 @@ bool ends_in_day_tag(std::string_view name);
 // --sheet-name, else the run's named "Solar Analysis": the band diagram
 // straightens and re-tiles every Drawing on its layout, so a layout named must
 // begin with the run's prefix and a blank; any other is a UsageError.
-std::string band_layout_name(const ParsedCommand& parsed);
+std::string band_layout_name(const cli::ParsedCommand& parsed);
 
 // A layout this command makes on this run's day: the band diagram's (its
 // default name or `sheet_name`) or one of "{prefix} Orvant …" other than
@@ -58,4 +58,4 @@ bool is_run_layout(std::string_view name, std::string_view sheet_name);
 // that day's layouts, and views in any other folder are never this command's.
 bool is_run_view(std::string_view name, std::string_view folder);
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

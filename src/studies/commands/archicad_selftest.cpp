@@ -29,7 +29,7 @@ namespace {
 
 CommandSpec signature() {
   return command("archicad-selftest", "Exercise the write and draw exchange with Archicad on invented numbers.", {},
-                 {port(), timeout(),
+                 {archicad::port(), archicad::timeout(),
                   whole("--zones", 8, "How many zones receive invented results; 0 or less takes them all."),
                   many("--zone-layer",
                        "Test only against zones on this layer; without it the first zones of the project are "
@@ -85,14 +85,14 @@ std::vector<archicad::ArchicadZone> chosen_zones(archicad::ArchicadConnection& c
 void body(const ParsedCommand& parsed) {
   Printer& out = printer();
   const std::vector<std::string> pens = parsed.list("--pen");
-  const auto bands = band_styles(pens);
+  const auto bands = studies::band_styles(pens);
   const std::string layer = drawing_layer(parsed, studies::default_layer_name());
   banner();
   out.line(
       "SELF TEST: this writes invented numbers onto real Zones and draws them. Nothing it produces is a measurement.",
       {Colour::yellow, true});
   out.line("");
-  archicad::ArchicadConnection connection = connect(parsed);
+  archicad::ArchicadConnection connection = archicad::connect(parsed);
   archicad_guarded([&] {
     const auto chosen = chosen_zones(connection, parsed, out);
     const auto assessment = studies::synthetic_assessment(chosen, bands);
@@ -107,8 +107,8 @@ void body(const ParsedCommand& parsed) {
     }
     if (parsed.flag("--draw")) {
       studies::DiagramRequest request;
-      request.bands = resolve_bands(connection, pens, out);
-      warn_if_no_solid_fill(connection, out);
+      request.bands = studies::resolve_bands(connection, pens, out);
+      studies::warn_if_no_solid_fill(connection, out);
       request.layer = layer;
       request.title = "SELF TEST -- invented values";
       const auto drawn = studies::draw_assessment(connection, assessment, chosen, match.by_apartment(), request);

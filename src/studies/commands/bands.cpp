@@ -10,7 +10,7 @@
 #include "core/text.hpp"
 #include "studies/drawing/attributes.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
@@ -26,11 +26,11 @@ std::map<std::string, int> overrides_of(const std::vector<std::string>& entries)
     const bool known = std::ranges::any_of(studies::default_bands(),
                                            [&](const BandStyle& b) { return b.label() == label; });
     if (equals == std::string::npos || !known)
-      throw UsageError{"--pen",
-                       "--pen " + core::quoted(entry) +
-                           " does not name a band. Expected 'label=index' with one of: " + core::join(labels, ", ")};
-    const auto index = read_whole(entry.substr(equals + 1));
-    if (!index) throw UsageError{"--pen", "--pen " + core::quoted(entry) + " needs a whole-number pen index"};
+      throw cli::UsageError{
+          "--pen", "--pen " + core::quoted(entry) +
+                       " does not name a band. Expected 'label=index' with one of: " + core::join(labels, ", ")};
+    const auto index = cli::read_whole(entry.substr(equals + 1));
+    if (!index) throw cli::UsageError{"--pen", "--pen " + core::quoted(entry) + " needs a whole-number pen index"};
     pens[label] = static_cast<int>(*index);
   }
   return pens;
@@ -61,7 +61,7 @@ std::vector<BandStyle> band_styles(const std::vector<std::string>& entries) {
 }
 
 std::vector<BandStyle> resolve_bands(archicad::ArchicadConnection& connection, const std::vector<std::string>& entries,
-                                     Printer& out) {
+                                     cli::Printer& out) {
   const std::map<std::string, int> pens_asked = overrides_of(entries);
   std::vector<studies::Pen> pens;
   try {
@@ -90,7 +90,7 @@ std::vector<BandStyle> resolve_bands(archicad::ArchicadConnection& connection, c
   return bands;
 }
 
-void warn_if_alike(const std::vector<BandStyle>& bands, const std::vector<studies::Pen>& pens, Printer& out) {
+void warn_if_alike(const std::vector<BandStyle>& bands, const std::vector<studies::Pen>& pens, cli::Printer& out) {
   for (const auto& [left, right] : studies::indistinguishable_bands(bands, pens))
     out.warning(
         fmt::format("  {} and {} are on pens of near-identical colour and will not be tellable apart on the "
@@ -98,7 +98,7 @@ void warn_if_alike(const std::vector<BandStyle>& bands, const std::vector<studie
                     core::quoted(left), core::quoted(right)));
 }
 
-std::pair<BandStyle, BandStyle> series_styles(archicad::ArchicadConnection& connection, Printer& out) {
+std::pair<BandStyle, BandStyle> series_styles(archicad::ArchicadConnection& connection, cli::Printer& out) {
   const std::vector<BandStyle> styles = {studies::FLOOR_STYLE, studies::SUNLIT_STYLE};
   std::vector<studies::Pen> pens;
   try {
@@ -117,8 +117,8 @@ std::pair<BandStyle, BandStyle> series_styles(archicad::ArchicadConnection& conn
   return {match.bands[0], match.bands[1]};
 }
 
-void warn_if_no_solid_fill(archicad::ArchicadConnection& connection, Printer& out) {
+void warn_if_no_solid_fill(archicad::ArchicadConnection& connection, cli::Printer& out) {
   if (!studies::solid_fill(connection)) out.warning_once("  " + std::string(studies::NO_SOLID_FILL_NOTE));
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

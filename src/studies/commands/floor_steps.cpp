@@ -21,6 +21,11 @@
 
 namespace quembra::studies {
 
+using studies::floor_lit_at;
+using studies::InstantSheets;
+using studies::resolve_bands;
+using studies::StepReport;
+
 namespace {
 
 constexpr cli::Style RED_ON_STDERR{.colour = cli::Colour::red, .to_stderr = true};
@@ -95,8 +100,8 @@ std::optional<studies::PenetrationReport> draw_groups(archicad::ArchicadConnecti
 }
 
 // The sheets of one floor step, named and filed as the run asks.
-cli::InstantSheets sheets_for(const FloorRun& run, const std::optional<archicad::Zoom>& zoom, double scale) {
-  return cli::InstantSheets{.layer_prefix = run.layer_prefix,
+InstantSheets sheets_for(const FloorRun& run, const std::optional<archicad::Zoom>& zoom, double scale) {
+  return InstantSheets{.layer_prefix = run.layer_prefix,
                             .master_layout = run.master_layout,
                             .zoom = zoom,
                             .scale = scale,
@@ -138,14 +143,14 @@ SurfaceBands band_surfaces(const core::SamplePoints& samples, const FloorPatch& 
 
 // Writes the areas file the --csv path names for the day, said once written;
 // gives the failure when it could not be written.
-std::optional<cli::StepReport> write_areas(const std::filesystem::path& csv_out, const SurfaceBands& surfaces,
+std::optional<StepReport> write_areas(const std::filesystem::path& csv_out, const SurfaceBands& surfaces,
                                            cli::Printer& out) {
   const std::filesystem::path areas = cli::day_tagged(cli::areas_table(csv_out));
   try {
     io::write_result_file(areas, area_csv(surfaces.inside, surfaces.outside));
     out.line("  wrote " + areas.string());
   } catch (const std::exception& error) {
-    return cli::StepReport::failure_of("  " + std::string(error.what()));
+    return StepReport::failure_of("  " + std::string(error.what()));
   }
   return std::nullopt;
 }
@@ -154,7 +159,7 @@ std::optional<cli::StepReport> write_areas(const std::filesystem::path& csv_out,
 // of the drawings made, their legends' extent, and whether any drawing was
 // refused or landed in part.
 struct BandSheets {
-  cli::InstantSheets sheets;
+  InstantSheets sheets;
   std::vector<std::string> labels = {};
   studies::PlanExtent legends = {};
   bool problem = false;
@@ -186,7 +191,7 @@ struct BandCanvas {
 void draw_band_diagram(const BandCanvas& canvas, const PipelineResult& result, const core::SamplePoints& samples,
                        const FloorPatch& floor, const SurfaceBands& surfaces,
                        const std::vector<studies::BandStyle>& styles) {
-  cli::InstantSheets& sheets = canvas.drawn.sheets;
+  InstantSheets& sheets = canvas.drawn.sheets;
   const core::BandedResult whole = core::band_by_area(samples, floor.minutes);
   if (canvas.run.paper) {
     sheets.tables["Bands"] = table_rows("all floor", whole, styles);
@@ -223,7 +228,7 @@ void draw_threshold(const BandCanvas& canvas, const PipelineResult& result, cons
   const studies::BandStyle& last = styles.back();
   const studies::BandStyle& first = styles.front();
   const std::string label = h + "h";
-  cli::InstantSheets& sheets = canvas.drawn.sheets;
+  InstantSheets& sheets = canvas.drawn.sheets;
   sheets.tables[label] = {
       studies::TableRow(h + " hrs or more", area, share_of(area, total), last.fill_pen()),
       studies::TableRow("under " + h + " hrs", total - area, share_of(total - area, total), first.fill_pen()),
@@ -282,7 +287,7 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
   if (!result.instants || !result.instants->floor || result.instants->floor->sunlit.cols() == 0 ||
       result.instants->floor->positions.empty())
     return {
-        cli::StepReport::failure_of("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.")};
+        StepReport::failure_of("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.")};
   const FloorPatch& floor = *result.instants->floor;
   std::vector<std::string> clocks;
   for (const core::Instant& t : result.instants->times) clocks.push_back(clock_label(t));
@@ -299,10 +304,10 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
     labels.push_back(clock);
   }
   if (!missing.empty())
-    return {cli::StepReport::failure_of(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.",
+    return {StepReport::failure_of(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.",
                                                     core::join(missing, ", "), clocks.front(), clocks.back(),
                                                     result.ruleset.assessment().timestep_minutes()))};
-  const studies::LitTest exact = cli::floor_lit_at(floor, chosen);
+  const studies::LitTest exact = floor_lit_at(floor, chosen);
   std::vector<studies::PlanInstant> instants;
   studies::Annotations annotations;
   for (std::size_t k = 0; k < chosen.size(); ++k) {
@@ -322,11 +327,11 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
     report = studies::draw_penetration(connection, instants, cells, annotations, run.layer_prefix,
                                        {.paper = run.paper, .drawing_scale = INSTANT_SHEET_SCALE});
   } catch (const archicad::ArchicadError& error) {
-    return {cli::StepReport::failure_of(error.what())};
+    return {StepReport::failure_of(error.what())};
   }
-  FloorDrawing drawn{cli::StepReport(report->complete(), report->describe())};
+  FloorDrawing drawn{StepReport(report->complete(), report->describe())};
   if (run.sheets) {
-    cli::InstantSheets sheets = sheets_for(run, studies::assessed_extent(zones, run.match, STUDY_MARGIN_M),
+    InstantSheets sheets = sheets_for(run, studies::assessed_extent(zones, run.match, STUDY_MARGIN_M),
                                            INSTANT_SHEET_SCALE);
     sheets.labels = labels;
     sheets.sheets = run.sheets_mode;
@@ -340,15 +345,15 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
   return drawn;
 }
 
-cli::StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
+StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
                               const FloorRun& run, double spacing_m, double margin_m, cli::Printer& out) {
   std::vector<const ingest::IfcElement*> subject;
   for (const auto& [apartment, zone] : run.match.by_apartment())
     if (const ingest::IfcElement* element = result.model.by_id(apartment)) subject.push_back(element);
-  if (subject.empty()) return cli::StepReport::failure_of("  no apartments to grid the ground around");
+  if (subject.empty()) return StepReport::failure_of("  no apartments to grid the ground around");
   const GroundCast ground = cast_open_ground(result, subject, level_m, spacing_m, margin_m);
   if (ground.samples.size() == 0)
-    return cli::StepReport::failure_of(fmt::format(
+    return StepReport::failure_of(fmt::format(
         "  no open ground at {} m: every sample had something directly above it. Check the height against the site.",
         core::general(level_m)));
   const core::BandedResult banded = core::band_by_area(ground.samples, ground.minutes);
@@ -358,7 +363,7 @@ cli::StepReport report_ground(archicad::ArchicadConnection& connection, const Pi
   print_bands(banded, out);
   std::optional<studies::PenetrationReport> report;
   try {
-    const auto styles = cli::resolve_bands(connection, {}, out);
+    const auto styles = resolve_bands(connection, {}, out);
     const auto groups = band_groups(banded, ground.minutes, styles);
     const std::optional<long long> storey = studies::storey_at(connection, level_m);
     const studies::FloorCells cells = floor_cells(connection, result, run.match, ground.samples.positions(),
@@ -367,9 +372,9 @@ cli::StepReport report_ground(archicad::ArchicadConnection& connection, const Pi
         connection, groups, cells, run.layer_prefix + " Ground",
         {.title = "Solar access to open ground at " + core::general(level_m) + " m", .on_storey = storey});
   } catch (const archicad::ArchicadError& error) {
-    return cli::StepReport::failure_of(error.what());
+    return StepReport::failure_of(error.what());
   }
-  return cli::StepReport(report->complete(), report->describe());
+  return StepReport(report->complete(), report->describe());
 }
 
 std::vector<studies::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,
@@ -400,28 +405,28 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
                                const std::optional<archicad::Zoom>& zoom, cli::Printer& out) {
   if (!result.instants || !result.instants->floor || result.instants->floor->minutes.empty() ||
       result.instants->floor->positions.empty() || !result.scene.floor_samples)
-    return {cli::StepReport::failure_of(
+    return {StepReport::failure_of(
         "  no floor patch was computed, so there are no areas to band. Pass --patch-grid.")};
   const core::SamplePoints& samples = *result.scene.floor_samples;
-  if (samples.size() == 0) return {cli::StepReport(false)};
+  if (samples.size() == 0) return {StepReport(false)};
   const FloorPatch& floor = *result.instants->floor;
   const SurfaceBands surfaces = band_surfaces(samples, floor, out);
   if (csv_out)
-    if (std::optional<cli::StepReport> failed = write_areas(*csv_out, surfaces, out)) return {std::move(*failed)};
+    if (std::optional<StepReport> failed = write_areas(*csv_out, surfaces, out)) return {std::move(*failed)};
 
   BandSheets drawn{.sheets = sheets_for(run, zoom, BAND_SHEET_SCALE)};
   drawn.sheets.storeys = storeys;
   try {
-    const auto styles = cli::resolve_bands(connection, {}, out);
+    const auto styles = resolve_bands(connection, {}, out);
     const studies::FloorCells cells = floor_cells(connection, result, run.match, floor.positions, floor.parent_ids,
                                                   floor.spacing_m);
     const BandCanvas canvas{connection, cells, run, drawn, out};
     if (bands) draw_band_diagram(canvas, result, samples, floor, surfaces, styles);
     if (hours && !styles.empty()) draw_threshold(canvas, result, samples, floor, *hours, styles);
   } catch (const archicad::ArchicadError& error) {
-    return {cli::StepReport::failure_of(error.what())};
+    return {StepReport::failure_of(error.what())};
   }
-  FloorDrawing made{cli::StepReport(!drawn.problem)};
+  FloorDrawing made{StepReport(!drawn.problem)};
   if (run.sheets && !drawn.labels.empty()) {
     drawn.sheets.labels = drawn.labels;
     drawn.sheets.zoom = studies::taking_in(drawn.sheets.zoom, drawn.legends, BAND_SHEET_SCALE);

@@ -49,8 +49,8 @@ std::map<std::string, std::vector<std::string>> annotation_for(const PipelineRes
 
 // A floor drawing's last word, and the sheets to lay it on when the run makes sheets.
 struct FloorDrawing {
-  cli::StepReport report;
-  std::optional<cli::InstantSheets> sheets = std::nullopt;
+  StepReport report;
+  std::optional<InstantSheets> sheets = std::nullopt;
 };
 
 // Incomplete when nothing was computed, an instant is not in the run, or the
@@ -61,7 +61,7 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
 inline constexpr double GROUND_MARGIN_M = 15.0;
 
 // Prints the ground's bands as it goes.
-cli::StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
+StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
                               const FloorRun& run, double spacing_m, double margin_m = GROUND_MARGIN_M,
                               cli::Printer& out = cli::printer());
 

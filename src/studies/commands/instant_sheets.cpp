@@ -13,12 +13,12 @@
 #include "core/stop_probe.hpp"
 #include "core/text.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
-constexpr Style RED_ON_STDERR{.colour = Colour::red, .to_stderr = true};
-constexpr Style YELLOW_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
+constexpr cli::Style RED_ON_STDERR{.colour = cli::Colour::red, .to_stderr = true};
+constexpr cli::Style YELLOW_ON_STDERR{.colour = cli::Colour::yellow, .to_stderr = true};
 
 void back_to_a_plan(archicad::ArchicadConnection& connection) {
   try {
@@ -173,7 +173,7 @@ std::string SheetsReport::describe() const {
   return core::join(texts, "\n");
 }
 
-void say(const SheetsReport& report, Printer& out) {
+void say(const SheetsReport& report, cli::Printer& out) {
   for (const SheetsReport::Line& line : report.lines()) out.line(line.text, line.style);
 }
 
@@ -320,7 +320,7 @@ void file_sheets(archicad::ArchicadConnection& connection, const InstantSheets& 
     if (subset.empty() || names.empty()) continue;
     try {
       const archicad::Filing filing = archicad::file_under_subset(connection, names, subset, option);
-      report.add(filing.describe(), filing.no_such_subset() ? Style{.colour = Colour::yellow} : Style{});
+      report.add(filing.describe(), filing.no_such_subset() ? cli::Style{.colour = cli::Colour::yellow} : cli::Style{});
     } catch (const archicad::ArchicadError& error) {
       report.add("  " + std::string(error.what()), YELLOW_ON_STDERR);
     }
@@ -350,7 +350,7 @@ void make_sheets(archicad::ArchicadConnection& connection, const InstantSheets& 
   const auto [items, missing] = archicad::storey_items(connection, request.storeys);
   (void)missing;
   if (items.empty()) {
-    report.add("  no Project Map storey to make a view of", {.colour = Colour::yellow});
+    report.add("  no Project Map storey to make a view of", {.colour = cli::Colour::yellow});
     if (request.paper) report.fall_short();
     return;
   }
@@ -385,7 +385,7 @@ SheetsReport sheet_per_instant(archicad::ArchicadConnection& connection, const I
   return report;
 }
 
-void hide_later_layers(archicad::ArchicadConnection& connection, const InstantSheets& request, Printer& out) {
+void hide_later_layers(archicad::ArchicadConnection& connection, const InstantSheets& request, cli::Printer& out) {
   if (request.labels.empty()) return;
   try {
     const std::set<std::string> tool = tool_layers_of(connection, request);
@@ -396,4 +396,4 @@ void hide_later_layers(archicad::ArchicadConnection& connection, const InstantSh
   }
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

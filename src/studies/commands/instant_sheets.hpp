@@ -18,7 +18,7 @@
 #include "archicad/views.hpp"
 #include "cli/printer.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 struct InstantSheets {
   std::vector<std::string> labels = {};
@@ -87,9 +87,9 @@ class SheetsReport {
  public:
   struct Line {
     std::string text;
-    Style style;
+    cli::Style style;
   };
-  void add(std::string text, const Style& style = {}) { lines_.push_back({std::move(text), style}); }
+  void add(std::string text, const cli::Style& style = {}) { lines_.push_back({std::move(text), style}); }
   void fall_short() { short_on_paper_ = true; }
   // False when the study reached paper short: on the sheet route a drawing whose
   // study was not, or not wholly, drawn over it.
@@ -104,7 +104,7 @@ class SheetsReport {
 };
 
 // Each line in its style.
-void say(const SheetsReport& report, Printer& out = printer());
+void say(const SheetsReport& report, cli::Printer& out = cli::printer());
 
 // Every failure is reported and skips only its label or sheet. A stop prints
 // what was done so far on the process's printer, then ends the run.
@@ -114,6 +114,6 @@ SheetsReport sheet_per_instant(archicad::ArchicadConnection& connection, const I
 // after its sheets were made stay hidden there too: a new layer shows in every
 // combination made before it. A failure is printed and changes nothing else.
 void hide_later_layers(archicad::ArchicadConnection& connection, const InstantSheets& request,
-                       Printer& out = printer());
+                       cli::Printer& out = cli::printer());
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

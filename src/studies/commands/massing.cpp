@@ -89,7 +89,7 @@ CommandSpec signature() {
           real_none("--zone-hours",
                     "Also split the zones into the area receiving at least this many hours and the "
                     "rest."),
-          sheets("one"),
+          archicad::sheets("one"),
           pair("--zone-hourly", "--no-zone-hourly", false,
                "Also one plan per whole hour of the window showing what is in sun then."),
           pair("--zone-bands", "--no-zone-bands", true,
@@ -136,8 +136,8 @@ CommandSpec signature() {
           master_layout(),
           text_none("--model-favorite", "The wall favourite whose settings the skin takes."),
           hide_layer(),
-          port(),
-          timeout(),
+          archicad::port(),
+          archicad::timeout(),
           layer_combination(),
           require_layer("A layer forced visible for the export (the subject and zone layers are forced "
                         "visible too); give it once per layer."),
@@ -199,7 +199,7 @@ MassingRun settle_run(const ParsedCommand& parsed) {
   const std::string route = parsed.text("--export").value_or("auto");
   if (route != "auto" && route != "ifc" && route != "native")
     throw UsageError{"--export", "--export is " + core::quoted(route) + "; it takes auto, ifc or native."};
-  check_massing_numbers(parsed);
+  studies::check_massing_numbers(parsed);
   const std::string ruleset_name = parsed.text("--ruleset").value_or(std::string(rules::DEFAULT_RULESET));
   const Path model_path = path_option(parsed, "IFC"), csv_path = path_option(parsed, "--csv"),
              json_path = path_option(parsed, "--json"), zone_table = path_option(parsed, "--zone-table"),
@@ -222,7 +222,7 @@ MassingRun settle_run(const ParsedCommand& parsed) {
                                day_tagged_output("--zone-table", zone_table),
                                day_tagged_output("--zone-csv", zone_csv)};
   check_outputs(inputs, outputs);
-  std::string layer = skin_layer(parsed);
+  std::string layer = studies::skin_layer(parsed);
 
   std::string timezone = parsed.text("--timezone").value_or("");
   if (timezone.empty()) {
@@ -253,13 +253,13 @@ MassingRun settle_run(const ParsedCommand& parsed) {
 // The model given, else the open project exported for the study.
 std::filesystem::path massing_model(const ParsedCommand& parsed, const MassingRun& run) {
   if (run.model_path) return *run.model_path;
-  return export_for_massing({.port = run.port,
-                             .timeout_seconds = run.timeout,
-                             .combination = parsed.text("--layer-combination"),
-                             .required = forced_layers(parsed),
-                             .hidden = parsed.list("--hide-layer"),
-                             .only = only_layers(parsed),
-                             .route = run.route});
+  return archicad::export_for_massing({.port = run.port,
+                                       .timeout_seconds = run.timeout,
+                                       .combination = parsed.text("--layer-combination"),
+                                       .required = forced_layers(parsed),
+                                       .hidden = parsed.list("--hide-layer"),
+                                       .only = only_layers(parsed),
+                                       .route = run.route});
 }
 
 ingest::MassingConfig massing_config(const ParsedCommand& parsed, const MassingRun& run, std::optional<double> ceiling,
@@ -288,8 +288,9 @@ MassingResult cast_massing(const ParsedCommand& parsed, const MassingRun& run) {
   Printer& out = printer();
   const std::filesystem::path model = massing_model(parsed, run);
   check_stop();
-  const auto [ceiling, floor] = storey_band(run.port, run.timeout, parsed.text("--exclude-above-storey"),
-                                            parsed.text("--exclude-below-storey"), parsed.real("--exclude-above"));
+  const auto [ceiling, floor] = archicad::storey_band(run.port, run.timeout, parsed.text("--exclude-above-storey"),
+                                                      parsed.text("--exclude-below-storey"),
+                                                      parsed.real("--exclude-above"));
   const ingest::MassingConfig config = massing_config(parsed, run, ceiling, floor);
   std::optional<MassingResult> result;
   reporting_input_errors([&] {
@@ -324,13 +325,13 @@ void write_zone_workbook(const ParsedCommand& parsed, const MassingResult& resul
     throw ExitRequest{EXIT_BAD_INPUT};
   }
   const std::filesystem::path tagged = day_tagged(path);
-  const int written = write_zone_table(tagged, result, parsed.real("--zone-hours"));
+  const int written = studies::write_zone_table(tagged, result, parsed.real("--zone-hours"));
   out.line("  wrote " + std::to_string(written) + " COS schedule(s) to " + tagged.string());
 }
 
 // The facade skin.
-StepReport draw_model_bands(const ParsedCommand& parsed, const MassingRun& run, const MassingResult& result) {
-  archicad::ArchicadConnection connection = connect(run.port, run.timeout);
+studies::StepReport draw_model_bands(const ParsedCommand& parsed, const MassingRun& run, const MassingResult& result) {
+  archicad::ArchicadConnection connection = archicad::connect(run.port, run.timeout);
   return studies::report_model_bands(connection, result,
                                      {.spacing_m = *parsed.real("--model-grid"),
                                       .layer_name = run.layer,
@@ -339,7 +340,7 @@ StepReport draw_model_bands(const ParsedCommand& parsed, const MassingRun& run, 
                                       .favorite = parsed.text("--model-favorite")});
 }
 
-ZoneBandOptions zone_band_options(const ParsedCommand& parsed, const MassingRun& run) {
+studies::ZoneBandOptions zone_band_options(const ParsedCommand& parsed, const MassingRun& run) {
   const std::optional<double> zone_grid = parsed.real("--zone-grid");
   return {.layer_prefix = cli::group(),
           .spacing_m = zone_grid && *zone_grid != 0 ? *zone_grid : *parsed.real("--ground-grid"),
@@ -364,18 +365,18 @@ ZoneBandOptions zone_band_options(const ParsedCommand& parsed, const MassingRun&
 }
 
 // The communal plans, their sheets, the areas sheet and the zone CSV.
-StepReport draw_communal(const ParsedCommand& parsed, const MassingRun& run, const MassingResult& result) {
+studies::StepReport draw_communal(const ParsedCommand& parsed, const MassingRun& run, const MassingResult& result) {
   if (!result.zone) {
     printer().error("  --zone-draw needs --zone-layer or --zone-name: there is no zone surface to draw.");
     throw ExitRequest{EXIT_BAD_INPUT};
   }
-  archicad::ArchicadConnection connection = connect(run.port, run.timeout);
+  archicad::ArchicadConnection connection = archicad::connect(run.port, run.timeout);
   return report_zone_bands(connection, result, zone_band_options(parsed, run));
 }
 
 // Views of the coloured model on a layout.
-StepReport draw_model_views(const ParsedCommand& parsed, const MassingRun& run) {
-  archicad::ArchicadConnection connection = connect(run.port, run.timeout);
+studies::StepReport draw_model_views(const ParsedCommand& parsed, const MassingRun& run) {
+  archicad::ArchicadConnection connection = archicad::connect(run.port, run.timeout);
   return studies::report_model_views(connection, {.layer_prefix = cli::group(),
                                                   .skin_layer = run.layer,
                                                   .document_name = parsed.text("--model-document"),
@@ -389,7 +390,7 @@ template <typename Step>
 void drawing_step(Step&& step) {
   Printer& out = printer();
   out.line("");
-  const StepReport drawn = step();
+  const studies::StepReport drawn = step();
   say(drawn, out);
   if (!drawn.complete()) throw ExitRequest{EXIT_STEP_FAILED};
 }
@@ -398,15 +399,15 @@ void body(const ParsedCommand& parsed) {
   const MassingRun run = settle_run(parsed);
   const MassingResult result = cast_massing(parsed, run);
   // 11-13: the tables.
-  const report::Surfaces surfaces = measured_surfaces(result);
-  print_massing_tables(result, surfaces);
+  const report::Surfaces surfaces = studies::measured_surfaces(result);
+  studies::print_massing_tables(result, surfaces);
   if (run.zone_table) write_zone_workbook(parsed, result, *run.zone_table);
   if (parsed.flag("--model-bands")) drawing_step([&] { return draw_model_bands(parsed, run, result); });
   if (parsed.flag("--zone-draw") || parsed.flag("--zone-sheet") || parsed.flag("--zone-stats") || run.zone_csv)
     drawing_step([&] { return draw_communal(parsed, run, result); });
   if (parsed.flag("--model-views")) drawing_step([&] { return draw_model_views(parsed, run); });
   // 18-19: the band files under their own names, then the disclaimer.
-  write_band_files(result, surfaces, run.csv_path, run.json_path);
+  studies::write_band_files(result, surfaces, run.csv_path, run.json_path);
   closing_disclaimer();
 }
 

@@ -18,17 +18,18 @@
 #include "report/header.hpp"
 #include "rules/days.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
 void refuse_unless(bool good, const char* option, double value, std::string_view wanted) {
-  if (!good) throw UsageError{option, fmt::format("{} is {}; it has to be {}.", option, core::general(value), wanted)};
+  if (!good)
+    throw cli::UsageError{option, fmt::format("{} is {}; it has to be {}.", option, core::general(value), wanted)};
 }
 
 }  // namespace
 
-void check_massing_numbers(const ParsedCommand& parsed) {
+void check_massing_numbers(const cli::ParsedCommand& parsed) {
   for (const char* option : {"--facade-grid", "--ground-grid", "--zone-grid", "--model-grid", "--model-scale"}) {
     if (const auto value = parsed.real(option))
       refuse_unless(std::isfinite(*value) && *value > 0, option, *value, "a number above 0");
@@ -43,19 +44,19 @@ void check_massing_numbers(const ParsedCommand& parsed) {
   }
 }
 
-std::string skin_layer(const ParsedCommand& parsed) {
+std::string skin_layer(const cli::ParsedCommand& parsed) {
   const std::string default_layer = cli::layer("Facade");
   const auto named = parsed.text("--model-layer");
   if (!named) return default_layer;
   const std::string prefix = cli::prefix();
   const std::string folded = ingest::case_fold(cli::collapse_whitespace(*named));
   if (!folded.starts_with(ingest::case_fold(cli::collapse_whitespace(prefix)) + " "))
-    throw UsageError{"--model-layer",
-                     "--model-layer " + core::quoted(*named) +
-                         " is not one of this tool's layers. The skin first deletes the walls on its layer, so it "
-                         "only builds on a layer whose name begins with " +
-                         core::quoted(prefix) + ". Leave --model-layer out to build on " + core::quoted(default_layer) +
-                         "."};
+    throw cli::UsageError{"--model-layer",
+                          "--model-layer " + core::quoted(*named) +
+                              " is not one of this tool's layers. The skin first deletes the walls on its layer, so it "
+                              "only builds on a layer whose name begins with " +
+                              core::quoted(prefix) + ". Leave --model-layer out to build on " +
+                              core::quoted(default_layer) + "."};
   return *named;
 }
 
@@ -67,8 +68,8 @@ report::Surfaces measured_surfaces(const MassingResult& result) {
   return surfaces;
 }
 
-void print_massing_tables(const MassingResult& result, const report::Surfaces& surfaces, Printer& out) {
-  print_lines(result.scene.describe());
+void print_massing_tables(const MassingResult& result, const report::Surfaces& surfaces, cli::Printer& out) {
+  cli::print_lines(result.scene.describe());
   out.line("");
   out.line(fmt::format("  {} sun positions on {}, threshold {} min from {}", result.sun_position_count,
                        iso_date(result.assessment_date), core::general(result.threshold_minutes),
@@ -87,12 +88,12 @@ void print_massing_tables(const MassingResult& result, const report::Surfaces& s
     out.line("    " + banded.summary());
   }
   out.line("");
-  print_lines(result.summary(), {.colour = Colour::green, .bold = true});
+  cli::print_lines(result.summary(), {.colour = cli::Colour::green, .bold = true});
 }
 
 void write_band_files(const MassingResult& result, const report::Surfaces& surfaces,
                       const std::optional<std::filesystem::path>& csv_path,
-                      const std::optional<std::filesystem::path>& json_path, Printer& out) {
+                      const std::optional<std::filesystem::path>& json_path, cli::Printer& out) {
   if (!csv_path && !json_path) return;
   const report::Header header = report::build_massing_header(
       result.ruleset, result.area_key, result.threshold_minutes, result.scene.orientation.describe(),
@@ -105,7 +106,7 @@ void write_band_files(const MassingResult& result, const report::Surfaces& surfa
 int write_zone_table(const std::filesystem::path& destination, const MassingResult& result,
                      std::optional<double> hours) {
   if (!result.zone_sunlit || !result.zone_minutes || result.times.empty())
-    throw UsageError{"--zone-table", "the study kept no per-instant results to tabulate"};
+    throw cli::UsageError{"--zone-table", "the study kept no per-instant results to tabulate"};
   const core::SamplePoints& samples = result.scene.zone_samples;
   std::vector<double> heights;
   heights.reserve(samples.size());
@@ -142,4 +143,4 @@ int write_zone_table(const std::filesystem::path& destination, const MassingResu
   return static_cast<int>(tables.size());
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -24,6 +24,9 @@
 
 namespace quembra::studies {
 
+using studies::resolve_bands;
+using studies::StepReport;
+
 namespace {
 
 std::vector<core::FacePanel> skin_panels(const MassingResult& result, const SkinOptions& options) {
@@ -143,11 +146,11 @@ void lay_views(archicad::ArchicadConnection& connection, const std::vector<archi
 
 }  // namespace
 
-cli::StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
                                    const SkinOptions& options, cli::Printer& out) {
   const std::vector<core::FacePanel> panels = skin_panels(result, options);
   if (panels.empty())
-    return cli::StepReport::failure_of(
+    return StepReport::failure_of(
         "  no upright faces to colour. Check --subject-layer: the skin is drawn on the scheme, not on the context.");
   std::vector<core::SamplePoints> sets;
   std::size_t flat = 0;
@@ -161,7 +164,7 @@ cli::StepReport report_model_bands(archicad::ArchicadConnection& connection, con
                           cells.total_area_m2()));
   const std::vector<double> minutes = massing_minutes(result, cells, cli::check_stop);
   try {
-    const std::vector<studies::BandStyle> bands = cli::resolve_bands(connection, options.pens, out);
+    const std::vector<studies::BandStyle> bands = resolve_bands(connection, options.pens, out);
     auto rectangles = band_rectangles(panels, minutes, bands);
     const core::PlanTransform transform = studies::fit_to_project(connection, result.model);
     out.line(fmt::format("  fitted the export onto the project: {:.3f} m residual", transform.rmse_m()));
@@ -174,22 +177,22 @@ cli::StepReport report_model_bands(archicad::ArchicadConnection& connection, con
     if (report.layer.invisible())
       warnings.push_back("  Layer " + core::quoted(report.layer.name()) +
                          " is switched off in the combination you are working in, so the skin is there but invisible.");
-    return cli::StepReport(true, report.describe(), std::move(warnings));
+    return StepReport(true, report.describe(), std::move(warnings));
   } catch (const archicad::ArchicadError& error) {
-    return cli::StepReport::failure_of(error.what());
+    return StepReport::failure_of(error.what());
   }
 }
 
-cli::StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
+StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
                                    cli::Printer& out) {
   try {
     const std::vector<archicad::ModelSource> sources = archicad::three_d_sources(connection);
     if (sources.empty())
-      return cli::StepReport::failure_of(
+      return StepReport::failure_of(
           "  the Project Map has no 3D window at all, which should not be possible; no views were made.");
     const ModelSources picked = model_sources(sources, options, out);
     if (picked.wanted.empty())
-      return cli::StepReport::failure_of("  no 3D window or 3D Document to make a view of; no views were made.");
+      return StepReport::failure_of("  no 3D window or 3D Document to make a view of; no views were made.");
 
     const std::string combination = skin_combination(connection, options);
     const std::string folder_name = cli::named("Solar Model");
@@ -200,16 +203,16 @@ cli::StepReport report_model_views(archicad::ArchicadConnection& connection, con
     try {
       views = archicad::views_for_sources(connection, picked.wanted, combination, folder_name, options.scale);
     } catch (const archicad::ArchicadError& error) {
-      return cli::StepReport::failure_of(error.what());
+      return StepReport::failure_of(error.what());
     }
     for (std::size_t i = 0; i < views.size(); ++i)
       out.line("    " + views[i].name() + "  <- " + picked.kinds[i] + " " + core::quoted(picked.names[i]));
     lay_views(connection, views, options, out);
     archicad::ensure_model_database(connection);
   } catch (const archicad::ArchicadError& error) {
-    return cli::StepReport::failure_of(error.what());
+    return StepReport::failure_of(error.what());
   }
-  return cli::StepReport(true);
+  return StepReport(true);
 }
 
 }  // namespace quembra::studies

@@ -22,7 +22,7 @@ struct SkinOptions {
   std::optional<std::string> favorite = std::nullopt;
 };
 
-cli::StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
+StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
                                    const SkinOptions& options, cli::Printer& out = cli::printer());
 
 struct ModelViewOptions {
@@ -34,7 +34,7 @@ struct ModelViewOptions {
   std::optional<std::string> master_layout = std::nullopt;
 };
 
-cli::StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
+StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
                                    cli::Printer& out = cli::printer());
 
 }  // namespace quembra::studies

@@ -16,7 +16,7 @@
 #include "ingest/names.hpp"
 #include "rules/days.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
@@ -42,17 +42,18 @@ bool put_back(archicad::ArchicadConnection& connection, const std::optional<std:
 
 }  // namespace
 
-void check_series_worksheet(const ParsedCommand& parsed) {
+void check_series_worksheet(const cli::ParsedCommand& parsed) {
   const auto name = parsed.text("--series-worksheet");
   if (!name) return;
   const std::string lead = ingest::case_fold(cli::collapse_whitespace(cli::prefix())) + " ";
   if (ingest::case_fold(cli::collapse_whitespace(*name)).starts_with(lead)) return;
-  throw UsageError{"--series-worksheet",
-                   "--series-worksheet " + core::quoted(*name) +
-                       " is not one of this tool's worksheets. The series empties its worksheet before drawing, so it "
-                       "only draws into one whose name begins with " +
-                       core::quoted(cli::prefix()) + ". Make one such as " +
-                       core::quoted(cli::prefix() + " Sun series") + " in Archicad, open it once, and pass that name."};
+  throw cli::UsageError{
+      "--series-worksheet",
+      "--series-worksheet " + core::quoted(*name) +
+          " is not one of this tool's worksheets. The series empties its worksheet before drawing, so it "
+          "only draws into one whose name begins with " +
+          core::quoted(cli::prefix()) + ". Make one such as " + core::quoted(cli::prefix() + " Sun series") +
+          " in Archicad, open it once, and pass that name."};
 }
 
 std::vector<std::size_t> every_nth(std::size_t count, long long step) {
@@ -86,7 +87,8 @@ studies::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::si
 }
 
 StepReport report_series(archicad::ArchicadConnection& connection, const PipelineResult& result,
-                         const std::string& worksheet, long long every, const std::string& layer_name, Printer& out) {
+                         const std::string& worksheet, long long every, const std::string& layer_name,
+                         cli::Printer& out) {
   if (!result.instants || !result.instants->floor || result.instants->floor->positions.empty())
     return StepReport::failure_of("  no floor patch was computed, so there is no series to draw. Pass --patch-grid.");
   const FloorPatch& floor = *result.instants->floor;
@@ -134,4 +136,4 @@ StepReport report_series(archicad::ArchicadConnection& connection, const Pipelin
   return StepReport(true, report->describe(), std::move(warnings));
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

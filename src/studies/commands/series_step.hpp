@@ -12,11 +12,11 @@
 #include "studies/commands/step_report.hpp"
 #include "pipeline/pipeline.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 // --series-worksheet must name one of this tool's worksheets: the series empties
 // its worksheet before drawing. Any other is a UsageError on the option.
-void check_series_worksheet(const ParsedCommand& parsed);
+void check_series_worksheet(const cli::ParsedCommand& parsed);
 
 // Every Nth of `count` instants from the first; 0 reads as 1.
 std::vector<std::size_t> every_nth(std::size_t count, long long step);
@@ -31,6 +31,6 @@ studies::LitTest floor_lit_at(const FloorPatch& floor, const std::vector<std::si
 // Incomplete when anything went wrong, which makes the run partial.
 StepReport report_series(archicad::ArchicadConnection& connection, const PipelineResult& result,
                          const std::string& worksheet, long long every, const std::string& layer_name,
-                         Printer& out = printer());
+                         cli::Printer& out = cli::printer());
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -28,6 +28,12 @@
 
 namespace quembra::cli::commands {
 
+using archicad::connect;
+using archicad::export_outputs;
+using archicad::port;
+using archicad::sheets;
+using archicad::timeout;
+
 namespace {
 
 CommandSpec signature() {

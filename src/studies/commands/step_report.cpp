@@ -1,6 +1,6 @@
 #include "studies/commands/step_report.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 StepReport StepReport::failure_of(std::string reason) {
   StepReport report(false);
@@ -19,7 +19,7 @@ std::string StepReport::describe() const {
   return text;
 }
 
-void say(const StepReport& report, Printer& out) {
+void say(const StepReport& report, cli::Printer& out) {
   if (report.failed()) {
     out.error(report.failure());
     return;
@@ -28,4 +28,4 @@ void say(const StepReport& report, Printer& out) {
   for (const std::string& warning : report.warnings()) out.warning(warning);
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -9,7 +9,7 @@
 
 #include "cli/printer.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 class StepReport {
  public:
@@ -38,6 +38,6 @@ class StepReport {
 
 // The failure red on standard error, else the description plain and each
 // warning in yellow.
-void say(const StepReport& report, Printer& out = printer());
+void say(const StepReport& report, cli::Printer& out = cli::printer());
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

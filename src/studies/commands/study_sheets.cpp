@@ -13,12 +13,12 @@
 #include "core/stop_probe.hpp"
 #include "core/text.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
-constexpr Style WARNING_ON_STDERR{.colour = Colour::yellow, .to_stderr = true};
-constexpr Style ERROR_ON_STDERR{.colour = Colour::red, .to_stderr = true};
+constexpr cli::Style WARNING_ON_STDERR{.colour = cli::Colour::yellow, .to_stderr = true};
+constexpr cli::Style ERROR_ON_STDERR{.colour = cli::Colour::red, .to_stderr = true};
 
 void save_project(archicad::ArchicadConnection& connection) { connection.run_tapir("SaveProject"); }
 
@@ -45,7 +45,7 @@ void back_on_a_stop(archicad::ArchicadConnection& connection, Step&& step) {
 void lay_out(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
              const std::string& layout_name, const std::optional<std::string>& master,
              const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
-             const std::optional<std::string>& combination, Printer& out) {
+             const std::optional<std::string>& combination, cli::Printer& out) {
   std::vector<int> floors(storeys.begin(), storeys.end());
   std::optional<archicad::LayoutReport> report;
   try {
@@ -58,7 +58,7 @@ void lay_out(archicad::ArchicadConnection& connection, const std::vector<long lo
     back_to_the_model(connection);
     return;
   }
-  out.line(report->describe(), {report->complete() ? Colour::green : Colour::yellow, true});
+  out.line(report->describe(), {report->complete() ? cli::Colour::green : cli::Colour::yellow, true});
   if (!report->database_id().empty()) {
     try {
       save_project(connection);
@@ -74,7 +74,7 @@ void lay_out(archicad::ArchicadConnection& connection, const std::vector<long lo
 
 void fill_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
                      const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
-                     const std::string& sheet_name, const std::optional<std::string>& subset, Printer& out) {
+                     const std::string& sheet_name, const std::optional<std::string>& subset, cli::Printer& out) {
   const archicad::NavigatorItem chosen = archicad::choose_master(archicad::master_layouts(connection), master,
                                                                  archicad::DEFAULT_LAYOUT_SCALE);
   std::optional<std::string> database = archicad::layout_named(connection, sheet_name);
@@ -147,7 +147,7 @@ void enter_reused_layout(archicad::ArchicadConnection& connection, const std::st
 void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
                    const std::string& layout_name, const std::optional<std::string>& master,
                    const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
-                   const std::optional<std::string>& combination, Printer& out) {
+                   const std::optional<std::string>& combination, cli::Printer& out) {
   back_on_a_stop(connection,
                  [&] { lay_out(connection, storeys, layout_name, master, zoom, view_folder, combination, out); });
 }
@@ -155,7 +155,7 @@ void report_layout(archicad::ArchicadConnection& connection, const std::vector<l
 std::optional<std::string> pin_results_combination(archicad::ArchicadConnection& connection,
                                                    const std::string& results_layer,
                                                    const std::vector<std::string>& also_hide, const std::string& base,
-                                                   Printer& out) {
+                                                   cli::Printer& out) {
   try {
     std::vector<std::string> hide;
     for (const std::string& name : archicad::tool_layers(connection, results_layer))
@@ -170,9 +170,9 @@ std::optional<std::string> pin_results_combination(archicad::ArchicadConnection&
 
 void report_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
                        const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
-                       const std::string& sheet_name, const std::optional<std::string>& subset, Printer& out) {
+                       const std::string& sheet_name, const std::optional<std::string>& subset, cli::Printer& out) {
   back_on_a_stop(connection,
                  [&] { fill_statistics(connection, assessment, assessed_on, master, sheet_name, subset, out); });
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

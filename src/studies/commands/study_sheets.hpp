@@ -12,7 +12,7 @@
 #include "cli/printer.hpp"
 #include "rules/assessment.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 inline constexpr double STUDY_EXTENT_MARGIN_M = 10.0;
 
@@ -23,7 +23,7 @@ inline constexpr double STUDY_EXTENT_MARGIN_M = 10.0;
 void report_layout(archicad::ArchicadConnection& connection, const std::vector<long long>& storeys,
                    const std::string& layout_name, const std::optional<std::string>& master,
                    const std::optional<archicad::Zoom>& zoom, const std::optional<std::string>& view_folder,
-                   const std::optional<std::string>& combination = std::nullopt, Printer& out = printer());
+                   const std::optional<std::string>& combination = std::nullopt, cli::Printer& out = cli::printer());
 
 // The band diagram's combination: the results layer shown, every other layer of
 // the tool and those asked hidden, the rest as the base (or the project) has them.
@@ -32,7 +32,7 @@ void report_layout(archicad::ArchicadConnection& connection, const std::vector<l
 std::optional<std::string> pin_results_combination(archicad::ArchicadConnection& connection,
                                                    const std::string& results_layer,
                                                    const std::vector<std::string>& also_hide, const std::string& base,
-                                                   Printer& out = printer());
+                                                   cli::Printer& out = cli::printer());
 
 // The statistics sheet found by name and rewritten, or made on the master and
 // saved first. Raises the Archicad error of a missing master, a layout that
@@ -41,7 +41,7 @@ std::optional<std::string> pin_results_combination(archicad::ArchicadConnection&
 void report_statistics(archicad::ArchicadConnection& connection, const rules::BuildingAssessment& assessment,
                        const std::chrono::year_month_day& assessed_on, const std::optional<std::string>& master,
                        const std::string& sheet_name, const std::optional<std::string>& subset,
-                       Printer& out = printer());
+                       cli::Printer& out = cli::printer());
 
 // Makes current a layout an earlier run made, found again by name, and reads
 // the move back. A refusal raises one line naming the layout and what Archicad
@@ -50,4 +50,4 @@ void report_statistics(archicad::ArchicadConnection& connection, const rules::Bu
 void enter_reused_layout(archicad::ArchicadConnection& connection, const std::string& database_id,
                          const std::string& name);
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -25,6 +25,12 @@
 
 namespace quembra::cli::commands {
 
+using archicad::connect;
+using archicad::port;
+using archicad::sheets;
+using archicad::timeout;
+using archicad::title_block;
+
 namespace {
 
 CommandSpec signature() {

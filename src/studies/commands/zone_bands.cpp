@@ -38,7 +38,7 @@
 #include "report/write_error.hpp"
 #include "rules/days.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 namespace {
 
@@ -185,19 +185,19 @@ std::vector<studies::StatisticsLine> areas_rows(const MassingResult& result, con
 }
 
 // The layout left current would make the next export stale: a floor plan goes back in front.
-bool back_to_a_plan(archicad::ArchicadConnection& connection, Printer& out) {
+bool back_to_a_plan(archicad::ArchicadConnection& connection, cli::Printer& out) {
   try {
     archicad::ensure_model_database(connection);
     return true;
   } catch (const archicad::ArchicadError& error) {
     out.line(std::string("  areas sheet: could not go back to a floor plan: ") + error.what(),
-             {.colour = Colour::yellow, .to_stderr = true});
+             {.colour = cli::Colour::yellow, .to_stderr = true});
     return false;
   }
 }
 
 bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& result, const ZoneBandOptions& options,
-                 Printer& out) {
+                 cli::Printer& out) {
   const std::string name = cli::named("Communal Areas");
   std::string master_name;
   int lines = 0;
@@ -215,7 +215,7 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
     }
     lines = studies::draw_statistics(connection, database, "Communal open space -- areas", areas_rows(result, options));
   } catch (const archicad::ArchicadError& error) {
-    out.line(std::string("  areas sheet: ") + error.what(), {.colour = Colour::yellow, .to_stderr = true});
+    out.line(std::string("  areas sheet: ") + error.what(), {.colour = cli::Colour::yellow, .to_stderr = true});
     back_to_a_plan(connection, out);
     return true;
   }
@@ -223,7 +223,7 @@ bool areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& 
       fmt::format("  areas sheet {}: {} lines on master {}", core::quoted(name), lines, core::quoted(master_name)));
   if (!options.subset.empty()) {
     try {
-      print_lines(archicad::file_under_subset(connection, {name}, options.subset, "--zone-subset").describe());
+      cli::print_lines(archicad::file_under_subset(connection, {name}, options.subset, "--zone-subset").describe());
     } catch (const archicad::ArchicadError& error) {
       out.warning(std::string("  ") + error.what());
     }
@@ -309,7 +309,7 @@ struct ZoneFrame {
 // a failure when fewer than two pair or Archicad refuses.
 std::variant<ZoneFrame, StepReport> frame_in_project(archicad::ArchicadConnection& connection,
                                                      const MassingResult& result, const ZoneBandOptions& options,
-                                                     Printer& out) {
+                                                     cli::Printer& out) {
   ZoneFrame frame;
   try {
     std::vector<std::string> spaces;
@@ -347,7 +347,7 @@ struct MeasuredZones {
   std::vector<int> sheet_storeys;
 };
 
-MeasuredZones measured_zones(const ZoneFrame& frame, const core::SamplePoints& samples, Printer& out) {
+MeasuredZones measured_zones(const ZoneFrame& frame, const core::SamplePoints& samples, cli::Printer& out) {
   std::map<std::string, const archicad::ArchicadZone*> by_guid;
   for (const auto& z : frame.project_zones) by_guid[z.guid()] = &z;
   MeasuredZones measured;
@@ -369,7 +369,7 @@ MeasuredZones measured_zones(const ZoneFrame& frame, const core::SamplePoints& s
   return measured;
 }
 
-void say_fill(const ZoneFrame& frame, const ZoneBandOptions& options, Printer& out) {
+void say_fill(const ZoneFrame& frame, const ZoneBandOptions& options, cli::Printer& out) {
   if (options.fill_name.empty()) return;
   if (!frame.fill)
     out.warning("  no fill attribute named " + core::quoted(options.fill_name) +
@@ -380,7 +380,7 @@ void say_fill(const ZoneFrame& frame, const ZoneBandOptions& options, Printer& o
 }
 
 studies::FloorCells floor_cells(const ZoneFrame& frame, const MassingResult& result, const ZoneBandOptions& options,
-                                Printer& out) {
+                                cli::Printer& out) {
   const core::SamplePoints& samples = result.scene.zone_samples;
   studies::ExportExtents extents;
   for (const auto& [id, guid] : frame.pairs)
@@ -413,7 +413,7 @@ struct ZonePlans {
 class ZoneDrawer {
  public:
   ZoneDrawer(archicad::ArchicadConnection& connection, const MassingResult& result, const ZoneBandOptions& options,
-             const ZoneFrame& frame, const MeasuredZones& measured, const studies::FloorCells& cells, Printer& out)
+             const ZoneFrame& frame, const MeasuredZones& measured, const studies::FloorCells& cells, cli::Printer& out)
       : connection_(connection),
         result_(result),
         options_(options),
@@ -449,7 +449,7 @@ class ZoneDrawer {
                                                                            .drawn = &plans_.legends[label],
                                                                            // the named fill, or the tool's own
                                                                            .tool_fill = true});
-      print_lines(report.describe());
+      cli::print_lines(report.describe());
       if (!report.complete()) plans_.complete = false;
       plans_.drawn.push_back({label, layer});
       return true;
@@ -525,7 +525,7 @@ class ZoneDrawer {
   const ZoneFrame& frame_;
   const MeasuredZones& measured_;
   const studies::FloorCells& cells_;
-  Printer& out_;
+  cli::Printer& out_;
   const Day day_;
   const std::string when_;
   const double total_;
@@ -535,12 +535,13 @@ class ZoneDrawer {
 // The whole-day plans on a sheet each and the hourly ones per storey; false
 // when a sheet fell short.
 bool sheet_zone_plans(archicad::ArchicadConnection& connection, const MassingResult& result,
-                      const ZoneBandOptions& options, const MeasuredZones& measured, ZonePlans& plans, Printer& out) {
+                      const ZoneBandOptions& options, const MeasuredZones& measured, ZonePlans& plans,
+                      cli::Printer& out) {
   if (measured.sheet_storeys.empty()) {
     out.line(
         "  the measured Zones carry no storey, so there is no plan to make a sheet from. The fills are drawn on "
         "whichever storey is current; check the Zones have a home storey in the project.",
-        {.colour = Colour::yellow, .to_stderr = true});
+        {.colour = cli::Colour::yellow, .to_stderr = true});
     return true;
   }
   const Day day = day_of(result);
@@ -593,7 +594,7 @@ bool sheet_zone_plans(archicad::ArchicadConnection& connection, const MassingRes
 
 // False when the areas sheet fell short.
 bool report_areas_sheet(archicad::ArchicadConnection& connection, const MassingResult& result,
-                        const ZoneBandOptions& options, Printer& out) {
+                        const ZoneBandOptions& options, cli::Printer& out) {
   out.line("");
   try {
     return !areas_sheet(connection, result, options, out);
@@ -608,7 +609,7 @@ bool report_areas_sheet(archicad::ArchicadConnection& connection, const MassingR
 }  // namespace
 
 StepReport report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                             const ZoneBandOptions& options, Printer& out) {
+                             const ZoneBandOptions& options, cli::Printer& out) {
   if (!result.zone || !result.zone_minutes || result.scene.zone_samples.size() == 0)
     return StepReport::failure_of("  no zone surface to draw");
   std::variant<ZoneFrame, StepReport> framed = frame_in_project(connection, result, options, out);
@@ -618,7 +619,7 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
   say_fill(frame, options, out);
   const studies::FloorCells cells = floor_cells(frame, result, options, out);
   if (options.csv_out) {
-    const std::filesystem::path tagged = day_tagged(*options.csv_out);
+    const std::filesystem::path tagged = cli::day_tagged(*options.csv_out);
     write_zone_csv(tagged, result, options.hours);
     out.line("  wrote " + tagged.string());
   }
@@ -629,4 +630,4 @@ StepReport report_zone_bands(archicad::ArchicadConnection& connection, const Mas
   return StepReport(complete);
 }
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -17,7 +17,7 @@
 #include "core/bands.hpp"
 #include "pipeline/pipeline.hpp"
 
-namespace quembra::cli {
+namespace quembra::studies {
 
 // The word every communal plan's label starts with: its layouts are
 // "{prefix} Orvant Communal …", which archicad-run's own never are.
@@ -46,7 +46,7 @@ struct ZoneBandOptions {
 
 // Draws what is asked, printing as it goes; incomplete when something went wrong.
 StepReport report_zone_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                             const ZoneBandOptions& options, Printer& out = printer());
+                             const ZoneBandOptions& options, cli::Printer& out = cli::printer());
 
 // Comment lines ended LF, the table CRLF; the threshold rows whenever hours are given.
 void write_zone_csv(const std::filesystem::path& destination, const MassingResult& result, std::optional<double> hours);
@@ -59,4 +59,4 @@ const studies::BandStyle& sun_style(const std::vector<studies::BandStyle>& bands
 std::pair<std::optional<long long>, std::vector<int>> zone_storeys(
     const std::vector<std::optional<long long>>& storeys);
 
-}  // namespace quembra::cli
+}  // namespace quembra::studies

@@ -21,7 +21,7 @@ using testing::WORKSHEET;
 // The exit code a connect asked for, or -1 when it connected.
 int connect_code(Captured& captured, int port = archicad::DEFAULT_PORT) {
   try {
-    connect(port, 30.0, true, captured.printer);
+    archicad::connect(port, 30.0, true, captured.printer);
     return -1;
   } catch (const ExitRequest& request) {
     return request.code();
@@ -42,7 +42,7 @@ TEST_F(SimPortsConnect, FallsThroughToTheOnlyOtherArchicadAndSwitchesToAFloorPla
   SimProcess sim(19724);
   sim.post(testing::Json{{"act", "front"}, {"database", WORKSHEET}}.dump(), "/__sim/act");
   Captured captured;
-  const auto connection = connect(archicad::DEFAULT_PORT, 30.0, true, captured.printer);
+  const auto connection = archicad::connect(archicad::DEFAULT_PORT, 30.0, true, captured.printer);
   EXPECT_EQ(captured.out.str(),
             "  nothing on port 19723; using the one Archicad that is running -- port 19724 -- Harbour Apartments\n"
             "  Archicad was showing a Worksheet, where the project has no Zones and no walls. Switched the current "
@@ -57,7 +57,7 @@ TEST_F(SimPortsConnect, WithoutTheSwitchTheDatabaseStaysPut) {
   SimProcess sim(19723);
   sim.post(testing::Json{{"act", "front"}, {"database", WORKSHEET}}.dump(), "/__sim/act");
   Captured captured;
-  connect(archicad::DEFAULT_PORT, 30.0, false, captured.printer);
+  archicad::connect(archicad::DEFAULT_PORT, 30.0, false, captured.printer);
   EXPECT_EQ(captured.out.str(), "");
   EXPECT_EQ(current_database(sim), WORKSHEET);
 }

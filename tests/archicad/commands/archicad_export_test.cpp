@@ -50,8 +50,8 @@ TEST(ArchicadExport, IntoTheOrvantFolderUnderTheStudysLayersAndBack) {
   const Json before = layers_of(sim);
   const TemporaryFolderIn temporary(sim.sandbox());
   Captured captured;
-  const fs::path written = export_for_massing({.port = sim.port(), .timeout_seconds = 60.0, .hidden = {"Context"}},
-                                              captured.printer);
+  const fs::path written = archicad::export_for_massing(
+      {.port = sim.port(), .timeout_seconds = 60.0, .hidden = {"Context"}}, captured.printer);
   EXPECT_EQ(written, sim.sandbox() / "orvant" / ".._a_b_c.quembra");
   EXPECT_TRUE(fs::exists(written));
   EXPECT_EQ(layers_of(sim), before);
@@ -73,7 +73,7 @@ TEST(ArchicadExport, TheSelectionIsClearedBeforeTheExportIsAnnounced) {
   ASSERT_EQ(sim.post(select.dump()).first, 200);
   const TemporaryFolderIn temporary(sim.sandbox());
   Captured captured;
-  export_for_massing({.port = sim.port(), .timeout_seconds = 60.0}, captured.printer);
+  archicad::export_for_massing({.port = sim.port(), .timeout_seconds = 60.0}, captured.printer);
   const std::string out = captured.out.str();
   EXPECT_NE(out.find("  cleared a selection of 2 element(s) first: with one in place the translator exports the "
                      "selection alone\n  exporting the open project to " +
@@ -90,8 +90,8 @@ TEST(ArchicadExport, ARefusalIsRedAndCodeTwoWithTheLayersBack) {
   const TemporaryFolderIn temporary(sim.sandbox());
   Captured captured;
   try {
-    export_for_massing({.port = sim.port(), .timeout_seconds = 60.0, .hidden = {"A-Walls"}, .route = "native"},
-                       captured.printer);
+    archicad::export_for_massing(
+        {.port = sim.port(), .timeout_seconds = 60.0, .hidden = {"A-Walls"}, .route = "native"}, captured.printer);
     ADD_FAILURE() << "exported";
   } catch (const ExitRequest& request) {
     EXPECT_EQ(request.code(), EXIT_BAD_INPUT);
@@ -105,7 +105,7 @@ TEST(ArchicadExport, ARefusalIsRedAndCodeTwoWithTheLayersBack) {
 TEST(StoreyBand, NamedStoreysBecomeLevelsOnce) {
   Captured none;
   // Nothing named: no connection at all, so a dead port does not matter.
-  EXPECT_EQ(storey_band(1, 1.0, std::nullopt, std::nullopt, 80.0, none.printer),
+  EXPECT_EQ(archicad::storey_band(1, 1.0, std::nullopt, std::nullopt, 80.0, none.printer),
             std::make_pair(std::optional(80.0), std::optional<double>()));
   EXPECT_EQ(none.out.str(), "");
   SimProcess sim;
@@ -124,14 +124,14 @@ TEST(StoreyBand, NamedStoreysBecomeLevelsOnce) {
   };
   for (const auto& c : cases) {
     Captured captured;
-    const auto band = storey_band(sim.port(), 60.0, c.above, c.below, c.height, captured.printer);
+    const auto band = archicad::storey_band(sim.port(), 60.0, c.above, c.below, c.height, captured.printer);
     EXPECT_EQ(band.first, c.ceiling) << c.line;
     EXPECT_EQ(band.second, c.floor) << c.line;
     EXPECT_EQ(captured.out.str(), c.line);
   }
   Captured missing;
   try {
-    storey_band(sim.port(), 60.0, std::nullopt, "Level 9", std::nullopt, missing.printer);
+    archicad::storey_band(sim.port(), 60.0, std::nullopt, "Level 9", std::nullopt, missing.printer);
     ADD_FAILURE() << "no refusal";
   } catch (const ExitRequest& request) {
     EXPECT_EQ(request.code(), EXIT_BAD_INPUT);

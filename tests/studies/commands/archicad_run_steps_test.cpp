@@ -37,7 +37,7 @@ TEST_F(RunLayouts, OnlyThisCommandsSheetsOfThisDayGo) {
   };
   for (const auto& c : cases) {
     cli::set_day(std::string(c.day));
-    EXPECT_EQ(is_run_layout(c.name, "14 | My Sheet"), c.goes) << c.day << " / " << c.name;
+    EXPECT_EQ(studies::is_run_layout(c.name, "14 | My Sheet"), c.goes) << c.day << " / " << c.name;
   }
 }
 
@@ -47,7 +47,7 @@ TEST(DayTags, AreADayOfTheMonthAndAShortMonth) {
     bool tagged;
   } cases[] = {{"x 21 Dec", true},       {"x 5 Mar", true}, {"21 Dec", true},     {"x 32 Dec", false},
                {"x 21 December", false}, {"x Dec", false},  {"x 021 Dec", false}, {"", false}};
-  for (const auto& c : cases) EXPECT_EQ(ends_in_day_tag(c.name), c.tagged) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(studies::ends_in_day_tag(c.name), c.tagged) << c.name;
 }
 
 }  // namespace
@@ -59,17 +59,17 @@ namespace quembra::cli {
 namespace {
 
 TEST(EveryNth, TakesTheFirstAndEveryStepAfter) {
-  EXPECT_EQ(every_nth(37, 3).size(), 13u);
-  EXPECT_EQ(every_nth(37, 3).back(), 36u);
-  EXPECT_EQ(every_nth(37, 0).size(), 37u);
-  EXPECT_EQ(every_nth(0, 3).size(), 0u);
+  EXPECT_EQ(studies::every_nth(37, 3).size(), 13u);
+  EXPECT_EQ(studies::every_nth(37, 3).back(), 36u);
+  EXPECT_EQ(studies::every_nth(37, 0).size(), 37u);
+  EXPECT_EQ(studies::every_nth(0, 3).size(), 0u);
 }
 
 TEST(SeriesCaption, IsTheLocalDayAndClock) {
   const core::Instant at = core::Instant::from_local(
       std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::June, std::chrono::day{1}},
       core::ClockTime(9, 30), core::resolve_timezone("Australia/Sydney"));
-  EXPECT_EQ(series_caption(at), "01 Jun 09:30");
+  EXPECT_EQ(studies::series_caption(at), "01 Jun 09:30");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 std::string usage_message(const std::vector<std::string>& entries) {
   try {
-    band_styles(entries);
+    studies::band_styles(entries);
   } catch (const UsageError& error) {
     EXPECT_EQ(error.option(), "--pen");
     return error.what();
@@ -22,11 +22,11 @@ std::string usage_message(const std::vector<std::string>& entries) {
 }
 
 TEST(PenOverrides, SplitAtTheFirstEqualsWithTheLaterEntryWinning) {
-  const auto bands = band_styles({"2-3 hrs= 42 ", " 0 hrs =5", "0 hrs=6"});
+  const auto bands = studies::band_styles({"2-3 hrs= 42 ", " 0 hrs =5", "0 hrs=6"});
   EXPECT_EQ(bands[0].fill_pen(), 6);
   EXPECT_EQ(bands[3].fill_pen(), 42);
   EXPECT_EQ(bands[1], studies::default_bands()[1]);
-  EXPECT_EQ(band_styles({}), studies::default_bands());
+  EXPECT_EQ(studies::band_styles({}), studies::default_bands());
 }
 
 TEST(PenOverrides, BadEntriesNameThemselves) {
@@ -61,7 +61,7 @@ class ResolveBands : public testing::SimProject {
 };
 
 TEST_F(ResolveBands, DefaultProjectHasEveryBandOnItsOwnPen) {
-  const auto bands = resolve_bands(connection(), {"0 hrs=5"}, printer_);
+  const auto bands = studies::resolve_bands(connection(), {"0 hrs=5"}, printer_);
   EXPECT_EQ(out_.str(),
             "  matched band colours against 255 pens in the project's pen table:\n"
             "    0 hrs    rgb(8, 48, 107) -> pen 91   exact\n"
@@ -80,7 +80,7 @@ TEST_F(ResolveBands, PoorMatchesSayHowFarOffAndWarnOnce) {
   testing::Json list = testing::Json::array();
   for (int i = 1; i <= 7; ++i) list.push_back(pen(i, i / 8.0, i / 8.0, i / 8.0));
   pens(list);
-  resolve_bands(connection(), {}, printer_);
+  studies::resolve_bands(connection(), {}, printer_);
   const std::string text = out_.str();
   EXPECT_NE(text.find("POOR MATCH (off by "), std::string::npos) << text;
   const std::string warning =
@@ -92,14 +92,14 @@ TEST_F(ResolveBands, PoorMatchesSayHowFarOffAndWarnOnce) {
 
 TEST_F(ResolveBands, FewerPensThanBandsLeavesTheRestExactOnTheirOwnPens) {
   pens(testing::Json::array({pen(3, 8 / 255.0, 48 / 255.0, 107 / 255.0)}));
-  const auto bands = resolve_bands(connection(), {}, printer_);
+  const auto bands = studies::resolve_bands(connection(), {}, printer_);
   EXPECT_EQ(bands[0].fill_pen(), 3);
   EXPECT_EQ(bands[1].fill_pen(), 92);
   EXPECT_NE(out_.str().find("    0-1 hrs  rgb(43, 122, 191) -> pen 92   exact\n"), std::string::npos) << out_.str();
 }
 
 TEST_F(ResolveBands, AnOverrideOntoAnotherBandsPenIsNamedAsAlike) {
-  const auto bands = resolve_bands(connection(), {"2-3 hrs=93"}, printer_);
+  const auto bands = studies::resolve_bands(connection(), {"2-3 hrs=93"}, printer_);
   EXPECT_EQ(bands[3].fill_pen(), 93);
   EXPECT_NE(out_.str().find("  '1-2 hrs' and '2-3 hrs' are on pens of near-identical colour and will not be tellable "
                             "apart on the plan. Override one with --pen 'label=index'.\n"),
@@ -111,7 +111,7 @@ TEST_F(ResolveBands, AnUnreadablePenTableKeepsTheDefaultPens) {
   testing::Json fixture = default_fixture();
   fixture["penTables"] = testing::Json::array();
   load(fixture);
-  const auto bands = resolve_bands(connection(), {"5+ hrs=1"}, printer_);
+  const auto bands = studies::resolve_bands(connection(), {"5+ hrs=1"}, printer_);
   EXPECT_EQ(out_.str(),
             "  could not read the pen table (The project lists no pen tables: {'attributes': []}); using default pen "
             "indices, which are a guess\n");

@@ -27,7 +27,7 @@ TEST(PlanSheets, SevenLabelsInTwoShareOneGridWhateverTheStoreys) {
     int cells;
   } cases[] = {{1, 4}, {3, 12}};
   for (const auto& c : cases) {
-    const auto sheets = plan_sheets(HOURS, views_on(c.storeys), THREE_STOREYS, false, "two");
+    const auto sheets = studies::plan_sheets(HOURS, views_on(c.storeys), THREE_STOREYS, false, "two");
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].name, "09:00-12:00");
     EXPECT_EQ(sheets[1].name, "13:00-15:00");
@@ -38,17 +38,17 @@ TEST(PlanSheets, SevenLabelsInTwoShareOneGridWhateverTheStoreys) {
 }
 
 TEST(PlanSheets, PerStoreySheetsAreNamedByTheirStorey) {
-  const auto each = plan_sheets(HOURS, views_on(3), THREE_STOREYS, true, "each");
+  const auto each = studies::plan_sheets(HOURS, views_on(3), THREE_STOREYS, true, "each");
   ASSERT_EQ(each.size(), 21u);
   EXPECT_EQ(each[0].name, "Ground 09:00");
   EXPECT_EQ(each[20].name, "Level 2 15:00");
   EXPECT_EQ(each[20].cells, 1);
-  const auto one = plan_sheets(HOURS, views_on(3), THREE_STOREYS, true, "one");
+  const auto one = studies::plan_sheets(HOURS, views_on(3), THREE_STOREYS, true, "one");
   ASSERT_EQ(one.size(), 3u);
   EXPECT_EQ(one[1].name, "Level 1");
   EXPECT_EQ(one[1].cells, 7);
-  const auto solo = plan_sheets({"Bands"}, {{"Bands", {archicad::StoreyView(0, "v", "id")}}}, THREE_STOREYS, false,
-                                "each");
+  const auto solo = studies::plan_sheets({"Bands"}, {{"Bands", {archicad::StoreyView(0, "v", "id")}}}, THREE_STOREYS,
+                                         false, "each");
   ASSERT_EQ(solo.size(), 1u);
   EXPECT_EQ(solo[0].name, "Bands");
 }
@@ -56,23 +56,23 @@ TEST(PlanSheets, PerStoreySheetsAreNamedByTheirStorey) {
 TEST(StoreyLabel, TheTrimmedNameElseTheLevelIndex) {
   const archicad::NavigatorItem named("id", "  Ground  ", "StoryItem", "0");
   const archicad::NavigatorItem blank("id", " ", "StoryItem", "4");
-  EXPECT_EQ(storey_label(&named, 0), "Ground");
-  EXPECT_EQ(storey_label(&blank, 4), "Level 4");
-  EXPECT_EQ(storey_label(nullptr, 2), "Level 2");
+  EXPECT_EQ(studies::storey_label(&named, 0), "Ground");
+  EXPECT_EQ(studies::storey_label(&blank, 4), "Level 4");
+  EXPECT_EQ(studies::storey_label(nullptr, 2), "Level 2");
 }
 
 TEST(ClockLabel, OnlyAWholeClockTimeFilesWithTheInstants) {
   const std::pair<const char*, bool> cases[] = {{"09:00", true},   {"9:00", true},  {"12:00", true},
                                                 {"Bands", false},  {"2h", false},   {"Communal 09:00", false},
                                                 {"123:00", false}, {"09:0", false}, {"09-00", false}};
-  for (const auto& [label, clock] : cases) EXPECT_EQ(is_clock_label(label), clock) << label;
+  for (const auto& [label, clock] : cases) EXPECT_EQ(studies::is_clock_label(label), clock) << label;
 }
 
 TEST(SheetTable, OneLabelsTableElseTheLabelsStackedUnderHeadings) {
-  InstantSheets request;
+  studies::InstantSheets request;
   request.tables = {{"Bands", {{"0 hrs", 1.0, 0.5, 91}, {"5+ hrs", 1.0, 0.5, 97}}}, {"2h", {{"all floor", 2.0, 1.0}}}};
   request.titles = {{"Bands", "Direct sun on the floor"}};
-  const auto [one, one_title] = sheet_table({"Bands"}, request, "Bands");
+  const auto [one, one_title] = studies::sheet_table({"Bands"}, request, "Bands");
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->size(), 2u);
   EXPECT_EQ(one_title, "Direct sun on the floor");
@@ -107,7 +107,7 @@ TEST(SheetPerInstant, ReportsWhatItSaidAndFallsShortOnlyOnThePaperRoute) {
   for (const auto& c : cases) {
     auto transport = std::make_shared<testing::Scripted>(std::deque<archicad::Json>(4, refusal));
     archicad::ArchicadConnection connection(transport);
-    const SheetsReport report = sheet_per_instant(
+    const studies::SheetsReport report = studies::sheet_per_instant(
         connection, {.labels = c.labels, .storeys = {0}, .layer_prefix = "14 |", .paper = c.paper});
     EXPECT_EQ(report.complete(), c.complete) << c.name;
     EXPECT_EQ(!transport->sent.empty(), c.asks_archicad) << c.name;

@@ -13,18 +13,19 @@ namespace {
 TEST(StepReport, SaysTheFailureAloneElseTheDescriptionThenTheWarnings) {
   struct Case {
     const char* name;
-    StepReport report;
+    studies::StepReport report;
     bool complete;
     const char* out;
     const char* err;
   };
   const Case cases[] = {
-      {"failure", StepReport::failure_of("  no floor patch"), false, "", "\x1b[31m  no floor patch\x1b[0m\n"},
-      {"silent failure", StepReport(false), false, "", ""},
-      {"drawn in part", StepReport(false, "  2 of 3 drawn\n    zone A"), false, "  2 of 3 drawn\n    zone A\n", ""},
-      {"drawn, with warnings", StepReport(true, "  drawn", {"  left on the worksheet", "  open a plan"}), true,
+      {"failure", studies::StepReport::failure_of("  no floor patch"), false, "", "\x1b[31m  no floor patch\x1b[0m\n"},
+      {"silent failure", studies::StepReport(false), false, "", ""},
+      {"drawn in part", studies::StepReport(false, "  2 of 3 drawn\n    zone A"), false, "  2 of 3 drawn\n    zone A\n",
+       ""},
+      {"drawn, with warnings", studies::StepReport(true, "  drawn", {"  left on the worksheet", "  open a plan"}), true,
        "  drawn\n\x1b[33m  left on the worksheet\x1b[0m\n\x1b[33m  open a plan\x1b[0m\n", ""},
-      {"nothing to add", StepReport(true), true, "", ""},
+      {"nothing to add", studies::StepReport(true), true, "", ""},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;

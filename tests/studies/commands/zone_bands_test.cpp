@@ -22,7 +22,7 @@ TEST(ZoneStoreys, ShareOneStoreyOnlyWhenEveryZoneReportsIt) {
       {{std::nullopt}, std::nullopt, {}},
   };
   for (const Case& c : cases) {
-    const auto [shared, sheets] = zone_storeys(c.storeys);
+    const auto [shared, sheets] = studies::zone_storeys(c.storeys);
     EXPECT_EQ(shared, c.shared);
     EXPECT_EQ(sheets, c.sheets);
   }

@@ -185,7 +185,7 @@ TEST_F(Straighten, AReusedLayoutArchicadWillNotEnterIsNamedWithItsAnswer) {
   const std::string made = archicad::create_layout(connection(), "14 | Orvant Summary", fixture_guid(8, 62));
   const auto refusal = [&] {
     return message_of<archicad::ArchicadError>(
-        [&] { cli::enter_reused_layout(connection(), made, "14 | Orvant Summary"); });
+        [&] { studies::enter_reused_layout(connection(), made, "14 | Orvant Summary"); });
   };
   const std::string unsaved = refusal();
   EXPECT_NE(unsaved.find("The layout cannot be activated until the project is saved."), std::string::npos) << unsaved;
@@ -201,7 +201,7 @@ TEST_F(Straighten, AReusedLayoutArchicadWillNotEnterIsNamedWithItsAnswer) {
   EXPECT_NE(refused.find("The request was refused (fault 1)."), std::string::npos) << refused;
   EXPECT_EQ(refused.find("saved"), std::string::npos) << refused;
   faults({{"clear", true}});
-  cli::enter_reused_layout(connection(), made, "14 | Orvant Summary");
+  studies::enter_reused_layout(connection(), made, "14 | Orvant Summary");
   EXPECT_EQ(archicad::standing_in(connection()).name, "14 | Orvant Summary");
 }
 
