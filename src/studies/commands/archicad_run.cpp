@@ -459,8 +459,8 @@ std::pair<std::vector<int>, std::optional<archicad::Zoom>> matched_storeys(archi
 // height, the floor banded by area and the threshold split, each followed by
 // its sheets; then the later studies' layers kept off the sheets made earlier.
 studies::StepReport draw_floor_plans(archicad::ArchicadConnection& connection, const ParsedCommand& parsed,
-                            const RunSettings& run, const PipelineResult& result, const studies::FloorRun& floor_run,
-                            double patch_grid) {
+                                     const RunSettings& run, const PipelineResult& result,
+                                     const studies::FloorRun& floor_run, double patch_grid) {
   Printer& out = printer();
   bool complete = true;
   std::vector<studies::InstantSheets> laid;
@@ -480,8 +480,8 @@ studies::StepReport draw_floor_plans(archicad::ArchicadConnection& connection, c
   }
   if (run.plan_ground) {
     out.line("");
-    const studies::StepReport ground = studies::report_ground(connection, result, *run.plan_ground, floor_run, patch_grid,
-                                                     studies::GROUND_MARGIN_M, out);
+    const studies::StepReport ground = studies::report_ground(connection, result, *run.plan_ground, floor_run,
+                                                              patch_grid, studies::GROUND_MARGIN_M, out);
     say(ground, out);
     if (!ground.complete()) complete = false;
   }

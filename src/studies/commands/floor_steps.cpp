@@ -21,11 +21,6 @@
 
 namespace quembra::studies {
 
-using studies::floor_lit_at;
-using studies::InstantSheets;
-using studies::resolve_bands;
-using studies::StepReport;
-
 namespace {
 
 constexpr cli::Style RED_ON_STDERR{.colour = cli::Colour::red, .to_stderr = true};
@@ -102,15 +97,15 @@ std::optional<studies::PenetrationReport> draw_groups(archicad::ArchicadConnecti
 // The sheets of one floor step, named and filed as the run asks.
 InstantSheets sheets_for(const FloorRun& run, const std::optional<archicad::Zoom>& zoom, double scale) {
   return InstantSheets{.layer_prefix = run.layer_prefix,
-                            .master_layout = run.master_layout,
-                            .zoom = zoom,
-                            .scale = scale,
-                            .base_combination = run.base_combination,
-                            .folder = run.folder,
-                            .also_hide = run.also_hide,
-                            .instant_subset = run.instant_subset,
-                            .analysis_subset = run.analysis_subset,
-                            .paper = run.paper};
+                       .master_layout = run.master_layout,
+                       .zoom = zoom,
+                       .scale = scale,
+                       .base_combination = run.base_combination,
+                       .folder = run.folder,
+                       .also_hide = run.also_hide,
+                       .instant_subset = run.instant_subset,
+                       .analysis_subset = run.analysis_subset,
+                       .paper = run.paper};
 }
 
 double share_of(double area, double total) { return total > 0.0 ? area / total : 0.0; }
@@ -144,7 +139,7 @@ SurfaceBands band_surfaces(const core::SamplePoints& samples, const FloorPatch& 
 // Writes the areas file the --csv path names for the day, said once written;
 // gives the failure when it could not be written.
 std::optional<StepReport> write_areas(const std::filesystem::path& csv_out, const SurfaceBands& surfaces,
-                                           cli::Printer& out) {
+                                      cli::Printer& out) {
   const std::filesystem::path areas = cli::day_tagged(cli::areas_table(csv_out));
   try {
     io::write_result_file(areas, area_csv(surfaces.inside, surfaces.outside));
@@ -286,8 +281,7 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
                                 const std::vector<std::string>& wanted, const FloorRun& run) {
   if (!result.instants || !result.instants->floor || result.instants->floor->sunlit.cols() == 0 ||
       result.instants->floor->positions.empty())
-    return {
-        StepReport::failure_of("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.")};
+    return {StepReport::failure_of("  no floor patch was computed, so there is nothing to draw. Pass --patch-grid.")};
   const FloorPatch& floor = *result.instants->floor;
   std::vector<std::string> clocks;
   for (const core::Instant& t : result.instants->times) clocks.push_back(clock_label(t));
@@ -305,8 +299,8 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
   }
   if (!missing.empty())
     return {StepReport::failure_of(fmt::format("  no instant at {}. The run holds {} to {} every {} minutes.",
-                                                    core::join(missing, ", "), clocks.front(), clocks.back(),
-                                                    result.ruleset.assessment().timestep_minutes()))};
+                                               core::join(missing, ", "), clocks.front(), clocks.back(),
+                                               result.ruleset.assessment().timestep_minutes()))};
   const studies::LitTest exact = floor_lit_at(floor, chosen);
   std::vector<studies::PlanInstant> instants;
   studies::Annotations annotations;
@@ -332,7 +326,7 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
   FloorDrawing drawn{StepReport(report->complete(), report->describe())};
   if (run.sheets) {
     InstantSheets sheets = sheets_for(run, studies::assessed_extent(zones, run.match, STUDY_MARGIN_M),
-                                           INSTANT_SHEET_SCALE);
+                                      INSTANT_SHEET_SCALE);
     sheets.labels = labels;
     sheets.sheets = run.sheets_mode;
     sheets.storeys = report->storeys();
@@ -346,7 +340,7 @@ FloorDrawing report_penetration(archicad::ArchicadConnection& connection, const 
 }
 
 StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
-                              const FloorRun& run, double spacing_m, double margin_m, cli::Printer& out) {
+                         const FloorRun& run, double spacing_m, double margin_m, cli::Printer& out) {
   std::vector<const ingest::IfcElement*> subject;
   for (const auto& [apartment, zone] : run.match.by_apartment())
     if (const ingest::IfcElement* element = result.model.by_id(apartment)) subject.push_back(element);
@@ -405,8 +399,7 @@ FloorDrawing report_area_bands(archicad::ArchicadConnection& connection, const P
                                const std::optional<archicad::Zoom>& zoom, cli::Printer& out) {
   if (!result.instants || !result.instants->floor || result.instants->floor->minutes.empty() ||
       result.instants->floor->positions.empty() || !result.scene.floor_samples)
-    return {StepReport::failure_of(
-        "  no floor patch was computed, so there are no areas to band. Pass --patch-grid.")};
+    return {StepReport::failure_of("  no floor patch was computed, so there are no areas to band. Pass --patch-grid.")};
   const core::SamplePoints& samples = *result.scene.floor_samples;
   if (samples.size() == 0) return {StepReport(false)};
   const FloorPatch& floor = *result.instants->floor;

@@ -62,8 +62,8 @@ inline constexpr double GROUND_MARGIN_M = 15.0;
 
 // Prints the ground's bands as it goes.
 StepReport report_ground(archicad::ArchicadConnection& connection, const PipelineResult& result, double level_m,
-                              const FloorRun& run, double spacing_m, double margin_m = GROUND_MARGIN_M,
-                              cli::Printer& out = cli::printer());
+                         const FloorRun& run, double spacing_m, double margin_m = GROUND_MARGIN_M,
+                         cli::Printer& out = cli::printer());
 
 // A surface's heading row, one row per band paired with the styles, and ">{hours}hrs".
 std::vector<studies::TableRow> table_rows(const std::string& surface, const core::BandedResult& banded,

@@ -24,9 +24,6 @@
 
 namespace quembra::studies {
 
-using studies::resolve_bands;
-using studies::StepReport;
-
 namespace {
 
 std::vector<core::FacePanel> skin_panels(const MassingResult& result, const SkinOptions& options) {
@@ -147,7 +144,7 @@ void lay_views(archicad::ArchicadConnection& connection, const std::vector<archi
 }  // namespace
 
 StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                                   const SkinOptions& options, cli::Printer& out) {
+                              const SkinOptions& options, cli::Printer& out) {
   const std::vector<core::FacePanel> panels = skin_panels(result, options);
   if (panels.empty())
     return StepReport::failure_of(
@@ -184,7 +181,7 @@ StepReport report_model_bands(archicad::ArchicadConnection& connection, const Ma
 }
 
 StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
-                                   cli::Printer& out) {
+                              cli::Printer& out) {
   try {
     const std::vector<archicad::ModelSource> sources = archicad::three_d_sources(connection);
     if (sources.empty())

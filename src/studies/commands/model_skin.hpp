@@ -23,7 +23,7 @@ struct SkinOptions {
 };
 
 StepReport report_model_bands(archicad::ArchicadConnection& connection, const MassingResult& result,
-                                   const SkinOptions& options, cli::Printer& out = cli::printer());
+                              const SkinOptions& options, cli::Printer& out = cli::printer());
 
 struct ModelViewOptions {
   std::string layer_prefix;  // the group name
@@ -35,6 +35,6 @@ struct ModelViewOptions {
 };
 
 StepReport report_model_views(archicad::ArchicadConnection& connection, const ModelViewOptions& options,
-                                   cli::Printer& out = cli::printer());
+                              cli::Printer& out = cli::printer());
 
 }  // namespace quembra::studies
