@@ -29,9 +29,9 @@ constexpr float SLAB_RELATIVE_SLACK = 16.0f / 16777216.0f;
 
 struct Ray {
   Double4 o[3];
-  Double4 o_local[3];  // relative to the boxes' origin
+  double o_local[3];  // relative to the boxes' origin
   Double4 d[3];
-  Double4 inv[3];
+  double inv[3];
   Double4 max_t;
   Double4 dd;        // |d|^2, for the parallel cut-off
   bool parallel[3];  // the inverse direction is infinite on this axis
@@ -39,11 +39,13 @@ struct Ray {
   // the direction is positive, hi where negative. Offsets in bytes from the node.
   std::uint32_t near_at[3];
   std::uint32_t far_at[3];
-  // The same ray in single precision, relative to the boxes' origin, for the slab test.
-  Float8 o_f[3];
-  Float8 inv_f[3];
-  Float8 max_t_f;   // rounded up
-  Float8 offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
+  // The same ray in single precision, relative to the boxes' origin, for the slab
+  // test. Kept as scalars and broadcast where read: GCC builds a stored eight-lane
+  // copy lane by lane.
+  float o_f[3];
+  float inv_f[3];
+  float max_t_f;   // rounded up
+  float offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
 };
 
 // Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
@@ -106,16 +108,19 @@ QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r) {
   Float8 exit = inf_f;
   Mask8 inside = Mask8::all();
   for (int axis = 0; axis < 3; ++axis) {
+    const Float8 o = r.o_f[axis];
     if (r.parallel[axis]) {
-      inside &= (Float8::load(n.lo[axis]) <= r.o_f[axis]) & (r.o_f[axis] <= Float8::load(n.hi[axis]));
+      inside &= (Float8::load(n.lo[axis]) <= o) & (o <= Float8::load(n.hi[axis]));
     } else {
-      entry = max(entry, (Float8::load(plane(n, r.near_at[axis])) - r.o_f[axis]) * r.inv_f[axis]);
-      exit = min(exit, (Float8::load(plane(n, r.far_at[axis])) - r.o_f[axis]) * r.inv_f[axis]);
+      const Float8 inv = r.inv_f[axis];
+      entry = max(entry, (Float8::load(plane(n, r.near_at[axis])) - o) * inv);
+      exit = min(exit, (Float8::load(plane(n, r.far_at[axis])) - o) * inv);
     }
   }
-  const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
-  const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + r.offset_f;
-  return (inside & (near <= far) & (near < r.max_t_f)).bits() & ((1u << n.child_count) - 1u);
+  const Float8 offset = r.offset_f;
+  const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - offset;
+  const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + offset;
+  return (inside & (near <= far) & (near < Float8(r.max_t_f))).bits() & ((1u << n.child_count) - 1u);
 }
 
 // Four of a node's single-precision bounds, as doubles.
@@ -136,7 +141,7 @@ QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r) {
     for (int axis = 0; axis < 3; ++axis) {
       const Double4 lo = widened(n.lo[axis] + half), hi = widened(n.hi[axis] + half);
       if (r.parallel[axis]) {
-        inside &= (lo <= r.o_local[axis]) & (r.o_local[axis] <= hi);
+        inside &= (lo <= Double4(r.o_local[axis])) & (Double4(r.o_local[axis]) <= hi);
       } else {
         const Double4 t0 = (lo - r.o_local[axis]) * r.inv[axis];
         const Double4 t1 = (hi - r.o_local[axis]) * r.inv[axis];
@@ -247,7 +252,7 @@ QUEMBRA_INLINE bool set_origin(const OccluderTraversal& tr, Ray& r, const Point3
     if (!(std::fabs(local) <= 1e30)) {  // also not a number
       fits = false;
     } else if (!r.parallel[axis]) {
-      const double inv = std::fabs(r.inv[axis][0]);
+      const double inv = std::fabs(r.inv[axis]);
       if (!((std::fabs(local) + tr.reach) * inv < MAX_SLAB_DISTANCE)) fits = false;
       // The float's rounding, and the subtraction's (half an ulp of the result).
       offset += (std::fabs(local - static_cast<double>(o_f)) + std::fabs(local) * 0x1p-52) * inv;
