@@ -3,8 +3,8 @@
 // values of core/simd.hpp, built twice: once for the baseline instruction set and
 // once for AVX2, chosen by what the processor has.
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -96,13 +96,14 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
 // plane and +inf for the upper, so a ray parallel to a slab passes it exactly when
 // its origin lies between the planes. Both tests below check that directly.
 
-// The slab test in single precision, widened by the slack its roundings need.
-// The direction's signs say which plane of every box is the near one, so the
-// slab distances need no min or max.
+// A node's eight bounds on one side of one axis, at a byte offset of the ray's.
 QUEMBRA_INLINE const float* plane(const WideNode& n, std::uint32_t at) {
   return reinterpret_cast<const float*>(reinterpret_cast<const char*>(&n) + at);
 }
 
+// The slab test in single precision, widened by the slack its roundings need.
+// The direction's signs say which plane of every box is the near one, so the
+// slab distances need no min or max.
 QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r) {
   Float8 entry = 0.0f;
   Float8 exit = inf_f;
@@ -211,6 +212,7 @@ QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
 // The slab distances in single precision stay below this, so none overflows.
 constexpr double MAX_SLAB_DISTANCE = 1e37;
 
+// Where in a node its lower and upper bounds on an axis start, in bytes.
 QUEMBRA_INLINE std::uint32_t lo_at(int axis) {
   return static_cast<std::uint32_t>(offsetof(WideNode, lo) + sizeof(float) * NODE_WIDTH * axis);
 }
