@@ -4,6 +4,7 @@
 // once for AVX2, chosen by what the processor has.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -28,17 +29,23 @@ constexpr float SLAB_RELATIVE_SLACK = 16.0f / 16777216.0f;
 
 struct Ray {
   Double4 o[3];
-  Double4 o_local[3];  // relative to the boxes' origin
+  double o_local[3];  // relative to the boxes' origin
   Double4 d[3];
-  Double4 inv[3];
+  double inv[3];
   Double4 max_t;
   Double4 dd;        // |d|^2, for the parallel cut-off
   bool parallel[3];  // the inverse direction is infinite on this axis
-  // The same ray in single precision, relative to the boxes' origin, for the slab test.
-  Float8 o_f[3];
-  Float8 inv_f[3];
-  Float8 max_t_f;   // rounded up
-  Float8 offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
+  // Per axis, where a node keeps the plane the ray meets first and last: lo where
+  // the direction is positive, hi where negative. Offsets in bytes from the node.
+  std::uint32_t near_at[3];
+  std::uint32_t far_at[3];
+  // The same ray in single precision, relative to the boxes' origin, for the slab
+  // test. Kept as scalars and broadcast where read: GCC builds a stored eight-lane
+  // copy lane by lane.
+  float o_f[3];
+  float inv_f[3];
+  float max_t_f;   // rounded up
+  float offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
 };
 
 // Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
@@ -89,27 +96,32 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
 // plane and +inf for the upper, so a ray parallel to a slab passes it exactly when
 // its origin lies between the planes. Both tests below check that directly.
 
+// A node's eight bounds on one side of one axis, at a byte offset of the ray's.
+QUEMBRA_INLINE const float* plane(const WideNode& n, std::uint32_t at) {
+  return reinterpret_cast<const float*>(reinterpret_cast<const char*>(&n) + at);
+}
+
 // The slab test in single precision, widened by the slack its roundings need.
-// Gives each passing box's entry distance.
-QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r, float* entry_out) {
+// The direction's signs say which plane of every box is the near one, so the
+// slab distances need no min or max.
+QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r) {
   Float8 entry = 0.0f;
   Float8 exit = inf_f;
   Mask8 inside = Mask8::all();
   for (int axis = 0; axis < 3; ++axis) {
-    const Float8 lo = Float8::load(n.lo[axis]), hi = Float8::load(n.hi[axis]);
+    const Float8 o = r.o_f[axis];
     if (r.parallel[axis]) {
-      inside &= (lo <= r.o_f[axis]) & (r.o_f[axis] <= hi);
+      inside &= (Float8::load(n.lo[axis]) <= o) & (o <= Float8::load(n.hi[axis]));
     } else {
-      const Float8 t0 = (lo - r.o_f[axis]) * r.inv_f[axis];
-      const Float8 t1 = (hi - r.o_f[axis]) * r.inv_f[axis];
-      entry = max(entry, min(t0, t1));
-      exit = min(exit, max(t0, t1));
+      const Float8 inv = r.inv_f[axis];
+      entry = max(entry, (Float8::load(plane(n, r.near_at[axis])) - o) * inv);
+      exit = min(exit, (Float8::load(plane(n, r.far_at[axis])) - o) * inv);
     }
   }
-  const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
-  const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + r.offset_f;
-  entry.store(entry_out);
-  return (inside & (near <= far) & (near < r.max_t_f)).bits() & ((1u << n.child_count) - 1u);
+  const Float8 offset = r.offset_f;
+  const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - offset;
+  const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + offset;
+  return (inside & (near <= far) & (near < Float8(r.max_t_f))).bits() & ((1u << n.child_count) - 1u);
 }
 
 // Four of a node's single-precision bounds, as doubles.
@@ -121,7 +133,7 @@ QUEMBRA_INLINE Double4 widened(const float* p) {
 
 // The same test in double precision on the stored boxes, for the rare ray whose
 // inverse direction or origin, or the slab distances they give, a float cannot hold.
-QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* entry_out) {
+QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r) {
   unsigned hit = 0;
   for (int half = 0; half < NODE_WIDTH; half += WIDTH) {
     Double4 entry = 0.0;
@@ -130,7 +142,7 @@ QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* 
     for (int axis = 0; axis < 3; ++axis) {
       const Double4 lo = widened(n.lo[axis] + half), hi = widened(n.hi[axis] + half);
       if (r.parallel[axis]) {
-        inside &= (lo <= r.o_local[axis]) & (r.o_local[axis] <= hi);
+        inside &= (lo <= Double4(r.o_local[axis])) & (Double4(r.o_local[axis]) <= hi);
       } else {
         const Double4 t0 = (lo - r.o_local[axis]) * r.inv[axis];
         const Double4 t1 = (hi - r.o_local[axis]) * r.inv[axis];
@@ -138,7 +150,6 @@ QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r, float* 
         exit = min(exit, max(t0, t1));
       }
     }
-    for (int k = 0; k < WIDTH; ++k) entry_out[half + k] = static_cast<float>(entry[k]);
     hit |= (inside & (entry <= exit) & (entry < r.max_t)).bits() << half;
   }
   return hit & ((1u << n.child_count) - 1u);
@@ -165,45 +176,29 @@ QUEMBRA_INLINE void prefetch(const OccluderTraversal& tr, std::int32_t ref) {
   if (ref < 0) __builtin_prefetch(at + 256);
 }
 
-// Pushes the boxes that passed, farthest first, fetching each as it goes unless
-// the walk's rays are coherent enough to find them in cache.
-QUEMBRA_INLINE void push_nearest_last(const OccluderTraversal& tr, const WideNode& n, unsigned hit, const float* entry,
-                                      std::int32_t* stack, int& top, bool fetch = true) {
-  // Insertion into a small sorted list, nearest last.
-  float near[NODE_WIDTH];
-  std::int32_t child[NODE_WIDTH];
-  int count = 0;
+// Pushes the boxes that passed, fetching each as it goes unless the walk's rays
+// are coherent enough to find them in cache. They go in as stored: sorting them
+// nearest first cost more than the boxes it spared, any hit being the walk's end.
+QUEMBRA_INLINE void push_children(const OccluderTraversal& tr, const WideNode& n, unsigned hit, std::int32_t* stack,
+                                  int& top, bool fetch = true) {
   while (hit != 0) {
-    const int k = __builtin_ctz(hit);
+    const std::int32_t child = n.child[__builtin_ctz(hit)];
     hit &= hit - 1;
-    int j = count++;
-    while (j > 0 && near[j - 1] < entry[k]) {
-      near[j] = near[j - 1];
-      child[j] = child[j - 1];
-      --j;
-    }
-    near[j] = entry[k];
-    child[j] = n.child[k];
-  }
-  for (int j = 0; j < count; ++j) {
-    if (fetch) prefetch(tr, child[j]);
-    stack[top++] = child[j];
+    if (fetch) prefetch(tr, child);
+    stack[top++] = child;
   }
 }
 
-// Opens the current node or packet and moves on to the next. Children are pushed
-// farthest first, so the nearest box is opened next: a shadow ray usually stops
-// at something close to where it starts. The walk is bound by memory latency, so
-// every child is fetched as it is pushed.
+// Opens the current node or packet and moves on to the next. The walk is bound
+// by memory latency, so every child is fetched as it is pushed.
 template <bool Exact>
 QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   if (w.current < 0) {
     if (packet_hit(tr.packets[static_cast<std::size_t>(~w.current)], w.r)) return Step::hit;
   } else {
     const WideNode& n = tr.nodes[static_cast<std::size_t>(w.current)];
-    float entry[NODE_WIDTH];
-    const unsigned hit = Exact ? boxes_hit_exact(n, w.r, entry) : boxes_hit(n, w.r, entry);
-    push_nearest_last(tr, n, hit, entry, w.stack, w.top);
+    const unsigned hit = Exact ? boxes_hit_exact(n, w.r) : boxes_hit(n, w.r);
+    push_children(tr, n, hit, w.stack, w.top);
   }
   if (w.top == 0) return Step::miss;
   w.current = w.stack[--w.top];
@@ -217,6 +212,14 @@ QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
 // The slab distances in single precision stay below this, so none overflows.
 constexpr double MAX_SLAB_DISTANCE = 1e37;
 
+// Where in a node its lower and upper bounds on an axis start, in bytes.
+QUEMBRA_INLINE std::uint32_t lo_at(int axis) {
+  return static_cast<std::uint32_t>(offsetof(WideNode, lo) + sizeof(float) * NODE_WIDTH * axis);
+}
+QUEMBRA_INLINE std::uint32_t hi_at(int axis) {
+  return static_cast<std::uint32_t>(offsetof(WideNode, hi) + sizeof(float) * NODE_WIDTH * axis);
+}
+
 // The direction's share of a ray; false where a float cannot hold its inverse.
 QUEMBRA_INLINE bool set_direction(Ray& r, const Point3& d, double max_t) {
   bool fits = true;
@@ -226,6 +229,9 @@ QUEMBRA_INLINE bool set_direction(Ray& r, const Point3& d, double max_t) {
     r.d[axis] = d[axis];
     r.inv[axis] = inv;
     r.inv_f[axis] = static_cast<float>(inv);
+    const bool negative = inv < 0.0;
+    r.near_at[axis] = negative ? hi_at(axis) : lo_at(axis);
+    r.far_at[axis] = negative ? lo_at(axis) : hi_at(axis);
     if (!r.parallel[axis] && !(std::fabs(inv) < 1e30)) fits = false;
   }
   r.dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -248,7 +254,7 @@ QUEMBRA_INLINE bool set_origin(const OccluderTraversal& tr, Ray& r, const Point3
     if (!(std::fabs(local) <= 1e30)) {  // also not a number
       fits = false;
     } else if (!r.parallel[axis]) {
-      const double inv = std::fabs(r.inv[axis][0]);
+      const double inv = std::fabs(r.inv[axis]);
       if (!((std::fabs(local) + tr.reach) * inv < MAX_SLAB_DISTANCE)) fits = false;
       // The float's rounding, and the subtraction's (half an ulp of the result).
       offset += (std::fabs(local - static_cast<double>(o_f)) + std::fabs(local) * 0x1p-52) * inv;
@@ -271,31 +277,6 @@ QUEMBRA_INLINE void start(const OccluderTraversal& tr, Walk& w, const Point3& o,
 // while the others compute.
 constexpr std::size_t LANES = 8;
 
-// Rays sharing one direction: their inverse direction's signs fix, per axis, which
-// plane of every box is the near one, so the slab test needs no min or max.
-struct Octant {
-  bool near_is_hi[3];  // the direction is negative on this axis
-};
-
-QUEMBRA_INLINE unsigned boxes_hit_oriented(const WideNode& n, const Ray& r, const Octant& oc, float* entry_out) {
-  Float8 entry = 0.0f;
-  Float8 exit = inf_f;
-  Mask8 inside = Mask8::all();
-  for (int axis = 0; axis < 3; ++axis) {
-    if (r.parallel[axis]) {
-      inside &= (Float8::load(n.lo[axis]) <= r.o_f[axis]) & (r.o_f[axis] <= Float8::load(n.hi[axis]));
-    } else {
-      const bool flip = oc.near_is_hi[axis];
-      entry = max(entry, (Float8::load(flip ? n.hi[axis] : n.lo[axis]) - r.o_f[axis]) * r.inv_f[axis]);
-      exit = min(exit, (Float8::load(flip ? n.lo[axis] : n.hi[axis]) - r.o_f[axis]) * r.inv_f[axis]);
-    }
-  }
-  const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - r.offset_f;
-  const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + r.offset_f;
-  entry.store(entry_out);
-  return (inside & (near <= far) & (near < r.max_t_f)).bits() & ((1u << n.child_count) - 1u);
-}
-
 // The packets the latest rays of a shared direction stopped at, latest first. All
 // are tried while the previous ray stopped at one of them, else the latest alone:
 // rays that scatter would pay for the others and rarely stop there.
@@ -314,7 +295,7 @@ struct RecentHits {
 // One ray of a shared direction, to its first hit. The packets the latest rays hit
 // are tried first: neighbouring parallel rays mostly stop at the same few walls.
 template <bool Exact>
-QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, const Octant& oc, RecentHits& recent) {
+QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, RecentHits& recent) {
   for (int k = 0; k < recent.tries && recent.packet[k] >= 0; ++k) {
     if (packet_hit(tr.packets[static_cast<std::size_t>(recent.packet[k])], r)) {
       recent.to_front(k, recent.packet[k]);
@@ -334,10 +315,9 @@ QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, con
       }
     } else {
       const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
-      float entry[NODE_WIDTH];
-      const unsigned hit = Exact ? boxes_hit_exact(n, r, entry) : boxes_hit_oriented(n, r, oc, entry);
+      const unsigned hit = Exact ? boxes_hit_exact(n, r) : boxes_hit(n, r);
       // The previous ray, along a neighbouring line, has just brought these in.
-      push_nearest_last(tr, n, hit, entry, stack, top, false);
+      push_children(tr, n, hit, stack, top, false);
     }
     if (top == 0) return false;
     current = stack[--top];
@@ -457,8 +437,6 @@ QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::sp
   // The direction's share of the set-up, once.
   Ray r;
   const bool direction_exact = !set_direction(r, d, max_t);
-  Octant oc;
-  for (int axis = 0; axis < 3; ++axis) oc.near_is_hi[axis] = r.inv[axis][0] < 0.0;
   std::vector<std::uint64_t> keys, scratch;
   RecentHits recent;
   for (std::size_t begin = 0; begin < n; begin += CHUNK) {
@@ -474,7 +452,7 @@ QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::sp
       }
       const std::size_t i = begin + (keys[s] & POSITION_MASK);
       const bool exact = !set_origin(tr, r, origins[i]) || direction_exact;
-      hits[i] = exact ? walk_oriented<true>(tr, r, oc, recent) : walk_oriented<false>(tr, r, oc, recent);
+      hits[i] = exact ? walk_oriented<true>(tr, r, recent) : walk_oriented<false>(tr, r, recent);
     }
   }
 }

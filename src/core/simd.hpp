@@ -83,9 +83,16 @@ struct Pack {
 
   QUEMBRA_INLINE Pack() = default;
   QUEMBRA_INLINE Pack(NativeVector<Real, N> native) : v(native) {}
-  // One value in every lane.
+  // One value in every lane: lane 0 shuffled into all, which GCC broadcasts where
+  // it builds {x, x, ...} lane by lane.
   QUEMBRA_INLINE Pack(Real x) {  // NOLINT: a scalar widens implicitly, as in the formulas
-    for (int i = 0; i < N; ++i) v[i] = x;
+    static_assert(N == 4 || N == 8, "a broadcast is written out for four or eight lanes");
+    const NativeVector<Real, N> first{x};
+    if constexpr (N == 4) {
+      v = __builtin_shufflevector(first, first, 0, 0, 0, 0);
+    } else {
+      v = __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
   }
   static QUEMBRA_INLINE Pack load(const Real* p) {
     Pack out;
