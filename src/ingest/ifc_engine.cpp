@@ -339,14 +339,15 @@ struct CutCache {
   std::unordered_map<std::string, Cut> cuts;
 };
 
-// A representation's meshes copied: the cut rounds and simplifies its operands in
-// place, so a product to be cut takes meshes of its own.
-shared_ptr<RepresentationData> meshes_copied(const RepresentationData& from) {
+// A representation's items over the same meshes: a product to be cut puts its
+// cut meshes in place of its own, and must not put them in a shape others share.
+// The meshes themselves are copied only when a cut is made (see `cut_openings`).
+shared_ptr<RepresentationData> items_copied(const RepresentationData& from) {
   auto out = std::make_shared<RepresentationData>();
   for (const auto& item : from.m_vec_item_data) {
     auto copy = std::make_shared<ItemShapeData>();
-    for (const auto& m : item->m_meshsets) copy->m_meshsets.emplace_back(m ? m->clone() : nullptr);
-    for (const auto& m : item->m_meshsets_open) copy->m_meshsets_open.emplace_back(m ? m->clone() : nullptr);
+    copy->m_meshsets = item->m_meshsets;
+    copy->m_meshsets_open = item->m_meshsets_open;
     out->m_vec_item_data.push_back(std::move(copy));
   }
   return out;
@@ -355,7 +356,7 @@ shared_ptr<RepresentationData> meshes_copied(const RepresentationData& from) {
 // Representations converted once per shape: a plate repeated storey after storey
 // writes the same wall, window and slab thousands of times, each its own instances.
 // Two representations with one shape number are built of the same text. Meshes
-// only read are shared; meshes to be cut are copies. A shape is kept only while
+// are shared; a product to be cut takes items of its own. A shape is kept only while
 // representations of it remain to be converted.
 class ShapeCache {
  public:
@@ -371,14 +372,14 @@ class ShapeCache {
     if (left != left_.end() && left->second > 0) --left->second;
     if (const auto known = kept || left != left_.end() ? converted_.find(shape->second) : converted_.end();
         known != converted_.end()) {
-      auto out = to_be_cut ? meshes_copied(*known->second) : known->second;
+      auto out = to_be_cut ? items_copied(*known->second) : known->second;
       if (left->second == 0) converted_.erase(known);
       return out;
     }
     auto data = std::make_shared<RepresentationData>();
     representations.convertIfcRepresentation(body, data);
-    if (kept) converted_.emplace(shape->second, to_be_cut ? meshes_copied(*data) : data);
-    return data;
+    if (kept) converted_.emplace(shape->second, data);
+    return kept && to_be_cut ? items_copied(*data) : data;
   }
 
  private:
@@ -524,6 +525,11 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
   if (const auto known = cache.cuts.find(key); known != cache.cuts.end()) {
     for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = known->second.targets[i];
     return known->second.uncut;
+  }
+  // The cut rounds and simplifies its operands in place: the element's meshes,
+  // which other products may share, are copied first.
+  for (MeshSetPtr* target : targets) {
+    if (*target) *target = MeshSetPtr((*target)->clone());
   }
   std::vector<MeshSetPtr> cutters;
   for (const auto& [meshset, relative] : placed) {
@@ -1360,7 +1366,7 @@ Tessellation IfcEngine::tessellate(const std::vector<std::string>& include, cons
       } else {
         shape->m_vec_representations = openings.of(*product, representations, shapes);
         if (to_be_cut) {
-          for (auto& data : shape->m_vec_representations) data = meshes_copied(*data);
+          for (auto& data : shape->m_vec_representations) data = items_copied(*data);
         }
         openings.done_with(*product);
       }

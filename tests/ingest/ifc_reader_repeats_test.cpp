@@ -1,6 +1,7 @@
 // Geometry named more than once: a repeat is meshed once, two placements of one
-// map are both meshed, maps placed in maps past the cap are refused, and a wall
-// cut like one below it is cut in its own place.
+// map are both meshed, maps placed in maps past the cap are refused, a wall
+// cut like one below it is cut in its own place, and a cut leaves the shape it
+// shares with an uncut wall whole.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,37 @@ TEST(IfcReaderRepeats, AWallCutLikeTheOneBelowIsCutInItsOwnPlace) {
     }
   }
   EXPECT_EQ(compared, 6);
+}
+
+// A wall written like the cut north wall but with no openings, after it in the file.
+std::string with_uncut_twin(const std::string& text) {
+  std::string edited = text;
+  edited.insert(edited.rfind("ENDSEC;"),
+                "#990001=IFCSHAPEREPRESENTATION(#7,'Body','SweptSolid',(#45));\n"
+                "#990002=IFCPRODUCTDEFINITIONSHAPE($,$,(#990001));\n"
+                "#990003=IFCWALL('2QuembraTwinWall000001',$,'Twin wall',$,$,#40,#990002,$,.STANDARD.);\n");
+  return edited;
+}
+
+TEST(IfcReaderRepeats, ACutLeavesTheShapeItSharesWithAnUncutWallWhole) {
+  const ScratchDir dir;
+  const std::string text = with_uncut_twin(slurp(EXAMPLE_IFC));
+  const IfcModel shared = read_ifc(write_copy(dir, "shared.ifc", text));
+  // The same file with the north wall's openings taken off it: nothing is cut
+  // before the twin is meshed.
+  const IfcModel alone = read_ifc(
+      write_copy(dir, "alone.ifc",
+                 replaced(text, {{"#137=IFCRELVOIDSELEMENT('2QuembraExample000000H',$,$,$,#48,#136);", ""},
+                                 {"#173=IFCRELVOIDSELEMENT('2QuembraExample000000N',$,$,$,#48,#172);", ""}})));
+  const IfcElement* cut = shared.by_id("2QuembraExample0000008");
+  const IfcElement* twin = shared.by_id("2QuembraTwinWall000001");
+  const IfcElement* plain = alone.by_id("2QuembraTwinWall000001");
+  ASSERT_NE(cut, nullptr);
+  ASSERT_NE(twin, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_GT(cut->mesh().faces().size(), 12u);
+  EXPECT_EQ(twin->mesh().vertices(), plain->mesh().vertices());
+  EXPECT_EQ(twin->mesh().faces(), plain->mesh().faces());
 }
 
 }  // namespace
