@@ -481,22 +481,15 @@ std::vector<MeshSetPtr*> cut_targets(ProductShapeData& shape) {
   return out;
 }
 
-// Subtracts the element's openings (their bodies only) from its meshes, in the
-// element's own frame. The library's own loop gives up silently when an opening
-// is made of items that touch face to face (a window recess and the hole beyond
-// it): the second cut meets the first's coincident face and the wall is left
-// whole. Such a cut is retried with the item grown by a millimetre about its
-// centre, which removes the coincidence. Answers how many items stayed uncut.
-int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
-                 RepresentationConverter& representations, OpeningBodies& openings, ShapeCache& shapes,
-                 Placements& placements, CutCache& cache) {
-  if (element->m_HasOpenings_inverse.empty()) return 0;
-  carve::math::Matrix to_element;
-  GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
-  // Each opening's meshes in its own frame with the move into the element's: the
-  // key of the cut, so a cut already made is found before any mesh is moved.
-  std::vector<std::pair<MeshSetPtr, carve::math::Matrix>> placed;
-  for (const auto& weak : element->m_HasOpenings_inverse) {
+// Each opening's body meshes in its own frame with the move into the element's:
+// the key of the cut, so a cut already made is found before any mesh is moved.
+using PlacedOpenings = std::vector<std::pair<MeshSetPtr, carve::math::Matrix>>;
+
+PlacedOpenings placed_openings(const IfcElement& element, const carve::math::Matrix& to_element,
+                               RepresentationConverter& representations, OpeningBodies& openings, ShapeCache& shapes,
+                               Placements& placements) {
+  PlacedOpenings placed;
+  for (const auto& weak : element.m_HasOpenings_inverse) {
     const auto voids = weak.lock();
     if (!voids || !voids->m_RelatedOpeningElement || !voids->m_RelatedOpeningElement->m_Representation) continue;
     const auto& opening = voids->m_RelatedOpeningElement;
@@ -510,7 +503,12 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
     }
     openings.done_with(*opening);
   }
-  const std::vector<MeshSetPtr*> targets = cut_targets(*shape);
+  return placed;
+}
+
+// The bytes of the element's meshes and of each opening with its move: equal
+// keys make equal cuts.
+std::string cut_key(const std::vector<MeshSetPtr*>& targets, const PlacedOpenings& placed) {
   std::string key;
   for (const MeshSetPtr* target : targets) {
     key += *target ? 'T' : '-';
@@ -522,6 +520,44 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
     append_bytes(key, *meshset);
     key.append(reinterpret_cast<const char*>(&relative), sizeof relative);
   }
+  return key;
+}
+
+// The target less the cutter, else nothing. The library's own loop gives up
+// silently when an opening is made of items that touch face to face (a window
+// recess and the hole beyond it): the second cut meets the first's coincident
+// face and the wall is left whole. Such a cut is retried with the cutter grown
+// by a millimetre about its centre, which removes the coincidence.
+MeshSetPtr subtract(MeshSetPtr& target, MeshSetPtr& cutter, RepresentationConverter& representations,
+                    IfcElement& element) {
+  MeshSetPtr result;
+  CSG_Adapter::computeCSG(target, cutter, carve::csg::CSG::A_MINUS_B, result, &representations, &element);
+  if (result && result != target) return result;
+  MeshSetPtr grown(cutter->clone());
+  const carve::geom::vector<3> centre = grown->getAABB().pos;
+  const carve::geom::vector<3> size = grown->getAABB().extent;
+  auto factor = [](double half) { return half > 0 ? 1.0 + 0.001 / half : 1.0; };
+  GeomUtils::applyTransform(grown, carve::math::Matrix::TRANS(centre) *
+                                       carve::math::Matrix::SCALE(factor(size.x), factor(size.y), factor(size.z)) *
+                                       carve::math::Matrix::TRANS(-centre));
+  result.reset();
+  CSG_Adapter::computeCSG(target, grown, carve::csg::CSG::A_MINUS_B, result, &representations, &element);
+  if (result && result != target) return result;
+  return nullptr;
+}
+
+// Subtracts the element's openings (their bodies only) from its meshes, in the
+// element's own frame, a cut made before taken from the cache. Answers how many
+// items stayed uncut.
+int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeData>& shape,
+                 RepresentationConverter& representations, OpeningBodies& openings, ShapeCache& shapes,
+                 Placements& placements, CutCache& cache) {
+  if (element->m_HasOpenings_inverse.empty()) return 0;
+  carve::math::Matrix to_element;
+  GeomUtils::computeInverse(shape->getTransform(), to_element, 1e-9);
+  const PlacedOpenings placed = placed_openings(*element, to_element, representations, openings, shapes, placements);
+  const std::vector<MeshSetPtr*> targets = cut_targets(*shape);
+  std::string key = cut_key(targets, placed);
   if (const auto known = cache.cuts.find(key); known != cache.cuts.end()) {
     for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = known->second.targets[i];
     return known->second.uncut;
@@ -539,29 +575,15 @@ int cut_openings(const shared_ptr<IfcElement>& element, shared_ptr<ProductShapeD
     cutters.push_back(std::move(cutter));
   }
   int uncut = 0;
-  for (auto& cutter : cutters) {
+  for (MeshSetPtr& cutter : cutters) {
     if (!cutter) continue;
     for (MeshSetPtr* slot : targets) {
       MeshSetPtr& target = *slot;
       if (!target || !boxes_overlap(target->getAABB(), cutter->getAABB())) continue;
-      MeshSetPtr result;
-      CSG_Adapter::computeCSG(target, cutter, carve::csg::CSG::A_MINUS_B, result, &representations, element.get());
-      if (!result || result == target) {
-        MeshSetPtr grown(cutter->clone());
-        const carve::geom::vector<3> centre = grown->getAABB().pos;
-        const carve::geom::vector<3> size = grown->getAABB().extent;
-        auto factor = [](double half) { return half > 0 ? 1.0 + 0.001 / half : 1.0; };
-        GeomUtils::applyTransform(grown,
-                                  carve::math::Matrix::TRANS(centre) *
-                                      carve::math::Matrix::SCALE(factor(size.x), factor(size.y), factor(size.z)) *
-                                      carve::math::Matrix::TRANS(-centre));
-        result.reset();
-        CSG_Adapter::computeCSG(target, grown, carve::csg::CSG::A_MINUS_B, result, &representations, element.get());
-      }
-      if (!result || result == target) {
-        ++uncut;
+      if (MeshSetPtr result = subtract(target, cutter, representations, *element)) {
+        target = std::move(result);
       } else {
-        target = result;
+        ++uncut;
       }
     }
   }
