@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QToolButton>
@@ -34,6 +35,23 @@ std::string file_name(std::string_view title) {
   std::string name = "window-";
   for (const char c : title) name += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name + ".png";
+}
+
+// The widget's picture once drawing has settled: posted layouts and repaints
+// run, then two grabs in a row agree. On a loaded machine a fixed pause could
+// catch the sheet panel mid-layout, its cards still at their smallest.
+QImage settled(QWidget* widget) {
+  QImage last;
+  QDeadlineTimer deadline(60000);
+  while (!deadline.hasExpired()) {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QImage now = widget->grab().toImage();
+    if (now == last) return now;
+    last = std::move(now);
+    QTest::qWait(20);
+  }
+  return last;
 }
 
 }  // namespace
@@ -104,8 +122,7 @@ int main(int argc, char** argv) {
     }
     // The pointer leaves the tab, so the picture shows the page at rest.
     QTest::mouseMove(window.band(), QPoint(window.band()->width() - 4, window.band()->height() - 4));
-    QTest::qWait(50);
-    const QImage image = window.grab().toImage();
+    const QImage image = settled(&window);
     if (!quembra::app::window::testing::save_png(image, out.filePath(QString::fromStdString(file_name(title))),
                                                  "window_gallery"))
       ++failures;
@@ -124,10 +141,8 @@ int main(int argc, char** argv) {
                          .set("site_model", true));
   window.sync();
   window.show_section("Shadow diagram");
-  QTest::qWait(50);
   const auto save = [&](QWidget* widget, const char* name) {
-    if (!quembra::app::window::testing::save_png(widget->grab().toImage(), out.filePath(name), "window_gallery"))
-      ++failures;
+    if (!quembra::app::window::testing::save_png(settled(widget), out.filePath(name), "window_gallery")) ++failures;
   };
   save(window.dock(), "sheet-panel.png");
   // Pointing at SD.02 puts its figures in the band.
@@ -137,8 +152,7 @@ int main(int argc, char** argv) {
     SheetView* view = window.dock()->thumbnails()[i];
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(view, &enter);
-    QTest::qWait(50);
-    if (utf8_text(window.band()->shown_title()) != "SD.02") {
+    if (!QTest::qWaitFor([&] { return utf8_text(window.band()->shown_title()) == "SD.02"; }, 10000)) {
       std::fprintf(stderr, "window_gallery: pointing at SD.02 shows %s\n", qPrintable(window.band()->shown_title()));
       ++failures;
     }
@@ -147,7 +161,6 @@ int main(int argc, char** argv) {
     QApplication::sendEvent(view, &leave);
   }
   window.dock()->fold(true);
-  QTest::qWait(50);
   save(&window, "sheet-panel-folded.png");
   QDir(QString::fromStdString(home)).removeRecursively();
   if (failures > 0) return 1;
