@@ -299,16 +299,58 @@ Reply Simulator::handle(std::string_view body) {
   return {200, outcome.answer.dump(-1, ' ', true)};
 }
 
+namespace {
+
+// The command as logged: an add-on's bare name, else Archicad's own in full.
+std::string logged_name(const std::string& name, const Json& parameters) {
+  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId") &&
+      parameters["addOnCommandId"].is_object() && parameters["addOnCommandId"].contains("commandName") &&
+      parameters["addOnCommandId"]["commandName"].is_string()) {
+    return parameters["addOnCommandId"]["commandName"].get<std::string>();
+  }
+  return name;
+}
+
+// Whether a delay holds this add-on command: one naming a namespace holds only that add-on's.
+bool delay_holds(const Json& faults, const Json& parameters) {
+  const Json id = parameters.is_object() ? parameters.value("addOnCommandId", Json::object()) : Json::object();
+  return !(
+      faults.contains("delay") && faults["delay"].contains("namespace") &&
+      !(id.is_object() && id.contains("commandNamespace") && id["commandNamespace"] == faults["delay"]["namespace"]));
+}
+
+// Each problem a schema check found, as findings on `on`; true when there was one.
+bool noted(Json& findings, const std::vector<std::string>& problems, const char* on) {
+  for (const auto& problem : problems) findings.push_back({{"on", on}, {"problem", problem}});
+  return !problems.empty();
+}
+
+// The refusal of parameters, naming where the first finding is.
+std::string invalid_at(const Json& findings) {
+  return "Invalid parameters at " + findings[0]["problem"].get<std::string>();
+}
+
+}  // namespace
+
 Simulator::Outcome Simulator::dispatch(const Json& request) {
   Outcome out;
   const std::string name = request["command"].get<std::string>();
   const Json parameters = request.contains("parameters") ? request["parameters"] : Json::object();
-  out.command = name;
-  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId") &&
-      parameters["addOnCommandId"].is_object() && parameters["addOnCommandId"].contains("commandName") &&
-      parameters["addOnCommandId"]["commandName"].is_string()) {
-    out.command = parameters["addOnCommandId"]["commandName"].get<std::string>();
+  out.command = logged_name(name, parameters);
+  set_project_faults(out.command);
+  if (faults_.contains("delay") && aims_at(faults_["delay"], out.command))
+    out.delay_seconds = faults_["delay"].value("seconds", 0.0);
+  if (answered_by_fault(out)) return out;
+  if (name == "API.ExecuteAddOnCommand") {
+    Outcome add_on = run_add_on(request, parameters);
+    add_on.delay_seconds = delay_holds(faults_, parameters) ? out.delay_seconds : 0.0;
+    return add_on;
   }
+  return run_archicad(name, parameters, std::move(out));
+}
+
+// Hands the project the faults it honours itself; an item fault aimed at `command` is spent here.
+void Simulator::set_project_faults(const std::string& command) {
   const Json& f = faults_;
   project_->set_sticky_selection(f.value("stickySelection", false));
   project_->set_window_follows(f.value("changeWindowMovesWindow", false));
@@ -323,7 +365,7 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
   project_->set_noop(noop);
   std::set<std::size_t> item_errors;
-  if (f.contains("itemErrors") && aims_at(f["itemErrors"], out.command)) {
+  if (f.contains("itemErrors") && aims_at(f["itemErrors"], command)) {
     // Spent on the one request it shapes.
     for (const auto& i : f["itemErrors"].value("items", Json::array())) item_errors.insert(i.get<std::size_t>());
     faults_.erase("itemErrors");
@@ -331,15 +373,19 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   project_->set_item_errors(item_errors);
   const Json boxes = f.value("boxOffset", Json::object());
   project_->set_box_offset({boxes.value("dx", 0.0), boxes.value("dy", 0.0)}, boxes.value("scatter", 0.0));
-  if (f.contains("delay") && aims_at(f["delay"], out.command)) out.delay_seconds = f["delay"].value("seconds", 0.0);
+}
+
+// True when a fault of the transport or a busy Archicad answers in place of the command, into `out`.
+bool Simulator::answered_by_fault(Outcome& out) {
+  const Json& f = faults_;
   if (f.contains("http500") && aims_at(f["http500"], out.command)) {
     out.status = 500;
     out.raw = "Internal Server Error";
-    return out;
+    return true;
   }
   if (f.contains("notJson") && aims_at(f["notJson"], out.command)) {
     out.raw = "<html>\tArchicad's 'server' said \"no\"\n\xff</html>";
-    return out;
+    return true;
   }
   if (f.contains("busy") && aims_at(f["busy"], out.command) && f["busy"].value("after", 0LL) > 0) {
     faults_["busy"]["after"] = f["busy"]["after"].get<long long>() - 1;  // lets this one through
@@ -352,28 +398,20 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
     }
     out.answer = outer_error(BUSY_CODE,
                              "The command could not be executed, because Archicad is busy (a modal dialog is open).");
-    return out;
+    return true;
   }
-  if (name == "API.ExecuteAddOnCommand") {
-    Outcome add_on = run_add_on(request, parameters);
-    // A delay naming a namespace holds only that add-on's command of the name.
-    const Json id = parameters.is_object() ? parameters.value("addOnCommandId", Json::object()) : Json::object();
-    const bool other_namespace = f.contains("delay") && f["delay"].contains("namespace") &&
-                                 !(id.is_object() && id.contains("commandNamespace") &&
-                                   id["commandNamespace"] == f["delay"]["namespace"]);
-    add_on.delay_seconds = other_namespace ? 0.0 : out.delay_seconds;
-    return add_on;
-  }
+  return false;
+}
+
+// One of Archicad's own commands, its request and answer checked: `out` with the answer.
+Simulator::Outcome Simulator::run_archicad(const std::string& name, const Json& parameters, Outcome out) {
   const Project::Handler* handler = project_->archicad(name);
   if (!handler) {
     out.answer = outer_error(UNKNOWN_COMMAND_CODE, "Unknown command: " + name + ".");
     return out;
   }
-  for (const auto& problem : schemas_->check_request(Family::Archicad, name, parameters)) {
-    out.findings.push_back({{"on", "request"}, {"problem", problem}});
-  }
-  if (!out.findings.empty()) {
-    out.answer = outer_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
+  if (noted(out.findings, schemas_->check_request(Family::Archicad, name, parameters), "request")) {
+    out.answer = outer_error(BAD_PARAMETERS, invalid_at(out.findings));
     return out;
   }
   Json result;
@@ -391,10 +429,7 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
     out.answer = broken_answer(name, e);
     return out;
   }
-  if (name != "API.ExecuteAddOnCommand") {
-    for (const auto& problem : schemas_->check_answer(Family::Archicad, name, result))
-      out.findings.push_back({{"on", "answer"}, {"problem", problem}});
-  }
+  noted(out.findings, schemas_->check_answer(Family::Archicad, name, result), "answer");
   out.answer = outer_result(result);
   return out;
 }

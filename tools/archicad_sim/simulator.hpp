@@ -79,6 +79,9 @@ class Simulator {
  private:
   struct Outcome;
   Outcome dispatch(const Json& request);
+  void set_project_faults(const std::string& command);
+  bool answered_by_fault(Outcome& out);
+  Outcome run_archicad(const std::string& name, const Json& parameters, Outcome out);
   Outcome run_add_on(const Json& request, const Json& parameters);
   void record(const Json& request, const Outcome& outcome);
 
