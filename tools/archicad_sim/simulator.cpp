@@ -434,54 +434,124 @@ Simulator::Outcome Simulator::run_archicad(const std::string& name, const Json& 
   return out;
 }
 
+// An add-on command as asked: whose, which, with what, and what answers it.
+struct Simulator::AddOn {
+  std::string ns;
+  std::string command;
+  Json inner;
+  bool tapir = false;
+  Family family = Family::Quembra;
+  const Project::Handler* handler = nullptr;  // none when not registered
+  std::string form = "outer";                 // how a refusal for want of one is answered
+};
+
+namespace {
+
+// Items the fault fails are not done: they leave `asked`, and their indices come back.
+std::vector<std::size_t> without_failed_items(const PerItem& per_item, const std::set<std::size_t>& errors,
+                                              Json& asked) {
+  std::vector<std::size_t> failed_items;
+  if (errors.empty() || !asked.is_object() || !asked.contains(per_item.request) || !asked[per_item.request].is_array())
+    return failed_items;
+  Json& list = asked[per_item.request];
+  Json kept = Json::array();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (errors.contains(i)) failed_items.push_back(i);
+    else kept.push_back(list[i]);
+  }
+  list = kept;
+  return failed_items;
+}
+
+// The failed items' places in the answer take Archicad's refusal.
+void with_failed_items(const PerItem& per_item, const std::vector<std::size_t>& failed_items, Json& response) {
+  if (failed_items.empty() || !response.is_object() || !response.contains(per_item.answer) ||
+      !response[per_item.answer].is_array())
+    return;
+  Json& rows = response[per_item.answer];
+  for (const std::size_t i : failed_items) {
+    const std::string why = "The item could not be processed (fault).";
+    const Json row = per_item.execution_result ? failed(COMMAND_FAILED, why) : error_item(COMMAND_FAILED, why);
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(i, rows.size())), row);
+  }
+}
+
+// The faults that change an add-on's answer after it acted: a set version, a dropped row.
+void with_answer_faults(const Json& faults, const std::string& command, Json& response) {
+  if (command == "GetAddOnVersion" && faults.contains("version")) response["version"] = faults["version"];
+  if (faults.contains("dropRow") && aims_at(faults["dropRow"], command)) {
+    for (auto& [key, value] : response.items()) {
+      (void)key;
+      if (value.is_array() && !value.empty()) {
+        value.erase(value.size() - 1);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parameters) {
   (void)request;
   Outcome out;
-  for (const auto& problem : schemas_->check_request(Family::Archicad, "API.ExecuteAddOnCommand", parameters)) {
-    out.findings.push_back({{"on", "request"}, {"problem", problem}});
-  }
-  if (!out.findings.empty()) {
+  if (noted(out.findings, schemas_->check_request(Family::Archicad, "API.ExecuteAddOnCommand", parameters),
+            "request")) {
     out.command = "API.ExecuteAddOnCommand";
-    out.answer = outer_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
+    out.answer = outer_error(BAD_PARAMETERS, invalid_at(out.findings));
     return out;
   }
-  const std::string ns = parameters["addOnCommandId"]["commandNamespace"].get<std::string>();
-  const std::string command = parameters["addOnCommandId"]["commandName"].get<std::string>();
-  out.command = command;
-  const Json inner = parameters.contains("addOnCommandParameters") ? parameters["addOnCommandParameters"]
-                                                                   : Json::object();
-  const Json& f = faults_;
+  const AddOn add_on = addressed(parameters);
+  out.command = add_on.command;
+  if (answered_before_acting(out, add_on)) return out;
+  return performed(std::move(out), add_on);
+}
 
+// The add-on command the checked parameters name, with its handler unless it is not registered.
+Simulator::AddOn Simulator::addressed(const Json& parameters) {
+  AddOn add_on;
+  add_on.ns = parameters["addOnCommandId"]["commandNamespace"].get<std::string>();
+  add_on.command = parameters["addOnCommandId"]["commandName"].get<std::string>();
+  add_on.inner = parameters.contains("addOnCommandParameters") ? parameters["addOnCommandParameters"] : Json::object();
+  const std::string& ns = add_on.ns;
   bool registered = false;
   for (const auto& n : project_->namespaces()) registered = registered || n == ns;
-  const bool tapir = ns == "QuembraTapir" || ns == "TapirCommand";
-  const Project::Handler* handler = !registered       ? nullptr
-                                    : tapir           ? project_->tapir(command)
-                                    : ns == "Quembra" ? project_->quembra(command)
-                                                      : nullptr;
-  std::string form = "outer";
-  for (const auto& u : f.value("unregistered", Json::array())) {
-    if (u.value("namespace", ns) == ns && aims_at(u, command)) {
-      handler = nullptr;
-      form = u.value("form", "outer");
+  add_on.tapir = ns == "QuembraTapir" || ns == "TapirCommand";
+  add_on.family = add_on.tapir ? Family::Tapir : Family::Quembra;
+  add_on.handler = !registered       ? nullptr
+                   : add_on.tapir    ? project_->tapir(add_on.command)
+                   : ns == "Quembra" ? project_->quembra(add_on.command)
+                                     : nullptr;
+  for (const auto& u : faults_.value("unregistered", Json::array())) {
+    if (u.value("namespace", ns) == ns && aims_at(u, add_on.command)) {
+      add_on.handler = nullptr;
+      add_on.form = u.value("form", "outer");
     }
   }
-  if (!handler) {
-    out.answer = form == "inner" ? inner_error(NOT_REGISTERED_CODE, not_registered(ns, command))
-                                 : outer_error(NOT_REGISTERED_CODE, not_registered(ns, command));
-    return out;
+  return add_on;
+}
+
+// True when the add-on answers without acting, into `out`: not registered, a fault, or parameters it refuses.
+bool Simulator::answered_before_acting(Outcome& out, const AddOn& add_on) {
+  const std::string& ns = add_on.ns;
+  const std::string& command = add_on.command;
+  const Json& f = faults_;
+  if (!add_on.handler) {
+    out.answer = add_on.form == "inner" ? inner_error(NOT_REGISTERED_CODE, not_registered(ns, command))
+                                        : outer_error(NOT_REGISTERED_CODE, not_registered(ns, command));
+    return true;
   }
   if (f.value("noProject", false)) {
     out.answer = inner_error(BAD_DATABASE, "No project is open in Archicad.");
-    return out;
+    return true;
   }
   if (f.contains("noAddOnResponse") && aims_at(f["noAddOnResponse"], command)) {
     out.answer = outer_result(Json::object());
-    return out;
+    return true;
   }
   if (f.contains("nullError") && aims_at(f["nullError"], command)) {
     out.answer = outer_result({{"addOnCommandResponse", {{"error", nullptr}}}});
-    return out;
+    return true;
   }
   if (f.contains("refuse") && aims_at(f["refuse"], command) && f["refuse"].value("namespace", ns) == ns) {
     // The n-th such request from when the fault was set is refused whole.
@@ -490,51 +560,33 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
     refuse["seen"] = seen;
     if (seen == refuse.value("nth", 1LL)) {
       out.answer = inner_error(COMMAND_FAILED, "The request was refused (fault " + std::to_string(seen) + ").");
-      return out;
+      return true;
     }
   }
-  const Family family = tapir ? Family::Tapir : Family::Quembra;
-  for (const auto& problem : schemas_->check_request(family, command, inner)) {
-    out.findings.push_back({{"on", "request"}, {"problem", problem}});
-  }
-  if (!out.findings.empty()) {
+  if (noted(out.findings, schemas_->check_request(add_on.family, command, add_on.inner), "request")) {
     // The add-on refuses parameters its schema does not take, naming where.
-    out.answer = inner_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
-    return out;
+    out.answer = inner_error(BAD_PARAMETERS, invalid_at(out.findings));
+    return true;
   }
   if (f.contains("failedResult") && aims_at(f["failedResult"], command)) {
     // Checked and refused: the command changes nothing and says so in its result.
     out.answer = outer_result({{"addOnCommandResponse", failed(COMMAND_FAILED, "The command failed in Archicad.")}});
-    return out;
+    return true;
   }
-  Json response;
-  // Items the fault fails are not done: they leave the request, and their
-  // places in the answer take Archicad's refusal.
-  const auto per_item = tapir && !OWN_ITEM_ERRORS.contains(command) ? PER_ITEM.find(command) : PER_ITEM.end();
+  return false;
+}
+
+// The add-on acts, less the items a fault fails: `out` with its answer checked, or with its refusal.
+Simulator::Outcome Simulator::performed(Outcome out, const AddOn& add_on) {
+  const std::string& command = add_on.command;
+  const auto per_item = add_on.tapir && !OWN_ITEM_ERRORS.contains(command) ? PER_ITEM.find(command) : PER_ITEM.end();
   std::vector<std::size_t> failed_items;
-  Json asked = inner;
-  if (per_item != PER_ITEM.end() && !project_->item_errors().empty() && asked.is_object() &&
-      asked.contains(per_item->second.request) && asked[per_item->second.request].is_array()) {
-    Json& list = asked[per_item->second.request];
-    Json kept = Json::array();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (project_->item_errors().contains(i)) failed_items.push_back(i);
-      else kept.push_back(list[i]);
-    }
-    list = kept;
-  }
+  Json asked = add_on.inner;
+  if (per_item != PER_ITEM.end()) failed_items = without_failed_items(per_item->second, project_->item_errors(), asked);
+  Json response;
   try {
-    response = (*handler)(*project_, asked);
-    if (!failed_items.empty() && response.is_object() && response.contains(per_item->second.answer) &&
-        response[per_item->second.answer].is_array()) {
-      Json& rows = response[per_item->second.answer];
-      for (const std::size_t i : failed_items) {
-        const std::string why = "The item could not be processed (fault).";
-        const Json row = per_item->second.execution_result ? failed(COMMAND_FAILED, why)
-                                                           : error_item(COMMAND_FAILED, why);
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(i, rows.size())), row);
-      }
-    }
+    response = (*add_on.handler)(*project_, asked);
+    if (per_item != PER_ITEM.end()) with_failed_items(per_item->second, failed_items, response);
   } catch (const CommandRefusal& r) {
     out.answer = inner_error(r.code, r.message);
     return out;
@@ -550,19 +602,8 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
     out.answer = broken_answer(command, e);
     return out;
   }
-  if (command == "GetAddOnVersion" && f.contains("version")) response["version"] = f["version"];
-  if (f.contains("dropRow") && aims_at(f["dropRow"], command)) {
-    for (auto& [key, value] : response.items()) {
-      (void)key;
-      if (value.is_array() && !value.empty()) {
-        value.erase(value.size() - 1);
-        break;
-      }
-    }
-  }
-  for (const auto& problem : schemas_->check_answer(family, command, response)) {
-    out.findings.push_back({{"on", "answer"}, {"problem", problem}});
-  }
+  with_answer_faults(faults_, command, response);
+  noted(out.findings, schemas_->check_answer(add_on.family, command, response), "answer");
   out.answer = outer_result({{"addOnCommandResponse", response}});
   return out;
 }

@@ -83,6 +83,10 @@ class Simulator {
   bool answered_by_fault(Outcome& out);
   Outcome run_archicad(const std::string& name, const Json& parameters, Outcome out);
   Outcome run_add_on(const Json& request, const Json& parameters);
+  struct AddOn;
+  AddOn addressed(const Json& parameters);
+  bool answered_before_acting(Outcome& out, const AddOn& add_on);
+  Outcome performed(Outcome out, const AddOn& add_on);
   void record(const Json& request, const Outcome& outcome);
 
   mutable std::mutex mutex_;
