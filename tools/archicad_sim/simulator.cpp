@@ -641,111 +641,144 @@ std::vector<std::string> Simulator::answer_findings() const {
   return out;
 }
 
+namespace {
+
+Reply json_reply(int status, const Json& j) { return Reply{status, j.dump(2, ' ', true)}; }
+
+// What a render hook asks for; `refusal` holds the answer to a query it cannot take.
+struct RenderQuery {
+  long long storey = 0;
+  std::optional<std::string> layer, database;
+  bool png = false;
+  std::optional<Reply> refusal;
+};
+
+// The render hook's query: ?storey=N, &layer=NAME, ?database=GUID or name, &format=svg or png.
+RenderQuery render_query(std::string_view path) {
+  RenderQuery asked;
+  const auto query = path.find('?');
+  const std::string_view rest = query == std::string_view::npos ? std::string_view{} : path.substr(query + 1);
+  std::size_t from = 0;
+  while (from < rest.size()) {
+    const std::size_t end = std::min(rest.find('&', from), rest.size());
+    const std::string_view pair = rest.substr(from, end - from);
+    const std::size_t eq = pair.find('=');
+    const std::string key(pair.substr(0, eq));
+    const std::string text = eq == std::string_view::npos ? std::string{} : percent_decoded(pair.substr(eq + 1));
+    if (key == "storey") {
+      try {
+        std::size_t used = 0;
+        asked.storey = std::stoll(text, &used);
+        if (used != text.size()) throw std::invalid_argument(text);
+      } catch (const std::exception&) {
+        asked.refusal = json_reply(400, {{"error", "The storey is a whole number; got '" + text + "'."}});
+        return asked;
+      }
+    } else if (key == "layer") {
+      asked.layer = text;
+    } else if (key == "database") {
+      asked.database = text;
+    } else if (key == "format") {
+      if (text != "svg" && text != "png") {
+        asked.refusal = json_reply(400, {{"error", "The format is svg or png; got '" + text + "'."}});
+        return asked;
+      }
+      asked.png = text == "png";
+    }
+    from = end + 1;
+  }
+  return asked;
+}
+
+// The database or storey asked for as SVG, or as the PNG drawn from it with its work under `sandbox`.
+Reply rendered(const Json& state, const RenderQuery& asked, const fs::path& sandbox) {
+  std::string svg;
+  if (asked.database) {
+    const auto drawn = render_database(state, *asked.database);
+    if (!drawn)
+      return json_reply(404, {{"error", "No floor plan, worksheet, layout or 3D Document '" + *asked.database +
+                                            "'; /__sim/state lists the databases."}});
+    svg = *drawn;
+  } else {
+    svg = render_storey(state, asked.storey, asked.layer);
+  }
+  if (!asked.png) return Reply{200, svg, "image/svg+xml"};
+  try {
+    return Reply{200, rasterised(svg, sandbox / "renders"), "image/png"};
+  } catch (const std::exception& e) {
+    return json_reply(500, {{"error", e.what()}});
+  }
+}
+
+}  // namespace
+
 Reply Simulator::hook(std::string_view method, std::string_view path, std::string_view body) {
   std::lock_guard lock(mutex_);
-  auto reply = [](int status, const Json& j) { return Reply{status, j.dump(2, ' ', true)}; };
   Json input = Json::object();
   if (!body.empty()) {
     try {
       input = io::read_json<Json>(body);
     } catch (const io::JsonRefusal& e) {
-      return reply(400, {{"error", std::string("The hook body is not JSON: ") + e.what()}});
+      return json_reply(400, {{"error", std::string("The hook body is not JSON: ") + e.what()}});
     }
   }
-  if (path == "/__sim/faults") {
-    if (method == "DELETE") faults_ = Json::object();
-    else if (method == "POST") {
-      if (!input.is_object()) return reply(400, {{"error", "Faults are a JSON object; see the README."}});
-      for (const auto& [k, v] : input.items())
-        if (const std::string why = unhonoured(k, v); !why.empty()) return reply(400, {{"error", why}});
-      if (input.value("clear", false)) faults_ = Json::object();
-      for (const auto& [k, v] : input.items())
-        if (k != "clear") faults_[k] = v;
-    }
-    return reply(200, {{"faults", faults_}});
-  }
+  if (path == "/__sim/faults") return faults_hook(method, input);
   if (path == "/__sim/state" && method == "GET") {
-    return reply(200, {{"project", project_->state()},
-                       {"files", project_->files_written()},
-                       {"sandbox", sandbox_.string()},
-                       {"fatal", fatal_}});
+    return json_reply(200, {{"project", project_->state()},
+                            {"files", project_->files_written()},
+                            {"sandbox", sandbox_.string()},
+                            {"fatal", fatal_}});
   }
   // Every schema finding since the start, on requests and answers; a clean run has none.
-  if (path == "/__sim/findings" && method == "GET") return reply(200, {{"findings", findings_}});
+  if (path == "/__sim/findings" && method == "GET") return json_reply(200, {{"findings", findings_}});
   // The walls seen from above the south-west, each in its material's surface colour.
   if (path == "/__sim/render?view=axonometric" && method == "GET")
     return Reply{200, render_axonometric(project_->state()), "image/svg+xml"};
   // A database as SVG: /__sim/render?database=GUID or name, or ?storey=N (storey 0 without one) with
   // &layer=NAME for one layer; &format=png answers the picture drawn from it.
   if (path.substr(0, path.find('?')) == "/__sim/render" && method == "GET") {
-    long long storey = 0;
-    std::optional<std::string> layer, database;
-    bool png = false;
-    const auto query = path.find('?');
-    const std::string_view rest = query == std::string_view::npos ? std::string_view{} : path.substr(query + 1);
-    std::size_t from = 0;
-    while (from < rest.size()) {
-      const std::size_t end = std::min(rest.find('&', from), rest.size());
-      const std::string_view pair = rest.substr(from, end - from);
-      const std::size_t eq = pair.find('=');
-      const std::string key(pair.substr(0, eq));
-      const std::string text = eq == std::string_view::npos ? std::string{} : percent_decoded(pair.substr(eq + 1));
-      if (key == "storey") {
-        try {
-          std::size_t used = 0;
-          storey = std::stoll(text, &used);
-          if (used != text.size()) throw std::invalid_argument(text);
-        } catch (const std::exception&) {
-          return reply(400, {{"error", "The storey is a whole number; got '" + text + "'."}});
-        }
-      } else if (key == "layer") {
-        layer = text;
-      } else if (key == "database") {
-        database = text;
-      } else if (key == "format") {
-        if (text != "svg" && text != "png")
-          return reply(400, {{"error", "The format is svg or png; got '" + text + "'."}});
-        png = text == "png";
-      }
-      from = end + 1;
-    }
-    std::string svg;
-    if (database) {
-      const auto drawn = render_database(project_->state(), *database);
-      if (!drawn)
-        return reply(404, {{"error", "No floor plan, worksheet, layout or 3D Document '" + *database +
-                                         "'; /__sim/state lists the databases."}});
-      svg = *drawn;
-    } else {
-      svg = render_storey(project_->state(), storey, layer);
-    }
-    if (!png) return Reply{200, svg, "image/svg+xml"};
-    try {
-      return Reply{200, rasterised(svg, sandbox_ / "renders"), "image/png"};
-    } catch (const std::exception& e) {
-      return reply(500, {{"error", e.what()}});
-    }
+    const RenderQuery asked = render_query(path);
+    if (asked.refusal) return *asked.refusal;
+    return rendered(project_->state(), asked, sandbox_);
   }
   if (path == "/__sim/log") {
     if (method == "DELETE") log_ = Json::array();
-    return reply(200, {{"entries", log_}});
+    return json_reply(200, {{"entries", log_}});
   }
-  if (path == "/__sim/act" && method == "POST") {
-    const std::string act = input.value("act", "");
-    try {
-      if (act == "front") project_->bring_to_front(input.value("database", ""));
-      else if (act == "open") project_->open_by_hand(input.value("database", ""));
-      else if (act == "save") project_->save();
-      else if (act == "render") return reply(200, {{"renders", project_->render_layouts(input.value("png", false))}});
-      else return reply(400, {{"error", "Acts are front, open, save and render; got '" + act + "'."}});
-    } catch (const CommandRefusal& r) {
-      return reply(400, {{"error", r.message}});
-    } catch (const std::exception& e) {
-      return reply(500, {{"error", e.what()}});
-    }
-    return reply(200, {{"window", project_->state()["window"]}});
+  if (path == "/__sim/act" && method == "POST") return act_hook(input);
+  return json_reply(404, {{"error", "No hook " + std::string(method) + " " + std::string(path) + "."}});
+}
+
+// Faults cleared (DELETE) or set (POST), each checked first; the answer lists those now set.
+Reply Simulator::faults_hook(std::string_view method, const Json& input) {
+  if (method == "DELETE") faults_ = Json::object();
+  else if (method == "POST") {
+    if (!input.is_object()) return json_reply(400, {{"error", "Faults are a JSON object; see the README."}});
+    for (const auto& [k, v] : input.items())
+      if (const std::string why = unhonoured(k, v); !why.empty()) return json_reply(400, {{"error", why}});
+    if (input.value("clear", false)) faults_ = Json::object();
+    for (const auto& [k, v] : input.items())
+      if (k != "clear") faults_[k] = v;
   }
-  return reply(404, {{"error", "No hook " + std::string(method) + " " + std::string(path) + "."}});
+  return json_reply(200, {{"faults", faults_}});
+}
+
+// A person's act on the window: the window after it, the renders made, or the refusal.
+Reply Simulator::act_hook(const Json& input) {
+  const std::string act = input.value("act", "");
+  try {
+    if (act == "front") project_->bring_to_front(input.value("database", ""));
+    else if (act == "open") project_->open_by_hand(input.value("database", ""));
+    else if (act == "save") project_->save();
+    else if (act == "render")
+      return json_reply(200, {{"renders", project_->render_layouts(input.value("png", false))}});
+    else return json_reply(400, {{"error", "Acts are front, open, save and render; got '" + act + "'."}});
+  } catch (const CommandRefusal& r) {
+    return json_reply(400, {{"error", r.message}});
+  } catch (const std::exception& e) {
+    return json_reply(500, {{"error", e.what()}});
+  }
+  return json_reply(200, {{"window", project_->state()["window"]}});
 }
 
 }  // namespace quembra::archicad_sim

@@ -88,6 +88,8 @@ class Simulator {
   bool answered_before_acting(Outcome& out, const AddOn& add_on);
   Outcome performed(Outcome out, const AddOn& add_on);
   void record(const Json& request, const Outcome& outcome);
+  Reply faults_hook(std::string_view method, const Json& input);
+  Reply act_hook(const Json& input);
 
   mutable std::mutex mutex_;
   std::filesystem::path sandbox_;
