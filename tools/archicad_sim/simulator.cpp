@@ -299,16 +299,58 @@ Reply Simulator::handle(std::string_view body) {
   return {200, outcome.answer.dump(-1, ' ', true)};
 }
 
+namespace {
+
+// The command as logged: an add-on's bare name, else Archicad's own in full.
+std::string logged_name(const std::string& name, const Json& parameters) {
+  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId") &&
+      parameters["addOnCommandId"].is_object() && parameters["addOnCommandId"].contains("commandName") &&
+      parameters["addOnCommandId"]["commandName"].is_string()) {
+    return parameters["addOnCommandId"]["commandName"].get<std::string>();
+  }
+  return name;
+}
+
+// Whether a delay holds this add-on command: one naming a namespace holds only that add-on's.
+bool delay_holds(const Json& faults, const Json& parameters) {
+  const Json id = parameters.is_object() ? parameters.value("addOnCommandId", Json::object()) : Json::object();
+  return !(
+      faults.contains("delay") && faults["delay"].contains("namespace") &&
+      !(id.is_object() && id.contains("commandNamespace") && id["commandNamespace"] == faults["delay"]["namespace"]));
+}
+
+// Each problem a schema check found, as findings on `on`; true when there was one.
+bool noted(Json& findings, const std::vector<std::string>& problems, const char* on) {
+  for (const auto& problem : problems) findings.push_back({{"on", on}, {"problem", problem}});
+  return !problems.empty();
+}
+
+// The refusal of parameters, naming where the first finding is.
+std::string invalid_at(const Json& findings) {
+  return "Invalid parameters at " + findings[0]["problem"].get<std::string>();
+}
+
+}  // namespace
+
 Simulator::Outcome Simulator::dispatch(const Json& request) {
   Outcome out;
   const std::string name = request["command"].get<std::string>();
   const Json parameters = request.contains("parameters") ? request["parameters"] : Json::object();
-  out.command = name;
-  if (name == "API.ExecuteAddOnCommand" && parameters.is_object() && parameters.contains("addOnCommandId") &&
-      parameters["addOnCommandId"].is_object() && parameters["addOnCommandId"].contains("commandName") &&
-      parameters["addOnCommandId"]["commandName"].is_string()) {
-    out.command = parameters["addOnCommandId"]["commandName"].get<std::string>();
+  out.command = logged_name(name, parameters);
+  set_project_faults(out.command);
+  if (faults_.contains("delay") && aims_at(faults_["delay"], out.command))
+    out.delay_seconds = faults_["delay"].value("seconds", 0.0);
+  if (answered_by_fault(out)) return out;
+  if (name == "API.ExecuteAddOnCommand") {
+    Outcome add_on = run_add_on(request, parameters);
+    add_on.delay_seconds = delay_holds(faults_, parameters) ? out.delay_seconds : 0.0;
+    return add_on;
   }
+  return run_archicad(name, parameters, std::move(out));
+}
+
+// Hands the project the faults it honours itself; an item fault aimed at `command` is spent here.
+void Simulator::set_project_faults(const std::string& command) {
   const Json& f = faults_;
   project_->set_sticky_selection(f.value("stickySelection", false));
   project_->set_window_follows(f.value("changeWindowMovesWindow", false));
@@ -323,7 +365,7 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   for (const auto& c : f.value("noop", Json::array())) noop.insert(c.get<std::string>());
   project_->set_noop(noop);
   std::set<std::size_t> item_errors;
-  if (f.contains("itemErrors") && aims_at(f["itemErrors"], out.command)) {
+  if (f.contains("itemErrors") && aims_at(f["itemErrors"], command)) {
     // Spent on the one request it shapes.
     for (const auto& i : f["itemErrors"].value("items", Json::array())) item_errors.insert(i.get<std::size_t>());
     faults_.erase("itemErrors");
@@ -331,15 +373,19 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
   project_->set_item_errors(item_errors);
   const Json boxes = f.value("boxOffset", Json::object());
   project_->set_box_offset({boxes.value("dx", 0.0), boxes.value("dy", 0.0)}, boxes.value("scatter", 0.0));
-  if (f.contains("delay") && aims_at(f["delay"], out.command)) out.delay_seconds = f["delay"].value("seconds", 0.0);
+}
+
+// True when a fault of the transport or a busy Archicad answers in place of the command, into `out`.
+bool Simulator::answered_by_fault(Outcome& out) {
+  const Json& f = faults_;
   if (f.contains("http500") && aims_at(f["http500"], out.command)) {
     out.status = 500;
     out.raw = "Internal Server Error";
-    return out;
+    return true;
   }
   if (f.contains("notJson") && aims_at(f["notJson"], out.command)) {
     out.raw = "<html>\tArchicad's 'server' said \"no\"\n\xff</html>";
-    return out;
+    return true;
   }
   if (f.contains("busy") && aims_at(f["busy"], out.command) && f["busy"].value("after", 0LL) > 0) {
     faults_["busy"]["after"] = f["busy"]["after"].get<long long>() - 1;  // lets this one through
@@ -352,28 +398,20 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
     }
     out.answer = outer_error(BUSY_CODE,
                              "The command could not be executed, because Archicad is busy (a modal dialog is open).");
-    return out;
+    return true;
   }
-  if (name == "API.ExecuteAddOnCommand") {
-    Outcome add_on = run_add_on(request, parameters);
-    // A delay naming a namespace holds only that add-on's command of the name.
-    const Json id = parameters.is_object() ? parameters.value("addOnCommandId", Json::object()) : Json::object();
-    const bool other_namespace = f.contains("delay") && f["delay"].contains("namespace") &&
-                                 !(id.is_object() && id.contains("commandNamespace") &&
-                                   id["commandNamespace"] == f["delay"]["namespace"]);
-    add_on.delay_seconds = other_namespace ? 0.0 : out.delay_seconds;
-    return add_on;
-  }
+  return false;
+}
+
+// One of Archicad's own commands, its request and answer checked: `out` with the answer.
+Simulator::Outcome Simulator::run_archicad(const std::string& name, const Json& parameters, Outcome out) {
   const Project::Handler* handler = project_->archicad(name);
   if (!handler) {
     out.answer = outer_error(UNKNOWN_COMMAND_CODE, "Unknown command: " + name + ".");
     return out;
   }
-  for (const auto& problem : schemas_->check_request(Family::Archicad, name, parameters)) {
-    out.findings.push_back({{"on", "request"}, {"problem", problem}});
-  }
-  if (!out.findings.empty()) {
-    out.answer = outer_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
+  if (noted(out.findings, schemas_->check_request(Family::Archicad, name, parameters), "request")) {
+    out.answer = outer_error(BAD_PARAMETERS, invalid_at(out.findings));
     return out;
   }
   Json result;
@@ -391,62 +429,129 @@ Simulator::Outcome Simulator::dispatch(const Json& request) {
     out.answer = broken_answer(name, e);
     return out;
   }
-  if (name != "API.ExecuteAddOnCommand") {
-    for (const auto& problem : schemas_->check_answer(Family::Archicad, name, result))
-      out.findings.push_back({{"on", "answer"}, {"problem", problem}});
-  }
+  noted(out.findings, schemas_->check_answer(Family::Archicad, name, result), "answer");
   out.answer = outer_result(result);
   return out;
 }
 
+// An add-on command as asked: whose, which, with what, and what answers it.
+struct Simulator::AddOn {
+  std::string ns;
+  std::string command;
+  Json inner;
+  bool tapir = false;
+  Family family = Family::Quembra;
+  const Project::Handler* handler = nullptr;  // none when not registered
+  std::string form = "outer";                 // how a refusal for want of one is answered
+};
+
+namespace {
+
+// Items the fault fails are not done: they leave `asked`, and their indices come back.
+std::vector<std::size_t> without_failed_items(const PerItem& per_item, const std::set<std::size_t>& errors,
+                                              Json& asked) {
+  std::vector<std::size_t> failed_items;
+  if (errors.empty() || !asked.is_object() || !asked.contains(per_item.request) || !asked[per_item.request].is_array())
+    return failed_items;
+  Json& list = asked[per_item.request];
+  Json kept = Json::array();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (errors.contains(i)) failed_items.push_back(i);
+    else kept.push_back(list[i]);
+  }
+  list = kept;
+  return failed_items;
+}
+
+// The failed items' places in the answer take Archicad's refusal.
+void with_failed_items(const PerItem& per_item, const std::vector<std::size_t>& failed_items, Json& response) {
+  if (failed_items.empty() || !response.is_object() || !response.contains(per_item.answer) ||
+      !response[per_item.answer].is_array())
+    return;
+  Json& rows = response[per_item.answer];
+  for (const std::size_t i : failed_items) {
+    const std::string why = "The item could not be processed (fault).";
+    const Json row = per_item.execution_result ? failed(COMMAND_FAILED, why) : error_item(COMMAND_FAILED, why);
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(i, rows.size())), row);
+  }
+}
+
+// The faults that change an add-on's answer after it acted: a set version, a dropped row.
+void with_answer_faults(const Json& faults, const std::string& command, Json& response) {
+  if (command == "GetAddOnVersion" && faults.contains("version")) response["version"] = faults["version"];
+  if (faults.contains("dropRow") && aims_at(faults["dropRow"], command)) {
+    for (auto& [key, value] : response.items()) {
+      (void)key;
+      if (value.is_array() && !value.empty()) {
+        value.erase(value.size() - 1);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parameters) {
   (void)request;
   Outcome out;
-  for (const auto& problem : schemas_->check_request(Family::Archicad, "API.ExecuteAddOnCommand", parameters)) {
-    out.findings.push_back({{"on", "request"}, {"problem", problem}});
-  }
-  if (!out.findings.empty()) {
+  if (noted(out.findings, schemas_->check_request(Family::Archicad, "API.ExecuteAddOnCommand", parameters),
+            "request")) {
     out.command = "API.ExecuteAddOnCommand";
-    out.answer = outer_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
+    out.answer = outer_error(BAD_PARAMETERS, invalid_at(out.findings));
     return out;
   }
-  const std::string ns = parameters["addOnCommandId"]["commandNamespace"].get<std::string>();
-  const std::string command = parameters["addOnCommandId"]["commandName"].get<std::string>();
-  out.command = command;
-  const Json inner = parameters.contains("addOnCommandParameters") ? parameters["addOnCommandParameters"]
-                                                                   : Json::object();
-  const Json& f = faults_;
+  const AddOn add_on = addressed(parameters);
+  out.command = add_on.command;
+  if (answered_before_acting(out, add_on)) return out;
+  return performed(std::move(out), add_on);
+}
 
+// The add-on command the checked parameters name, with its handler unless it is not registered.
+Simulator::AddOn Simulator::addressed(const Json& parameters) {
+  AddOn add_on;
+  add_on.ns = parameters["addOnCommandId"]["commandNamespace"].get<std::string>();
+  add_on.command = parameters["addOnCommandId"]["commandName"].get<std::string>();
+  add_on.inner = parameters.contains("addOnCommandParameters") ? parameters["addOnCommandParameters"] : Json::object();
+  const std::string& ns = add_on.ns;
   bool registered = false;
   for (const auto& n : project_->namespaces()) registered = registered || n == ns;
-  const bool tapir = ns == "QuembraTapir" || ns == "TapirCommand";
-  const Project::Handler* handler = !registered       ? nullptr
-                                    : tapir           ? project_->tapir(command)
-                                    : ns == "Quembra" ? project_->quembra(command)
-                                                      : nullptr;
-  std::string form = "outer";
-  for (const auto& u : f.value("unregistered", Json::array())) {
-    if (u.value("namespace", ns) == ns && aims_at(u, command)) {
-      handler = nullptr;
-      form = u.value("form", "outer");
+  add_on.tapir = ns == "QuembraTapir" || ns == "TapirCommand";
+  add_on.family = add_on.tapir ? Family::Tapir : Family::Quembra;
+  add_on.handler = !registered       ? nullptr
+                   : add_on.tapir    ? project_->tapir(add_on.command)
+                   : ns == "Quembra" ? project_->quembra(add_on.command)
+                                     : nullptr;
+  for (const auto& u : faults_.value("unregistered", Json::array())) {
+    if (u.value("namespace", ns) == ns && aims_at(u, add_on.command)) {
+      add_on.handler = nullptr;
+      add_on.form = u.value("form", "outer");
     }
   }
-  if (!handler) {
-    out.answer = form == "inner" ? inner_error(NOT_REGISTERED_CODE, not_registered(ns, command))
-                                 : outer_error(NOT_REGISTERED_CODE, not_registered(ns, command));
-    return out;
+  return add_on;
+}
+
+// True when the add-on answers without acting, into `out`: not registered, a fault, or parameters it refuses.
+bool Simulator::answered_before_acting(Outcome& out, const AddOn& add_on) {
+  const std::string& ns = add_on.ns;
+  const std::string& command = add_on.command;
+  const Json& f = faults_;
+  if (!add_on.handler) {
+    out.answer = add_on.form == "inner" ? inner_error(NOT_REGISTERED_CODE, not_registered(ns, command))
+                                        : outer_error(NOT_REGISTERED_CODE, not_registered(ns, command));
+    return true;
   }
   if (f.value("noProject", false)) {
     out.answer = inner_error(BAD_DATABASE, "No project is open in Archicad.");
-    return out;
+    return true;
   }
   if (f.contains("noAddOnResponse") && aims_at(f["noAddOnResponse"], command)) {
     out.answer = outer_result(Json::object());
-    return out;
+    return true;
   }
   if (f.contains("nullError") && aims_at(f["nullError"], command)) {
     out.answer = outer_result({{"addOnCommandResponse", {{"error", nullptr}}}});
-    return out;
+    return true;
   }
   if (f.contains("refuse") && aims_at(f["refuse"], command) && f["refuse"].value("namespace", ns) == ns) {
     // The n-th such request from when the fault was set is refused whole.
@@ -455,51 +560,33 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
     refuse["seen"] = seen;
     if (seen == refuse.value("nth", 1LL)) {
       out.answer = inner_error(COMMAND_FAILED, "The request was refused (fault " + std::to_string(seen) + ").");
-      return out;
+      return true;
     }
   }
-  const Family family = tapir ? Family::Tapir : Family::Quembra;
-  for (const auto& problem : schemas_->check_request(family, command, inner)) {
-    out.findings.push_back({{"on", "request"}, {"problem", problem}});
-  }
-  if (!out.findings.empty()) {
+  if (noted(out.findings, schemas_->check_request(add_on.family, command, add_on.inner), "request")) {
     // The add-on refuses parameters its schema does not take, naming where.
-    out.answer = inner_error(BAD_PARAMETERS, "Invalid parameters at " + out.findings[0]["problem"].get<std::string>());
-    return out;
+    out.answer = inner_error(BAD_PARAMETERS, invalid_at(out.findings));
+    return true;
   }
   if (f.contains("failedResult") && aims_at(f["failedResult"], command)) {
     // Checked and refused: the command changes nothing and says so in its result.
     out.answer = outer_result({{"addOnCommandResponse", failed(COMMAND_FAILED, "The command failed in Archicad.")}});
-    return out;
+    return true;
   }
-  Json response;
-  // Items the fault fails are not done: they leave the request, and their
-  // places in the answer take Archicad's refusal.
-  const auto per_item = tapir && !OWN_ITEM_ERRORS.contains(command) ? PER_ITEM.find(command) : PER_ITEM.end();
+  return false;
+}
+
+// The add-on acts, less the items a fault fails: `out` with its answer checked, or with its refusal.
+Simulator::Outcome Simulator::performed(Outcome out, const AddOn& add_on) {
+  const std::string& command = add_on.command;
+  const auto per_item = add_on.tapir && !OWN_ITEM_ERRORS.contains(command) ? PER_ITEM.find(command) : PER_ITEM.end();
   std::vector<std::size_t> failed_items;
-  Json asked = inner;
-  if (per_item != PER_ITEM.end() && !project_->item_errors().empty() && asked.is_object() &&
-      asked.contains(per_item->second.request) && asked[per_item->second.request].is_array()) {
-    Json& list = asked[per_item->second.request];
-    Json kept = Json::array();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (project_->item_errors().contains(i)) failed_items.push_back(i);
-      else kept.push_back(list[i]);
-    }
-    list = kept;
-  }
+  Json asked = add_on.inner;
+  if (per_item != PER_ITEM.end()) failed_items = without_failed_items(per_item->second, project_->item_errors(), asked);
+  Json response;
   try {
-    response = (*handler)(*project_, asked);
-    if (!failed_items.empty() && response.is_object() && response.contains(per_item->second.answer) &&
-        response[per_item->second.answer].is_array()) {
-      Json& rows = response[per_item->second.answer];
-      for (const std::size_t i : failed_items) {
-        const std::string why = "The item could not be processed (fault).";
-        const Json row = per_item->second.execution_result ? failed(COMMAND_FAILED, why)
-                                                           : error_item(COMMAND_FAILED, why);
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(std::min(i, rows.size())), row);
-      }
-    }
+    response = (*add_on.handler)(*project_, asked);
+    if (per_item != PER_ITEM.end()) with_failed_items(per_item->second, failed_items, response);
   } catch (const CommandRefusal& r) {
     out.answer = inner_error(r.code, r.message);
     return out;
@@ -515,19 +602,8 @@ Simulator::Outcome Simulator::run_add_on(const Json& request, const Json& parame
     out.answer = broken_answer(command, e);
     return out;
   }
-  if (command == "GetAddOnVersion" && f.contains("version")) response["version"] = f["version"];
-  if (f.contains("dropRow") && aims_at(f["dropRow"], command)) {
-    for (auto& [key, value] : response.items()) {
-      (void)key;
-      if (value.is_array() && !value.empty()) {
-        value.erase(value.size() - 1);
-        break;
-      }
-    }
-  }
-  for (const auto& problem : schemas_->check_answer(family, command, response)) {
-    out.findings.push_back({{"on", "answer"}, {"problem", problem}});
-  }
+  with_answer_faults(faults_, command, response);
+  noted(out.findings, schemas_->check_answer(add_on.family, command, response), "answer");
   out.answer = outer_result({{"addOnCommandResponse", response}});
   return out;
 }
@@ -565,111 +641,144 @@ std::vector<std::string> Simulator::answer_findings() const {
   return out;
 }
 
+namespace {
+
+Reply json_reply(int status, const Json& j) { return Reply{status, j.dump(2, ' ', true)}; }
+
+// What a render hook asks for; `refusal` holds the answer to a query it cannot take.
+struct RenderQuery {
+  long long storey = 0;
+  std::optional<std::string> layer, database;
+  bool png = false;
+  std::optional<Reply> refusal;
+};
+
+// The render hook's query: ?storey=N, &layer=NAME, ?database=GUID or name, &format=svg or png.
+RenderQuery render_query(std::string_view path) {
+  RenderQuery asked;
+  const auto query = path.find('?');
+  const std::string_view rest = query == std::string_view::npos ? std::string_view{} : path.substr(query + 1);
+  std::size_t from = 0;
+  while (from < rest.size()) {
+    const std::size_t end = std::min(rest.find('&', from), rest.size());
+    const std::string_view pair = rest.substr(from, end - from);
+    const std::size_t eq = pair.find('=');
+    const std::string key(pair.substr(0, eq));
+    const std::string text = eq == std::string_view::npos ? std::string{} : percent_decoded(pair.substr(eq + 1));
+    if (key == "storey") {
+      try {
+        std::size_t used = 0;
+        asked.storey = std::stoll(text, &used);
+        if (used != text.size()) throw std::invalid_argument(text);
+      } catch (const std::exception&) {
+        asked.refusal = json_reply(400, {{"error", "The storey is a whole number; got '" + text + "'."}});
+        return asked;
+      }
+    } else if (key == "layer") {
+      asked.layer = text;
+    } else if (key == "database") {
+      asked.database = text;
+    } else if (key == "format") {
+      if (text != "svg" && text != "png") {
+        asked.refusal = json_reply(400, {{"error", "The format is svg or png; got '" + text + "'."}});
+        return asked;
+      }
+      asked.png = text == "png";
+    }
+    from = end + 1;
+  }
+  return asked;
+}
+
+// The database or storey asked for as SVG, or as the PNG drawn from it with its work under `sandbox`.
+Reply rendered(const Json& state, const RenderQuery& asked, const fs::path& sandbox) {
+  std::string svg;
+  if (asked.database) {
+    const auto drawn = render_database(state, *asked.database);
+    if (!drawn)
+      return json_reply(404, {{"error", "No floor plan, worksheet, layout or 3D Document '" + *asked.database +
+                                            "'; /__sim/state lists the databases."}});
+    svg = *drawn;
+  } else {
+    svg = render_storey(state, asked.storey, asked.layer);
+  }
+  if (!asked.png) return Reply{200, svg, "image/svg+xml"};
+  try {
+    return Reply{200, rasterised(svg, sandbox / "renders"), "image/png"};
+  } catch (const std::exception& e) {
+    return json_reply(500, {{"error", e.what()}});
+  }
+}
+
+}  // namespace
+
 Reply Simulator::hook(std::string_view method, std::string_view path, std::string_view body) {
   std::lock_guard lock(mutex_);
-  auto reply = [](int status, const Json& j) { return Reply{status, j.dump(2, ' ', true)}; };
   Json input = Json::object();
   if (!body.empty()) {
     try {
       input = io::read_json<Json>(body);
     } catch (const io::JsonRefusal& e) {
-      return reply(400, {{"error", std::string("The hook body is not JSON: ") + e.what()}});
+      return json_reply(400, {{"error", std::string("The hook body is not JSON: ") + e.what()}});
     }
   }
-  if (path == "/__sim/faults") {
-    if (method == "DELETE") faults_ = Json::object();
-    else if (method == "POST") {
-      if (!input.is_object()) return reply(400, {{"error", "Faults are a JSON object; see the README."}});
-      for (const auto& [k, v] : input.items())
-        if (const std::string why = unhonoured(k, v); !why.empty()) return reply(400, {{"error", why}});
-      if (input.value("clear", false)) faults_ = Json::object();
-      for (const auto& [k, v] : input.items())
-        if (k != "clear") faults_[k] = v;
-    }
-    return reply(200, {{"faults", faults_}});
-  }
+  if (path == "/__sim/faults") return faults_hook(method, input);
   if (path == "/__sim/state" && method == "GET") {
-    return reply(200, {{"project", project_->state()},
-                       {"files", project_->files_written()},
-                       {"sandbox", sandbox_.string()},
-                       {"fatal", fatal_}});
+    return json_reply(200, {{"project", project_->state()},
+                            {"files", project_->files_written()},
+                            {"sandbox", sandbox_.string()},
+                            {"fatal", fatal_}});
   }
   // Every schema finding since the start, on requests and answers; a clean run has none.
-  if (path == "/__sim/findings" && method == "GET") return reply(200, {{"findings", findings_}});
+  if (path == "/__sim/findings" && method == "GET") return json_reply(200, {{"findings", findings_}});
   // The walls seen from above the south-west, each in its material's surface colour.
   if (path == "/__sim/render?view=axonometric" && method == "GET")
     return Reply{200, render_axonometric(project_->state()), "image/svg+xml"};
   // A database as SVG: /__sim/render?database=GUID or name, or ?storey=N (storey 0 without one) with
   // &layer=NAME for one layer; &format=png answers the picture drawn from it.
   if (path.substr(0, path.find('?')) == "/__sim/render" && method == "GET") {
-    long long storey = 0;
-    std::optional<std::string> layer, database;
-    bool png = false;
-    const auto query = path.find('?');
-    const std::string_view rest = query == std::string_view::npos ? std::string_view{} : path.substr(query + 1);
-    std::size_t from = 0;
-    while (from < rest.size()) {
-      const std::size_t end = std::min(rest.find('&', from), rest.size());
-      const std::string_view pair = rest.substr(from, end - from);
-      const std::size_t eq = pair.find('=');
-      const std::string key(pair.substr(0, eq));
-      const std::string text = eq == std::string_view::npos ? std::string{} : percent_decoded(pair.substr(eq + 1));
-      if (key == "storey") {
-        try {
-          std::size_t used = 0;
-          storey = std::stoll(text, &used);
-          if (used != text.size()) throw std::invalid_argument(text);
-        } catch (const std::exception&) {
-          return reply(400, {{"error", "The storey is a whole number; got '" + text + "'."}});
-        }
-      } else if (key == "layer") {
-        layer = text;
-      } else if (key == "database") {
-        database = text;
-      } else if (key == "format") {
-        if (text != "svg" && text != "png")
-          return reply(400, {{"error", "The format is svg or png; got '" + text + "'."}});
-        png = text == "png";
-      }
-      from = end + 1;
-    }
-    std::string svg;
-    if (database) {
-      const auto drawn = render_database(project_->state(), *database);
-      if (!drawn)
-        return reply(404, {{"error", "No floor plan, worksheet, layout or 3D Document '" + *database +
-                                         "'; /__sim/state lists the databases."}});
-      svg = *drawn;
-    } else {
-      svg = render_storey(project_->state(), storey, layer);
-    }
-    if (!png) return Reply{200, svg, "image/svg+xml"};
-    try {
-      return Reply{200, rasterised(svg, sandbox_ / "renders"), "image/png"};
-    } catch (const std::exception& e) {
-      return reply(500, {{"error", e.what()}});
-    }
+    const RenderQuery asked = render_query(path);
+    if (asked.refusal) return *asked.refusal;
+    return rendered(project_->state(), asked, sandbox_);
   }
   if (path == "/__sim/log") {
     if (method == "DELETE") log_ = Json::array();
-    return reply(200, {{"entries", log_}});
+    return json_reply(200, {{"entries", log_}});
   }
-  if (path == "/__sim/act" && method == "POST") {
-    const std::string act = input.value("act", "");
-    try {
-      if (act == "front") project_->bring_to_front(input.value("database", ""));
-      else if (act == "open") project_->open_by_hand(input.value("database", ""));
-      else if (act == "save") project_->save();
-      else if (act == "render") return reply(200, {{"renders", project_->render_layouts(input.value("png", false))}});
-      else return reply(400, {{"error", "Acts are front, open, save and render; got '" + act + "'."}});
-    } catch (const CommandRefusal& r) {
-      return reply(400, {{"error", r.message}});
-    } catch (const std::exception& e) {
-      return reply(500, {{"error", e.what()}});
-    }
-    return reply(200, {{"window", project_->state()["window"]}});
+  if (path == "/__sim/act" && method == "POST") return act_hook(input);
+  return json_reply(404, {{"error", "No hook " + std::string(method) + " " + std::string(path) + "."}});
+}
+
+// Faults cleared (DELETE) or set (POST), each checked first; the answer lists those now set.
+Reply Simulator::faults_hook(std::string_view method, const Json& input) {
+  if (method == "DELETE") faults_ = Json::object();
+  else if (method == "POST") {
+    if (!input.is_object()) return json_reply(400, {{"error", "Faults are a JSON object; see the README."}});
+    for (const auto& [k, v] : input.items())
+      if (const std::string why = unhonoured(k, v); !why.empty()) return json_reply(400, {{"error", why}});
+    if (input.value("clear", false)) faults_ = Json::object();
+    for (const auto& [k, v] : input.items())
+      if (k != "clear") faults_[k] = v;
   }
-  return reply(404, {{"error", "No hook " + std::string(method) + " " + std::string(path) + "."}});
+  return json_reply(200, {{"faults", faults_}});
+}
+
+// A person's act on the window: the window after it, the renders made, or the refusal.
+Reply Simulator::act_hook(const Json& input) {
+  const std::string act = input.value("act", "");
+  try {
+    if (act == "front") project_->bring_to_front(input.value("database", ""));
+    else if (act == "open") project_->open_by_hand(input.value("database", ""));
+    else if (act == "save") project_->save();
+    else if (act == "render")
+      return json_reply(200, {{"renders", project_->render_layouts(input.value("png", false))}});
+    else return json_reply(400, {{"error", "Acts are front, open, save and render; got '" + act + "'."}});
+  } catch (const CommandRefusal& r) {
+    return json_reply(400, {{"error", r.message}});
+  } catch (const std::exception& e) {
+    return json_reply(500, {{"error", e.what()}});
+  }
+  return json_reply(200, {{"window", project_->state()["window"]}});
 }
 
 }  // namespace quembra::archicad_sim

@@ -79,8 +79,17 @@ class Simulator {
  private:
   struct Outcome;
   Outcome dispatch(const Json& request);
+  void set_project_faults(const std::string& command);
+  bool answered_by_fault(Outcome& out);
+  Outcome run_archicad(const std::string& name, const Json& parameters, Outcome out);
   Outcome run_add_on(const Json& request, const Json& parameters);
+  struct AddOn;
+  AddOn addressed(const Json& parameters);
+  bool answered_before_acting(Outcome& out, const AddOn& add_on);
+  Outcome performed(Outcome out, const AddOn& add_on);
   void record(const Json& request, const Outcome& outcome);
+  Reply faults_hook(std::string_view method, const Json& input);
+  Reply act_hook(const Json& input);
 
   mutable std::mutex mutex_;
   std::filesystem::path sandbox_;
