@@ -18,14 +18,14 @@ function(quembra_targets_under dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# quembra_warnings(DIR): the warning flags on every target under DIR that compiles.
-# Called once at the end of the top-level list, so a target added anywhere gets them.
-function(quembra_warnings dir)
+# quembra_options_under(DIR OPTION...): the compile OPTIONs, PRIVATE, on every
+# target under DIR that compiles.
+function(quembra_options_under dir)
   quembra_targets_under(${dir} targets)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      target_compile_options(${target} PRIVATE ${QUEMBRA_WARNINGS})
+      target_compile_options(${target} PRIVATE ${ARGN})
     endif()
   endforeach()
 endfunction()
@@ -82,9 +82,63 @@ function(quembra_tests name dir)
     QUEMBRA_ORVANT="$<TARGET_FILE:orvant>")
   add_dependencies(${name} orvant)
   # Tests named SimPorts* hold the fixed Archicad ports: they run under one lock.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-SimPorts*" PROPERTIES TIMEOUT 600)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "SimPorts*"
-    PROPERTIES TIMEOUT 600 RESOURCE_LOCK archicad_ports)
+  list(LENGTH sources weight)
+  quembra_discover_tests(${name} FILTER "-SimPorts*" TIMEOUT 600 WEIGHT ${weight})
+  quembra_discover_tests(${name} FILTER "SimPorts*" TIMEOUT 600 LOCKED)
+endfunction()
+
+# quembra_discover_tests(TARGET [FILTER F] [TIMEOUT S] [LOCKED] [ENVIRONMENT E]
+# [WEIGHT W]): the GoogleTest cases of TARGET that FILTER passes as ctest tests,
+# each bounded by S seconds; LOCKED ones hold the fixed Archicad ports, one at a
+# time. With QUEMBRA_TEST_SHARDS at N > 0 they run as N processes of the whole
+# program, each a share of its cases (a locked group as one): a sanitized
+# program's start and leak check cost most of a second, paid then per share, not
+# per case. The shares of a heavier program (W, its count of test files) start
+# first, so the longest do not come last. APART keeps a process per case
+# whatever N is: the leak check at the end of a process that made many windows
+# matches each of their allocations against the suppressions frame by frame, and
+# takes minutes over it.
+set(QUEMBRA_TEST_SHARDS 0 CACHE STRING "Processes each test program's cases run in; 0 runs a process per case")
+function(quembra_discover_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "LOCKED;APART" "FILTER;TIMEOUT;WEIGHT" "ENVIRONMENT")
+  if(NOT arg_FILTER)
+    set(arg_FILTER "*")
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 600)
+  endif()
+  set(lock "")
+  if(arg_LOCKED)
+    set(lock RESOURCE_LOCK archicad_ports)
+  endif()
+  if(QUEMBRA_TEST_SHARDS LESS_EQUAL 0 OR arg_APART)
+    set(environment "")
+    if(arg_ENVIRONMENT)
+      set(environment ENVIRONMENT "${arg_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${arg_FILTER}"
+      PROPERTIES TIMEOUT ${arg_TIMEOUT} ${lock} ${environment})
+    return()
+  endif()
+  set(shards ${QUEMBRA_TEST_SHARDS})
+  set(group "")
+  if(arg_LOCKED)
+    set(shards 1)
+    set(group ".locked")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(name "${target}${group}.share_${index}_of_${shards}")
+    add_test(NAME ${name} COMMAND ${target} "--gtest_filter=${arg_FILTER}")
+    # A share holds many cases: it is bounded by the sum of what they may take.
+    math(EXPR timeout "${arg_TIMEOUT} * 6")
+    set(environment GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index} ${arg_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}> TIMEOUT ${timeout} ${lock}
+      ENVIRONMENT "${environment}")
+    if(arg_WEIGHT)
+      set_tests_properties(${name} PROPERTIES COST ${arg_WEIGHT})
+    endif()
+  endforeach()
 endfunction()
 
 # quembra_check_listed(DIR...): sources are listed by hand, so a new file left

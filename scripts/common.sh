@@ -24,11 +24,18 @@ launcher() {
   if command -v ccache >/dev/null; then echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
 }
 
+# mold, where installed, links in a third of the time of GNU ld: the sanitized
+# test programs are some hundreds of megabytes each.
+linker() {
+  if command -v mold >/dev/null; then echo "-fuse-ld=mold"; fi
+}
+
 # Every entry point configures with the same flags (warnings as errors
 # included), so scripts/run-example, scripts/gallery and scripts/test-all
 # share one build tree's objects instead of compiling orvant once each.
 configure() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUEMBRA_WERROR=ON $(launcher) "$@"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUEMBRA_WERROR=ON $(launcher) \
+    -DCMAKE_EXE_LINKER_FLAGS="$(linker)" "$@"
 }
 
 build() {
@@ -38,16 +45,22 @@ build() {
 
 # The tests and the programs they run, under AddressSanitizer and
 # UndefinedBehaviorSanitizer and with the standard library's bounds checks; any
-# finding ends the program that made it, so its test fails. Under the sanitizers
+# finding ends the program that made it, so its test fails. A sanitized program
+# is slow to start: linked as a position-independent executable it has two
+# million relocations to apply first (the sanitizers' records of every global and
+# every check), so its programs are linked at fixed addresses, and each test
+# program's cases run in eight processes rather than one a case. Under the sanitizers
 # GCC 12 warns of maybe-uninitialized members inside std::regex's own states (its
 # bug 105562): that warning stays a warning here, and an error in Release.
 build_sanitized() {
   local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
   flags+=" -Wno-error=maybe-uninitialized"
-  # At -O1 the sanitized build compiles in about half the time of -O2. Line tables
-  # (-g1) are all a sanitizer's stack trace reads, at a fraction of
-  # full debug information's compile time.
+  # At -O1 the sanitized build compiles in about half the time of -O2, and the
+  # tests' own sources at -O0 in half the time of -O1. Line tables (-g1) are all
+  # a sanitizer's stack trace reads, at a fraction of full debug information's
+  # compile time.
   cmake -S "$ROOT" -B "$SANITIZED_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEMBRA_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" $(launcher) "$@"
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DQUEMBRA_TEST_OPTIMIZATION=-O0 \
+    -DQUEMBRA_TEST_SHARDS=8 -DCMAKE_EXE_LINKER_FLAGS="$(linker) -no-pie" $(launcher) "$@"
   cmake --build "$SANITIZED_BUILD" --parallel "$(nproc)" --target test_programs
 }
