@@ -30,10 +30,10 @@ function(quembra_options_under dir)
   endforeach()
 endfunction()
 
-# quembra_units(TARGET): a library's or test program's sources compiled eight to
-# a unit with QUEMBRA_UNITY.
+# quembra_units(TARGET): a library's or test program's sources compiled
+# QUEMBRA_UNITY_BATCH to a unit with QUEMBRA_UNITY.
 function(quembra_units target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUEMBRA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUEMBRA_UNITY} UNITY_BUILD_BATCH_SIZE ${QUEMBRA_UNITY_BATCH})
 endfunction()
 
 # quembra_module(NAME DIR [DEPS ...] [PRIVATE LIBS ...] SOURCES FILES...): one
@@ -68,7 +68,7 @@ function(quembra_module name dir)
 endfunction()
 
 # quembra_tests(NAME DIR [DEPS ...] SOURCES FILES...): one GoogleTest executable
-# of FILES, paths under DIR; in units of eight sources with QUEMBRA_UNITY.
+# of FILES, paths under DIR; in units of QUEMBRA_UNITY_BATCH sources with QUEMBRA_UNITY.
 function(quembra_tests name dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES")
   set(sources ${arg_SOURCES})

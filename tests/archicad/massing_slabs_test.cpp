@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <stdexcept>
 
@@ -15,8 +16,6 @@ namespace {
 using archicad::MassingSlab;
 using archicad::Ring;
 using archicad::ring_from;
-
-const double PI = std::acos(-1.0);
 
 Json points(std::initializer_list<std::pair<double, double>> corners) {
   Json out = Json::array();
@@ -34,16 +33,17 @@ TEST(RingFrom, ClosingCornerArcsAndCircles) {
   ASSERT_EQ(ring->arcs().size(), 1u);
   EXPECT_EQ(ring->arcs()[0].start(), 3);
   EXPECT_EQ(ring->arcs()[0].end(), 0) << "an arc ending on the dropped closing corner points at corner 0";
-  const auto circle = ring_from(points({{-1, 0}, {1, 0}}), Json::array({arc(0, 1, PI), arc(1, 0, PI)}));
+  const auto circle = ring_from(points({{-1, 0}, {1, 0}}),
+                                Json::array({arc(0, 1, std::numbers::pi), arc(1, 0, std::numbers::pi)}));
   ASSERT_TRUE(circle);
-  EXPECT_NEAR(archicad::MassingSlab("g", "", "", "", 0, *circle).area_m2(), PI, 1e-9);
+  EXPECT_NEAR(archicad::MassingSlab("g", "", "", "", 0, *circle).area_m2(), std::numbers::pi, 1e-9);
   struct Case {
     Json points;
     Json arcs;
   };
   for (const Case& c :
        std::vector<Case>{{points({{-1, 0}, {1, 0}}), Json::array()},
-                         {points({{0, 0}}), Json::array({arc(0, 0, PI)})},
+                         {points({{0, 0}}), Json::array({arc(0, 0, std::numbers::pi)})},
                          {points({{0, 0}, {1, 0}, {0, 0}}), nullptr},
                          {Json::array({{{"x", 0}, {"y", "1"}}, {{"x", 1}, {"y", 0}}, {{"x", 1}, {"y", 1}}}), nullptr},
                          {Json::object(), nullptr}}) {

@@ -12,11 +12,11 @@
 namespace quembra::sheets {
 namespace {
 
-constexpr double LON = 151.2;
-constexpr double LAT = -33.9;
+constexpr double FRAME_LON = 151.2;
+constexpr double FRAME_LAT = -33.9;
 
 Frame frame_at(double bearing, double convergence = 0.0) {
-  return Frame(56, site::lonlat_to_mga(LON, LAT, 56), bearing, convergence);
+  return Frame(56, site::lonlat_to_mga(FRAME_LON, FRAME_LAT, 56), bearing, convergence);
 }
 
 // The ground point de metres east and dn metres north of the frame's origin.
@@ -54,7 +54,7 @@ TEST(Frame, ProjectsGridOffsetsTurnedByTheBearing) {
 
 TEST(Frame, UnprojectReturnsTheGroundPointWithinAMillimetre) {
   const Frame f = frame_at(23.0, 1.2);
-  for (const Point2& lonlat : {Point2{151.21, -33.88}, Point2{151.19, -33.93}, Point2{LON, LAT}}) {
+  for (const Point2& lonlat : {Point2{151.21, -33.88}, Point2{151.19, -33.93}, Point2{FRAME_LON, FRAME_LAT}}) {
     const Point2 p = f.project(lonlat[0], lonlat[1]);
     const Point2 back = f.unproject(p[0], p[1]);
     const double metres_lon = (back[0] - lonlat[0]) * 111320.0 * std::cos(lonlat[1] * std::numbers::pi / 180.0);
@@ -90,10 +90,10 @@ TEST(Frame, ConvergenceTurnsTheProjectionByItsAngle) {
 }
 
 TEST(FrameFor, SiteAnchorWithoutGeolocationPutsTheCentreAtTheOriginNorthUp) {
-  const Frame f = frame_for(nullptr, {LON, LAT}, "site");
+  const Frame f = frame_for(nullptr, {FRAME_LON, FRAME_LAT}, "site");
   EXPECT_EQ(f.zone(), 56);
   EXPECT_EQ(f.plus_y_bearing_deg(), 0.0);
-  expect_near(f.project(LON, LAT), {0.0, 0.0}, 1e-9);
+  expect_near(f.project(FRAME_LON, FRAME_LAT), {0.0, 0.0}, 1e-9);
   // Zone 56's central meridian is 153 degrees: north leans west of grid north here.
   EXPECT_LT(f.convergence_deg(), 0.0);
   EXPECT_GT(f.convergence_deg(), -1.5);
@@ -102,11 +102,11 @@ TEST(FrameFor, SiteAnchorWithoutGeolocationPutsTheCentreAtTheOriginNorthUp) {
 TEST(FrameFor, LocationAnchorTakesTheProjectsPointAndNorth) {
   // Archicad's north angle of 120 degrees puts project +Y at bearing 30.
   const archicad::GeoLocation geo(-33.91, 151.19, 20.0, 120.0 * std::numbers::pi / 180.0);
-  const Frame f = frame_for(&geo, {LON, LAT});
+  const Frame f = frame_for(&geo, {FRAME_LON, FRAME_LAT});
   EXPECT_NEAR(f.plus_y_bearing_deg(), 30.0, 1e-12);
   expect_near(f.project(151.19, -33.91), {0.0, 0.0}, 1e-9);
 
-  const Frame grid = frame_for(&geo, {LON, LAT}, "location", "grid");
+  const Frame grid = frame_for(&geo, {FRAME_LON, FRAME_LAT}, "location", "grid");
   EXPECT_EQ(grid.plus_y_bearing_deg(), f.plus_y_bearing_deg());
   EXPECT_EQ(grid.origin(), f.origin());
   EXPECT_EQ(grid.convergence_deg(), 0.0);
@@ -115,8 +115,8 @@ TEST(FrameFor, LocationAnchorTakesTheProjectsPointAndNorth) {
 
 TEST(FrameFor, TheZoneComesFromTheSiteCentreWhateverTheAnchor) {
   const archicad::GeoLocation elsewhere(-33.9, 149.9, 0.0, std::numbers::pi / 2.0);  // zone 55
-  EXPECT_EQ(frame_for(&elsewhere, {LON, LAT}).zone(), 56);
-  EXPECT_EQ(frame_for(&elsewhere, {149.9, LAT}, "site").zone(), 55);
+  EXPECT_EQ(frame_for(&elsewhere, {FRAME_LON, FRAME_LAT}).zone(), 56);
+  EXPECT_EQ(frame_for(&elsewhere, {149.9, FRAME_LAT}, "site").zone(), 55);
 }
 
 TEST(FrameFor, RefusalsNameTheValue) {
@@ -134,7 +134,7 @@ TEST(FrameFor, RefusalsNameTheValue) {
   };
   for (const Case& c : cases) {
     try {
-      frame_for(c.geo, {LON, LAT}, c.anchor, c.north);
+      frame_for(c.geo, {FRAME_LON, FRAME_LAT}, c.anchor, c.north);
       ADD_FAILURE() << c.message;
     } catch (const std::invalid_argument& error) {
       EXPECT_STREQ(error.what(), c.message);

@@ -85,14 +85,14 @@ TEST_F(WorksheetEntry, WithoutTheAddOnsCommandTapirMakesItAndWaitZeroRefusesAtOn
 }
 
 TEST_F(WorksheetEntry, AStopEndsTheWait) {
+  struct EntryStopped {};
   faults({{"worksheetNotCurrent", true}});
-  struct Stopped {};
   int polled = 0;
   EXPECT_THROW(ensure_worksheet(connection(), "17 | Site Analysis", 3600.0, {},
                                 [&] {
-                                  if (++polled > 1) throw Stopped{};
+                                  if (++polled > 1) throw EntryStopped{};
                                 }),
-               Stopped);
+               EntryStopped);
 }
 
 }  // namespace

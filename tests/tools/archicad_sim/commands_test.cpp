@@ -7,12 +7,12 @@
 namespace quembra::testing {
 namespace {
 
-struct Case {
+struct CommandCase {
   const char* command;
   Json parameters;
 };
 
-std::vector<Case> tapir_cases() {
+std::vector<CommandCase> tapir_cases() {
   const Json walls = elements_of({WALL_NORTH, ZONE_A101});
   return {
       {"GetAddOnVersion", Json::object()},
@@ -123,7 +123,7 @@ std::vector<Case> tapir_cases() {
 }
 
 TEST_F(SimTest, EveryTapirCommandTheLinkSendsIsAnsweredOnItsSchema) {
-  for (const Case& c : tapir_cases()) {
+  for (const CommandCase& c : tapir_cases()) {
     const Json answer = tapir(c.command, c.parameters);
     EXPECT_TRUE(answer.value("succeeded", false)) << c.command << ": " << answer.dump();
     ASSERT_TRUE(answer["result"].contains("addOnCommandResponse")) << c.command;
@@ -133,7 +133,7 @@ TEST_F(SimTest, EveryTapirCommandTheLinkSendsIsAnsweredOnItsSchema) {
 }
 
 TEST_F(SimTest, ArchicadsOwnAndTheAddOnsCommandsAreAnsweredOnTheirSchemas) {
-  const std::vector<Case> own = {
+  const std::vector<CommandCase> own = {
       {"API.IsAlive", Json::object()},
       {"API.GetAllClassificationSystems", Json::object()},
       {"API.GetAllClassificationsInSystem", {{"classificationSystemId", id(fixture_guid(5, 1))}}},
@@ -141,7 +141,8 @@ TEST_F(SimTest, ArchicadsOwnAndTheAddOnsCommandsAreAnsweredOnTheirSchemas) {
       {"API.GetPropertyGroups", {{"propertyGroupIds", {{{"propertyGroupId", id(fixture_guid(6, 1))}}}}}},
       {"API.GetDetailsOfProperties", {{"properties", {{{"propertyId", id(fixture_guid(6, 2))}}}}}},
   };
-  for (const Case& c : own) EXPECT_TRUE(official(c.command, c.parameters).value("succeeded", false)) << c.command;
+  for (const CommandCase& c : own)
+    EXPECT_TRUE(official(c.command, c.parameters).value("succeeded", false)) << c.command;
   EXPECT_EQ(official("API.IsAlive"), (Json{{"succeeded", true}, {"result", {{"isAlive", true}}}}));
   EXPECT_EQ(quembra("GetCurrentDatabase")["windowType"], "FloorPlan");
   EXPECT_EQ(quembra("SetCurrentDatabase", {{"databaseId", id(WORKSHEET)}, {"windowType", "Worksheet"}}),
