@@ -24,10 +24,10 @@ launcher() {
   if command -v ccache >/dev/null; then echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"; fi
 }
 
-# mold, where installed, links in a third of the time of GNU ld: the sanitized
+# lld, where installed, links in a fraction of the time of GNU ld: the sanitized
 # test programs are some hundreds of megabytes each.
 linker() {
-  if command -v mold >/dev/null; then echo "-fuse-ld=mold"; fi
+  if command -v ld.lld >/dev/null; then echo "-fuse-ld=lld"; fi
 }
 
 # Every entry point configures with the same flags (warnings as errors
