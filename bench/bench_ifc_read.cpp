@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "ingest/ifc_reader.hpp"
-#include "ingest/step_scan.hpp"
 
 namespace {
 
@@ -58,21 +56,6 @@ void BM_ReadIfc(benchmark::State& state, const std::string& name) {
   state.counters["peak_over_triangles"] = added_kb * 1024.0 / triangles_bytes;
 }
 
-// The structure check alone, which every read runs before the IFC library sees the text.
-void BM_ScanStep(benchmark::State& state, const std::string& name) {
-  const auto path = sample(name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    state.SkipWithError(("sample absent: " + path.string()).c_str());
-    return;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (auto _ : state) benchmark::DoNotOptimize(quembra::ingest::scan_step(text, name));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-BENCHMARK_CAPTURE(BM_ScanStep, archicad_house, std::string("AC20-FZK-Haus.ifc"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ScanStep, ifc2x3_sample, std::string("tested_sample_project.ifc"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadIfc, archicad_house, std::string("AC20-FZK-Haus.ifc"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReadIfc, ifc2x3_sample, std::string("tested_sample_project.ifc"))->Unit(benchmark::kMillisecond);
 

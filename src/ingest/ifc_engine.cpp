@@ -1121,8 +1121,9 @@ void prepare_geometry(const std::vector<shared_ptr<BuildingEntity>>& ordered,
     std::size_t n = 0;
     for (const auto& r : product->m_Representation->m_Representations) n += r ? meshed_items(*r, known) : 0;
     if (n <= MAX_MESHED_ITEMS) continue;
-    const std::size_t at = scan.index_of.find(e->m_entity_id);
-    const std::string line = at == InstanceIndex::none ? "" : ", line " + std::to_string(scan.instances[at].line);
+    const auto at = scan.index_of.find(e->m_entity_id);
+    const std::string line = at == scan.index_of.end() ? ""
+                                                       : ", line " + std::to_string(scan.instances[at->second].line);
     throw IfcFileError(shown + " cannot be read safely: #" + std::to_string(e->m_entity_id) + " (" +
                        core::ascii_upper(e->className()) + line + ") is built of more than " +
                        core::grouped(static_cast<double>(MAX_MESHED_ITEMS), 0) +

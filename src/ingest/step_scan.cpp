@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "core/text.hpp"
 #include "ingest/errors.hpp"
@@ -30,12 +29,8 @@ class Scanner {
 
   StepScan run() {
     if (text_.empty()) fail("is empty. Export the model again.");
-    // About one instance in each 50 bytes of a real export, each naming a few
-    // others: room for that many, so the lists are not copied as they grow.
-    scan_.index_of = InstanceIndex(text_.size());
-    scan_.instances.reserve(text_.size() / 50);
-    reference_spans_.reserve(text_.size() / 50);
-    scan_.reference_ids.reserve(text_.size() / 16);
+    // About one instance in each 50 bytes of a real export: no rehashing on the way.
+    scan_.index_of.reserve(text_.size() / 50);
     skip_blank();
     if (text_.substr(at_, START.size()) != START) {
       fail("is not an IFC file: a STEP file starts with ISO-10303-21; and this one starts with " +
@@ -394,10 +389,10 @@ class Scanner {
       if (peek() != ';') syntax("expected ';' to end #" + std::to_string(instance.id));
       ++at_;
       instance.end = at_;
-      const std::size_t first_defined = scan_.index_of.insert(instance.id, scan_.instances.size());
-      if (first_defined != InstanceIndex::none) {
+      const auto [it, fresh] = scan_.index_of.emplace(instance.id, scan_.instances.size());
+      if (!fresh) {
         fail("cannot be read whole: #" + std::to_string(instance.id) + " is defined twice (lines " +
-             std::to_string(scan_.instances[first_defined].line) + " and " + std::to_string(instance.line) +
+             std::to_string(scan_.instances[it->second].line) + " and " + std::to_string(instance.line) +
              "). The file is damaged; export the model again.");
       }
       scan_.instances.push_back(instance);
@@ -423,14 +418,14 @@ class Scanner {
       instance.targets = std::span<const std::size_t>(positions).subspan(first, count);
       for (std::size_t k = first; k < first + count; ++k) {
         const int ref = scan_.reference_ids[k];
-        const std::size_t target = scan_.index_of.find(ref);
-        if (target == InstanceIndex::none) {
+        const auto it = scan_.index_of.find(ref);
+        if (it == scan_.index_of.end()) {
           fail("cannot be read whole: #" + std::to_string(instance.id) + " (line " + std::to_string(instance.line) +
                ") refers to #" + std::to_string(ref) +
                ", which is not in the file. The file is damaged; export the "
                "model again.");
         }
-        positions[k] = target;
+        positions[k] = it->second;
       }
     }
     const auto targets = [&](std::size_t i) { return scan_.instances[i].targets; };
@@ -502,27 +497,6 @@ class Scanner {
 };
 
 }  // namespace
-
-std::size_t InstanceIndex::insert(int id, std::size_t position) {
-  const auto slot = static_cast<std::size_t>(id);
-  // Positions only grow, so an id that went to the hash map for its position always goes there.
-  if (id >= 0 && slot < dense_limit_ && position < std::numeric_limits<std::uint32_t>::max()) {
-    if (slot >= dense_.size()) dense_.resize(std::min(dense_limit_, std::max(slot + 1, 2 * dense_.size())), 0);
-    if (dense_[slot] != 0) return dense_[slot] - 1;
-    dense_[slot] = static_cast<std::uint32_t>(position + 1);
-    return none;
-  }
-  const auto [it, fresh] = sparse_.emplace(id, position);
-  return fresh ? none : it->second;
-}
-
-std::size_t InstanceIndex::find(int id) const {
-  const auto slot = static_cast<std::size_t>(id);
-  if (id >= 0 && slot < dense_.size() && dense_[slot] != 0) return dense_[slot] - 1;
-  if (sparse_.empty()) return none;
-  const auto it = sparse_.find(id);
-  return it == sparse_.end() ? none : it->second;
-}
 
 StepScan scan_step(std::string_view text, const std::string& shown) { return Scanner(text, shown).run(); }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,32 +47,14 @@ struct StepInstance {
   std::size_t end = 0;                   // offset just past its ';'
 };
 
-// Instance number -> position in the scan's `instances`: a table indexed by
-// number, as exporters number densely, and a hash map for numbers beyond the
-// text's size in bytes, so a file of a few odd numbers cannot make the table huge.
-class InstanceIndex {
- public:
-  static constexpr std::size_t none = static_cast<std::size_t>(-1);
-
-  explicit InstanceIndex(std::size_t text_size = 0) : dense_limit_(text_size + 1024) {}
-  // Where `id` is already present, answers the position it has and leaves it.
-  std::size_t insert(int id, std::size_t position);
-  std::size_t find(int id) const;
-
- private:
-  std::size_t dense_limit_;
-  std::vector<std::uint32_t> dense_;  // position + 1; 0 where absent
-  std::unordered_map<int, std::size_t> sparse_;
-};
-
 // Move only: instances view the names and lists it holds.
 struct StepScan {
-  std::string schema;                          // the first name in FILE_SCHEMA, such as "IFC4"
-  std::vector<StepInstance> instances;         // in file order
-  InstanceIndex index_of;                      // instance id -> position in `instances`
-  std::unordered_set<std::string> type_names;  // what `type` views
-  std::vector<int> reference_ids;              // what `references` views
-  std::vector<std::size_t> reference_targets;  // what `targets` views
+  std::string schema;                             // the first name in FILE_SCHEMA, such as "IFC4"
+  std::vector<StepInstance> instances;            // in file order
+  std::unordered_map<int, std::size_t> index_of;  // instance id -> position in `instances`
+  std::unordered_set<std::string> type_names;     // what `type` views
+  std::vector<int> reference_ids;                 // what `references` views
+  std::vector<std::size_t> reference_targets;     // what `targets` views
 
   StepScan() = default;
   StepScan(StepScan&&) noexcept = default;

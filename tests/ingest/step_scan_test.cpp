@@ -6,7 +6,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "ingest/errors.hpp"
 #include "ingest/step_scan.hpp"
@@ -68,38 +67,7 @@ TEST(StepScan, NamesAreUpperCaseAndReferencesNameTheirInstancesAfterAMove) {
   EXPECT_THAT(std::vector<std::size_t>(loop.targets.begin(), loop.targets.end()), ::testing::ElementsAre(1, 2, 1));
   EXPECT_EQ(scan.instances[1].line, 8U);
   EXPECT_TRUE(scan.instances[3].references.empty());
-  EXPECT_EQ(scan.index_of.find(9), 3U);
-}
-
-// Numbers within the file's size in bytes are held in a table, larger ones in a
-// hash map: each route finds its instances, names a repeat and a dangling reference.
-TEST(StepScan, EveryInstanceNumberIsFoundAndARepeatOrAMissingOneNamedHoweverLarge) {
-  const std::string near = "#0= IFCCARTESIANPOINT((0.,0.,0.));\n#40= IFCCARTESIANPOINT((1.,0.,0.));\n";
-  const std::string far = "#2000000000= IFCCARTESIANPOINT((2.,0.,0.));\n#1500000= IFCCARTESIANPOINT((3.,0.,0.));\n";
-  const StepScan scan = scan_step(step_file(near + far + "#7= IFCPOLYLOOP((#1500000,#0,#2000000000,#40));\n"), "p.ifc");
-  const StepInstance& loop = scan.instances.back();
-  EXPECT_THAT(std::vector<std::size_t>(loop.targets.begin(), loop.targets.end()), ::testing::ElementsAre(3, 0, 2, 1));
-  for (const int absent : {1, 39, 41, 1499999, 1999999999, 2147483647}) {
-    EXPECT_EQ(scan.index_of.find(absent), InstanceIndex::none) << absent;
-  }
-
-  const struct {
-    std::string data;
-    const char* message;
-  } refused[] = {
-      {near + "#40= IFCCARTESIANPOINT((5.,0.,0.));\n", "#40 is defined twice (lines 8 and 9)."},
-      {far + "#1500000= IFCCARTESIANPOINT((5.,0.,0.));\n", "#1500000 is defined twice (lines 8 and 9)."},
-      {near + "#8= IFCPOLYLOOP((#0,#41));\n", "#8 (line 9) refers to #41, which is not in the file."},
-      {far + "#8= IFCPOLYLOOP((#1500001));\n", "#8 (line 9) refers to #1500001, which is not in the file."},
-  };
-  for (const auto& c : refused) {
-    try {
-      scan_step(step_file(c.data), "p.ifc");
-      ADD_FAILURE() << c.message << " was read";
-    } catch (const IfcFileError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.message));
-    }
-  }
+  EXPECT_EQ(scan.index_of.at(9), 3U);
 }
 
 }  // namespace
