@@ -14,6 +14,9 @@
 
 namespace quembra::testing {
 
+// The first line every orvant command prints.
+inline const std::string BANNER_LINE = "orvant 0.0.1  --  PROTOTYPE -- NOT VALIDATED FOR SUBMISSION";
+
 struct Finished {
   int code = -1;    // exit code, or -1 when ended by a signal
   int signal = 0;   // the signal that ended it, if any

@@ -17,8 +17,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string BANNER_LINE = "orvant 0.0.1  --  PROTOTYPE -- NOT VALIDATED FOR SUBMISSION";
-
 struct UsageCase {
   const char* what;
   std::vector<std::string> arguments;

@@ -24,7 +24,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
-const std::string RUN_BANNER_LINE = "orvant 0.0.1  --  PROTOTYPE -- NOT VALIDATED FOR SUBMISSION";
 const std::filesystem::path SOURCE = QUEMBRA_SOURCE_DIR;
 const std::filesystem::path GOLDEN = SOURCE / "tests" / "cli" / "golden";
 const std::string EXAMPLE = (SOURCE / "examples" / "apartments.ifc").string();
@@ -286,7 +285,7 @@ TEST_F(RunProcess, AMissingModelFileEndsWithCodeOneAfterTheBanner) {
   for (const char* command : {"run", "info"}) {
     const Finished run = run_orvant({command, (scratch_ / "absent.ifc").string(), "-z", "Australia/Sydney"});
     EXPECT_EQ(run.code, 1) << command;
-    EXPECT_THAT(run.out, StartsWith(RUN_BANNER_LINE)) << command;
+    EXPECT_THAT(run.out, StartsWith(BANNER_LINE)) << command;
     EXPECT_THAT(run.err, HasSubstr("absent.ifc")) << command;
   }
 }
