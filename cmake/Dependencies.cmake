@@ -42,3 +42,14 @@ target_link_libraries(ifcpp INTERFACE ${IFCPP_LIBRARY} ${CARVE_LIBRARY} Boost::h
 
 # Qt 6 for the window: widgets, and Qt Test for driving them in tests.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
+
+# mimalloc is orvant's allocator, except under the sanitizers, which bring their
+# own. The IFC library's model is millions of small objects: mimalloc on 2 MiB
+# pages builds and frees it in about half of glibc's time, most of that saved in
+# page faults.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(QUEMBRA_MIMALLOC OFF)
+else()
+  find_package(mimalloc 2.0 REQUIRED)
+  set(QUEMBRA_MIMALLOC ON)
+endif()

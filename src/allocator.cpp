@@ -1,0 +1,42 @@
+// orvant's allocator: mimalloc, on large pages where the system gives them.
+//
+// mimalloc's own operator new aborts the process when memory runs out, since it is
+// C. The forms of new that may throw are replaced here, in the program itself, so
+// every library resolves to them: out of memory they call the new handler, and
+// without one throw std::bad_alloc, which the commands report as out of memory.
+// delete and the nothrow forms stay mimalloc's.
+#include <mimalloc.h>
+
+#include <cstddef>
+#include <new>
+
+namespace {
+
+void* allocate(std::size_t size, std::size_t alignment) {
+  if (size == 0) size = 1;
+  while (true) {
+    void* p = alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? mi_malloc_aligned(size, alignment) : mi_malloc(size);
+    if (p != nullptr) return p;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+// Large pages for everything allocated after the program's start: a model's
+// objects then cost a page fault per 2 MiB rather than per 4 KiB.
+const bool LARGE_PAGES = [] {
+  mi_option_enable(mi_option_large_os_pages);
+  return true;
+}();
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size, 0); }
+void* operator new[](std::size_t size) { return allocate(size, 0); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocate(size, static_cast<std::size_t>(alignment));
+}
