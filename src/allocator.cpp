@@ -1,10 +1,10 @@
 // orvant's allocator: mimalloc, on large pages where the system gives them.
 //
 // mimalloc's own operator new aborts the process when memory runs out, since it is
-// C. The forms of new that may throw are replaced here, in the program itself, so
-// every library resolves to them: out of memory they call the new handler, and
-// without one throw std::bad_alloc, which the commands report as out of memory.
-// delete and the nothrow forms stay mimalloc's.
+// C. Every form of new is replaced here, in the program itself, so every library
+// resolves to these: out of memory they call the new handler, and without one throw
+// std::bad_alloc, which the commands report as out of memory (the nothrow forms
+// answer null). delete stays mimalloc's.
 #include <mimalloc.h>
 
 #include <cstddef>
@@ -39,4 +39,32 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size, static_cast<std::size_t>(alignment));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size, static_cast<std::size_t>(alignment));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
