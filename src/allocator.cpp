@@ -32,12 +32,12 @@ void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
   }
 }
 
-// Large pages for everything allocated after the program's start: a model's
-// objects then cost a page fault per 2 MiB rather than per 4 KiB.
-const bool LARGE_PAGES = [] {
-  mi_option_enable(mi_option_large_os_pages);
-  return true;
-}();
+// Large pages for everything the process allocates: a model's objects then cost a
+// page fault per 2 MiB rather than per 4 KiB. The option is set from the executable's
+// pre-initialisers, which run before any library's constructor, so mimalloc's first
+// segment, taken while those constructors run, is on large pages too.
+void use_large_pages(int /*argc*/, char** /*argv*/, char** /*envp*/) { mi_option_enable(mi_option_large_os_pages); }
+[[gnu::used, gnu::section(".preinit_array")]] void (*const LARGE_PAGES)(int, char**, char**) = use_large_pages;
 
 }  // namespace
 
