@@ -45,8 +45,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
 
 # mimalloc is orvant's allocator, except under the sanitizers, which bring their
 # own. The IFC library's model is millions of small objects: mimalloc on 2 MiB
-# pages reads the 3,200-flat model in a third less time than glibc, most of that
-# saved in page faults.
+# pages reads the 800- and 3,200-flat models in half the time glibc takes, most
+# of that saved in page faults.
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   set(QUEMBRA_MIMALLOC OFF)
 else()

@@ -33,11 +33,16 @@ void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
 }
 
 // Large pages for everything the process allocates: a model's objects then cost a
-// page fault per 2 MiB rather than per 4 KiB. The option is set from the executable's
-// pre-initialisers, which run before any library's constructor, so mimalloc's first
-// segment, taken while those constructors run, is on large pages too.
+// page fault per 2 MiB rather than per 4 KiB. On ELF systems the option is set from
+// the executable's pre-initialisers, which run before any library's constructor, so
+// mimalloc's first segment, taken while those constructors run, is on large pages
+// too; a static initialiser would set it only once that segment is in use.
 void use_large_pages(int /*argc*/, char** /*argv*/, char** /*envp*/) { mi_option_enable(mi_option_large_os_pages); }
+#if defined(__ELF__)
 [[gnu::used, gnu::section(".preinit_array")]] void (*const LARGE_PAGES)(int, char**, char**) = use_large_pages;
+#else
+const bool LARGE_PAGES = (use_large_pages(0, nullptr, nullptr), true);
+#endif
 
 }  // namespace
 
