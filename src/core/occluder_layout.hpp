@@ -3,6 +3,7 @@
 // SIMD step tests eight boxes or four triangles.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,16 +17,22 @@
 
 namespace quembra::core::detail {
 
+// The float next to f towards +inf (up) or -inf, for f not a number or the
+// infinity it steps to: std::nextafter's answer without its call.
+inline float float_step(float f, bool up) {
+  if (f == 0.0f) return up ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  return std::bit_cast<float>((f > 0.0f) == up ? bits + 1u : bits - 1u);
+}
+
 // The nearest float at or below (above) x, so a rounded box still holds what it bounds.
 inline float float_below(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) > x) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-  return f;
+  const auto f = static_cast<float>(x);
+  return static_cast<double>(f) > x ? float_step(f, false) : f;
 }
 inline float float_above(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) < x) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-  return f;
+  const auto f = static_cast<float>(x);
+  return static_cast<double>(f) < x ? float_step(f, true) : f;
 }
 
 inline constexpr int WIDTH = 4;  // triangles in a packet

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "core/occluder_layout.hpp"
@@ -422,16 +423,31 @@ QUEMBRA_TARGET_AVX2 void cast_avx2(const Sweep& s, std::span<const Point3> origi
 }
 #endif
 
-// The window and the largest coordinate grown by one origin.
-void grow(Window& win, double& magnitude, const Frame& f, const Point3& o) {
-  const double pu = dot(o, f.u), pv = dot(o, f.v), pw = dot(o, f.w);
-  win.lo[0] = std::min(win.lo[0], pu);
-  win.hi[0] = std::max(win.hi[0], pu);
-  win.lo[1] = std::min(win.lo[1], pv);
-  win.hi[1] = std::max(win.hi[1], pv);
-  win.near = std::min(win.near, pw);
-  win.far = std::max(win.far, pw);
-  magnitude = std::max({magnitude, std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
+// The window of the usable points among `points` and the largest of their
+// coordinates; returns how many were usable. The extremes are kept in locals, so
+// the loop holds them in registers.
+std::size_t footprint(std::span<const Point3> points, const Frame& f, Window& win, double& magnitude) {
+  double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf};
+  double largest = 0.0;
+  std::size_t count = 0;
+  for (const Point3& o : points) {
+    if (!usable(o)) continue;
+    ++count;
+    const double p[3] = {dot(o, f.u), dot(o, f.v), dot(o, f.w)};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+    largest = std::max({largest, std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
+  }
+  win.lo[0] = lo[0];
+  win.hi[0] = hi[0];
+  win.lo[1] = lo[1];
+  win.hi[1] = hi[1];
+  win.near = lo[2];
+  win.far = hi[2];
+  magnitude = largest;
+  return count;
 }
 
 // The grid for rays from within the raw window (the origins' own extent, unpadded)
@@ -477,13 +493,14 @@ SweepPtr build_sweep(const OccluderTraversal& tr, const Bounds3& within, std::si
     return {};
   }
   const Frame f = frame_of(d);
+  Point3 corners[8];
+  for (int corner = 0; corner < 8; ++corner) {
+    corners[corner] = {(corner & 1 ? within.hi : within.lo)[0], (corner & 2 ? within.hi : within.lo)[1],
+                       (corner & 4 ? within.hi : within.lo)[2]};
+  }
   Window win;
   double magnitude = 0.0;
-  for (int corner = 0; corner < 8; ++corner) {
-    const Point3 o = {(corner & 1 ? within.hi : within.lo)[0], (corner & 2 ? within.hi : within.lo)[1],
-                      (corner & 4 ? within.hi : within.lo)[2]};
-    grow(win, magnitude, f, o);
-  }
+  footprint(corners, f, win, magnitude);
   return build(tr, *walk, variant, f, win, magnitude, rays, d, max_t, always, max_bytes, rays_per_call);
 }
 
@@ -508,12 +525,7 @@ bool sweep_parallel_rays(const OccluderTraversal& tr, std::span<const Point3> or
   const Frame f = frame_of(d);
   Window win;
   double magnitude = 0.0;
-  std::size_t usable_rays = 0;
-  for (const Point3& o : origins) {
-    if (!usable(o)) continue;
-    ++usable_rays;
-    grow(win, magnitude, f, o);
-  }
+  const std::size_t usable_rays = footprint(origins, f, win, magnitude);
   if (usable_rays == 0) return false;
   const SweepPtr s = build(tr, *walk, variant, f, win, magnitude, usable_rays, d, max_t, always,
                            std::numeric_limits<std::size_t>::max(), usable_rays);

@@ -75,6 +75,30 @@ void wide_nodes_below(const detail::OccluderTraversal& tr, std::int32_t ref, std
   for (int c = 0; c < n.child_count; ++c) wide_nodes_below(tr, n.child[c], out);
 }
 
+// The boxes' outward rounding: the nearest float on the right side of x, also
+// across zero, at the subnormals and at the ends of the float range.
+TEST(OccluderBuild, BoxRoundingIsTheNearestFloatOutward) {
+  constexpr float big = std::numeric_limits<float>::max();
+  constexpr float tiny = std::numeric_limits<float>::denorm_min();
+  const double cases[] = {
+      0.0,    -0.0,         0.1,           -0.1, 1.0,   -1.0,         1e-45,         -1e-45,         1e-40,
+      -1e-40, 0x1p-149 / 4, -0x1p-149 / 4, 1e38, -1e38, 3.4028235e38, -3.4028235e38, 334512.0000001, 6251234.3};
+  for (const double x : cases) {
+    const auto f = static_cast<float>(x);
+    const float below = static_cast<double>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+    const float above = static_cast<double>(f) < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+    EXPECT_EQ(detail::float_below(x), below) << x;
+    EXPECT_EQ(detail::float_above(x), above) << x;
+    EXPECT_LE(static_cast<double>(detail::float_below(x)), x) << x;
+    EXPECT_GE(static_cast<double>(detail::float_above(x)), x) << x;
+  }
+  EXPECT_EQ(detail::float_above(0x1p-160), tiny);
+  EXPECT_EQ(detail::float_below(-0x1p-160), -tiny);
+  EXPECT_EQ(detail::float_above(static_cast<double>(big) * 1.0000001), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(detail::float_below(-static_cast<double>(big) * 1.0000001), -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(detail::float_above(std::nan(""))));
+}
+
 // The node count is the walk tree's, whose nodes are numbered in pre-order from
 // the root at 0: a parent before its children, each child's subtree before the
 // next child's. A child's box holds its own children's, and packets hold one to
