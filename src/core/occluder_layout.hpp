@@ -17,8 +17,8 @@
 
 namespace quembra::core::detail {
 
-// The float next to f towards +inf (up) or -inf, for f not a number or the
-// infinity it steps to: std::nextafter's answer without its call.
+// The float next to f towards +inf (up) or -inf, for f neither a NaN nor the
+// infinity it steps towards: std::nextafter's answer without its call.
 inline float float_step(float f, bool up) {
   if (f == 0.0f) return up ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
   const auto bits = std::bit_cast<std::uint32_t>(f);
