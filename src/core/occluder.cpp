@@ -56,6 +56,13 @@ void fill_wide_node(WideNode& w, const Children& children, const Point3& origin)
     }
     w.child[i] = children.child[i].ref;
   }
+  // Unused lanes hold an inverted box, which the single-precision slab test never passes.
+  for (int i = children.count; i < NODE_WIDTH; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      w.lo[k][i] = std::numeric_limits<float>::infinity();
+      w.hi[k][i] = -std::numeric_limits<float>::infinity();
+    }
+  }
 }
 
 // The walk's own tree, built for the walk: surface-area splits of the triangles'

@@ -60,7 +60,9 @@ static_assert(stack_needed((MAX_BINARY_DEPTH - 1) / (FOLDED_LEVELS + 1) + 1) <= 
 // traversal's origin, so a model far from its coordinates' zero (a site in map
 // coordinates) keeps the precision of one at the zero.
 struct alignas(64) WideNode {
-  float lo[3][NODE_WIDTH];  // per axis, per child, less the origin; padded outward (see the builder)
+  // Per axis, per child, less the origin; padded outward (see the builder). An
+  // unused child's box is inverted, +inf below and -inf above.
+  float lo[3][NODE_WIDTH];
   float hi[3][NODE_WIDTH];
   std::int32_t child[NODE_WIDTH];  // >= 0 a wide node; < 0 the packet ~child
   std::int32_t child_count;

@@ -41,10 +41,11 @@ struct Ray {
   std::uint32_t far_at[3];
   // The same ray in single precision, relative to the boxes' origin, for the slab
   // test. Kept as scalars and broadcast where read: GCC builds a stored eight-lane
-  // copy lane by lane.
+  // copy lane by lane. The limit is stored whole, once a ray: the walk would hold
+  // it in a register, whose broadcast GCC also builds lane by lane, at every node.
   float o_f[3];
   float inv_f[3];
-  float max_t_f;   // rounded up
+  Float8 max_t_f;  // rounded up
   float offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
 };
 
@@ -103,7 +104,10 @@ QUEMBRA_INLINE const float* plane(const WideNode& n, std::uint32_t at) {
 
 // The slab test in single precision, widened by the slack its roundings need.
 // The direction's signs say which plane of every box is the near one, so the
-// slab distances need no min or max.
+// slab distances need no min or max. An unused lane's inverted box never passes:
+// a parallel axis finds the origin outside it, and any other gives an entry of
+// +inf and an exit of -inf, or NaN for both where the inverse is held as zero, so
+// the entry stays +inf or NaN and the exit -inf or NaN.
 QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r) {
   Float8 entry = 0.0f;
   Float8 exit = inf_f;
@@ -121,7 +125,7 @@ QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r) {
   const Float8 offset = r.offset_f;
   const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - offset;
   const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + offset;
-  return (inside & (near <= far) & (near < Float8(r.max_t_f))).bits() & ((1u << n.child_count) - 1u);
+  return (inside & (near <= far) & (near < r.max_t_f)).bits();
 }
 
 // Four of a node's single-precision bounds, as doubles.
@@ -236,7 +240,7 @@ QUEMBRA_INLINE bool set_direction(Ray& r, const Point3& d, double max_t) {
   }
   r.dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   r.max_t = max_t;
-  r.max_t_f = max_t > 3e38 ? inf_f : float_above(max_t);
+  r.max_t_f = Float8(max_t > 3e38 ? inf_f : float_above(max_t));
   return fits;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,10 +46,11 @@ template <class Lane, int N>
 struct Mask {
   NativeVector<Lane, N> v;
 
+  // Every lane set, as a comparison of a value with itself: GCC builds a filled
+  // constant lane by lane.
   static QUEMBRA_INLINE Mask all() {
-    Mask m;
-    for (int i = 0; i < N; ++i) m.v[i] = -1;
-    return m;
+    const NativeVector<Lane, N> zero{};
+    return {zero == zero};
   }
   friend QUEMBRA_INLINE Mask operator&(const Mask& a, const Mask& b) { return {a.v & b.v}; }
   QUEMBRA_INLINE Mask& operator&=(const Mask& b) {
@@ -116,7 +118,12 @@ struct Pack {
   friend QUEMBRA_INLINE Pack select(const MaskType& m, const Pack& a, const Pack& b) { return {m.v ? a.v : b.v}; }
   friend QUEMBRA_INLINE Pack min(const Pack& a, const Pack& b) { return {a.v < b.v ? a.v : b.v}; }
   friend QUEMBRA_INLINE Pack max(const Pack& a, const Pack& b) { return {a.v > b.v ? a.v : b.v}; }
-  friend QUEMBRA_INLINE Pack abs(const Pack& a) { return {a.v < Real{0} ? -a.v : a.v}; }
+  // The sign bit cleared, as one bitwise and.
+  friend QUEMBRA_INLINE Pack abs(const Pack& a) {
+    using Bits = NativeVector<MaskLane, N>;
+    constexpr MaskLane magnitude = std::numeric_limits<MaskLane>::max();  // all but the sign bit
+    return {reinterpret_cast<NativeVector<Real, N>>(reinterpret_cast<Bits>(a.v) & magnitude)};
+  }
 };
 
 using Double4 = Pack<double, std::int64_t, 4>;

@@ -364,6 +364,8 @@ TEST_P(OccluderWalk, EqualsBruteForceOnRandomSoups) {
         for (int k = 0; k < 3; ++k) d[k] = target[k] - o[k];
       }
       if (i % 7 == 0) d[i / 7 % 3] = i % 2 ? 1e-35 : -1e-35;  // nearly parallel to a slab
+      // So steep across a slab that a float holds its inverse as zero.
+      if (i % 11 == 0) d[i / 11 % 3] = i % 2 ? 1e50 : -1e50;
       const double max_t = i % 5 == 0 ? unit(rng) : inf;
       const bool expected = brute_force(mesh, o, d, max_t);
       hits += expected;
