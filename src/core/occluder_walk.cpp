@@ -137,6 +137,8 @@ QUEMBRA_INLINE Double4 widened(const float* p) {
 
 // The same test in double precision on the stored boxes, for the rare ray whose
 // inverse direction or origin, or the slab distances they give, a float cannot hold.
+// It orders each slab's planes itself, so an unused lane's inverted box would pass:
+// the child count masks it.
 QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r) {
   unsigned hit = 0;
   for (int half = 0; half < NODE_WIDTH; half += WIDTH) {
