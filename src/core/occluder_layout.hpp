@@ -96,6 +96,7 @@ struct OccluderTraversal {
 
 // The walks below, each built for one instruction set. walk_ray and its siblings
 // run the best variant the processor has; the variants themselves are for tests.
+// The avx2 walk also needs FMA; the sweep's own AVX2 cast does not.
 enum class WalkVariant { baseline, avx2 };
 
 struct WalkKernels {

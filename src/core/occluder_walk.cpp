@@ -1,7 +1,8 @@
 // The hot loop: one ray down the eight-wide tree with a fixed stack, returning at
 // the first hit. Eight boxes or four triangles per step, in the fixed-width SIMD
-// values of core/simd.hpp, built twice: once for the baseline instruction set and
-// once for AVX2, chosen by what the processor has.
+// values of core/simd.hpp. The kernels (occluder_walk_kernels.hpp) are built
+// twice: once for the baseline instruction set and once for AVX2 with FMA,
+// chosen by what the processor has.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,10 @@
 #include "core/occluder_layout.hpp"
 #include "core/ray_triangle.hpp"
 #include "core/simd.hpp"
+
+#if QUEMBRA_WALK_AVX2
+#include <immintrin.h>
+#endif
 
 namespace quembra::core::detail {
 
@@ -23,9 +28,10 @@ static_assert(NODE_WIDTH % WIDTH == 0, "the exact slab test takes a node's boxes
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr float inf_f = std::numeric_limits<float>::infinity();
 
-// Relative slack of the single-precision slab test: a few roundings of 2^-24 each,
-// generously over-counted.
-constexpr float SLAB_RELATIVE_SLACK = 16.0f / 16777216.0f;
+// The single-precision slab bounds' slack, as a share of the largest distance a
+// ray can have to any box plane on an axis: at least four times what every
+// rounding in the bounds adds up to (about four of 2^-24 of that distance).
+constexpr double SLAB_SLACK = 0x1p-20;
 
 struct Ray {
   Double4 o[3];
@@ -39,93 +45,21 @@ struct Ray {
   // the direction is positive, hi where negative. Offsets in bytes from the node.
   std::uint32_t near_at[3];
   std::uint32_t far_at[3];
-  // The same ray in single precision, relative to the boxes' origin, for the slab
-  // test. Kept as scalars and broadcast where read: GCC builds a stored eight-lane
-  // copy lane by lane. The limit is stored whole, once a ray: the walk would hold
-  // it in a register, whose broadcast GCC also builds lane by lane, at every node.
-  float o_f[3];
-  float inv_f[3];
+  // The single-precision slab test's share, relative to the boxes' origin. Per
+  // axis a plane p gives the bounds p x scale + near_shift and p x scale +
+  // far_shift on the ray parameter, the near one never above the true distance
+  // and the far one never below. Kept as scalars and broadcast where read: GCC
+  // builds a stored eight-lane copy lane by lane. The limit is stored whole, once
+  // a ray, for the same reason.
+  float o_f[3];    // for a parallel axis
+  float scale[3];  // the inverse direction
+  float near_shift[3], far_shift[3];
   Float8 max_t_f;  // rounded up
-  float offset_f;  // what rounding the origin can move a ray parameter by, summed over the axes
 };
-
-// Moller-Trumbore on four triangles at once, term for term as ray_hits_triangle.
-// The three divisions are put off until a division-free screen, looser than the
-// test by a margin far above its rounding, lets some triangle through: most
-// packets a ray reaches it misses.
-QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
-  const Double4 ax = Double4::load(p.a[0]), ay = Double4::load(p.a[1]), az = Double4::load(p.a[2]);
-  const Double4 e1x = Double4::load(p.b[0]) - ax, e1y = Double4::load(p.b[1]) - ay, e1z = Double4::load(p.b[2]) - az;
-  const Double4 e2x = Double4::load(p.c[0]) - ax, e2y = Double4::load(p.c[1]) - ay, e2z = Double4::load(p.c[2]) - az;
-  const Double4 px = r.d[1] * e2z - r.d[2] * e2y;
-  const Double4 py = r.d[2] * e2x - r.d[0] * e2z;
-  const Double4 pz = r.d[0] * e2y - r.d[1] * e2x;
-  const Double4 det = e1x * px + e1y * py + e1z * pz;
-  const Double4 sx = r.o[0] - ax, sy = r.o[1] - ay, sz = r.o[2] - az;
-  const Double4 u_det = sx * px + sy * py + sz * pz;
-  const Double4 qx = sy * e1z - sz * e1y;
-  const Double4 qy = sz * e1x - sx * e1z;
-  const Double4 qz = sx * e1y - sy * e1x;
-  const Double4 v_det = r.d[0] * qx + r.d[1] * qy + r.d[2] * qz;
-  const Double4 t_det = e2x * qx + e2y * qy + e2z * qz;
-
-  // The screen: u, v, u + v and t times |det|, against twice the tolerances.
-  const Mask4 negative = det < 0.0;
-  const Double4 magnitude = select(negative, -det, det);
-  const Double4 u_s = select(negative, -u_det, u_det);
-  const Double4 v_s = select(negative, -v_det, v_det);
-  const Double4 t_s = select(negative, -t_det, t_det);
-  const Double4 slack = magnitude * (2.0 * BARYCENTRIC_TOLERANCE);
-  const Mask4 maybe = (u_s >= -slack) & (v_s >= -slack) & (u_s + v_s <= magnitude + slack) & (t_s > 0.0) &
-                      (t_s <= r.max_t * magnitude * (1.0 + 1e-12));
-  if (maybe.bits() == 0) return false;
-
-  // crosses_plane, term for term.
-  const Double4 n1 = e1x * e1x + e1y * e1y + e1z * e1z;
-  const Double4 n2 = e2x * e2x + e2y * e2y + e2z * e2z;
-  const Mask4 crosses = det * det > PARALLEL_DET_EPSILON_SQUARED * (n1 * n2 * r.dd);
-  const Double4 u = u_det / det;
-  const Double4 v = v_det / det;
-  const Double4 t = t_det / det;
-  const Mask4 ok = crosses & (u >= -BARYCENTRIC_TOLERANCE) & (v >= -BARYCENTRIC_TOLERANCE) &
-                   (u + v <= 1.0 + BARYCENTRIC_TOLERANCE) & (t > SELF_HIT_EPSILON) & (t < r.max_t);
-  return ok.bits() != 0;
-}
-
-// On an axis where the inverse direction is infinite, (plane - o) x inf is
-// 0 x inf = NaN when the origin lies on a plane; that counts as -inf for the lower
-// plane and +inf for the upper, so a ray parallel to a slab passes it exactly when
-// its origin lies between the planes. Both tests below check that directly.
 
 // A node's eight bounds on one side of one axis, at a byte offset of the ray's.
 QUEMBRA_INLINE const float* plane(const WideNode& n, std::uint32_t at) {
   return reinterpret_cast<const float*>(reinterpret_cast<const char*>(&n) + at);
-}
-
-// The slab test in single precision, widened by the slack its roundings need.
-// The direction's signs say which plane of every box is the near one, so the
-// slab distances need no min or max. An unused lane's inverted box never passes:
-// a parallel axis finds the origin outside it, and any other gives an entry of
-// +inf and an exit of -inf, or NaN for both where the inverse is held as zero, so
-// the entry stays +inf or NaN and the exit -inf or NaN.
-QUEMBRA_INLINE unsigned boxes_hit(const WideNode& n, const Ray& r) {
-  Float8 entry = 0.0f;
-  Float8 exit = inf_f;
-  Mask8 inside = Mask8::all();
-  for (int axis = 0; axis < 3; ++axis) {
-    const Float8 o = r.o_f[axis];
-    if (r.parallel[axis]) {
-      inside &= (Float8::load(n.lo[axis]) <= o) & (o <= Float8::load(n.hi[axis]));
-    } else {
-      const Float8 inv = r.inv_f[axis];
-      entry = max(entry, (Float8::load(plane(n, r.near_at[axis])) - o) * inv);
-      exit = min(exit, (Float8::load(plane(n, r.far_at[axis])) - o) * inv);
-    }
-  }
-  const Float8 offset = r.offset_f;
-  const Float8 near = entry * (1.0f - SLAB_RELATIVE_SLACK) - offset;
-  const Float8 far = exit + abs(exit) * SLAB_RELATIVE_SLACK + offset;
-  return (inside & (near <= far) & (near < r.max_t_f)).bits();
 }
 
 // Four of a node's single-precision bounds, as doubles.
@@ -133,32 +67,6 @@ QUEMBRA_INLINE Double4 widened(const float* p) {
   Double4 out;
   for (int k = 0; k < WIDTH; ++k) out.v[k] = p[k];
   return out;
-}
-
-// The same test in double precision on the stored boxes, for the rare ray whose
-// inverse direction or origin, or the slab distances they give, a float cannot hold.
-// It orders each slab's planes itself, so an unused lane's inverted box would pass:
-// the child count masks it.
-QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r) {
-  unsigned hit = 0;
-  for (int half = 0; half < NODE_WIDTH; half += WIDTH) {
-    Double4 entry = 0.0;
-    Double4 exit = inf;
-    Mask4 inside = Mask4::all();
-    for (int axis = 0; axis < 3; ++axis) {
-      const Double4 lo = widened(n.lo[axis] + half), hi = widened(n.hi[axis] + half);
-      if (r.parallel[axis]) {
-        inside &= (lo <= Double4(r.o_local[axis])) & (Double4(r.o_local[axis]) <= hi);
-      } else {
-        const Double4 t0 = (lo - r.o_local[axis]) * r.inv[axis];
-        const Double4 t1 = (hi - r.o_local[axis]) * r.inv[axis];
-        entry = max(entry, min(t0, t1));
-        exit = min(exit, max(t0, t1));
-      }
-    }
-    hit |= (inside & (entry <= exit) & (entry < r.max_t)).bits() << half;
-  }
-  return hit & ((1u << n.child_count) - 1u);
 }
 
 // One ray's walk in progress: the node or packet to open next and the stack.
@@ -195,26 +103,6 @@ QUEMBRA_INLINE void push_children(const OccluderTraversal& tr, const WideNode& n
   }
 }
 
-// Opens the current node or packet and moves on to the next. The walk is bound
-// by memory latency, so every child is fetched as it is pushed.
-template <bool Exact>
-QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
-  if (w.current < 0) {
-    if (packet_hit(tr.packets[static_cast<std::size_t>(~w.current)], w.r)) return Step::hit;
-  } else {
-    const WideNode& n = tr.nodes[static_cast<std::size_t>(w.current)];
-    const unsigned hit = Exact ? boxes_hit_exact(n, w.r) : boxes_hit(n, w.r);
-    push_children(tr, n, hit, w.stack, w.top);
-  }
-  if (w.top == 0) return Step::miss;
-  w.current = w.stack[--w.top];
-  return Step::more;
-}
-
-QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
-  return w.exact ? step<true>(tr, w) : step<false>(tr, w);
-}
-
 // The slab distances in single precision stay below this, so none overflows.
 constexpr double MAX_SLAB_DISTANCE = 1e37;
 
@@ -226,7 +114,8 @@ QUEMBRA_INLINE std::uint32_t hi_at(int axis) {
   return static_cast<std::uint32_t>(offsetof(WideNode, hi) + sizeof(float) * NODE_WIDTH * axis);
 }
 
-// The direction's share of a ray; false where a float cannot hold its inverse.
+// The direction's share of a ray; false where a float cannot hold its inverse to
+// full precision (outside 1e-30 to 1e30 in magnitude).
 QUEMBRA_INLINE bool set_direction(Ray& r, const Point3& d, double max_t) {
   bool fits = true;
   for (int axis = 0; axis < 3; ++axis) {
@@ -234,11 +123,11 @@ QUEMBRA_INLINE bool set_direction(Ray& r, const Point3& d, double max_t) {
     r.parallel[axis] = std::isinf(inv);
     r.d[axis] = d[axis];
     r.inv[axis] = inv;
-    r.inv_f[axis] = static_cast<float>(inv);
+    r.scale[axis] = static_cast<float>(inv);
     const bool negative = inv < 0.0;
     r.near_at[axis] = negative ? hi_at(axis) : lo_at(axis);
     r.far_at[axis] = negative ? lo_at(axis) : hi_at(axis);
-    if (!r.parallel[axis] && !(std::fabs(inv) < 1e30)) fits = false;
+    if (!r.parallel[axis] && !(std::fabs(inv) < 1e30 && std::fabs(inv) > 1e-30)) fits = false;
   }
   r.dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   r.max_t = max_t;
@@ -248,26 +137,33 @@ QUEMBRA_INLINE bool set_direction(Ray& r, const Point3& d, double max_t) {
 
 // The origin's share, relative to the boxes' origin; false where a float cannot
 // hold it or the slab distances from it to the boxes.
+//
+// For a plane p the true distance is (p - o) x inv, at most R = (|o| + reach) x
+// |inv| in magnitude, as every plane lies within the reach. Each rounding on the
+// way to a bound is within 2^-24 of R or of a value about R: the scale's, the
+// shift's, the product p x scale where it is not fused, and the sum's. So shifts
+// of -o x scale less and plus SLAB_SLACK x R put the near bound below the true
+// distance and the far bound above it, on any processor, with no slack left for
+// the test itself to add.
 QUEMBRA_INLINE bool set_origin(const OccluderTraversal& tr, Ray& r, const Point3& o) {
   bool fits = true;
-  double offset = 0.0;
   for (int axis = 0; axis < 3; ++axis) {
     const double local = o[axis] - tr.origin[axis];
-    const auto o_f = static_cast<float>(local);
     r.o[axis] = o[axis];
     r.o_local[axis] = local;
-    r.o_f[axis] = o_f;
-    if (!(std::fabs(local) <= 1e30)) {  // also not a number
+    r.o_f[axis] = static_cast<float>(local);
+    r.near_shift[axis] = r.far_shift[axis] = 0.0f;  // unread on a parallel axis
+    if (!(std::fabs(local) <= 1e30)) {              // also not a number
       fits = false;
     } else if (!r.parallel[axis]) {
-      const double inv = std::fabs(r.inv[axis]);
-      if (!((std::fabs(local) + tr.reach) * inv < MAX_SLAB_DISTANCE)) fits = false;
-      // The float's rounding, and the subtraction's (half an ulp of the result).
-      offset += (std::fabs(local - static_cast<double>(o_f)) + std::fabs(local) * 0x1p-52) * inv;
+      const double largest = (std::fabs(local) + tr.reach) * std::fabs(r.inv[axis]);  // R above
+      if (!(largest < MAX_SLAB_DISTANCE)) fits = false;
+      const double shift = -local * static_cast<double>(r.scale[axis]);
+      const double slack = largest * SLAB_SLACK;
+      r.near_shift[axis] = static_cast<float>(shift - slack);
+      r.far_shift[axis] = static_cast<float>(shift + slack);
     }
   }
-  // Entry and exit may each come from any axis, so both can be off by the sum.
-  r.offset_f = float_above(2.0 * offset * (1.0 + 1e-6));
   return fits;
 }
 
@@ -297,38 +193,6 @@ struct RecentHits {
     packet[0] = p;
   }
 };
-
-// One ray of a shared direction, to its first hit. The packets the latest rays hit
-// are tried first: neighbouring parallel rays mostly stop at the same few walls.
-template <bool Exact>
-QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, RecentHits& recent) {
-  for (int k = 0; k < recent.tries && recent.packet[k] >= 0; ++k) {
-    if (packet_hit(tr.packets[static_cast<std::size_t>(recent.packet[k])], r)) {
-      recent.to_front(k, recent.packet[k]);
-      recent.tries = RecentHits::SIZE;
-      return true;
-    }
-  }
-  recent.tries = 1;
-  std::int32_t stack[STACK_DEPTH];
-  int top = 0;
-  std::int32_t current = 0;
-  for (;;) {
-    if (current < 0) {
-      if (packet_hit(tr.packets[static_cast<std::size_t>(~current)], r)) {
-        recent.to_front(RecentHits::SIZE - 1, ~current);
-        return true;
-      }
-    } else {
-      const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
-      const unsigned hit = Exact ? boxes_hit_exact(n, r) : boxes_hit(n, r);
-      // The previous ray, along a neighbouring line, has just brought these in.
-      push_children(tr, n, hit, stack, top, false);
-    }
-    if (top == 0) return false;
-    current = stack[--top];
-  }
-}
 
 // Spatial order for rays of one direction: a Morton code of each origin projected
 // on the plane across the direction, so rays along neighbouring lines, which meet
@@ -423,110 +287,27 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
   }
 }
 
-QUEMBRA_INLINE bool walk_ray_body(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
-  if (tr.nodes.empty()) return false;
-  Walk w;
-  start(tr, w, o, d, max_t);
-  for (;;) {
-    const Step s = step(tr, w);
-    if (s != Step::more) return s == Step::hit;
-  }
-}
+namespace baseline {
+#define QUEMBRA_WALK_FUSED 0
+#include "core/occluder_walk_kernels.hpp"
+#undef QUEMBRA_WALK_FUSED
+}  // namespace baseline
 
-QUEMBRA_INLINE void walk_parallel_rays_body(const OccluderTraversal& tr, std::span<const Point3> origins,
-                                            const Point3& d, double max_t, std::uint8_t* hits) {
-  const std::size_t n = origins.size();
-  if (tr.nodes.empty()) {
-    std::fill(hits, hits + n, std::uint8_t{0});
-    return;
-  }
-  // The direction's share of the set-up, once.
-  Ray r;
-  const bool direction_exact = !set_direction(r, d, max_t);
-  std::vector<std::uint64_t> keys, scratch;
-  RecentHits recent;
-  for (std::size_t begin = 0; begin < n; begin += CHUNK) {
-    const std::span<const Point3> chunk = origins.subspan(begin, std::min(CHUNK, n - begin));
-    order_chunk(chunk, d, keys, scratch);
-    // Sorted order reads the origins out of order; each is fetched a few rays ahead.
-    constexpr std::size_t AHEAD = 8;
-    for (std::size_t s = 0; s < keys.size(); ++s) {
-      if (s + AHEAD < keys.size()) {
-        const std::size_t ahead = begin + (keys[s + AHEAD] & POSITION_MASK);
-        __builtin_prefetch(&origins[ahead]);
-        __builtin_prefetch(hits + ahead, 1);
-      }
-      const std::size_t i = begin + (keys[s] & POSITION_MASK);
-      const bool exact = !set_origin(tr, r, origins[i]) || direction_exact;
-      hits[i] = exact ? walk_oriented<true>(tr, r, recent) : walk_oriented<false>(tr, r, recent);
-    }
-  }
-}
-
-QUEMBRA_INLINE void walk_rays_body(const OccluderTraversal& tr, std::span<const Point3> origins,
-                                   std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride,
-                                   std::uint8_t* hits) {
-  const std::size_t n = origins.size();
-  if (tr.nodes.empty()) {
-    std::fill(hits, hits + n, std::uint8_t{0});
-    return;
-  }
-  Walk walks[LANES];
-  std::size_t ray_of[LANES];
-  std::size_t next = 0;
-  std::size_t active = 0;
-  for (; active < LANES && next < n; ++active, ++next) {
-    start(tr, walks[active], origins[next], directions[next], max_t[next * max_t_stride]);
-    ray_of[active] = next;
-  }
-  while (active > 0) {
-    for (std::size_t k = 0; k < active;) {
-      const Step s = step(tr, walks[k]);
-      if (s == Step::more) {
-        ++k;
-        continue;
-      }
-      hits[ray_of[k]] = s == Step::hit;
-      if (next < n) {  // the lane takes the next ray
-        start(tr, walks[k], origins[next], directions[next], max_t[next * max_t_stride]);
-        ray_of[k] = next++;
-        ++k;
-      } else {  // the last lane moves into this one
-        --active;
-        if (k != active) {
-          walks[k] = walks[active];
-          ray_of[k] = ray_of[active];
-        }
-      }
-    }
-  }
-}
-
-// One variant: the bodies above compiled under the given target attributes.
-#define QUEMBRA_WALK_VARIANT(name, ...)                                                                                \
-  __VA_ARGS__ bool walk_ray_##name(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {      \
-    return walk_ray_body(tr, o, d, max_t);                                                                             \
-  }                                                                                                                    \
-  __VA_ARGS__ void walk_parallel_rays_##name(const OccluderTraversal& tr, std::span<const Point3> origins,             \
-                                             const Point3& d, double max_t, std::uint8_t* hits) {                      \
-    walk_parallel_rays_body(tr, origins, d, max_t, hits);                                                              \
-  }                                                                                                                    \
-  __VA_ARGS__ void walk_rays_##name(const OccluderTraversal& tr, std::span<const Point3> origins,                      \
-                                    std::span<const Point3> directions, const double* max_t, std::size_t max_t_stride, \
-                                    std::uint8_t* hits) {                                                              \
-    walk_rays_body(tr, origins, directions, max_t, max_t_stride, hits);                                                \
-  }                                                                                                                    \
-  constexpr WalkKernels name##_kernels = {walk_ray_##name, walk_parallel_rays_##name, walk_rays_##name};
-
-QUEMBRA_WALK_VARIANT(baseline)
 #if QUEMBRA_WALK_AVX2
-QUEMBRA_WALK_VARIANT(avx2, QUEMBRA_TARGET_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+namespace avx2 {
+#define QUEMBRA_WALK_FUSED 1
+#include "core/occluder_walk_kernels.hpp"
+#undef QUEMBRA_WALK_FUSED
+}  // namespace avx2
+#pragma GCC pop_options
 #endif
 
 const WalkKernels& best_kernels() {
   static const WalkKernels* const best = [] {
     const WalkKernels* avx2 = walk_kernels(WalkVariant::avx2);
-    return avx2 != nullptr ? avx2 : &baseline_kernels;
+    return avx2 != nullptr ? avx2 : &baseline::kernels;
   }();
   return *best;
 }
@@ -535,11 +316,11 @@ const WalkKernels& best_kernels() {
 
 const WalkKernels* walk_kernels(WalkVariant variant) {
   switch (variant) {
-    case WalkVariant::baseline: return &baseline_kernels;
+    case WalkVariant::baseline: return &baseline::kernels;
     case WalkVariant::avx2:
 #if QUEMBRA_WALK_AVX2
       __builtin_cpu_init();
-      if (__builtin_cpu_supports("avx2")) return &avx2_kernels;
+      if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &avx2::kernels;
 #endif
       return nullptr;
   }
@@ -547,7 +328,7 @@ const WalkKernels* walk_kernels(WalkVariant variant) {
 }
 
 WalkVariant best_walk_variant() {
-  return &best_kernels() == &baseline_kernels ? WalkVariant::baseline : WalkVariant::avx2;
+  return &best_kernels() == &baseline::kernels ? WalkVariant::baseline : WalkVariant::avx2;
 }
 
 bool walk_ray(const OccluderTraversal& tr, const Point3& o, const Point3& d, double max_t) {
