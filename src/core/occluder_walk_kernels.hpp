@@ -123,8 +123,9 @@ QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r) {
   return hit & ((1u << n.child_count) - 1u);
 }
 
-// Opens the current node or packet and moves on to the next. The walk is bound
-// by memory latency, so every child is fetched as it is pushed.
+// Opens the current node or packet and moves on to the next: the last child that
+// passed, else the top of the stack. The walk is bound by memory latency, so
+// every child is fetched as it is pushed, and the next as it is chosen.
 template <bool Exact>
 QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   if (w.current < 0) {
@@ -132,7 +133,13 @@ QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   } else {
     const WideNode& n = tr.nodes[static_cast<std::size_t>(w.current)];
     const unsigned hit = Exact ? boxes_hit_exact(n, w.r) : boxes_hit(n, w.r);
-    push_children(tr, n, hit, w.stack, w.top);
+    if (hit != 0) {
+      const int next = 31 - __builtin_clz(hit);
+      push_children(tr, n, hit & ~(1u << next), w.stack, w.top);
+      w.current = n.child[next];
+      prefetch(tr, w.current);  // the other rays' steps come before its own
+      return Step::more;
+    }
   }
   if (w.top == 0) return Step::miss;
   w.current = w.stack[--w.top];
@@ -157,7 +164,13 @@ QUEMBRA_INLINE std::int32_t walk_to_hit(const OccluderTraversal& tr, const Ray& 
     } else {
       const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
       const unsigned hit = Exact ? boxes_hit_exact(n, r) : boxes_hit(n, r);
-      push_children(tr, n, hit, stack, top, fetch);
+      if (hit != 0) {
+        // The last child is opened next, in place of a push and a pop.
+        const int next = 31 - __builtin_clz(hit);
+        push_children(tr, n, hit & ~(1u << next), stack, top, fetch);
+        current = n.child[next];
+        continue;
+      }
     }
     if (top == 0) return -1;
     current = stack[--top];

@@ -532,6 +532,64 @@ TEST_P(OccluderWalk, RaysInATiltedTrianglesPlaneNeverHitOutsideIt) {
   }
 }
 
+// One ray asked one by one, in a batch of one and towards its direction: each
+// must give the answer of every triangle.
+::testing::AssertionResult every_form_answers(const Caster& occ, const Point3& o, const Point3& d, bool expected) {
+  const std::vector<Point3> one = {o}, dir = {d};
+  const std::vector<double> limit = {inf};
+  const bool answers[] = {occ.any_hit(o, d, inf), occ.any_hit(one, dir, limit)[0], occ.any_hit_towards(one, d, inf)[0]};
+  const char* const forms[] = {"one by one", "in a batch", "towards its direction"};
+  for (int k = 0; k < 3; ++k) {
+    if (answers[k] != expected) {
+      return ::testing::AssertionFailure() << forms[k] << " answers " << answers[k] << ", every triangle " << expected;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Rays through the edges of the barycentric tolerance, a few roundings either
+// side of it: the packet test rounds every product as ray_hits_triangle does, so
+// its answers flip exactly where the triangle test's do, whatever the processor
+// could fuse.
+TEST_P(OccluderWalk, RaysOnTheToleranceEdgesAnswerAsTheTriangleTest) {
+  const TriangleCase cases[] = {{"1 m", 1.0, {0.3, 0.7, 0.2}},
+                                {"30 m", 30.0, {-12, 41, 5}},
+                                {"30 m at map coordinates", 30.0, {334512, 6251234, 30}}};
+  std::mt19937_64 rng(18122026);
+  std::normal_distribution<double> g;
+  for (const auto& c : cases) {
+    const Point3 a = c.at;
+    const Point3 b = add(a, {c.size, 0.13 * c.size, 0.31 * c.size});
+    const Point3 e = add(a, {0.27 * c.size, 0.91 * c.size, -0.37 * c.size});
+    const TriangleMesh mesh({a, b, e}, {{0, 1, 2}});
+    const Occluder occluder(mesh);
+    const Caster occ(occluder, GetParam());
+    const Point3 e1 = subtract(b, a), e2 = subtract(e, a);
+    const double tol = BARYCENTRIC_TOLERANCE;
+    int hits = 0, rays = 0;
+    for (int i = 0; i < 6000; ++i) {
+      const double along = std::uniform_real_distribution<double>(0.05, 0.95)(rng);
+      const double off = tol + (i % 41 - 20) * 4e-17;  // beyond each edge by about the tolerance
+      double u = 0.0, v = 0.0;
+      switch (i % 3) {
+        case 0: u = -off, v = along; break;
+        case 1: u = along, v = -off; break;
+        default: u = (1.0 + off) * along, v = (1.0 + off) * (1.0 - along); break;
+      }
+      const Point3 aim = add(a, add(scaled(e1, u), scaled(e2, v)));
+      const Point3 d = scaled(normalised({g(rng), g(rng), g(rng)}), i % 2 ? 1.0 : 7.3);
+      const Point3 o = subtract(aim, scaled(d, (0.5 + i % 5) * c.size / length(d)));
+      const bool expected = brute_force(mesh, o, d, inf);
+      hits += expected;
+      ++rays;
+      ASSERT_TRUE(every_form_answers(occ, o, d, expected)) << c.what << ", ray " << i;
+    }
+    // Both sides of every edge are reached.
+    EXPECT_GT(hits, rays / 10) << c.what;
+    EXPECT_LT(hits, rays * 9 / 10) << c.what;
+  }
+}
+
 // The length of the direction only sets the units of t: a ray of a tiny direction
 // hits what the same ray of unit direction hits, within the limit scaled alike,
 // however it is asked. On a panel at 5 m, and on a vast one 5e8 m off, where the
@@ -616,11 +674,7 @@ TEST_P(OccluderWalk, RaysGrazingCornersAndEdgesHitAsEveryTriangleSays) {
             const bool expected = brute_force(mesh, o, d, inf);
             hits += expected;
             ++rays;
-            ASSERT_EQ(occ.any_hit(o, d, inf), expected) << c.what << ", ray " << rays;
-            const std::vector<Point3> one = {o}, dir = {d};
-            const std::vector<double> limit = {inf};
-            ASSERT_EQ(occ.any_hit(one, dir, limit)[0], expected) << c.what << ", ray " << rays;
-            ASSERT_EQ(occ.any_hit_towards(one, d, inf)[0], expected) << c.what << ", ray " << rays;
+            ASSERT_TRUE(every_form_answers(occ, o, d, expected)) << c.what << ", ray " << rays;
             // A limit just past the hit and just short of it.
             const double t = distance * c.size / length;
             EXPECT_EQ(occ.any_hit(o, d, t * (1.0 + 1e-6)), brute_force(mesh, o, d, t * (1.0 + 1e-6)))
