@@ -103,6 +103,15 @@ QUEMBRA_INLINE void push_children(const OccluderTraversal& tr, const WideNode& n
   }
 }
 
+// Of the boxes that passed (at least one), the last is opened next, in place of a
+// push and a pop of its own; the others are pushed. Returns the last.
+QUEMBRA_INLINE std::int32_t descend(const OccluderTraversal& tr, const WideNode& n, unsigned hit, std::int32_t* stack,
+                                    int& top, bool fetch = true) {
+  const int last = 31 - __builtin_clz(hit);
+  push_children(tr, n, hit & ~(1u << last), stack, top, fetch);
+  return n.child[last];
+}
+
 // The slab distances in single precision stay below this, so none overflows.
 constexpr double MAX_SLAB_DISTANCE = 1e37;
 

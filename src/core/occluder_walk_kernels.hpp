@@ -134,9 +134,7 @@ QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
     const WideNode& n = tr.nodes[static_cast<std::size_t>(w.current)];
     const unsigned hit = Exact ? boxes_hit_exact(n, w.r) : boxes_hit(n, w.r);
     if (hit != 0) {
-      const int next = 31 - __builtin_clz(hit);
-      push_children(tr, n, hit & ~(1u << next), w.stack, w.top);
-      w.current = n.child[next];
+      w.current = descend(tr, n, hit, w.stack, w.top);
       prefetch(tr, w.current);  // the other rays' steps come before its own
       return Step::more;
     }
@@ -165,10 +163,7 @@ QUEMBRA_INLINE std::int32_t walk_to_hit(const OccluderTraversal& tr, const Ray& 
       const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
       const unsigned hit = Exact ? boxes_hit_exact(n, r) : boxes_hit(n, r);
       if (hit != 0) {
-        // The last child is opened next, in place of a push and a pop.
-        const int next = 31 - __builtin_clz(hit);
-        push_children(tr, n, hit & ~(1u << next), stack, top, fetch);
-        current = n.child[next];
+        current = descend(tr, n, hit, stack, top, fetch);
         continue;
       }
     }
