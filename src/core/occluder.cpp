@@ -66,8 +66,8 @@ void fill_wide_node(WideNode& w, const Children& children, const Point3& origin)
 }
 
 // The walk's own tree, built for the walk: surface-area splits of the triangles'
-// boxes, binned along each axis by their centres, down to packets of up to
-// four, folded eight-wide. Each wide node holds its binary descendants
+// boxes, binned along each axis by their centres, down to leaves of up to
+// LEAF_TRIANGLES, folded eight-wide. Each wide node holds its binary descendants
 // FOLDED_LEVELS + 1 levels down (or packets above them), then opens its largest
 // children further while it has room, so the tree's wide levels never outnumber
 // a third of its binary ones. The splits are weighed in single precision; the
@@ -116,8 +116,7 @@ class WalkBuilder {
       traversal_.triangles_below.push_back(m);
       Children top;
       Bounds3 box;
-      const std::int32_t ref = packet(all, box);
-      top.add(box, ref);
+      top.add(box, leaf(all, box));
       fill_wide_node(traversal_.nodes[0], top, traversal_.origin);
       traversal_.depth = 1;
     } else {
@@ -420,7 +419,7 @@ class WalkBuilder {
     Children mine;
     for (int i = 0; i < count; ++i) {
       Bounds3 b;
-      const std::int32_t ref = kids[i].size() > WIDTH ? wide_node(kids[i], b) : packet(kids[i], b);
+      const std::int32_t ref = kids[i].size() > detail::LEAF_TRIANGLES ? wide_node(kids[i], b) : leaf(kids[i], b);
       mine.add(b, ref);
       box = i == 0
                 ? b
@@ -432,11 +431,34 @@ class WalkBuilder {
     return self;
   }
 
-  // The packet of s's triangles; returns its reference and sets box to the
+  // The leaf over s, at most LEAF_TRIANGLES: its triangles halved in whole
+  // packets along their widest spread, so the run is as short as it can be (the
+  // surface-area splits would part a box's faces into a packet each, which only a
+  // node's boxes can tell apart). Returns its reference and sets box to the
   // extremes of their corners, less any NaN.
-  std::int32_t packet(const Span& s, Bounds3& box) {
-    Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
+  std::int32_t leaf(const Span& s, Bounds3& box) {
+    const auto first = static_cast<std::int32_t>(traversal_.packets.size());
     box = {{inf, inf, inf}, {-inf, -inf, -inf}};
+    pack(s, box);
+    return detail::leaf_ref(first, static_cast<int>(traversal_.packets.size()) - first);
+  }
+
+  void pack(const Span& s, Bounds3& box) {
+    if (s.size() <= WIDTH) {
+      packet(s, box);
+      return;
+    }
+    Box left_box, right_box, left_centres, right_centres;
+    const std::int64_t middle = s.lo +
+                                median_split(s, binning_of(s).widest, left_box, right_box, left_centres, right_centres);
+    pack({s.lo, middle, s.depth + 1, left_box, left_centres}, box);
+    pack({middle, s.hi, s.depth + 1, right_box, right_centres}, box);
+  }
+
+  // The packet of s's triangles, grown into box (the extremes of their corners,
+  // less any NaN).
+  void packet(const Span& s, Bounds3& box) {
+    Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
     for (std::int64_t i = s.lo; i < s.hi; ++i) {
       const Face& f = faces_[static_cast<std::size_t>(items_[static_cast<std::size_t>(i)].face())];
       const Point3 &a = vertices_[f[0]], &b = vertices_[f[1]], &c = vertices_[f[2]];
@@ -453,7 +475,6 @@ class WalkBuilder {
       }
     }
     traversal_.packet_start.push_back(s.lo);
-    return ~static_cast<std::int32_t>(traversal_.packets.size() - 1);
   }
 
   const std::vector<Point3>& vertices_;
@@ -471,6 +492,11 @@ Occluder::Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles)
     : max_leaf_(max_leaf_triangles), triangle_count_(mesh.triangle_count()) {
   if (max_leaf_triangles < 1) {
     throw std::invalid_argument("max_leaf_triangles must be >= 1, got " + std::to_string(max_leaf_triangles));
+  }
+  // Every triangle could sit in a packet of its own.
+  if (static_cast<std::int64_t>(triangle_count_) > detail::MAX_PACKETS) {
+    throw std::length_error("the occluder holds at most " + std::to_string(detail::MAX_PACKETS) + " triangles, got " +
+                            std::to_string(triangle_count_) + "; split the model into smaller parts");
   }
   auto traversal = std::make_shared<OccluderTraversal>();
   WalkBuilder(mesh, *traversal).build();

@@ -28,8 +28,9 @@ class Occluder {
  public:
   static constexpr std::int64_t DEFAULT_MAX_LEAF_TRIANGLES = 32;
 
-  // Builds the tree at once, its leaves packets of up to four triangles whatever
-  // the leaf size stated; refuses a leaf size below 1.
+  // Builds the tree at once, its leaves short runs of packets of up to four
+  // triangles whatever the leaf size stated; refuses a leaf size below 1, and a
+  // mesh of more triangles than the walk's references can name.
   explicit Occluder(const TriangleMesh& mesh, std::int64_t max_leaf_triangles = DEFAULT_MAX_LEAF_TRIANGLES);
 
   std::size_t triangle_count() const { return triangle_count_; }

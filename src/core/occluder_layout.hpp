@@ -1,6 +1,6 @@
 // The occluder's walk layout: a binary tree of its own collapsed eight-wide, its
-// leaves packets of up to four triangles held as structure of arrays, so one
-// SIMD step tests eight boxes or four triangles.
+// leaves short runs of packets of up to four triangles held as structure of
+// arrays, so one SIMD step tests eight boxes or four triangles.
 #pragma once
 
 #include <bit>
@@ -47,7 +47,7 @@ static_assert(NODE_WIDTH <= 31, "a node's passing children are the bits of one u
 // wide levels never holds more than stack_needed(depth).
 inline constexpr int STACK_DEPTH = 256;
 constexpr int stack_needed(int depth) { return (NODE_WIDTH - 1) * depth + 1; }
-// The builder keeps every packet within MAX_BINARY_DEPTH binary levels of the
+// The builder keeps every leaf within MAX_BINARY_DEPTH binary levels of the
 // root (halving in whole packets where it nears that), and a wide node's inner
 // children lie at least FOLDED_LEVELS + 1 binary levels below it.
 inline constexpr int MAX_BINARY_DEPTH = 64;
@@ -64,9 +64,25 @@ struct alignas(64) WideNode {
   // unused child's box is inverted, +inf below and -inf above.
   float lo[3][NODE_WIDTH];
   float hi[3][NODE_WIDTH];
-  std::int32_t child[NODE_WIDTH];  // >= 0 a wide node; < 0 the packet ~child
+  std::int32_t child[NODE_WIDTH];  // >= 0 a wide node; < 0 a leaf (see leaf_of)
   std::int32_t child_count;
 };
+
+// A leaf is a run of packets in sequence, tested one after another: a span of
+// at most LEAF_TRIANGLES, which would otherwise be a wide node of a few packets,
+// an extra fetch on every path through it.
+inline constexpr int RUN_BITS = 2;
+inline constexpr int MAX_RUN = 1 << RUN_BITS;  // packets in a leaf
+inline constexpr int LEAF_TRIANGLES = 12;
+static_assert(LEAF_TRIANGLES <= MAX_RUN * WIDTH, "a leaf's triangles, packed full, fit its run");
+struct Leaf {
+  std::int32_t first;
+  int count;
+};
+inline constexpr std::int32_t leaf_ref(std::int32_t first, int count) { return ~((first << RUN_BITS) | (count - 1)); }
+inline constexpr Leaf leaf_of(std::int32_t ref) { return {(~ref) >> RUN_BITS, ((~ref) & (MAX_RUN - 1)) + 1}; }
+// Packets a leaf reference can name.
+inline constexpr std::int64_t MAX_PACKETS = std::int64_t{1} << (31 - RUN_BITS);
 
 // The corners themselves, so the occluder needs no other copy of its triangles.
 // Unused lanes hold a triangle of three equal corners, whose determinant is 0: it

@@ -164,7 +164,10 @@ bool packets_in(const OccluderTraversal& tr, const Frame& f, const Window& win, 
   while (top > 0) {
     const std::int32_t ref = stack[--top];
     if (ref < 0) {
-      if (!on_packet(static_cast<std::size_t>(~ref))) return false;
+      const Leaf leaf = leaf_of(ref);
+      for (int k = 0; k < leaf.count; ++k) {
+        if (!on_packet(static_cast<std::size_t>(leaf.first + k))) return false;
+      }
       continue;
     }
     const WideNode& n = tr.nodes[static_cast<std::size_t>(ref)];
@@ -192,14 +195,14 @@ bool more_than(const OccluderTraversal& tr, const Frame& f, const Window& win, d
   while (top > 0) {
     const Pending p = stack[--top];
     if (p.ref < 0 || p.share <= ESTIMATE_GRAIN) {
-      if ((reached += p.ref < 0 ? WIDTH : p.share) > limit) return true;
+      if ((reached += p.share) > limit) return true;
       continue;
     }
     const WideNode& n = tr.nodes[static_cast<std::size_t>(p.ref)];
     for (int i = 0; i < n.child_count; ++i) {
       if (misses(tr, n, i, f, win, pad)) continue;
       const std::int32_t child = n.child[i];
-      stack[top++] = {child, child < 0 ? static_cast<double>(WIDTH)
+      stack[top++] = {child, child < 0 ? static_cast<double>(WIDTH * leaf_of(child).count)
                                        : static_cast<double>(tr.triangles_below[static_cast<std::size_t>(child)])};
     }
   }

@@ -69,7 +69,7 @@ QUEMBRA_INLINE Double4 widened(const float* p) {
   return out;
 }
 
-// One ray's walk in progress: the node or packet to open next and the stack.
+// One ray's walk in progress: the node or leaf to open next and the stack.
 struct Walk {
   Ray r;
   bool exact = false;
@@ -81,7 +81,7 @@ struct Walk {
 enum class Step { more, hit, miss };
 
 QUEMBRA_INLINE void prefetch(const OccluderTraversal& tr, std::int32_t ref) {
-  const char* at = ref < 0 ? reinterpret_cast<const char*>(&tr.packets[static_cast<std::size_t>(~ref)])
+  const char* at = ref < 0 ? reinterpret_cast<const char*>(&tr.packets[static_cast<std::size_t>(leaf_of(ref).first)])
                            : reinterpret_cast<const char*>(&tr.nodes[static_cast<std::size_t>(ref)]);
   __builtin_prefetch(at);
   __builtin_prefetch(at + 64);

@@ -73,6 +73,15 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   return lanes(ok) != 0;
 }
 
+// The first packet of the leaf that the ray hits, or -1.
+QUEMBRA_INLINE std::int32_t leaf_hit(const OccluderTraversal& tr, std::int32_t ref, const Ray& r) {
+  const Leaf leaf = leaf_of(ref);
+  for (int k = 0; k < leaf.count; ++k) {
+    if (packet_hit(tr.packets[static_cast<std::size_t>(leaf.first + k)], r)) return leaf.first + k;
+  }
+  return -1;
+}
+
 // The slab test in single precision: per axis a box's near plane and far plane,
 // each scaled and shifted into a bound on the ray parameter that the ray's set-up
 // made conservative (see set_origin), so the test needs no slack of its own. The
@@ -123,13 +132,13 @@ QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r) {
   return hit & ((1u << n.child_count) - 1u);
 }
 
-// Opens the current node or packet and moves on to the next: the last child that
+// Opens the current node or leaf and moves on to the next: the last child that
 // passed, else the top of the stack. The walk is bound by memory latency, so
 // every child is fetched as it is pushed, and the next as it is chosen.
 template <bool Exact>
 QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   if (w.current < 0) {
-    if (packet_hit(tr.packets[static_cast<std::size_t>(~w.current)], w.r)) return Step::hit;
+    if (leaf_hit(tr, w.current, w.r) >= 0) return Step::hit;
   } else {
     const WideNode& n = tr.nodes[static_cast<std::size_t>(w.current)];
     const unsigned hit = Exact ? boxes_hit_exact(n, w.r) : boxes_hit(n, w.r);
@@ -158,7 +167,8 @@ QUEMBRA_INLINE std::int32_t walk_to_hit(const OccluderTraversal& tr, const Ray& 
   std::int32_t current = 0;
   for (;;) {
     if (current < 0) {
-      if (packet_hit(tr.packets[static_cast<std::size_t>(~current)], r)) return ~current;
+      const std::int32_t hit = leaf_hit(tr, current, r);
+      if (hit >= 0) return hit;
     } else {
       const WideNode& n = tr.nodes[static_cast<std::size_t>(current)];
       const unsigned hit = Exact ? boxes_hit_exact(n, r) : boxes_hit(n, r);

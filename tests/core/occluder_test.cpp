@@ -99,6 +99,22 @@ TEST(OccluderBuild, BoxRoundingIsTheNearestFloatOutward) {
   EXPECT_TRUE(std::isnan(detail::float_above(std::nan(""))));
 }
 
+// A leaf's reference names its run at either end of what it can hold.
+TEST(OccluderBuild, LeafReferencesNameTheirRun) {
+  const detail::Leaf cases[] = {{0, 1},
+                                {0, detail::MAX_RUN},
+                                {1, 1},
+                                {12345, 3},
+                                {static_cast<std::int32_t>(detail::MAX_PACKETS - 1), 1},
+                                {static_cast<std::int32_t>(detail::MAX_PACKETS - 1), detail::MAX_RUN}};
+  for (const detail::Leaf& c : cases) {
+    const std::int32_t ref = detail::leaf_ref(c.first, c.count);
+    EXPECT_LT(ref, 0) << c.first << " " << c.count;
+    EXPECT_EQ(detail::leaf_of(ref).first, c.first);
+    EXPECT_EQ(detail::leaf_of(ref).count, c.count);
+  }
+}
+
 // The node count is the walk tree's, whose nodes are numbered in pre-order from
 // the root at 0: a parent before its children, each child's subtree before the
 // next child's. A child's box holds its own children's, and packets hold one to
@@ -823,11 +839,18 @@ std::vector<std::int64_t> walk_tree_positions(const detail::OccluderTraversal& t
                                               std::vector<int>& visits) {
   std::vector<std::int64_t> out;
   if (ref < 0) {
-    const auto p = static_cast<std::size_t>(~ref);
-    ++visits.at(p);
-    const std::int64_t end = p + 1 < tr.packet_start.size() ? tr.packet_start[p + 1]
-                                                            : static_cast<std::int64_t>(tr.faces.size());
-    for (std::int64_t i = tr.packet_start[p]; i < end; ++i) out.push_back(i);
+    const detail::Leaf leaf = detail::leaf_of(ref);
+    EXPECT_GE(leaf.count, 1);
+    EXPECT_LE(leaf.count, detail::MAX_RUN);
+    for (int k = 0; k < leaf.count; ++k) {
+      const auto p = static_cast<std::size_t>(leaf.first + k);
+      ++visits.at(p);
+      const std::int64_t end = p + 1 < tr.packet_start.size() ? tr.packet_start[p + 1]
+                                                              : static_cast<std::int64_t>(tr.faces.size());
+      for (std::int64_t i = tr.packet_start.at(p); i < end; ++i) out.push_back(i);
+    }
+    // Packed full: a run no longer than its triangles need.
+    EXPECT_EQ(leaf.count, (static_cast<int>(out.size()) + detail::WIDTH - 1) / detail::WIDTH) << "leaf " << ref;
     return out;
   }
   const detail::WideNode& n = tr.nodes.at(static_cast<std::size_t>(ref));
