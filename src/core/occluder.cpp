@@ -426,7 +426,20 @@ class WalkBuilder {
                 : Bounds3{{std::min(box.lo[0], b.lo[0]), std::min(box.lo[1], b.lo[1]), std::min(box.lo[2], b.lo[2])},
                           {std::max(box.hi[0], b.hi[0]), std::max(box.hi[1], b.hi[1]), std::max(box.hi[2], b.hi[2])}};
     }
-    fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], mine, traversal_.origin);
+    // The most triangles first: the walk opens the last box that passes first, so
+    // it tries the smallest, the cheapest to clear, before the larger. Packets
+    // stay in the triangles' order; only the boxes are reordered.
+    std::int64_t below[NODE_WIDTH];
+    int order[NODE_WIDTH];
+    for (int i = 0; i < count; ++i) {
+      below[i] = kids[i].size();
+      order[i] = i;
+    }
+    std::stable_sort(order, order + count, [&](int a, int b) { return below[a] > below[b]; });
+    Children sorted;
+    for (int i = 0; i < count; ++i) sorted.child[i] = mine.child[order[i]];
+    sorted.count = count;
+    fill_wide_node(traversal_.nodes[static_cast<std::size_t>(self)], sorted, traversal_.origin);
     --wide_level_;
     return self;
   }

@@ -60,7 +60,8 @@ class Occluder {
   // rays far outnumber the triangles they can reach, those triangles are binned
   // once into a grid across the direction and each ray tries only its cell's;
   // otherwise the direction's set-up is done once and the rays walk the tree in an
-  // order that keeps neighbouring lines together. Both answer alike, ray for ray.
+  // order that keeps neighbouring lines together, scattered ones side by side.
+  // Both answer alike, ray for ray.
   // Safe to call from several threads at once. hits[i] is origin i's answer; hits
   // must hold one flag per origin.
   void any_hit_towards(std::span<const Point3> origins, const Point3& direction, double max_distance,

@@ -232,9 +232,9 @@ std::uint32_t spread_bits(std::uint32_t x) {
   return x;
 }
 
-// Chunk positions in walking order: each entry is (Morton code << CHUNK_BITS) |
-// position, or the position alone where the origins are walked as they come.
-void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<std::uint64_t>& keys,
+// Chunk positions in walking order, each entry (Morton code << CHUNK_BITS) |
+// position; false, leaving keys alone, where the origins are walked as they come.
+bool order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<std::uint64_t>& keys,
                  std::vector<std::uint64_t>& scratch) {
   // Two directions across d: d crossed with the axis it leans on least, then d
   // crossed with that. Neither need be of unit length.
@@ -247,8 +247,6 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
   const Point3 u = {d[1] * axis[2] - d[2] * axis[1], d[2] * axis[0] - d[0] * axis[2], d[0] * axis[1] - d[1] * axis[0]};
   const Point3 v = {d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
   const std::size_t n = origins.size();
-  keys.resize(n);
-  scratch.resize(n);
   double lo[2] = {inf, inf}, hi[2] = {-inf, -inf};
   double steps = 0.0, last[2] = {0.0, 0.0};
   for (std::size_t i = 0; i < n; ++i) {
@@ -270,10 +268,10 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
   const double rays = static_cast<double>(n);
   const double sorted_step = std::sqrt(
       std::max((hi[0] - lo[0]) * (hi[1] - lo[1]) / rays, std::pow(std::max(hi[0] - lo[0], hi[1] - lo[1]) / rays, 2.0)));
-  if (steps <= COHERENT_STEPS * sorted_step * rays) {  // false for NaN, which then sorts to a corner
-    for (std::size_t i = 0; i < n; ++i) keys[i] = i;
-    return;
-  }
+  // A NaN fails the test, so its origins are sorted, to a corner.
+  if (steps <= COHERENT_STEPS * sorted_step * rays) return false;
+  keys.resize(n);
+  scratch.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Point3& o = origins[i];
     const double p[2] = {o[0] * u[0] + o[1] * u[1] + o[2] * u[2], o[0] * v[0] + o[1] * v[1] + o[2] * v[2]};
@@ -294,6 +292,7 @@ void order_chunk(std::span<const Point3> origins, const Point3& d, std::vector<s
     for (const std::uint64_t k : keys) scratch[count[(k >> shift) & 0xFF]++] = k;
     keys.swap(scratch);
   }
+  return true;
 }
 
 namespace baseline {

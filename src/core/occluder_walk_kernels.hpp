@@ -138,7 +138,10 @@ QUEMBRA_INLINE unsigned boxes_hit_exact(const WideNode& n, const Ray& r) {
 template <bool Exact>
 QUEMBRA_INLINE Step step(const OccluderTraversal& tr, Walk& w) {
   if (w.current < 0) {
-    if (leaf_hit(tr, w.current, w.r) >= 0) return Step::hit;
+    if (const std::int32_t p = leaf_hit(tr, w.current, w.r); p >= 0) {
+      w.current = p;  // the packet it stopped at
+      return Step::hit;
+    }
   } else {
     const WideNode& n = tr.nodes[static_cast<std::size_t>(w.current)];
     const unsigned hit = Exact ? boxes_hit_exact(n, w.r) : boxes_hit(n, w.r);
@@ -182,10 +185,10 @@ QUEMBRA_INLINE std::int32_t walk_to_hit(const OccluderTraversal& tr, const Ray& 
   }
 }
 
-// One ray of a shared direction, to its first hit. The packets the latest rays hit
-// are tried first: neighbouring parallel rays mostly stop at the same few walls.
-template <bool Exact>
-QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, RecentHits& recent) {
+// Whether one of the packets the latest rays of a shared direction stopped at
+// stops this one too; all are tried while the previous try found one, else the
+// latest alone: rays that scatter would pay for the others and rarely stop there.
+QUEMBRA_INLINE bool recent_hit(const OccluderTraversal& tr, const Ray& r, RecentHits& recent) {
   for (int k = 0; k < recent.tries && recent.packet[k] >= 0; ++k) {
     if (packet_hit(tr.packets[static_cast<std::size_t>(recent.packet[k])], r)) {
       recent.to_front(k, recent.packet[k]);
@@ -194,6 +197,13 @@ QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, Rec
     }
   }
   recent.tries = 1;
+  return false;
+}
+
+// One ray of a shared direction, to its first hit, trying the recent packets first.
+template <bool Exact>
+QUEMBRA_INLINE bool walk_oriented(const OccluderTraversal& tr, const Ray& r, RecentHits& recent) {
+  if (recent_hit(tr, r, recent)) return true;
   // The previous ray, along a neighbouring line, has just brought its boxes in.
   const std::int32_t hit = walk_to_hit<Exact>(tr, r, false);
   if (hit < 0) return false;
@@ -208,6 +218,39 @@ bool walk_one(const OccluderTraversal& tr, const Point3& o, const Point3& d, dou
   return (w.exact ? walk_to_hit<true>(tr, w.r, true) : walk_to_hit<false>(tr, w.r, true)) >= 0;
 }
 
+// Rays walked side by side, a step of each in turn, so one ray's fetches arrive
+// while the others compute. take(w, ray) starts lane w on the next ray, false
+// when none is left; done(ray, w, step) takes a finished ray's answer.
+template <class Take, class Done>
+QUEMBRA_INLINE void walk_side_by_side(const OccluderTraversal& tr, Walk* walks, Take& take, Done done) {
+  std::size_t ray_of[LANES];
+  std::size_t active = 0;
+  while (active < LANES && take(walks[active], ray_of[active])) ++active;
+  while (active > 0) {
+    for (std::size_t k = 0; k < active;) {
+      const Step s = step(tr, walks[k]);
+      if (s == Step::more) {
+        ++k;
+        continue;
+      }
+      done(ray_of[k], walks[k], s);
+      if (take(walks[k], ray_of[k])) {
+        ++k;
+      } else {  // the last lane moves into this one
+        --active;
+        if (k != active) {
+          walks[k] = walks[active];
+          ray_of[k] = ray_of[active];
+        }
+      }
+    }
+  }
+}
+
+// Rays of one direction in spatial order. Rays that come in such an order (a
+// grid's samples) are walked one after another: each finds the boxes the last
+// brought in, and often stops at the packet it stopped at. Scattered rays, sorted
+// here, are walked side by side.
 void walk_parallel(const OccluderTraversal& tr, std::span<const Point3> origins, const Point3& d, double max_t,
                    std::uint8_t* hits) {
   const std::size_t n = origins.size();
@@ -216,25 +259,50 @@ void walk_parallel(const OccluderTraversal& tr, std::span<const Point3> origins,
     return;
   }
   // The direction's share of the set-up, once.
-  Ray r;
-  const bool direction_exact = !set_direction(r, d, max_t);
+  Walk walks[LANES];
+  const bool direction_exact = !set_direction(walks[0].r, d, max_t);
+  for (std::size_t k = 1; k < LANES; ++k) walks[k].r = walks[0].r;
   std::vector<std::uint64_t> keys, scratch;
   RecentHits recent;
   for (std::size_t begin = 0; begin < n; begin += CHUNK) {
     const std::span<const Point3> chunk = origins.subspan(begin, std::min(CHUNK, n - begin));
-    order_chunk(chunk, d, keys, scratch);
-    // Sorted order reads the origins out of order; each is fetched a few rays ahead.
-    constexpr std::size_t AHEAD = 8;
-    for (std::size_t s = 0; s < keys.size(); ++s) {
-      if (s + AHEAD < keys.size()) {
-        const std::size_t ahead = begin + (keys[s + AHEAD] & POSITION_MASK);
-        __builtin_prefetch(&origins[ahead]);
-        __builtin_prefetch(hits + ahead, 1);
+    if (!order_chunk(chunk, d, keys, scratch)) {
+      Ray& r = walks[0].r;
+      for (std::size_t i = begin; i < begin + chunk.size(); ++i) {
+        const bool exact = !set_origin(tr, r, origins[i]) || direction_exact;
+        hits[i] = exact ? walk_oriented<true>(tr, r, recent) : walk_oriented<false>(tr, r, recent);
       }
-      const std::size_t i = begin + (keys[s] & POSITION_MASK);
-      const bool exact = !set_origin(tr, r, origins[i]) || direction_exact;
-      hits[i] = exact ? walk_oriented<true>(tr, r, recent) : walk_oriented<false>(tr, r, recent);
+      continue;
     }
+    std::size_t next = 0;
+    // Starts lane w on the next ray that the recent packets do not answer;
+    // false when the chunk has none left.
+    const auto take = [&](Walk& w, std::size_t& ray) {
+      while (next < keys.size()) {
+        // Sorted order reads the origins out of order; each is fetched a few rays ahead.
+        constexpr std::size_t AHEAD = 8;
+        if (next + AHEAD < keys.size()) {
+          const std::size_t ahead = begin + (keys[next + AHEAD] & POSITION_MASK);
+          __builtin_prefetch(&origins[ahead]);
+          __builtin_prefetch(hits + ahead, 1);
+        }
+        const std::size_t i = begin + (keys[next++] & POSITION_MASK);
+        w.exact = !set_origin(tr, w.r, origins[i]) || direction_exact;
+        if (recent_hit(tr, w.r, recent)) {
+          hits[i] = 1;
+          continue;
+        }
+        w.top = 0;
+        w.current = 0;
+        ray = i;
+        return true;
+      }
+      return false;
+    };
+    walk_side_by_side(tr, walks, take, [&](std::size_t ray, const Walk& w, Step s) {
+      hits[ray] = s == Step::hit;
+      if (s == Step::hit) recent.to_front(RecentHits::SIZE - 1, w.current);
+    });
   }
 }
 
@@ -246,34 +314,14 @@ void walk_many(const OccluderTraversal& tr, std::span<const Point3> origins, std
     return;
   }
   Walk walks[LANES];
-  std::size_t ray_of[LANES];
   std::size_t next = 0;
-  std::size_t active = 0;
-  for (; active < LANES && next < n; ++active, ++next) {
-    start(tr, walks[active], origins[next], directions[next], max_t[next * max_t_stride]);
-    ray_of[active] = next;
-  }
-  while (active > 0) {
-    for (std::size_t k = 0; k < active;) {
-      const Step s = step(tr, walks[k]);
-      if (s == Step::more) {
-        ++k;
-        continue;
-      }
-      hits[ray_of[k]] = s == Step::hit;
-      if (next < n) {  // the lane takes the next ray
-        start(tr, walks[k], origins[next], directions[next], max_t[next * max_t_stride]);
-        ray_of[k] = next++;
-        ++k;
-      } else {  // the last lane moves into this one
-        --active;
-        if (k != active) {
-          walks[k] = walks[active];
-          ray_of[k] = ray_of[active];
-        }
-      }
-    }
-  }
+  const auto take = [&](Walk& w, std::size_t& ray) {
+    if (next == n) return false;
+    start(tr, w, origins[next], directions[next], max_t[next * max_t_stride]);
+    ray = next++;
+    return true;
+  };
+  walk_side_by_side(tr, walks, take, [&](std::size_t ray, const Walk&, Step s) { hits[ray] = s == Step::hit; });
 }
 
 constexpr WalkKernels kernels = {walk_one, walk_parallel, walk_many};

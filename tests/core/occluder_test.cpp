@@ -67,12 +67,22 @@ std::vector<bool> hits_towards(const Occluder& occ, std::span<const Point3> orig
   return {hits.begin(), hits.end()};
 }
 
-// The wide nodes below ref, in the order a pre-order numbering gives them.
+// The wide nodes below ref, ref first.
 void wide_nodes_below(const detail::OccluderTraversal& tr, std::int32_t ref, std::vector<std::int32_t>& out) {
   if (ref < 0) return;
   out.push_back(ref);
   const detail::WideNode& n = tr.nodes.at(static_cast<std::size_t>(ref));
   for (int c = 0; c < n.child_count; ++c) wide_nodes_below(tr, n.child[c], out);
+}
+
+// The triangles below a child reference, a wide node's or a leaf's.
+std::int64_t triangles_under(const detail::OccluderTraversal& tr, std::int32_t ref) {
+  if (ref >= 0) return tr.triangles_below.at(static_cast<std::size_t>(ref));
+  const detail::Leaf leaf = detail::leaf_of(ref);
+  const auto end = static_cast<std::size_t>(leaf.first + leaf.count);
+  const std::int64_t last = end < tr.packet_start.size() ? tr.packet_start[end]
+                                                         : static_cast<std::int64_t>(tr.faces.size());
+  return last - tr.packet_start.at(static_cast<std::size_t>(leaf.first));
 }
 
 // The boxes' outward rounding: the nearest float on the right side of x, also
@@ -119,7 +129,10 @@ TEST(OccluderBuild, LeafReferencesNameTheirRun) {
 // the root at 0: a parent before its children, each child's subtree before the
 // next child's. A child's box holds its own children's, and packets hold one to
 // four triangles.
-TEST(OccluderBuild, WalkTreeIsNumberedInPreOrderWithNestedBoxes) {
+// Each wide node is numbered before its subtree, which takes the numbers right
+// after it; its children are stored most triangles first, so the walk, which
+// opens the last box that passes first, tries the smallest first.
+TEST(OccluderBuild, WalkTreeNumbersSubtreesInRunsSmallestChildLast) {
   std::mt19937_64 rng(11);
   const struct {
     std::size_t triangles;
@@ -141,8 +154,20 @@ TEST(OccluderBuild, WalkTreeIsNumberedInPreOrderWithNestedBoxes) {
     std::vector<std::int32_t> order;
     wide_nodes_below(tr, 0, order);
     ASSERT_EQ(order.size(), tr.nodes.size()) << c.triangles << " triangles: a node unreached or reached twice";
+    std::sort(order.begin(), order.end());
     for (std::size_t i = 0; i < order.size(); ++i) {
-      EXPECT_EQ(order[i], static_cast<std::int32_t>(i)) << c.triangles << " triangles";
+      ASSERT_EQ(order[i], static_cast<std::int32_t>(i)) << c.triangles << " triangles: a node reached twice";
+    }
+    for (std::size_t i = 0; i < tr.nodes.size(); ++i) {
+      std::vector<std::int32_t> below;
+      wide_nodes_below(tr, static_cast<std::int32_t>(i), below);
+      EXPECT_EQ(*std::max_element(below.begin(), below.end()), static_cast<std::int32_t>(i + below.size() - 1))
+          << c.triangles << " triangles: node " << i << "'s subtree is not numbered in one run after it";
+      const detail::WideNode& n = tr.nodes[i];
+      for (int k = 1; k < n.child_count; ++k) {
+        EXPECT_GE(triangles_under(tr, n.child[k - 1]), triangles_under(tr, n.child[k]))
+            << c.triangles << " triangles: node " << i << ", child " << k;
+      }
     }
     for (std::size_t p = 0; p < tr.packets.size(); ++p) {
       const std::int64_t end = p + 1 < tr.packet_start.size() ? tr.packet_start[p + 1]
