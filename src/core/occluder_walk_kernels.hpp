@@ -65,6 +65,13 @@ QUEMBRA_INLINE bool packet_hit(const Packet& p, const Ray& r) {
   const Double4 n1 = e1x * e1x + e1y * e1y + e1z * e1z;
   const Double4 n2 = e2x * e2x + e2y * e2y + e2z * e2z;
   const Mask4 crosses = det * det > PARALLEL_DET_EPSILON_SQUARED * (n1 * n2 * r.dd);
+  // A lane well inside every bound hits whatever the divisions round to: a
+  // quotient keeps its operands' sign, and these margins lie far above the few
+  // roundings between them and the test's. Most packets a ray opens it hits so.
+  const Mask4 sure = crosses & (magnitude < inf) & (u_s >= 0.0) & (v_s >= 0.0) &
+                     (u_s + v_s <= magnitude * (1.0 + 0.5 * BARYCENTRIC_TOLERANCE)) &
+                     (t_s > magnitude * (2.0 * SELF_HIT_EPSILON)) & (t_s < r.max_t * magnitude * (1.0 - 1e-12));
+  if (lanes(sure) != 0) return true;
   const Double4 u = u_det / det;
   const Double4 v = v_det / det;
   const Double4 t = t_det / det;

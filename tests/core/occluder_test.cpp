@@ -575,10 +575,12 @@ TEST_P(OccluderWalk, RaysInATiltedTrianglesPlaneNeverHitOutsideIt) {
 
 // One ray asked one by one, in a batch of one and towards its direction: each
 // must give the answer of every triangle.
-::testing::AssertionResult every_form_answers(const Caster& occ, const Point3& o, const Point3& d, bool expected) {
+::testing::AssertionResult every_form_answers(const Caster& occ, const Point3& o, const Point3& d, bool expected,
+                                              double max_t = inf) {
   const std::vector<Point3> one = {o}, dir = {d};
-  const std::vector<double> limit = {inf};
-  const bool answers[] = {occ.any_hit(o, d, inf), occ.any_hit(one, dir, limit)[0], occ.any_hit_towards(one, d, inf)[0]};
+  const std::vector<double> limit = {max_t};
+  const bool answers[] = {occ.any_hit(o, d, max_t), occ.any_hit(one, dir, limit)[0],
+                          occ.any_hit_towards(one, d, max_t)[0]};
   const char* const forms[] = {"one by one", "in a batch", "towards its direction"};
   for (int k = 0; k < 3; ++k) {
     if (answers[k] != expected) {
@@ -628,6 +630,48 @@ TEST_P(OccluderWalk, RaysOnTheToleranceEdgesAnswerAsTheTriangleTest) {
     // Both sides of every edge are reached.
     EXPECT_GT(hits, rays / 10) << c.what;
     EXPECT_LT(hits, rays * 9 / 10) << c.what;
+  }
+}
+
+// Rays aimed well inside a triangle whose hit lies about the self-hit distance
+// from the origin, or about the limit: the packet test settles a hit well inside
+// without its divisions, and must still answer as the triangle test at both ends.
+TEST_P(OccluderWalk, HitsAboutTheSelfHitDistanceAndTheLimitAnswerAsTheTriangleTest) {
+  const TriangleCase cases[] = {{"1 m", 1.0, {0.3, 0.7, 0.2}}, {"30 m", 30.0, {-12, 41, 5}}};
+  std::mt19937_64 rng(19122026);
+  std::normal_distribution<double> g;
+  std::uniform_real_distribution<double> inside(0.2, 0.4);
+  for (const auto& c : cases) {
+    const Point3 a = c.at;
+    const Point3 b = add(a, {c.size, 0.13 * c.size, 0.31 * c.size});
+    const Point3 e = add(a, {0.27 * c.size, 0.91 * c.size, -0.37 * c.size});
+    const TriangleMesh mesh({a, b, e}, {{0, 1, 2}});
+    const Occluder occluder(mesh);
+    const Caster occ(occluder, GetParam());
+    const Point3 e1 = subtract(b, a), e2 = subtract(e, a);
+    int near_hits = 0, limit_hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+      const Point3 aim = add(a, add(scaled(e1, inside(rng)), scaled(e2, inside(rng))));
+      const Point3 d = scaled(normalised({g(rng), g(rng), g(rng)}), i % 2 ? 1.0 : 7.3);
+      const double step = (i % 41 - 20) / 20.0;  // -1 to 1
+      if (i % 2 == 0) {                          // the hit at 0.3 to 1.7 times the self-hit distance
+        const Point3 o = subtract(aim, scaled(d, SELF_HIT_EPSILON * (1.0 + 0.7 * step)));
+        const bool expected = brute_force(mesh, o, d, inf);
+        near_hits += expected;
+        ASSERT_TRUE(every_form_answers(occ, o, d, expected)) << c.what << ", ray " << i;
+      } else {  // the limit a few roundings either side of the hit
+        const Point3 o = subtract(aim, scaled(d, 0.5 * c.size / length(d)));
+        const double max_t = 0.5 * c.size / length(d) * (1.0 + step * 2e-12);
+        const bool expected = brute_force(mesh, o, d, max_t);
+        limit_hits += expected;
+        ASSERT_TRUE(every_form_answers(occ, o, d, expected, max_t)) << c.what << ", ray " << i;
+      }
+    }
+    // Both sides of both ends are reached.
+    EXPECT_GT(near_hits, 200) << c.what;
+    EXPECT_LT(near_hits, 1800) << c.what;
+    EXPECT_GT(limit_hits, 200) << c.what;
+    EXPECT_LT(limit_hits, 1800) << c.what;
   }
 }
 
