@@ -448,34 +448,72 @@ class WalkBuilder {
   // packets along their widest spread, so the run is as short as it can be (the
   // surface-area splits would part a box's faces into a packet each, which only a
   // node's boxes can tell apart). Returns its reference and sets box to the
-  // extremes of their corners, less any NaN.
+  // extremes of their corners, less any NaN. The run's packets go largest first:
+  // a ray that reaches a leaf mostly stops in it, most often at its largest
+  // triangles.
   std::int32_t leaf(const Span& s, Bounds3& box) {
     const auto first = static_cast<std::int32_t>(traversal_.packets.size());
     box = {{inf, inf, inf}, {-inf, -inf, -inf}};
-    pack(s, box);
-    return detail::leaf_ref(first, static_cast<int>(traversal_.packets.size()) - first);
+    Span parts[detail::MAX_RUN];
+    int count = 0;
+    pack(s, parts, count);
+    double area[detail::MAX_RUN];
+    int order[detail::MAX_RUN];
+    for (int k = 0; k < count; ++k) {
+      area[k] = 0.0;
+      for (std::int64_t i = parts[k].lo; i < parts[k].hi; ++i) {
+        area[k] += triangle_area(items_[static_cast<std::size_t>(i)]);
+      }
+      order[k] = k;
+    }
+    std::stable_sort(order, order + count, [&](int a, int b) { return area[a] > area[b]; });
+    Item sorted[detail::LEAF_TRIANGLES];
+    std::size_t at = 0;
+    for (int k = 0; k < count; ++k) {
+      for (std::int64_t i = parts[order[k]].lo; i < parts[order[k]].hi; ++i) {
+        sorted[at++] = items_[static_cast<std::size_t>(i)];
+      }
+    }
+    std::copy(sorted, sorted + at, items_.begin() + s.lo);
+    std::int64_t lo = s.lo;
+    for (int k = 0; k < count; ++k) {
+      packet(lo, lo + parts[order[k]].size(), box);
+      lo += parts[order[k]].size();
+    }
+    return detail::leaf_ref(first, count);
   }
 
-  void pack(const Span& s, Bounds3& box) {
+  // s halved in whole packets, each packet's span appended to parts.
+  void pack(const Span& s, Span* parts, int& count) {
     if (s.size() <= WIDTH) {
-      packet(s, box);
+      parts[count++] = s;
       return;
     }
     Box left_box, right_box, left_centres, right_centres;
     const std::int64_t middle = s.lo +
                                 median_split(s, binning_of(s).widest, left_box, right_box, left_centres, right_centres);
-    pack({s.lo, middle, s.depth + 1, left_box, left_centres}, box);
-    pack({middle, s.hi, s.depth + 1, right_box, right_centres}, box);
+    pack({s.lo, middle, s.depth + 1, left_box, left_centres}, parts, count);
+    pack({middle, s.hi, s.depth + 1, right_box, right_centres}, parts, count);
   }
 
-  // The packet of s's triangles, grown into box (the extremes of their corners,
-  // less any NaN).
-  void packet(const Span& s, Bounds3& box) {
+  // Twice the triangle's area; 0 where that is not a number or unbounded.
+  double triangle_area(const Item& it) const {
+    const Face& f = faces_[static_cast<std::size_t>(it.face())];
+    const Point3 &a = vertices_[f[0]], &b = vertices_[f[1]], &c = vertices_[f[2]];
+    const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    return std::isfinite(area) ? area : 0.0;
+  }
+
+  // The packet of the triangles at positions lo to hi, grown into box (the
+  // extremes of their corners, less any NaN).
+  void packet(std::int64_t lo, std::int64_t hi, Bounds3& box) {
     Packet& p = traversal_.packets.emplace_back();  // zeroed: unused lanes never hit
-    for (std::int64_t i = s.lo; i < s.hi; ++i) {
+    for (std::int64_t i = lo; i < hi; ++i) {
       const Face& f = faces_[static_cast<std::size_t>(items_[static_cast<std::size_t>(i)].face())];
       const Point3 &a = vertices_[f[0]], &b = vertices_[f[1]], &c = vertices_[f[2]];
-      const auto lane = i - s.lo;
+      const auto lane = i - lo;
       for (int k = 0; k < 3; ++k) {
         for (const double x : {a[k], b[k], c[k]}) {
           double& m = traversal_.magnitude;  // a NaN, once met, stays
@@ -487,7 +525,7 @@ class WalkBuilder {
         p.c[k][lane] = c[k];
       }
     }
-    traversal_.packet_start.push_back(s.lo);
+    traversal_.packet_start.push_back(lo);
   }
 
   const std::vector<Point3>& vertices_;

@@ -129,9 +129,23 @@ TEST(OccluderBuild, LeafReferencesNameTheirRun) {
 // the root at 0: a parent before its children, each child's subtree before the
 // next child's. A child's box holds its own children's, and packets hold one to
 // four triangles.
+// Twice the area of a packet's triangles, from its corners.
+double packet_area(const detail::OccluderTraversal& tr, std::int32_t p) {
+  const detail::Packet& k = tr.packets.at(static_cast<std::size_t>(p));
+  double area = 0.0;
+  for (int lane = 0; lane < detail::WIDTH; ++lane) {
+    const Point3 a = {k.a[0][lane], k.a[1][lane], k.a[2][lane]};
+    const Point3 b = {k.b[0][lane], k.b[1][lane], k.b[2][lane]};
+    const Point3 c = {k.c[0][lane], k.c[1][lane], k.c[2][lane]};
+    area += length(cross(subtract(b, a), subtract(c, a)));
+  }
+  return area;
+}
+
 // Each wide node is numbered before its subtree, which takes the numbers right
 // after it; its children are stored most triangles first, so the walk, which
-// opens the last box that passes first, tries the smallest first.
+// opens the last box that passes first, tries the smallest first. A leaf's run
+// holds its largest packet first.
 TEST(OccluderBuild, WalkTreeNumbersSubtreesInRunsSmallestChildLast) {
   std::mt19937_64 rng(11);
   const struct {
@@ -167,6 +181,14 @@ TEST(OccluderBuild, WalkTreeNumbersSubtreesInRunsSmallestChildLast) {
       for (int k = 1; k < n.child_count; ++k) {
         EXPECT_GE(triangles_under(tr, n.child[k - 1]), triangles_under(tr, n.child[k]))
             << c.triangles << " triangles: node " << i << ", child " << k;
+      }
+      for (int k = 0; k < n.child_count; ++k) {
+        if (n.child[k] >= 0) continue;
+        const detail::Leaf leaf = detail::leaf_of(n.child[k]);
+        for (int j = 1; j < leaf.count; ++j) {
+          EXPECT_GE(packet_area(tr, leaf.first + j - 1), packet_area(tr, leaf.first + j))
+              << c.triangles << " triangles: node " << i << ", leaf " << k << ", packet " << j;
+        }
       }
     }
     for (std::size_t p = 0; p < tr.packets.size(); ++p) {
