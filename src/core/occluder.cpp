@@ -10,6 +10,7 @@
 #include "core/bounds.hpp"
 #include "core/occluder_layout.hpp"
 #include "core/text.hpp"
+#include "core/vector3.hpp"
 
 namespace quembra::core {
 
@@ -429,13 +430,9 @@ class WalkBuilder {
     // The most triangles first: the walk opens the last box that passes first, so
     // it tries the smallest, the cheapest to clear, before the larger. Packets
     // stay in the triangles' order; only the boxes are reordered.
-    std::int64_t below[NODE_WIDTH];
     int order[NODE_WIDTH];
-    for (int i = 0; i < count; ++i) {
-      below[i] = kids[i].size();
-      order[i] = i;
-    }
-    std::stable_sort(order, order + count, [&](int a, int b) { return below[a] > below[b]; });
+    for (int i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order, order + count, [&](int a, int b) { return kids[a].size() > kids[b].size(); });
     Children sorted;
     for (int i = 0; i < count; ++i) sorted.child[i] = mine.child[order[i]];
     sorted.count = count;
@@ -500,9 +497,7 @@ class WalkBuilder {
   double triangle_area(const Item& it) const {
     const Face& f = faces_[static_cast<std::size_t>(it.face())];
     const Point3 &a = vertices_[f[0]], &b = vertices_[f[1]], &c = vertices_[f[2]];
-    const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double area = length(cross(subtract(b, a), subtract(c, a)));
     return std::isfinite(area) ? area : 0.0;
   }
 

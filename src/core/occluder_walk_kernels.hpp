@@ -229,7 +229,7 @@ bool walk_one(const OccluderTraversal& tr, const Point3& o, const Point3& d, dou
 // while the others compute. take(w, ray) starts lane w on the next ray, false
 // when none is left; done(ray, w, step) takes a finished ray's answer.
 template <class Take, class Done>
-QUEMBRA_INLINE void walk_side_by_side(const OccluderTraversal& tr, Walk* walks, Take& take, Done done) {
+QUEMBRA_INLINE void walk_side_by_side(const OccluderTraversal& tr, Walk* walks, Take take, Done done) {
   std::size_t ray_of[LANES];
   std::size_t active = 0;
   while (active < LANES && take(walks[active], ray_of[active])) ++active;

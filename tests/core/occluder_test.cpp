@@ -612,6 +612,21 @@ TEST_P(OccluderWalk, RaysInATiltedTrianglesPlaneNeverHitOutsideIt) {
   return ::testing::AssertionSuccess();
 }
 
+// A tilted triangle of the case's size at its corner, and the occluder of it alone.
+struct TiltedTriangle {
+  explicit TiltedTriangle(const TriangleCase& c)
+      : a(c.at),
+        b(add(a, {c.size, 0.13 * c.size, 0.31 * c.size})),
+        e(add(a, {0.27 * c.size, 0.91 * c.size, -0.37 * c.size})),
+        e1(subtract(b, a)),
+        e2(subtract(e, a)),
+        mesh({a, b, e}, {{0, 1, 2}}),
+        occluder(mesh) {}
+  Point3 a, b, e, e1, e2;
+  TriangleMesh mesh;
+  Occluder occluder;
+};
+
 // Rays through the edges of the barycentric tolerance, a few roundings either
 // side of it: the packet test rounds every product as ray_hits_triangle does, so
 // its answers flip exactly where the triangle test's do, whatever the processor
@@ -623,13 +638,10 @@ TEST_P(OccluderWalk, RaysOnTheToleranceEdgesAnswerAsTheTriangleTest) {
   std::mt19937_64 rng(18122026);
   std::normal_distribution<double> g;
   for (const auto& c : cases) {
-    const Point3 a = c.at;
-    const Point3 b = add(a, {c.size, 0.13 * c.size, 0.31 * c.size});
-    const Point3 e = add(a, {0.27 * c.size, 0.91 * c.size, -0.37 * c.size});
-    const TriangleMesh mesh({a, b, e}, {{0, 1, 2}});
-    const Occluder occluder(mesh);
-    const Caster occ(occluder, GetParam());
-    const Point3 e1 = subtract(b, a), e2 = subtract(e, a);
+    const TiltedTriangle t(c);
+    const Caster occ(t.occluder, GetParam());
+    const Point3 &a = t.a, &e1 = t.e1, &e2 = t.e2;
+    const TriangleMesh& mesh = t.mesh;
     const double tol = BARYCENTRIC_TOLERANCE;
     int hits = 0, rays = 0;
     for (int i = 0; i < 6000; ++i) {
@@ -664,13 +676,10 @@ TEST_P(OccluderWalk, HitsAboutTheSelfHitDistanceAndTheLimitAnswerAsTheTriangleTe
   std::normal_distribution<double> g;
   std::uniform_real_distribution<double> inside(0.2, 0.4);
   for (const auto& c : cases) {
-    const Point3 a = c.at;
-    const Point3 b = add(a, {c.size, 0.13 * c.size, 0.31 * c.size});
-    const Point3 e = add(a, {0.27 * c.size, 0.91 * c.size, -0.37 * c.size});
-    const TriangleMesh mesh({a, b, e}, {{0, 1, 2}});
-    const Occluder occluder(mesh);
-    const Caster occ(occluder, GetParam());
-    const Point3 e1 = subtract(b, a), e2 = subtract(e, a);
+    const TiltedTriangle t(c);
+    const Caster occ(t.occluder, GetParam());
+    const Point3 &a = t.a, &e1 = t.e1, &e2 = t.e2;
+    const TriangleMesh& mesh = t.mesh;
     int near_hits = 0, limit_hits = 0;
     for (int i = 0; i < 4000; ++i) {
       const Point3 aim = add(a, add(scaled(e1, inside(rng)), scaled(e2, inside(rng))));
